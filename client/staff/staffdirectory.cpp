@@ -113,6 +113,25 @@ QString departmentSuffix()
            id + QLatin1Char(')');
 }
 
+// 群发短信: to every member the directory lists, on every page of it: the list's rows
+// when they are all shown, else the rows of its condition read whole.
+void smsToAllListed(frames::FrameWindow &form)
+{
+    auto &list = static_cast<frames::PagedList &>(form);
+    RowSet *rows = &list.rows();
+    RowSet all;
+    if (list.paging().pagingOn && list.paging().pageCount > 1) {
+        if (!OpenQuery(all, queryRequest(0, 0, 35, 1, list.listCondition() + departmentSuffix(), list.listSearch(),
+                                         list.listSearchText())))
+            return;
+        rows = &all;
+    }
+    frames::runRegisteredForm(
+        &form, QStringLiteral("TForm_OA_Sms_Send2"),
+        {{QStringLiteral("AllRows"), 1}, {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(rows)}},
+        QStringLiteral("群发短信"));
+}
+
 const frames::PagedListRegistrar directory({
     .formClass = "TForm_AA_Staff",
     .caption = "员工目录",
@@ -123,7 +142,8 @@ const frames::PagedListRegistrar directory({
     .columns = kColumns,
     .redText = frames::flagSet("useflag"),
     // Operators never delete themselves: 删除 on the own row does nothing.
-    .keptRow = [](const RowSet &rows, int row) { return rows.value(row, u"staffid").toLongLong() == clientContext().currentStaffId(); },
+    .keptRow = [](const RowSet &rows,
+                  int row) { return rows.value(row, u"staffid").toLongLong() == clientContext().currentStaffId(); },
     .searchModes = {{.caption = "按工号查询", .condition = " a.tablecode like '%%1%' "},
                     {.caption = "按姓名查询", .condition = " (a.name like '%%1%' or a.namecode like '%%1%') "},
                     {.caption = "按联系电话查询", .condition = " a.phone like '%%1%' "},
@@ -146,20 +166,10 @@ const frames::PagedListRegistrar directory({
                                                                           rows.fieldValue(u"mobile").toString())}},
                                                     QStringLiteral("发送短信"));
                       }},
-                 {.name = "smsAll",
-                  .caption = "群发短信",
-                  .run =
-                      [](frames::FrameWindow &form) {
-                          RowSet &rows = static_cast<frames::PagedList &>(form).rows();
-                          frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send2"),
-                                                    {{QStringLiteral("AllRows"), 1},
-                                                     {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&rows)}},
-                                                    QStringLiteral("群发短信"));
-                      }},
+                 {.name = "smsAll", .caption = "群发短信", .run = smsToAllListed},
                  {.name = "resetPassword", .caption = "初始化登陆密码", .run = resetPassword}},
     .editorClass = "TForm_AA_Staff_Edit",
     .listTree = {.query = 25, .idField = "departmentid", .nodeCondition = "a.departmentid=%1", .caption = "部门"},
-    .paged = false,
     .loadSuffix = departmentSuffix,
 });
 

@@ -39,7 +39,7 @@ const Registrar reg({
      .select = "a.*, b.name as by_department",
      .from = "aa_staff a left join aa_department b on b.departmentid = a.departmentid",
      .aliases = {{"a", "aa_staff"}, {"b", "aa_department"}},
-     .orderBy = "a.staffid",
+     .sortKey = "a.staffid",
      .columns = {"staffid", "name", "tablecode", "departmentid", "by_department", "lowdisc1", "lowdisc2", "useflag",
                  "technician", "qc"},
      .masked = {vendrel::server::queries::staffPay()}},

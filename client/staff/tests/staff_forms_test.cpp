@@ -6,6 +6,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
 #include "client/staff/formuladialog.h"
 #include "client/staff/pickers.h"
@@ -191,6 +192,51 @@ TEST_P(StaffForms, SmsDialogsGetTheMobileNumberAndTheListedRows)
     EXPECT_EQ(args.value("listRows").value<QObject *>(), &list->rows());
     for (const QString &c : stood)
         FormRegistry::unregisterForm(c);
+}
+
+// The directory pages by member (first page, its count, the next page after its last
+// row); 群发短信 reaches every member listed, on every page, of the search shown.
+TEST_P(StaffForms, TheDirectoryPagesAndMassSmsReachesEveryListedMember)
+{
+    for (int i = 0; i < 5; ++i)
+        member(QStringLiteral("P%1").arg(i), QStringLiteral("成员%1").arg(i));
+    member("Q1", "另一人");
+    server->exec("update xt_accountset set pagecount = 2");
+    const qint64 staff = server->account().scalar("select count(*) from aa_staff").toLongLong();
+    QVariantMap args;
+    int listed = -1;
+    const bool standIn = !FormRegistry::has(QString(), QStringLiteral("TForm_OA_Sms_Send2"));
+    if (standIn)
+        FormRegistry::registerForm("TForm_OA_Sms_Send2", [&](const FormRequest &r, QWidget *) -> QWidget * {
+            args = r.args;
+            listed = qobject_cast<RowSet *>(r.args.value("listRows").value<QObject *>())->rowCount();
+            return new QDialog;
+        });
+    else
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+    ScriptedCalls calls(*clientContext().server);
+    auto list = directory();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->rows().rowCount(), 2);
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(0), "1") << "paged";
+    auto *panels = list->findChild<StatusPanels *>();
+    ASSERT_NE(panels, nullptr);
+    EXPECT_EQ(panels->panelText(0), QStringLiteral("总记录：%1").arg(staff));
+    const QStringList first = column(list->rows(), "tablecode");
+    trigger(list.get(), "next");
+    EXPECT_EQ(list->rows().rowCount(), 2);
+    EXPECT_NE(column(list->rows(), "tablecode"), first);
+    EXPECT_EQ(panels->panelText(2), "当前页：2");
+    if (!standIn)
+        GTEST_SKIP() << "the service desk's SMS dialog is there: its own tests cover it";
+    trigger(list.get(), "smsAll");
+    EXPECT_EQ(args.value("AllRows").toInt(), 1);
+    EXPECT_EQ(listed, staff) << "every page";
+    search(*list, 1, "成员");
+    EXPECT_EQ(panels->panelText(0), "总记录：5");
+    trigger(list.get(), "smsAll");
+    EXPECT_EQ(listed, 5) << "the search shown";
+    FormRegistry::unregisterForm("TForm_OA_Sms_Send2");
 }
 
 // ---------------------------------------------------------------- birthday reminder
