@@ -228,7 +228,6 @@ const PagedListRegistrar reminderList({
     .child = false,
     .readOnly = true,
     .modeBox = false,
-    .paged = false,
     .opening = takeCondition,
     .reachedFrom = "TForm_Welcome (到/超期促销拜访)",
     .extendTop =

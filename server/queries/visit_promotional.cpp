@@ -113,7 +113,7 @@ const Registrar reg({
              "left join aa_staff o on o.staffid = a.opid",
      .scopes = reminderScopes(),
      .aliases = {{"a", "aa_callconfirm"}, {"b", "aa_visitpromotional"}, {"c", "aa_company"}},
-     .orderBy = "a.reminddate, a.callconfirmid",
+     .sortKey = "a.reminddate, a.callconfirmid",
      .columns = {"callconfirmid",
                  "customerid",
                  "billcode",

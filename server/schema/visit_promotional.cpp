@@ -416,6 +416,13 @@ const Registrar visitBills({
                   {.column = "customerid", .caption = "客户名称", .reference = true}}},
 });
 
+// The visit reminders and a customer's visits page by reminder date (query 192): the
+// index ends in the reminder's key, so that their pages are read from it.
+VENDREL_SCHEMA_STEP(acc_1410_visit_reminders_key, AccountSet, "1410-visit-reminders-key")
+{
+    db.exec(QStringLiteral("create index aa_callconfirm_reminddate on aa_callconfirm (reminddate, callconfirmid)"));
+}
+
 const vendrel::server::tables::InsertStampRegistrar visitStamps({
     {.table = "aa_callconfirm", .columns = {"opid", "billdate"}},
 });

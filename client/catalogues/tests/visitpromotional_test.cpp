@@ -5,6 +5,7 @@
 // customer's visits with a visit recorded there.
 #include "cataloguetest.h"
 
+#include "client/common/statuspanels.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
 
@@ -391,6 +392,24 @@ TEST_P(VisitBills, AnEmptiedProgrammeBoxListsTheProgrammesInUse)
 // opinion, confirms with one and the list loses the row; an operator without 0200804
 // is refused by the server with the no-right text. The customer's visits list the confirmed one, and a visit
 // recorded there is stored confirmed with its mark.
+// The due reminders page by reminder date: the first page, its count, the next page.
+TEST_P(VisitBills, TheDueRemindersPageByTheirDate)
+{
+    bill("CX01", 30, "2020-01-01", "2020-03-01"); // 01-01, 01-31, 03-01
+    bill("CX02", 30, "2099-01-01", "2099-03-01"); // not due
+    server->exec("update xt_accountset set pagecount = 2");
+    auto list = open(kReminders, {{"condition", kDue}});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(column(list.get(), "reminddate").size(), 2);
+    auto *panels = list->findChild<StatusPanels *>();
+    ASSERT_NE(panels, nullptr);
+    EXPECT_EQ(panels->panelText(0), "总记录：3");
+    const QStringList first = column(list.get(), "reminddate");
+    trigger(list.get(), "next");
+    EXPECT_EQ(column(list.get(), "reminddate").size(), 1);
+    EXPECT_GT(column(list.get(), "reminddate").value(0), first.value(1)) << "after the first page";
+}
+
 TEST_P(VisitBills, TheDueRemindersAreConfirmedAndListedWithTheCustomer)
 {
     bill("CX01", 30, "2020-01-01", "2020-03-01"); // 01-01, 01-31, 03-01
