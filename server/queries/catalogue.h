@@ -112,6 +112,12 @@ struct Owner {
     QString column; // the column of alias a that holds that key
 };
 
+// The lines of a work order (alias a with its workdetailid: its technicians, service
+// lines and parts): a non-administrator reads them as far as a work-order list shows him
+// the work order (those of its order's kind, with their audit lifts, and the
+// technicians' own lists).
+QList<Owner> ofTheirWorkOrder();
+
 // A table without a list of its own whose rows are the lines of a list's rows (the
 // results of a visit): a subquery of a client's condition reads a line as far as the
 // list shows the row it belongs to (subqueryReach).

@@ -95,14 +95,16 @@ void nameRuleTypes(vendrel::db::Connection &db, RowPacket &rows)
 const Registrar reg({
     workOrderList(136),
     workOrderList(138),
-    // The technicians of one work order with their numbers (the dispatch SMS).
+    // The technicians of one work order with their numbers (the dispatch SMS), as far as
+    // the work-order lists show the operator the work order.
     {.number = 163,
      .select = "b.name, b.mobile, b.phone, a.technicianid",
      .from = "aa_worktechnician a join aa_staff b on b.staffid = a.technicianid",
      .aliases = {{"a", "aa_worktechnician"}},
      .orderBy = "a.worktechnicianid",
      .paged = false,
-     .columns = {"name", "mobile", "phone", "technicianid"}},
+     .columns = {"name", "mobile", "phone", "technicianid"},
+     .owners = vendrel::server::queries::ofTheirWorkOrder()},
     // Call records: b the call type, c the customer, d the operator who took the call;
     // the direction as the caller-ID device names it (billtype 0 呼入, 1 呼出).
     {.number = 124,

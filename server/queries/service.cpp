@@ -31,6 +31,12 @@ QString worksOnOrder(int workBilltype, const QString &key)
         .arg(ownWorkOrders());
 }
 
+QList<Owner> ofTheirWorkOrder()
+{
+    return {{QStringLiteral("1 = 1"), QStringLiteral("aa_workdetail"), QStringLiteral("workdetailid"),
+             QStringLiteral("workdetailid")}};
+}
+
 } // namespace vendrel::server::queries
 
 namespace {
@@ -268,12 +274,8 @@ Entry partiesOf(int number, const char *table, const char *column, const char *a
     return e;
 }
 
-// The lines of a work order (alias a, its workdetailid): a non-administrator reads them
-// as far as a work-order list shows him the work order (those of its order's kind,
-// with their audit lifts, and the technicians' own lists), as its forms open them.
-const QList<vendrel::server::queries::Owner> kOfTheirWorkOrder = {
-    {QStringLiteral("1 = 1"), QStringLiteral("aa_workdetail"), QStringLiteral("workdetailid"),
-     QStringLiteral("workdetailid")}};
+// The lines of a work order as its forms open them (ofTheirWorkOrder).
+const QList<vendrel::server::queries::Owner> kOfTheirWorkOrder = vendrel::server::queries::ofTheirWorkOrder();
 
 const Registrar reg({
     withHiddenProfit(serviceOrder(75, "is_install", "installid", "aa_installmode")),

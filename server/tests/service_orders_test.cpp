@@ -1228,6 +1228,24 @@ TEST_P(ServiceOrdersTest, WorkOrderLinesKeepTheScopeOfTheirWorkOrders)
                     EXPECT_EQ(sorted, c.workOrders) << condition.toStdString();
                 }
             }
+            // The dispatch SMS's technicians (163) name no work order: each is asked
+            // alone, as the SMS dialog asks, and then all three together.
+            actAs(c.staff, c.staff == 1);
+            const auto technicians = [&](const QString &condition) {
+                const Answer a = call(AA_Query, {texts({"0", "0", "163", "1", condition}), QVariant()});
+                EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+                return fx->session().queryClt.rows.size();
+            };
+            QList<qint64> reached;
+            qsizetype technicianRows = 0;
+            for (const qint64 w : {wMine, wTheirs, wAudit})
+                if (const qsizetype n = technicians(QStringLiteral("workdetailid=%1").arg(w)); n > 0) {
+                    reached << w;
+                    technicianRows += n;
+                }
+            EXPECT_EQ(reached, c.workOrders) << "163";
+            EXPECT_EQ(technicians(ofThese), technicianRows) << "163";
+            actAs(1, true);
         }
     }
     // A repair order of his and an installation order of another's under one number.
