@@ -24,9 +24,10 @@
 //                              end; a 29 February counts on the 28th in other years
 // expr is a column reference such as a.birthday; setting is a column name.
 //
-// A count of a report's rows gives its statement (ending in its where clause) and the
-// report's scope: the condition over the statement's aliases that keeps it to the
-// report's rows for the operator.
+// A count of a report's rows gives its statement (ending in its where clause), the
+// report's scope (the condition over the statement's aliases that keeps it to the
+// report's rows for the operator) and the report itself: the count is 0 for an operator
+// who may not run that report, as RE_AllReport refuses it to him.
 #pragma once
 
 #include "common/rowpacket.h"
@@ -53,11 +54,18 @@ const QStringList &columns();
 // its link for the operator; empty: every row.
 using CountScope = QString (*)(db::Connection &db, const tables::Operator &who);
 
-// Registers (or with an empty text removes) the count of a column: its statement, and
-// the scope it keeps to (none: every row). Throws std::logic_error for a column that is
-// not one of the twenty or a placeholder it does not know: both are faults of the
-// registering code, found at start.
-void setCount(const QString &column, const QString &sql, CountScope scope = nullptr);
+// The report (RE_AllReport family and number) whose rows a count counts.
+struct CountedReport {
+    int family = -1; // none
+    int number = 0;
+};
+
+// Registers (or with an empty text removes) the count of a column: its statement, the
+// scope it keeps to (none: every row) and the report it counts the rows of (none: the
+// count is every operator's). Throws std::logic_error for a column that is not one of
+// the twenty or a placeholder it does not know: both are faults of the registering
+// code, found at start.
+void setCount(const QString &column, const QString &sql, CountScope scope = nullptr, CountedReport report = {});
 // Registers the count of a column as the rows of numbered query `query` that the
 // condition (over the query's aliases, with the placeholders) selects, as the query
 // answers them to the operator: its data scope, its hidden rows, and none when he may
@@ -72,9 +80,9 @@ RowPacket countRow(db::Connection &db, const QDate &today, const tables::Operato
 RowPacket countRow(db::Connection &db, const QDate &today);
 
 struct CountRegistrar {
-    CountRegistrar(const char *column, const char *sql, CountScope scope = nullptr)
+    CountRegistrar(const char *column, const char *sql, CountScope scope = nullptr, CountedReport report = {})
     {
-        setCount(QString::fromLatin1(column), QString::fromUtf8(sql), scope);
+        setCount(QString::fromLatin1(column), QString::fromUtf8(sql), scope, report);
     }
     CountRegistrar(const char *column, int query, const char *condition)
     {

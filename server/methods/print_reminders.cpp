@@ -25,7 +25,16 @@ struct Count {
     QString sql;
     CountScope scope = nullptr;
     int query = 0;
+    CountedReport report{};
 };
+
+// Whether the operator may run the report whose rows a count counts (every operator
+// for a count of no report), as RE_AllReport decides it.
+bool mayRun(const CountedReport &report, const tables::Operator &who)
+{
+    return report.family < 0 || who.administrator ||
+           tables::allows(servicerules::reportRights(report.family, report.number), who);
+}
 
 // Registration happens at start-up, the row is built on the executor thread.
 QHash<QString, Count> &counts()
@@ -200,10 +209,10 @@ const QStringList &columns()
     return c;
 }
 
-void setCount(const QString &column, const QString &sql, CountScope scope)
+void setCount(const QString &column, const QString &sql, CountScope scope, CountedReport report)
 {
     checkPlaceholders(column, sql);
-    setRegistered(column, {sql, scope, 0});
+    setRegistered(column, {sql, scope, 0, report});
 }
 
 void setListCount(const QString &column, int query, const QString &condition)
@@ -240,7 +249,7 @@ RowPacket countRow(db::Connection &db, const QDate &today, const tables::Operato
             if (!viewer)
                 viewer = queries::viewerOf(db, who.id, who.administrator, who.codes);
             text = listCount(*e, *viewer, filler.expand(c.sql, &params));
-        } else if (!c.sql.isEmpty()) {
+        } else if (!c.sql.isEmpty() && mayRun(c.report, who)) {
             text = filler.expand(c.sql, &params);
             if (c.scope)
                 if (const QString scope = c.scope(db, who); !scope.isEmpty())

@@ -105,7 +105,7 @@ const reminders::CountRegistrar warningServiceParts(
     "left join rp_repair r on w.billtype = 1 and r.repairid = w.referbillid "
     "where g.warningdate is not null and g.warningstate = 0 and {date:g.warningdate} <= {ahead:warningserviceparts} "
     "and w.cancelid = 0 and ((w.billtype = 0 and i.cancelid = 0) or (w.billtype = 1 and r.cancelid = 0))",
-    countScope);
+    countScope, {kWarnings, 0});
 
 } // namespace
 

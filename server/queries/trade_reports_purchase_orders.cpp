@@ -125,7 +125,7 @@ const vendrel::server::reminders::CountRegistrar
                  "select count(*) from pp_orderdetail b join pp_order a on a.orderid = b.orderid "
                  "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
                  "and {date:a.revdate} <= {ahead:ppahead}",
-                 dueLinesScope);
+                 dueLinesScope, {kPurchaseFamily, kLines});
 
 const bool registered =
     queries::registerReports(kPurchaseFamily, kReports,

@@ -160,7 +160,7 @@ const vendrel::server::reminders::CountRegistrar
                    "select count(*) from ss_orderdetail b join ss_order a on a.orderid = b.orderid "
                    "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
                    "and {date:a.revdate} <= {ahead:ssahead}",
-                   scopeOf<kLines>);
+                   scopeOf<kLines>, {kSalesFamily, kLines});
 const vendrel::server::reminders::CountRegistrar
     saleOrderIn("SaleOrderIn",
                 "select count(*) from ss_orderdetail b join ss_order a on a.orderid = b.orderid "
@@ -168,7 +168,7 @@ const vendrel::server::reminders::CountRegistrar
                 "join pp_purchasedetail t on t.referbilltype = 1 and t.referbillid = p.orderdetailid "
                 "join pp_purchase r on r.purchaseid = t.purchaseid "
                 "where r.billtype = 0 and r.billstate = 1 and t.awoke = 0",
-                scopeOf<kArrivals>);
+                scopeOf<kArrivals>, {kSalesFamily, kArrivals});
 
 const bool registered =
     queries::registerReports(kSalesFamily, kReports,

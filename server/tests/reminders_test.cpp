@@ -409,6 +409,77 @@ TEST_P(ReminderTest, ScopedCountsAreTheRowsTheirListsShowTheOperator)
     EXPECT_EQ(value(hidden, "PayDue"), 1);
 }
 
+// The order counts count the rows of reports (到/过期采购订单明细 0/3, 到/过期销售订单明细
+// 1/3, 销售订货到货明细 1/25): an operator whom RE_AllReport refuses a report, as under
+// area 27's restriction of its reminder without the report's own right, counts none of
+// its rows; one who may run it counts the rows it shows him.
+TEST_P(ReminderTest, ReportCountsAreNoneWhereTheReportIsRefused)
+{
+    const QDate today(2026, 6, 20);
+    fx->clock().set(QDateTime(today, QTime(10, 0)));
+    acc().exec("update xt_accountset set ppahead = 0, ssahead = 0");
+    const qint64 customer = add("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
+    const qint64 item = goods(0);
+    const qint64 purchaseOrder = add("insert into pp_order (billcode, billdate, billstate, revdate) "
+                                     "values ('CG', ?, 1, ?)",
+                                     {at(2026, 6, 1), at(2026, 6, 19)}, "orderid");
+    add("insert into pp_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 2, 2)", {purchaseOrder, item},
+        "orderdetailid");
+    const qint64 salesOrder = add("insert into ss_order (billcode, billdate, customerid, billstate, revdate) "
+                                  "values ('XS', ?, ?, 1, ?)",
+                                  {at(2026, 6, 1), customer, at(2026, 6, 19)}, "orderid");
+    const qint64 salesLine = add("insert into ss_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty) "
+                                 "values (?, ?, 2, 10, 0, 2)",
+                                 {salesOrder, item}, "orderdetailid");
+    const qint64 bought =
+        add("insert into pp_order (billcode, billdate, billstate) values ('CG2', ?, 0)", {at(2026, 6, 2)}, "orderid");
+    const qint64 boughtLine = add("insert into pp_orderdetail (orderid, goodsid, qty, referbilltype, referbillid) "
+                                  "values (?, ?, 1, 2, ?)",
+                                  {bought, item, salesLine}, "orderdetailid");
+    const qint64 receipt =
+        add("insert into pp_purchase (billcode, billdate, billtype, billstate) values ('RK', ?, 0, 1)",
+            {at(2026, 6, 3)}, "purchaseid");
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, referbilltype, referbillid) values (?, ?, 1, 1, ?)",
+        {receipt, item, boughtLine}, "purchasedetailid");
+
+    struct Report {
+        const char *column;
+        int family, number;
+    };
+    const Report reports[] = {{"PurOrdersDue", 0, 3}, {"SalesOrdersDue", 1, 3}, {"SaleOrderIn", 1, 25}};
+    struct Case {
+        const char *who;
+        QStringList codes;
+        qint64 counts[3]; // in the order of reports
+    };
+    const Case cases[] = {
+        {"no restriction", {}, {1, 1, 1}},
+        {"purchase-order reminders restricted", {"2701202"}, {0, 1, 0}},
+        {"sales-order reminders restricted", {"2701302"}, {1, 0, 1}},
+        {"both restricted", {"2701202", "2701302"}, {0, 0, 0}},
+        {"restricted, with the order line reports", {"2701202", "2701302", "2500602", "2501802"}, {1, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        const qint64 staff = operatorWith(c.codes);
+        actAs(staff);
+        ASSERT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_);
+        const RowPacket row = fx->session().queryClt;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(reports[i].column);
+            EXPECT_EQ(value(row, QLatin1String(reports[i].column)), c.counts[i]);
+            const qint32 status = call(RE_AllReport,
+                                       {texts({QString::number(reports[i].family), QString::number(reports[i].number),
+                                               "", "", "", "", ""})},
+                                       kNoResult)
+                                      .status;
+            EXPECT_EQ(status == S_OK_, c.counts[i] > 0) << "the count follows whether the report runs";
+        }
+        actAs(1, true);
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST(ReminderRegistry, RefusesUnknownColumnsAndPlaceholders)
 {
     const QString registered = reminders::count("PromotionalVisitDue");
