@@ -298,6 +298,39 @@ TEST_P(BillRowsTest, ASheetCountIsPairedByItsHeadingsAndEachRowIsTakenInTheCount
     EXPECT_FALSE(w->isVisible());
 }
 
+// A code cell typed with blanks around it (in a workbook another program wrote: the
+// grid export trims its cells) names the goods of the code; one of blanks only is
+// empty. The failure lines show the cells as read.
+TEST_P(BillRowsTest, ASheetsCodeCellIsTakenWithoutTheBlanksAroundIt)
+{
+    auto w = open<FrameWindow>(kSheet, countArgs());
+    ASSERT_TRUE(w);
+    QByteArray rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c>)"
+                      R"(<c r="B1" t="inlineStr"><is><t>数量</t></is></c></row>)";
+    int r = 1;
+    for (const auto &[code, qty] : {std::pair{" K1", 3}, {"F1\t ", 1}, {" K1 ", 2}, {"  ", 4}, {" H1", 2}}) {
+        const QByteArray n = QByteArray::number(++r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + code +
+                "</t></is></c><c r=\"B" + n + "\"><v>" + QByteArray::number(qty) + "</v></c></row>";
+    }
+    const QString book = files.filePath(QStringLiteral("blanks.xlsx"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(client::testing::zip::package(
+            {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="盘点"/></sheets></workbook>)"},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}}));
+    }
+    chooseBook(w.get(), book);
+    press(w.get(), "BitBtn2");
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(shownPage(w.get(), "Panel3")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(resultRows(w.get(), "by_goodsno", "qty", "price"),
+              (QStringList{QStringLiteral("K1:%1:3:10:2.5").arg(aircon), QStringLiteral("F1:%1:1:3:4").arg(fan),
+                           QStringLiteral("K1:%1:2:10:2.5").arg(aircon)}));
+    EXPECT_EQ(entries(w.get(), "ListView2"), (QStringList{"导入产品编号为空(  ,4)", "产品编号不存在( H1,2)"}));
+}
+
 TEST_P(BillRowsTest, ColumnsOfOtherNamesArePairedByHandAndBothFieldsAreNeeded)
 {
     auto w = open<FrameWindow>(kSheet, countArgs());
