@@ -41,6 +41,8 @@
 // - Cancelling needs a reason, one of the cancel reasons (aa_cancel), and a remark of at
 //   most 200 bytes (kCancelRemarkWidth), cancels the order's
 //   open work orders (their lines leave what the customer and the manufacturer owe),
+//   takes back an engineering order's settled information fee with its payable (refused
+//   once a cash bill settled part of it),
 //   removes the automatic commission lines an earlier move to audit left and
 //   sends the order to the audit desk; passing the audit then ends it in 20 instead of 4,
 //   and such an order can no longer be un-audited.
@@ -459,7 +461,7 @@ QStringList columnsFor(const Action &a)
     case Effect::Back:
         return {"customerchargeflag", "providerchargeflag", "providerinfoamountchargeflag"};
     case Effect::Cancel:
-        return {"uncomment"};
+        return {"uncomment", "providerinfoamountchargeflag"};
     case Effect::QcPass:
     case Effect::QcReject:
         return {"qcadvice", "qcid"};
@@ -1132,6 +1134,14 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
                 return why;
             if (const QString why = engineeringStockRemoved(p, id); !why.isEmpty())
                 return why;
+            // An engineering order is settled in construction, where it is cancelled: what it
+            // owes its information provider goes with it (a cancelled order is never settled
+            // or un-settled again), refused by the ledger once a cash bill paid some of it.
+            if (o.integer("providerinfoamountchargeflag") != 0) {
+                setColumns(p, k, id, QStringLiteral("providerinfoamountchargeflag = 0"), {});
+                if (const QString why = syncLedger(p, k, id, Settlement::Info); !why.isEmpty())
+                    return why;
+            }
         }
         p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, cancelid = ?, uncomment = ? where "
                                  "billtype = ? and referbillid = ? and billstate = 0"),

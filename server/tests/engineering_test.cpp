@@ -682,6 +682,53 @@ TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWh
     EXPECT_EQ(bills(audited), 1);
 }
 
+// An order cancelled in construction owes its information provider nothing: the cancel
+// takes the fee's settlement back with its payable (a cancelled order is never settled
+// or un-settled again), and is refused once a cash bill paid part of that payable.
+TEST_P(EngineeringTest, CancelTakesTheSettledInformationFeeBack)
+{
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    const QString cancel = QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason);
+    const qint64 infoParty =
+        acc().insert("insert into aa_company (name, provider, ichargeflag2) values ('信息方', 1, 1)", {}, "companyid");
+    const auto settledWithFee = [&] {
+        const qint64 id = saved(header(), {row()}, 1);
+        EXPECT_EQ(step(id, 6).status, S_OK_);
+        EXPECT_EQ(step(id, 0, QStringLiteral("providerinfoid=%1").arg(infoParty)).status, S_OK_);
+        const Answer fee = step(id, 7, QStringLiteral("providerinfoamount=50,providerinfochargedate='2026-06-07'"));
+        EXPECT_EQ(fee.status, S_OK_) << fee.result.value(0).toStdString();
+        return id;
+    };
+    const auto fees = [&](qint64 id) {
+        return count("select count(*) from ac_counteract where billtype = 1 and chargetype = 37 and referbillid = ?",
+                     {id});
+    };
+
+    const qint64 id = settledWithFee();
+    ASSERT_EQ(fees(id), 1);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ap", infoParty), 50);
+    const Answer cancelled = step(id, 100, cancel);
+    ASSERT_EQ(cancelled.status, S_OK_) << cancelled.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 3);
+    EXPECT_EQ(value(id, "providerinfoamountchargeflag").toInt(), 0);
+    EXPECT_EQ(fees(id), 0);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ap", infoParty), 0);
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+
+    // A fee partly paid by a cash bill holds the order in construction, its fee settled.
+    const qint64 paid = settledWithFee();
+    const qint64 item = count(
+        "select counteractid from ac_counteract where billtype = 1 and chargetype = 37 and referbillid = ?", {paid});
+    ASSERT_EQ(openitems::Ledger(acc(), {}).counteract(item, Decimal::fromInt(20)), QString());
+    const Answer held = step(paid, 100, cancel);
+    EXPECT_EQ(held.status, E_FAIL_);
+    EXPECT_FALSE(held.result.value(0).isEmpty());
+    EXPECT_EQ(state(paid), 2);
+    EXPECT_EQ(value(paid, "providerinfoamountchargeflag").toInt(), 1);
+    EXPECT_EQ(fees(paid), 1);
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+}
+
 // A cancelled order whose lines delivery orders quote stays until those orders are
 // deleted: their rows would name lines that are gone.
 TEST_P(EngineeringTest, ACancelledOrderQuotedByDeliveryOrdersIsNotDeleted)
