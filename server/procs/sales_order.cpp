@@ -25,7 +25,8 @@
 //   or lower).
 // - Un-audit: refused while a row is quoted by sale bills (referqty above 0) or by a
 //   purchase order (which leaves referqty as it is); delete refused while a purchase
-//   order quotes a row, naming that order, and so is the change deleting that row.
+//   order quotes a row, naming that order, and so is the change deleting that row. An
+//   open order so quoted (older account sets hold such) keeps the goods of a quoted row.
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
 //   of a form that opens the open-order picker (the sale bills, the purchase orders) or
@@ -77,6 +78,8 @@ const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kPurchaseQuoted = QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！");
 const QString kPurchaseQuotedDelete = QStringLiteral("该单据已被采购订单【%1】引用，不能删除！");
+const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
+const QString kPurchaseQuotedChange = QStringLiteral("该单据已被采购订单【%1】引用，不能修改！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部销售，不能终止！");
 using bills::kOutOfScope;
 
@@ -288,6 +291,23 @@ QString rowQuotingPurchaseOrder(ProcCall &p, qint64 rowId)
     return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
 }
 
+// An order left open while sale bills or purchase orders quote its rows (older account
+// sets hold such): a quoted row keeps the goods it had, which the quoting rows name.
+// Answers the refusal of a row whose goods were changed from before, empty otherwise.
+QString quotedGoodsChanged(ProcCall &p, qint64 rowId, qint64 before)
+{
+    if (p.db.scalar(QStringLiteral("select goodsid from ss_orderdetail where orderdetailid = ?"), {rowId})
+            .toLongLong() == before)
+        return {};
+    if (const QString quoting = rowQuotingPurchaseOrder(p, rowId); !quoting.isEmpty())
+        return kPurchaseQuotedChange.arg(quoting);
+    if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where referbilltype = 1 and referbillid = ?"),
+                    {rowId})
+            .toLongLong() > 0)
+        return kQuotedChange;
+    return {};
+}
+
 qint64 rowCount(ProcCall &p, qint64 orderId)
 {
     return p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ?"), {orderId}).toLongLong();
@@ -360,10 +380,15 @@ VENDREL_PROCEDURE(ss_order_edit)
         case 0: bills::updateHeader(p, orderTables()); return 0;
         case 1: checkRow(p, id, bills::insertDetail(p, orderTables())); return 0;
         case 2: {
+            const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_orderdetail"),
+                                              QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition")));
+            const qint64 goods =
+                p.db.scalar(QStringLiteral("select goodsid from ss_orderdetail where orderdetailid = ?"), {row})
+                    .toLongLong();
             bills::updateDetail(p, orderTables());
-            checkRow(p, id,
-                     bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_orderdetail"),
-                                    QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition"))));
+            if (const QString why = quotedGoodsChanged(p, row, goods); !why.isEmpty())
+                throw bills::BillRefused(why);
+            checkRow(p, id, row);
             return 0;
         }
         case 3: {

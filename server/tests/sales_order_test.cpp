@@ -1048,6 +1048,69 @@ TEST_P(OrderQuotes, ARowAPurchaseOrderQuotesStaysOnAnOpenOrder)
     EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {order}), 1);
 }
 
+// On such an open order a row that a sale bill or a purchase order quotes keeps its
+// goods: the quoting row names them. Its other values change as ever, and so do the
+// goods of a row nothing quotes; a refused change writes nothing and logs nothing.
+TEST_P(OrderQuotes, AQuotedRowOfAnOpenOrderKeepsItsGoods)
+{
+    const qint64 other = acc().insert("insert into aa_goods (tablecode, name) values ('K3', '冰箱')", {}, "goodsid");
+    const qint64 order = made({Row{.qty = "3"}, Row{.qty = "3"}, Row{.qty = "3"}}, 1);
+    const QList<qint64> rows = [&] {
+        QList<qint64> ids;
+        for (const auto &r :
+             acc().query("select orderdetailid from ss_orderdetail where orderid = ? order by 1", {order}).rows)
+            ids << r.value(0).toLongLong();
+        return ids;
+    }();
+    const qint64 sold = rows[0], purchased = rows[1], free = rows[2];
+    ASSERT_EQ(sale({.referId = sold}).status, S_OK_) << log().toStdString();
+    const qint64 provider =
+        acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const Answer purchase =
+        save({"0", "0", "1", "0", "orderid", "billdate,opid,providerid",
+              QStringLiteral("'2026-06-01',57,%1").arg(provider), "1", "0", "0", "57", "0", "0", ""},
+             {"goodsid,qty,oldprice,disc,newprice,taxrate,referbilltype,referbillid",
+              QStringLiteral("%1,2,100,1,100,0,2,%2").arg(goods).arg(purchased), QStringLiteral("orderdetailid=0"),
+              QString(), QStringLiteral("orderdetailid")});
+    ASSERT_EQ(purchase.status, S_OK_) << purchase.result.value(0).toStdString() << log().toStdString();
+    const QString code =
+        value("select billcode from pp_order where orderid = ?", {purchase.result.value(2).toLongLong()}).toString();
+    acc().exec("update ss_order set billstate = 0 where orderid = ?", {order});
+
+    const struct {
+        const char *what;
+        qint64 row;
+        QString set;
+        QString message; // empty: stored
+    } cases[] = {
+        {"the goods of a row a sale bill quotes", sold, QStringLiteral("goodsid=%1").arg(other),
+         QStringLiteral("该单据已被其它单据引用，不能修改！")},
+        {"the goods of a row a purchase order quotes", purchased, QStringLiteral("goodsid=%1,qty=4").arg(other),
+         QStringLiteral("该单据已被采购订单【%1】引用，不能修改！").arg(code)},
+        {"the quantity of a quoted row", sold, QStringLiteral("qty=4"), QString()},
+        {"the same goods named again", purchased, QStringLiteral("goodsid=%1").arg(goods), QString()},
+        {"the goods of a row nothing quotes", free, QStringLiteral("goodsid=%1").arg(other), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const QString cond = QStringLiteral("orderdetailid=%1").arg(c.row);
+        const Answer a =
+            save(header(0, order, {}, {}, 0, 1, 0, 0), {}, {c.set, cond, QStringLiteral("orderdetailid=0"), cond});
+        EXPECT_EQ(a.result.value(0), c.message) << log().toStdString();
+        EXPECT_EQ(a.status, c.message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+    const auto goodsOf = [&](qint64 row) {
+        return value("select goodsid from ss_orderdetail where orderdetailid = ?", {row}).toLongLong();
+    };
+    EXPECT_EQ(goodsOf(sold), goods);
+    EXPECT_EQ(goodsOf(purchased), goods);
+    EXPECT_EQ(goodsOf(free), other);
+    EXPECT_DOUBLE_EQ(orderFigure("qty", sold), 4);
+    EXPECT_DOUBLE_EQ(orderFigure("qty", purchased), 3);
+}
+
 // A clerk bound to his own bills (2700202) quotes only order rows and sale-out rows of
 // bills his lists show him, as the pickers offer them; another salesman's are not there
 // for him, and their counters stay.
