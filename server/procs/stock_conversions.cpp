@@ -10,8 +10,13 @@
 //   assemble (1) takes the components out at their stores' costs and brings the head
 //   in at their total, refused when that is no value a store holds (10^14 or more).
 //   Prices and amounts stored on the bill are the ledger's.
+// - An open bill reserves what its audit takes out (the stock views' kinds 7 dismantle,
+//   8 assemble, 9 scrap/refurbish): a dismantle its head in the bill's store, an assembly
+//   its components in their stores, a scrap its rows in the good-goods store, a refurbish
+//   in the waste store.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 #include "server/core/stockledger.h"
@@ -362,6 +367,46 @@ struct Registration {
     }
 };
 const Registration registration;
+
+const openlines::Registrar reserved({
+    {.name = QStringLiteral("st_discombin"),
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 7,
+     .from = QStringLiteral("st_discombin h"),
+     .where = QStringLiteral("h.billstate = 0 and h.billtype = 0"),
+     .goods = QStringLiteral("h.goodsid"),
+     .store = QStringLiteral("h.storeid"),
+     .qty = QStringLiteral("h.qty"),
+     .billId = QStringLiteral("h.discombinid"),
+     .billCode = QStringLiteral("h.billcode"),
+     .billDate = QStringLiteral("h.billdate"),
+     .billType = QStringLiteral("'拆卸单'")},
+    {.name = QStringLiteral("st_discombindetail"),
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 8,
+     .from = QStringLiteral("st_discombindetail d join st_discombin h on h.discombinid = d.discombinid"),
+     .where = QStringLiteral("h.billstate = 0 and h.billtype = 1"),
+     .goods = QStringLiteral("d.goodsid"),
+     .store = QStringLiteral("d.storeid"),
+     .qty = QStringLiteral("d.qty"),
+     .billId = QStringLiteral("h.discombinid"),
+     .billCode = QStringLiteral("h.billcode"),
+     .billDate = QStringLiteral("h.billdate"),
+     .billType = QStringLiteral("'组装单'")},
+    {.name = QStringLiteral("st_disrecondition"),
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 9,
+     .from = QStringLiteral("st_disreconditiondetail d join st_disrecondition h on h.disreconditionid = "
+                            "d.disreconditionid"),
+     .where = QStringLiteral("h.billstate = 0"),
+     .goods = QStringLiteral("d.goodsid"),
+     .store = QStringLiteral("case h.billtype when 0 then h.outstoreid else h.instoreid end"),
+     .qty = QStringLiteral("d.qty"),
+     .billId = QStringLiteral("h.disreconditionid"),
+     .billCode = QStringLiteral("h.billcode"),
+     .billDate = QStringLiteral("h.billdate"),
+     .billType = QStringLiteral("case h.billtype when 0 then '报废单' else '翻新单' end")},
+});
 
 } // namespace
 

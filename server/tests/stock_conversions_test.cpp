@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Scrap/refurbish and dismantle/assemble bills on both backends through the real
 // methods: the stores each kind takes, the stock and value their audits move against
-// hand values, and the un-audit bringing everything back.
+// hand values, the stock their open bills reserve, and the un-audit bringing everything
+// back.
 #include "common/protocol.h"
+#include "server/core/openlines.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -397,6 +401,63 @@ TEST_P(StockConversionsTest, AScrapRowsAmountIsItsQuantityTimesItsPrice)
     EXPECT_EQ(figure("select count(*) from st_disrecondition"), 1);
     EXPECT_EQ(figure("select count(*) from st_disreconditiondetail"), 1);
     EXPECT_EQ(log(), QString());
+}
+
+// An open bill reserves what its audit will take out, as the other stock bills do: a
+// dismantle its head in the bill's store, an assembly its parts in their stores, a
+// scrap its rows in the good-goods store, a refurbish in the waste store. The stock views
+// name them by kind (7 dismantle, 8 assemble, 9 scrap/refurbish); audited, they hold
+// nothing.
+TEST_P(StockConversionsTest, OpenBillsReserveWhatTheirAuditTakesOut)
+{
+    stockIn(set, good, "5", "100");
+    stockIn(indoor, good, "5", "10");
+    stockIn(outdoor, good2, "5", "20");
+    stockIn(plain, good, "5", "8");
+    stockIn(plain, waste, "5", "3");
+    const qint64 apart = combine(0, set, "2", {part(indoor, good, "1", "0")}, 0).result.value(2).toLongLong();
+    const qint64 together = combine(1, set, "1", {part(indoor, good, "1", "0"), part(outdoor, good2, "2", "0")}, 0)
+                                .result.value(2)
+                                .toLongLong();
+    const qint64 scrap = recondition(0, good, waste, "3", 0).result.value(2).toLongLong();
+    const qint64 refurbish = recondition(1, good, waste, "1", 0).result.value(2).toLongLong();
+    const auto reserved = [&] {
+        QStringList out;
+        for (const auto &r : acc()
+                                 .query("select referbilltype, referbillid, goodsid, storeid, qty from (" +
+                                        openlines::lines(openlines::Kind::Reserved) +
+                                        ") a where referbilltype in (7, 8, 9) order by referbilltype, referbillid, "
+                                        "goodsid, storeid")
+                                 .rows)
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(r.value(0).toInt())
+                       .arg(r.value(1).toLongLong())
+                       .arg(r.value(2).toLongLong())
+                       .arg(r.value(3).toLongLong())
+                       .arg(r.value(4).toDouble());
+        return out;
+    };
+    const auto line = [](int kind, qint64 bill, qint64 goodsId, qint64 storeId, int qty) {
+        return QStringLiteral("%1 %2 %3 %4 %5").arg(kind).arg(bill).arg(goodsId).arg(storeId).arg(qty);
+    };
+    EXPECT_EQ(reserved(), QStringList({line(7, apart, set, good, 2), line(8, together, indoor, good, 1),
+                                       line(8, together, outdoor, good2, 2), line(9, scrap, plain, good, 3),
+                                       line(9, refurbish, plain, waste, 1)}));
+    EXPECT_DOUBLE_EQ(openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, {set}).value({set, good}).toDouble(),
+                     2);
+
+    const auto audit = [&](int kind, const char *key, qint64 id) {
+        return call(AA_EditBill,
+                    {texts({"2", QString::number(kind), "0", QString::number(id), QString::fromLatin1(key), "", "", "0",
+                            "0", "0", "57", "1", ""}),
+                     texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    for (const qint64 id : {apart, together})
+        ASSERT_EQ(audit(3, "discombinid", id).status, S_OK_) << log().toStdString();
+    for (const qint64 id : {scrap, refurbish})
+        ASSERT_EQ(audit(4, "disreconditionid", id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(reserved(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
