@@ -9,7 +9,8 @@
 //   amounts add up to nothing, or one is below 0), each entering its row's store;
 //   assemble (1) takes the components out at their stores' costs and brings the head
 //   in at their total, refused when that is no value a store holds (10^14 or more).
-//   Prices and amounts stored on the bill are the ledger's.
+//   Prices and amounts stored on the bill are the ledger's: each line's, as the journal
+//   booked it (a unit price to 4 places may book a value a little off the one meant).
 // - An open bill reserves what its audit takes out (the stock views' kinds 7 dismantle,
 //   8 assemble, 9 scrap/refurbish): a dismantle its head in the bill's store, an assembly
 //   its components in their stores, a scrap its rows in the good-goods store, a refurbish
@@ -61,13 +62,24 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
     return name;
 }
 
-Decimal journalPrice(ProcCall &p, int kind, qint64 id, qint64 rowId)
+// What the ledger booked for a line of the bill, out of a store (out) or into one: its
+// unit price and its amount (unsigned), which the bill then shows. A unit price to 4
+// places does not always carry the value meant (1.2345 over 7 parts is 0.1764 each, 1.2348
+// for the 7), so the bill takes the amount booked, not the one meant.
+struct Booked {
+    Decimal price, amount;
+};
+Booked booked(ProcCall &p, int kind, qint64 id, qint64 rowId, bool out)
 {
-    return Decimal::fromVariant(
-        p.db.scalar(QStringLiteral("select price from st_stockjournal where family = ? and kind = ? "
-                                   "and billid = ? and detailid = ? and qty < 0 "
-                                   "order by stockjournalid desc"),
-                    {int(bills::Stock), kind, id, rowId}));
+    const RowPacket r = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? and "
+                                                  "kind = ? and billid = ? and detailid = ? and qty %1 0 "
+                                                  "order by stockjournalid desc")
+                                       .arg(out ? QLatin1Char('<') : QLatin1Char('>')),
+                                   {int(bills::Stock), kind, id, rowId}, 1);
+    if (r.rows.isEmpty())
+        return {};
+    const Decimal amount = Decimal::fromVariant(r.rows.first().value(1));
+    return {Decimal::fromVariant(r.rows.first().value(0)), amount.isNegative() ? -amount : amount};
 }
 
 void post(ProcCall &p, const stock::Movement &m)
@@ -144,7 +156,7 @@ void reconditionMove(ProcCall &p, qint64 id)
                  .storeId = from,
                  .qty = -qty,
                  .price = {}});
-        const Decimal price = journalPrice(p, kRecondition, id, rowId);
+        const Decimal price = booked(p, kRecondition, id, rowId, true).price;
         post(p, {.family = bills::Stock,
                  .kind = kRecondition,
                  .billId = id,
@@ -265,6 +277,7 @@ void combineMove(ProcCall &p, qint64 id)
     for (const auto &r : rows.rows)
         checkGoods(p, r.value(1).toLongLong(), r.value(3));
     Decimal headValue;
+    Booked head;
     if (h.billType == 0) {
         post(p, {.family = bills::Stock,
                  .kind = kCombine,
@@ -274,7 +287,8 @@ void combineMove(ProcCall &p, qint64 id)
                  .storeId = h.store,
                  .qty = -headQty,
                  .price = {}});
-        headValue = headQty.times(journalPrice(p, kCombine, id, 0), Decimal::kPricePlaces);
+        head = booked(p, kCombine, id, 0, true);
+        headValue = head.amount;
         // Weights by quantity unless the amounts share a positive total with none below 0
         // (a row saved before its amount was checked): no component enters below 0.
         QList<Decimal> amounts, quantities;
@@ -297,9 +311,10 @@ void combineMove(ProcCall &p, qint64 id)
                      .storeId = r.value(2).toLongLong(),
                      .qty = qty,
                      .price = price});
+            const Booked part = booked(p, kCombine, id, r.value(0).toLongLong(), false);
             p.db.exec(
                 QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
-                {price.toVariant(), shares[i].toVariant(), r.value(0)});
+                {part.price.toVariant(), part.amount.toVariant(), r.value(0)});
         }
     } else {
         for (const auto &r : rows.rows) {
@@ -313,9 +328,8 @@ void combineMove(ProcCall &p, qint64 id)
                      .storeId = r.value(2).toLongLong(),
                      .qty = -qty,
                      .price = {}});
-            const Decimal price = journalPrice(p, kCombine, id, rowId);
-            const Decimal amount = qty.times(price, Decimal::kPricePlaces);
-            headValue = headValue + amount;
+            const Booked part = booked(p, kCombine, id, rowId, true);
+            headValue = headValue + part.amount;
             // Each part's value lies below 10^14, so two never wrap; the set's value must be
             // one a store holds, as the ledger asks of every value it books.
             if (!Decimal::storable(headValue))
@@ -325,7 +339,7 @@ void combineMove(ProcCall &p, qint64 id)
                         .toString()));
             p.db.exec(
                 QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
-                {price.toVariant(), amount.toVariant(), rowId});
+                {part.price.toVariant(), part.amount.toVariant(), rowId});
         }
         post(p, {.family = bills::Stock,
                  .kind = kCombine,
@@ -335,10 +349,10 @@ void combineMove(ProcCall &p, qint64 id)
                  .storeId = h.store,
                  .qty = headQty,
                  .price = headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal())});
+        head = booked(p, kCombine, id, 0, false);
     }
-    p.db.exec(
-        QStringLiteral("update st_discombin set price = ?, goodsamount = ? where discombinid = ?"),
-        {headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal()).toVariant(), headValue.toVariant(), id});
+    p.db.exec(QStringLiteral("update st_discombin set price = ?, goodsamount = ? where discombinid = ?"),
+              {head.price.toVariant(), head.amount.toVariant(), id});
 }
 
 struct Registration {

@@ -460,6 +460,49 @@ TEST_P(StockConversionsTest, OpenBillsReserveWhatTheirAuditTakesOut)
     EXPECT_EQ(reserved(), QStringList());
 }
 
+// The prices and amounts an audited bill shows are those the ledger booked for each of
+// its lines, also where a unit price to 4 places cannot carry the value exactly: a set
+// spread over 7 parts (1.2345 / 7), a fraction of a set (0.03 × 1.2345), three sets
+// assembled from one part (1 / 3). The bill showed the value it meant to book (1.2345 for
+// parts booked at 1.2348, a set at 1.2333 taken out at 1.2345, sets of 1.0000 booked at
+// 0.9999).
+TEST_P(StockConversionsTest, AnAuditedBillShowsWhatTheLedgerBooked)
+{
+    stockIn(set, good, "10", "1.2345");
+    stockIn(indoor, good2, "10", "1");
+    const struct {
+        const char *what;
+        int type;
+        const char *qty;
+        QString row;
+    } cases[] = {
+        {"a set spread over seven parts", 0, "1", part(indoor, good, "7", "0")},
+        {"a fraction of a set", 0, "0.03", part(indoor, good, "1", "0")},
+        {"three sets of one part", 1, "3", part(indoor, good2, "1", "0")},
+    };
+    const auto fixed = [](const QVariant &v) { return QString::number(std::abs(v.toDouble()), 'f', 4); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = combine(c.type, set, c.qty, {c.row});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        const RowPacket booked = acc().query(
+            "select detailid, price, amount from st_stockjournal where family = 2 and kind = 3 and billid = ?", {id});
+        ASSERT_EQ(booked.rows.size(), 2);
+        for (const auto &j : booked.rows) {
+            const qint64 row = j.value(0).toLongLong();
+            const RowPacket shown =
+                row == 0 ? acc().query("select price, goodsamount from st_discombin where discombinid = ?", {id})
+                         : acc().query("select price, goodsamount from st_discombindetail where discombindetailid = ?",
+                                       {row});
+            SCOPED_TRACE(row == 0 ? "the set" : "the part");
+            EXPECT_EQ(fixed(shown.rows.first().value(0)), fixed(j.value(1)));
+            EXPECT_EQ(fixed(shown.rows.first().value(1)), fixed(j.value(2)));
+        }
+        ASSERT_EQ(unaudit(3, id).status, S_OK_) << log().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
