@@ -79,7 +79,10 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
     setMinimumSize(kMinWidth, kMinHeight);
 
     addCommand(kConfirm, QStringLiteral("确定"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { confirm(); });
-    addStandardCommand(cmd::refresh, [this] { load(); });
+    addStandardCommand(cmd::refresh, [this] {
+        if (typedValuesMayGo())
+            load();
+    });
     QAction *advanced = addCommand(kAdvanced, QStringLiteral("高级查询"), QKeySequence(Qt::CTRL | Qt::Key_F),
                                    [this] { advancedQuery(); });
     advanced->setVisible(decl.advancedQuery);
@@ -318,7 +321,7 @@ void ServiceBatchDialog::load()
 
 void ServiceBatchDialog::search()
 {
-    if (refusedWithoutNode(true))
+    if (refusedWithoutNode(true) || !typedValuesMayGo())
         return;
     const QString quoted = QuoteSql(searchText());
     m_listCondition = baseCondition();
@@ -336,7 +339,7 @@ void ServiceBatchDialog::advancedQuery()
     const auto run = [this](const QString &form, const QVariantMap &args, const QString &after) {
         std::unique_ptr<QWidget> d = runRegisteredForm(this, form, args, QStringLiteral("高级查询"));
         const QString condition = d ? d->property("ConditionText").toString() : QString();
-        if (condition.isEmpty())
+        if (condition.isEmpty() || !typedValuesMayGo())
             return;
         m_listCondition = condition + after;
         load();
@@ -420,6 +423,12 @@ void ServiceBatchDialog::nodeChosen(QTreeWidgetItem *item)
 {
     if (!item)
         return;
+    if (!typedValuesMayGo()) {
+        // The list stays that of the node chosen before: so does the tree's selection.
+        if (!chooseNode(m_node))
+            m_tree->setCurrentItem(nullptr);
+        return;
+    }
     m_node = item->data(0, Qt::UserRole).toLongLong();
     // A node drops the caller's order restriction and the search.
     m_listCondition = baseCondition();
@@ -450,6 +459,12 @@ bool ServiceBatchDialog::refusedWithoutNode(bool search)
         return false;
     ShowMessage(this, text);
     return true;
+}
+
+bool ServiceBatchDialog::typedValuesMayGo()
+{
+    m_grid->commitOpenEditor();
+    return !m_rows->isActive() || !m_rows->hasChanges() || AskYesNo(this, kAskDropTypedValues);
 }
 
 void ServiceBatchDialog::showEvent(QShowEvent *e)

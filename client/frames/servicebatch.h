@@ -58,6 +58,9 @@ inline const QString kNoWorkOrderTicked = QStringLiteral("您还未选择派工�
 // The order kinds a batch dialog serves: 0 installation ... 3 delivery (key expressid).
 inline constexpr int kLastOrderKind = 3;
 inline const QString kAskGoOn = QStringLiteral("所选单据已操作成功，是否继续操作？");
+// Asked before a search, a tree node, 刷新 or an advanced query reads the list again over
+// amounts typed into it; No keeps the list as typed.
+inline const QString kAskDropTypedValues = QStringLiteral("数据已修改，是否放弃修改？");
 
 class ServiceBatchDialog;
 
@@ -235,6 +238,9 @@ private:
     // none is chosen and the refusal was shown.
     void preselectNode();
     bool refusedWithoutNode(bool search);
+    // Before the list is read again at the operator's asking: true when nothing was typed
+    // into it (a cell still being typed counts) or he lets it go.
+    bool typedValuesMayGo();
     QWidget *buildTree();
 
     ServiceBatchDecl m_decl;

@@ -2,8 +2,9 @@
 // The service batch dialog's parts that the step members do not use, on a member of
 // the test's own: a partner tree that must be chosen before anything lists, the
 // search that keeps the node, the hint panel's reload that chooses the node it
-// selects, the desk's rows updated instead of removed, and the advanced query of the
-// order kind with its state locked.
+// selects, the desk's rows updated instead of removed, the advanced query of the
+// order kind with its state locked, and amounts typed into the list that a new read
+// of it would drop.
 #include "client/service/steps/tests/steptest.h"
 
 #include <QTest>
@@ -42,6 +43,30 @@ const ServiceBatchRegistrar sample({
     .mirror = DeskMirror::Update,
     .mirrorRow = [](ServiceBatchDialog &, int, RowSet &desk,
                     int deskRow) { desk.setValue(deskRow, QStringLiteral("customerchargeflag"), 1); },
+    .testOnly = true,
+});
+
+// The same list with an amount typed into the grid, as the settlement dialogs have.
+const ServiceBatchRegistrar typedSample({
+    .formClass = "TSample_ServiceBatchTyped",
+    .caption = "测试批处理金额",
+    .queries = {75, 89, 0},
+    .stateCondition = [](int) { return QStringLiteral(" a.billstate=2"); },
+    .searchCondition =
+        [](int, const QString &t) {
+            return t.isEmpty() ? QString() : QStringLiteral(" and (a.billcode like '%") + t + QStringLiteral("%')");
+        },
+    .columns = {{.field = "billcode", .title = "服务单号", .width = 120},
+                {.field = "customerotheramount", .title = "其它费用", .width = 80, .decimals = 2, .editable = true}},
+    .tree = {.title = "待结算客户",
+             .queries = {84, 95, 0},
+             .condition = [](const ServiceBatchDialog &) { return QStringLiteral(" a.billstate=2"); },
+             .idField = "customerid",
+             .nameField = "by_customer",
+             .nodeCondition = [](const ServiceBatchDialog &,
+                                 qint64 id) { return QStringLiteral(" and a.customerid=") + QString::number(id); }},
+    .build = [](ServiceBatchDialog &d, QVBoxLayout *) { d.grid()->setEditable(true); },
+    .rowColours = BatchRowColours::EditedInPlace,
     .testOnly = true,
 });
 
@@ -144,6 +169,55 @@ TEST_P(ServiceBatch, TheHintPanelsSelectionIsTheChosenNode)
     QStringList mine{mine1.code, mine2.code};
     mine.sort();
     EXPECT_EQ(listed, mine) << "客户乙's order is not listed under 客户甲";
+}
+
+// An amount typed into the list (its cell still open) is not dropped without a word
+// by a new read of the list: a tree node, 查询, 刷新 and 高级查询 ask first; No keeps
+// the list, the amount and the node chosen before; Yes reads the list again. A list
+// with nothing typed is read again without a question.
+TEST_P(ServiceBatch, AmountsTypedIntoTheListAreDroppedOnlyWhenTheOperatorSaysSo)
+{
+    GroupConditionStandIn standIn("TForm_RP_GroupCondition");
+    standIn.answer = " a.repairid>0 and (a.billstate=2)";
+    auto d = openDialog("TSample_ServiceBatchTyped", 1, mine1.id);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(codes(*d), QStringList{mine1.code});
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    struct Step {
+        const char *step;
+        std::function<void()> run;
+    };
+    QVector<Step> steps{
+        {"tree node", [&] { tree->itemClicked(node(*d, "客户乙"), 0); }},
+        {"search", [&] { press(d.get(), "BitBtn1"); }},
+        {"refresh", [&] { trigger(d.get(), "refresh"); }},
+    };
+    if (standIn.registered) // else the repair orders' own advanced query is linked here
+        steps.push_back({"advanced query", [&] { trigger(d.get(), "advancedQuery"); }});
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.step);
+        typeInCell(*d->grid(), 0, QStringLiteral("customerotheramount"), QStringLiteral("6"));
+        if (std::string(s.step) == "tree node")
+            tree->setCurrentItem(node(*d, "客户乙")); // as the click selects it
+        h.clear();
+        h.answers = {QMessageBox::No};
+        s.run();
+        EXPECT_EQ(h.texts(), QStringList{kAskDropTypedValues});
+        EXPECT_EQ(codes(*d), QStringList{mine1.code});
+        EXPECT_DOUBLE_EQ(d->rows().value(0, u"customerotheramount").toDouble(), 6);
+        EXPECT_LT(d->chosenNode(), 0);
+        EXPECT_EQ(tree->currentItem(), nullptr) << "the node chosen before stays selected";
+    }
+    h.clear();
+    h.answers = {QMessageBox::Yes};
+    press(d.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{kAskDropTypedValues});
+    EXPECT_EQ(codes(*d).size(), 3);
+    EXPECT_FALSE(d->rows().hasChanges());
+    h.clear();
+    tree->itemClicked(node(*d, "客户乙"), 0);
+    EXPECT_TRUE(h.texts().isEmpty());
+    EXPECT_EQ(codes(*d), QStringList{theirs.code});
 }
 
 VENDREL_LIVE_BACKENDS(ServiceBatch);
