@@ -31,16 +31,21 @@ QVariantMap rowOf(const RowSet &rows, int r)
 QLineEdit *codeBox(QWidget *panel) { return panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")); }
 
 // Enter in the barcode box goes on to the panel's own look-up only when the form is
-// ready for goods; otherwise the code stays in the box.
+// ready for goods; otherwise the code stays in the box. Either way the code loses the
+// blanks typed or scanned around it, which no barcode on file has.
 class BarcodeGuard : public QObject {
 public:
     BarcodeGuard(std::function<bool()> ready, QObject *parent) : QObject(parent), m_ready(std::move(ready)) {}
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::KeyPress && m_ready) {
+        if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent *>(e)->key();
-            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !m_ready())
-                return true;
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                if (auto *code = qobject_cast<QLineEdit *>(o); code && code->text() != code->text().trimmed())
+                    code->setText(code->text().trimmed());
+                if (m_ready && !m_ready())
+                    return true;
+            }
         }
         return QObject::eventFilter(o, e);
     }

@@ -6,9 +6,9 @@
 // Rules: the panel shows at the start when the setting showbarcode is on; 条码扫描 hides
 // it or shows it with the focus in its barcode box; Enter in the barcode box reaches the
 // panel's look-up only when the form's ready hook agrees (the code then stays in the
-// box); a look-up that found nothing says "该产品条码不存在！"; the panel's quantity is
-// read as the panel keeps it (no number, or not above 0, is 1). A chooser touches only a
-// row that has its goods, of a bill that may still be changed.
+// box), the code without the blanks around it; a look-up that found nothing says "该产品条码不存在！"; the panel's
+// quantity is read as the panel keeps it (no number, or not above 0, is 1). A chooser touches only a row that has its
+// goods, of a bill that may still be changed.
 #pragma once
 
 #include "common/decimal.h"
@@ -40,7 +40,7 @@ struct BarcodeHooks {
 };
 
 // Enter in the panel's barcode box reaches the panel's look-up only while ready agrees;
-// otherwise the code stays in the box (ready says why).
+// otherwise the code stays in the box (ready says why). The code is trimmed first.
 void guardBarcodeLookUp(QWidget *panel, std::function<bool()> ready);
 
 // Embeds the barcode panel in `column` (above the buttons) and puts 条码扫描 into

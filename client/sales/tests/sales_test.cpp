@@ -1015,6 +1015,43 @@ TEST_P(SaleForms, BarcodeScansJoinOneRowOnceTheBillHasItsCustomerAndSalesman)
     EXPECT_EQ(rows.rowCount(), 1);
 }
 
+// A code typed or scanned with blanks around it is the goods' code: each such scan
+// finds the goods (the frame trims the code before the panel looks it up); a code
+// that stays in the box for want of a customer stays without its blanks.
+TEST_P(SaleForms, BarcodeWithBlanksAroundItIsFound)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0;
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C8', '赵六', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S8', '钱七', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice) values ('K2', '冰箱', '690123', 1500)", {}, "goodsid");
+    auto f = bill("TForm_SS_Sale1");
+    auto *panel = f->findChild<QWidget *>("Form_AA_Barcode_Input1");
+    ASSERT_TRUE(panel);
+    auto *code = panel->findChild<QLineEdit *>("Edit_Barcode");
+    ASSERT_TRUE(code);
+    code->setText(" 690123 ");
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+    EXPECT_EQ(code->text(), "690123");
+    f->setChosen("customerid", customer, "赵六");
+    f->setChosen("salesmanid", salesman, "钱七");
+    RowSet &rows = f->detail().rows();
+    int scans = 0;
+    for (const QString &typed : {QStringLiteral(" 690123"), QStringLiteral("690123  "), QStringLiteral("\t690123"),
+                                 QStringLiteral("690123\u3000")}) {
+        SCOPED_TRACE(typed.toStdString());
+        h.clear();
+        code->setText(typed);
+        QTest::keyClick(code, Qt::Key_Return);
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.value(0, u"qty").toDouble(), ++scans);
+    }
+}
+
 TEST(SaleDecisions, RowRulesOfAPost)
 {
     auto d = [](const char *t) { return Decimal::parse(QString::fromLatin1(t)); };
