@@ -2,7 +2,8 @@
 // 修改单据 (TForm_AA_Dispatch_Edit1): one dispatched work order, its header, texts and
 // lines, saved in one DP_EditBill1 (action 1) with the SET text of the header columns
 // that changed and the change lists of the three line lists; nothing changed, no call.
-// A work order no longer open is shown read-only as "单据明细". Hand-written: a header,
+// A work order no longer open is shown read-only as "单据明细"; one gone meanwhile (or
+// out of the operator's reach) says so and the dialog closes. Hand-written: a header,
 // three line lists and one save call fit no frame.
 //
 // Arguments: OrderKind, WorkDetailId, BrandId (the goods picker's brand),
@@ -47,6 +48,7 @@ namespace {
 const QString kCaption = QStringLiteral("修改单据");
 const QString kReadOnlyCaption = QStringLiteral("单据明细");
 const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kWorkGone = QStringLiteral("该派工单不存在，请刷新后重试！");
 const int kHeaderQueries[] = {78, 91, 195};
 
 class WorkOrderEditor : public QDialog {
@@ -124,8 +126,8 @@ private:
     {
         const int k = kind();
         const qint64 id = property("WorkDetailId").toLongLong();
-        OpenQuery(*m_header, queryRequest(0, 0, kHeaderQueries[k >= 0 && k <= 1 ? k : 2], 1,
-                                          QStringLiteral(" a.workdetailid=") + QString::number(id)));
+        const bool read = OpenQuery(*m_header, queryRequest(0, 0, kHeaderQueries[k >= 0 && k <= 1 ? k : 2], 1,
+                                                            QStringLiteral(" a.workdetailid=") + QString::number(id)));
         LineSettings &s = m_lines->settings();
         const QVariant contract = property("ContractServiceType");
         s.contractType = contract.isValid() ? contract.toInt() : kNoContract;
@@ -134,8 +136,11 @@ private:
         m_lines->setOrderKind(k);
         m_lines->open(id);
         m_lines->offerColumnLayouts(QStringLiteral("派工单") + QString::number(k));
-        if (m_header->isEmpty())
+        if (m_header->isEmpty()) {
+            if (read && id > 0)
+                closeAsGone();
             return;
+        }
         const int flag =
             k == 2 ? 1 : defaultChargeFlag(k, m_header->fieldValue(QStringLiteral("by_orderbilltype")).toInt());
         s.defaultFlag = [flag] { return flag; };
@@ -165,6 +170,20 @@ private:
             m_save->setEnabled(false);
             setWindowTitle(kReadOnlyCaption);
         }
+    }
+
+    // The work order was removed since the list showed it: nothing to show or save. The
+    // dialog closes once it runs (it may be opening modally).
+    void closeAsGone()
+    {
+        m_save->setEnabled(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ShowMessage(this, kWorkGone);
+                reject();
+            },
+            Qt::QueuedConnection);
     }
 
     bool refuse(const QString &text, QWidget *focus)

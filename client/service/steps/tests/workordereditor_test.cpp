@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 修改单据 through a real server: only what changed is sent (header alone, lines alone,
 // nothing: no call), the lines an add gives under the work order's defaults, a
-// refusal that keeps the dialog, and a work order no longer open shown read-only.
+// refusal that keeps the dialog, a work order no longer open shown read-only, and one
+// removed meanwhile.
 #include "client/service/steps/tests/steptest.h"
 #include "client/service/steps/workordereditor.h"
 #include "client/service/steps/workorderlines.h"
@@ -220,6 +221,23 @@ TEST_P(WorkOrderEditor, RefusalKeepsTheDialogAndACompletedWorkOrderIsReadOnly)
     auto d = openEditor(1, w);
     EXPECT_EQ(d->windowTitle(), "单据明细");
     EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
+}
+
+// A work order removed after the desk listed it: the editor says so and closes, and
+// nothing is written.
+TEST_P(WorkOrderEditor, AWorkOrderRemovedMeanwhileSaysSoAndCloses)
+{
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("delete from aa_workdetail where workdetailid = ?", {w});
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
+    QApplication::processEvents();
+    EXPECT_EQ(h.texts(), QStringList{"该派工单不存在，请刷新后重试！"});
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(d->property("Changed").toBool());
 }
 
 // 选择仓库 on a goods line: the store chooser's row becomes the line's store, and the
