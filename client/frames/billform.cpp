@@ -508,10 +508,12 @@ void BillForm::load()
             else
                 setControlText(m_controls[i], m_decl.header[i].initial);
         }
-        reloadRows();
+        // A new bill has no rows yet, but its rows' columns come with their read: without
+        // them no row could be typed, chosen or scanned, so the bill is not offered.
+        m_loadFailed = !reloadRows();
         applyState();
         focusFirstBox();
-        if (m_decl.newBill)
+        if (!m_loadFailed && m_decl.newBill)
             m_decl.newBill(*this); // may narrow what applyState enabled
     }
     if (m_printBox && !(m_decl.printRight.isEmpty() || HasRight(m_decl.printRight)))
@@ -521,8 +523,14 @@ void BillForm::load()
     // sum) is a change of the bill's header.
     showTotals();
     m_filling = false;
-    if (m_loadFailed)
-        ShowMessage(this, kBillNotLoaded);
+    if (!m_loadFailed)
+        return;
+    ShowMessage(this, kBillNotLoaded);
+    // A new bill that could not be read holds nothing to look at: the form goes, once it
+    // runs (it may be opening modally), and is opened again once the server answers.
+    if (m_id == 0)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 bool BillForm::reloadRows()

@@ -14,7 +14,8 @@
 //
 // Rules: a save with nothing changed and no audit sends nothing; the change lists are
 // cleared after every save, whatever its outcome; a bill whose header or rows could not
-// be read says so and is never saved; a refused row post keeps that row current.
+// be read says so and is never saved (a new bill whose rows could not be read then
+// closes); a refused row post keeps that row current.
 #pragma once
 
 #include "client/frames/framecore.h"

@@ -685,6 +685,50 @@ TEST_P(BillFrames, DeskListsByDateAndStateAndOpensTheBill)
 
 VENDREL_LIVE_BACKENDS(BillFrames);
 
+// A new bill whose rows cannot be read (the server stopped), opened or started by 新单,
+// says so and closes: its rows grid would take no row. Once the server is back the
+// form opens with rows that can be typed.
+TEST_P(BillFrames, ANewBillThatCannotBeReadSaysSoAndCloses)
+{
+    using vendrel::client::testing::LiveServer;
+    auto reconnect = [&] {
+        server->restart();
+        QString why;
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    for (const char *how : {"opened", "新单"}) {
+        SCOPED_TRACE(how);
+        std::unique_ptr<BillForm> bill;
+        if (std::string(how) == "opened") {
+            server->stop();
+            bill = open<BillForm>("TSample_CashEntry");
+        } else {
+            bill = open<BillForm>("TSample_CashEntry");
+            ASSERT_TRUE(bill);
+            ASSERT_FALSE(bill->loadFailed());
+            server->stop();
+            h.clear();
+            trigger(bill.get(), "newBill");
+        }
+        ASSERT_TRUE(bill);
+        QApplication::processEvents();
+        EXPECT_EQ(h.texts(), QStringList{"单据读取失败，不能保存！"});
+        EXPECT_FALSE(bill->isVisible());
+        ASSERT_TRUE(reconnect());
+        h.clear();
+        bill = open<BillForm>("TSample_CashEntry");
+        ASSERT_TRUE(bill);
+        QApplication::processEvents();
+        EXPECT_TRUE(bill->isVisible());
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        RowSet &rows = bill->detail().rows();
+        const int r = rows.appendRow();
+        rows.setValue(r, u"amount", 100.0);
+        EXPECT_EQ(rows.value(r, u"amount").toDouble(), 100.0);
+        EXPECT_TRUE(enabled(bill.get(), "save"));
+    }
+}
+
 // A save that fails on the way (the server stopped) or that the server refuses leaves
 // the bill as the clerk typed it: every header box, every row still pending, no bill
 // id, nothing marked saved, an edit form open and not Changed. Once the server is back
