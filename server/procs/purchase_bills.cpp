@@ -20,8 +20,8 @@
 //   totalamount, above 0 only with a settlement method and date.
 // - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
 //   taxrate, goodsamount = amount + taxamount; a bill row's store is a good-goods store
-//   in use, its rebate follows the goods' purchase rebate terms. No figure, amount or
-//   total beyond what its column holds.
+//   in use, its 需拉货 (pull) 0 or 1, its rebate follows the goods' purchase rebate
+//   terms. No figure, amount or total beyond what its column holds.
 // - Order quotes: 2 an open row of an audited sales order (its counters stay; the
 //   sales order's un-audit and delete wait until no order row quotes it), 3 a row
 //   of an audited shortage application, whose referqty is the sum of the order rows
@@ -99,6 +99,7 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadFigure = QStringLiteral("产品【%1】的数量、单价、税率或返利不正确！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
+const QString kBadPull = QStringLiteral("产品【%1】的需拉货标志不正确！");
 const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kContractTooLong = QStringLiteral("合同号码太长！");
@@ -577,12 +578,18 @@ BillRowAmounts billRowAmounts(const RowFacts &f)
 }
 
 // An open bill's row: checked, its store, amounts and counters (nothing quoted,
-// moved or delivered yet).
+// moved or delivered yet). Its 需拉货 is 0 (the generated stock bill moves it) or 1 (a
+// delivery order hauls it): any other flag would leave its goods moved by neither.
 void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
 {
     const RowFacts f = checkedRow(p, billTables(), rowId);
     if (f.store <= 0)
         throw bills::BillRefused(kNoStore.arg(f.name));
+    if (p.db.scalar(QStringLiteral("select count(*) from pp_purchasedetail where purchasedetailid = ? and "
+                                   "pull in (0, 1)"),
+                    {rowId})
+            .toLongLong() == 0)
+        throw bills::BillRefused(kBadPull.arg(f.name));
     stockbills::checkStore(p, f.store, 0, kNoStore.arg(f.name));
     checkBillQuote(p, h, f, freshQuote);
     // No amount of the row (its rebate by the goods' terms included) beyond its column.

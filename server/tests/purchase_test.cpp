@@ -5,7 +5,9 @@
 // generated stock bill and the un-audit's refusals, the order's un-audit rule and
 // 终止 with and without a right.
 #include "common/protocol.h"
+#include "server/core/openitems.h"
 #include "server/core/openlines.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -1009,6 +1011,204 @@ TEST_P(Purchasing, QuotedQuantitiesAreCountedToTheirPlaces)
                     {orderRow})
                   .toInt(),
               1);
+}
+
+// Sequences of saves, audits, un-audits, deletes and returns, with and without the
+// setting that moves stock at the audit: after every step the stock and the money agree
+// with their journals, an audited bill has exactly its items and booked cash, a bill that
+// is not audited none, what its generated stock bill moved is what its rows count as
+// moved, and a receipt row's returns are what it counts as returned, never above it.
+TEST_P(Purchasing, SequencesKeepStockAndMoneyWithTheirJournals)
+{
+    enum Step {
+        Receipt,
+        Audit,
+        StockIn,
+        StockUndo,
+        Unaudit,
+        Delete,
+        Return,
+        Return3,
+        ReturnAudit,
+        ReturnUnaudit,
+        ReturnDelete
+    };
+    const char *names[] = {"receipt",      "audit",           "stock keeper's audit", "stock keeper's un-audit",
+                           "un-audit",     "delete",          "return of 1",          "return of 3",
+                           "return audit", "return un-audit", "return delete"};
+    struct Case {
+        const char *what;
+        int inout;
+        QList<std::pair<Step, bool>> steps; // the step and whether it is done
+    } cases[] = {
+        {"saved, audited, taken back, deleted", 0, {{Receipt, true}, {Audit, true}, {Unaudit, true}, {Delete, true}}},
+        {"moved at once and back",
+         1,
+         {{Receipt, true}, {Audit, true}, {Delete, false}, {Unaudit, true}, {Delete, true}}},
+        {"the stock keeper's move holds the receipt",
+         0,
+         {{Receipt, true},
+          {Audit, true},
+          {StockIn, true},
+          {Unaudit, false},
+          {StockUndo, true},
+          {Unaudit, true},
+          {Delete, true}}},
+        {"a return holds the receipt until it goes",
+         1,
+         {{Receipt, true},
+          {Audit, true},
+          {Return, true},
+          {ReturnAudit, true},
+          {Unaudit, false},
+          {ReturnUnaudit, true},
+          {Unaudit, false},
+          {ReturnDelete, true},
+          {Unaudit, true},
+          {Delete, true}}},
+        {"no return of more than was received",
+         1,
+         {{Receipt, true},
+          {Audit, true},
+          {Return3, false},
+          {Return, true},
+          {Return, true},
+          {Return, false},
+          {ReturnAudit, true},
+          {ReturnUnaudit, true},
+          {ReturnDelete, true},
+          {Unaudit, false},
+          {ReturnDelete, true},
+          {Unaudit, true}}},
+        {"a return of an open receipt is refused", 0, {{Receipt, true}, {Return, false}, {Delete, true}}},
+    };
+    const Bill paid{.extraColumns = ",payamount,chargetypeid,chargedate",
+                    .extraValues = QStringLiteral(",50,%1,'2026-06-01'").arg(cash)};
+    auto money = [&](const char *sql, const QVariantList &params = {}) {
+        return Decimal::fromVariant(value(QString::fromLatin1(sql), params)).toString();
+    };
+    auto problems = [&] {
+        QStringList out = stock::check(acc()) + openitems::check(acc());
+        const RowPacket bills =
+            acc().query("select purchaseid, billtype, billstate, totalamount, payamount from pp_purchase");
+        for (const auto &b : bills.rows) {
+            const qint64 id = b.value(0).toLongLong();
+            const bool receipt = b.value(1).toInt() == 0, audited = b.value(2).toInt() == 1;
+            const QString bill = QStringLiteral("bill %1: ").arg(id);
+            const QVariantList kind{receipt ? 21 : 1, id};
+            const QString total = Decimal::fromVariant(b.value(3)).rounded(2).toString();
+            const QString item =
+                money("select coalesce(sum(totalamount), 0) from ac_counteract where chargetype = ? and "
+                      "referbillid = ?",
+                      kind);
+            if (item != (audited ? total : QStringLiteral("0")))
+                out << bill + QStringLiteral("item %1, total %2").arg(item, total);
+            const QString booked = money(
+                "select coalesce(sum(amount), 0) from ac_accountjournal where family = 0 and kind = ? and billid = ?",
+                kind);
+            const Decimal pay = Decimal::fromVariant(b.value(4));
+            if (booked != (audited ? (receipt ? -pay : pay).toString() : QStringLiteral("0")))
+                out << bill + QStringLiteral("booked %1").arg(booked);
+            const QVariantList gen{receipt ? 1 : 21, id};
+            if (!audited && count("select count(*) from st_inout where referbilltype = ? and referbillid = ?", gen) > 0)
+                out << bill + QStringLiteral("a stock bill without the audit");
+            const QString journal = money("select coalesce(sum(j.qty), 0) from st_stockjournal j join st_inout i on "
+                                          "i.inoutid = j.billid and j.family = 2 and j.kind = 0 where "
+                                          "i.referbilltype = ? and i.referbillid = ?",
+                                          gen);
+            const Decimal moved = Decimal::fromVariant(
+                value("select coalesce(sum(outinqty), 0) from pp_purchasedetail where purchaseid = ?", {id}));
+            if (journal != (receipt ? moved : -moved).toString())
+                out << bill + QStringLiteral("journal %1, moved %2").arg(journal, moved.toString());
+        }
+        const RowPacket rows = acc().query(
+            "select d.purchasedetailid, d.qty, d.referqty, (select coalesce(sum(q.qty), 0) from pp_purchasedetail q "
+            "where q.referbilltype = 2 and q.referbillid = d.purchasedetailid) from pp_purchasedetail d join "
+            "pp_purchase h on h.purchaseid = d.purchaseid where h.billtype = 0");
+        for (const auto &r : rows.rows) {
+            const Decimal qty = Decimal::fromVariant(r.value(1)), quoted = Decimal::fromVariant(r.value(2)),
+                          returns = Decimal::fromVariant(r.value(3));
+            if (quoted != returns || returns > qty)
+                out << QStringLiteral("receipt row %1: returned %2 of %3, counted %4")
+                           .arg(r.value(0).toString(), returns.toString(), qty.toString(), quoted.toString());
+        }
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setting("purchaseinout", c.inout);
+        qint64 receipt = 0;
+        QList<qint64> returns;
+        auto receiptRow = [&] { return firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", receipt); };
+        auto stockBill = [&] {
+            return value("select inoutid from st_inout where referbilltype = 1 and referbillid = ?", {receipt})
+                .toLongLong();
+        };
+        int n = 0;
+        for (const auto &[step, done] : c.steps) {
+            SCOPED_TRACE(QStringLiteral("step %1, %2").arg(++n).arg(QString::fromLatin1(names[step])).toStdString());
+            Answer a;
+            switch (step) {
+            case Receipt:
+                a = createBill(paid, {Row{}}, 0);
+                receipt = a.result.value(2).toLongLong();
+                break;
+            case Audit:
+                a = audit(1, receipt);
+                break;
+            case StockIn:
+                a = save(
+                    {"2", "0", "0", QString::number(stockBill()), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
+                break;
+            case StockUndo:
+                a = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(stockBill()), "57"});
+                break;
+            case Unaudit:
+                a = unaudit(1, receipt);
+                break;
+            case Delete:
+                a = remove(1, receipt);
+                break;
+            case Return:
+            case Return3:
+                a = createBill({.billtype = 1},
+                               {Row{.qty = step == Return ? "1" : "3", .referType = 2, .referId = receiptRow()}}, 0);
+                if (a.status == S_OK_)
+                    returns << a.result.value(2).toLongLong();
+                break;
+            case ReturnAudit:
+                a = audit(1, returns.value(0));
+                break;
+            case ReturnUnaudit:
+                a = unaudit(1, returns.value(0));
+                break;
+            case ReturnDelete:
+                a = remove(1, returns.isEmpty() ? 0 : returns.takeFirst());
+                break;
+            }
+            EXPECT_EQ(a.status, done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString() << log().toStdString();
+            EXPECT_EQ(problems().join('\n').toStdString(), "");
+        }
+        EXPECT_EQ(figure("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ?", {goods}), 0);
+        EXPECT_EQ(money("select ap - ar from aa_company where companyid = ?", {provider}), QStringLiteral("0"));
+        EXPECT_EQ(money("select amount from aa_chargeaccount where chargeaccountid = ?", {account}),
+                  QStringLiteral("0"));
+        EXPECT_EQ(log(), QString());
+    }
+}
+
+// A bill row is hauled (需拉货 1, moved by a delivery order) or not (0, moved by the
+// generated stock bill); any other flag would leave its goods moved by neither.
+TEST_P(Purchasing, AHaulFlagOtherThanZeroOrOneIsRefused)
+{
+    for (const int pull : {2, -1}) {
+        SCOPED_TRACE(pull);
+        const qint64 before = count("select count(*) from pp_purchase");
+        const Answer a = createBill({}, {Row{.pull = pull}});
+        EXPECT_EQ(a.result.value(0), QStringLiteral("产品【空调】的需拉货标志不正确！")) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from pp_purchase"), before);
+    }
+    EXPECT_EQ(log(), QString());
 }
 
 // A done print counts on one bill the clerk's list shows him: a clerk bound to his own
