@@ -236,9 +236,12 @@ namespace {
 
 // The restriction that withholds the stock cost prices from a non-administrator.
 const QString kCostsHidden = QStringLiteral("2702602");
-// The lists whose bills give a customer's last prices: the sale bills and the sales orders.
+// The lists whose bills give a customer's last prices: the sale bills and the sales orders;
+// and a provider's: the purchase orders and the purchase bills.
 constexpr int kSaleBillList = 59;
 constexpr int kSalesOrderList = 50;
+constexpr int kPurchaseOrderList = 39;
+constexpr int kPurchaseBillList = 41;
 
 // Whether the call's operator may not be answered a cost price.
 bool costsWithheld(ProcCall &p)
@@ -260,6 +263,17 @@ QString shownBills(ProcCall &p, int query, const QString &key)
     if (e.where.isEmpty())
         return QString();
     return QStringLiteral(" and h.%1 in (select a.%1 from %2 where %3)").arg(key, e.from, e.where);
+}
+
+// The condition that keeps work-order alias w to the work orders the call's operator's
+// work-order lists show him; empty when he sees them all.
+QString shownWorkOrders(ProcCall &p)
+{
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    const queries::Viewer viewer = queries::viewerOf(p.db, who.id, who.administrator, who.codes);
+    return queries::subqueryReach(viewer, QStringLiteral("aa_workdetail"), QStringLiteral("workdetailid"),
+                                  QStringLiteral("w"))
+        .rows;
 }
 
 // Customer @i5's audited sale-out rows of goods @i4 that the operator's sale-bill list
@@ -308,24 +322,25 @@ RowPacket salePriceChoices(ProcCall &p)
     return out;
 }
 
-// The audited purchase rows of provider @i5 for goods @i4, newest first: of orders
-// (@i2 0) or of receipts (@i2 1).
-QString purchaseHistory(qint64 kind, const QString &columns)
+// The audited purchase rows of provider @i5 for goods @i4 that the operator's purchase
+// lists show him, newest first: of orders (@i2 0) or of receipts (@i2 1).
+QString purchaseHistory(ProcCall &p, qint64 kind, const QString &columns)
 {
     return kind == 0 ? QStringLiteral("select %1 from pp_orderdetail d join pp_order h on h.orderid = d.orderid "
-                                      "where d.goodsid = ? and h.providerid = ? and h.billstate = 1 "
+                                      "where d.goodsid = ? and h.providerid = ? and h.billstate = 1%2 "
                                       "order by h.billdate desc, d.orderdetailid desc")
-                           .arg(columns)
+                           .arg(columns, shownBills(p, kPurchaseOrderList, QStringLiteral("orderid")))
                      : QStringLiteral("select %1 from pp_purchasedetail d join pp_purchase h on h.purchaseid = "
                                       "d.purchaseid where d.goodsid = ? and h.providerid = ? and h.billstate = 1 "
-                                      "and h.billtype = 0 order by h.billdate desc, d.purchasedetailid desc")
-                           .arg(columns);
+                                      "and h.billtype = 0%2 order by h.billdate desc, d.purchasedetailid desc")
+                           .arg(columns, shownBills(p, kPurchaseBillList, QStringLiteral("purchaseid")));
 }
 
 } // namespace
 
 // aa_getprice1: the price picker's rows ("name", "price"): for purchase orders (@i2 0)
-// and bills (1) provider @i5's audited rows of goods @i4, newest first, named by code
+// and bills (1) provider @i5's audited rows of goods @i4 among the bills the operator's
+// purchase lists show him, newest first, named by code
 // and date, at the list price (@i3 0) or the business price (1); for every other kind
 // the goods' named sale prices (salePriceChoices). Every row has its price: the picker's
 // caller takes the chosen row's price as it stands.
@@ -337,9 +352,9 @@ VENDREL_PROCEDURE(aa_getprice1)
                                                                     : QStringLiteral("d.oldprice");
         const QString date = p.db.dialect().isPostgres() ? QStringLiteral("to_char(h.billdate, 'YYYY-MM-DD')")
                                                          : QStringLiteral("substr(h.billdate, 1, 10)");
-        p.rows = p.db.query(purchaseHistory(kind, QStringLiteral("h.billcode || ' ' || %1 as name, %2 as price")
-                                                      .arg(date, price)),
-                            {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))});
+        p.rows = p.db.query(
+            purchaseHistory(p, kind, QStringLiteral("h.billcode || ' ' || %1 as name, %2 as price").arg(date, price)),
+            {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))});
         return 0;
     }
     p.rows = salePriceChoices(p);
@@ -355,7 +370,9 @@ VENDREL_PROCEDURE(aa_getprice1)
 // item, else its catalogue price at his discount); other kinds, stock, at cost;
 // service items at their reference price for kind 0, wholesale price 1 for kind 1) as
 // the column price. A customer's rows are those of the bills the operator's sale-bill
-// or sales-order list shows him; a cost comes as null to a non-administrator under
+// or sales-order list shows him, his work-order lines those of the work orders his
+// work-order lists show him, a provider's rows those of the bills his purchase-order or
+// purchase-bill list shows him; a cost comes as null to a non-administrator under
 // 2702602.
 VENDREL_PROCEDURE(aa_getprice2)
 {
@@ -367,12 +384,13 @@ VENDREL_PROCEDURE(aa_getprice2)
         p.rows.fields = {{key, FieldType::Integer, 0},
                          {QStringLiteral("price"), FieldType::Decimal, 0},
                          {QStringLiteral("disc"), FieldType::Decimal, 0}};
-        if (const auto last = server::orders::lastWorkPrice(p, !goods, item, p.integer(QStringLiteral("@i5"))))
+        if (const auto last =
+                server::orders::lastWorkPrice(p, !goods, item, p.integer(QStringLiteral("@i5")), shownWorkOrders(p)))
             p.rows.rows.append({item, last->base.toVariant(), last->disc.toVariant()});
         return 0;
     }
     if (goods && (kind == 0 || kind == 1)) {
-        p.rows = p.db.query(purchaseHistory(kind, QStringLiteral("d.goodsid, d.oldprice as price, d.disc")),
+        p.rows = p.db.query(purchaseHistory(p, kind, QStringLiteral("d.goodsid, d.oldprice as price, d.disc")),
                             {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);
         return 0;
     }

@@ -125,11 +125,14 @@ bool priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qi
 // his last prices, as priceLine gives it: those of his last such line of the item (a
 // service item, else goods) in a work order that is not cancelled, else the item's
 // catalogue price (customeramount, sprice) at his discount (srate1, srate2). Nothing
-// for an item that does not exist.
+// for an item that does not exist. shown, when not empty, keeps the lines to the work
+// orders it selects (a condition over alias w, the work order: those an operator's
+// work-order lists show him).
 struct LastPrice {
     Decimal base, disc;
 };
-std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId);
+std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId,
+                                       const QString &shown = QString());
 
 // The stock ledger's movement family of work-order goods; the kind is the order kind
 // and the bill the order.

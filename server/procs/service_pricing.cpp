@@ -75,9 +75,10 @@ Customer customerOf(ProcCall &p, qint64 companyId)
     return c;
 }
 
-// The customer's last line of an item: base price and discount, or nothing.
+// The customer's last line of an item: base price and discount, or nothing. shown, when
+// not empty, keeps the lines to the work orders it selects (a condition over alias w).
 std::optional<std::pair<Decimal, Decimal>> lastLine(ProcCall &p, bool service, qint64 itemId, qint64 customerId,
-                                                    qint64 exceptLine)
+                                                    qint64 exceptLine, const QString &shown = QString())
 {
     const QString line = service ? QStringLiteral("select d.oldamount, d.disc from aa_servicedetail d")
                                  : QStringLiteral("select d.oldprice, d.disc from aa_goodsdetail d");
@@ -92,8 +93,8 @@ std::optional<std::pair<Decimal, Decimal>> lastLine(ProcCall &p, bool service, q
                            "(w.billtype = 1 and exists (select 1 from rp_repair h where h.repairid = w.referbillid "
                            "and h.customerid = ?)) or "
                            "(w.billtype = 2 and exists (select 1 from ep_engineering h where h.engineeringid = "
-                           "w.referbillid and h.customerid = ?))) order by w.billdate desc, %2 desc")
-                .arg(item, key),
+                           "w.referbillid and h.customerid = ?)))%3 order by w.billdate desc, %2 desc")
+                .arg(item, key, shown.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(shown)),
         {itemId, exceptLine, customerId, customerId, customerId}, 1);
     if (r.rows.isEmpty())
         return std::nullopt;
@@ -166,12 +167,13 @@ Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, 
 
 } // namespace
 
-std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId)
+std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId,
+                                       const QString &shown)
 {
     if (!(service ? p.onFile("aa_service", "serviceid", itemId) : p.onFile("aa_goods", "goodsid", itemId)))
         return std::nullopt;
     const Customer c = customerOf(p, customerId);
-    if (const auto last = lastLine(p, service, itemId, customerId, 0))
+    if (const auto last = lastLine(p, service, itemId, customerId, 0, shown))
         return LastPrice{last->first, last->second};
     if (service)
         return LastPrice{Decimal::fromVariant(p.db.scalar(

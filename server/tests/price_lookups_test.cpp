@@ -3,8 +3,8 @@
 // answer operators of different standing: the cost prices of the goods and of their
 // store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock by store
 // 116 and the goods labels) are withheld from a non-administrator under 2702602, and a
-// customer's last sale and order prices come only from the bills the operator's own
-// sale-bill and sales-order lists show him.
+// customer's last sale, order and work-order prices and a provider's last purchase
+// prices come only from the bills the operator's own lists show him.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -22,6 +22,7 @@ protected:
     void prepare() override
     {
         customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        provider = acc().insert("insert into aa_company (name, provider) values ('供应商甲', 1)", {}, "companyid");
         store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
         goods = acc().insert("insert into aa_goods (tablecode, name, costprice, costprice2, goodstock, sprice) "
                              "values ('K1', '空调', 80, 90, 5, 300)",
@@ -52,6 +53,44 @@ protected:
             "insert into ss_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, ?, 1, ?)",
             {id, goods, oldprice, oldprice});
     }
+    // A work order of the customer's (an installation, else a repair order of his, of
+    // the salesman and department) with one out-of-warranty line of the goods.
+    qint64 workOrder(bool installation, qint64 salesman, qint64 department, const char *date, double oldprice)
+    {
+        const QString date_ = QString::fromLatin1(date);
+        const qint64 order = installation
+                                 ? acc().insert("insert into is_install (billcode, billdate, customerid, departmentid, "
+                                                "salesmanid) values ('AZ', ?, ?, ?, ?)",
+                                                {date_, customer, department, salesman}, "installid")
+                                 : acc().insert("insert into rp_repair (billcode, billdate, customerid, departmentid, "
+                                                "salesmanid) values ('WX', ?, ?, ?, ?)",
+                                                {date_, customer, department, salesman}, "repairid");
+        const qint64 work = acc().insert("insert into aa_workdetail (billcode, billdate, billtype, billstate, "
+                                         "referbillid) values ('PG', ?, ?, 0, ?)",
+                                         {date_, installation ? 0 : 1, order}, "workdetailid");
+        acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, oldprice, disc, newprice, chargeflag) "
+                   "values (?, ?, 1, ?, 1, ?, 0)",
+                   {work, goods, oldprice, oldprice});
+        return work;
+    }
+    // An audited purchase order and an audited receipt of the provider's, with one row
+    // of the goods each.
+    void purchases(qint64 salesman, qint64 department, const char *date, double ordered, double received)
+    {
+        const QString date_ = QString::fromLatin1(date);
+        const qint64 o = acc().insert("insert into pp_order (billcode, billdate, billstate, providerid, "
+                                      "departmentid, salesmanid) values ('CD', ?, 1, ?, ?, ?)",
+                                      {date_, provider, department, salesman}, "orderid");
+        acc().exec(
+            "insert into pp_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, ?, 1, ?)",
+            {o, goods, ordered, ordered});
+        const qint64 r = acc().insert("insert into pp_purchase (billcode, billdate, billtype, billstate, providerid, "
+                                      "departmentid, salesmanid) values ('CG', ?, 0, 1, ?, ?, ?)",
+                                      {date_, provider, department, salesman}, "purchaseid");
+        acc().exec("insert into pp_purchasedetail (purchaseid, goodsid, qty, oldprice, disc, newprice) "
+                   "values (?, ?, 1, ?, 1, ?)",
+                   {r, goods, received, received});
+    }
     qint64 staffIn(qint64 department, const QStringList &codes)
     {
         const qint64 staff = operatorWith(codes);
@@ -60,13 +99,14 @@ protected:
     }
 
     // The rows of AA_GetPrice mode (0 the price chooser, 1 the goods-price look-up) for
-    // bill kind kind, as the acting operator receives them.
-    RowPacket lookUp(int mode, int kind, int column = 0)
+    // bill kind kind, as the acting operator receives them; partner 0 the customer.
+    RowPacket lookUp(int mode, int kind, int column = 0, qint64 partner = 0)
     {
-        const Answer a = call(AA_GetPrice,
-                              {texts({QString::number(mode), "0", QString::number(kind), QString::number(column),
-                                      QString::number(goods), QString::number(customer), "57", ""})},
-                              -1);
+        const Answer a =
+            call(AA_GetPrice,
+                 {texts({QString::number(mode), "0", QString::number(kind), QString::number(column),
+                         QString::number(goods), QString::number(partner ? partner : customer), "57", ""})},
+                 -1);
         EXPECT_EQ(a.status, S_OK_) << log().toStdString();
         return a.status == S_OK_ ? fx->session().queryClt : RowPacket();
     }
@@ -89,7 +129,7 @@ protected:
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    qint64 customer = 0, store = 0, goods = 0, east = 0, west = 0;
+    qint64 customer = 0, provider = 0, store = 0, goods = 0, east = 0, west = 0;
 };
 
 // Every look-up that answers a cost: what it reads and the cost it holds for the goods.
@@ -179,7 +219,10 @@ TEST_P(PriceLookups, ARestrictedOperatorsConditionMayNotNameACost)
 }
 
 // The customer's last sale (the history price of the sale forms and the chooser's
-// 最近历史价) and last sales-order price: the newest bill his lists show him.
+// 最近历史价), last sales-order price and last work-order price, and the provider's last
+// purchase-order and receipt prices (the look-up and the picker's newest row): the newest
+// bill his lists show him. A work-order line without one takes the goods' catalogue
+// price (300) at the customer's discount.
 TEST_P(PriceLookups, ACustomersLastPricesComeFromTheBillsTheOperatorsListsShow)
 {
     const qint64 mine = operatorWith({"2700202"});
@@ -188,18 +231,25 @@ TEST_P(PriceLookups, ACustomersLastPricesComeFromTheBillsTheOperatorsListsShow)
     sale(other, west, "2024-06-02", 300, 270);
     order(mine, east, "2024-06-01", 240);
     order(other, west, "2024-06-02", 310);
+    const qint64 myWork = workOrder(false, mine, east, "2024-06-01", 260);
+    workOrder(true, other, west, "2024-06-02", 280);
+    purchases(mine, east, "2024-06-01", 200, 205);
+    purchases(other, west, "2024-06-02", 210, 215);
+    const qint64 technician = operatorWith({"2700302"});
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {myWork, technician});
     struct Case {
         const char *who;
         qint64 staff;
         bool administrator;
-        double sale, order; // the last prices, -1 for none
+        double sale, order, work, purchaseOrder, receipt; // the last prices, -1 for none
     } cases[] = {
-        {"administrator", 1, true, 300, 310},
-        {"unbound", operatorWith({}), false, 300, 310},
-        {"own business", mine, false, 250, 240},
-        {"own business without bills", operatorWith({"2700202"}), false, -1, -1},
-        {"east department", staffIn(east, {}), false, 250, 240},
-        {"west department", staffIn(west, {}), false, 300, 310},
+        {"administrator", 1, true, 300, 310, 280, 210, 215},
+        {"unbound", operatorWith({}), false, 300, 310, 280, 210, 215},
+        {"own business", mine, false, 250, 240, 260, 200, 205},
+        {"own business without bills", operatorWith({"2700202"}), false, -1, -1, 300, -1, -1},
+        {"east department", staffIn(east, {}), false, 250, 240, 260, 200, 205},
+        {"west department", staffIn(west, {}), false, 300, 310, 280, 210, 215},
+        {"technician of his work order only", technician, false, 300, 310, 260, 210, 215},
     };
     const auto price = [](const RowPacket &rows) {
         return rows.rows.isEmpty() ? -1 : rows.value(0, "price").toDouble();
@@ -210,6 +260,12 @@ TEST_P(PriceLookups, ACustomersLastPricesComeFromTheBillsTheOperatorsListsShow)
         EXPECT_DOUBLE_EQ(price(lookUp(1, 3)), c.sale);
         EXPECT_DOUBLE_EQ(lastInChooser(), c.sale);
         EXPECT_DOUBLE_EQ(price(lookUp(1, 2)), c.order);
+        EXPECT_DOUBLE_EQ(price(lookUp(1, 4)), c.work) << "installation work order";
+        EXPECT_DOUBLE_EQ(price(lookUp(1, 5)), c.work) << "repair work order";
+        EXPECT_DOUBLE_EQ(price(lookUp(1, 0, 0, provider)), c.purchaseOrder);
+        EXPECT_DOUBLE_EQ(price(lookUp(1, 1, 0, provider)), c.receipt);
+        EXPECT_DOUBLE_EQ(price(lookUp(0, 0, 0, provider)), c.purchaseOrder) << "the picker's newest order row";
+        EXPECT_DOUBLE_EQ(price(lookUp(0, 1, 0, provider)), c.receipt) << "the picker's newest receipt row";
     }
     actAs(1, true);
 }
