@@ -28,6 +28,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/openlines.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/stockledger.h"
 #include "server/core/storage.h"
 
@@ -328,6 +329,16 @@ QString beforeStoreRowDelete(const tables::RowWrite &w)
         if (!rows.rows.isEmpty())
             return kStoreRowStock.arg(rows.rows.first().value(0).toString());
     }
+    return QString();
+}
+
+QString openingCostRefusal(const tables::RowWrite &w)
+{
+    if (w.who.administrator || !w.who.codes.contains(QStringLiteral("2702602")))
+        return QString();
+    for (const QString &n : w.names)
+        if (n.compare(QLatin1String("startcost"), Qt::CaseInsensitive) == 0)
+            return kNoRight;
     return QString();
 }
 

@@ -59,6 +59,10 @@ QString beforeStoreRowDelete(const tables::RowWrite &w);
 // aa_partstore insert and update (checkAfter): the opening figures (startstock at startcost) are an
 // opening movement of the stock ledger, taken back and posted again when they change.
 QString postOpeningStock(const tables::RowWrite &w);
+// aa_partstore change (checkBefore) and insert (checkAfter, before postOpeningStock): the
+// opening cost is written only by those who may read it, never by a non-administrator
+// under 2702602 (the store grid receives it as null): kNoRight, nothing written.
+QString openingCostRefusal(const tables::RowWrite &w);
 // aa_dismountingconfig: a part is never the goods itself and its quantity is above 0.
 QString partsHold(db::Connection &db);
 // aa_goodsadjustconfig insert and update (checkAfter): the rule's formula must say what its fields

@@ -220,7 +220,9 @@ const Registrar reg({
      .masked = {{QStringLiteral("2702602"), {"costprice", "costprice2", "by_total"}}},
      .completeRows = completeGoods},
     // The stock of a goods per store (the pickers' store panel, the editor's store grid):
-    // a the stock row, b the store, c the storage place.
+    // a the stock row, b the store, c the storage place. The store's costs (current and
+    // opening) are withheld under 2702602; he may not write the opening cost either
+    // (aa_partstore's rule).
     {.number = 37,
      .select = QStringLiteral("a.*, b.name as by_store, c.name as by_storearea, %1, %2")
                    .arg(QString::fromUtf8(kStoreType), QString::fromUtf8(kCompanyFlag)),
@@ -233,6 +235,7 @@ const Registrar reg({
      .columns = {"partstoreid", "goodsid", "storeid", "stock", "maxstock", "minstock", "startcost", "startstock",
                  "startstate", "startbilldate", "storeareaid", "by_store", "by_storearea", "by_storetype",
                  "by_companyflag", "by_usedstock"},
+     .masked = {{QStringLiteral("2702602"), {"costprice", "startcost"}}},
      .completeRows = completeStoreStock},
     // The parts of a goods: a the parts row, b the part.
     {.number = 38,

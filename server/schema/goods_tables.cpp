@@ -163,6 +163,24 @@ namespace {
 using vendrel::server::tables::Registrar;
 namespace goods = vendrel::server::goods;
 
+// A store row's change names no opening cost its writer may not read; a delete leaves
+// no stock behind.
+QString storeRowBefore(const vendrel::server::tables::RowWrite &w)
+{
+    if (const QString why = goods::openingCostRefusal(w); !why.isEmpty())
+        return why;
+    return goods::beforeStoreRowDelete(w);
+}
+
+// A new store row names no opening cost its writer may not read; its opening figures
+// are posted.
+QString storeRowAfter(const vendrel::server::tables::RowWrite &w)
+{
+    if (const QString why = goods::openingCostRefusal(w); !why.isEmpty())
+        return why;
+    return goods::postOpeningStock(w);
+}
+
 const Registrar goodsRules({
     {.table = "aa_goods",
      .add = {"2200203"},
@@ -188,8 +206,8 @@ const Registrar goodsRules({
      .fixedColumns = {"goodsid", "storeid"},
      .unique = {{"goodsid", "storeid"}},
      .clashText = goods::storeRowClash,
-     .checkBefore = goods::beforeStoreRowDelete,
-     .checkAfter = goods::postOpeningStock},
+     .checkBefore = storeRowBefore,
+     .checkAfter = storeRowAfter},
     {.table = "aa_dismountingconfig",
      .add = {"2200203", "2200204"},
      .change = {"2200203", "2200204"},

@@ -609,6 +609,80 @@ TEST_P(GoodsTest, OpeningFiguresOfAStoreRowPostAnOpeningMovement)
     EXPECT_EQ(count("select startcost from aa_partstore where partstoreid=?", {row}), 25);
 }
 
+// The store grid receives the opening cost as null under 2702602 (query 37): such an
+// operator saves the rest of a store row, but a save naming the opening cost, changed
+// or new, is refused and writes nothing; whoever reads the cost writes it.
+TEST_P(GoodsTest, TheOpeningCostIsWrittenOnlyByThoseWhoReadIt)
+{
+    const qint64 goods = goodsNamed("空调", "K1");
+    Save s = change(goods, QString());
+    s.insCounts = {"1", "0"};
+    s.ins = {"storeid,startstock,startcost", QStringLiteral("%1,4,25").arg(store1), "partstoreid=0", "", "partstoreid"};
+    ASSERT_EQ(save(s).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 row = count("select partstoreid from aa_partstore where goodsid=?", {goods});
+    const auto update = [&](const char *set) {
+        Save u = change(goods, QString());
+        u.updCounts = {"1", "0"};
+        u.upd = {QString::fromLatin1(set), QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0",
+                 QStringLiteral("partstoreid=%1").arg(row)};
+        return save(u);
+    };
+    const auto insert = [&](const QString &columns, const QString &values) {
+        Save i = change(goods, QString());
+        i.insCounts = {"1", "0"};
+        i.ins = {columns, values, "partstoreid=0", "", "partstoreid"};
+        return save(i);
+    };
+    const QString stores[] = {QStringLiteral("storeid,startstock,startcost"), QStringLiteral("storeid,startstock")};
+    const struct {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool writesCost;
+    } writers[] = {
+        {"restricted", {"2200204", "2702602"}, false, false},
+        {"not restricted", {"2200204"}, false, true},
+        {"administrator", {"2702602"}, true, true},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.who);
+        actAs(operatorWith(w.codes), w.administrator);
+        const int lines = logLines();
+        EXPECT_EQ(update("maxstock=7").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        for (const char *set : {"startcost=30", "startcost=25", "startstock=5,startcost=30"}) {
+            SCOPED_TRACE(set);
+            const Answer a = update(set);
+            if (!w.writesCost) {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+                EXPECT_EQ(count("select startcost from aa_partstore where partstoreid=?", {row}), 25);
+                EXPECT_EQ(count("select startstock from aa_partstore where partstoreid=?", {row}), 4);
+                EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 4);
+            } else {
+                EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            }
+        }
+        // A new store row with an opening cost, in a store of the goods' own.
+        const qint64 other = acc().insert("insert into aa_store (name, typeflag) values (?, 0)",
+                                          {QString::fromLatin1(w.who)}, "storeid");
+        const Answer added = insert(stores[0], QStringLiteral("%1,2,40").arg(other));
+        EXPECT_EQ(added.status, w.writesCost ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=? and storeid=?", {goods, other}),
+                  w.writesCost ? 1 : 0);
+        if (!w.writesCost) {
+            EXPECT_EQ(added.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+            // Without the cost the row is his to add.
+            EXPECT_EQ(insert(stores[1], QStringLiteral("%1,2").arg(other)).status, S_OK_)
+                << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(logLines(), lines);
+        }
+        // Back to 4 × 25 for the next writer.
+        actAs(1, true);
+        ASSERT_EQ(update("startstock=4,startcost=25").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    }
+    actAs(1, true);
+}
+
 // Clearing the account set takes a store row's opening figures with its stock: an
 // edit of the row afterwards posts no opening stock that the cleared set never had.
 TEST_P(GoodsTest, ClearingTakesTheOpeningFiguresWithTheStock)

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The price look-ups of the bill forms and the goods lists on both backends, as they
 // answer operators of different standing: the cost prices of the goods and of their
-// store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock by store
-// 116 and the goods labels) are withheld from a non-administrator under 2702602, and a
-// customer's last sale, order and work-order prices and a provider's last purchase
-// prices come only from the bills the operator's own lists show him.
+// store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock of a
+// goods per store 37, the stock by store 116 and the goods labels) are withheld from a non-administrator under 2702602,
+// and a customer's last sale, order and work-order prices and a provider's last purchase prices come only from the
+// bills the operator's own lists show him.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -153,6 +153,7 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
         {"AA_GetPrice for a stock bill", [&] { return lookUp(1, 6); }, {"price"}, "goodsid"},
         {"AA_GetPrice for a stocktaking", [&] { return lookUp(1, 9); }, {"price"}, "goodsid"},
         {"the goods catalogue (43)", listed(43, one), {"costprice", "costprice2", "by_total"}, "goodstock"},
+        {"the stock of a goods per store (37)", listed(37, one), {"costprice", "startcost"}, "stock"},
         {"the stock by store (116)",
          listed(116, one),
          {"costprice", "startcost", "by_goodscostprice", "by_total"},
@@ -208,6 +209,8 @@ TEST_P(PriceLookups, ARestrictedOperatorsConditionMayNotNameACost)
         {"43 on the out-of-warranty cost", [&] { return list(43, " a.costprice2 between 50 and 100"); }},
         {"116 on the store's cost", [&] { return list(116, " a.costprice > 50"); }},
         {"116 on the opening cost", [&] { return list(116, " a.startcost > 50"); }},
+        {"37 on the store's cost", [&] { return list(37, " a.costprice > 50"); }},
+        {"37 on the opening cost", [&] { return list(37, " a.startcost > 50"); }},
         {"labels on the cost", [&] { return labels(" a.costprice > 50"); }},
     };
     for (const auto &p : probes) {
