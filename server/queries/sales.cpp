@@ -84,6 +84,9 @@ Entry saleLines()
     e.aliases = {{"a", "ss_saledetail"}, {"b", "aa_goods"}, {"c", "aa_unit"},
                  {"d", "aa_store"},      {"e", "aa_staff"}, {"i", "aa_color"}};
     e.scopes = vendrel::server::queries::stockRowScopes(QStringLiteral("ss_sale"), QStringLiteral("saleid"));
+    // The goods' cost at the save (the audit values commissions and returns at it) is
+    // withheld under 2702602; every save writes it anew from the goods, whatever comes back.
+    e.masked = {{QStringLiteral("2702602"), {"costprice"}}};
     e.orderBy = QStringLiteral("a.saledetailid");
     e.paged = false;
     e.columns = {"saledetailid",

@@ -81,7 +81,7 @@ Entry headGoods()
 }
 
 // The components of a head product (a the relation row), each with the first good-goods
-// store in use that keeps a stock row of it, and its cost price.
+// store in use that keeps a stock row of it, and its cost price (withheld under 2702602).
 Entry components()
 {
     Entry e;
@@ -98,6 +98,8 @@ Entry components()
         QStringLiteral("aa_dismountingconfig a left join aa_goods g on g.goodsid = a.goodsid2 left join aa_unit u on "
                        "u.unitid = g.unitid");
     e.aliases = {{"a", "aa_dismountingconfig"}};
+    // The components' cost is withheld under 2702602, as the head products' (103).
+    e.masked = {{QStringLiteral("2702602"), {"by_costprice"}}};
     e.orderBy = QStringLiteral("a.dismountingconfigid");
     e.columns = {"goodsid2",     "qty",           "by_storeid", "by_store",    "by_goodsno",
                  "by_goodsname", "by_goodsmodal", "by_unit",    "by_costprice"};

@@ -2,7 +2,8 @@
 // The price look-ups of the bill forms and the goods lists on both backends, as they
 // answer operators of different standing: the cost prices of the goods and of their
 // store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock of a
-// goods per store 37, the stock by store 116 and the goods labels) are withheld from a non-administrator under 2702602,
+// goods per store 37, the stock by store 116, the goods labels, a sale bill's rows 60
+// and a head product's components 104) are withheld from a non-administrator under 2702602,
 // and a customer's last sale, order and work-order prices and a provider's last purchase prices come only from the
 // bills the operator's own lists show him.
 #include "common/protocol.h"
@@ -142,6 +143,11 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
         const char *kept;  // a column that stays whoever asks
     };
     const QString one = QStringLiteral(" a.goodsid=%1").arg(goods);
+    sale(1, east, "2024-06-01", 300, 300);
+    acc().exec("update ss_saledetail set costprice = 80 where goodsid = ?", {goods});
+    const qint64 head =
+        acc().insert("insert into aa_goods (tablecode, name, dismounting) values ('T1', '套机', 1)", {}, "goodsid");
+    acc().exec("insert into aa_dismountingconfig (goodsid, goodsid2, qty) values (?, ?, 1)", {head, goods});
     const auto listed = [&](int number, const QString &condition) {
         return [=, this] {
             const Answer a = list(number, condition);
@@ -154,6 +160,11 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
         {"AA_GetPrice for a stocktaking", [&] { return lookUp(1, 9); }, {"price"}, "goodsid"},
         {"the goods catalogue (43)", listed(43, one), {"costprice", "costprice2", "by_total"}, "goodstock"},
         {"the stock of a goods per store (37)", listed(37, one), {"costprice", "startcost"}, "stock"},
+        {"the sale bill's rows (60)", listed(60, one), {"costprice"}, "newprice"},
+        {"the components of a head product (104)",
+         listed(104, QStringLiteral(" a.goodsid=%1").arg(head)),
+         {"by_costprice"},
+         "qty"},
         {"the stock by store (116)",
          listed(116, one),
          {"costprice", "startcost", "by_goodscostprice", "by_total"},
