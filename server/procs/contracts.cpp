@@ -14,6 +14,9 @@
 // - A contract changes and is deleted only while unapproved; approval moves 0 -> 1 and
 //   records the approver and the time, unapproval 1 -> 0 and clears them. The server
 //   writes the code (series 39), state, approver and the document's name, type and size.
+// - A text longer than its column's characters (which the fragment gate finds before
+//   anything is written: 21 letters of a number) is refused with its field's own
+//   message, as one longer in bytes is, not as a failed save.
 // - The contract type (0 sales, 1 repair, 2 installation) never changes once saved.
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
 //   and a customer on file, and the department, invoice kind and settlement method
@@ -29,11 +32,13 @@
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/gatecache.h"
 #include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace vendrel;
@@ -182,6 +187,33 @@ constexpr TextRule kTexts[] = {
     {"invoiceno", 50, u"发票号码太长！"}, {"remark", 500, u"备注内容太长！"},
 };
 
+// The message of a text the fragment gate found longer than its column: the field's
+// own, by the column the gate names; the gate's own for any other value.
+QString beyondColumnMessage(const ValueBeyondColumn &e)
+{
+    static const QRegularExpression named(QStringLiteral("text too long for column '([^']+)'"));
+    const QString column = named.match(e.text()).captured(1).toLower();
+    if (column == QLatin1String("contractno"))
+        return kNumberTooLong;
+    if (column == QLatin1String("affix"))
+        return kAffixTooLong;
+    for (const TextRule &t : kTexts)
+        if (column == QLatin1String(t.column))
+            return QString::fromUtf16(t.tooLong);
+    return e.message();
+}
+
+// bills::guarded for the procedures that write the client's lists: a value beyond its
+// column is the typist's to mend, refused with its message and not logged.
+int writing(ProcCall &p, const std::function<int()> &body)
+{
+    try {
+        return bills::guarded(p, body);
+    } catch (const ValueBeyondColumn &e) {
+        return p.refuse(beyondColumnMessage(e), bills::kRefused);
+    }
+}
+
 Contract contractOf(ProcCall &p, qint64 id)
 {
     QStringList texts;
@@ -325,7 +357,7 @@ bool quoted(ProcCall &p, qint64 id)
 // series 39, unapproved. Answers @strBillid and @iTbid.
 VENDREL_PROCEDURE(oa_createbill)
 {
-    return bills::guarded(p, [&] {
+    return writing(p, [&] {
         if (p.integer(QStringLiteral("@iFlag")) != kContractKind)
             throw bills::BillRefused(kBadKind);
         const QString code = bills::drawBillCode(p, kCodeSeries);
@@ -344,7 +376,7 @@ VENDREL_PROCEDURE(oa_createbill)
 // type stays), 1 a new row, 2 a changed row, 3 a deleted row ("draftcontractdetailid=<id>").
 VENDREL_PROCEDURE(oa_editbill)
 {
-    return bills::guarded(p, [&] {
+    return writing(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         const Contract before = contractOf(p, id);
         if (before.state != 0)

@@ -223,6 +223,83 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
     EXPECT_EQ(count("select count(*) from oa_draftcontract where contractno = 'HT-9'"), 0);
 }
 
+// A text longer than its column's characters (letters, one byte each) is refused with
+// its field's message as one longer in bytes is, on a new contract and on a change of
+// its header and rows, with nothing written and no line in the error log.
+TEST_P(Contracts, ATextBeyondItsColumnIsRefusedWithItsFieldsMessage)
+{
+    const auto letters = [](int n) { return "'" + QString(n, QLatin1Char('a')) + "'"; };
+    const struct {
+        const char *what;
+        std::function<void(Contract &)> set;
+        const char *message;
+    } created[] = {
+        {"a number of 21 letters", [&](Contract &c) { c.number = letters(21); }, "合同编号太长！"},
+        {"an address of 101 letters", [&](Contract &c) { c.adr = letters(101); }, "地址太长！"},
+        {"a representative of 51 letters", [&](Contract &c) { c.more = "linkman=" + letters(51); }, "代表太长！"},
+        {"an e-mail of 51 letters", [&](Contract &c) { c.more = "e_mail=" + letters(51); }, "E_mail太长！"},
+        {"a remark of 501 letters", [&](Contract &c) { c.remark = letters(501); }, "备注内容太长！"},
+        {"a row's attachments of 101 letters",
+         [&](Contract &c) {
+             c.rows = {{"goodsid,newprice,affix", "G,1," + letters(101)}};
+         },
+         "附件太长！"},
+        {"a row's remark of 501 letters",
+         [&](Contract &c) {
+             c.rows = {{"goodsid,newprice,remark", "G,1," + letters(501)}};
+         },
+         "备注内容太长！"},
+    };
+    for (const auto &c : created) {
+        SCOPED_TRACE(c.what);
+        Contract k;
+        c.set(k);
+        const qint64 before = count("select count(*) from oa_draftcontract");
+        const int lines = logLines();
+        const Answer a = create(k);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from oa_draftcontract"), before);
+        EXPECT_EQ(logLines(), lines);
+    }
+
+    const qint64 id = made();
+    const qint64 row =
+        count("select draftcontractdetailid from oa_draftcontractdetail where draftcontractid = ?", {id});
+    const QString rowCondition = QStringLiteral("draftcontractdetailid=%1").arg(row);
+    const struct {
+        const char *what;
+        QString header; // the header's SET list
+        QString rowSet; // the row's SET list
+        const char *message;
+    } changed[] = {
+        {"a number of 21 letters", "contractno=" + letters(21), {}, "合同编号太长！"},
+        {"a fax of 51 letters", "fax=" + letters(51), {}, "传真太长！"},
+        {"an invoice number of 51 letters", "invoiceno=" + letters(51), {}, "发票号码太长！"},
+        {"a row's attachments of 101 letters", {}, "affix=" + letters(101), "附件太长！"},
+    };
+    for (const auto &c : changed) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a =
+            c.header.isEmpty()
+                ? saveDoc(header(0, 0, id, {}, {}, 0, 1, 0, 0), {},
+                          {c.rowSet, rowCondition, "draftcontractdetailid=0", rowCondition}, {}, QVariant())
+                : saveDoc(header(0, 2, id, {}, c.header, 0, 0, 0, 0), {}, {}, {}, QVariant());
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(logLines(), lines);
+    }
+    const RowPacket kept =
+        acc().query("select a.contractno, a.fax, a.invoiceno, d.affix from oa_draftcontract a join "
+                    "oa_draftcontractdetail d on d.draftcontractid = a.draftcontractid where a.draftcontractid = ?",
+                    {id});
+    ASSERT_EQ(kept.rows.size(), 1);
+    EXPECT_EQ(kept.rows[0].value(0).toString(), QStringLiteral("HT-001"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(kept.rows[0].value(i).toString().isEmpty()) << i;
+}
+
 TEST_P(Contracts, AContractWithRowsAndItsDocumentRoundTrips)
 {
     const QByteArray text(2048, 'w');
