@@ -164,7 +164,7 @@ struct WireServer::Conn {
     qint64 lastActiveAt = 0;
     bool busy = false;    // a frame was handed over and is not answered yet
     bool closing = false;
-    bool trusted = false;
+    bool trusted = false; // as the handler last said
     // The frame being read: its length prefix, then its body.
     char head[4] = {};
     int headBytes = 0;
@@ -330,8 +330,12 @@ void WireServer::refuse(QTcpSocket *s, const QString &why)
 
 bool WireServer::isTrusted(Conn &c)
 {
-    if (!c.trusted)
-        c.trusted = m_handler->trusted(c.id);
+    // Asked every time: an operator who logs out leaves the connection untrusted again,
+    // and it has the opening's time from then on to log in once more.
+    const bool trustedNow = m_handler->trusted(c.id);
+    if (c.trusted && !trustedNow)
+        c.openedAt = now();
+    c.trusted = trustedNow;
     return c.trusted;
 }
 
@@ -624,7 +628,7 @@ void WireServer::sweep()
             quiet.append(c->id);
             continue;
         }
-        if (m_serving.openingMs > 0 && !c->trusted && t - c->openedAt > m_serving.openingMs && !isTrusted(*c)) {
+        if (m_serving.openingMs > 0 && !isTrusted(*c) && t - c->openedAt > m_serving.openingMs) {
             quiet.append(c->id);
             continue;
         }

@@ -380,6 +380,48 @@ TEST(WireLimits, ConnectionsBeforeLoginAreCappedSmallAndShortLived)
     EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
 }
 
+// An operator who logs out leaves his connection as one that never logged in: small
+// frames only, and the opening's time, counted from his leaving, to log in again.
+TEST(WireLimits, AConnectionWhoseOperatorLeftIsCappedAgain)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.openingFrame = 8 * 1024;
+    limits.openingMs = 30 * 1000;
+    Served srv = serve(limits, clock);
+    SocketConnection::Options o;
+    o.port = srv.thread->port();
+    SocketConnection large, small;
+    QString err;
+    ASSERT_TRUE(large.open(o, &err)) << err.toStdString();
+    ASSERT_TRUE(small.open(o, &err)) << err.toStdString();
+    const QVariantList big{QString(64 * 1024, QLatin1Char('t'))};
+    QVariantList args = big;
+    qint32 status = -1;
+    ASSERT_EQ(large.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    args = big;
+    ASSERT_EQ(small.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    clock.ms += 2 * limits.openingMs;
+    sweep(*srv.thread);
+    ASSERT_EQ(srv.thread->connectionCount(), 2);
+
+    srv.handler->trust = false; // both operators log out
+    sweep(*srv.thread);
+    EXPECT_EQ(srv.thread->connectionCount(), 2) << "the opening's time starts when the operator leaves";
+    args = big;
+    EXPECT_NE(large.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok)
+        << "a large frame after the logout";
+    args = {};
+    EXPECT_EQ(small.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    ASSERT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 1; }));
+    clock.ms += limits.openingMs - 1;
+    sweep(*srv.thread);
+    EXPECT_EQ(srv.thread->connectionCount(), 1);
+    clock.ms += 2;
+    sweep(*srv.thread);
+    EXPECT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 0; })) << "nobody logged in again in time";
+}
+
 TEST(WireLimits, AcceptingResumesAfterDescriptorsRanOut)
 {
     FakeClock clock;

@@ -299,8 +299,9 @@ void ServerHost::answer(Link &l, const Reply &reply, const std::function<net::An
         answer = wire::faultMessage(kServerFault);
     }
     m_app.finishThreadCall();
-    if (l.session->stage == Session::Stage::OperatorIn || l.session->stage == Session::Stage::AgentIn)
-        l.trusted.store(true);
+    // Trusted while an operator (or the SMS agent) is logged in on it, and no longer
+    // once he logs out or the account set is entered again.
+    l.trusted.store(l.session->stage == Session::Stage::OperatorIn || l.session->stage == Session::Stage::AgentIn);
     if (const qint64 delay = std::exchange(l.session->answerDelayMs, 0); delay > 0) {
         {
             std::lock_guard lock(m_timersMutex);

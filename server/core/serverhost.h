@@ -64,7 +64,7 @@ public:
 private:
     struct Link {
         std::shared_ptr<Session> session;
-        std::atomic<bool> trusted{false}; // an operator has logged in on it
+        std::atomic<bool> trusted{false}; // an operator (or the SMS agent) is logged in on it
     };
     std::shared_ptr<Link> link(quint64 id);
     void run(Link &l, const QCborValue &msg, const Reply &reply);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The server as a hostile client meets it, over the wire, on both backends: a
 // condition that would run for ever fails at the statement time limit while other
-// clients are served; a condition over too many tables is refused; only a logged-in
-// connection sends large requests; stopping interrupts a running statement; and
-// SIGTERM ends the real program in the middle of one.
+// clients are served; a condition over too many tables is refused; only a connection
+// whose operator is logged in sends large requests; stopping interrupts a running
+// statement; and SIGTERM ends the real program in the middle of one.
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
@@ -195,6 +195,17 @@ TEST_P(ServingTest, OnlyALoggedInConnectionSendsLargeRequests)
     auto in = client(QStringLiteral("{L1}"));
     ASSERT_TRUE(in);
     EXPECT_EQ(wireCall(*in, AA_Query, staffQuery(large)), S_OK_);
+
+    // Once the operator has logged out, the connection is back to small requests.
+    const QVariantList logout{QVariantList{QStringLiteral("-1"), QStringLiteral("1"), QString(), QString(), QString(),
+                                           QString(), QString(), QStringLiteral("{L1}"), QString(), QString()},
+                              QVariant()};
+    EXPECT_EQ(wireCall(*in, XT_LoginOP, logout), S_OK_);
+    args = staffQuery(large);
+    EXPECT_NE(in->invoke(AA_Query, args, &status, &err), net::SocketConnection::CallResult::Ok)
+        << "a large request after the logout";
+    args = {};
+    EXPECT_EQ(in->invoke(AA_CheckConn, args, &status, &err), net::SocketConnection::CallResult::TransportError);
 }
 
 TEST_P(StopTest, StoppingInterruptsARunningStatement)
