@@ -390,8 +390,9 @@ bool WireServer::readHeader(Conn &c)
 
 // Reads what is there of the body; false when nothing more can be done now. Beyond
 // its first kFreeFrameBytes a frame reads only once the rest of its length is
-// reserved in the request budget (a frame alone may take more than the budget); while
-// it waits it holds nothing and its time does not count against its rate.
+// reserved in the request budget (a frame alone may take more than the budget), and
+// within its address's share of it; while it waits it holds nothing and its time does
+// not count against its rate.
 bool WireServer::readBody(Conn &c)
 {
     if (c.body.size() == c.bodyLength)
@@ -401,7 +402,11 @@ bool WireServer::readBody(Conn &c)
         return false;
     const qint64 need = std::max<qint64>(0, c.bodyLength - kFreeFrameBytes);
     if (m_serving.requestBudget > 0 && c.charged < need && c.body.size() + take > kFreeFrameBytes) {
-        if (m_charged > 0 && m_charged + need > m_serving.requestBudget) {
+        // One address (however many connections it opens, however slowly they send)
+        // holds no more than its share, so that the rest stays for everyone else.
+        const qint64 ours = m_chargedByAddress.value(c.addressKey);
+        const bool addressFull = m_serving.budgetPerAddress > 0 && ours > 0 && ours + need > m_serving.budgetPerAddress;
+        if ((m_charged > 0 && m_charged + need > m_serving.requestBudget) || addressFull) {
             take = kFreeFrameBytes - c.body.size();
             if (take <= 0) {
                 if (c.waitingSince < 0)
@@ -412,6 +417,7 @@ bool WireServer::readBody(Conn &c)
         } else {
             c.charged = need;
             m_charged += need;
+            m_chargedByAddress[c.addressKey] += need;
             if (c.waitingSince >= 0) {
                 // Time spent waiting for the budget is ours, not the client's.
                 if (c.frameStartedAt >= 0)
@@ -438,6 +444,8 @@ void WireServer::releaseCharge(Conn &c)
     if (c.charged == 0)
         return;
     m_charged -= c.charged;
+    if (auto it = m_chargedByAddress.find(c.addressKey); it != m_chargedByAddress.end() && (*it -= c.charged) <= 0)
+        m_chargedByAddress.erase(it);
     c.charged = 0;
     // Connections that waited for room read on.
     const QList<quint64> waiters(m_budgetWaiters.begin(), m_budgetWaiters.end());

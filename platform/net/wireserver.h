@@ -7,8 +7,9 @@
 // its declared length and the limit allow, and only while the connection's unsent
 // answers are few; a frame must keep arriving at a minimum rate; a connection must be
 // trusted (its operator logged in) within a time and sends only small frames before;
-// request bytes of all connections share a budget; connections are limited in all and
-// per address, and accepting pauses for a moment when descriptors run out.
+// request bytes of all connections share a budget, of which one address holds only a
+// share; connections are limited in all and per address, and accepting pauses for a
+// moment when descriptors run out.
 #pragma once
 
 #include "awake.h"
@@ -77,6 +78,7 @@ struct ServingLimits {
     qint64 maxUnsent = 256 * 1024; // no further request is read while more answer bytes wait to be sent
     int sendTimeoutMs = 60 * 1000; // a connection whose unsent answers do not move for this long is closed
     qint64 requestBudget = 0;     // frame bytes beyond kFreeFrameBytes each, reserved over all connections
+    qint64 budgetPerAddress = 0;  // of it, what the connections of one address may hold (beyond one frame)
     int frameBytesPerSecond = 0;  // an unfinished frame must average this rate after frameGraceMs
     int frameGraceMs = 10 * 1000;
     int maxConnections = 0;       // in all
@@ -169,6 +171,7 @@ private:
     std::vector<Conn *> m_gone; // closed, deleted once nobody is in the middle of them
     QHash<QString, int> m_perAddress;
     qint64 m_charged = 0;
+    QHash<QString, qint64> m_chargedByAddress; // by addressKey
     QSet<quint64> m_budgetWaiters;
     std::shared_ptr<Replies> m_replies; // answers from other threads find us through it
     // The answer a handler gave within its frame() call (on our thread).

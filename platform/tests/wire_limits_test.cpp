@@ -380,6 +380,50 @@ TEST(WireLimits, ConnectionsBeforeLoginAreCappedSmallAndShortLived)
     EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
 }
 
+// Sends all of data, waiting (20 s at most each time) while the socket is full.
+bool sendAll(int fd, const QByteArray &data)
+{
+    qint64 sent = 0;
+    while (sent < data.size()) {
+        sent += sendSome(fd, data.mid(sent));
+        pollfd p{fd, POLLOUT, 0};
+        if (sent < data.size() && ::poll(&p, 1, 20000) != 1)
+            return false;
+    }
+    return true;
+}
+
+// A client that starts large frames on several connections and sends them slowly
+// holds only its address's share of the budget: a frame from elsewhere still has room.
+TEST(WireLimits, OneAddressHoldsOnlyItsShareOfTheBudget)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.requestBudget = 16 * kMiB;
+    limits.budgetPerAddress = 8 * kMiB;
+    Served srv = serve(limits, clock);
+    constexpr qint64 kFrame = 6 * kMiB;
+    const QByteArray chunk(kMiB, 'x');
+    std::vector<int> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(rawConnect(srv.thread->port(), "127.0.0.1"));
+        ASSERT_GE(slow.back(), 0);
+        ASSERT_EQ(sendSome(slow.back(), lengthPrefix(kFrame)), 4);
+        sendSome(slow.back(), chunk);
+    }
+    ASSERT_TRUE(waitFor([&] { return budgetInUse(*srv.thread) == kFrame - kFreeFrameBytes; }))
+        << budgetInUse(*srv.thread);
+
+    const int other = rawConnect(srv.thread->port(), "127.0.0.2");
+    ASSERT_GE(other, 0);
+    const QByteArray frame = wire::encodeFrame(QCborArray{4, QString(5 * kMiB, QLatin1Char('y'))});
+    ASSERT_TRUE(sendAll(other, frame));
+    EXPECT_TRUE(waitFor([&] { return srv.handler->calls.load() == 1; })) << "the other address's frame waited";
+    for (int fd : slow)
+        ::close(fd);
+    ::close(other);
+}
+
 // An operator who logs out leaves his connection as one that never logged in: small
 // frames only, and the opening's time, counted from his leaving, to log in again.
 TEST(WireLimits, AConnectionWhoseOperatorLeftIsCappedAgain)

@@ -82,6 +82,9 @@ net::ServingLimits ServerHost::servingLimits() const
     l.openingFrame = o.loginFrameBytes;
     l.openingMs = o.loginTimeoutMs;
     l.requestBudget = 128ll * 1024 * 1024; // two frames of the largest size
+    // A client that sends its frames slowly on several connections still leaves a
+    // frame of the largest size to everyone else.
+    l.budgetPerAddress = l.requestBudget / 2;
     l.frameBytesPerSecond = 8 * 1024;
     l.frameGraceMs = 10 * 1000;
     // Room for the log, the settings and every worker's database connections (three
