@@ -1,8 +1,10 @@
 // XT_CreateBill: [0] mode, [1] bill kind, [2] "@iPost", [3] operator, [4] staff id,
 // [5] log text. Mode 0 answers the next bill code (the numbering service). Mode 1
 // clears the login password of staff [4] (it becomes the empty password) and writes
-// an operation-log entry; only an administrator may clear another operator's
-// password; a member no longer on file is refused, with no entry written. Any other
+// an operation-log entry; only an administrator may clear a password, his own too (an
+// operator changes his own with the old one, XT_LoginOP action 5: one left logged in
+// must not be stripped of his password by whoever sits down at his desk); a member
+// no longer on file is refused, with no entry written. Any other
 // mode only writes the log entry (kind 25). The entry is written
 // for the operator bound to the connection. Result 0..1: [0] the code in mode 0,
 // empty otherwise. Errors: code 10009, no message.
@@ -37,7 +39,7 @@ VENDREL_METHOD(XT_CreateBill)
     const QString text = r.text(5);
     const qint64 op = actingOperator(c.session);
     Result res(1);
-    if (mode == 1 && staffId != op && !tables::operatorOf(&c.session, c.account()).administrator) {
+    if (mode == 1 && !tables::operatorOf(&c.session, c.account()).administrator) {
         c.answer(1, res);
         return E_FAIL_;
     }

@@ -226,13 +226,17 @@ TEST_P(RightsTest, RightsAndPasswordWritesNeedAnAdministrator)
     EXPECT_EQ(call(XT_Authority1, {texts({QString::number(g), QString::number(adminGroup), "1"}), {}}).result.value(0),
               noRight);
     EXPECT_EQ(codes(g), QStringList({"0100102"}));
-    // Clearing another operator's password is refused; his own is allowed.
-    Answer a = createBill({"1", "0", "0", QString::number(clerk), QString::number(other), "x"});
-    EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {other}).toString()));
-    a = createBill({"1", "0", "0", QString::number(clerk), QString::number(clerk), QStringLiteral("【clerk】初始化了登录密码")});
-    EXPECT_EQ(a.status, S_OK_);
-    EXPECT_EQ(acc().scalar("select loginpwd from aa_staff where staffid=?", {clerk}).toString(), "");
+    // Clearing a password is refused, another operator's and his own alike (he changes
+    // his own with the old one): nothing written, no entry.
+    const qsizetype entries = oplog().rows.size();
+    for (const qint64 whose : {other, clerk}) {
+        Answer a = createBill({"1", "0", "0", QString::number(clerk), QString::number(whose), "x"});
+        EXPECT_EQ(a.status, E_FAIL_) << whose;
+        EXPECT_TRUE(
+            passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {whose}).toString()))
+            << whose;
+    }
+    EXPECT_EQ(oplog().rows.size(), entries);
 }
 
 TEST_P(RightsTest, PasswordResetAndLogEntries)
