@@ -19,7 +19,7 @@ namespace {
 // One step of a sequence. Bills are named by a slot (0..7) that the step saving them
 // fills; items are named by their place in the world (R1 R2 receivables of the partner,
 // P1 payable of the partner, X1 receivable of another partner).
-enum class Op { Save, Audit, Unaudit, Delete, Change, Offset, WriteOff, TakeBack };
+enum class Op { Save, Audit, Unaudit, Delete, Change, Offset, WriteOff, TakeBack, Rebate, Opening };
 
 struct Row {
     int item;
@@ -39,9 +39,14 @@ struct Step {
     bool done = true;              // whether the step succeeds
     int item = 0;                  // WriteOff / TakeBack
     bool toBank = false;           // Change: the bill moves to the second account
+    int rebateKind = 0;            // Rebate: its billtype (0-13); Opening: 1 initialises
 };
 
 enum Item { R1, R2, P1, X1, kItems };
+// The item of the advance or rebate bill in a slot, or the partner's opening item of a side.
+constexpr int advanceOf(int slot) { return 100 + slot; }
+constexpr int rebateOf(int slot) { return 200 + slot; }
+constexpr int openingOf(int side) { return 300 + side; }
 
 struct Sequence {
     const char *what;
@@ -156,6 +161,36 @@ protected:
                       own.rows[0].value(1).toLongLong() != r.value(7).toLongLong()))
                 out << QStringLiteral("bill %1: its advance item differs").arg(id);
         }
+        // Each rebate bill: its item while audited, its cash part on its method's account.
+        for (const auto &r : db.query("select r.rebateid, r.billtype, r.totalamount, r.payamount, r.billstate, "
+                                      "t.chargeaccountid from ac_rebate r left join aa_chargetype t on "
+                                      "t.chargetypeid = r.chargetypeid")
+                                 .rows) {
+            const qint64 id = r.value(0).toLongLong();
+            const int kind = r.value(1).toInt();
+            const bool receivable = kind <= 1 || (kind >= 4 && kind <= 8), audited = r.value(4).toInt() == 1;
+            const int itemKind = receivable ? (kind <= 1 ? 16 : 17) : (kind <= 3 ? 35 : 36);
+            const Decimal paid = Decimal::fromVariant(r.value(3));
+            const Decimal moved = audited ? (receivable ? paid : -paid) : Decimal();
+            onAccount[r.value(5).toLongLong()] += moved;
+            const Decimal journal = Decimal::fromVariant(
+                db.scalar("select coalesce(sum(amount), 0) from ac_accountjournal where family = 3 and kind = 2 "
+                          "and billid = ?",
+                          {id}));
+            if (journal != moved)
+                out << QStringLiteral("rebate %1: journal %2, audited %3")
+                           .arg(id)
+                           .arg(journal.toString(), moved.toString());
+            const RowPacket own = db.query("select totalamount, payamount from ac_counteract where billtype = ? and "
+                                           "chargetype = ? and referbillid = ?",
+                                           {receivable ? 0 : 1, itemKind, id});
+            if (own.rows.size() != (audited ? 1 : 0))
+                out << QStringLiteral("rebate %1: %2 items").arg(id).arg(own.rows.size());
+            else if (!own.rows.isEmpty() &&
+                     (Decimal::fromVariant(own.rows[0].value(0)) != Decimal::fromVariant(r.value(2)) ||
+                      Decimal::fromVariant(own.rows[0].value(1)) != paid))
+                out << QStringLiteral("rebate %1: its item differs").arg(id);
+        }
         for (const auto &r : db.query("select chargeaccountid, amount from aa_chargeaccount").rows)
             if (Decimal::fromVariant(r.value(1)) != onAccount.value(r.value(0).toLongLong()))
                 out << QStringLiteral("account %1: amount %2, audited bills %3")
@@ -176,6 +211,7 @@ protected:
         db::Connection &db = fx->account();
         db.exec("delete from ac_cashdetail");
         db.exec("delete from ac_cash");
+        db.exec("delete from ac_rebate");
         vendrel::server::openitems::clearAll(db);
         db.exec("delete from ac_counteract");
         static int source = 0;
@@ -189,12 +225,36 @@ protected:
         items[R2] = item(c, 0, "300.01", "100", ++source);
         items[P1] = item(c, 1, "400", "0", ++source);
         items[X1] = item(other, 0, "200", "0", ++source);
+        const qint64 method = db.insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {bank},
+                                        QStringLiteral("chargetypeid"));
         qint64 billIds[8] = {};
         int kinds[8] = {};
+        // An item by its name in the table.
+        auto itemOf = [&](int item) -> qint64 {
+            if (item < kItems)
+                return items[item];
+            const auto find = [&](int side, int kind, qint64 source) {
+                return db
+                    .scalar("select counteractid from ac_counteract where billtype = ? and chargetype = ? and "
+                            "referbillid = ?",
+                            {side, kind, source})
+                    .toLongLong();
+            };
+            if (item >= 300)
+                return find(item - 300, item == openingOf(0) ? 8 : 30, c);
+            if (item >= 200) {
+                const qint64 id = billIds[item - 200];
+                const int kind = db.scalar("select billtype from ac_rebate where rebateid = ?", {id}).toInt();
+                const bool receivable = kind <= 1 || (kind >= 4 && kind <= 8);
+                return find(receivable ? 0 : 1, receivable ? (kind <= 1 ? 16 : 17) : (kind <= 3 ? 35 : 36), id);
+            }
+            const qint64 id = billIds[item - 100];
+            return kinds[item - 100] == 0 ? find(1, 20, id) : find(0, 0, id);
+        };
         auto rowsOf = [&](const std::vector<Row> &rows) {
             QStringList out;
             for (const Row &r : rows)
-                out += cashRow(items[r.item], r.amount);
+                out += cashRow(itemOf(r.item), r.amount);
             return out;
         };
         int n = 0;
@@ -258,9 +318,34 @@ protected:
                 break;
             }
             case Op::WriteOff:
-            case Op::TakeBack:
-                a = simple(AA_BaddebtAnnul, {k.op == Op::WriteOff ? "0" : "1", k.item == P1 ? "1" : "0",
-                                             QString::number(items[k.item])});
+            case Op::TakeBack: {
+                const qint64 id = itemOf(k.item);
+                a = simple(AA_BaddebtAnnul,
+                           {k.op == Op::WriteOff ? "0" : "1",
+                            QString::number(
+                                db.scalar("select billtype from ac_counteract where counteractid = ?", {id}).toInt()),
+                            QString::number(id)});
+                break;
+            }
+            case Op::Rebate: {
+                const QString cols =
+                    QStringLiteral("billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid");
+                const QString vals = QStringLiteral("%1,'2013-11-20',%2,%3,12,%4,%5")
+                                         .arg(k.rebateKind)
+                                         .arg(QString::fromLatin1(k.amount), QString::fromLatin1(k.discount))
+                                         .arg(c)
+                                         .arg(method);
+                a = save(
+                    {"3", "2", "1", "0", "rebateid", cols, vals, "0", "0", "0", "12", QString::number(k.audit), ""});
+                if (a.status == S_OK_)
+                    billIds[k.slot] = a.result.value(2).toLongLong(), kinds[k.slot] = 2;
+                break;
+            }
+            case Op::Opening:
+                a = call(AC_StartBalance,
+                         {texts({"1", QString::number(k.rebateKind), "1", "12", ""}), texts({QString::number(c), ""}),
+                          texts({QString::fromLatin1(k.amount), ""}), texts({QString::fromLatin1(k.discount), ""})},
+                         kNoResult);
                 break;
             }
             EXPECT_EQ(a.status, k.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString() << dump().toStdString();
@@ -311,6 +396,21 @@ Step moved(int slot, const char *amount, int audit, bool done = true)
 {
     return {.op = Op::Change, .slot = slot, .amount = amount, .audit = audit, .done = done, .toBank = true};
 }
+// A rebate bill of a kind, its total and its cash part (on the second account).
+Step rebate(int slot, int kind, const char *total, const char *paid, int audit, bool done = true)
+{
+    return {.op = Op::Rebate,
+            .slot = slot,
+            .amount = total,
+            .discount = paid,
+            .audit = audit,
+            .done = done,
+            .rebateKind = kind};
+}
+Step opening(const char *ar, const char *ap, bool initialise, bool done = true)
+{
+    return {.op = Op::Opening, .amount = ar, .discount = ap, .done = done, .rebateKind = initialise ? 1 : 0};
+}
 Step writeOff(int item, bool on, bool done = true)
 {
     return {.op = on ? Op::WriteOff : Op::TakeBack, .done = done, .item = item};
@@ -359,6 +459,24 @@ TEST_P(CashSequencesTest, EveryStepLeavesTheLedgerExplainedByTheBills)
         {"an advance audited, un-audited, changed, audited again",
          {saved(0, 0, 1, "1000", {}, 1), on(Op::Unaudit, 0), changed(0, "800", {}, 1, true, "5"),
           saved(1, 1, 3, "795", {}, 1, false), on(Op::Unaudit, 0), on(Op::Delete, 0)}},
+        {"an advance's item settled by the other side, then neither is un-audited out of turn",
+         {saved(0, 0, 1, "1000", {}, 1), saved(1, 1, 3, "600", {{advanceOf(0), "600"}}, 1), on(Op::Unaudit, 0, false),
+          saved(2, 1, 3, "400.01", {{advanceOf(0), "400.01"}}, 1, false),
+          saved(2, 1, 3, "400", {{advanceOf(0), "400"}}, 1), writeOff(advanceOf(0), true, false), on(Op::Unaudit, 1),
+          writeOff(advanceOf(0), true), on(Op::Unaudit, 0, false), writeOff(advanceOf(0), false), on(Op::Unaudit, 2),
+          on(Op::Unaudit, 0)}},
+        {"a prepayment's item settled by a receipt",
+         {saved(0, 1, 4, "250", {}, 1, true, "0.5"), saved(1, 0, 0, "250", {{advanceOf(0), "250"}}, 1),
+          on(Op::Unaudit, 0, false), on(Op::Unaudit, 1), on(Op::Unaudit, 0)}},
+        {"rebates of both sides, their cash parts and items settled",
+         {rebate(0, 0, "500", "200", 1), rebate(1, 9, "80.5", "0.5", 1), rebate(2, 13, "60", "60", 1),
+          saved(3, 0, 0, "300", {{rebateOf(0), "300"}}, 1), saved(4, 1, 3, "80", {{rebateOf(1), "80"}}, 1),
+          saved(5, 1, 3, "0.01", {{rebateOf(2), "0.01"}}, 1, false), on(Op::Unaudit, 0, false), on(Op::Unaudit, 3),
+          on(Op::Unaudit, 0), on(Op::Unaudit, 2), on(Op::Delete, 2), on(Op::Unaudit, 1, false)}},
+        {"opening balances initialised, settled, and initialised again refused",
+         {opening("120.5", "30", false), opening("120.5", "30", true), opening("120.5", "31", true, false),
+          saved(0, 0, 0, "120.5", {{openingOf(0), "120.5"}}, 1),
+          offset(1, "30", {{R1, "30"}}, {{openingOf(1), "30"}}, 1), on(Op::Unaudit, 1), on(Op::Unaudit, 0)}},
         {"a saved bill whose item is written off before its audit",
          {saved(0, 0, 0, "100", {{R1, "100"}}, 0), writeOff(R1, true), on(Op::Audit, 0, false), writeOff(R1, false),
           on(Op::Audit, 0)}},
