@@ -1,4 +1,5 @@
 #include "frame.h"
+#include "stockledger.h"
 #include "tableregistry.h"
 
 #include <QLocale>
@@ -188,7 +189,13 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         db = spec.systemDb ? &c.system() : &c.account();
         db->begin();
         WriteTx tx(c, *db);
+        // Reserved stock is checked once the whole call has moved what it moves.
+        const stock::LockedStock locked;
         body(tx);
+        if (const QString why = locked.refusal(*db); !why.isEmpty()) {
+            c.message = why;
+            throw Refusal();
+        }
         db->commit();
         rights.committed();
     } catch (const Refusal &) {

@@ -15,6 +15,9 @@
 //        .billType = "case h.billtype when 0 then '零售出库' else '批发出库' end"},
 //   });
 //
+// With the setting fixedusedstock these reservations are locked against every other
+// bill's move (stockledger.h, LockedStock).
+//
 // The numbers of the bill kinds (referBillType) are the stock views': 1 purchase bill
 // (on order: purchase order 1, purchase bill 2), 2 sales order, 3 sales bill, 4 other
 // stock in/out, 5 transfer, 6 stock count, 7/8 dismantling/assembling, 9

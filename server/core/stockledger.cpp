@@ -2,8 +2,10 @@
 #include "server/core/stockledger.h"
 
 #include "common/datetext.h"
+#include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
+#include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -26,6 +28,9 @@ const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
 const QString kRevaluedSince = QStringLiteral("该产品调价后已有库存变动，不能反审核！");
 const QString kNegativeCost = QStringLiteral("调后单价不能小于零！");
+const QString kLocked = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，占用库存已锁定！");
+
+thread_local LockedStock *t_locked = nullptr;
 
 QHash<QString, ReversalGuard> &guards()
 {
@@ -204,6 +209,8 @@ QString Ledger::post(const Movement &m)
     const std::optional<Decimal> amount = qty.storedTimes(price, Decimal::kPricePlaces);
     if (!amount)
         return kValueTooLarge.arg(pos->name);
+    if (qty.isNegative() && !m.counted)
+        LockedStock::noteFall(m.goodsId, m.storeId, pos->stock);
     book(m_db, m.goodsId, m.storeId, store->waste, *pos, qty, cost);
     m_db.exec(
         QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, qty, "
@@ -265,6 +272,8 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
             if (!rest.isNegative())
                 cost = rest;
         }
+        if (qty.isPositive())
+            LockedStock::noteFall(goods, store, pos->stock);
         book(m_db, goods, store, waste, *pos, -qty, cost);
     }
     if (!lines.rows.isEmpty())
@@ -396,6 +405,47 @@ QString storeRefusal(ProcCall &p, qint64 storeId)
 {
     Ledger l(p.db, actorOf(p.session, p.db, p.now()));
     return l.storeAllowed(storeId) ? QString() : kNotAssigned;
+}
+
+LockedStock::LockedStock() : m_outer(t_locked) { t_locked = this; }
+
+LockedStock::~LockedStock() { t_locked = m_outer; }
+
+void LockedStock::noteFall(qint64 goods, qint64 store, const Decimal &before)
+{
+    if (!t_locked)
+        return;
+    const std::pair<qint64, qint64> k{goods, store};
+    if (t_locked->m_before.contains(k))
+        return;
+    t_locked->m_before.insert(k, before);
+    t_locked->m_order << k;
+}
+
+QString LockedStock::refusal(db::Connection &db) const
+{
+    if (m_order.isEmpty() || accountSetting(db, QStringLiteral("fixedusedstock")).toInt() == 0)
+        return {};
+    QList<qint64> goods;
+    for (const auto &k : m_order)
+        if (!goods.contains(k.first))
+            goods << k.first;
+    const auto reserved = openlines::perGoodsAndStore(db, openlines::Kind::Reserved, goods);
+    for (const auto &k : m_order) {
+        const RowPacket r =
+            db.query(QStringLiteral("select g.name, g.losestock, coalesce(p.stock, 0), s.name from "
+                                    "aa_goods g join aa_store s on s.storeid = ? left join aa_partstore p "
+                                    "on p.goodsid = g.goodsid and p.storeid = s.storeid where g.goodsid = ?"),
+                     {k.second, k.first});
+        if (r.rows.isEmpty() || r.rows.first().value(1).toInt() != 0)
+            continue;
+        const Decimal before = m_before.value(k), now = Decimal::fromVariant(r.rows.first().value(2));
+        const Decimal held = reserved.value(k);
+        if (now < before && now < held)
+            return kLocked.arg(r.rows.first().value(0).toString(), r.rows.first().value(3).toString(),
+                               (before - held).toString());
+    }
+    return {};
 }
 
 void addReversalGuard(const QString &name, ReversalGuard guard) { guards().insert(name, guard); }

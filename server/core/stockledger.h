@@ -39,6 +39,8 @@
 #include "platform/db/database.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +68,9 @@ struct Movement {
     qint64 storeId = 0;
     Decimal qty;           // signed: in > 0, out < 0 (2 places)
     Decimal price;         // incoming moves: unit cost (4 places); ignored for outgoing
+    // A stocktaking variance: the stock as counted, never held back by the lock of
+    // reserved stock (LockedStock).
+    bool counted = false;
 };
 
 // A new cost of one goods in every store (a cost price adjustment): no quantity moves.
@@ -133,6 +138,34 @@ void addReversalGuard(const QString &name, ReversalGuard guard);
 void removeReversalGuard(const QString &name);
 struct GuardRegistrar {
     GuardRegistrar(const char *name, ReversalGuard guard) { addReversalGuard(QString::fromLatin1(name), guard); }
+};
+
+// Reserved stock locked (the account setting fixedusedstock, 锁定占用库存): a call takes
+// from a store none of the stock that open bills reserve there (openlines.h). While a
+// LockedStock lives on the thread (runWrite holds one around every write call), each
+// movement and reversal that lowers a store's stock notes the goods and store with the
+// stock it held before the call's first fall. Once the call's work is done, and the
+// bills it audited no longer reserve what they moved, refusal() answers the first noted
+// goods and store that the call left lower than it began and below what open bills
+// still reserve there ("产品【name】在仓库【store】的可用库存(n)不足，占用库存已锁定！",
+// n the stock it began with less those reservations); empty with the setting off.
+// Goods that may go below zero (losestock) and stocktaking variances (the stock as
+// counted) are not held.
+class LockedStock {
+public:
+    LockedStock();
+    ~LockedStock();
+    LockedStock(const LockedStock &) = delete;
+    LockedStock &operator=(const LockedStock &) = delete;
+    QString refusal(db::Connection &db) const;
+
+    // The ledger's note of a fall of stock (nothing without a LockedStock).
+    static void noteFall(qint64 goods, qint64 store, const Decimal &before);
+
+private:
+    LockedStock *m_outer;
+    QList<std::pair<qint64, qint64>> m_order;
+    QHash<std::pair<qint64, qint64>, Decimal> m_before;
 };
 
 // Sets every stock figure and cost of the account set back to zero, the store rows'

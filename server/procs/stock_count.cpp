@@ -6,6 +6,10 @@
 // server's and are taken at the audit, not at row entry: accqty := the store's stock
 // now, price := the store's cost, plqty = qty − accqty, plamount = plqty × price; each
 // non-zero plqty is posted in or out of the store at that cost. The un-audit reverses.
+// An open count's rows that found less than their book figure reserve the shortfall
+// (−plqty) in the counted store (open-line kind 6): those goods are not there to leave.
+// Its audit is never held back by the lock of reserved stock (fixedusedstock): it sets
+// the stock to what was counted.
 // An operator assigned to stores makes, changes, deletes, audits and un-audits only the
 // counts of his stores.
 //
@@ -15,6 +19,7 @@
 // store (stock::revalue), refused when one of them is outside the operator's stores. The
 // un-audit puts the old costs back, refused once the goods moved after the adjustment.
 #include "server/core/billregistry.h"
+#include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
 #include "server/procs/stock_kinds.h"
@@ -158,7 +163,8 @@ void countMove(ProcCall &p, qint64 id)
                                 .goodsId = r.value(1).toLongLong(),
                                 .storeId = store,
                                 .qty = variance,
-                                .price = cost};
+                                .price = cost,
+                                .counted = true};
         if (const QString why = stock::post(p, m); !why.isEmpty())
             throw bills::BillRefused(why);
     }
@@ -215,6 +221,21 @@ void adjustMove(ProcCall &p, qint64 id)
             throw bills::BillRefused(why);
     }
 }
+
+const openlines::Registrar countLines({
+    {.name = "st_bal",
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 6,
+     .from = "st_baldetail d join st_bal h on h.balid = d.balid",
+     .where = "h.billstate = 0 and d.plqty < 0",
+     .goods = "d.goodsid",
+     .store = "h.storeid",
+     .qty = "-d.plqty",
+     .billId = "h.balid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "case h.billtype when 1 then '盘点废品' else '盘点良品' end"},
+});
 
 struct Registration {
     Registration()
