@@ -655,6 +655,25 @@ int Connection::busy(void *self, int count)
     return 1;
 }
 
+void Connection::watchLog(std::function<void(int pages)> fn)
+{
+    if (!m_sqlite || m_settings.readOnly)
+        return;
+    // The hook takes the place of SQLite's automatic checkpoint, which is one too; the
+    // pragma says so to anyone who asks the connection.
+    exec(QStringLiteral("pragma wal_autocheckpoint=0"));
+    m_logWatcher = std::move(fn);
+    sqlite3_wal_hook(static_cast<sqlite3 *>(m_sqlite), m_logWatcher ? &Connection::logGrew : nullptr, this);
+}
+
+int Connection::logGrew(void *self, sqlite3 *, const char *schema, int pages)
+{
+    // Only the connection's own file: an attached database's log is not watched.
+    if (qstrcmp(schema, "main") == 0)
+        static_cast<Connection *>(self)->m_logWatcher(pages);
+    return SQLITE_OK;
+}
+
 void Connection::interrupt()
 {
     // SQLite's progress handler sees the flag within a few thousand steps.
@@ -671,6 +690,7 @@ Connection::~Connection()
     if (m_sqlite && isOpen()) {
         sqlite3_progress_handler(static_cast<sqlite3 *>(m_sqlite), 0, nullptr, nullptr);
         sqlite3_busy_handler(static_cast<sqlite3 *>(m_sqlite), nullptr, nullptr);
+        sqlite3_wal_hook(static_cast<sqlite3 *>(m_sqlite), nullptr, nullptr);
     }
     if (m_pgCancel)
         PQfreeCancel(static_cast<PGcancel *>(m_pgCancel));

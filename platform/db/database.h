@@ -19,6 +19,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+struct sqlite3;
 
 namespace vendrel::db {
 
@@ -193,6 +194,13 @@ public:
     // Values as the backend stores them (dates as text on SQLite, C-locale numbers).
     QVariant bindable(const QVariant &v) const;
 
+    // SQLite, a file open for writing: SQLite's own checkpoint, which copies the
+    // write-ahead log into the database inside whichever commit makes the log cross
+    // 1000 pages, is turned off, and after each commit fn is given the log's length in
+    // pages, on the committing thread (a Checkpointer copies the log on a thread of its
+    // own). fn must be quick: the commit's caller waits for it. Else nothing.
+    void watchLog(std::function<void(int pages)> fn);
+
     // Statements with parameters stay prepared for their next run, up to this many
     // per connection (the least recently used goes first).
     static constexpr int kCachedStatements = 128;
@@ -233,6 +241,7 @@ private:
     void watchStatements();
     static int progress(void *self);
     static int busy(void *self, int count);
+    static int logGrew(void *self, sqlite3 *, const char *schema, int pages);
 
     ConnectionSettings m_settings;
     Dialect m_dialect;
@@ -275,6 +284,7 @@ private:
     qint64 m_busyUntil = 0;     // SQLite: waiting for a lock outside a statement's clock
     std::atomic<bool> m_interrupted{false};
     void *m_sqlite = nullptr; // sqlite3*
+    std::function<void(int)> m_logWatcher; // watchLog
     void *m_pgCancel = nullptr; // PGcancel*
     void *m_pg = nullptr;       // PGconn*
     // PostgreSQL: libpq knows the connection is gone (the server ended it, went down or

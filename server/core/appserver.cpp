@@ -10,10 +10,15 @@ AppServer::AppServer(ServerOptions options)
       m_log(m_options.home + QStringLiteral("/ErrorLog"), m_clock),
       m_systemKey(db::connectionKey(databaseSettings(m_options.systemDbName)))
 {
+    if (m_options.dbServer.backend == db::Backend::SQLite)
+        m_checkpointer = std::make_unique<db::Checkpointer>(m_options.checkpoints);
 }
 
 AppServer::~AppServer()
 {
+    // The logs are copied and cut first, while no call runs: the files are then whole
+    // without their logs, whoever copies them next.
+    m_checkpointer.reset();
     // Connections of threads that are gone are closed here; their drivers need no
     // particular thread to close.
     std::lock_guard lock(m_connMutex);
@@ -116,6 +121,8 @@ db::Connection &AppServer::connection(const db::ConnectionSettings &settings)
     s.exclusiveWrites = true;
     std::shared_ptr<db::Connection> c =
         db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("t%1").arg(currentThread())));
+    if (m_checkpointer)
+        m_checkpointer->adopt(*c);
     db::Connection &ref = *c;
     std::lock_guard lock(m_connMutex);
     m_threads[currentThread()].open.insert(key, std::move(c));
@@ -166,6 +173,8 @@ void AppServer::releaseThreadConnections()
 void AppServer::forgetConnections(const db::ConnectionSettings &settings)
 {
     const QString key = db::connectionKey(settings);
+    if (m_checkpointer && settings.backend == db::Backend::SQLite)
+        m_checkpointer->forget(settings.path);
     std::lock_guard lock(m_connMutex);
     for (auto &[id, t] : m_threads)
         if (std::shared_ptr<db::Connection> c = t.open.take(key))

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "errorlog.h"
+#include "platform/db/checkpointer.h"
 #include "platform/db/database.h"
 #include "platform/net/awake.h"
 
@@ -38,6 +39,9 @@ struct ServerOptions {
     std::shared_ptr<const Clock> clock;
     // Every statement of a call fails when it runs longer (0: kDefaultStatementTimeoutMs).
     int statementTimeoutMs = 0;
+    // SQLite: when the server's own connections have their write-ahead logs copied into
+    // their files, on a thread of the server's (see platform/db/checkpointer.h).
+    db::CheckpointOptions checkpoints;
     // Threads that run calls (0: by the machine's processors, 4 to 16).
     int workers = 0;
     // After an answer, how long the network thread looks for the connection's next call,
@@ -74,7 +78,8 @@ public:
 
     // The calling thread's connection to a database, opened on first use and again
     // after it was lost, with the settings every call runs under: the statement time
-    // limit and write transactions that wait for one another. Throws db::DbError.
+    // limit and write transactions that wait for one another; on SQLite its commits
+    // leave their log to the server's checkpoints. Throws db::DbError.
     db::Connection &connection(const db::ConnectionSettings &s);
     // The system database on the calling thread's connection.
     db::Connection &system();
@@ -142,6 +147,8 @@ private:
     ErrorLog m_log;
     QString m_systemKey;
     std::once_flag m_systemReady; // ServerOptions::beforeSystemConnection has run
+    // SQLite: the checkpoints of every file the connections write (null on PostgreSQL).
+    std::unique_ptr<db::Checkpointer> m_checkpointer;
     // Every thread's connections by database key. Only the owning thread opens, uses
     // and drops its connections; the mutex guards the maps, so that interruptThreads
     // never meets a connection being closed.

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The server's SQLite commits leave their write-ahead log to the server's checkpointer,
+// which copies it into the file on a thread of its own and cuts it once the file is idle
+// and no reader holds it; a backup taken meanwhile, the files after the server closed and
+// a server started again over them hold every commit (both backends for the latter).
+#include "platform/db/checkpointer.h"
+#include "platform/db/database.h"
+#include "platform/db/transaction.h"
+#include "platform/testing/backends.h"
+#include "platform/testing/pgcluster.h"
+#include "server/admin/backup.h"
+#include "server/core/appserver.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+constexpr int kBusy = 5; // SQLITE_BUSY
+
+// The checkpoints a server reports, for a test to wait for.
+class Checkpoints {
+public:
+    db::CheckpointOptions options(int logPages, int idleMs)
+    {
+        db::CheckpointOptions o;
+        o.logPages = logPages;
+        o.idleMs = idleMs;
+        o.observer = [this](const db::CheckpointOptions::Done &d) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_done.push_back(d);
+                m_threads.push_back(std::this_thread::get_id());
+            }
+            m_changed.notify_all();
+        };
+        return o;
+    }
+
+    // Waits (a minute at most) for a checkpoint after the first `after` that matches.
+    bool waitFor(size_t after, const std::function<bool(const db::CheckpointOptions::Done &)> &matches)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [&] {
+            for (size_t i = after; i < m_done.size(); ++i)
+                if (matches(m_done[i]))
+                    return true;
+            return false;
+        });
+    }
+    size_t count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_done.size();
+    }
+    std::vector<std::thread::id> threads()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<db::CheckpointOptions::Done> m_done;
+    std::vector<std::thread::id> m_threads;
+};
+
+using Kind = db::CheckpointOptions::Kind;
+
+class ServerCheckpointTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!vendrel::testing::freshServer(GetParam(), &m_server, &why))
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        m_systemDb = QStringLiteral("ckps_") + tag;
+        m_accountDb = QStringLiteral("ckpa_") + tag;
+        db::createDatabase(m_server, m_accountDb);
+    }
+
+    void TearDown() override
+    {
+        if (GetParam() == db::Backend::PostgreSQL && !m_accountDb.isEmpty())
+            db::dropDatabase(m_server, m_accountDb);
+    }
+
+    std::unique_ptr<AppServer> startServer(const db::CheckpointOptions &checkpoints)
+    {
+        ServerOptions opt;
+        opt.home = m_home.path();
+        opt.dbServer = m_server;
+        opt.systemDbName = m_systemDb;
+        opt.checkpoints = checkpoints;
+        return std::make_unique<AppServer>(opt);
+    }
+
+    // Commits rows first..last, one commit each, on the calling thread's connection of
+    // the server; each row fills about a page.
+    static void commitRows(AppServer &app, const db::ConnectionSettings &account, int first, int last)
+    {
+        db::Connection &c = app.connection(account);
+        for (int k = first; k <= last; ++k) {
+            db::Transaction tx(c);
+            c.exec(QStringLiteral("insert into t_kept (k, v) values (?, ?)"),
+                   {k, QString(3000, QLatin1Char('a' + k % 26))});
+            tx.commit();
+        }
+    }
+
+    static qint64 rowsOf(db::Connection &c)
+    {
+        return c.scalar(QStringLiteral("select count(*) from t_kept")).toLongLong();
+    }
+
+    QTemporaryDir m_home;
+    db::ConnectionSettings m_server;
+    QString m_systemDb, m_accountDb;
+};
+
+// The checkpoints of SQLite files: SQLite only.
+class SqliteServerCheckpointTest : public ServerCheckpointTest {};
+
+// The server's commits never copy the log themselves: the checkpointer does, on its own
+// thread, once the log has grown by its bound; once the file is idle it cuts the log to
+// nothing, after the reader that kept it has gone.
+TEST_P(SqliteServerCheckpointTest, TheLogIsCopiedAndCutInTheBackgroundNotInACommit)
+{
+    Checkpoints seen;
+    auto app = startServer(seen.options(32, 20));
+    const db::ConnectionSettings account = app->databaseSettings(m_accountDb);
+    db::Connection &c = app->connection(account);
+    EXPECT_EQ(c.scalar(QStringLiteral("pragma wal_autocheckpoint")).toInt(), 0);
+    c.exec(QStringLiteral("create table t_kept (k integer primary key, v text)"));
+
+    // A reader in the middle keeps its snapshot: the log cannot be cut while it reads.
+    auto reader = db::Connection::open(account, db::uniqueConnectionName(QStringLiteral("ckreader")));
+    reader->beginReadOnly();
+    EXPECT_EQ(rowsOf(*reader), 0);
+    commitRows(*app, account, 1, 200);
+    ASSERT_TRUE(seen.waitFor(0, [](const auto &d) {
+        return d.kind == Kind::Passive && d.result == 0 && d.logPages >= 32;
+    })) << "no checkpoint after 200 pages of commits";
+    ASSERT_TRUE(seen.waitFor(0, [](const auto &d) { return d.kind == Kind::Truncate && d.result == kBusy; }))
+        << "the log was cut under a reader";
+    EXPECT_GT(QFileInfo(account.path + QStringLiteral("-wal")).size(), 0);
+
+    const size_t before = seen.count();
+    reader->rollback();
+    ASSERT_TRUE(seen.waitFor(before, [](const auto &d) { return d.kind == Kind::Truncate && d.result == 0; }))
+        << "the log was not cut once the reader had gone";
+    EXPECT_EQ(QFileInfo(account.path + QStringLiteral("-wal")).size(), 0);
+    for (std::thread::id t : seen.threads())
+        EXPECT_NE(t, std::this_thread::get_id()) << "a checkpoint ran on the committing thread";
+    EXPECT_EQ(rowsOf(c), 200);
+}
+
+// A backup taken while the log still holds the commits, the file alone once the server
+// has closed, and a server started again over the files: each holds every commit.
+TEST_P(ServerCheckpointTest, NothingCommittedIsLostAcrossABackupAndAReopen)
+{
+    const bool sqlite = GetParam() == db::Backend::SQLite;
+    Checkpoints seen;
+    // No checkpoint before the server closes: the commits stay in the log.
+    auto app = startServer(seen.options(1 << 30, 3600 * 1000));
+    const db::ConnectionSettings account = app->databaseSettings(m_accountDb);
+    app->connection(account).exec(QStringLiteral("create table t_kept (k integer primary key, v text)"));
+    commitRows(*app, account, 1, 150);
+    if (sqlite)
+        EXPECT_GT(QFileInfo(account.path + QStringLiteral("-wal")).size(), 150 * 3000);
+    const QString backup = m_home.filePath(QStringLiteral("kept.bak"));
+    const admin::BackupOutcome b = admin::backupDatabase(account, backup);
+    if (b.unsupported)
+        GTEST_SKIP() << b.error.toStdString();
+    ASSERT_TRUE(b.ok) << b.detail.toStdString();
+    commitRows(*app, account, 151, 200);
+    app.reset();
+
+    if (sqlite) {
+        EXPECT_TRUE(seen.waitFor(0, [](const auto &d) { return d.kind == Kind::Truncate && d.result == 0; }))
+            << "the log was not cut at the close";
+        // The file copied alone, as a copy by hand would take it.
+        const QString copy = m_home.filePath(QStringLiteral("copied.db"));
+        ASSERT_TRUE(QFile::copy(account.path, copy));
+        db::ConnectionSettings copied = account;
+        copied.path = copy;
+        copied.readOnly = true;
+        EXPECT_EQ(rowsOf(*db::Connection::open(copied, db::uniqueConnectionName(QStringLiteral("ckcopy")))), 200);
+    }
+    app = startServer(seen.options(32, 20));
+    EXPECT_EQ(rowsOf(app->connection(account)), 200);
+    app->forgetConnections(account);
+    app->finishThreadCall();
+
+    const admin::BackupOutcome r = admin::restoreDatabase(m_server, m_accountDb, backup);
+    if (r.unsupported)
+        GTEST_SKIP() << r.error.toStdString();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    db::Connection &restored = app->connection(account);
+    EXPECT_EQ(rowsOf(restored), 150);
+    EXPECT_EQ(restored.scalar(QStringLiteral("select max(k) from t_kept")).toInt(), 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerCheckpointTest,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqliteServerCheckpointTest, ::testing::Values(db::Backend::SQLite),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
