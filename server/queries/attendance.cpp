@@ -163,7 +163,9 @@ const Registrar attendanceQueries({
      .orderBy = "a.checkingin_absenceid",
      .paged = false,
      .columns = {"checkingin_absenceid", "name", "amount", "remark"}},
-    // Attendance rows: a the row, b its staff member, c the absence type, e the reviewer.
+    // Attendance rows, for the holders of the rights of the lists showing them (the
+    // sign-in window's today list, the approval list and the two reports): a the row,
+    // b its staff member, c the absence type, e the reviewer.
     {.number = 122,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, c.name as by_absence, e.name as by_emp, "
                "round(a.lateamount1 + a.lateamount2 + a.absenceamount, 2) as by_totalamount",
@@ -174,7 +176,8 @@ const Registrar attendanceQueries({
      .orderBy = "a.billdate, a.staffid, a.checkingindetailid",
      .columns = {"checkingindetailid", "billdate", "staffid", "starttime", "endtime", "lateamount1", "lateamount2",
                  "absenceid", "absenceamount", "billstate", "empid", "empdate", "remark", "by_staffno", "by_staffname",
-                 "by_absence", "by_emp", "by_totalamount"}},
+                 "by_absence", "by_emp", "by_totalamount"},
+     .readRights = {"2400202", "2400302", "2400402", "2401702"}}, // 考勤签到, 缺勤审核, 考勤汇总, 异常考勤明细
     // Commission (billtype 0) and reward lines (1), for the holders of the two lists'
     // rights: a the line, b its staff member, r
     // the role; ei and er the installation or repair order of the line's kind, for the

@@ -371,7 +371,7 @@ TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
     actAs(operatorWith({"2400305"}));
     Answer a = simple(OA_Checkingin, {"2", wed, absence, "50", "", "0"});
     EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
-    const qint64 reviewer = operatorWith({"2400303"});
+    const qint64 reviewer = operatorWith({"2400302", "2400303"});
     actAs(reviewer);
     EXPECT_EQ(simple(OA_Checkingin, {"3", thu, "0"}).result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
     EXPECT_EQ(simple(OA_Checkingin, {"2", wed, "9999", "50", "", "0"}).result[0], QStringLiteral("缺勤类别不存在！"));
@@ -721,11 +721,24 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
         QStringList codes;
         bool administrator, served;
     } cases[] = {
-        {127, "0", {}, false, false},         {127, "0", {"2401803", "2401804", "2401502"}, false, false},
-        {127, "0", {"2401802"}, false, true}, {127, "0", {}, true, true},
-        {126, "1", {}, false, false},         {126, "1", {"2401802"}, false, false},
-        {126, "1", {"2401502"}, false, true}, {126, "1", {"2401602"}, false, true},
-        {126, "1", {}, true, true},           {122, "1", {}, false, true},
+        {127, "0", {}, false, false},
+        {127, "0", {"2401803", "2401804", "2401502"}, false, false},
+        {127, "0", {"2401802"}, false, true},
+        {127, "0", {}, true, true},
+        {126, "1", {}, false, false},
+        {126, "1", {"2401802"}, false, false},
+        {126, "1", {"2401502"}, false, true},
+        {126, "1", {"2401602"}, false, true},
+        {126, "1", {}, true, true},
+        // The attendance rows: for the sign-in window's today list, the approval list and
+        // the two reports (they went to any operator, their deductions and remarks with them).
+        {122, "1", {}, false, false},
+        {122, "1", {"2401802", "2400303", "2400305"}, false, false},
+        {122, "1", {"2400202"}, false, true},
+        {122, "1", {"2400302"}, false, true},
+        {122, "1", {"2400402"}, false, true},
+        {122, "1", {"2401702"}, false, true},
+        {122, "1", {}, true, true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -785,7 +798,8 @@ TEST_P(AttendanceTest, ASubqueryOfAnOpenListReadsTheClosedListsTablesOnlyForThei
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(++n);
-        actAs(operatorWith(c.codes), c.administrator);
+        // The attendance rows' own list is open to him (考勤汇总).
+        actAs(operatorWith(c.codes + QStringList{"2400402"}), c.administrator);
         fx->session().queryClt = {};
         const int before = logLines();
         const Answer a = simple(AA_Query, {"1", "0", "122", "1", c.condition});
@@ -872,7 +886,7 @@ TEST_P(AttendanceTest, FiguresAreKeptToTheCent)
               1);
 
     const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
-    actAs(operatorWith({"2400303"}));
+    actAs(operatorWith({"2400302", "2400303"}));
     const int lines = logLines();
     for (const char *amount : {"1e20", "10000000000000000"}) {
         SCOPED_TRACE(amount);

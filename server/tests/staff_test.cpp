@@ -204,8 +204,9 @@ TEST_P(StaffTest, BasePayIsReadAndWrittenOnlyByTheStaffDirectorysHolders)
 {
     const qint64 id = member("P1", "absepay,subsidy", {3000, 200});
     const QString me = QStringLiteral(" a.staffid=%1").arg(id);
-    const qint64 clerk = operatorWith({"0101703", "0101704"}, "C1");
-    const qint64 holder = operatorWith({"0101702", "0101703", "0101704"}, "C2");
+    // Both may read the attendance rows (考勤汇总), which join the staff record.
+    const qint64 clerk = operatorWith({"0101703", "0101704", "2400402"}, "C1");
+    const qint64 holder = operatorWith({"0101702", "0101703", "0101704", "2400402"}, "C2");
     const struct {
         qint64 viewer;
         bool administrator, opened;
