@@ -4,9 +4,12 @@
 //
 // Rules: every load asks for [from, to + 1 day) of billdate with the list's own filter
 // (so a row carrying a time on the "to" day counts); a new range or node starts at
-// page 1; only the selected node counts.
+// page 1; only the selected node counts. A list opens on the server's day, the day the
+// server signs by, whatever the workstation's clock says (the workstation's when the
+// server does not tell it).
 #include "client/attendance/attendancerows.h"
 
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
@@ -93,7 +96,11 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
         };
     const QString filter = spec.filter;
     d.opening = [filter](PagedList &list) {
-        list.setCondition(frames::todayCondition(QStringLiteral("a.billdate"), frames::deskToday()()) + filter);
+        const QDate today = serverToday().value_or(frames::deskToday()());
+        for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
+            if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))
+                e->setDate(today);
+        list.setCondition(frames::todayCondition(QStringLiteral("a.billdate"), today) + filter);
     };
     d.extendTop = [](PagedList &, QBoxLayout *bar) { addDayRange(bar, QStringLiteral("考勤日期：")); };
     auto condition = [filter](const PagedList &list, const frames::TreeNode *node) {

@@ -10,6 +10,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "server/core/clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,7 @@ protected:
         LiveServerTest::SetUp();
         savedToday = vendrel::client::frames::deskToday();
         vendrel::client::frames::deskToday() = [] { return kToday; };
+        server->clock().set(QDateTime(kToday, QTime(9, 0)));
         jia = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)", {},
                              "staffid");
         yi = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A2', '乙', 1, 0)", {},
@@ -214,6 +216,48 @@ TEST_P(AttendanceRows, TodayListFromTheSignInWindowShowsTodaysRowsWithTheirTimes
     });
     press(sign.get(), "SpeedButton2");
     EXPECT_EQ(shown, (QStringList{"乙", "甲"}));
+}
+
+// The server signs by its own day: the lists open on that day, whatever the
+// workstation's clock says (a workstation a day ahead showed tomorrow's empty rows in
+// 今日签到情况 right after a sign, and opened the approval list and the reports on it).
+TEST_P(AttendanceRows, ListsOpenOnTheServersDayNotTheWorkstations)
+{
+    vendrel::client::frames::deskToday() = [] { return kToday.addDays(1); };
+    row(jia, day(0), 0, 5);
+    row(yi, day(0, 9), 1, 5);
+    row(yi, day(1), 0, 5);
+    row(jia, day(1, 9), 1, 5);
+    auto sign = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_sign"));
+    ASSERT_TRUE(sign);
+    QStringList today;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *list = qobject_cast<PagedList *>(d);
+        if (!list)
+            list = d->findChild<PagedList *>();
+        if (list)
+            today = names(list->rows());
+        return 0;
+    });
+    press(sign.get(), "SpeedButton2");
+    EXPECT_EQ(today, (QStringList{"甲", "乙"})) << "今日签到情况";
+    const struct {
+        const char *form;
+        QStringList names;
+    } cases[] = {
+        {"TForm_OA_Checkingin_absencefinish1", {"甲"}}, // open rows
+        {"TForm_OA_Checkingindetail1", {"甲", "乙"}},   // every row
+        {"TForm_OA_Checkingindetail2", {"乙"}},         // reviewed rows with a deduction
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = open<PagedList>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        for (const char *picker : {"DateTimePicker1", "DateTimePicker2"})
+            EXPECT_EQ(list->findChild<QDateEdit *>(QString::fromLatin1(picker))->date(), kToday) << picker;
+        EXPECT_EQ(names(list->rows()), c.names);
+    }
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
 }
 
 TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLines)
