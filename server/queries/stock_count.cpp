@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of the stocktaking bills (98 the bills, 99 their rows) and of the
 // cost price adjustments (110, 111). Bills and rows are scoped like the business lists.
-// The cost figures of a count (price, plamount) are masked under 2702602: empty for
-// such an operator and not searchable.
+// The cost figures of a count (price, plamount) and of an adjustment (oldprice,
+// plamount) are masked under 2702602: empty for such an operator and not searchable.
 #include "stock_scopes.h"
 
 namespace {
@@ -87,6 +87,9 @@ Entry adjustRows()
                             "u.unitid = g.unitid");
     e.scopes = stockRowScopes(QStringLiteral("st_adjust"), QStringLiteral("adjustid"));
     e.aliases = {{"a", "st_adjustdetail"}, {"g", "aa_goods"}};
+    // The cost before the adjustment and the profit or loss on it: the audit writes both
+    // from the goods' cost, whatever came back. The new cost is the clerk's own figure.
+    e.masked = {{QStringLiteral("2702602"), {"oldprice", "plamount"}}};
     e.orderBy = QStringLiteral("a.adjustdetailid");
     e.columns = {"adjustdetailid", "adjustid",   "goodsid",      "accqty",        "oldprice",    "disc", "newprice",
                  "plamount",       "remark",     "by_goodsno",   "by_goodsname",  "by_goodsmodal", "by_goodsunit"};

@@ -66,6 +66,9 @@ Entry drawRows()
     e.from = QStringLiteral("st_drawdetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
                             "u.unitid = g.unitid");
     e.scopes = stockRowScopes(QStringLiteral("st_draw"), QStringLiteral("drawid"));
+    // A row's price and amount are the server's (0 until the audit writes the ledger's
+    // cost; the entry neither shows nor sends them): withheld under 2702602.
+    e.masked = {{QStringLiteral("2702602"), {"price", "goodsamount"}}};
     e.aliases = {{"a", "st_drawdetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.drawdetailid");
     e.columns = {"drawdetailid", "drawid",          "goodsid",     "qty",        "price",        "goodsamount",

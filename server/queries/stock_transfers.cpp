@@ -53,6 +53,9 @@ Entry transferRows()
     e.from = QStringLiteral("st_allotdetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
                             "u.unitid = g.unitid");
     e.scopes = stockRowScopes(QStringLiteral("st_allot"), QStringLiteral("allotid"));
+    // The audit writes each row's price and amount from the ledger (the out store's cost),
+    // whatever was typed: withheld under 2702602.
+    e.masked = {{QStringLiteral("2702602"), {"price", "goodsamount"}}};
     e.aliases = {{"a", "st_allotdetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.allotdetailid");
     e.columns = {"allotdetailid", "allotid",       "goodsid",       "qty",           "price",

@@ -2,8 +2,9 @@
 // The price look-ups of the bill forms and the goods lists on both backends, as they
 // answer operators of different standing: the cost prices of the goods and of their
 // store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock of a
-// goods per store 37, the stock by store 116, the goods labels, a sale bill's rows 60
-// and a head product's components 104) are withheld from a non-administrator under 2702602,
+// goods per store 37, the stock by store 116, the goods labels, a sale bill's rows 60,
+// a head product's components 104, the rows of transfers 73 (and their print), of
+// requisitions 135 and of cost adjustments 111) are withheld from a non-administrator under 2702602,
 // and a customer's last sale, order and work-order prices and a provider's last purchase prices come only from the
 // bills the operator's own lists show him.
 #include "common/protocol.h"
@@ -148,6 +149,23 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
     const qint64 head =
         acc().insert("insert into aa_goods (tablecode, name, dismounting) values ('T1', '套机', 1)", {}, "goodsid");
     acc().exec("insert into aa_dismountingconfig (goodsid, goodsid2, qty) values (?, ?, 1)", {head, goods});
+    // An audited transfer, requisition and cost adjustment of the goods, at the prices
+    // their audits wrote from the ledger.
+    const qint64 transfer = acc().insert("insert into st_allot (billcode, billdate, billtype, billstate, outstoreid, "
+                                         "instoreid) values ('DB', '2024-06-01', 0, 1, ?, ?)",
+                                         {store, store}, "allotid");
+    acc().exec("insert into st_allotdetail (allotid, goodsid, qty, price, goodsamount) values (?, ?, 1, 80, 80)",
+               {transfer, goods});
+    const qint64 draw = acc().insert("insert into st_draw (billcode, billdate, billtype, billstate, outstoreid) "
+                                     "values ('LY', '2024-06-01', 0, 1, ?)",
+                                     {store}, "drawid");
+    acc().exec("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount) values (?, ?, 1, 80, 80)",
+               {draw, goods});
+    const qint64 adjust = acc().insert(
+        "insert into st_adjust (billcode, billdate, billstate) values ('TJ', '2024-06-01', 1)", {}, "adjustid");
+    acc().exec("insert into st_adjustdetail (adjustid, goodsid, accqty, oldprice, disc, newprice, plamount) "
+               "values (?, ?, 5, 80, 1.1, 88, 40)",
+               {adjust, goods});
     const auto listed = [&](int number, const QString &condition) {
         return [=, this] {
             const Answer a = list(number, condition);
@@ -165,6 +183,18 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
          listed(104, QStringLiteral(" a.goodsid=%1").arg(head)),
          {"by_costprice"},
          "qty"},
+        {"the transfer rows (73)", listed(73, one), {"price", "goodsamount"}, "qty"},
+        {"the transfer's print (302)",
+         [&] {
+             const Answer a =
+                 call(PR_Print, {texts({"2", "302", "1", QString::number(transfer), "", "1", ""})}, kNoResult);
+             EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+             return fx->session().queryClt;
+         },
+         {"price", "goodsamount"},
+         "qty"},
+        {"the requisition rows (135)", listed(135, one), {"price", "goodsamount"}, "qty"},
+        {"the cost adjustment rows (111)", listed(111, one), {"oldprice", "plamount"}, "newprice"},
         {"the stock by store (116)",
          listed(116, one),
          {"costprice", "startcost", "by_goodscostprice", "by_total"},
@@ -184,8 +214,8 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
         bool administrator;
         bool withheld;
     } viewers[] = {
-        {"restricted", {"2702602", "2200206"}, false, true},
-        {"not restricted", {"2200206"}, false, false},
+        {"restricted", {"2702602", "2200206", "2200706"}, false, true},
+        {"not restricted", {"2200206", "2200706"}, false, false},
         {"administrator", {"2702602"}, true, false},
     };
     for (const Viewer &v : viewers) {
@@ -223,12 +253,18 @@ TEST_P(PriceLookups, ARestrictedOperatorsConditionMayNotNameACost)
         {"37 on the store's cost", [&] { return list(37, " a.costprice > 50"); }},
         {"37 on the opening cost", [&] { return list(37, " a.startcost > 50"); }},
         {"labels on the cost", [&] { return labels(" a.costprice > 50"); }},
+        {"73 on the transfer price", [&] { return list(73, " a.price > 50"); }},
+        {"73 on the transfer amount", [&] { return list(73, " a.goodsamount > 50"); }},
+        {"135 on the requisition price", [&] { return list(135, " a.price > 50"); }},
+        {"111 on the cost before", [&] { return list(111, " a.oldprice > 50"); }},
+        {"111 on the profit or loss", [&] { return list(111, " a.plamount > 0"); }},
     };
     for (const auto &p : probes) {
         SCOPED_TRACE(p.what);
         EXPECT_NE(p.ask().status, S_OK_);
     }
     EXPECT_EQ(list(43, " a.sprice > 50").status, S_OK_) << "the other prices stay open to him";
+    EXPECT_EQ(list(111, " a.newprice > 50").status, S_OK_) << "the new cost is his own figure";
     actAs(1, true);
 }
 
