@@ -6,6 +6,7 @@
 #include "server/core/openitems.h"
 #include "server/core/reminders.h"
 #include "server/core/session.h"
+#include "server/core/tableregistry.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -589,7 +590,27 @@ void unauditOne(ProcCall &p, const CashBill &b)
     forgetBill(b.id);
 }
 
-// The other bill of a pair in the given state, if any.
+// Whether the cash bill list shows the call's operator bill id (the list of the
+// bills' rule, which every step on the bill it names keeps to).
+bool cashListShows(ProcCall &p, int kind, qint64 id)
+{
+    const tables::BillRule *rule = tables::Registry::instance().findBill(bills::Cash, kind);
+    return !rule || rule->list <= 0 || bills::listShows(p, rule->list, QString::fromLatin1(rule->listKey), id);
+}
+
+// A step on a bill of a pair acts on its other bill too: that one must lie in the
+// operator's scope as well, whenever the bill he names does (a pair saved for another
+// salesman is his to save and audit, as a single bill is). Refused as a right he lacks.
+void keepPairToScope(ProcCall &p, const CashBill &named, qint64 other, int otherKind)
+{
+    if (!p.session || cashListShows(p, otherKind, other))
+        return;
+    if (cashListShows(p, named.kind, named.id))
+        throw bills::BillRefused(bills::kOutOfScope);
+}
+
+// The other bill of a pair in the given state, if any, in the operator's scope
+// whenever the bill he names is.
 std::optional<CashBill> pairIn(ProcCall &p, const CashBill &b, int state)
 {
     if (b.pair <= 0)
@@ -597,7 +618,9 @@ std::optional<CashBill> pairIn(ProcCall &p, const CashBill &b, int state)
     if (p.db.scalar(QStringLiteral("select count(*) from ac_cash where cashid = ? and billstate = ?"), {b.pair, state})
             .toLongLong() == 0)
         return std::nullopt;
-    return readBill(p, b.pair);
+    CashBill other = readBill(p, b.pair);
+    keepPairToScope(p, b, other.id, other.kind);
+    return other;
 }
 
 } // namespace
@@ -730,7 +753,7 @@ VENDREL_PROCEDURE(ac_checkbill)
 // against its other bill too; its rows settle their open items, its paid amount is
 // booked on its account (receipts in, payments out), an advance (预收款, 预付款)
 // becomes an open item of the partner; the bill records its auditor and time. Refuses
-// an audited bill.
+// an audited bill, and a pair whose other bill lies outside the operator's scope.
 VENDREL_PROCEDURE(ac_passbill)
 {
     return bills::guarded(p, [&] {
@@ -749,7 +772,8 @@ VENDREL_PROCEDURE(ac_passbill)
 
 // ac_nopassbill: takes the audit of cash bill @iTbid of kind @iFlag back, and of the
 // other bill of its pair: settlements, bookings and advance items are undone (refused
-// once an advance item was settled or written off). Refuses a bill that is not audited.
+// once an advance item was settled or written off). Refuses a bill that is not audited,
+// and a pair whose other bill lies outside the operator's scope.
 VENDREL_PROCEDURE(ac_nopassbill)
 {
     return bills::guarded(p, [&] {
@@ -768,7 +792,7 @@ VENDREL_PROCEDURE(ac_nopassbill)
 
 // ac_deletebill: deletes cash bill @iTbid of kind @iFlag with its rows, and the other
 // bill of its pair with it (a pair exists whole or not at all). Refuses when either
-// bill is audited.
+// bill is audited or the other bill lies outside the operator's scope.
 VENDREL_PROCEDURE(ac_deletebill)
 {
     return bills::guarded(p, [&] {
@@ -784,6 +808,7 @@ VENDREL_PROCEDURE(ac_deletebill)
             if (st.isValid() && !st.isNull()) {
                 if (st.toInt() != 0)
                     throw bills::BillRefused(QStringLiteral("对应的单据已审核，不能删除！"));
+                keepPairToScope(p, readBill(p, id), pair, int(1 - kind));
                 ids << pair;
             }
         }

@@ -781,6 +781,98 @@ TEST_P(BillCashTest, ABillOfAPairChangedAloneMustStillMatchItsOtherBill)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// A step on one bill of a pair acts on its other bill too, so both must lie in the
+// operator's scope: a pair whose bills a crafted save gave two salesmen is neither
+// audited (with its save or afterwards), un-audited nor deleted through the bill his
+// list shows him, and nothing of it changes; a pair of his own is, and a pair saved
+// wholly for another salesman is still his to save and audit.
+TEST_P(BillCashTest, AStepOnAPairKeepsToTheScopeOfBothItsBills)
+{
+    const qint64 cash = account(), bank = account("银行");
+    const qint64 clerk = operatorWith({"2300703", "2300707", "2300307", "2300308", "2300305", "2700202"});
+    const qint64 other = operatorWith({});
+    // A transfer of 10 from the bank to the cash box whose receipt is salesman in's and
+    // whose payment is out's; answers the receipt and the payment.
+    auto transfer = [&](qint64 in, qint64 out, int audit, Answer *answer = nullptr) {
+        const QString tc =
+            QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid,salesmanid");
+        const QString tp =
+            QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid,salesmanid");
+        const Answer a =
+            call(AC_EditBill,
+                 {texts({"1", "cashid", tc, QStringLiteral("0,6,'2013-11-20',10,10,12,%1,%2").arg(cash).arg(in), tp,
+                         QStringLiteral("1,7,'2013-11-20',10,10,12,%1,%2").arg(bank).arg(out), "0", "0", "12",
+                         QString::number(audit), ""}),
+                  texts({QString()}), QVariant()},
+                 2);
+        if (answer)
+            *answer = a;
+        const auto last = [&](int kind) { return count("select max(cashid) from ac_cash where billtype = ?", {kind}); };
+        return std::pair{QString::number(last(0)), QString::number(last(1))};
+    };
+    auto states = [&](const std::pair<QString, QString> &pair) {
+        return std::pair{count("select billstate from ac_cash where cashid = ?", {pair.first}),
+                         count("select billstate from ac_cash where cashid = ?", {pair.second})};
+    };
+    const QString noRight = QStringLiteral("您没有此项权限，请联系管理员！");
+    actAs(clerk);
+
+    Answer a;
+    transfer(clerk, other, 1, &a);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), noRight);
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0) << "neither bill stays";
+
+    const auto foreign = transfer(other, other, 1, &a);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    EXPECT_EQ(states(foreign), std::pair(qint64(1), qint64(1)));
+
+    const auto split = transfer(clerk, other, 0, &a);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    const auto own = transfer(clerk, clerk, 0, &a);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    struct Step {
+        const char *what;
+        std::function<Answer(const QString &receipt)> send;
+        qint64 state; // of both bills once the step is done (none after the delete)
+    };
+    const Step steps[] = {
+        {"audit", [&](const QString &id) { return save(cashHeader(0, 0, id.toLongLong(), "", "", 0, 1)); }, 1},
+        {"un-audit",
+         [&](const QString &id) {
+             return simple(AA_NoPassDelBill, {"3", "0", "0", id, "12"});
+         },
+         0},
+        {"delete",
+         [&](const QString &id) {
+             return simple(AA_NoPassDelBill, {"3", "1", "0", id, "12"});
+         },
+         0},
+    };
+    for (const Step &k : steps) {
+        SCOPED_TRACE(k.what);
+        const auto before = states(split);
+        a = k.send(split.first);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), noRight);
+        EXPECT_EQ(states(split), before);
+        EXPECT_EQ(count("select count(*) from ac_cash where cashid in (?, ?)", {split.first, split.second}), 2);
+        // The pair of his own goes through each step whole.
+        a = k.send(own.first);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        if (&k == &steps[2])
+            break;
+        EXPECT_EQ(states(own), std::pair(k.state, k.state));
+        // An administrator takes the split pair through the step, as he may.
+        actAs(1, true);
+        ASSERT_EQ(k.send(split.first).status, S_OK_) << dump().toStdString();
+        EXPECT_EQ(states(split), std::pair(k.state, k.state));
+        actAs(clerk);
+    }
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid in (?, ?)", {own.first, own.second}), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 // A transfer's two bills are of one day: a pair sent with two dates is refused whole.
 TEST_P(BillCashTest, ATransferOfTwoDatesIsRefused)
 {
