@@ -3,7 +3,8 @@
 // lines, saved in one DP_EditBill1 (action 1) with the SET text of the header columns
 // that changed and the change lists of the three line lists; nothing changed, no call.
 // A work order no longer open is shown read-only as "单据明细"; one gone meanwhile (or
-// out of the operator's reach) says so and the dialog closes. Hand-written: a header,
+// out of the operator's reach) says so and the dialog closes, and so does one whose
+// header or lines could not be read (the server down): nothing to show or save. Hand-written: a header,
 // three line lists and one save call fit no frame.
 //
 // Arguments: OrderKind, WorkDetailId, BrandId (the goods picker's brand),
@@ -15,6 +16,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/billform.h"
 #include "client/frames/pickers.h"
 #include "client/service/steps/workorderlines.h"
 
@@ -134,11 +136,15 @@ private:
         s.priceKind = 4;
         s.goodsBrandFilter = property("BrandId").toInt();
         m_lines->setOrderKind(k);
-        m_lines->open(id);
+        const bool linesRead = m_lines->open(id);
         m_lines->offerColumnLayouts(QStringLiteral("派工单") + QString::number(k));
+        if (!read || !linesRead) {
+            closeSaying(frames::kBillNotLoaded);
+            return;
+        }
         if (m_header->isEmpty()) {
-            if (read && id > 0)
-                closeAsGone();
+            if (id > 0)
+                closeSaying(kWorkGone);
             return;
         }
         const int flag =
@@ -172,15 +178,16 @@ private:
         }
     }
 
-    // The work order was removed since the list showed it: nothing to show or save. The
-    // dialog closes once it runs (it may be opening modally).
-    void closeAsGone()
+    // The work order was removed since the list showed it, or could not be read: nothing
+    // to show or save. The dialog says why and closes once it runs (it may be opening
+    // modally).
+    void closeSaying(const QString &why)
     {
         m_save->setEnabled(false);
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                ShowMessage(this, kWorkGone);
+            [this, why] {
+                ShowMessage(this, why);
                 reject();
             },
             Qt::QueuedConnection);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 修改单据 through a real server: only what changed is sent (header alone, lines alone,
 // nothing: no call), the lines an add gives under the work order's defaults, a
-// refusal that keeps the dialog, a work order no longer open shown read-only, and one
-// removed meanwhile.
+// refusal that keeps the dialog, a work order no longer open shown read-only, one
+// removed meanwhile and one that cannot be read.
 #include "client/service/steps/tests/steptest.h"
 #include "client/service/steps/workordereditor.h"
 #include "client/service/steps/workorderlines.h"
@@ -238,6 +238,40 @@ TEST_P(WorkOrderEditor, AWorkOrderRemovedMeanwhileSaysSoAndCloses)
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), int(QDialog::Rejected));
     EXPECT_FALSE(d->property("Changed").toBool());
+}
+
+// A work order that cannot be read (the server stopped) says so and closes, nothing to
+// show or save; once the server is back the editor opens it as it stands.
+TEST_P(WorkOrderEditor, AWorkOrderThatCannotBeReadSaysSoAndCloses)
+{
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("update aa_workdetail set remark = '旧' where workdetailid = ?", {w});
+    server->stop();
+    {
+        auto d = openEditor(1, w);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
+        QApplication::processEvents();
+        EXPECT_EQ(h.texts(), QStringList{"单据读取失败，不能保存！"});
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), int(QDialog::Rejected));
+        EXPECT_FALSE(d->property("Changed").toBool());
+    }
+    server->restart();
+    QString why;
+    ASSERT_TRUE(server->login(*session, vendrel::client::testing::LiveServer::kAdministrator,
+                              vendrel::client::testing::LiveServer::kAdminPassword, &why))
+        << why.toStdString();
+    h.clear();
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(text(d.get(), "Edit2"), "旧");
+    EXPECT_EQ(lines(*d).rows(LineList::Technicians).rowCount(), 1);
+    EXPECT_TRUE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
 }
 
 // 选择仓库 on a goods line: the store chooser's row becomes the line's store, and the
