@@ -489,14 +489,14 @@ TEST_P(BillRowsTest, ADeviceFileGivesARowPerLineByBarcodeInTheCountedStore)
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
     EXPECT_EQ(resultRows(w.get(), "by_goodsbarcode", "qty", "price"),
               (QStringList{QStringLiteral("6901234567890:%1:3:10:2.5").arg(aircon),
+                           QStringLiteral("6901234567890:%1:1:10:2.5").arg(aircon),
                            QStringLiteral("6900000000001:%1:0:3:4").arg(fan)}));
     auto *rows = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
     EXPECT_EQ(rows->value(0, u"by_goodsno").toString(), "K1");
     EXPECT_EQ(rows->value(0, u"by_storearea").toString(), "A区");
-    EXPECT_EQ(
-        entries(w.get(), "ListView1"),
-        (QStringList{"导入产品条码为空()", "导入产品数量为空(6900000000001,)", "导入产品数量为负(6900000000001,-2)",
-                     "产品条码不存在(6900000000002,1)", "产品条码不存在(6901234567890 ,1)"}));
+    EXPECT_EQ(entries(w.get(), "ListView1"),
+              (QStringList{"导入产品条码为空()", "导入产品数量为空(6900000000001,)",
+                           "导入产品数量为负(6900000000001,-2)", "产品条码不存在(6900000000002,1)"}));
     EXPECT_TRUE(enabledButton(w.get(), "BitBtn1"));
     EXPECT_FALSE(enabledButton(w.get(), "BitBtn2"));
 
@@ -505,10 +505,32 @@ TEST_P(BillRowsTest, ADeviceFileGivesARowPerLineByBarcodeInTheCountedStore)
     EXPECT_TRUE(shownPage(w.get(), "Panel1"));
     EXPECT_FALSE(enabledButton(w.get(), "BitBtn1"));
     press(w.get(), "BitBtn2");
-    EXPECT_EQ(rows->rowCount(), 2);
-    EXPECT_EQ(entries(w.get(), "ListView1").size(), 5);
+    EXPECT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(entries(w.get(), "ListView1").size(), 4);
     press(w.get(), "BitBtn3");
     EXPECT_TRUE(w->property("done").toBool());
+}
+
+// A barcode written with blanks around it (by a device, or by an editor the file went
+// through) names the goods of the barcode; one of blanks only is empty. The failure
+// lines show the lines as read.
+TEST_P(BillRowsTest, ADeviceFilesBarcodeIsTakenWithoutTheBlanksAroundIt)
+{
+    auto w = open<FrameWindow>(kDevice, countArgs());
+    ASSERT_TRUE(w);
+    chooseDeviceFile(w.get(), deviceFile(" 6901234567890,3\r\n"
+                                         "6900000000001\t ,1\r\n"
+                                         " 6901234567890 ,2\r\n"
+                                         "  ,4\r\n"
+                                         " 6900000000002,2\r\n"));
+    h.clear();
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(shownPage(w.get(), "Panel2")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(resultRows(w.get(), "by_goodsno", "qty", "price"),
+              (QStringList{QStringLiteral("K1:%1:3:10:2.5").arg(aircon), QStringLiteral("F1:%1:1:3:4").arg(fan),
+                           QStringLiteral("K1:%1:2:10:2.5").arg(aircon)}));
+    EXPECT_EQ(entries(w.get(), "ListView1"),
+              (QStringList{"导入产品条码为空(  ,4)", "产品条码不存在( 6900000000002,2)"}));
 }
 
 TEST_P(BillRowsTest, ADeviceFilesSettingsAreCheckedAndAHeadingLineEndsTheRead)
