@@ -912,9 +912,25 @@ TEST_P(DeskForms, TheSmsQueryTreeHoldsTheDaysUnderEachBox)
     }
 }
 
+// A data folder of this run alone: the runs of a test on the two backends go in parallel
+// processes, and the test-mode data folder lies under the user's home, which both share
+// (one run read the page the other was writing).
+struct OwnDataFolder {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    OwnDataFolder()
+    {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    ~OwnDataFolder() { qputenv("HOME", savedHome); }
+    OwnDataFolder(const OwnDataFolder &) = delete;
+    OwnDataFolder &operator=(const OwnDataFolder &) = delete;
+};
+
 TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
 {
-    QStandardPaths::setTestModeEnabled(true);
+    const OwnDataFolder data;
     const qint64 me = vendrel::client::clientContext().currentStaffId();
     const qint64 repair = add("insert into rp_repair (billcode, billstate, adr) values ('R1', 0, '汉口')", {}, "repairid");
     const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values ('W1', 1, 0, ?)",
@@ -947,7 +963,7 @@ TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
 // window, into the session; the next login brings it back and the map shows it again.
 TEST_P(DeskForms, TheWorkAreaSavedOnTheMapComesBackAtTheNextLogin)
 {
-    QStandardPaths::setTestModeEnabled(true);
+    const OwnDataFolder data;
     QTemporaryDir folder;
     ASSERT_TRUE(QFile::copy(QStringLiteral(VENDREL_CITY_DB), folder.filePath(QStringLiteral("city.db"))));
     vendrel::client::PrintHost &host = vendrel::client::printHost();
