@@ -198,9 +198,7 @@ private:
         QVector<ReadRow> rows;
         for (int n = 0; n < lines.size(); ++n) {
             const DeviceLine l = deviceLine(lines[n], m_separator->text(), barcodeAt, quantityAt);
-            // The barcodes on file hold no blanks around them (the imports trim theirs): a
-            // field " 6901234567890" names that barcode. Its failure line shows the line as read.
-            rows << ReadRow{.number = n + 1, .key = l.barcode.trimmed(), .value = l.quantity, .text = lines[n]};
+            rows << ReadRow{.number = n + 1, .key = l.barcode, .value = l.quantity, .text = lines[n]};
         }
         return takeRows(rows);
     }

@@ -311,7 +311,10 @@ bool BillRowImport::takeRows(const QVector<ReadRow> &rows)
     while (m_rows->rowCount() > 0)
         m_rows->deleteRow(m_rows->rowCount() - 1);
     auto progress = StartProgress(this, int(rows.size()), kReading);
-    for (const ReadRow &row : rows) {
+    for (ReadRow row : rows) {
+        // The codes and barcodes on file hold no blanks around them (the imports trim
+        // theirs): a cell " G001" names G001. Its failure line shows the row as read.
+        row.key = row.key.trimmed();
         if (takeRow(row) == Outcome::NoNumber) {
             progress.reset();
             m_rows->enableControls();

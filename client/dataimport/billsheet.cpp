@@ -214,9 +214,7 @@ private:
         QVector<ReadRow> rows;
         for (const ImportRow &r : m_sheet.rows) {
             const QString c = r.cells.value(code), v = r.cells.value(value);
-            // The goods codes on file hold no blanks around them (the imports trim theirs):
-            // a cell " G001" names G001. Its failure line shows the cells as read.
-            rows << ReadRow{.number = r.number, .key = c.trimmed(), .value = v, .text = c + QLatin1Char(',') + v};
+            rows << ReadRow{.number = r.number, .key = c, .value = v, .text = c + QLatin1Char(',') + v};
         }
         if (!takeRows(rows))
             return;

@@ -140,7 +140,7 @@ gate::Fragment require(gate::Fragment f, const char *what)
         return f;
     const QString reason = QStringLiteral("%1 refused: %2").arg(QString::fromLatin1(what), f.reason);
     if (f.tooLongAt >= 0)
-        throw ValueBeyondColumn(reason, kTextTooLong);
+        throw ValueBeyondColumn(reason, kTextTooLong, f.tooLongColumn);
     if (f.tooLargeAt >= 0)
         throw ValueBeyondColumn(reason, kNumberTooLarge);
     throw FragmentRefused(reason);

@@ -31,11 +31,18 @@ private:
 // that do not know it see the FragmentRefused it is.
 class ValueBeyondColumn : public FragmentRefused {
 public:
-    ValueBeyondColumn(const QString &reason, const QString &message) : FragmentRefused(reason), m_message(message) {}
+    ValueBeyondColumn(const QString &reason, const QString &message, const QString &column = QString())
+        : FragmentRefused(reason), m_message(message), m_column(column)
+    {
+    }
     QString message() const { return m_message; }
+    // The column of a text longer than its characters, as the gate names it; empty for
+    // a number beyond its column.
+    QString column() const { return m_column; }
 
 private:
     QString m_message;
+    QString m_column;
 };
 
 inline const QString kTextTooLong = QStringLiteral("输入内容太长，请重新输入！");

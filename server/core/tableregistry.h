@@ -294,6 +294,9 @@ struct Operator {
     // his connection serves the login calls alone (admitCall).
     bool barred = false;
     bool holds(const QString &code) const { return administrator || codes.contains(code); }
+    // A restriction (a code that withholds, such as 2702602 the stock cost prices) binds
+    // him: he holds it and is no administrator.
+    bool restrictedBy(const QString &code) const { return !administrator && codes.contains(code); }
 };
 // The session's operator with his codes, read once per login and again after a
 // change of any rights group or membership or of a member's leave or login flag, his

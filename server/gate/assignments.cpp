@@ -164,6 +164,7 @@ Assignments Gate::assignments(const QString &table, QStringView text, const QStr
         out.reason = e.reason;
         out.tooLargeAt = e.tooLargeAt;
         out.tooLongAt = e.tooLongAt;
+        out.tooLongColumn = e.tooLongColumn;
     } catch (const std::exception &e) {
         out = Assignments{};
         out.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));

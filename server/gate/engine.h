@@ -17,8 +17,9 @@ struct Refusal {
     // integer column: its place in the text.
     int tooLargeAt = -1;
     int tooLargeLength = 0;
-    // A text literal longer than its column: its place in the text.
+    // A text literal longer than its column: its place in the text, and the column.
     int tooLongAt = -1;
+    QString tooLongColumn{};
 };
 [[noreturn]] void refuse(const QString &reason);
 [[noreturn]] void refuseAt(const QString &what, int pos);

@@ -37,6 +37,7 @@ Fragment guarded(QStringView text, const Limits &limits, F &&fn)
         f.tooLargeAt = r.tooLargeAt;
         f.tooLargeLength = r.tooLargeLength;
         f.tooLongAt = r.tooLongAt;
+        f.tooLongColumn = r.tooLongColumn;
     } catch (const std::exception &e) {
         f = Fragment{};
         f.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));

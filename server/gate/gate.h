@@ -191,8 +191,10 @@ struct Fragment {
     int tooLargeAt = -1;
     int tooLargeLength = 0;
     // Refused for a text literal longer than the characters of its column (only when
-    // !ok): where that literal lies in the text; -1 for any other refusal.
+    // !ok): where that literal lies in the text, and the column's name; -1 and empty for
+    // any other refusal.
     int tooLongAt = -1;
+    QString tooLongColumn;
 
     explicit operator bool() const { return ok; }
     bool isEmpty() const { return sql.isEmpty(); }
@@ -243,6 +245,7 @@ struct Assignments {
     // Where a value beyond its column was refused (as Fragment's marks): -1 otherwise.
     int tooLargeAt = -1;
     int tooLongAt = -1;
+    QString tooLongColumn;
     QList<Assignment> items;
     explicit operator bool() const { return ok; }
 };

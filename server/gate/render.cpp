@@ -1487,7 +1487,7 @@ QString Renderer::genAssign(int n, const Column &col)
                                   .arg(len)
                                   .arg(col.size)
                                   .arg(pos),
-                              -1, 0, tk.pos};
+                              -1, 0, tk.pos, col.name};
         }
         if (ct == T::Dec && col.precision > 0 && col.scale >= 0 && col.scale <= col.precision)
             refuseBeyondDigits(n, col, pos);

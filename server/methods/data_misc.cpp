@@ -387,7 +387,7 @@ VENDREL_METHOD(AA_ColConfig)
     Result res(1);
     try {
         const tables::Operator who = tables::operatorOf(&c.session, c.account());
-        if (!who.administrator && who.codes.contains(QStringLiteral("2700802")))
+        if (who.restrictedBy(QStringLiteral("2700802")))
             return refuse(c, res, 2, 10037,
                           QStringLiteral("operator %1 refused: bound by the restriction 2700802").arg(who.id), kNoRight);
     } catch (const std::exception &e) {

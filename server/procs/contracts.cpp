@@ -38,7 +38,6 @@
 #include "server/core/tableregistry.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 using namespace vendrel;
@@ -191,8 +190,7 @@ constexpr TextRule kTexts[] = {
 // own, by the column the gate names; the gate's own for any other value.
 QString beyondColumnMessage(const ValueBeyondColumn &e)
 {
-    static const QRegularExpression named(QStringLiteral("text too long for column '([^']+)'"));
-    const QString column = named.match(e.text()).captured(1).toLower();
+    const QString column = e.column().toLower();
     if (column == QLatin1String("contractno"))
         return kNumberTooLong;
     if (column == QLatin1String("affix"))

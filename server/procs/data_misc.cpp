@@ -244,11 +244,7 @@ constexpr int kPurchaseOrderList = 39;
 constexpr int kPurchaseBillList = 41;
 
 // Whether the call's operator may not be answered a cost price.
-bool costsWithheld(ProcCall &p)
-{
-    const tables::Operator who = tables::operatorOf(p.session, p.db);
-    return !who.administrator && who.codes.contains(kCostsHidden);
-}
+bool costsWithheld(ProcCall &p) { return tables::operatorOf(p.session, p.db).restrictedBy(kCostsHidden); }
 
 // The condition that keeps header alias h (key column key) to the bills that list
 // query shows the call's operator; empty when he sees them all.

@@ -176,7 +176,7 @@ void requireEntered(ProcCall &p, qint64 id)
 bool holdsPriceRestriction(ProcCall &p)
 {
     const tables::Operator who = actor(p);
-    return !who.administrator && who.codes.contains(QStringLiteral("2702202"));
+    return who.restrictedBy(QStringLiteral("2702202"));
 }
 
 // The price a clerk under the price restriction gets, as the entry form takes it: the

@@ -165,7 +165,7 @@ gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::
     const gate::Assignments list = g.assignments(r.table, text, {kNewPrice});
     if (!list && (list.tooLongAt >= 0 || list.tooLargeAt >= 0))
         throw ValueBeyondColumn(QStringLiteral("SET list refused: ") + list.reason,
-                                list.tooLongAt >= 0 ? kTextTooLong : kNumberTooLarge);
+                                list.tooLongAt >= 0 ? kTextTooLong : kNumberTooLarge, list.tooLongColumn);
     if (!list)
         throw tables::WriteRefused(QStringLiteral("SET list refused: ") + list.reason);
     const bool general = tables::operatorOf(p.session, p.db).holds(QStringLiteral("2200204"));
@@ -334,7 +334,7 @@ QString beforeStoreRowDelete(const tables::RowWrite &w)
 
 QString openingCostRefusal(const tables::RowWrite &w)
 {
-    if (w.who.administrator || !w.who.codes.contains(QStringLiteral("2702602")))
+    if (!w.who.restrictedBy(QStringLiteral("2702602")))
         return QString();
     for (const QString &n : w.names)
         if (n.compare(QLatin1String("startcost"), Qt::CaseInsensitive) == 0)

@@ -258,7 +258,7 @@ const LineTable *lineTable(int list)
 bool priceLocked(ProcCall &p)
 {
     const tables::Operator who = actor(p);
-    return !who.administrator && who.codes.contains(QStringLiteral("2702102"));
+    return who.restrictedBy(QStringLiteral("2702102"));
 }
 
 // Under the price lock a line's prices are the server's (priceLine); technicians have
