@@ -39,9 +39,11 @@
 // A change needs the old password, a reset only its right; both answer the log text
 // in "@strLog" for the method to write.
 //
-// The month's salaries (oa_calcsalary). One row per staff member in use and month,
-// for those employed in it (no entry date after the month, no leave date before it):
-// made when missing, else refreshed in place; base pay (absepay) and allowance
+// The month's salaries (oa_calcsalary). One row per staff member and month, for those
+// employed in it (no entry date after the month, no leave date before it) who are in
+// use or left (离职) with a leave date, so that one who left within the month is paid
+// for it when the month is made after he was marked; made when missing, else
+// refreshed in place; base pay (absepay) and allowance
 // (subsidy) are copied from the staff record, the other deduction (otheramount) and
 // the remark typed on the sheet are kept. Running it again gives the same rows. The
 // commission, rewards, penalties and attendance deductions of the month are not
@@ -84,6 +86,9 @@ constexpr int kMaxPrepareDays = 31;
 // days, so that a stored date with or without its time compares alike.
 const QString kEmployed = QStringLiteral("(s.entrydate is null or s.entrydate < ?) and "
                                          "(s.leavedate is null or s.leavedate >= ?)");
+// A staff member (alias s) paid for a month he was employed in: in use, or left with a
+// leave date (one left without a date is not known to have worked it).
+const QString kPaid = QStringLiteral("(s.useflag=0 or s.leavedate is not null)");
 
 bool holds(ProcCall &p, const QString &code)
 {
@@ -445,18 +450,19 @@ VENDREL_SERVICE_RULE(oa_calcsalary)
     const qint64 year = p.integer(QStringLiteral("@iYear")), month = p.integer(QStringLiteral("@iMonth"));
     if (year < 1998 || year > p.now().date().year() + 1 || month < 1 || month > 12)
         return p.refuse(QStringLiteral("年月不正确！"));
+    const QDate first(int(year), int(month), 1);
+    // Rows of staff in use, and of those who left in the month or later.
     p.db.exec(QStringLiteral("update oa_salary set absepay=coalesce((select s.absepay from aa_staff s where "
                              "s.staffid=oa_salary.staffid), 0), subsidy=coalesce((select s.subsidy from aa_staff s "
                              "where s.staffid=oa_salary.staffid), 0) where iyear=? and imonth=? and staffid in "
-                             "(select staffid from aa_staff where useflag=0)"),
-              {year, month});
-    const QDate first(int(year), int(month), 1);
+                             "(select s.staffid from aa_staff s where s.useflag=0 or s.leavedate >= ?)"),
+              {year, month, first});
     p.db.exec(
         QStringLiteral("insert into oa_salary (staffid, iyear, imonth, absepay, subsidy, otheramount) "
                        "select s.staffid, ?, ?, coalesce(s.absepay, 0), coalesce(s.subsidy, 0), 0 from aa_staff s "
-                       "where s.useflag=0 and %1 and not exists (select 1 from oa_salary o "
+                       "where %1 and %2 and not exists (select 1 from oa_salary o "
                        "where o.staffid=s.staffid and o.iyear=? and o.imonth=?)")
-            .arg(kEmployed),
+            .arg(kPaid, kEmployed),
         {year, month, first.addMonths(1), first, year, month});
     p.message.clear();
     return 0;

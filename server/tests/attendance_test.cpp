@@ -819,20 +819,28 @@ TEST_P(AttendanceTest, ASubqueryOfAnOpenListReadsTheClosedListsTablesOnlyForThei
 // A month's sheet holds the staff employed in it: not one who joined after the month
 // (a sheet made again later took in each member who had joined since, with his base
 // pay) nor one who had left before it. An entry or leave date within the month, or
-// none, counts as employed.
+// none, counts as employed. One marked as left (离职) who left within the month is paid
+// for it: the month is made after its end, when he was marked already, and his sheet
+// row, with the month's commission, was missing. One marked as left without a leave
+// date is not taken in.
 TEST_P(AttendanceTest, TheMonthsSheetHoldsTheStaffEmployedInIt)
 {
     const auto day = [](int month, int d) { return QVariant(QDateTime(QDate(2026, month, d), QTime(0, 0))); };
     const struct {
         const char *name;
         QVariant entry, leave;
+        int left; // useflag
         bool listed;
     } cases[] = {
-        {"无日期", {}, {}, true},
-        {"月内入职", day(11, 30), {}, true},
-        {"月后入职", day(12, 1), {}, false},
-        {"月内离职", day(1, 5), day(11, 1), true},
-        {"月前离职", day(1, 5), day(10, 31), false},
+        {"无日期", {}, {}, 0, true},
+        {"月内入职", day(11, 30), {}, 0, true},
+        {"月后入职", day(12, 1), {}, 0, false},
+        {"月内离职", day(1, 5), day(11, 1), 0, true},
+        {"月前离职", day(1, 5), day(10, 31), 0, false},
+        {"月内离职已停用", day(1, 5), day(11, 15), 1, true},
+        {"月后离职已停用", day(1, 5), day(12, 2), 1, true},
+        {"月前离职已停用", day(1, 5), day(10, 31), 1, false},
+        {"已停用无离职日期", day(1, 5), {}, 1, false},
     };
     // The month was made before these members were entered, and is made again for each.
     QVariantList november{2026, 11};
@@ -840,12 +848,21 @@ TEST_P(AttendanceTest, TheMonthsSheetHoldsTheStaffEmployedInIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 staff = attendee(QString::fromUtf8(c.name));
-        acc().exec("update aa_staff set absepay=3000, entrydate=?, leavedate=? where staffid=?",
-                   {c.entry, c.leave, staff});
+        acc().exec("update aa_staff set absepay=3000, entrydate=?, leavedate=?, useflag=? where staffid=?",
+                   {c.entry, c.leave, c.left, staff});
+        acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
+                   "values (0, 20, ?, 500, ?)",
+                   {staff, day(11, 1)});
         november = {2026, 11};
         ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_);
         EXPECT_EQ(count("select count(*) from oa_salary where iyear=2026 and imonth=11 and staffid=?", {staff}),
                   c.listed ? 1 : 0);
+        const RowPacket r = query(127, QStringLiteral("a.iyear=2026 and a.imonth=11 and a.staffid=%1").arg(staff));
+        ASSERT_EQ(r.rows.size(), c.listed ? 1 : 0);
+        if (c.listed) {
+            EXPECT_DOUBLE_EQ(r.value(0, "absepay").toDouble(), 3000);
+            EXPECT_DOUBLE_EQ(r.value(0, "by_dispatchamt").toDouble(), 500);
+        }
     }
 }
 
