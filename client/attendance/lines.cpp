@@ -6,8 +6,8 @@
 // read-only; reward lines of no order (referbilltype 20 and above) are added and
 // changed through the commission editor and deleted here.
 //
-// Rules: days are [from, to + 1 day); a new range, node or advanced query starts at
-// page 1; negative amounts are red. The server refuses deleting any line of an order.
+// Rules: days are [from, to + 1 day); a list opens on the server's day; a new range,
+// node or advanced query starts at page 1; negative amounts are red. The server refuses deleting any line of an order.
 #include "client/attendance/attendancerows.h"
 
 #include "client/common/messages.h"
@@ -58,8 +58,8 @@ public:
             const char *box, *caption, *from, *to;
         } rows[] = {{"CheckBox1", "预约日期", "DateTimePicker1", "DateTimePicker2"},
                     {"CheckBox2", "审核日期", "DateTimePicker3", "DateTimePicker4"}};
-        // Each range opens on the month so far: its first day to today.
-        const QDate today = deskToday()();
+        // Each range opens on the month so far: its first day to today, the server's day.
+        const QDate today = serverToday().value_or(deskToday()());
         const QDate first(today.year(), today.month(), 1);
         int r = 0;
         for (const auto &row : rows) {
@@ -209,8 +209,14 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
     d.painter = {.stripe = QColor(231, 242, 245), .text = [](const RowSet &rows, int row) {
                      return rows.value(row, u"amount").toDouble() < 0 ? QColor(Qt::red) : QColor();
                  }};
+    // The server's day, the day it dates the lines by (the workstation's when the server
+    // does not tell it).
     d.opening = [billType](PagedList &list) {
-        list.setCondition(todayCondition(QStringLiteral("a.billdate"), deskToday()()) + kindPart(billType));
+        const QDate today = serverToday().value_or(deskToday()());
+        for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
+            if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))
+                e->setDate(today);
+        list.setCondition(todayCondition(QStringLiteral("a.billdate"), today) + kindPart(billType));
     };
     d.extendTop = [billType](PagedList &list, QBoxLayout *bar) {
         QWidget *top = bar->parentWidget();

@@ -257,6 +257,38 @@ TEST_P(AttendanceRows, ListsOpenOnTheServersDayNotTheWorkstations)
             EXPECT_EQ(list->findChild<QDateEdit *>(QString::fromLatin1(picker))->date(), kToday) << picker;
         EXPECT_EQ(names(list->rows()), c.names);
     }
+    // The commission and reward lines the server dates by its own day: the lists open on
+    // that day's lines, and the advanced query's ranges on that day's month.
+    for (const auto &[kind, staff, at] : {std::tuple{0, jia, day(0, 10)}, std::tuple{0, yi, day(1, 10)},
+                                          std::tuple{1, yi, day(0, 10)}, std::tuple{1, jia, day(1, 10)}})
+        server->exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, amount) "
+                     "values (?, 20, 0, ?, ?, 10)",
+                     {kind, staff, at});
+    const struct {
+        const char *form;
+        QStringList names;
+    } lines[] = {{"TForm_OA_Dispatchdetail1", {"甲"}}, {"TForm_OA_Dispatchdetail2", {"乙"}}};
+    for (const auto &c : lines) {
+        SCOPED_TRACE(c.form);
+        auto list = open<PagedList>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        for (const char *picker : {"DateTimePicker1", "DateTimePicker2"})
+            EXPECT_EQ(list->findChild<QDateEdit *>(QString::fromLatin1(picker))->date(), kToday) << picker;
+        EXPECT_EQ(names(list->rows()), c.names);
+        trigger(list.get(), "search");
+        EXPECT_EQ(names(list->rows()), c.names) << "查询 on the days shown";
+    }
+    auto commission = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail1"));
+    ASSERT_TRUE(commission);
+    QStringList ranges;
+    h.drivers.push_back([&ranges](QDialog *d) {
+        for (const char *name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
+            ranges << d->findChild<QDateEdit *>(QString::fromLatin1(name))->date().toString(Qt::ISODate);
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
+    EXPECT_EQ(ranges, (QStringList{"2026-03-01", "2026-03-11", "2026-03-01", "2026-03-11"}));
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
 }
 
