@@ -359,7 +359,12 @@ struct Moment {
     QTime time; // null: none given
 };
 
-// yyyy-m-d (or yyyy/m/d), optionally followed by blanks and h:mm or h:mm:ss.
+// The first day a date may name: the forms show none before it (theirs is blank), the
+// export writes none and a workbook holds none as a date, so an earlier one ("0213-5-1"
+// for 2013) is a year typed wrong.
+const QDate kFirstDay(1900, 1, 1);
+
+// yyyy-m-d (or yyyy/m/d) from 1900 on, optionally followed by blanks and h:mm or h:mm:ss.
 std::optional<Moment> readMoment(const QString &cell)
 {
     static const QRegularExpression re(
@@ -368,7 +373,7 @@ std::optional<Moment> readMoment(const QString &cell)
     if (!m.hasMatch())
         return std::nullopt;
     Moment out{QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt()), QTime()};
-    if (!out.date.isValid())
+    if (!out.date.isValid() || out.date < kFirstDay)
         return std::nullopt;
     if (m.capturedLength(5) > 0) {
         out.time = QTime(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt());

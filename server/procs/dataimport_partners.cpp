@@ -16,8 +16,8 @@
 //   in their lists, added when missing and the operator may add there; the salesman
 //   must be a staff member ("业务员【…】不存在！"); a manufacturer's brand is found or
 //   added in the brand list and becomes the manufacturer's brand row.
-// - A birthday reaches the record when it reads as a date (year first, "-" or "/"
-//   between the parts); any other text refuses the row. A discount, credit amount or
+// - A birthday reaches the record when it reads as a date from 1900 on (year first,
+//   "-" or "/" between the parts); any other text refuses the row. A discount, credit amount or
 //   credit days below 0 refuses the row ("【服务折扣】不能小于0！"). Receivables, payables,
 //   balance and points start at 0: they are the bills' and the cash methods'.
 #include "server/procs/dataimport_rows.h"
@@ -45,8 +45,9 @@ constexpr int kCustomerSeries = 1, kPartnerSeries = 2;
 QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
 
 // yyyy-m-d or yyyy/m/d (a time of day after it dropped) as yyyy-MM-dd; empty for an
-// empty text. A text that is no such date refuses the row ("出生日期【…】不正确！"): the
-// record never keeps none in place of a birthday typed wrong.
+// empty text. A text that is no such date, or one before 1900 (which the forms show as
+// none), refuses the row ("出生日期【…】不正确！"): the record never keeps none in place
+// of a birthday typed wrong.
 QString birthday(ProcCall &p, const QString &text)
 {
     if (text.isEmpty())
@@ -55,7 +56,7 @@ QString birthday(ProcCall &p, const QString &text)
         QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})(?:\\s+\\d{1,2}:\\d{1,2}(?::\\d{1,2})?)?$"));
     const QRegularExpressionMatch m = re.match(text);
     const QDate d = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt()) : QDate();
-    if (!d.isValid())
+    if (!d.isValid() || d < QDate(1900, 1, 1))
         di::refuse(p, QStringLiteral("出生日期【") + text + QStringLiteral("】不正确！"));
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
