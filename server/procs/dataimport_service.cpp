@@ -7,7 +7,8 @@
 //
 // Rules:
 // - A machine's customer is the customer with that code ("客户编号【…】不存在！"); without
-//   a code the machine belongs to the walk-in customer (临时客户). Its model is found
+//   a code the machine belongs to the walk-in customer (临时客户), and the row's customer
+//   name becomes the machine's contact when the row names none. Its model is found
 //   by name under its brand and machine category (brand and category found or added in
 //   their lists) and added when missing and the operator may add models. The model is
 //   required ("型号不能为空！"); the shop must be a shop on record ("购买商场【…】不存在！").
@@ -226,11 +227,16 @@ VENDREL_PROCEDURE(aa_inputdevice)
         const int state = stateText.isEmpty() ? 0 : choice(stateText, {"保外", "保内", "维保"});
         if (state < 0)
             di::refuse(p, QStringLiteral("机器状态【") + stateText + QStringLiteral("】不正确！"));
+        // The walk-in customer's record names nobody: a walk-in's name stays on the machine
+        // as its contact when the row names none.
+        QString linkman = in(p, "@strCustomerLinkman");
+        if (linkman.isEmpty() && customer == schema::kWalkInCustomer)
+            linkman = in(p, "@strname");
         di::Row r;
         r.integer("customerid", customer)
             .id("repairmodalid", di::model(p, modelName, brand, type))
             .id("shopid", shop(p, in(p, "@strShop")))
-            .text("linkman", in(p, "@strCustomerLinkman"))
+            .text("linkman", linkman)
             .text("phone", in(p, "@strPhone"))
             .text("adr", in(p, "@strCustomerAdr"))
             .text("face", in(p, "@strFace"))

@@ -736,6 +736,40 @@ TEST_P(DataImportTest, ADeviceRowWritesTheMachineOfItsCustomer)
     EXPECT_EQ(count("select customerid from aa_devicedetail where sn1 = 'SN002'"), 1) << "临时客户";
 }
 
+// A machine without a customer code belongs to the walk-in customer, whose record names
+// nobody: the row's customer name stays on the machine as its contact, unless the row
+// names a contact of its own; a customer on record keeps his own name.
+TEST_P(DataImportTest, AWalkInMachineKeepsTheNameOfItsCustomer)
+{
+    acc().exec("insert into aa_company (tablecode, name, customer) values ('C1', '张三', 1)");
+    struct Case {
+        const char *what;
+        QStringList captions, cells;
+        const char *sn, *linkman;
+        qint64 customer;
+    };
+    const Case cases[] = {
+        {"a walk-in's name", {"型号", "序列号1", "客户名称", "联系电话"}, {"X1", "W1", "李四", "138"}, "W1", "李四", 1},
+        {"a walk-in's contact",
+         {"型号", "序列号1", "客户名称", "联系人"},
+         {"X1", "W2", "李四", "王五"},
+         "W2",
+         "王五",
+         1},
+        {"a customer on record", {"客户编号", "型号", "序列号1", "客户名称"}, {"C1", "X1", "W3", "张三"}, "W3", "", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(4, c.captions, c.cells);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket rows = acc().query(
+            "select coalesce(linkman, ''), customerid from aa_devicedetail where sn1 = ?", {QString::fromLatin1(c.sn)});
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.rows[0][0].toString(), QString::fromUtf8(c.linkman));
+        EXPECT_EQ(rows.rows[0][1].toLongLong(), c.customer);
+    }
+}
+
 TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
 {
     ASSERT_EQ(importRow(4, {"型号", "序列号1"}, {"X1", "SN1"}).status, S_OK_);
