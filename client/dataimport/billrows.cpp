@@ -79,7 +79,12 @@ DeviceLine deviceLine(const QString &line, const QString &separator, int barcode
     for (int k = 1; !rest.isEmpty(); ++k) {
         const qsizetype p = separator.isEmpty() ? -1 : rest.indexOf(separator);
         if (p < 0) {
-            if (out.barcode.isEmpty())
+            // The last field counts for its own position first.
+            if (k == barcodeAt)
+                out.barcode = rest;
+            else if (k == quantityAt)
+                out.quantity = rest;
+            else if (out.barcode.isEmpty())
                 out.barcode = rest;
             else if (out.quantity.isEmpty())
                 out.quantity = rest;

@@ -49,8 +49,9 @@ QString goodsCondition(int mode, qint64 storeId, const QString &goodsColumn, con
 
 // The barcode and quantity of a line of a stocktaking device's file: fields separated by
 // the separator, counted from 1, taken as they stand. The field after the last separator
-// (the whole line without one) fills whichever of the two is still empty after the
-// positions, the barcode first; it never stands for both.
+// (the whole line without one) is the one of its position; at neither position it fills
+// whichever of the two is still empty after the positions, the barcode first. It never
+// stands for both, so a line without its barcode (",5") has an empty one.
 struct DeviceLine {
     QString barcode, quantity;
 };

@@ -50,6 +50,10 @@ TEST(DeviceLines, FieldsByPositionAndTheLastFieldFillsWhatIsStillEmpty)
         {"x,A1,y,4", ",", 2, 4, "A1", "4"},
         {"A1,", ",", 1, 2, "A1", ""},
         {"A1,5", ",", 3, 1, "5", "A1"},
+        // The last field stands at the quantity's position: a line whose barcode is empty
+        // keeps it empty, rather than taking its count as the barcode.
+        {",5", ",", 1, 2, "", "5"},
+        {"5,", ",", 2, 1, "", "5"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
