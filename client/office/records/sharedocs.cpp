@@ -10,6 +10,7 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
@@ -267,6 +268,19 @@ void SharedocEditor::save()
 
 // ---------------------------------------------------------------- the list
 
+namespace {
+
+// Whether the document list still holds the document.
+bool documentListed(const QString &id)
+{
+    RowSet found;
+    return OpenQuery(found,
+                     queryRequest(0, 0, 128, 1, QStringLiteral(" a.sharedocid=") + QString::number(id.toLongLong()))) &&
+           found.rowCount() > 0;
+}
+
+} // namespace
+
 QString openSharedDocument(QWidget *parent, const RowSet &rows, int row, const QString &folder)
 {
     if (row < 0 || row >= rows.rowCount())
@@ -277,9 +291,10 @@ QString openSharedDocument(QWidget *parent, const RowSet &rows, int row, const Q
         return d.AA_ViewPic(in, bytes, res);
     });
     if (!a.ok || a.text(0).toInt() == 0) {
-        // The server names the document (element 1) only to those it is shared with; a
-        // document named without its file stays silent.
-        if (a.ok && a.number(1) == 0)
+        // The server names the document (element 1) only to those it is shared with, and
+        // names none that is gone; a document named without its file, or deleted since
+        // the list was read, stays silent.
+        if (a.ok && a.number(1) == 0 && documentListed(rows.value(row, u"sharedocid").toString()))
             ShowMessage(parent, QStringLiteral("该文档您没有查看权限！"));
         return QString();
     }

@@ -118,6 +118,34 @@ TEST_P(Sharedocs, UploadChangeAndOpen)
     EXPECT_EQ(h.last(), QStringLiteral("该文档不是由您上传，不能修改！"));
 }
 
+// 打开 of a document that its uploader deleted after the list was read: nothing is fetched
+// and nothing is said (it said "该文档您没有查看权限！", as if the operator lacked a right),
+// while a document kept from him is still refused with that text.
+TEST_P(Sharedocs, ADocumentDeletedMeanwhileOpensSilently)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402102"}, QStringLiteral("读者"));
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    for (const char *users : {"", "读者", "王五"})
+        add("insert into oa_sharedoc (opid, filename, sharename, shareuser) values (?, 'X.TXT', '文档', ?)",
+            {other, QString::fromUtf8(users)}, "sharedocid");
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows().rowCount(), 3);
+    server->exec("delete from oa_sharedoc where shareuser <> '王五' or shareuser is null");
+    QTemporaryDir tmp;
+    for (int r = 0; r < 3; ++r) {
+        const QString users = list->rows().value(r, u"shareuser").toString();
+        SCOPED_TRACE(users.toStdString());
+        h.clear();
+        EXPECT_TRUE(openSharedDocument(list.get(), list->rows(), r, tmp.path()).isEmpty());
+        EXPECT_EQ(h.texts().join('|'),
+                  users == QStringLiteral("王五") ? QStringLiteral("该文档您没有查看权限！") : QString());
+        EXPECT_TRUE(h.opened.isEmpty());
+    }
+}
+
 // 共享对象 through the real staff chooser: the names of the ticked staff, in the list's
 // order, fill the box and are what the save stores; leaving the chooser without 确定 keeps
 // the box as it was.
