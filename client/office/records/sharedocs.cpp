@@ -155,13 +155,19 @@ SharedocEditor::SharedocEditor(const QVariantMap &args, QWidget *owner) : QDialo
 
 void SharedocEditor::setFile(const QString &path)
 {
+    describeFile(path);
+    m_path->setText(path);
+    m_users->setFocus();
+}
+
+void SharedocEditor::describeFile(const QString &path)
+{
     const QFileInfo info(path);
     m_fileName = upperAscii(info.fileName());
     m_fileType = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + upperAscii(info.suffix());
     QFile f(path);
     m_fileSize = documentSizeText(f.open(QIODevice::ReadOnly) ? f.size() : 0);
-    m_path->setText(path);
-    m_users->setFocus();
+    m_chosenPath = path;
 }
 
 void SharedocEditor::chooseFile()
@@ -196,8 +202,9 @@ void SharedocEditor::save()
         QFile f(m_path->text());
         if (m_path->text().isEmpty() || !QFileInfo(f).isFile())
             return refuse(QStringLiteral("文档不存在，请重新选择！"), m_path);
-        if (m_fileName.isEmpty())
-            setFile(m_path->text());
+        // The file whose bytes go is the one the box names, chosen or typed.
+        if (m_fileName.isEmpty() || m_path->text() != m_chosenPath)
+            describeFile(m_path->text());
         if (codePageBytes(m_fileName) > 50)
             return refuse(QStringLiteral("共享的文件名称太长，请修改文件名称！"), m_path);
         if (codePageBytes(m_fileType) > 50)

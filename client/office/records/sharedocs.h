@@ -43,10 +43,14 @@ public:
     void save();
 
 private:
+    // The name, type and size text of the file at the path, which becomes the chosen one.
+    void describeFile(const QString &path);
+
     int m_mode = 0;
     qint64 m_id = 0;
     RowSet *m_rows = nullptr;
     QString m_fileName, m_fileType, m_fileSize;
+    QString m_chosenPath; // the file the name, type and size describe
     QLineEdit *m_name, *m_path, *m_users, *m_remark;
 };
 

@@ -146,6 +146,38 @@ TEST_P(Sharedocs, ADocumentDeletedMeanwhileOpensSilently)
     }
 }
 
+// A file chosen through 选择文档 and then replaced by a path typed into the document box:
+// the document is stored under the name, type and size of the file whose bytes are sent
+// (it kept the chosen file's name and type over the typed file's bytes).
+TEST_P(Sharedocs, ATypedPathAfterAChosenFileNamesTheDocument)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402102", "2402103"}, QStringLiteral("作者"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString chosen = dir.filePath(QStringLiteral("plan.doc")), typed = dir.filePath(QStringLiteral("report.xls"));
+    for (const auto &[path, size] : {std::pair{chosen, 10}, std::pair{typed, 3 * 1024}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    }
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    SharedocEditor editor({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+    editor.nameBox()->setText(QStringLiteral("报表"));
+    editor.setFile(chosen);
+    editor.pathBox()->setText(typed);
+    editor.save();
+    ASSERT_EQ(editor.result(), QDialog::Accepted) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where filename = 'REPORT.XLS' and filetype = '.XLS' and "
+                    "filesize = '3K'"),
+              1);
+    ASSERT_EQ(list->rows().rowCount(), 1);
+    EXPECT_EQ(list->rows().value(0, u"filename").toString(), QStringLiteral("REPORT.XLS"));
+    EXPECT_EQ(list->rows().value(0, u"filetype").toString(), QStringLiteral(".XLS"));
+    EXPECT_EQ(list->rows().value(0, u"filesize").toString(), QStringLiteral("3K"));
+}
+
 // 共享对象 through the real staff chooser: the names of the ticked staff, in the list's
 // order, fill the box and are what the save stores; leaving the chooser without 确定 keeps
 // the box as it was.
