@@ -1049,13 +1049,19 @@ void TForm_main::changeAccountSet(bool serverSettings)
 
 void TForm_main::lockClient()
 {
-    m_notices->reset();
+    // A reply being written stays the operator's: out of sight under the lock, back
+    // after his unlock; the exit closes it with the rest.
+    const QList<QPointer<QWidget>> replies = m_notices->hideReplies();
+    m_notices->reset(false);
     for (;;) {
         ++m_replacingLogin;
         m_confirmOnClose = LockClient(m_s, m_files, this);
         --m_replacingLogin;
         if (m_confirmOnClose) {
             syncContext();
+            for (const QPointer<QWidget> &w : replies)
+                if (w)
+                    w->show();
             return;
         }
         // The lock's exit, confirmed: the modal dialogs open under the lock end first,

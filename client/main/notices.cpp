@@ -117,8 +117,36 @@ void NoticeCenter::deliver(const Notice &n)
         showNext();
 }
 
-void NoticeCenter::reset()
+namespace {
+
+// The send dialogs shown without owner: those the pop-ups' 回复 opened.
+QList<QWidget *> replyWindows()
 {
+    QList<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parentWidget() && w->objectName() == QLatin1String("TForm_OA_Notice_SendReply"))
+            out << w;
+    return out;
+}
+
+} // namespace
+
+QList<QPointer<QWidget>> NoticeCenter::hideReplies()
+{
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget *w : replyWindows())
+        if (w->isVisible()) {
+            w->hide();
+            hidden << w;
+        }
+    return hidden;
+}
+
+void NoticeCenter::reset(bool closeReplies)
+{
+    if (closeReplies)
+        for (QWidget *w : replyWindows())
+            w->close();
     m_queue.clear();
     m_openId = 0;
     if (QWidget *w = m_open.data()) {

@@ -8,6 +8,7 @@
 // marked read).
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -56,8 +57,13 @@ public:
     // A message from the server: shown now when no pop-up is open, else queued;
     // dropped when the same message is open or waiting already.
     void deliver(const Notice &n);
-    // Re-login tear-down: closes the open pop-up and drops the waiting messages.
-    void reset();
+    // Re-login tear-down: closes the open pop-up and drops the waiting messages; with
+    // closeReplies, also the replies opened from pop-ups (windows without owner that
+    // quote a message of this login and send as whoever is logged in).
+    void reset(bool closeReplies = true);
+    // The lock: the replies opened from pop-ups go out of sight; answers them, to be
+    // shown again after the unlock.
+    QList<QPointer<QWidget>> hideReplies();
 
     QWidget *openPrompt() const { return m_open.data(); } // OpenNoticePrompt
     int queued() const { return int(m_queue.size()); }

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -112,6 +113,44 @@ struct WhenShown {
     }
 };
 } // namespace
+
+// The reply that a message's pop-up opens is a window of its own, without owner: it
+// holds the message it answers and sends as whoever is logged in. Under the lock it is
+// out of sight and comes back after the unlock; a change of account set (as of the
+// operator, or the exit) closes it, where it stayed on the screen for the next login to
+// read and send from.
+TEST_P(MainWindowRealServer, AMessagesReplyGoesWithTheLoginThatOpenedIt)
+{
+    vendrel::client::testing::Messages msgs; // the account-set question: yes
+    auto w = open();
+    QPointer<QDialog> reply = new QDialog;
+    reply->setObjectName(QStringLiteral("TForm_OA_Notice_SendReply"));
+    reply->setAttribute(Qt::WA_DeleteOnClose);
+    reply->show();
+    bool shownUnderTheLock = true;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *u = qobject_cast<UserLoginDialog *>(QApplication::activeModalWidget());
+        if (!u || !u->isVisible())
+            return;
+        poll.stop();
+        shownUnderTheLock = reply && reply->isVisible();
+        u->passwordEdit()->setText(LiveServer::kAdminPassword);
+        u->okButton()->click();
+    });
+    poll.start();
+    w->runCommand(QStringLiteral("N15"));
+    EXPECT_FALSE(shownUnderTheLock);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->isVisible()) << "back after the unlock";
+
+    WhenShown<AccountLoginDialog> cancel([](AccountLoginDialog *d) { d->cancelButton()->click(); });
+    w->runCommand(QStringLiteral("N227"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply.isNull(); }, 5000));
+    if (reply)
+        delete reply.data();
+}
 
 TEST_P(MainWindowRealServer, AtExitChildWindowsCloseWhileTheOperatorIsStillIn)
 {
