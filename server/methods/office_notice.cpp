@@ -53,7 +53,8 @@ void recoverConnections(CallContext &c)
 // notice), [1] operator (the sender, or the reader; the session's operator acts),
 // [2] title and [3] content (quotes doubled by the client), [4] number n of vDetail
 // elements, [5] notice id; vDetail the receivers (for 1 and 2 the operator himself,
-// whom the session decides). The first refused receiver rolls the whole call back.
+// whom the session decides, once whatever n says). The first refused receiver rolls the
+// whole call back.
 // Result 0..7: for action 2 [0] title, [1] content, [2] sender id, [3] sender name,
 // [4] time of sending, [5] notice id; [6] the message ("发送消息失败！" for a failed
 // send; a fetch with nothing waiting fails with an empty message and no log line).
@@ -74,10 +75,10 @@ VENDREL_METHOD(OA_OPnotice)
     const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
         try {
             const Request receivers = optionalArray(c, 1);
-            for (int i = 0; i < n; ++i) {
-                qint64 receiver = receivers.integer(i);
-                if (action != 0)
-                    receiver = op;
+            // A read or a fetch is the operator's own, once; a send goes to each receiver.
+            const int times = action == 0 ? n : 1;
+            for (int i = 0; i < times; ++i) {
+                const qint64 receiver = action == 0 ? qint64(receivers.integer(i)) : op;
                 const ProcResult r = tx.run(QStringLiteral("oa_opnotice"),
                                             ProcArgs()
                                                 .integer(QStringLiteral("@iFlag"), action)

@@ -101,6 +101,29 @@ TEST_P(OfficeTest, ARefusedReceiverSendsToNobody)
     EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10022")));
 }
 
+// A read or a fetch is the session's operator's own, once, whatever count of receivers
+// the request gives: with none it marked nothing (or fetched nothing) and answered
+// success, and with more than it sends it failed as a broken request.
+TEST_P(OfficeTest, AReadOrAFetchActsOnceWhateverTheCount)
+{
+    for (const QString &n : {QStringLiteral("0"), QStringLiteral("3")}) {
+        SCOPED_TRACE(n.toStdString());
+        fx->account().exec(QStringLiteral("delete from oa_notice"));
+        ASSERT_EQ(notice(0, "t", "c", {"1"}).status, S_OK_);
+        Answer a = call(OA_OPnotice, {texts({"2", "1", "", "", n, "0", ""}), texts({"1"}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const QString id = a.result[5];
+        EXPECT_EQ(id, QString::number(count("select noticeid from oa_notice where flag = 1")));
+        EXPECT_EQ(a.result[0], QStringLiteral("t"));
+        a = call(OA_OPnotice, {texts({"1", "1", "", "", n, id, ""}), texts({"1"}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_);
+        EXPECT_EQ(count("select count(*) from oa_notice where flag = 1 and state = 1"), 1);
+        // Nothing waiting any more: the fetch says so.
+        a = call(OA_OPnotice, {texts({"2", "1", "", "", n, "0", ""}), texts({"1"}), QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+    }
+}
+
 TEST_P(OfficeTest, ALostAccountConnectionIsOpenedAgain)
 {
     notice(0, "t", "c", {"1"});
