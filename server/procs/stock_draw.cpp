@@ -8,7 +8,8 @@
 // to open). Only open bills change, and never their kind; open and scrapped bills are
 // deleted. A row may quote a part line of a service order (referbilltype 1
 // installation, 2 repair); a part line is quoted by at most one unscrapped requisition
-// of each kind.
+// of each kind, and by a draw or good-goods return only through the staff store the
+// line's part left (the draw's in store, the return's out store).
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
@@ -59,6 +60,7 @@ const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零�
 const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不符！");
 const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
 const QString kBeyondLine = QStringLiteral("产品数量不能大于所引用配件明细的数量！");
+const QString kReferStore = QStringLiteral("引用的配件明细的仓库【%1】不是领用单的%2【%3】！");
 const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
 const QString kQuotedByRequisition = QStringLiteral("服务单【%1】的配件已被领用单【%2】引用，不能删除！");
 const QString kQuotedLine = QStringLiteral("配件【%1】已被领用单【%2】引用，不能删除或修改！");
@@ -175,19 +177,30 @@ void checkHeader(ProcCall &p, qint64 id)
 // reopened since. A new quote is of an order the operator reaches: one his order list
 // shows him, or on one of whose work orders he is a technician; the parts of another
 // technician's order are not his to draw. A row takes no more than its line holds (the
-// line's own changes are held to the rows that quote it, quotedLineRefusal).
+// line's own changes are held to the rows that quote it, quotedLineRefusal). The staff
+// store of a draw (its in store) or good-goods return (its out store) is the line's: the
+// goods go back to, or leave, the store that gave the part, not another technician's.
 void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, const Decimal &qty, int referBillType, qint64 referBillId,
-                int billType, bool newQuote)
+                const Head &bill, bool newQuote)
 {
+    const int billType = bill.billType;
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, s.companyflag, w.billstate, w.referbillid, d.qty from aa_goodsdetail d join "
-                       "aa_workdetail w on w.workdetailid = d.workdetailid left join aa_store s on s.storeid = "
-                       "d.storeid where d.goodsdetailid = ? and w.billtype = ?"),
+        QStringLiteral("select d.goodsid, s.companyflag, w.billstate, w.referbillid, d.qty, d.storeid, s.name from "
+                       "aa_goodsdetail d join aa_workdetail w on w.workdetailid = d.workdetailid left join aa_store s "
+                       "on s.storeid = d.storeid where d.goodsdetailid = ? and w.billtype = ?"),
         {referBillId, workBillType(referBillType)});
     if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() != goodsId ||
         (billType != 2 && r.rows.first().value(1).toInt() != 1) ||
         (newQuote && billType == 0 && r.rows.first().value(2).toInt() != 1))
         throw bills::BillRefused(kBadRefer);
+    if (billType == 0 || billType == 1) {
+        const qint64 staffStore = billType == 0 ? bill.inStore : bill.outStore;
+        if (r.rows.first().value(5).toLongLong() != staffStore)
+            throw bills::BillRefused(kReferStore.arg(
+                r.rows.first().value(6).toString(),
+                billType == 0 ? QStringLiteral("入库仓库") : QStringLiteral("出库仓库"),
+                p.db.scalar(QStringLiteral("select name from aa_store where storeid = ?"), {staffStore}).toString()));
+    }
     if (qty > Decimal::fromVariant(r.rows.first().value(4)))
         throw bills::BillRefused(kBeyondLine);
     if (newQuote && p.session && !tables::operatorOf(p.session, p.db).administrator) {
@@ -241,8 +254,20 @@ void checkRow(ProcCall &p, qint64 id, qint64 rowId, Quote heldQuote = {})
     const qint64 referBillId = row.value(3).toLongLong();
     const bool newQuote = referBillType != heldQuote.referBillType || referBillId != heldQuote.referBillId;
     checkQuote(p, rowId, row.value(0).toLongLong(), Decimal::fromVariant(row.value(1)), referBillType, referBillId,
-               head(p, id).billType, newQuote);
+               head(p, id), newQuote);
     p.db.exec(QStringLiteral("update st_drawdetail set price = 0, goodsamount = 0 where drawdetailid = ?"), {rowId});
+}
+
+// The quotes the bill's rows hold, checked again against the bill as it now stands.
+void checkQuotes(ProcCall &p, qint64 id, const Head &h)
+{
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select drawdetailid, goodsid, referbilltype, referbillid, qty from "
+                                  "st_drawdetail where drawid = ? and referbilltype > 0"),
+                   {id});
+    for (const auto &r : rows.rows)
+        checkQuote(p, r.value(0).toLongLong(), r.value(1).toLongLong(), Decimal::fromVariant(r.value(4)),
+                   r.value(2).toInt(), r.value(3).toLongLong(), h, false);
 }
 
 void refuseUnlessOpen(const Head &h)
@@ -277,14 +302,19 @@ int edit(ProcCall &p)
         const Head before = head(p, id);
         refuseUnlessOpen(before);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
-        case 0:
+        case 0: {
             bills::updateHeader(p, tables());
             // The kind of a saved bill stays: its rows' quotes and stores were checked for it.
-            if (head(p, id).billType != before.billType)
+            const Head after = head(p, id);
+            if (after.billType != before.billType)
                 throw bills::BillRefused(kKindFixed);
             checkHeader(p, id);
+            // A quote holds through the bill's staff store: a move to another one asks again.
+            if (after.inStore != before.inStore || after.outStore != before.outStore)
+                checkQuotes(p, id, after);
             stockbills::checkRemark(p, tables(), id, kRemarkBytes);
             break;
+        }
         case 1:
             checkRow(p, id, bills::insertDetail(p, tables()));
             break;
@@ -430,13 +460,7 @@ int scrap(ProcCall &p)
             if (h.state != 2)
                 throw bills::BillRefused(kNotScrapped);
             // Back in use, its quotes must hold again against the bills made meanwhile.
-            const RowPacket rows =
-                p.db.query(QStringLiteral("select drawdetailid, goodsid, referbilltype, referbillid, qty from "
-                                          "st_drawdetail where drawid = ? and referbilltype > 0"),
-                           {id});
-            for (const auto &r : rows.rows)
-                checkQuote(p, r.value(0).toLongLong(), r.value(1).toLongLong(), Decimal::fromVariant(r.value(4)),
-                           r.value(2).toInt(), r.value(3).toLongLong(), h.billType, false);
+            checkQuotes(p, id, h);
         } else {
             throw bills::BillRefused(kBadAction);
         }
@@ -561,7 +585,9 @@ QString quotedLineRefusal(ProcCall &p, int referBillType, qint64 lineId)
                        "aa_goods g on g.goodsid = d.goodsid left join aa_goodsdetail l on l.goodsdetailid = "
                        "d.referbillid left join aa_store s on s.storeid = l.storeid where d.referbilltype = ? and "
                        "d.referbillid = ? and (l.goodsdetailid is null or l.goodsid <> d.goodsid or l.qty < d.qty or "
-                       "(h.billtype <> 2 and coalesce(s.companyflag, 0) <> 1)) order by h.billcode"),
+                       "(h.billtype <> 2 and (coalesce(s.companyflag, 0) <> 1 or coalesce(l.storeid, 0) <> "
+                       "coalesce(case h.billtype when 0 then h.instoreid else h.outstoreid end, 0)))) order by "
+                       "h.billcode"),
         {referBillType, lineId}, 1);
     if (r.rows.isEmpty())
         return QString();

@@ -33,8 +33,8 @@ QString quotingRequisition(ProcCall &p, int referBillType, qint64 orderId, const
 // The refusal of a delete or change of part line lineId (of an installation order,
 // referBillType 1, or a repair order, 2) that leaves a requisition's row quoting it,
 // whatever the requisition's state, naming a line that is gone, of other goods, of less
-// than the row's quantity, or (a draw or good-goods return) outside the staff stores
-// ("配件【goods】已被领用单【code】引用，不能删除或修改！").
+// than the row's quantity, or (a draw or good-goods return) outside the bill's staff
+// store ("配件【goods】已被领用单【code】引用，不能删除或修改！").
 // Asked after the write, inside its transaction; empty when every quote still holds.
 QString quotedLineRefusal(ProcCall &p, int referBillType, qint64 lineId);
 

@@ -2317,13 +2317,15 @@ TEST_P(WorkOrdersTest, AnOrderWhosePartsARequisitionQuotesIsNotDeleted)
 
 // A goods line a requisition quotes stays as the requisition's row names it: once its
 // work order is reopened the line is neither deleted nor changed to other goods, below
-// the row's quantity or out of the staff stores, whatever the requisition's state, and
+// the row's quantity or out of the requisition's staff store, whatever its state, and
 // nothing of the change is written. Other changes of it, and a larger quantity, are taken; once the requisition
 // is deleted the line goes too.
 TEST_P(WorkOrdersTest, APartLineARequisitionQuotesIsNeitherDeletedNorChangedAway)
 {
     const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
     const qint64 staffStore = acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+    const qint64 otherStaff =
+        acc().insert("insert into aa_store (name, companyflag) values ('员工仓乙', 1)", {}, "storeid");
     const qint64 other =
         acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G2', '电机', 80)", {}, "goodsid");
     for (const int kind : {1, 0}) {
@@ -2360,6 +2362,7 @@ TEST_P(WorkOrdersTest, APartLineARequisitionQuotesIsNeitherDeletedNorChangedAway
                 {"other goods", [&] { return changeLine(QStringLiteral("goodsid=%1").arg(other)); }},
                 {"less than the row's quantity", [&] { return changeLine("qty=1,remark='少一个'"); }},
                 {"a company store", [&] { return changeLine(QStringLiteral("storeid=%1").arg(store)); }},
+                {"another staff store", [&] { return changeLine(QStringLiteral("storeid=%1").arg(otherStaff)); }},
             };
             for (const auto &c : refused) {
                 SCOPED_TRACE(c.name);

@@ -453,6 +453,52 @@ TEST_P(StockDrawTest, APartLineIsDrawnOnce)
     EXPECT_EQ(save(header(2, waste, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
 }
 
+// A quoted part line names the staff store its part left: a draw quoting it fills that
+// store (its in store) and a good-goods return quoting it empties that store (its out
+// store); another staff store is refused by name with nothing written, on a new row and
+// on a header change that moves the bill to another staff store. A waste return takes the
+// line's waste in whatever store its part came from.
+TEST_P(StockDrawTest, AQuotedPartLineKeepsToItsStaffStore)
+{
+    const qint64 otherStaff = store("员工仓乙", 0, 1);
+    const qint64 line = partLine(1, staffGood);
+    const struct {
+        const char *what;
+        int kind;
+        qint64 out, in;
+        const char *message;
+    } cases[] = {
+        {"a draw into another staff store", 0, companyGood, otherStaff,
+         "引用的配件明细的仓库【员工仓】不是领用单的入库仓库【员工仓乙】！"},
+        {"a return out of another staff store", 1, otherStaff, companyGood,
+         "引用的配件明细的仓库【员工仓】不是领用单的出库仓库【员工仓乙】！"},
+        {"a waste return", 2, 0, companyWaste, ""},
+        {"a draw into the line's store", 0, companyGood, staffGood, ""},
+    };
+    qint64 draw = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 bills = count("select count(*) from st_draw"), rows = count("select count(*) from st_drawdetail");
+        const Answer a = newBill(c.kind, c.out, c.in, "1", 0, 2, line);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_draw"), bills + (*c.message ? 0 : 1));
+        EXPECT_EQ(count("select count(*) from st_drawdetail"), rows + (*c.message ? 0 : 1));
+        if (c.kind == 0 && !*c.message)
+            draw = billOf(a);
+    }
+    ASSERT_GT(draw, 0);
+    const Answer moved = save(header(2, draw, {}, QStringLiteral("instoreid=%1").arg(otherStaff), 0, 0, 0));
+    EXPECT_EQ(moved.result.value(0),
+              QStringLiteral("引用的配件明细的仓库【员工仓】不是领用单的入库仓库【员工仓乙】！"));
+    EXPECT_EQ(count("select instoreid from st_draw where drawid = ?", {draw}), staffGood);
+    // A bill without quotes moves to another staff store freely.
+    const qint64 plain = billOf(newBill(0, companyGood, staffGood, "1"));
+    ASSERT_GT(plain, 0) << log().toStdString();
+    EXPECT_EQ(save(header(2, plain, {}, QStringLiteral("instoreid=%1").arg(otherStaff), 0, 0, 0)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(log(), QString());
+}
+
 // A technician held to his own business (2700202) draws the parts of a service order
 // his order list shows him or on one of whose work orders he works; the parts of another
 // technician's order are refused by name and nothing is written. A quote an
