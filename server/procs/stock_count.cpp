@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kCountKind = 2;
 constexpr int kAdjustKind = 5;
+constexpr int kRemarkBytes = 100; // the header remark, as the entry counts its bytes
 
 const QString kNoStore = QStringLiteral("盘点仓库不能为空，请重新选择！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
@@ -248,7 +249,8 @@ struct Registration {
                                      .checkRow = checkCountRow,
                                      .beforeChange = countStoreOfOperator,
                                      .move = countMove,
-                                     .undo = countStoreOfOperator});
+                                     .undo = countStoreOfOperator,
+                                     .remarkBytes = kRemarkBytes});
         stockbills::registerOwnKind(
             {.kind = kAdjustKind,
              .name = "st_adjust",
@@ -256,7 +258,8 @@ struct Registration {
              .tables = stockbills::ownTables("st_adjust", "adjustid", "st_adjustdetail", "adjustdetailid"),
              .checkHeader = [](ProcCall &, qint64) {}, // no header field is required
              .checkRow = checkAdjustRow,
-             .move = adjustMove});
+             .move = adjustMove,
+             .remarkBytes = kRemarkBytes});
     }
 };
 const Registration registration;

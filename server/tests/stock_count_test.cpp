@@ -566,6 +566,58 @@ TEST_P(StockCountTest, AnOperatorWorksOnlyOnTheCountsAndCostsOfHisStores)
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
+// A count's and an adjustment's header remark takes at most 100 bytes, a Chinese
+// character two, as the entry counts them, whatever the database's column would hold: a
+// longer one, on a new bill or a change, is refused by name with nothing written and
+// nothing logged, on both backends alike.
+TEST_P(StockCountTest, ARemarkPast100BytesIsRefused)
+{
+    const QString chinese50(50, QChar(0x6539));
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"100 letters", QString(100, QLatin1Char('a')), true},
+        {"50 Chinese characters", chinese50, true},
+        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
+    };
+    const struct {
+        int kind;
+        const char *table, *key, *cols, *vals, *rowCols, *row;
+    } kinds[] = {{2, "st_bal", "balid", "billdate,opid,billtype,storeid", "'2024-06-02',57,0,%1",
+                  "goodsid,qty,accqty,price,plqty,plamount", "%1,5,0,0,0,0"},
+                 {5, "st_adjust", "adjustid", "billdate,opid,disc", "'2024-06-02',57,1",
+                  "goodsid,accqty,oldprice,disc,newprice,plamount", "%1,0,0,1,10,0"}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.table);
+        const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
+        const QString vals = QString::fromLatin1(k.vals).arg(good);
+        const QStringList row = rows(k.kind, QString::fromLatin1(k.rowCols), {QString::fromLatin1(k.row).arg(goods)});
+        const qint64 open = billOf(save(header(k.kind, 1, 0, QString::fromLatin1(k.cols), vals, 1, 0), row));
+        ASSERT_GT(open, 0) << log().toStdString();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            const qint64 bills = count(QStringLiteral("select count(*) from %1").arg(table));
+            const Answer made = save(header(k.kind, 1, 0, QString::fromLatin1(k.cols) + QStringLiteral(",remark"),
+                                            vals + QStringLiteral(",'%1'").arg(c.remark), 1, 0),
+                                     row);
+            EXPECT_EQ(made.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！"))
+                << log().toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), bills + (c.kept ? 1 : 0));
+            const Answer changed = save(header(k.kind, 2, open, {}, QStringLiteral("remark='%1'").arg(c.remark), 0, 0));
+            EXPECT_EQ(changed.result.value(0), c.kept ? QString() : QStringLiteral("备注内容太长！"))
+                << log().toStdString();
+            EXPECT_EQ(
+                acc().scalar(QStringLiteral("select remark from %1 where %2 = ?").arg(table, key), {open}).toString() ==
+                    c.remark,
+                c.kept);
+            EXPECT_EQ(log(), QString());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockCountTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
