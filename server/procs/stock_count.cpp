@@ -2,7 +2,7 @@
 // Stocktaking bills (family 2, kind 2) and cost price adjustments (kind 5).
 //
 // A stocktaking bill counts one store in use of its type (billtype 0 good goods, 1
-// waste), one row per goods, a counted quantity not below 0. The book figures are the
+// waste), one row per goods, a counted quantity not below 0; its store stays as made. The book figures are the
 // server's and are taken at the audit, not at row entry: accqty := the store's stock
 // now, price := the store's cost, plqty = qty − accqty, plamount = plqty × price; each
 // non-zero plqty is posted in or out of the store at that cost. The un-audit reverses.
@@ -37,6 +37,7 @@ const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
 const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
 const QString kBadType = QStringLiteral("单据类型错误！");
+const QString kStoreFixed = QStringLiteral("盘点仓库不能修改！");
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
@@ -74,11 +75,18 @@ void onceOnBill(ProcCall &p, const QString &rows, const QString &key, qint64 id,
 
 // ---------------------------------------------------------------- stocktaking
 
+QString countStoreKey(qint64 id) { return QStringLiteral("st_bal.store:%1").arg(id); }
+
+// The store a saved count was made for stays (and with it its type): its rows were
+// counted there, their places are that store's.
 void checkCountHeader(ProcCall &p, qint64 id)
 {
     const RowPacket h = p.db.query(QStringLiteral("select billtype, storeid from st_bal where balid = ?"), {id});
     if (h.rows.isEmpty())
         throw bills::BillRefused(kNoStore);
+    if (const QVariant before = bills::callMemo().take(countStoreKey(id));
+        before.isValid() && before.toLongLong() != h.rows.first().value(1).toLongLong())
+        throw bills::BillRefused(kStoreFixed);
     const int type = h.rows.first().value(0).toInt();
     if (type != 0 && type != 1)
         throw bills::BillRefused(kBadType);
@@ -96,10 +104,12 @@ void checkCountHeader(ProcCall &p, qint64 id)
 }
 
 // A count's rows and the bill itself are changed or deleted only by an operator of its
-// store (the header's store, checked again after a change of the header).
+// store (the header's store, checked again after a change of the header). Before a
+// change the store is kept for the call: a change of the header leaves it as it was.
 void countStoreOfOperator(ProcCall &p, qint64 id)
 {
     const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
+    bills::callMemo().insert(countStoreKey(id), store);
     if (store <= 0)
         return;
     if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())

@@ -566,6 +566,32 @@ TEST_P(StockCountTest, AnOperatorWorksOnlyOnTheCountsAndCostsOfHisStores)
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
+// A saved count keeps the store it was made for, and with it its type: a header change
+// to another store, of the same type or with the type changed along, is refused by name
+// with nothing written; its other header columns still change.
+TEST_P(StockCountTest, ACountKeepsItsStore)
+{
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,5,0,0,0,0").arg(goods)}, 0));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const struct {
+        const char *what;
+        QString set;
+    } cases[] = {
+        {"another good-goods store", QStringLiteral("storeid=%1").arg(other)},
+        {"a waste store, as a waste count", QStringLiteral("billtype=1,storeid=%1").arg(waste)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = save(header(2, 2, id, {}, c.set, 0, 0));
+        EXPECT_EQ(a.result.value(0), QStringLiteral("盘点仓库不能修改！")) << log().toStdString();
+        EXPECT_EQ(count("select storeid from st_bal where balid = ?", {id}), good);
+        EXPECT_EQ(count("select billtype from st_bal where balid = ?", {id}), 0);
+    }
+    EXPECT_EQ(save(header(2, 2, id, {}, QStringLiteral("remark='复盘'"), 0, 1)).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select billstate from st_bal where balid = ?", {id}), 1);
+    EXPECT_EQ(log(), QString());
+}
+
 // A count's and an adjustment's header remark takes at most 100 bytes, a Chinese
 // character two, as the entry counts them, whatever the database's column would hold: a
 // longer one, on a new bill or a change, is refused by name with nothing written and
