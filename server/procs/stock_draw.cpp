@@ -370,6 +370,7 @@ int audit(ProcCall &p)
         if (h.state == 2)
             throw bills::BillRefused(kScrappedAudit);
         checkHeader(p, id);
+        checkQuotes(p, id, h); // the stock moves through the bill's staff store
         const RowPacket rows =
             p.db.query(QStringLiteral("select d.drawdetailid, d.goodsid, d.qty, g.costprice, g.name from "
                                       "st_drawdetail d left join aa_goods g on g.goodsid = d.goodsid "

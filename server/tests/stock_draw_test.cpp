@@ -491,6 +491,16 @@ TEST_P(StockDrawTest, AQuotedPartLineKeepsToItsStaffStore)
     EXPECT_EQ(moved.result.value(0),
               QStringLiteral("引用的配件明细的仓库【员工仓】不是领用单的入库仓库【员工仓乙】！"));
     EXPECT_EQ(count("select instoreid from st_draw where drawid = ?", {draw}), staffGood);
+    // A draw written before its quotes were held to the store is not audited either.
+    stockIn(companyGood, "5", "10");
+    acc().exec("update st_draw set instoreid = ? where drawid = ?", {otherStaff, draw});
+    EXPECT_EQ(audit(draw).result.value(0),
+              QStringLiteral("引用的配件明细的仓库【员工仓】不是领用单的入库仓库【员工仓乙】！"));
+    EXPECT_EQ(billState(draw), 0);
+    EXPECT_DOUBLE_EQ(stock(companyGood), 5);
+    acc().exec("update st_draw set instoreid = ? where drawid = ?", {staffGood, draw});
+    EXPECT_EQ(audit(draw).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(staffGood), 1);
     // A bill without quotes moves to another staff store freely.
     const qint64 plain = billOf(newBill(0, companyGood, staffGood, "1"));
     ASSERT_GT(plain, 0) << log().toStdString();
