@@ -43,12 +43,14 @@
 //   payamount on the settlement method's account); one open generated stock bill of
 //   the rows without delivery (deliver 0), audited at once with the setting saleinout
 //   (the ledger then refuses the whole audit for short stock or a store outside the
-//   auditor's assignment); the commission lines of maker and salesmen.
+//   auditor's assignment); the commission lines of maker and salesmen; the member
+//   points the bill redeems and earns (sales_points.h).
 // - Un-audit: refused while a row is quoted (referqty) or on delivery orders
 //   (expressqty), a live installation order names a row, a delivered row (deliver 1)
 //   has moved, the generated stock bill is audited (with saleinout it is un-audited
-//   first), or the ledger refuses to withdraw the item; else everything the audit made
-//   is taken back.
+//   first), the ledger refuses to withdraw the item, or the points the bill moved
+//   would leave the customer's balance below 0; else everything the audit made is
+//   taken back.
 // - Delete: open bills only, with their rows, commission and coupon lines.
 // - With the setting updatecustomer the contact, phone and address a save writes
 //   become the customer's record once the save is finished (customers_contacts.h).
@@ -75,6 +77,7 @@
 #include "server/procs/available_stock.h"
 #include "server/procs/customers_contacts.h"
 #include "server/procs/office_smsrules.h"
+#include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
 
 #include <QHash>
@@ -1613,7 +1616,16 @@ VENDREL_PROCEDURE(ss_sale_pass)
         p.db.exec(QStringLiteral("update ss_sale set billstate = 1, empid = ?, empdate = ? where saleid = ?"),
                   {actingOp(p), p.now(), id});
         forget(id);
-        post(p, b, h, amountDue(b, t, h.discount));
+        const Decimal due = amountDue(b, t, h.discount);
+        post(p, b, h, due);
+        if (const QString why = salepoints::post(p, {.id = id,
+                                                     .customer = h.customer,
+                                                     .code = h.code,
+                                                     .retail = b.retail(),
+                                                     .saleOut = b.saleOut(),
+                                                     .due = due});
+            !why.isEmpty())
+            throw bills::BillRefused(why);
         if (const qint64 inout = generateStock(p, b, h.code, kept->rows); inout > 0 && stockMovesWithAudit(p))
             stockbills::auditGenerated(p, inout);
         computeCommissions(p, b, h, kept->rows);
@@ -1664,6 +1676,8 @@ VENDREL_PROCEDURE(ss_sale_unpass)
         if (const QString why = ledger.withdraw(sideOf(b), kind, id); !why.isEmpty())
             throw bills::BillRefused(why);
         if (const QString why = ledger.unbook(bills::Sales, kind, id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        if (const QString why = salepoints::withdraw(p, id); !why.isEmpty())
             throw bills::BillRefused(why);
         p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                                  "and referbillid = ?"),

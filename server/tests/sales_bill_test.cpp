@@ -10,6 +10,7 @@
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -1759,6 +1760,115 @@ TEST_P(SaleBills, FiguresBeyondWhatTheColumnsHoldAreRefusedWithTheirReason)
     const Answer header15 = save(header(2, id, {}, QStringLiteral("discamount=100000000000000"), 0, 0, 0));
     EXPECT_EQ(header15.result.value(0), QStringLiteral("单据的总金额太大！"));
     EXPECT_EQ(logLines(), lines) << log().toStdString();
+}
+
+// Member points move with the sale's audit: the points its rows redeem (兑换积分) leave
+// the customer's balance, a retail bill of a member earns 销售积分 per unit of its amount
+// due, a return moves both back; the un-audit takes the bill's movements back. The
+// ledger rows always add up to the balance, which never goes below 0: redeeming more
+// than he holds, a negative redemption, or an un-audit of points he has spent since is
+// refused with nothing written.
+TEST_P(SaleBills, MemberPointsMoveWithTheAuditAndAddUpToTheBalance)
+{
+    acc().exec("update xt_accountset set saleintegralnorm = 0.1");
+    acc().exec("update aa_company set memberflag = 1 where companyid = ?", {customer});
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid");
+    auto balance = [&](qint64 c) { return figure("select totalintegral from aa_company where companyid = ?", {c}); };
+    auto ledger = [&](qint64 c) {
+        return figure("select coalesce(sum(qty), 0) from aa_integraldetail where companyid = ?", {c});
+    };
+    auto due = [&](qint64 id) {
+        return figure("select totalamount from ac_counteract where referbillid = ? and chargetype in (3, 23)", {id});
+    };
+    auto redeeming = [](const char *points) {
+        return Row{.extraColumns = ",integral", .extraValues = QStringLiteral(",") + QString::fromLatin1(points)};
+    };
+    auto sale = [&](const Bill &b, const Row &r) {
+        const Answer a = create(b, {r}, 1);
+        return a.status == S_OK_ ? a.result.value(2).toLongLong() : -1;
+    };
+
+    // A plain sale earns a tenth of its amount due.
+    const qint64 first = sale({}, Row{});
+    ASSERT_GT(first, 0) << log().toStdString();
+    const double earned = std::round(due(first) * 10) / 100;
+    ASSERT_GT(earned, 0);
+    EXPECT_DOUBLE_EQ(balance(customer), earned);
+    EXPECT_EQ(
+        value("select billcode from aa_integraldetail where referbilltype = 2 and referbillid = ?", {first}).toString(),
+        value("select billcode from ss_sale where saleid = ?", {first}).toString());
+
+    struct Case {
+        const char *what;
+        Bill bill;
+        const char *points;
+        const char *refusal; // empty: audited
+        double change;       // of the customer's balance
+    };
+    const QString more = QString::number(earned + 1, 'f', 2);
+    const QByteArray moreText = more.toLatin1();
+    const Case cases[] = {
+        {"more than he holds", {}, moreText.constData(), "积分不足！", 0},
+        {"a negative redemption", {}, "-5", "兑换积分不能小于0！", 0},
+        {"another customer's points", {.customer = other}, "1", "积分不足！", 0},
+        {"the walk-in customer's", {.customer = 1}, "1", "积分不足！", 0},
+        {"a redemption he holds", {}, "10", "", -10 + earned},
+        {"a wholesale bill redeems and earns nothing", {.typeflag = 1}, "5", "", -5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 who = c.bill.customer < 0 ? customer : c.bill.customer;
+        const double before = balance(who);
+        const int sales = int(value("select count(*) from ss_sale").toLongLong());
+        const Answer a = create(c.bill, {redeeming(c.points)}, 1);
+        if (*c.refusal) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), sales) << "nothing written";
+        } else {
+            ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        }
+        EXPECT_NEAR(balance(who) - before, c.change, 1e-9);
+        EXPECT_NEAR(ledger(who), balance(who), 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(balance(other), 0);
+
+    // A non-member earns nothing.
+    acc().exec("update aa_company set memberflag = 0 where companyid = ?", {other});
+    ASSERT_GT(sale({.customer = other}, Row{}), 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(balance(other), 0);
+
+    // The un-audit gives back what a bill redeemed and takes back what it earned.
+    const qint64 redeemed = value("select max(referbillid) from aa_integraldetail where referbilltype = 3 and "
+                                  "qty = -10")
+                                .toLongLong();
+    const double held = balance(customer);
+    const double moved = figure("select sum(qty) from aa_integraldetail where referbillid = ?", {redeemed});
+    ASSERT_EQ(unaudit(redeemed).status, S_OK_) << log().toStdString();
+    EXPECT_NEAR(balance(customer), held - moved, 1e-9);
+    EXPECT_EQ(value("select count(*) from aa_integraldetail where referbillid = ?", {redeemed}).toLongLong(), 0);
+    EXPECT_NEAR(ledger(customer), balance(customer), 1e-9);
+
+    // A return gives the redeemed points back and takes its earnings off.
+    Row returned = redeeming("2");
+    returned.qty = "1";
+    const qint64 back = sale({.billtype = 1}, returned);
+    ASSERT_GT(back, 0) << log().toStdString();
+    EXPECT_NEAR(figure("select sum(qty) from aa_integraldetail where referbillid = ?", {back}),
+                2 - std::round(due(back) * 10) / 100, 1e-9);
+    EXPECT_NEAR(ledger(customer), balance(customer), 1e-9);
+    ASSERT_EQ(unaudit(back).status, S_OK_) << log().toStdString();
+
+    // Points the first sale earned and the customer spent since hold its un-audit.
+    const QString all = QString::number(balance(customer), 'f', 2);
+    ASSERT_EQ(call(AA_Insert3, {texts({"1", QString::number(customer), "1", "0", all, "", "", "0", ""})}, -1).status,
+              S_OK_);
+    const Answer held2 = unaudit(first);
+    EXPECT_EQ(held2.status, E_FAIL_);
+    EXPECT_EQ(held2.result.value(0), QStringLiteral("该单据的积分已使用，不能反审核！"));
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {first}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(balance(customer), 0);
+    EXPECT_NEAR(ledger(customer), 0, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The member points a sale bill moves in the points ledger (aa_integraldetail, beside
+// the customer's balance aa_company.totalintegral, which the manual adjustment
+// aa_createintegraldetail keeps as well): at the audit the points redeemed on the bill's
+// rows (兑换积分, ss_saledetail.integral) leave the customer's balance, and a retail bill
+// of a member customer earns the account set's 销售积分 (saleintegralnorm) per unit of
+// its amount due; a return moves both the other way. The un-audit takes the bill's
+// movements back.
+//
+// Rules:
+// - A sale's ledger rows: referbilltype 2 "销售积分" (earned) or 3 "积分兑换"
+//   (redeemed), referbillid the sale, billcode its code, the audit's day and auditor,
+//   qty the signed points (two places).
+// - No row redeems points below 0 ("兑换积分不能小于0！").
+// - The balance never goes below 0: an audit that redeems more than the customer holds,
+//   or a return or un-audit that takes back points he has spent since, is refused
+//   ("积分不足！" / "该单据的积分已使用，不能反审核！") with nothing written.
+// - The walk-in customer earns nothing (and, holding nothing, redeems nothing).
+#pragma once
+
+#include "common/decimal.h"
+#include "server/core/procedures.h"
+
+#include <QString>
+
+namespace vendrel::server::salepoints {
+
+inline constexpr int kEarned = 2;   // aa_integraldetail.referbilltype of points a sale earned
+inline constexpr int kRedeemed = 3; // ... of points redeemed on a sale's rows
+
+struct Sale {
+    qint64 id = 0, customer = 0;
+    QString code;
+    bool retail = true, saleOut = true;
+    Decimal due; // the amount due the audit posts
+};
+
+// The audit's movements of the sale; the refusal's text, or empty.
+QString post(ProcCall &p, const Sale &s);
+// The un-audit's: the sale's movements taken back; the refusal's text, or empty.
+QString withdraw(ProcCall &p, qint64 saleId);
+
+} // namespace vendrel::server::salepoints
