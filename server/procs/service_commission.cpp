@@ -18,7 +18,10 @@
 //   commission of their goods lines (dispatchflag 1: amount × qty, 2: rate × line
 //   amount); 派工单数量 = the number of his work orders; 技术等级 = his grade's ratio (1
 //   without a grade); 里程补贴 = the dispatch amount of the manufacturer's road band;
-//   超期天 = days from registration to now beyond the time limit.
+//   超期天 = days from registration to now beyond the time limit; 回访单数量 = the
+//   number of the order's return visits, 回访奖惩 = the reward (or, negative, the
+//   penalty) amounts of the visit results they recorded, as the results catalogue holds
+//   them.
 // - Costs are the server's, never the cost prices typed on the lines: 配件成本 is the
 //   order's material cost as its margin counts it (goodscostamount; an engineering
 //   order: its work orders' materials, ep_workcost), 设备成本 the cost of an engineering
@@ -265,6 +268,23 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &
         const bool late = days > 0;
         f.set(u"超期单", late);
         f.set(u"超期天", late ? double(days) : 0.0);
+        // The order's return visits (an installation order's billtype 1, a repair
+        // order's 2): their number, and the reward or penalty the results they recorded
+        // carry in the results catalogue.
+        const int visitKind = k.kind == Kind::Installation ? 1 : 2;
+        f.set(u"回访单数量", number(p,
+                                    QStringLiteral("select count(*) from aa_visit where billtype = ? and "
+                                                   "referbillid = ?"),
+                                    {visitKind, o.id}));
+        Decimal rewards;
+        for (const auto &r : p.db.query(QStringLiteral("select c.amount from aa_visit v join aa_visitdetail d on "
+                                                       "d.visitid = v.visitid join aa_visitcontent c on "
+                                                       "c.visitcontentid = d.visitcontentid where v.billtype = ? and "
+                                                       "v.referbillid = ?"),
+                                        {visitKind, o.id})
+                                 .rows)
+            rewards += Decimal::fromVariant(r.value(0));
+        f.set(u"回访奖惩", rewards.toDouble());
     }
 }
 

@@ -2137,6 +2137,46 @@ TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
     EXPECT_EQ(lines(), expected);
 }
 
+// The order's return visits reach the formulas: 回访单数量 counts them, 回访奖惩 sums the
+// reward and penalty amounts the results catalogue holds for the results they recorded;
+// the visits of another kind of order under the same number count for nothing.
+TEST_P(WorkOrdersTest, CommissionsCountTheOrdersVisitsAndTheirRewardsAndPenalties)
+{
+    const qint64 tech = acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', 'T', "
+                                     "'<技术员>*(<回访单数量>*100+<回访奖惩>)')",
+                                     {}, "staffid");
+    const qint64 id = order(1, 2);
+    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {id},
+                                  "workdetailid");
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, tech});
+    auto content = [&](const char *amount) {
+        const qint64 t = acc().insert("insert into aa_visittitle (name) values (?)",
+                                      {QStringLiteral("题%1").arg(QString::fromLatin1(amount))}, "visittitleid");
+        return acc().insert("insert into aa_visitcontent (name, amount, visittitleid) values ('答', ?, ?)",
+                            {QString::fromLatin1(amount), t}, "visitcontentid");
+    };
+    const qint64 good = content("5.5"), bad = content("-20"), fine = content("3");
+    auto visit = [&](int billtype, const QList<qint64> &results) {
+        const qint64 v = acc().insert("insert into aa_visit (billcode, billtype, referbillid, linkman) values "
+                                      "('HF', ?, ?, '王')",
+                                      {billtype, id}, "visitid");
+        for (qint64 c : results)
+            acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, ?)", {v, c});
+    };
+    visit(2, {good, bad});
+    visit(2, {fine});
+    visit(2, {});
+    visit(1, {good}); // an installation order's visit
+    ASSERT_EQ(step(1, id, 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    // Three visits and 5.5 - 20 + 3 of results.
+    EXPECT_DOUBLE_EQ(acc()
+                         .scalar("select amount from aa_dispatchdetail where referbilltype = 2 and referbillid = ? "
+                                 "and staffid = ?",
+                                 {id, tech})
+                         .toDouble(),
+                     288.5);
+}
+
 TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
 {
     const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
