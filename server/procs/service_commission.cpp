@@ -3,15 +3,15 @@
 //
 // Business rules:
 // - Every member with a role in the order (maker, dispatcher of a work order,
-//   technician of a work order, salesman; a work order counts only when not
-//   cancelled) gets the result of his formula of the order's kind (aa_staff
+//   technician of a work order, salesman, visitor of one of its return visits; a work
+//   order counts only when not cancelled) gets the result of his formula of the order's kind (aa_staff
 //   rpformula / isformula / epformula); a member without a formula, or whose
 //   formula does not compile or gives 0, gets no line. Results are rounded once,
 //   half up, to 2 places.
 // - The order's automatic lines (autoflag 1) are replaced; lines entered by hand
 //   (autoflag 0) stay.
 // - A line carries the member's commission role: 技术员 before 业务员 before 派工人
-//   before 制单人 when he has several; a role missing from the role list is added to
+//   before 回访员 before 制单人 when he has several; a role missing from the role list is added to
 //   it as a system row.
 // - Figures: 工单类别 = Σ work-type dispatchamount of the member's work orders;
 //   服务项目 = Σ service-item dispatchamount of their service lines; 产品明细 = Σ goods
@@ -48,7 +48,7 @@ namespace vendrel::server::orders {
 namespace {
 
 struct Member {
-    bool maker = false, dispatcher = false, technician = false, salesman = false;
+    bool maker = false, dispatcher = false, technician = false, salesman = false, visitor = false;
 };
 
 formula::Kind formulaKind(Kind kind)
@@ -307,9 +307,17 @@ void memberFigures(const QMap<qint64, Work> &works, qint64 staff, double grade, 
     f.set(u"技术等级", grade);
 }
 
-QMap<qint64, Member> membersOf(const Order &o, const QMap<qint64, Work> &works)
+QMap<qint64, Member> membersOf(ProcCall &p, const OrderKind &k, const Order &o, const QMap<qint64, Work> &works)
 {
     QMap<qint64, Member> members;
+    // Who made the order's return visits (an engineering order has none).
+    if (k.kind != Kind::Engineering)
+        for (const auto &r :
+             p.db.query(QStringLiteral("select distinct visitmanid from aa_visit where billtype = ? and "
+                                       "referbillid = ? and visitmanid > 0"),
+                        {k.kind == Kind::Installation ? 1 : 2, o.id})
+                 .rows)
+            members[r.value(0).toLongLong()].visitor = true;
     if (o.integer("opid") > 0)
         members[o.integer("opid")].maker = true;
     if (o.integer("salesmanid") > 0)
@@ -418,13 +426,16 @@ const char16_t *roleOf(const Member &m)
         return u"技术员";
     if (m.salesman)
         return u"业务员";
-    return m.dispatcher ? u"派工人" : u"制单人";
+    if (m.dispatcher)
+        return u"派工人";
+    return m.visitor ? u"回访员" : u"制单人";
 }
 
-const QString kRolesSql = QStringLiteral("select name, roletypeid from aa_roletype where name in (?, ?, ?, ?) order by "
-                                         "sysflag desc, roletypeid");
+const QString kRolesSql =
+    QStringLiteral("select name, roletypeid from aa_roletype where name in (?, ?, ?, ?, ?) order by "
+                   "sysflag desc, roletypeid");
 const QVariantList kRoleNames{QStringLiteral("技术员"), QStringLiteral("业务员"), QStringLiteral("派工人"),
-                              QStringLiteral("制单人")};
+                              QStringLiteral("回访员"), QStringLiteral("制单人")};
 
 // The commission roles' keys as the role list gave them, kept per database under the
 // change counters of aa_roletype read before the list was read: the list changes only
@@ -525,7 +536,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     Figures shared(kind);
     orderFigures(p, k, o, all, shared);
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
-    const QMap<qint64, Member> members = membersOf(o, works);
+    const QMap<qint64, Member> members = membersOf(p, k, o, works);
     const QHash<qint64, Staff> staff = staffOf(p, k, members);
     QHash<QString, qint64> roles;
     bool rolesRead = false;
@@ -543,6 +554,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
         f.set(u"派工人", it->dispatcher);
         f.set(u"技术员", it->technician);
         f.set(u"业务员", it->salesman);
+        f.set(u"回访员", it->visitor);
         memberFigures(works, it.key(), s.grade, f);
         double amount = 0;
         try {

@@ -2138,13 +2138,20 @@ TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
 }
 
 // The order's return visits reach the formulas: 回访单数量 counts them, 回访奖惩 sums the
-// reward and penalty amounts the results catalogue holds for the results they recorded;
-// the visits of another kind of order under the same number count for nothing.
+// reward and penalty amounts the results catalogue holds for the results they recorded,
+// and whoever made one is a member as 回访员; the visits of another kind of order under
+// the same number count for nothing.
 TEST_P(WorkOrdersTest, CommissionsCountTheOrdersVisitsAndTheirRewardsAndPenalties)
 {
     const qint64 tech = acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', 'T', "
                                      "'<技术员>*(<回访单数量>*100+<回访奖惩>)')",
                                      {}, "staffid");
+    const qint64 visitor = acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('V', 'V', "
+                                        "'<回访员>*<回访单数量>*2')",
+                                        {}, "staffid");
+    const qint64 stranger = acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('X', 'X', "
+                                         "'<回访员>*1000')",
+                                         {}, "staffid");
     const qint64 id = order(1, 2);
     const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {id},
                                   "workdetailid");
@@ -2156,17 +2163,18 @@ TEST_P(WorkOrdersTest, CommissionsCountTheOrdersVisitsAndTheirRewardsAndPenaltie
                             {QString::fromLatin1(amount), t}, "visitcontentid");
     };
     const qint64 good = content("5.5"), bad = content("-20"), fine = content("3");
-    auto visit = [&](int billtype, const QList<qint64> &results) {
-        const qint64 v = acc().insert("insert into aa_visit (billcode, billtype, referbillid, linkman) values "
-                                      "('HF', ?, ?, '王')",
-                                      {billtype, id}, "visitid");
+    auto visit = [&](int billtype, const QList<qint64> &results, qint64 by = 0) {
+        const qint64 v =
+            acc().insert("insert into aa_visit (billcode, billtype, referbillid, linkman, visitmanid) "
+                         "values ('HF', ?, ?, '王', ?)",
+                         {billtype, id, by ? QVariant(by) : QVariant(QMetaType(QMetaType::LongLong))}, "visitid");
         for (qint64 c : results)
             acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, ?)", {v, c});
     };
-    visit(2, {good, bad});
-    visit(2, {fine});
+    visit(2, {good, bad}, visitor);
+    visit(2, {fine}, visitor);
     visit(2, {});
-    visit(1, {good}); // an installation order's visit
+    visit(1, {good}, stranger); // an installation order's visit
     ASSERT_EQ(step(1, id, 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     // Three visits and 5.5 - 20 + 3 of results.
     EXPECT_DOUBLE_EQ(acc()
@@ -2175,6 +2183,14 @@ TEST_P(WorkOrdersTest, CommissionsCountTheOrdersVisitsAndTheirRewardsAndPenaltie
                                  {id, tech})
                          .toDouble(),
                      288.5);
+    const RowPacket v = acc().query("select d.amount, r.name from aa_dispatchdetail d join aa_roletype r on "
+                                    "r.roletypeid = d.roletypeid where d.referbilltype = 2 and d.referbillid = ? and "
+                                    "d.staffid = ?",
+                                    {id, visitor});
+    ASSERT_EQ(v.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(v.rows[0].value(0).toDouble(), 6);
+    EXPECT_EQ(v.rows[0].value(1).toString(), QStringLiteral("回访员"));
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where staffid = ?", {stranger}), 0);
 }
 
 TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
