@@ -18,10 +18,16 @@
 // plamount = (newprice − oldprice) × accqty; the ledger then revalues the goods in every
 // store (stock::revalue), refused when one of them is outside the operator's stores. The
 // un-audit puts the old costs back, refused once the goods moved after the adjustment.
+// An operator from whom the cost prices are withheld (2702602) neither makes nor changes
+// an adjustment: the entry works its new prices out from the old ones, which reach him
+// empty, so his rows would set every cost to the rate typed. He may still audit and
+// delete one (neither takes a figure from him).
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/stockledger.h"
+#include "server/core/tableregistry.h"
 #include "server/procs/stock_kinds.h"
 
 namespace vendrel::server::stockcount {
@@ -183,6 +189,12 @@ void countMove(ProcCall &p, qint64 id)
 
 // ---------------------------------------------------------------- cost price adjustment
 
+void adjustWriter(ProcCall &p)
+{
+    if (tables::operatorOf(p.session, p.db).restrictedBy(QStringLiteral("2702602")))
+        throw bills::BillRefused(kNoRight);
+}
+
 void checkAdjustRow(ProcCall &p, qint64 id, qint64 rowId)
 {
     const RowPacket r =
@@ -266,6 +278,7 @@ struct Registration {
              .name = "st_adjust",
              .codeSeries = 26,
              .tables = stockbills::ownTables("st_adjust", "adjustid", "st_adjustdetail", "adjustdetailid"),
+             .checkWriter = adjustWriter,
              .checkHeader = [](ProcCall &, qint64) {}, // no header field is required
              .checkRow = checkAdjustRow,
              .move = adjustMove,

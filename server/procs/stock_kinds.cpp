@@ -56,6 +56,8 @@ void keepToScope(ProcCall &p, const OwnKind &k, qint64 id, bool once = false)
 int create(ProcCall &p, const OwnKind &k)
 {
     return bills::guarded(p, [&] {
+        if (k.checkWriter)
+            k.checkWriter(p);
         const QString code = bills::drawBillCode(p, k.codeSeries);
         const qint64 id = bills::insertHeader(
             p, k.tables,
@@ -79,6 +81,8 @@ int edit(ProcCall &p, const OwnKind &k)
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAudited);
         keepToScope(p, k, id, true);
+        if (k.checkWriter)
+            k.checkWriter(p);
         if (k.beforeChange)
             k.beforeChange(p, id);
         switch (p.integer(QStringLiteral("@iFlag2"))) {

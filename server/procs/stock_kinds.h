@@ -30,6 +30,9 @@ struct OwnKind {
     bills::BillTables tables{};
     QStringList createColumns{}; // further server columns a new header starts with ...
     QVariantList createValues{}; // ... and their values
+    // Before a new bill or a change: refuses an operator the kind keeps from writing its
+    // bills (by throwing BillRefused); may be empty. Deletes and the audit do not ask it.
+    std::function<void(ProcCall &)> checkWriter{};
     std::function<void(ProcCall &, qint64 id)> checkHeader{};
     std::function<void(ProcCall &, qint64 id, qint64 rowId)> checkRow{};
     std::function<void(ProcCall &, qint64 id)> beforeChange{}; // before every change and delete; may be empty

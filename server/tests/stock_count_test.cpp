@@ -422,6 +422,74 @@ TEST_P(StockCountTest, CostFiguresOfACountAreWithheldUnder2702602)
     EXPECT_EQ(probe.status, E_FAIL_) << "a condition on a withheld column would tell its value";
 }
 
+// An adjustment's entry works a row's new price out from its old one, which reaches an
+// operator under 2702602 empty: his rows would set every cost to the rate typed. He makes
+// and changes none (nothing written, no log line); he still audits and deletes one made
+// by another, which take no figure from him.
+TEST_P(StockCountTest, AnAdjustmentIsWrittenOnlyByThoseWhoSeeTheCosts)
+{
+    receive(goods, good, "10", "2.5");
+    const QStringList rights{"2201503", "2201504", "2201507", "2201605", "2201607"};
+    const qint64 restricted = operatorWith(QStringList(rights) << "2702602");
+    const qint64 open = billOf(adjust({QStringLiteral("%1,0,0,1,3,0").arg(goods)}, 0));
+    ASSERT_GT(open, 0) << log().toStdString();
+    const qint64 row = count("select adjustdetailid from st_adjustdetail where adjustid = ?", {open});
+    const auto rowChange = [&](const QString &set) {
+        const QString cond = QStringLiteral("adjustdetailid=%1").arg(row);
+        QStringList head = header(5, 0, open, {}, {}, 0, 0);
+        head[8] = QStringLiteral("1");
+        return call(AA_EditBill,
+                    {texts(head), texts({QString()}),
+                     texts({set, cond, QStringLiteral("adjustdetailid=0"), cond, QString()}), texts({QString()}),
+                     QVariant()},
+                    4);
+    };
+    struct Case {
+        const char *what;
+        std::function<Answer()> act;
+    } cases[] = {
+        {"a new adjustment, the rate taken for the price",
+         [&] { return adjust({QStringLiteral("%1,0,,1,1,0").arg(goods)}, 1); }},
+        {"a changed header", [&] { return save(header(5, 2, open, {}, QStringLiteral("disc=1"), 0, 0)); }},
+        {"a changed row", [&] { return rowChange(QStringLiteral("disc=1,newprice=1")); }},
+        {"an added row",
+         [&] {
+             return save(header(5, 0, open, {}, {}, 1, 0), rows(5, "goodsid,accqty,oldprice,disc,newprice,plamount",
+                                                                {QStringLiteral("%1,0,0,1,1,0").arg(spare)}));
+         }},
+    };
+    actAs(restricted);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = c.act();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0).toStdString(), std::string("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    actAs(1, true);
+    EXPECT_EQ(count("select count(*) from st_adjust"), 1);
+    EXPECT_EQ(count("select count(*) from st_adjustdetail"), 1);
+    EXPECT_DOUBLE_EQ(figure("select newprice from st_adjustdetail where adjustdetailid = ?", {row}), 3);
+    EXPECT_DOUBLE_EQ(goodsCost(), 2.5);
+
+    // The same rights without the restriction write; the restricted operator audits the
+    // bill another made, and deletes one.
+    actAs(operatorWith(rights));
+    EXPECT_EQ(rowChange(QStringLiteral("newprice=4")).status, S_OK_) << log().toStdString();
+    actAs(restricted);
+    const Answer audited = save(header(5, 0, open, {}, {}, 0, 1));
+    EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    actAs(1, true);
+    EXPECT_DOUBLE_EQ(goodsCost(), 4);
+    const qint64 other = billOf(adjust({QStringLiteral("%1,0,0,1,5,0").arg(spare)}, 0));
+    ASSERT_GT(other, 0);
+    actAs(restricted);
+    EXPECT_EQ(state(5, 1, other).status, S_OK_) << "deleted";
+    actAs(1, true);
+    EXPECT_EQ(count("select count(*) from st_adjust"), 1);
+}
+
 // The count's print (report 303) withholds what its list withholds: its rows' cost
 // figures print empty under 2702602, and full for everyone else.
 TEST_P(StockCountTest, ThePrintOfACountWithholdsItsCostFiguresUnder2702602)
