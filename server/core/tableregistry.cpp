@@ -239,10 +239,25 @@ Operator operatorOf(Session *s, db::Connection &db)
 std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g, const QString &table,
                                                      std::initializer_list<QString> conditions)
 {
-    if (std::none_of(conditions.begin(), conditions.end(), queries::needsWholeViewer))
+    const bool reaches = std::any_of(conditions.begin(), conditions.end(), queries::needsWholeViewer);
+    const bool withholds = std::any_of(conditions.begin(), conditions.end(), queries::mayNameWithheldColumn);
+    if (!reaches && !withholds)
         return gate::ConditionOptions{};
     const Operator who = operatorOf(p.session, p.db);
     if (who.administrator)
+        return gate::ConditionOptions{};
+    // A column withheld from him (the stock costs under 2702602) is refused in a write's
+    // condition as in a list's: the rows it changes would tell its value.
+    if (withholds) {
+        queries::Viewer bound;
+        bound.operatorId = who.id;
+        bound.codes = who.codes;
+        for (const QString &c : conditions)
+            if (queries::namesWithheldColumn(g, table, bound, c))
+                throw FragmentRefused(
+                    QStringLiteral("condition refused: table %1 names a column hidden from the operator").arg(table));
+    }
+    if (!reaches)
         return gate::ConditionOptions{};
     const queries::Viewer viewer = queries::viewerOf(p.db, who.id, false, who.codes);
     for (const QString &c : conditions)

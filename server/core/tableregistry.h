@@ -311,8 +311,11 @@ Operator operatorOf(Session *s, db::Connection &db);
 // a table closed to him (queries::closedSubqueryTable): the call is refused with
 // kNoRight, before anything is written; so is one that names, in a subquery or over the
 // table itself, a column a list opens with a right he does not hold (the staff's base
-// pay without 0101702: queries::namesClosedColumn). His viewer is read only when a text
-// may hold a subquery or names such a column (queries::needsWholeViewer).
+// pay without 0101702: queries::namesClosedColumn). One naming a column that a list
+// withholds under a restriction binding him (the stock costs under 2702602:
+// queries::namesWithheldColumn) throws FragmentRefused, as a list's condition naming it
+// does. His viewer is read only when a text may hold a subquery or names such a column
+// (queries::needsWholeViewer, queries::mayNameWithheldColumn).
 //     const auto reach = tables::conditionReach(p, *g, table, {p.text("@strCondition")});
 //     if (!reach)
 //         return p.refuse(kNoRight);

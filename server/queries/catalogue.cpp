@@ -490,39 +490,51 @@ struct OpenedColumn {
     QString table, column, right;
 };
 
-// Those of every list, read once: the catalogue is complete before the first request.
+// The columns of every list's main table that it masks, those it opens with a right
+// (opened) or those it withholds under a restriction: read once, the catalogue being
+// complete before the first request.
+QList<OpenedColumn> maskedColumnsOfLists(bool opened)
+{
+    QList<OpenedColumn> out;
+    const Catalogue &cat = Catalogue::instance();
+    for (int number : cat.numbers()) {
+        const Entry &e = *cat.find(number);
+        const auto a = std::find_if(e.aliases.cbegin(), e.aliases.cend(),
+                                    [](const Alias &x) { return x.alias == QLatin1String("a") && !x.table.isEmpty(); });
+        if (a == e.aliases.cend())
+            continue;
+        for (const MaskedColumns &m : e.masked)
+            if (m.unlessHeld == opened)
+                for (const QString &c : m.columns)
+                    out.append({a->table, c, m.restriction});
+    }
+    return out;
+}
+
 const QList<OpenedColumn> &openedColumns()
 {
-    static const QList<OpenedColumn> all = [] {
-        QList<OpenedColumn> out;
-        const Catalogue &cat = Catalogue::instance();
-        for (int number : cat.numbers()) {
-            const Entry &e = *cat.find(number);
-            const auto a = std::find_if(e.aliases.cbegin(), e.aliases.cend(), [](const Alias &x) {
-                return x.alias == QLatin1String("a") && !x.table.isEmpty();
-            });
-            if (a == e.aliases.cend())
-                continue;
-            for (const MaskedColumns &m : e.masked)
-                if (m.unlessHeld)
-                    for (const QString &c : m.columns)
-                        out.append({a->table, c, m.restriction});
-        }
-        return out;
-    }();
+    static const QList<OpenedColumn> all = maskedColumnsOfLists(true);
+    return all;
+}
+
+const QList<OpenedColumn> &withheldColumns()
+{
+    static const QList<OpenedColumn> all = maskedColumnsOfLists(false);
     return all;
 }
 
 // Those whose name the condition writes as a word.
-QList<OpenedColumn> openedColumnsIn(const QString &condition)
+QList<OpenedColumn> columnsIn(const QList<OpenedColumn> &columns, const QString &condition)
 {
     QList<OpenedColumn> out;
     const QString lower = condition.toLower();
-    for (const OpenedColumn &c : openedColumns())
+    for (const OpenedColumn &c : columns)
         if (writesWord(lower, c.column.toLower()))
             out.append(c);
     return out;
 }
+
+QList<OpenedColumn> openedColumnsIn(const QString &condition) { return columnsIn(openedColumns(), condition); }
 
 } // namespace
 
@@ -540,17 +552,18 @@ bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer
 }
 
 namespace {
-// Whether the condition, read by a gate that denies the columns opened by rights the
-// viewer lacks, is refused for naming one of them (read: the gate's reading of it).
+// Whether the condition, read by a gate that denies the columns closed to the viewer
+// (opened by rights he lacks, or withheld under restrictions that bind him), is refused
+// for naming one of them (read: the gate's reading of it).
 bool namesDeniedColumn(const gate::Gate &g, const Viewer &viewer, const QString &condition,
-                       const std::function<gate::Fragment(const gate::Gate &)> &read)
+                       const std::function<gate::Fragment(const gate::Gate &)> &read, bool withheld = false)
 {
     if (viewer.administrator || condition.trimmed().isEmpty())
         return false;
     gate::Catalogue cat = g.catalogue();
     bool closed = false;
-    for (const OpenedColumn &c : openedColumnsIn(condition))
-        if (!viewer.codes.contains(c.right)) {
+    for (const OpenedColumn &c : columnsIn(withheld ? withheldColumns() : openedColumns(), condition))
+        if (viewer.codes.contains(c.right) == withheld) {
             cat.denyColumn(c.table, c.column);
             closed = true;
         }
@@ -560,6 +573,18 @@ bool namesDeniedColumn(const gate::Gate &g, const Viewer &viewer, const QString 
     return !f && f.reason.startsWith(QLatin1String("denied column"));
 }
 } // namespace
+
+bool mayNameWithheldColumn(const QString &condition)
+{
+    return !condition.trimmed().isEmpty() && !columnsIn(withheldColumns(), condition).isEmpty();
+}
+
+bool namesWithheldColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition)
+{
+    return namesDeniedColumn(
+        g, viewer, condition, [&](const gate::Gate &denying) { return denying.tableCondition(table, condition); },
+        true);
+}
 
 bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
 {

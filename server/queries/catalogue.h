@@ -366,6 +366,14 @@ bool namesClosedColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer
 bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition);
 // The same for a condition over one table, unqualified (a generic write's).
 bool namesClosedColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition);
+// Whether a generic write's condition over one table (unqualified) names, over the table
+// itself or through a subquery, a column that a list withholds under a restriction
+// binding the viewer (MaskedColumns without unlessHeld on the list's main table: the
+// stock costs under 2702602): he learns it by the rows changed no more than by those
+// read. mayNameWithheldColumn tells whether the condition writes the name of any such
+// column at all (the only conditions worth reading the operator for).
+bool namesWithheldColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition);
+bool mayNameWithheldColumn(const QString &condition);
 // The catalogue as a statement written by the viewer may read it (a saved statement of
 // the user-defined statistics, which no list's condition narrows): every table that a
 // list closes to him or keeps to some of its rows for him (SubqueryReach), and every

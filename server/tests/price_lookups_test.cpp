@@ -268,6 +268,113 @@ TEST_P(PriceLookups, ARestrictedOperatorsConditionMayNotNameACost)
     actAs(1, true);
 }
 
+// Nor may a write's condition name a withheld cost, over its own table or in a subquery:
+// the rows it changed, deleted or found a duplicate in would tell the cost as well. Such
+// a write fails as such a list does, nothing written and one error-log line; the same
+// write without the cost in its condition, or by one who reads the cost, goes through.
+TEST_P(PriceLookups, ARestrictedOperatorsWriteMayNotNameACostInItsCondition)
+{
+    const qint64 row = count("select partstoreid from aa_partstore where goodsid=?", {goods});
+    const qint64 part =
+        acc().insert("insert into aa_goods (tablecode, name, costprice) values ('P1', '配件', 60)", {}, "goodsid");
+    const struct {
+        const char *what;
+        std::function<Answer(bool namesCost)> write;
+        std::function<bool()> written;
+        std::function<void()> undo;
+    } writes[] = {
+        {"update of the goods on its cost",
+         [&](bool cost) {
+             return simple(AA_Update1,
+                           {"aa_goods", "sprice=310", "", "",
+                            QStringLiteral("goodsid=%1%2").arg(goods).arg(cost ? " and costprice>50" : ""), "0"});
+         },
+         [&] { return count("select sprice from aa_goods where goodsid=?", {goods}) == 310; },
+         [&] { acc().exec("update aa_goods set sprice=300 where goodsid=?", {goods}); }},
+        {"update of the goods on its out-of-warranty cost",
+         [&](bool cost) {
+             return simple(
+                 AA_Update1,
+                 {"aa_goods", "sprice=310", "", "",
+                  QStringLiteral("goodsid=%1%2").arg(goods).arg(cost ? " and costprice2 between 50 and 100" : ""),
+                  "0"});
+         },
+         [&] { return count("select sprice from aa_goods where goodsid=?", {goods}) == 310; },
+         [&] { acc().exec("update aa_goods set sprice=300 where goodsid=?", {goods}); }},
+        {"update of a store row on its opening cost",
+         [&](bool cost) {
+             return simple(AA_Update1,
+                           {"aa_partstore", "maxstock=7", "", "",
+                            QStringLiteral("partstoreid=%1%2").arg(row).arg(cost ? " and startcost>50" : ""), "0"});
+         },
+         [&] { return count("select maxstock from aa_partstore where partstoreid=?", {row}) == 7; },
+         [&] { acc().exec("update aa_partstore set maxstock=0 where partstoreid=?", {row}); }},
+        {"update of a store row on the cost in a subquery",
+         [&](bool cost) {
+             return simple(AA_Update1, {"aa_partstore", "maxstock=7", "", "",
+                                        QStringLiteral("partstoreid=%1 and goodsid in (select goodsid from aa_goods "
+                                                       "where %2)")
+                                            .arg(row)
+                                            .arg(cost ? "costprice>50" : "sprice>50"),
+                                        "0"});
+         },
+         [&] { return count("select maxstock from aa_partstore where partstoreid=?", {row}) == 7; },
+         [&] { acc().exec("update aa_partstore set maxstock=0 where partstoreid=?", {row}); }},
+        {"delete of a goods on its cost",
+         [&](bool cost) {
+             return simple(AA_Delete1,
+                           {"aa_goods", QStringLiteral("goodsid=%1%2").arg(part).arg(cost ? " and costprice>50" : "")});
+         },
+         [&] { return count("select count(*) from aa_goods where goodsid=?", {part}) == 0; },
+         [&] {
+             if (count("select count(*) from aa_goods where goodsid=?", {part}) == 0)
+                 acc().exec("insert into aa_goods (goodsid, tablecode, name, costprice) values (?, 'P1', '配件', 60)",
+                            {part});
+         }},
+        {"duplicate condition on the cost",
+         [&](bool cost) {
+             return simple(AA_Insert1, {"aa_dismountingconfig", "goodsid,goodsid2,qty",
+                                        QStringLiteral("%1,%2,1").arg(goods).arg(part),
+                                        QStringLiteral("goodsid2 in (select goodsid from aa_goods where %1)")
+                                            .arg(cost ? "costprice>100" : "sprice>1000"),
+                                        "配件", "dismountingconfigid"});
+         },
+         [&] { return count("select count(*) from aa_dismountingconfig") == 1; },
+         [&] { acc().exec("delete from aa_dismountingconfig"); }},
+    };
+    const QStringList rights{"2200204", "2200205"};
+    const struct {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool refused;
+    } writers[] = {
+        {"restricted", QStringList{"2702602"} + rights, false, true},
+        {"not restricted", rights, false, false},
+        {"administrator", {"2702602"}, true, false},
+    };
+    for (const auto &w : writers) {
+        actAs(operatorWith(w.codes), w.administrator);
+        for (const auto &c : writes)
+            for (const bool namesCost : {true, false}) {
+                SCOPED_TRACE(std::string(w.who) + ": " + c.what + (namesCost ? ", naming the cost" : ""));
+                const int before = logLines();
+                const Answer a = c.write(namesCost);
+                if (w.refused && namesCost) {
+                    EXPECT_EQ(a.status, E_FAIL_);
+                    EXPECT_FALSE(c.written());
+                    EXPECT_EQ(logLines(), before + 1);
+                } else {
+                    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+                    EXPECT_TRUE(c.written());
+                    EXPECT_EQ(logLines(), before);
+                }
+                c.undo();
+            }
+    }
+    actAs(1, true);
+}
+
 // The customer's last sale (the history price of the sale forms and the chooser's
 // 最近历史价), last sales-order price and last work-order price, and the provider's last
 // purchase-order and receipt prices (the look-up and the picker's newest row): the newest
