@@ -32,6 +32,16 @@ const QString kAccredit = QStringLiteral("E_Accredit");
 const QString kBadDocumentName = QStringLiteral("文档名称不正确，请重新选择文档！");
 const QString kDocumentNameTooLong = QStringLiteral("文件名称太长，请修改文件名称！");
 const QString kNoDocument = QStringLiteral("文档内容不能为空，请重新选择文档！");
+
+// A document above the largest file the server keeps (storage::maxFileBytes), with the
+// limit in whole megabytes or kilobytes where it is one ("64M", "512K"), else in bytes.
+QString documentTooLarge(qint64 limit)
+{
+    const QString size = limit % (1024 * 1024) == 0 ? QString::number(limit / (1024 * 1024)) + QLatin1Char('M')
+                         : limit % 1024 == 0        ? QString::number(limit / 1024) + QLatin1Char('K')
+                                                    : QString::number(limit) + QStringLiteral("字节");
+    return QStringLiteral("文档大小不能超过%1，请重新选择文档！").arg(size);
+}
 using bills::kOutOfScope;
 constexpr int kContractDelete = 2; // the contracts' un-audit request names its action by the kind
 // The settings row's SET list holds up to 56 columns, three warranty terms of 500
@@ -162,6 +172,10 @@ qint32 saveBill(CallContext &c, bool document)
         } else if (c.args.value(4).typeId() != QMetaType::QByteArray) {
             c.message = kNoDocument;
             rejected = QStringLiteral("no document content");
+        } else if (const qint64 limit = storage::maxFileBytes(c.app); c.bytesArg(4).size() > limit) {
+            // Refused before any step runs, not by the file's write once the rows are written.
+            c.message = documentTooLarge(limit);
+            rejected = QStringLiteral("document of %1 bytes refused: above the file limit").arg(c.bytesArg(4).size());
         }
         if (!rejected.isEmpty()) {
             res.set(2, h.mode == 1 ? 0 : h.billId);

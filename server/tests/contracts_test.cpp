@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -384,6 +387,62 @@ TEST_P(Contracts, AContractWithRowsAndItsDocumentRoundTrips)
     EXPECT_EQ(document(id).first, text);
     a = create(Contract(), 0, QString(51, QLatin1Char('x')), QByteArray("long"));
     EXPECT_EQ(a.result.value(0), QStringLiteral("文件名称太长，请修改文件名称！"));
+}
+
+// A document above the largest file the server keeps is refused before any step of the
+// save runs, in words that name the limit: no contract, row, document or file written,
+// one error-log line; a document of the limit itself is kept.
+TEST_P(Contracts, ADocumentAboveTheFileLimitIsRefusedByItsLimitBeforeAnythingIsWritten)
+{
+    const QByteArray was = qgetenv("VENDREL_STORAGE_MAX_BYTES");
+    qputenv("VENDREL_STORAGE_MAX_BYTES", "4096");
+    const auto restore = qScopeGuard([&] {
+        if (was.isEmpty())
+            qunsetenv("VENDREL_STORAGE_MAX_BYTES");
+        else
+            qputenv("VENDREL_STORAGE_MAX_BYTES", was);
+    });
+    const QString tooLarge = QStringLiteral("文档大小不能超过4K，请重新选择文档！");
+    const qint64 id = made();
+    const QByteArray kept(4096, 'k');
+    ASSERT_EQ(saveDoc(header(0, 0, id, {}, {}, 0, 0, 0, 0, "HT.DOC"), {}, {}, {}, kept).status, S_OK_)
+        << log().toStdString();
+    const qint64 contracts = count("select count(*) from oa_draftcontract");
+    const qint64 rows = count("select count(*) from oa_draftcontractdetail");
+    const int filesBefore = files();
+    const QByteArray big(4097, 'b');
+    const qint64 goods2 = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
+    const struct {
+        const char *what;
+        std::function<Answer()> save;
+    } saves[] = {
+        {"a new contract", [&] { return create(Contract(), 0, QStringLiteral("BIG.DOC"), big); }},
+        {"a new contract approved at once", [&] { return create(Contract(), 1, QStringLiteral("BIG.DOC"), big); }},
+        {"a change of the header and rows",
+         [&] {
+             return saveDoc(header(0, 2, id, {}, "remark='改过'", 1, 0, 0, 0, "BIG.DOC"),
+                            {"goodsid,newprice", QStringLiteral("%1,50").arg(goods2), "draftcontractdetailid=0",
+                             QString(), "draftcontractdetailid"},
+                            {}, {}, big);
+         }},
+        {"the document alone",
+         [&] { return saveDoc(header(0, 0, id, {}, {}, 0, 0, 0, 0, "BIG.DOC"), {}, {}, {}, big); }},
+    };
+    for (const auto &s : saves) {
+        SCOPED_TRACE(s.what);
+        const int lines = logLines();
+        const Answer a = s.save();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), tooLarge);
+        EXPECT_EQ(count("select count(*) from oa_draftcontract"), contracts);
+        EXPECT_EQ(count("select count(*) from oa_draftcontractdetail"), rows);
+        EXPECT_EQ(files(), filesBefore);
+        EXPECT_EQ(logLines(), lines + 1) << log().toStdString();
+    }
+    EXPECT_EQ(acc().scalar("select filename from oa_draftcontract where draftcontractid = ?", {id}).toString(),
+              QStringLiteral("HT.DOC"));
+    EXPECT_TRUE(acc().scalar("select remark from oa_draftcontract where draftcontractid = ?", {id}).isNull());
+    EXPECT_EQ(document(id).first, kept);
 }
 
 TEST_P(Contracts, ApprovalUnapprovalAndDeletionFromEachStateUnderTheirRights)
