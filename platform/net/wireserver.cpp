@@ -419,7 +419,8 @@ bool WireServer::readBody(Conn &c)
             m_charged += need;
             m_chargedByAddress[c.addressKey] += need;
             if (c.waitingSince >= 0) {
-                // Time spent waiting for the budget is ours, not the client's.
+                // Time spent waiting for the budget is ours, not the client's (nor
+                // does the idle close count it: sweep).
                 if (c.frameStartedAt >= 0)
                     c.frameStartedAt += now() - c.waitingSince;
                 c.waitingSince = -1;
@@ -632,7 +633,9 @@ void WireServer::sweep()
         }
         if (c->closing || c->busy)
             continue;
-        if (t - c->lastActiveAt > m_idleMs) {
+        // A frame waiting for room in the request budget is held back by us: its client
+        // may be sending it as fast as we let it, and is not idle meanwhile.
+        if (c->waitingSince < 0 && t - c->lastActiveAt > m_idleMs) {
             quiet.append(c->id);
             continue;
         }

@@ -110,7 +110,8 @@ public:
     bool listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 port() const;
     void close();
-    // Connections silent for longer than this are closed (default five minutes).
+    // Connections silent for longer than this are closed (default five minutes); the
+    // time a frame waits for room in the request budget is not silence.
     void setIdleTimeout(int ms);
     void setServingLimits(const ServingLimits &limits);
     // The clock of the deadlines in milliseconds (default: a monotonic clock).
@@ -122,6 +123,8 @@ public:
     int connectionCount() const { return int(m_conns.size()); }
     // Frame bytes reserved in the request budget now.
     qint64 budgetInUse() const { return m_charged; }
+    // Connections whose frame waits for room in the budget now.
+    int waitingForBudget() const { return int(m_budgetWaiters.size()); }
 
 signals:
     void connectionsChanged(int count);

@@ -424,6 +424,68 @@ TEST(WireLimits, OneAddressHoldsOnlyItsShareOfTheBudget)
     ::close(other);
 }
 
+// A frame that waits for room in the request budget is held back by the server, not
+// silent: however long it waits it is not closed as idle, while a connection that
+// holds its room and sends nothing is. Once it has room it is read and answered.
+TEST(WireLimits, AFrameWaitingForTheBudgetIsNotIdle)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.requestBudget = 8 * kMiB;
+    Served srv = serve(limits, clock);
+    constexpr int kIdleMs = 60 * 1000;
+    srv.thread->withServer([](WireServer &w) { w.setIdleTimeout(kIdleMs); });
+    constexpr qint64 kFrame = 6 * kMiB;
+    // The first takes its room and stops half-way.
+    const int holder = rawConnect(srv.thread->port());
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(sendSome(holder, lengthPrefix(kFrame)), 4);
+    ASSERT_TRUE(sendAll(holder, QByteArray(kMiB, 'x')));
+    ASSERT_TRUE(waitFor([&] { return budgetInUse(*srv.thread) == kFrame - kFreeFrameBytes; }))
+        << budgetInUse(*srv.thread);
+    // The second, a whole frame, finds no room and waits.
+    const int waiter = rawConnect(srv.thread->port());
+    ASSERT_GE(waiter, 0);
+    const QByteArray frame = wire::encodeFrame(QCborArray{4, QString(int(kFrame - 64), QLatin1Char('y'))});
+    const qint64 sent = sendSome(waiter, frame);
+    ASSERT_GT(sent, kFreeFrameBytes);
+    const auto waiting = [&] {
+        int n = 0;
+        srv.thread->withServer([&](WireServer &w) { n = w.waitingForBudget(); });
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return waiting() == 1; }));
+
+    // Long past the idle time the holder is closed, the waiter is not.
+    clock.ms += 10 * kIdleMs;
+    sweep(*srv.thread);
+    const Ending held = readToEnd(holder);
+    EXPECT_TRUE(held.closed);
+    ::close(holder);
+    ASSERT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 1; })) << srv.thread->connectionCount();
+
+    // With the room given back the waiter's frame is read on, and answered.
+    qint64 more = sent;
+    ASSERT_TRUE(waitFor([&] {
+        more += sendSome(waiter, frame.mid(more));
+        return more == frame.size();
+    })) << "the waiting frame's connection was closed";
+    ASSERT_TRUE(waitFor([&] { return srv.handler->calls.load() == 1; })) << "the waiting frame was not read";
+    wire::FrameReader r;
+    QCborValue answer;
+    QString err;
+    char buf[65536];
+    ASSERT_TRUE(waitFor([&] {
+        const ssize_t n = ::recv(waiter, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0)
+            r.append(QByteArray(buf, int(n)));
+        return r.next(answer, err) == wire::FrameReader::Status::Message;
+    }));
+    EXPECT_EQ(answer.toArray().at(0).toInteger(), 4);
+    EXPECT_EQ(srv.thread->connectionCount(), 1);
+    ::close(waiter);
+}
+
 // An operator who logs out leaves his connection as one that never logged in: small
 // frames only, and the opening's time, counted from his leaving, to log in again.
 TEST(WireLimits, AConnectionWhoseOperatorLeftIsCappedAgain)
