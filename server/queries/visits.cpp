@@ -2,8 +2,9 @@
 // Numbered queries of the return visits: the visit titles (55) and contents (56) of
 // the results catalogue, and (65): visits, as the settlement desks' visit tab and the
 // order viewers list those of one service order (" a.billtype=1 and a.referbillid=" +
-// the order) and the visit reports those of a period. A visit's by_visitcontent names
-// its results, "title：content" in the order they were recorded, joined by "，".
+// the order) and the visit reports those of a period, each visit within the scope of the
+// order it visited. A visit's by_visitcontent names its results, "title：content" in the
+// order they were recorded, joined by "，".
 #include "catalogue.h"
 
 #include <QHash>
@@ -75,6 +76,11 @@ const Registrar reg({
      .columns = {"visitid", "billtype", "billcode", "billstate", "billdate", "visitmanid", "linkman", "advice",
                  "remark", "departmentid", "visittypeid", "referbillid", "by_billtype", "by_visitcontent",
                  "by_visittype", "by_visitman", "by_department"},
+     // A visit is read as far as the lists of its kind's orders show the order it visited:
+     // an operator kept to his own or his departments' orders reads no visit of another's.
+     .owners = {{"a.billtype = 0", "ex_express", "expressid", "referbillid"},
+                {"a.billtype = 1", "is_install", "installid", "referbillid"},
+                {"a.billtype = 2", "rp_repair", "repairid", "referbillid"}},
      // A visit's results show with it (by_visitcontent).
      .lines = {{"aa_visitdetail", "visitid", "visitid"}},
      .completeRows = completeVisits},

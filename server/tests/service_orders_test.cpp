@@ -1092,6 +1092,72 @@ TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
     actAs(1, true);
 }
 
+// The return visits of the settlement desks' visit tab (query 65) come inside the scope
+// of the orders they visited, whatever the condition names: an operator kept to his own
+// orders, or to his departments', reads his orders' visits of each kind and no other's;
+// a holder of the audit right, the visits of every repair order in audit as well. They
+// read every visit of another's order before, with its contact and the customer's opinion.
+TEST_P(ServiceOrdersTest, ReturnVisitsComeInsideTheScopeOfTheirOrders)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 member = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {member, department});
+    const qint64 auditor = operatorWith({"2700202", "1800103"});
+    struct Visited {
+        int billtype;
+        qint64 order;
+        const char *code;
+    };
+    const QString mine = QStringLiteral("salesmanid = %1").arg(own);
+    const QString ours = QStringLiteral("departmentid = %1").arg(department);
+    const qint64 delivery = acc().insert(
+        "insert into ex_express (billcode, billstate, salesmanid) values ('PS1', 1, ?)", {own}, "expressid");
+    const qint64 othersDelivery =
+        acc().insert("insert into ex_express (billcode, billstate) values ('PS2', 1)", {}, "expressid");
+    const Visited visits[] = {
+        {2, order(1, 2, mine), "HF-R-MINE"}, {2, order(1, 2), "HF-R-OTHER"},      {2, order(1, 2, ours), "HF-R-DEPT"},
+        {2, order(1, 3), "HF-R-AUDIT"},      {1, order(0, 1, mine), "HF-I-MINE"}, {1, order(0, 1), "HF-I-OTHER"},
+        {0, delivery, "HF-D-MINE"},          {0, othersDelivery, "HF-D-OTHER"},
+    };
+    for (const Visited &v : visits)
+        acc().exec(
+            "insert into aa_visit (billcode, billtype, referbillid, linkman, advice) values (?, ?, ?, '王', '满意')",
+            {QString::fromLatin1(v.code), v.billtype, v.order});
+    auto listed = [&](const QString &condition) {
+        const Answer a = call(AA_Query, {texts({"0", "0", "65", "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        QStringList codes;
+        const RowPacket &rows = fx->session().queryClt;
+        const int f = rows.fieldIndex(QStringLiteral("billcode"));
+        for (const auto &r : rows.rows)
+            codes << r.value(f).toString();
+        codes.sort();
+        return codes;
+    };
+    const struct {
+        const char *what;
+        qint64 who; // 0: the administrator
+        QStringList sees;
+    } cases[] = {
+        {"the administrator",
+         0,
+         {"HF-D-MINE", "HF-D-OTHER", "HF-I-MINE", "HF-I-OTHER", "HF-R-AUDIT", "HF-R-DEPT", "HF-R-MINE", "HF-R-OTHER"}},
+        {"his own orders", own, {"HF-D-MINE", "HF-I-MINE", "HF-R-MINE"}},
+        {"his department's repair orders", member, {"HF-R-DEPT"}},
+        {"every repair order in audit, none of his own", auditor, {"HF-R-AUDIT"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.who ? c.who : 1, c.who == 0);
+        EXPECT_EQ(listed(QStringLiteral(" 1=1")).join(' ').toStdString(), c.sees.join(' ').toStdString());
+        // The desk's condition for another's order lists nothing outside the scope.
+        const QStringList ofOther = listed(QStringLiteral(" a.billtype=2 and a.referbillid=%1").arg(visits[1].order));
+        EXPECT_EQ(ofOther.join(' ').toStdString(), c.who == 0 ? "HF-R-OTHER" : "");
+        actAs(1, true);
+    }
+}
+
 // The work orders of each kind (78, 91, 195) come inside the scope of their orders, as
 // the order lists give it, whatever the condition says; a technician under 2700302 keeps
 // to his own work, on the audit desk too.

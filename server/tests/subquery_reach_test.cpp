@@ -120,8 +120,8 @@ TEST_P(SubqueryReachTest, VisitsShownByAScopedListAloneKeepToItsScope)
 }
 
 // Tables that no list has as its own are read as far as a list shows them. A visit's
-// results show with the visit in the visit list, open to every operator under no scope:
-// every operator's subquery reads them, as the visit detail report's title and content
+// results show with the visit in the visit list, to every operator whose scope shows the
+// visited order: his subquery reads them, as the visit detail report's title and content
 // filters do. The account journal, the serial records and the points ledger, which no
 // list shows as rows, are closed to everyone but administrators: the condition is
 // refused as a closed list is, with no rows and nothing in the error log, for a clerk
@@ -133,9 +133,13 @@ TEST_P(SubqueryReachTest, ATableNoListShowsIsReadByAdministratorsAlone)
         acc().insert("insert into aa_visittitle (name, useflag) values ('态度', 0)", {}, "visittitleid");
     const qint64 content = acc().insert("insert into aa_visitcontent (name, visittitleid) values ('满意', ?)",
                                         {visitTitle}, "visitcontentid");
+    // A visit of an installation order both clerks' scopes show them.
+    const qint64 visited = acc().insert("insert into is_install (billcode, billstate, salesmanid, departmentid) values "
+                                        "('AZ01', 1, ?, ?)",
+                                        {ownBills, east}, "installid");
     const qint64 visit = acc().insert("insert into aa_visit (billtype, billcode, billstate, referbillid, visitmanid, "
-                                      "departmentid) values (1, 'HF01', 1, 0, ?, ?)",
-                                      {ownBills, west}, "visitid");
+                                      "departmentid) values (1, 'HF01', 1, ?, ?, ?)",
+                                      {visited, ownBills, west}, "visitid");
     acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, ?)", {visit, content});
     const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
     acc().exec(
@@ -146,17 +150,18 @@ TEST_P(SubqueryReachTest, ATableNoListShowsIsReadByAdministratorsAlone)
         acc().insert("insert into aa_company (name, customer, useflag) values ('会员', 1, 0)", {}, "companyid");
     acc().exec("insert into aa_integraldetail (companyid, flag, qty) values (?, 0, 800)", {customer});
     const qint64 holder = operatorWith({"2300610", "2300710", "2202210", "3000109"});
-    const QString visited = QStringLiteral(" and exists(select 1 from aa_visitdetail x left join aa_visitcontent y on "
-                                           "x.visitcontentid=y.visitcontentid "
-                                           "where a.visitid=x.visitid and y.visittitleid=%1)")
-                                .arg(visitTitle);
+    const QString withResult =
+        QStringLiteral(" and exists(select 1 from aa_visitdetail x left join aa_visitcontent y on "
+                       "x.visitcontentid=y.visitcontentid "
+                       "where a.visitid=x.visitid and y.visittitleid=%1)")
+            .arg(visitTitle);
     const struct {
         const char *what;
         int query;
         QString condition;
         bool shown; // false: for administrators alone
     } tables[] = {
-        {"visit results", 65, visited, true},
+        {"visit results", 65, withResult, true},
         {"visit content", 65,
          QStringLiteral(" and exists(select 1 from aa_visitdetail x where a.visitid=x.visitid "
                         "and x.visitcontentid=%1)")
