@@ -46,6 +46,8 @@ vendrel::server::queries::Entry legacyQuery(int number)
         e.aliases = {{QStringLiteral("a"), table}};
         e.orderBy = QStringLiteral("a.流水号 desc");
         e.columns = t.columns;
+        // The views are open to the holders of the browse right of Dunwyck数据 only.
+        e.readRights = {QStringLiteral("2402502")};
     }
     return e;
 }

@@ -640,6 +640,64 @@ TEST_P(DeskTest, TakenOverRecordsAreSearchedByTheirChineseColumns)
     }
 }
 
+// The taken-over records (their customers, accounts and receivables) go only to the
+// holders of the browse right of Dunwyck数据 and to administrators: anyone else's
+// request, and a subquery of an open list that reads them, is refused as the views'
+// menu refuses him, with no rows and nothing in the error log.
+TEST_P(DeskTest, TakenOverRecordsAnswerOnlyTheHoldersOfTheirViewsRight)
+{
+    acc().exec("insert into lg_customer (客户名称) values ('张三')");
+    acc().exec("insert into lg_credit (跟踪编号, 客户名称, 累计应收) values ('T1', '张三', '500')");
+    acc().exec("insert into lg_creditdetail (跟踪编号, 金额) values ('T1', '500')");
+    acc().exec("insert into lg_sale (ID, 客户名称) values ('77', '张三')");
+    acc().exec("insert into lg_saledetail (单据编号, 商品名称) values ('77', '空调')");
+    for (const char *table : {"lg_repair", "lg_install", "lg_device"})
+        acc().exec(QStringLiteral("insert into %1 (备注) values ('x')").arg(QLatin1String(table)));
+    acc().exec("insert into aa_worktype (name) values ('上门')");
+    const QString subquery = QStringLiteral(" 1=1 and exists (select 1 from lg_credit x where x.客户名称 like '%张%')");
+    const struct {
+        int number;
+        QString condition;
+        QStringList codes;
+        bool administrator, served;
+    } cases[] = {
+        {173, "", {}, false, false},
+        {174, "", {}, false, false},
+        {175, "", {}, false, false},
+        {176, " a.单据编号='77'", {}, false, false},
+        {177, "", {}, false, false},
+        {178, "", {}, false, false},
+        {179, "", {"2402509"}, false, false},
+        {180, " a.跟踪编号='T1'", {}, false, false},
+        {20, subquery, {}, false, false},
+        {173, "", {"2402502"}, false, true},
+        {176, " a.单据编号='77'", {"2402502"}, false, true},
+        {177, "", {"2402502"}, false, true},
+        {179, "", {"2402502"}, false, true},
+        {180, " a.跟踪编号='T1'", {"2402502"}, false, true},
+        {20, subquery, {"2402502"}, false, true},
+        {177, "", {}, true, true},
+        {20, subquery, {}, true, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << ++n << ": query " << c.number);
+        actAs(operatorWith(c.codes), c.administrator);
+        fx->session().queryClt = {};
+        const int before = logLines();
+        const Answer a = simple(AA_Query, {"1", "0", QString::number(c.number), "1", c.condition});
+        EXPECT_EQ(logLines(), before) << log().toStdString();
+        if (c.served) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        }
+    }
+}
+
 // ------------------------------------------------------------------ work orders
 
 TEST_P(DeskTest, AnOperatorWithoutTheRightSeesOnlyHisOwnWorkOrders)
