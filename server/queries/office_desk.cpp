@@ -116,7 +116,9 @@ const Registrar reg({
      .aliases = {{"a", "oa_teldetail"}, {"b", "aa_teltype"}, {"c", "aa_company"}, {"d", "aa_staff"}},
      .orderBy = "a.billdate desc, a.teldetailid desc",
      .columns = {"teldetailid", "billstate", "tellineno", "by_billtype", "billdate", "telno", "by_customer", "linkman",
-                 "by_teltype", "by_op", "recordfile", "customerid", "teltypeid", "by_linkman", "by_billstate"}},
+                 "by_teltype", "by_op", "recordfile", "customerid", "teltypeid", "by_linkman", "by_billstate"},
+     // The list of 电话查询 alone reads them; the desk completes its call without reading.
+     .readRights = {"2401002"}},
     // Jobs: b the job type, c the customer, d the registering operator, e the handler,
     // f the approver, g the result type (also the customer history's 历史事务 tab).
     {.number = 125,
@@ -137,10 +139,11 @@ const Registrar reg({
                  {"f", "aa_staff"},
                  {"g", "aa_telresult"}},
      .orderBy = "a.billdate desc, a.jobdetailid desc",
-     .columns = {"jobdetailid", "billcode", "billstate", "by_billstate", "by_jobtype", "by_customer", "linkman",
-                 "phone", "adr", "content", "advice", "by_telresult", "by_result", "resultdate", "by_department",
-                 "by_salesman", "by_op", "billdate", "by_emp", "empdate", "remark", "jobtypeid", "customerid",
-                 "departmentid", "salesmanid", "telresultid"}},
+     .columns = {"jobdetailid", "billcode",   "billstate",     "by_billstate", "by_jobtype", "by_customer",
+                 "linkman",     "phone",      "adr",           "content",      "advice",     "by_telresult",
+                 "by_result",   "resultdate", "by_department", "by_salesman",  "by_op",      "billdate",
+                 "by_emp",      "empdate",    "remark",        "jobtypeid",    "customerid", "departmentid",
+                 "salesmanid",  "telresultid"}},
     // SMS templates.
     {.number = 162,
      .select = "a.smscaseid, a.name, a.namecode, a.content",

@@ -596,6 +596,49 @@ TEST_P(DeskTest, CallRecordsShowTheirDirectionAsTheDeviceNamesIt)
               (QStringList{QStringLiteral("呼出"), QStringLiteral("呼入")}));
 }
 
+// The call records (numbers, customers and where the recordings lie) go to the holders
+// of the right of 电话查询 and to administrators; anyone else is refused as its menu
+// refuses him, with no rows and nothing in the error log. The desk that completes a call
+// reads no call record and needs no such right.
+TEST_P(DeskTest, CallRecordsAnswerOnlyTheHoldersOfTheListsRight)
+{
+    acc().exec("insert into oa_teldetail (billdate, telno, opid, recordfile) values "
+               "('2013-11-20 09:00:00', '027-1', 1, '/录音/0.wav')");
+    const struct {
+        QStringList codes;
+        bool administrator, served;
+    } cases[] = {
+        {{}, false, false}, {{"2400602", "2401009"}, false, false}, {{"2401002"}, false, true}, {{}, true, true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        actAs(operatorWith(c.codes), c.administrator);
+        fx->session().queryClt = {};
+        const int before = logLines();
+        const Answer a = simple(AA_Query, {"1", "0", "124", "1", " 1=1"});
+        EXPECT_EQ(logLines(), before) << log().toStdString();
+        if (c.served) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        }
+    }
+    // The desk of an operator without it completes his own call.
+    const qint64 clerk = operatorWith({"2400602"});
+    actAs(clerk);
+    const qint64 call = acc().insert("insert into oa_teldetail (billdate, telno, opid) values "
+                                     "('2013-11-20 10:00:00', '027-2', ?)",
+                                     {clerk}, "teldetailid");
+    const QString where = QStringLiteral("teldetailid=%1").arg(call);
+    const Answer done = simple(AA_Update1, {"oa_teldetail", QStringLiteral(" customerid=%1,billstate=1").arg(customer),
+                                            where, "teldetailid<0", where, "0", ""});
+    EXPECT_EQ(done.status, S_OK_) << done.result.join('|').toStdString() << log().toStdString();
+    EXPECT_EQ(acc().scalar("select billstate from oa_teldetail where teldetailid = ?", {call}).toInt(), 1);
+}
+
 TEST_P(DeskTest, RuleListNamesItsTypes)
 {
     const qint64 a = acc().insert("insert into aa_customertype (name) values ('VIP')", {}, "customertypeid");
