@@ -68,3 +68,11 @@ VENDREL_SCHEMA_STEP(acc_1022_office_legacy, AccountSet, "1022-office-legacy-view
         db.exec(QStringLiteral("create table %1 (%2)").arg(QString::fromLatin1(t.table), columns.join(QStringLiteral(", "))));
     }
 }
+
+// The lines of a sale and the movements of an account are read at every move of their
+// list's row: by the sale's ID (单据编号) and the account's 跟踪编号, not by a scan of them all.
+VENDREL_SCHEMA_STEP(acc_1415_office_legacy_line_indexes, AccountSet, "1415-office-legacy-line-indexes")
+{
+    db.exec(QStringLiteral("create index if not exists lg_saledetail_sale on lg_saledetail (单据编号)"));
+    db.exec(QStringLiteral("create index if not exists lg_creditdetail_account on lg_creditdetail (跟踪编号)"));
+}

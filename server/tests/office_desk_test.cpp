@@ -4,8 +4,10 @@
 // the generic writes, the automatic SMS rules through the service steps that trigger
 // them, and the desk's queries with the conditions its searches send.
 #include "common/protocol.h"
+#include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
+#include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,23 @@ protected:
         for (const auto &r : rows.rows)
             out << r.value(col).toString();
         return out;
+    }
+
+    // The plan of a statement, its parameters written in (EXPLAIN takes none).
+    QString planOf(QString sql, const QVariantList &params)
+    {
+        for (const QVariant &v : params) {
+            const bool number = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+            sql.replace(sql.indexOf(QLatin1Char('?')), 1,
+                        number ? QString::number(v.toLongLong())
+                               : QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                                     QLatin1Char('\''));
+        }
+        QStringList lines;
+        for (const auto &row :
+             acc().query((acc().dialect().isPostgres() ? "explain " : "explain query plan ") + sql).rows)
+            lines << row.value(row.size() - 1).toString();
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + sql;
     }
 
     qint64 jobType = 0, result = 0, customer = 0;
@@ -739,6 +758,34 @@ TEST_P(DeskTest, TakenOverRecordsAnswerOnlyTheHoldersOfTheirViewsRight)
             EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
         }
     }
+}
+
+// The goods lines of a taken-over sale and the movements of an account are read at
+// every move of the list's row: from an index of the sale's ID and of the account's
+// 跟踪编号, never by reading every line of years of sales (the planner told to avoid
+// full scans, so that the plan of an empty table is the plan of a large one).
+TEST_P(DeskTest, TakenOverLinesAreReadFromTheIndexOfTheirSaleOrAccount)
+{
+    db::Connection &db = acc();
+    const bool pg = db.dialect().isPostgres();
+    if (pg)
+        db.exec("set enable_seqscan = off");
+    auto g = gatecache::forConnection(db);
+    const struct {
+        int number;
+        const char *condition, *index;
+    } cases[] = {{176, " a.单据编号='77'", "lg_saledetail_sale"},
+                 {180, " a.跟踪编号='T''1'", "lg_creditdetail_account"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        const queries::Statement s =
+            queries::build(queries::forOperator(*queries::Catalogue::instance().find(c.number), 1), *g, 0,
+                           QString::fromUtf8(c.condition));
+        const QString plan = planOf(s.select, s.params);
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString();
+    }
+    if (pg)
+        db.exec("reset enable_seqscan");
 }
 
 // ------------------------------------------------------------------ work orders
