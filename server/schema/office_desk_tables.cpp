@@ -26,6 +26,15 @@ VENDREL_SCHEMA_STEP(acc_1020_office_jobs, AccountSet, "1020-office-jobs")
     });
 }
 
+// 今日工单 reads the work orders of a range of dispatch dates, newest first: the index
+// carries the key after the date, so that its count and its pages read the dates asked
+// for, not the work orders of all the years.
+VENDREL_SCHEMA_STEP(acc_1416_office_work_order_dates, AccountSet, "1416-office-work-order-date-index")
+{
+    db.exec(
+        QStringLiteral("create index if not exists aa_workdetail_datekey on aa_workdetail (billdate, workdetailid)"));
+}
+
 // SMS templates and the automatic rules: billtype of a rule is its moment (0 repair
 // completed, 1 installation completed, 2 sale audited, 3 delivery audited, 4 repair
 // registered); useflag set switches the rule off. A type row names either a customer

@@ -80,10 +80,11 @@ protected:
     {
         for (const QVariant &v : params) {
             const bool number = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+            QString text = v.typeId() == QMetaType::QDateTime
+                               ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               : v.toString().replace(QLatin1Char('\''), QStringLiteral("''"));
             sql.replace(sql.indexOf(QLatin1Char('?')), 1,
-                        number ? QString::number(v.toLongLong())
-                               : QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-                                     QLatin1Char('\''));
+                        number ? QString::number(v.toLongLong()) : QLatin1Char('\'') + text + QLatin1Char('\''));
         }
         QStringList lines;
         for (const auto &row :
@@ -830,6 +831,34 @@ TEST_P(DeskTest, AnOperatorWithoutTheRightSeesOnlyHisOwnWorkOrders)
     actAs(me);
     EXPECT_EQ(list(136, QStringLiteral(" 1=1"), QStringLiteral("by_adr")), QStringList{QStringLiteral("武汉")});
     EXPECT_EQ(list(136, QStringLiteral(" 1=1"), QStringLiteral("by_customer")), QStringList{QStringLiteral("王五")});
+}
+
+// 今日工单 lists the work orders of a range of dispatch dates, today's when it opens: its
+// count and its pages read the work orders' date index, not every work order of the
+// years (the planner told to avoid full scans, so that the plan of an empty table is the
+// plan of a large one).
+TEST_P(DeskTest, TodaysWorkOrdersReadTheDateIndex)
+{
+    db::Connection &db = acc();
+    const bool pg = db.dialect().isPostgres();
+    if (pg)
+        db.exec("set enable_seqscan = off");
+    auto g = gatecache::forConnection(db);
+    const gate::ScopedNow now(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
+    const queries::Entry e = queries::forOperator(*queries::Catalogue::instance().find(136), 1);
+    for (const QString &condition :
+         {QStringLiteral(" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"),
+          QStringLiteral(
+              " convert(varchar,a.billdate,23)>='2013-11-01' and convert(varchar,a.billdate,23)<='2013-11-20'")}) {
+        SCOPED_TRACE(condition.toStdString());
+        const queries::Statement s = queries::build(e, *g, 0, condition);
+        for (const QString &sql : {s.count, s.select}) {
+            const QString plan = planOf(sql, s.params);
+            EXPECT_TRUE(plan.contains(QLatin1String("aa_workdetail_datekey"))) << plan.toStdString();
+        }
+    }
+    if (pg)
+        db.exec("reset enable_seqscan");
 }
 
 TEST_P(DeskTest, AnOperatorSetsOnlyHisOwnWorkArea)
