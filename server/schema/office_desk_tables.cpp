@@ -104,11 +104,16 @@ QString openCallsOnly(const RowWrite &w)
 
 // A call is recorded open (billstate 0) and completed (1) with the customer it came
 // from, an existing one, and a call type that exists or none; no other state is taken.
+// Its recording is a wave file or none: the list hands the file to the desktop's player,
+// which would run a program or a script named there.
 QString callStates(const RowWrite &w)
 {
     if (w.op == Op::Add)
-        return countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0")) > 0 ? kCallNotCompleted
-                                                                                                 : QString();
+        return countWhere(w, QStringLiteral("oa_teldetail"),
+                          QStringLiteral("billstate <> 0 or (recordfile is not null and recordfile <> '' and "
+                                         "lower(recordfile) not like '%.wav')")) > 0
+                   ? kCallNotCompleted
+                   : QString();
     if (w.op != Op::Change)
         return QString();
     const QString completed = QStringLiteral(

@@ -85,6 +85,36 @@ TEST_P(CallRecordTest, OnlyAMemberWhoMayLogInRecordsACall)
     EXPECT_EQ(fx->account().scalar("select count(*) from oa_teldetail").toLongLong(), 1);
 }
 
+// The recording of a call is a wave file the main window made: the list hands it to the
+// desktop's player, so a call record naming any other file (a program, a link, a share's
+// script) is refused and nothing is stored.
+TEST_P(CallRecordTest, ARecordingIsAWaveFileOrNone)
+{
+    const struct {
+        const char *file;
+        bool stored;
+    } cases[] = {
+        {"D:\\rec\\2013年\\11月\\20日\\0.wav", true},
+        {"/home/desk/录音/1.WAV", true},
+        {"", true},
+        {"C:\\Windows\\System32\\calc.exe", false},
+        {"\\\\host\\share\\run.bat", false},
+        {"D:\\rec\\0.wav.lnk", false},
+        {"/tmp/x.desktop", false},
+    };
+    qint64 stored = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.file);
+        const Answer in = call(
+            AA_Insert1, {"oa_teldetail", "billdate,telno,tellineno,billtype,recordfile",
+                         QStringLiteral("'2013-11-20 09:15:02','020-8888',1,0,'%1'").arg(QString::fromUtf8(k.file)),
+                         "teldetailid<0", "", "teldetailid"});
+        EXPECT_EQ(in.status == S_OK_, k.stored) << in.result.join('|').toStdString();
+        stored += k.stored ? 1 : 0;
+    }
+    EXPECT_EQ(fx->account().scalar("select count(*) from oa_teldetail").toLongLong(), stored);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CallRecordTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
