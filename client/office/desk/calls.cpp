@@ -57,10 +57,13 @@ void stopPlaying()
     playing() = nullptr;
 }
 
+// The row's recording: a wave file, as the main window makes them. A record naming any
+// other file has none, so that no program or script a record names is handed on.
 QString recordingOf(FrameWindow &w)
 {
     const RowSet &rows = listOf(w).rows();
-    return rows.isEmpty() ? QString() : rows.fieldValue(u"recordfile").toString().trimmed();
+    const QString file = rows.isEmpty() ? QString() : rows.fieldValue(u"recordfile").toString().trimmed();
+    return file.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive) ? file : QString();
 }
 
 } // namespace

@@ -674,6 +674,33 @@ TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
     }
 }
 
+// 默认播放器 hands the desktop a call's recording, a wave file the main window made; a
+// record naming any other file (one written before the server kept to wave files, or
+// by a client of its own) is not handed over, so that no program or script a record
+// names runs on the operator's machine.
+TEST_P(DeskForms, TheDefaultPlayerOpensOnlyARecordingsWaveFile)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    for (const char *file : {"/rec/2013年/11月/20日/0.WAV", "/tmp/x.desktop", "C:\\Windows\\System32\\calc.exe"})
+        server->exec("insert into oa_teldetail (billdate, telno, opid, billstate, recordfile) values "
+                     "('2013-11-20 09:00:00', '027-1', 1, 0, ?)",
+                     {QString::fromUtf8(file)});
+    QStringList opened;
+    const vendrel::client::UrlOpener old = vendrel::client::setDesktopUrlOpener([&](const QUrl &u) {
+        opened << u.toLocalFile();
+        return true;
+    });
+    auto calls = open<PagedList>(QStringLiteral("TForm_OA_TelQuery1"));
+    ASSERT_TRUE(calls);
+    ASSERT_EQ(calls->rows().rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        calls->rows().setCurrentRow(row);
+        trigger(calls.get(), QStringLiteral("N3"));
+    }
+    vendrel::client::setDesktopUrlOpener(old);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/rec/2013年/11月/20日/0.WAV")});
+}
+
 TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
 {
     auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"), {{QStringLiteral("Edit5"), QStringLiteral(" 13912345678 ")}});
