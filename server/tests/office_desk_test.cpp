@@ -849,7 +849,10 @@ TEST_P(DeskTest, TodaysWorkOrdersReadTheDateIndex)
     for (const QString &condition :
          {QStringLiteral(" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"),
           QStringLiteral(
-              " convert(varchar,a.billdate,23)>='2013-11-01' and convert(varchar,a.billdate,23)<='2013-11-20'")}) {
+              " convert(varchar,a.billdate,23)>='2013-11-01' and convert(varchar,a.billdate,23)<='2013-11-20'"),
+          // As the list sends its dates.
+          QStringLiteral(" a.billdate>='2013-11-01' and a.billdate<'2013-11-21' and exists (select 1 from "
+                         "aa_worktechnician aa where a.workdetailid=aa.workdetailid and aa.technicianid=7)")}) {
         SCOPED_TRACE(condition.toStdString());
         const queries::Statement s = queries::build(e, *g, 0, condition);
         for (const QString &sql : {s.count, s.select}) {
