@@ -26,7 +26,8 @@
 //   above 0; an order keeps one row at least; a row quoting a sale-out or sale-return
 //   row needs a customer. A quoted row (sales 1 / 3, purchasing 2 / 4, engineering 5)
 //   stays within the source row's quantity over every live delivery row quoting it;
-//   the source's expressqty counts them.
+//   the source's expressqty counts them. A row the save adds quotes a row of a bill the
+//   operator's list of such bills shows him (59 sales, 41 purchasing, 193 engineering).
 // - An order that a live installation order quotes does not go back to dispatch.
 // - Stock moves only through generated stock bills: dispatch done makes the open bill
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
@@ -242,6 +243,7 @@ QString openKey(qint64 id) { return QStringLiteral("ex_express.open:") + QString
 QString createdKey(qint64 id) { return QStringLiteral("ex_express.created:") + QString::number(id); }
 QString pendingKey(qint64 id) { return QStringLiteral("ex_express.pending:") + QString::number(id); }
 QString recountKey() { return QStringLiteral("ex_express.recount"); }
+QString freshKey(qint64 id) { return QStringLiteral("ex_express.fresh:") + QString::number(id); }
 QString contactsKey(qint64 id) { return QStringLiteral("ex_express.contacts:") + QString::number(id); }
 
 // The header columns a save wrote, for their reference check and the customer record
@@ -397,9 +399,42 @@ QList<int> quotableBy(int billType)
     return billType == 1 ? QList<int>{2, 3} : QList<int>{1, 4, 5};
 }
 
+// The list whose pickers offer the rows of a quoted kind: the bill under alias a, its
+// key, the source rows and their key.
+struct QuotedList {
+    int query;
+    const char *key, *detail, *detailKey;
+};
+std::optional<QuotedList> quotedList(int type)
+{
+    switch (type) {
+    case 1:
+    case 3:
+        return QuotedList{59, "saleid", "ss_saledetail", "saledetailid"};
+    case 2:
+    case 4:
+        return QuotedList{41, "purchaseid", "pp_purchasedetail", "purchasedetailid"};
+    case kEngineeringRow:
+        return QuotedList{193, "engineeringid", "ep_engineeringdetail", "engineeringdetailid"};
+    default:
+        return std::nullopt;
+    }
+}
+
+// A row inserted by this call names a row of a bill the operator's list shows him (the
+// pickers offer no other); to him any other is not there. A row saved before keeps its
+// quote (it cannot change it).
+bool quoteShown(ProcCall &p, int type, qint64 quoted)
+{
+    const std::optional<QuotedList> l = quotedList(type);
+    return l && bills::quotedBillShown(p, l->query, QString::fromLatin1(l->key), QString::fromLatin1(l->detail),
+                                       QString::fromLatin1(l->detailKey), quoted);
+}
+
 // Each row checked in order; the quoted rows counted again.
 void checkRows(ProcCall &p, qint64 id, const Order &o)
 {
+    const QVariantList fresh = bills::callMemo().take(freshKey(id)).toList();
     const RowPacket rows = p.db.query(
         QStringLiteral("select d.expressdetailid, d.qty, d.outinflag, d.referbilltype, d.referbillid, g.goodsid, "
                        "g.useflag, s.storeid, s.useflag from ex_expressdetail d "
@@ -430,6 +465,8 @@ void checkRows(ProcCall &p, qint64 id, const Order &o)
         if (type != 0) {
             const qint64 quoted = r.value(4).toLongLong();
             QString why = recount(p, type, quoted, line);
+            if (why.isEmpty() && fresh.contains(QVariant(r.value(0).toLongLong())) && !quoteShown(p, type, quoted))
+                why = kSourceGone.arg(line);
             if (why.isEmpty())
                 why = sameGoods(p, type, quoted, r.value(5).toLongLong(), line);
             if (!why.isEmpty())
@@ -903,7 +940,11 @@ VENDREL_PROCEDURE(ex_editbill)
             for (int i = 0; i + 1 < cols.names.size(); ++i)
                 if (!kRowInsertColumns.contains(cols.names[i], Qt::CaseInsensitive))
                     throw bills::BillRefused(kColumnRefused.arg(cols.names[i]));
-            bills::insertDetail(p, deliveryTables());
+            const qint64 row = bills::insertDetail(p, deliveryTables());
+            auto &memo = bills::callMemo();
+            QVariantList fresh = memo.value(freshKey(id)).toList();
+            fresh << row;
+            memo.insert(freshKey(id), fresh);
             break;
         }
         case 2:

@@ -724,6 +724,92 @@ TEST_P(DeliveryTest, QuotedRowsAreTheGoodsOfRowsThePickersOffer)
     }
 }
 
+// A clerk bound to his own bills (2700202) quotes only rows of the bills his pickers
+// offer him: a sale-out, sale return, purchase receipt, purchase return or engineering
+// order of another salesman is not there to him, in a new order or a new row of his
+// order, and nothing is written. A row that quoted such a bill before (entered by
+// someone who sees it) keeps its quote through his change.
+TEST_P(DeliveryTest, ARowQuotesOnlyABillTheClerksListShows)
+{
+    const qint64 clerk = operatorWith({"2700202", "0500103", "0600103"});
+    const qint64 someone = operatorWith({});
+    struct Source {
+        const char *what;
+        int orderType, referType;
+        qint64 his = 0, theirs = 0; // a row of a bill of his, of someone else's
+    } sources[] = {{"sale out", 0, 1},
+                   {"sale return", 1, 3},
+                   {"purchase receipt", 1, 2},
+                   {"purchase return", 0, 4},
+                   {"engineering order", 0, 5}};
+    for (Source &s : sources)
+        for (const qint64 salesman : {clerk, someone}) {
+            qint64 row = 0;
+            if (s.referType == 1 || s.referType == 3) {
+                const qint64 bill = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid, "
+                                                 "salesmanid) values ('XS', ?, 1, ?, ?)",
+                                                 {s.referType == 3 ? 1 : 0, customer, salesman}, "saleid");
+                row = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver) values "
+                                   "(?, ?, ?, 5, 1)",
+                                   {bill, goods, store}, "saledetailid");
+            } else if (s.referType == 2 || s.referType == 4) {
+                const qint64 bill = acc().insert("insert into pp_purchase (billcode, billtype, billstate, salesmanid) "
+                                                 "values ('CG', ?, 1, ?)",
+                                                 {s.referType == 4 ? 1 : 0, salesman}, "purchaseid");
+                row = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, pull) values "
+                                   "(?, ?, ?, 5, 1)",
+                                   {bill, goods, store}, "purchasedetailid");
+            } else {
+                const qint64 bill = acc().insert("insert into ep_engineering (billcode, billstate, customerid, "
+                                                 "salesmanid) values ('GC', 2, ?, ?)",
+                                                 {customer, salesman}, "engineeringid");
+                row = acc().insert("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver) "
+                                   "values (?, ?, ?, 5, 1)",
+                                   {bill, goods, store}, "engineeringdetailid");
+            }
+            (salesman == clerk ? s.his : s.theirs) = row;
+        }
+    const QString salesman = QStringLiteral(",salesmanid"), his = QStringLiteral(",%1").arg(clerk);
+    auto quoting = [](const Source &s, qint64 row) {
+        Row r;
+        r.referType = s.referType;
+        r.referId = row;
+        r.qty = QStringLiteral("1");
+        return r;
+    };
+    for (const Source &s : sources) {
+        SCOPED_TRACE(s.what);
+        // Orders of his, one quoting the other's row before (entered by someone who sees it).
+        const Answer heldMade = create({quoting(s, s.theirs)}, s.orderType, salesman, his);
+        ASSERT_EQ(heldMade.status, S_OK_) << heldMade.result.value(0).toStdString();
+        const qint64 held = heldMade.result.value(2).toLongLong();
+        const Answer plainMade = create({Row{}}, s.orderType, salesman, his);
+        ASSERT_EQ(plainMade.status, S_OK_) << plainMade.result.value(0).toStdString();
+        const qint64 plain = plainMade.result.value(2).toLongLong();
+
+        actAs(clerk);
+        const qint64 orders = count("select count(*) from ex_express");
+        const int lines = logLines();
+        const Answer refused = create({quoting(s, s.theirs)}, s.orderType, salesman, his);
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QStringLiteral("第1行引用的单据明细不存在！"));
+        EXPECT_EQ(count("select count(*) from ex_express"), orders) << "nothing written";
+        const Answer added = edit(plain, {}, inserted(quoting(s, s.theirs)));
+        EXPECT_EQ(added.status, E_FAIL_);
+        EXPECT_EQ(added.result.value(0), QStringLiteral("第2行引用的单据明细不存在！"));
+        EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {plain}), 1);
+        EXPECT_EQ(logLines(), lines);
+        const Answer own = create({quoting(s, s.his)}, s.orderType, salesman, his);
+        EXPECT_EQ(own.status, S_OK_) << own.result.value(0).toStdString();
+        // The held quote stands through a change of its quantity.
+        const QString cond = QStringLiteral("expressdetailid=%1").arg(firstRow(held));
+        const Answer kept =
+            edit(held, {}, {}, {QStringLiteral("qty=2"), cond, QStringLiteral("expressdetailid=0"), cond});
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+        actAs(1, true);
+    }
+}
+
 // A 拉货 order hauling the goods of a bill row brings them in at that bill's cost, as the
 // bill's own generated rows would: a purchase receipt's row at the price it was bought
 // at, a sale return's row at the cost its sale gave it; a row of its own at the goods'
