@@ -33,10 +33,12 @@
 // - The quoted row is one the registration's pickers offer: a row to install of an
 //   audited sale-out; a machine row of a 送货 order that is finished, or in audit and
 //   not cancelled; an audited installation (for a repair order: repair) contract in
-//   force on the server's date.
+//   force on the server's date. A sale or delivery row is of a bill the operator's list
+//   of such bills shows him.
 #include "service_engine.h"
 
 #include "common/text.h"
+#include "server/core/billregistry.h"
 #include "server/core/sourcerows.h"
 #include "server/procs/install_sources.h"
 
@@ -349,6 +351,14 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
         if (const QString why = sourcerows::checkQuoted(p.db, k.table, install::liveOrderSql(), t, id); !why.isEmpty())
             return why;
     if (!isOffered(p, *o, id))
+        return kBadSource;
+    // The pickers offer the rows of the bills the operator's sale (59) and delivery (61)
+    // lists show him; to him any other is not there.
+    if (t == 1 && !bills::quotedBillShown(p, 59, QStringLiteral("saleid"), QStringLiteral("ss_saledetail"),
+                                          QStringLiteral("saledetailid"), id))
+        return kBadSource;
+    if (t == 4 && !bills::quotedBillShown(p, 61, QStringLiteral("expressid"), QStringLiteral("ex_expressdetail"),
+                                          QStringLiteral("expressdetailid"), id))
         return kBadSource;
     if (t == kContractSource &&
         p.db.scalar(

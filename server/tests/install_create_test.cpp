@@ -393,6 +393,42 @@ TEST_P(InstallCreateTest, AQuotedRowIsOneThePickersOffer)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// A clerk bound to his own bills (2700202) registers orders only from the sale bills and
+// delivery orders his pickers (his sale and delivery lists) offer him: a row of another
+// salesman's bill is not there to him, and nothing is written.
+TEST_P(InstallCreateTest, AQuotedRowIsOfABillTheClerksListShows)
+{
+    const qint64 clerk = operatorWith({"2700202", "0900103"});
+    const qint64 someone = operatorWith({});
+    const struct {
+        const char *what;
+        int type;
+        std::function<qint64(qint64)> source; // a row of a bill of the salesman
+    } cases[] = {
+        {"sale row", 1, [this](qint64 s) { return saleRow(1, 1, QStringLiteral("salesmanid = %1").arg(s)); }},
+        {"delivery row", 4, [this](qint64 s) { return deliveryRow(1, QStringLiteral("salesmanid = %1").arg(s)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 his = c.source(clerk), theirs = c.source(someone);
+        actAs(clerk);
+        const int lines = logLines();
+        const qint64 before = count("select count(*) from is_install");
+        auto quoting = [&](qint64 source) {
+            return row("referbilltype,referbillid,salesmanid",
+                       QStringLiteral("%1,%2,%3").arg(c.type).arg(source).arg(clerk));
+        };
+        const Answer refused = create({quoting(theirs)});
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QStringLiteral("引用单据不正确！"));
+        EXPECT_EQ(count("select count(*) from is_install"), before) << "nothing written";
+        EXPECT_EQ(logLines(), lines);
+        const Answer own = create({quoting(his)});
+        EXPECT_EQ(own.status, S_OK_) << own.result.value(0).toStdString();
+        actAs(1, true);
+    }
+}
+
 // The order editor's save from the dispatch desk (0) and from the settlement desk
 // (200) holds the values to the registration's limits and its two settlement
 // companies to providers marked for them; a refused change writes nothing.
