@@ -20,6 +20,7 @@
 // - A step's SET text is written only by its own step, after the state check: the
 //   change procedure keeps it until the step runs, so a save without the step writes
 //   nothing of it.
+// - A save that names the registration time (billdate) gives one.
 // - An id a save writes in the header names a row of its table; a company there is a
 //   customer, shop or logistics company as its column says (kHeaderReferences).
 // - Rows change in state 0 only; each names goods and a store in use and a quantity
@@ -74,6 +75,7 @@ const QString kCancelled = QStringLiteral("配送单【%1】已取消配送！")
 const QString kWrongKind = QStringLiteral("不支持的配送操作！");
 const QString kColumnRefused = QStringLiteral("配送单不能修改【%1】！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoBillDate = QStringLiteral("登记时间不能为空！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kGoodsGone = QStringLiteral("第%1行商品不存在或已停用！");
 const QString kStoreGone = QStringLiteral("第%1行仓库不存在或已停用！");
@@ -988,6 +990,11 @@ VENDREL_PROCEDURE(ex_checkbill)
         if (o->state != kDispatch)
             return 0; // a step kind whose change waits for its step
         const QStringList written = bills::callMemo().take(contactsKey(id)).toStringList();
+        // A save that names 登记时间 gives a time (the lists search and the settlements
+        // book by it).
+        if (written.contains(QStringLiteral("billdate"), Qt::CaseInsensitive) &&
+            p.db.scalar(QStringLiteral("select billdate from ex_express where expressid = ?"), {id}).isNull())
+            throw bills::BillRefused(kNoBillDate);
         checkHeader(p, id);
         checkReferences(p, id, written);
         checkRows(p, id, *o);

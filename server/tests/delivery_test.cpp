@@ -516,6 +516,33 @@ TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
               "该物流公司不存在，请重新选择！");
 }
 
+// A save that names 登记时间 gives a time: the editor's save or a registration that
+// empties it is refused and the order keeps the time it had. An emptied time left the
+// order out of every list searched by date and booked its settlements undated.
+TEST_P(DeliveryTest, ASaveNeverEmptiesTheRegistrationTime)
+{
+    const Answer made = create({Row{}}, 0, QStringLiteral(",billdate"), QStringLiteral(",'2026-03-01 09:00:00'"));
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    const QVariant before = value(id, "billdate");
+    const int lines = logLines();
+    for (const QString &set : {QStringLiteral("billdate=null"), QStringLiteral("linkman='李四',billdate=null")}) {
+        SCOPED_TRACE(set.toStdString());
+        const Answer a = edit(id, set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("登记时间不能为空！"));
+        EXPECT_EQ(value(id, "billdate"), before);
+        EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("张三"));
+    }
+    const qint64 orders = count("select count(*) from ex_express");
+    EXPECT_EQ(create({Row{}}, 0, QStringLiteral(",billdate"), QStringLiteral(",null")).result.value(0),
+              QStringLiteral("登记时间不能为空！"));
+    EXPECT_EQ(count("select count(*) from ex_express"), orders);
+    EXPECT_EQ(logLines(), lines);
+    const Answer moved = edit(id, QStringLiteral("billdate='2026-03-02 10:00:00'"));
+    EXPECT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+}
+
 TEST_P(DeliveryTest, AmountsAreNeverNegative)
 {
     const qint64 open = created();
