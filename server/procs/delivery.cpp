@@ -39,7 +39,7 @@
 // - Money through the open-item ledger: the shop settlement is a receivable of the
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
 //   the pass of an order with 物流代收 a receivable of the logistics company (44);
-//   their undo, and the un-audit, withdraw them. Amounts are never negative.
+//   their undo, and the un-audit, withdraw them. Amounts are never negative nor empty.
 // - With the setting updatecustomer the contact, phone and address a save writes
 //   become the customer's record once the save is checked (customers_contacts.h).
 // - Every step checks the operator's scope of the order list (61) and writes one line
@@ -60,6 +60,7 @@
 #include "server/procs/stock_bills.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 
 using namespace vendrel;
@@ -89,6 +90,10 @@ const QString kOtherGoods = QStringLiteral("第%1行商品与引用的单据明�
 // Engineering rows are quoted by 送货 orders only.
 constexpr int kEngineeringRow = 5;
 const QString kNegativeReplace = QStringLiteral("物流代收不能小于0！");
+const QHash<QString, QString> kEmptiedAmounts = {
+    {QStringLiteral("replaceamount"), QStringLiteral("物流代收不能为空！")},
+    {QStringLiteral("shopamount"), QStringLiteral("商场结算金额不能为空！")},
+    {QStringLiteral("deliveryamount"), QStringLiteral("物流结算金额不能为空！")}};
 const QString kReplaceTooLarge = QStringLiteral("物流代收太大！");
 const QString kShopTooLarge = QStringLiteral("商场结算金额太大！");
 const QString kDeliveryTooLarge = QStringLiteral("物流结算金额太大！");
@@ -291,6 +296,10 @@ SetList readSet(ProcCall &p, const QString &table, const QString &text, const QS
         const QString column = a.column.toLower();
         if (a.kind != gate::Assignment::Kind::Value || !allowed.contains(column, Qt::CaseInsensitive))
             throw bills::BillRefused(kColumnRefused.arg(column));
+        // An amount is a figure; an emptied one is refused by name (its column holds none).
+        if (a.sql.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            if (const QString why = kEmptiedAmounts.value(column); !why.isEmpty())
+                throw bills::BillRefused(why);
         // 服务进度 names a progress of the list, never none.
         if (column == QLatin1String("serviceplanid"))
             if (const QString why = orders::progressRefusal(p, a.value); !why.isEmpty())
@@ -878,6 +887,14 @@ VENDREL_PROCEDURE(ex_createbill)
         for (const QString &c : cols.names)
             if (!editorColumns().contains(c, Qt::CaseInsensitive) && c.compare(QLatin1String("billtype"), Qt::CaseInsensitive))
                 throw bills::BillRefused(kColumnRefused.arg(c));
+        // An emptied amount is refused by name, as a save's (a list the gate refuses is
+        // refused by the insert).
+        const gate::Fragment values =
+            g->valueList(QStringLiteral("ex_express"), cols.names, p.text(QStringLiteral("@strFldContent")));
+        for (int i = 0; values.ok && i < cols.names.size() && i < values.valueParams.size(); ++i)
+            if (values.valueParams[i] < 0)
+                if (const QString why = kEmptiedAmounts.value(cols.names[i].toLower()); !why.isEmpty())
+                    throw bills::BillRefused(why);
         const QString code = bills::drawBillCode(p, kCodeSeries);
         const qint64 id = bills::insertHeader(p, deliveryTables(), {QStringLiteral("billcode"), QStringLiteral("billstate")},
                                               {code, kDispatch});

@@ -556,6 +556,38 @@ TEST_P(DeliveryTest, AmountsAreNeverNegative)
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
 }
 
+// An amount emptied by its text (null) is refused by name and nothing is kept or booked;
+// it failed as 保存失败！ with an error-log line of the column's constraint.
+TEST_P(DeliveryTest, AnEmptiedAmountIsRefusedByName)
+{
+    const qint64 open = created();
+    const qint64 id = inAudit();
+    const int lines = logLines();
+    const struct {
+        const char *what;
+        std::function<Answer()> run;
+        const char *message;
+    } cases[] = {
+        {"the collected amount", [&] { return edit(open, "replaceamount=null"); }, "物流代收不能为空！"},
+        {"the collected amount of a registration",
+         [&] { return create({Row{}}, 0, QStringLiteral(",replaceamount"), QStringLiteral(",null")); },
+         "物流代收不能为空！"},
+        {"the shop settlement", [&] { return step(id, 5, "shopamount=null"); }, "商场结算金额不能为空！"},
+        {"the logistics settlement", [&] { return step(id, 7, "deliveryamount=null"); }, "物流结算金额不能为空！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = c.run();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_DOUBLE_EQ(value(open, "replaceamount").toDouble(), 0);
+    EXPECT_EQ(value(id, "shopchargeflag").toInt(), 0);
+    EXPECT_EQ(value(id, "deliverychargeflag").toInt(), 0);
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
+}
+
 // Amounts of 10^14 and more, which the amount columns take but no figure holds, are refused
 // by name before anything is kept: the collected amount and the two settlements' amounts
 // were saved and booked as the ledger's receivable or payable (9999999999999999 wrapped).
