@@ -280,6 +280,7 @@ struct SetList {
     QString sql;
     QVariantList params;
     QStringList names;
+    QStringList nulls; // the columns set to null
 };
 
 SetList readSet(ProcCall &p, const QString &table, const QString &text, const QStringList &allowed)
@@ -297,9 +298,11 @@ SetList readSet(ProcCall &p, const QString &table, const QString &text, const QS
         if (a.kind != gate::Assignment::Kind::Value || !allowed.contains(column, Qt::CaseInsensitive))
             throw bills::BillRefused(kColumnRefused.arg(column));
         // An amount is a figure; an emptied one is refused by name (its column holds none).
-        if (a.sql.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        if (a.sql.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
             if (const QString why = kEmptiedAmounts.value(column); !why.isEmpty())
                 throw bills::BillRefused(why);
+            out.nulls << column;
+        }
         // 服务进度 names a progress of the list, never none.
         if (column == QLatin1String("serviceplanid"))
             if (const QString why = orders::progressRefusal(p, a.value); !why.isEmpty())
@@ -310,6 +313,26 @@ SetList readSet(ProcCall &p, const QString &table, const QString &text, const QS
     }
     out.sql = parts.join(QStringLiteral(", "));
     return out;
+}
+
+// A row's figures and flag are never emptied: refused by the row's line (the rows of
+// the order on file up to it, by id; a new row comes after them).
+int lineOf(ProcCall &p, qint64 id, qint64 row)
+{
+    return int(p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ? and "
+                                          "expressdetailid <= ?"),
+                           {id, row})
+                   .toLongLong());
+}
+
+void refuseEmptiedRowValues(const QStringList &nulls, int line)
+{
+    static const QHash<QString, QString> messages = {{QStringLiteral("qty"), kQuantity},
+                                                     {QStringLiteral("outinflag"), kOutInFlag},
+                                                     {QStringLiteral("factqty"), kFactQty}};
+    for (const QString &c : nulls)
+        if (const QString why = messages.value(c.toLower()); !why.isEmpty())
+            throw bills::BillRefused(why.arg(line));
 }
 
 // The statements a step's change procedure keeps for the step (sql, params).
@@ -935,6 +958,8 @@ VENDREL_PROCEDURE(ex_editbill)
             const qint64 row = bills::rowIdOf(*g, QStringLiteral("ex_expressdetail"), QStringLiteral("expressdetailid"),
                                               p.text(QStringLiteral("@strCondition")));
             const SetList set = readSet(p, QStringLiteral("ex_expressdetail"), text, kSignInRowColumns);
+            if (!set.nulls.isEmpty())
+                refuseEmptiedRowValues(set.nulls, lineOf(p, id, row));
             if (!set.sql.isEmpty())
                 keepPending(id,
                             QStringLiteral("update ex_expressdetail set %1 where expressdetailid = ? and expressid = ?")
@@ -959,6 +984,18 @@ VENDREL_PROCEDURE(ex_editbill)
             for (int i = 0; i + 1 < cols.names.size(); ++i)
                 if (!kRowInsertColumns.contains(cols.names[i], Qt::CaseInsensitive))
                     throw bills::BillRefused(kColumnRefused.arg(cols.names[i]));
+            const gate::Fragment values =
+                g->valueList(QStringLiteral("ex_expressdetail"), cols.names, p.text(QStringLiteral("@strFldContent")));
+            QStringList nulls;
+            for (int i = 0; values.ok && i < cols.names.size() && i < values.valueParams.size(); ++i)
+                if (values.valueParams[i] < 0)
+                    nulls << cols.names[i];
+            if (!nulls.isEmpty())
+                refuseEmptiedRowValues(
+                    nulls,
+                    int(p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ?"), {id})
+                            .toLongLong()) +
+                        1);
             const qint64 row = bills::insertDetail(p, deliveryTables());
             auto &memo = bills::callMemo();
             QVariantList fresh = memo.value(freshKey(id)).toList();
@@ -980,6 +1017,8 @@ VENDREL_PROCEDURE(ex_editbill)
                 break;
             }
             const SetList set = readSet(p, QStringLiteral("ex_expressdetail"), text, kRowChangeColumns);
+            if (!set.nulls.isEmpty())
+                refuseEmptiedRowValues(set.nulls, lineOf(p, id, row));
             if (set.sql.isEmpty() || p.db.exec(QStringLiteral("update ex_expressdetail set %1 where expressdetailid = ? "
                                                               "and expressid = ?")
                                                    .arg(set.sql),

@@ -588,6 +588,64 @@ TEST_P(DeliveryTest, AnEmptiedAmountIsRefusedByName)
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
 }
 
+// A row's quantity, 需出入库 and returned quantity emptied by their text (null) are
+// refused by the row's line, nothing written; they failed as 保存失败！ / 审核失败！ with
+// an error-log line of the column's constraint.
+TEST_P(DeliveryTest, AnEmptiedRowFigureIsRefusedByItsLine)
+{
+    const qint64 open = created({Row{}, Row{}});
+    const qint64 id = inAudit();
+    const QString first = QStringLiteral("expressdetailid=%1").arg(firstRow(open));
+    const QString second = QStringLiteral("expressdetailid=%1").arg(firstRow(open) + 1);
+    const QString signed_ = QStringLiteral("expressdetailid=%1").arg(firstRow(id));
+    Row noQty, noFlag;
+    noQty.qty = QStringLiteral("null");
+    noFlag.outinflag = QStringLiteral("null");
+    const int lines = logLines();
+    const qint64 orders = count("select count(*) from ex_express");
+    const struct {
+        const char *what;
+        std::function<Answer()> run;
+        const char *message;
+    } cases[] = {
+        {"a registration's row quantity",
+         [&] {
+             return create({Row{}, noQty});
+         },
+         "第2行数量必须大于0！"},
+        {"a registration's row flag", [&] { return create({noFlag}); }, "第1行需出入库不正确！"},
+        {"a new row's quantity", [&] { return edit(open, {}, inserted(noQty)); }, "第3行数量必须大于0！"},
+        {"a changed quantity",
+         [&] {
+             return edit(open, {}, {}, {"qty=null", second, "expressdetailid=0", second});
+         },
+         "第2行数量必须大于0！"},
+        {"a changed flag",
+         [&] {
+             return edit(open, {}, {}, {"outinflag=null", first, "expressdetailid=0", first});
+         },
+         "第1行需出入库不正确！"},
+        {"a returned quantity",
+         [&] {
+             return save(head(3, 2, id, {}, QStringLiteral("signmanid=%1").arg(signer), 0, 1, 0, 1), {},
+                         {QStringLiteral("factqty=null"), signed_, "0", signed_});
+         },
+         "第1行退回数量必须在0和已出入库数量之间！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = c.run();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(count("select count(*) from ex_express"), orders);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {open}), 2);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ? and qty = 2 and outinflag = 1", {open}),
+              2);
+    EXPECT_EQ(value(id, "signflag").toInt(), 0);
+}
+
 // Amounts of 10^14 and more, which the amount columns take but no figure holds, are refused
 // by name before anything is kept: the collected amount and the two settlements' amounts
 // were saved and booked as the ledger's receivable or payable (9999999999999999 wrapped).
