@@ -148,6 +148,8 @@ constexpr int kQcAdviceBytes = 500;
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kNoInfoFeeParty = QStringLiteral("该信息费结算对象不存在，请重新选择！");
 const QString kNoBillDate = QStringLiteral("签订日期不能为空！");
+const QString kNoEndDate = QStringLiteral("截止日期不能为空！");
+const QString kDatesWrong = QStringLiteral("签订日期与截至日期不正确！");
 const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
 const QString kPhoneTooLong = QStringLiteral("联系电话太长！");
 const QString kShopNoTooLong = QStringLiteral("厂商单号太长！");
@@ -563,8 +565,9 @@ bool followsChange(ProcCall &p)
 
 // The header editor of an engineering order (actions 0 and 200): the customer is a
 // customer on file other than company 1, the information-fee party a provider marked
-// for information fees, the date is never emptied and the texts keep their widths.
-QString judgeEngineeringHeader(ProcCall &p, const gate::Assignment &item)
+// for information fees, the date is never emptied, the contract's end stays after its
+// sign date as the entry holds it, and the texts keep their widths.
+QString judgeEngineeringHeader(ProcCall &p, qint64 orderId, const gate::Assignment &item)
 {
     static const QHash<QString, std::pair<int, QString>> widths = {
         {QStringLiteral("linkman"), {50, kLinkmanTooLong}}, {QStringLiteral("phone"), {50, kPhoneTooLong}},
@@ -576,6 +579,14 @@ QString judgeEngineeringHeader(ProcCall &p, const gate::Assignment &item)
         return textWidth(item.value.toString()) > w->first ? w->second : QString();
     if (column == QLatin1String("billdate"))
         return none || item.value.toString().trimmed().isEmpty() ? kNoBillDate : QString();
+    if (column == QLatin1String("enddate")) {
+        const QDate end = none ? QDate() : vendrel::dayOf(item.value);
+        if (!end.isValid())
+            return kNoEndDate;
+        const QDate start = vendrel::dayOf(
+            p.db.scalar(QStringLiteral("select startdate from ep_engineering where engineeringid = ?"), {orderId}));
+        return start.isValid() && start >= end ? kDatesWrong : QString();
+    }
     if (column == QLatin1String("customerid")) {
         if (none || item.value.toLongLong() <= 1)
             return kNoCustomer;
@@ -877,7 +888,7 @@ int changeOrder(ProcCall &p, Kind kind)
         if (const QString why = judgeItem(p, *a, allowed, item); !why.isEmpty())
             return refuseWith(p, why);
         if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
-            if (const QString why = kind == Kind::Engineering ? judgeEngineeringHeader(p, item)
+            if (const QString why = kind == Kind::Engineering ? judgeEngineeringHeader(p, o->id, item)
                                                               : judgeEdited(p, kind, item.column, item.value);
                 !why.isEmpty())
                 return refuseWith(p, why);

@@ -4,6 +4,7 @@
 // subsidies recomputed by the server, the price restriction, state rules of change,
 // confirm, taking back and delete, the receivable with its prepayment, the data scope
 // in every step, and the progress log.
+#include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
 #include "server/core/testing/methodtest.h"
@@ -1048,6 +1049,34 @@ TEST_P(EngineeringTest, HeaderEditJudgesEveryColumnItSets)
     ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
     EXPECT_EQ(value(id, "customerid").toLongLong(), other);
     EXPECT_EQ(value(id, "shopno").toString(), QStringLiteral("SC-10"));
+}
+
+// The header editor holds the contract's end as the entry does: never emptied, after
+// its sign date.
+TEST_P(EngineeringTest, HeaderEditKeepsTheContractsEndAfterItsSignDate)
+{
+    const qint64 id = saved(header(), {row()}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const struct {
+        const char *name;
+        QString set;
+        QString message;
+    } refused[] = {
+        {"end emptied", QStringLiteral("enddate=null"), QStringLiteral("截止日期不能为空！")},
+        {"end before the sign date", QStringLiteral("enddate='2026-02-01'"),
+         QStringLiteral("签订日期与截至日期不正确！")},
+        {"end on the sign date", QStringLiteral("enddate='2026-03-01'"), QStringLiteral("签订日期与截至日期不正确！")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const Answer a = step(id, 0, c.set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(vendrel::dayOf(value(id, "enddate")), QDate(2026, 6, 30));
+    }
+    const Answer later = step(id, 0, QStringLiteral("enddate='2026-07-31'"));
+    ASSERT_EQ(later.status, S_OK_) << later.result.value(0).toStdString();
+    EXPECT_EQ(vendrel::dayOf(value(id, "enddate")), QDate(2026, 7, 31));
 }
 
 // The dispatch list (202): one row per order in construction, however many lines it
