@@ -20,6 +20,10 @@
 //   the same item in a work order that is not cancelled, and the catalogue price when
 //   he has none. A customer without a price kind (0) gets the reference sale price.
 //   The discount is the customer's srate1 / srate2.
+// - Engineering orders are priced as their dispatch form prices a line, whatever the
+//   customer: manufacturer lines (flag 1) the item's manufacturer amount or the goods'
+//   manufacturer price, customer lines (flag 0) the item's customer amount and goods at
+//   0, each at discount 1; free lines 0 at discount 0. No contract or price kind applies.
 // - The discounted price is base × discount; the line's amounts follow from it. A
 //   product no stored figure holds (10^14 or more) refuses the line.
 #include "service_engine.h"
@@ -165,6 +169,22 @@ Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, 
     return out;
 }
 
+// An engineering order's line as its dispatch form prices it.
+Price engineeringPrice(ProcCall &p, bool service, int chargeflag, qint64 itemId)
+{
+    if (chargeflag != 0 && chargeflag != 1)
+        return {2, Decimal(), Decimal()};
+    Price out{chargeflag, Decimal(), Decimal::fromInt(1)};
+    if (service)
+        out.base = Decimal::fromVariant(
+            p.db.scalar(QStringLiteral("select %1 from aa_service where serviceid = ?")
+                            .arg(chargeflag == 1 ? QStringLiteral("provideramount") : QStringLiteral("customeramount")),
+                        {itemId}));
+    else if (chargeflag == 1)
+        out.base = goodsColumn(p, QStringLiteral("providerprice"), itemId);
+    return out;
+}
+
 } // namespace
 
 std::optional<LastPrice> lastWorkPrice(ProcCall &p, bool service, qint64 itemId, qint64 customerId,
@@ -194,8 +214,10 @@ bool priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qi
                        {lineId}, 1);
         if (r.rows.isEmpty())
             return true;
-        const Price price = servicePrice(p, *o, contract, r.rows.first().value(0).toInt(),
-                                         r.rows.first().value(1).toLongLong(), lineId);
+        const int flag = r.rows.first().value(0).toInt();
+        const qint64 item = r.rows.first().value(1).toLongLong();
+        const Price price = k.kind == Kind::Engineering ? engineeringPrice(p, true, flag, item)
+                                                        : servicePrice(p, *o, contract, flag, item, lineId);
         const std::optional<Decimal> amount = price.base.storedTimes(price.disc, 2);
         if (!amount)
             return false;
@@ -209,8 +231,10 @@ bool priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qi
         QStringLiteral("select chargeflag, goodsid from aa_goodsdetail where goodsdetailid = ?"), {lineId}, 1);
     if (r.rows.isEmpty())
         return true;
-    const Price price =
-        goodsPrice(p, k, *o, contract, r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong(), lineId);
+    const int flag = r.rows.first().value(0).toInt();
+    const qint64 item = r.rows.first().value(1).toLongLong();
+    const Price price = k.kind == Kind::Engineering ? engineeringPrice(p, false, flag, item)
+                                                    : goodsPrice(p, k, *o, contract, flag, item, lineId);
     // The product of two stored figures may lie far beyond what one holds (a catalogue
     // price of 10^13 at a discount of 100): it is refused, never written wrapped.
     const std::optional<Decimal> discounted = price.base.storedTimes(price.disc);

@@ -14,8 +14,9 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-const char *const kOrderTable[] = {"is_install", "rp_repair"};
-const char *const kOrderKey[] = {"installid", "repairid"};
+constexpr int kEngineeringInConstruction = 2;
+const char *const kOrderTable[] = {"is_install", "rp_repair", "ep_engineering"};
+const char *const kOrderKey[] = {"installid", "repairid", "engineeringid"};
 
 class ServicePricingTest : public MethodTest {
 protected:
@@ -30,17 +31,20 @@ protected:
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice, providerprice, lprice1) "
                              "values ('G1', '皮带', 30, 20, 25)",
                              {}, "goodsid");
-        locked = operatorWith({"1000104", "1500104", "1500113", "2702102"});
+        locked = operatorWith({"1000104", "1500104", "1500113", "3000106", "2702102"});
         actAs(locked);
     }
 
-    // An order of kind 0 or 1 in dispatch; `set` names further columns.
+    // An order of kind 0, 1 or 2 in dispatch (an engineering order in construction);
+    // `set` names further columns.
     qint64 order(int kind, const QString &set = QString())
     {
         static int n = 0;
         const qint64 id = acc().insert(
-            QStringLiteral("insert into %1 (billcode, billstate, customerid, sn1) values (?, 0, ?, 'SN-1')")
-                .arg(QString::fromLatin1(kOrderTable[kind])),
+            kind == 2 ? QStringLiteral("insert into ep_engineering (billcode, billstate, customerid) values (?, %1, ?)")
+                            .arg(kEngineeringInConstruction)
+                      : QStringLiteral("insert into %1 (billcode, billstate, customerid, sn1) values (?, 0, ?, 'SN-1')")
+                            .arg(QString::fromLatin1(kOrderTable[kind])),
             {QStringLiteral("P%1").arg(++n), customer}, QString::fromLatin1(kOrderKey[kind]));
         if (!set.isEmpty())
             acc().exec(QStringLiteral("update %1 set %2 where %3 = ?")
@@ -125,6 +129,11 @@ TEST_P(ServicePricingTest, LockedPricesFollowFlagContractAndPriceKind)
         {"contract: service free", 0, 2, 2, 0, 0, {2, 0, 0, 0}, {0, 30, 0.8, 24}},
         {"contract: all free", 1, 2, 0, 0, 1, {2, 0, 0, 0}, {2, 0, 0, 0}},
         {"from a contract that covers nothing", 1, 2, 5, 0, 0, {0, 60, 0.9, 54}, {0, 30, 0.8, 24}},
+        // An engineering order's lines are priced as its dispatch form prices them: no
+        // customer price kind or discount, goods of the customer at 0.
+        {"engineering, customer", 2, 5, -1, 0, 0, {0, 60, 1, 60}, {0, 0, 1, 0}},
+        {"engineering, manufacturer", 2, 5, -1, 1, 1, {1, 45, 1, 45}, {1, 20, 1, 20}},
+        {"engineering, free", 2, 5, -1, 2, 2, {2, 0, 0, 0}, {2, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,6 +160,8 @@ TEST_P(ServicePricingTest, LockedPricesFollowFlagContractAndPriceKind)
                                      {c.kind, id})
                              .toDouble(),
                          c.goods.price * 2);
+        if (c.kind == 2)
+            continue; // an engineering order keeps no manufacturer's side
         // What each side owes follows its lines before anything is settled: a line priced
         // for the manufacturer (flag 1) counts on its side, one for the customer (0) on his.
         const RowPacket owed = acc().query(
