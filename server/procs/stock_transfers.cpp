@@ -16,7 +16,8 @@
 //   un-audited.
 // - A shortage application moves no stock; its kind (billtype) stays as it was made;
 //   while a purchase order quotes one of its rows (referqty) it is not un-audited.
-// Only open bills change or are deleted; amounts are the server's.
+// Only open bills change or are deleted; amounts are the server's. The header remark of
+// each kind holds 100 bytes as its entry counts them (a Chinese character two).
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
@@ -413,7 +414,8 @@ struct Registration {
              .checkRow = checkTransferRow,
              .beforeChange = releaseQuotes,
              .afterChange = takeQuotes,
-             .move = moveTransfer});
+             .move = moveTransfer,
+             .remarkBytes = 100});
         stockbills::registerOwnKind(
             {.kind = kApplication,
              .name = "st_applyallot",
@@ -425,7 +427,8 @@ struct Registration {
              .checkRow = checkApplicationRow,
              .beforeChange = rememberApplicationTypes,
              .move = nothing,
-             .undo = keepQuotedApplication});
+             .undo = keepQuotedApplication,
+             .remarkBytes = 100});
         // The application lists un-audit and delete under a kind of their own.
         bills::registerKind(bills::Stock, kApplicationUndo, bills::Step::Unaudit,
                             QStringLiteral("st_applyallot_unaudit"));

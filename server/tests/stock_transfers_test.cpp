@@ -712,6 +712,60 @@ TEST_P(StockTransfersTest, AShortageRemarkPast100BytesIsRefused)
     }
 }
 
+// A transfer's and an application's remark take at most 100 bytes, a Chinese character
+// two, as their entries count them, whatever the database's column would hold: a longer
+// one, on a new bill or a change, is refused by name with nothing written and nothing
+// logged.
+TEST_P(StockTransfersTest, TransferAndApplicationRemarksPast100BytesAreRefused)
+{
+    const QString chinese50(50, QChar(0x6539));
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"100 letters", QString(100, QLatin1Char('a')), true},
+        {"50 Chinese characters", chinese50, true},
+        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
+    };
+    const qint64 transferId = billOf(newTransfer(0, storeA, storeB, "1"));
+    const qint64 applicationId = billOf(newApplication(0, 0, storeB));
+    ASSERT_GT(transferId * applicationId, 0) << log().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString refusal = c.kept ? QString() : QStringLiteral("备注内容太长！");
+        const qint64 transfers = count("select count(*) from st_allot");
+        const Answer transfer = save(
+            header(1, "allotid", 1, 0, "billdate,opid,billtype,outstoreid,instoreid,remark",
+                   QStringLiteral("'2024-06-02',57,0,%1,%2,'%3'").arg(storeA).arg(storeB).arg(c.remark), 1, 0, 0, 0),
+            insertRow("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                      QStringLiteral("%1,1,0,0,0,0").arg(goods)));
+        EXPECT_EQ(transfer.result.value(0), refusal) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_allot"), transfers + (c.kept ? 1 : 0));
+        const qint64 applications = count("select count(*) from st_applyallot");
+        const Answer application = save(
+            header(12, "applyallotid", 1, 0, "billdate,opid,billtype,filedtype,inoutstoreid,remark",
+                   QStringLiteral("'2024-06-01',57,0,0,%1,'%2'").arg(storeB).arg(c.remark), 1, 0, 0, 0),
+            insertRow("applyallotdetailid", "goodsid,qty,price,goodsamount", QStringLiteral("%1,5,3,0").arg(goods)));
+        EXPECT_EQ(application.result.value(0), refusal) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_applyallot"), applications + (c.kept ? 1 : 0));
+
+        const Answer transferChanged =
+            save(header(1, "allotid", 2, transferId, {}, QStringLiteral("remark='%1'").arg(c.remark), 0, 0, 0, 0));
+        EXPECT_EQ(transferChanged.result.value(0), refusal) << log().toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_allot where allotid = ?", {transferId}).toString() == c.remark,
+                  c.kept);
+        const Answer applicationChanged = save(
+            header(12, "applyallotid", 2, applicationId, {}, QStringLiteral("remark='%1'").arg(c.remark), 0, 0, 0, 0));
+        EXPECT_EQ(applicationChanged.result.value(0), refusal) << log().toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_applyallot where applyallotid = ?", {applicationId}).toString() ==
+                      c.remark,
+                  c.kept);
+        EXPECT_EQ(log(), QString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
