@@ -3,11 +3,12 @@
 // delete as kind 14) and shortage applications (kind 7).
 // - A transfer moves each row out of its out store at the store's cost and into its in
 //   store at that value; both stores are in use, of the bill's stock type (typeflag =
-//   billtype) and different. A row may quote an open row of an audited application of
-//   the same type (referbilltype 1) whose store is the transfer's in store (申请调入) or
-//   out store (申请拨出); the application row's referqty counts what its quoting rows
-//   hold, at every save and delete of an open transfer, to the quantities' 4 places
-//   (SQLite adds decimals as binary fractions: 0.1 + 0.2 would hold 0.30000000000000004).
+//   billtype, which stays as the bill was made) and different. A row may quote an open
+//   row of an audited application of the same type (referbilltype 1) whose store is the
+//   transfer's in store (申请调入) or out store (申请拨出); the application row's
+//   referqty counts what its quoting rows hold, at every save and delete of an open
+//   transfer, to the quantities' 4 places (SQLite adds decimals as binary fractions:
+//   0.1 + 0.2 would hold 0.30000000000000004).
 //   A row that comes to quote one names an application the operator's list (申请查询)
 //   shows him; a row quoting anew or raised takes no more than the application row
 //   holds open: its qty less what 终止 closed of it less what other rows quote.
@@ -120,6 +121,25 @@ void nothing(ProcCall &, qint64) {}
 
 // ---------------------------------------------------------------- transfers
 
+// Header columns that a change must leave as they are: their values before the change,
+// kept for the call under key, and whether the values after it are the same (no values
+// kept, as for a new bill: nothing to compare).
+QString keptText(const QVariantList &values)
+{
+    QStringList t;
+    for (const QVariant &v : values)
+        t << QString::number(v.toInt());
+    return t.join(QLatin1Char(':'));
+}
+
+void rememberKept(const QString &key, const QVariantList &values) { bills::callMemo().insert(key, keptText(values)); }
+
+bool keptAsBefore(const QString &key, const QVariantList &values)
+{
+    const QVariant before = bills::callMemo().take(key);
+    return !before.isValid() || before.toString() == keptText(values);
+}
+
 struct Transfer {
     int type = 0;
     qint64 outStore = 0, inStore = 0;
@@ -137,12 +157,17 @@ Transfer transfer(ProcCall &p, qint64 id)
 
 bool knownType(int type) { return type == 0 || type == 1; }
 
-// Two different stores in use of the bill's type, both of the operator's stores.
+QString transferTypeKey(qint64 id) { return QStringLiteral("st_allot.type:%1").arg(id); }
+
+// Two different stores in use of the bill's type, both of the operator's stores; a
+// change leaves the type as it was.
 void checkTransfer(ProcCall &p, qint64 id)
 {
     const Transfer t = transfer(p, id);
     if (!knownType(t.type))
         throw bills::BillRefused(kBadBillType);
+    if (!keptAsBefore(transferTypeKey(id), {t.type}))
+        throw bills::BillRefused(kKindFixed);
     stockbills::checkStore(p, t.outStore, t.type, kNoOutStore);
     stockbills::checkStore(p, t.inStore, t.type, kNoInStore);
     if (t.outStore == t.inStore)
@@ -183,9 +208,13 @@ QString quoteOf(const QVariant &row, qint64 applicationRow)
 }
 
 // Before a change or delete of an open transfer its rows give back what they quoted
-// (the rows, what they quoted and how much are remembered for the rest of the call) ...
+// (the rows, what they quoted and how much are remembered for the rest of the call, and
+// the bill's type, which the change must leave as it is) ...
 void releaseQuotes(ProcCall &p, qint64 id)
 {
+    if (const QVariant type = p.db.scalar(QStringLiteral("select billtype from st_allot where allotid = ?"), {id});
+        type.isValid() && !type.isNull())
+        rememberKept(transferTypeKey(id), {type});
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
     QVariantMap held;
     for (const auto &r : rows.rows) {
@@ -299,25 +328,6 @@ void moveTransfer(ProcCall &p, qint64 id)
 }
 
 // ---------------------------------------------------------------- applications
-
-// Header columns that a change must leave as they are: their values before the change,
-// kept for the call under key, and whether the values after it are the same (no values
-// kept, as for a new bill: nothing to compare).
-QString keptText(const QVariantList &values)
-{
-    QStringList t;
-    for (const QVariant &v : values)
-        t << QString::number(v.toInt());
-    return t.join(QLatin1Char(':'));
-}
-
-void rememberKept(const QString &key, const QVariantList &values) { bills::callMemo().insert(key, keptText(values)); }
-
-bool keptAsBefore(const QString &key, const QVariantList &values)
-{
-    const QVariant before = bills::callMemo().take(key);
-    return !before.isValid() || before.toString() == keptText(values);
-}
 
 QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").arg(id); }
 

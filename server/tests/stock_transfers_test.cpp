@@ -320,6 +320,36 @@ TEST_P(StockTransfersTest, AnApplicationKeepsItsTypes)
     EXPECT_EQ(count("select count(*) from st_applyallot where remark = '改'"), 1);
 }
 
+// An open transfer changes its stores, remark and rows, but keeps its stock type (its
+// editor shows the type and cannot change it); a change that names it as it is goes
+// through.
+TEST_P(StockTransfersTest, ATransferKeepsItsStockType)
+{
+    const qint64 id = billOf(newTransfer(0, storeA, storeB, "1"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const struct {
+        QString set;
+        const char *message;
+    } cases[] = {
+        {QStringLiteral("billtype=1,outstoreid=%1,instoreid=%2").arg(waste).arg(waste2), "单据类型不能修改！"},
+        {QStringLiteral("billtype=1"), "单据类型不能修改！"},
+        {QStringLiteral("billtype=0,instoreid=%1,remark='改'").arg(storeC), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const Answer a = save(header(1, "allotid", 2, id, {}, c.set, 0, 0, 0, 0));
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(
+            count("select count(*) from st_allot where allotid = ? and billtype = 0 and outstoreid = ?", {id, storeA}),
+            1);
+    }
+    EXPECT_EQ(count("select count(*) from st_allot where remark = '改' and instoreid = ?", {storeC}), 1);
+    // The type kept, the bill still audits.
+    ASSERT_EQ(audit(1, "allotid", id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(storeC), 1);
+}
+
 // An open shortage application changes its remark, not its kind; a change that names
 // the kind as it is goes through.
 TEST_P(StockTransfersTest, AShortageKeepsItsKind)
