@@ -38,9 +38,11 @@ const servicerules::PrintDataRegistrar drawPrint(2, 311, {QStringLiteral("220210
                                                  billPrint(134, 135, QStringLiteral("drawid")));
 const servicerules::PrintDataRegistrar wastePrint(2, 309, {QStringLiteral("2201706"), QStringLiteral("2201806")},
                                                   billPrint(112, 113, QStringLiteral("wastemanageid")));
-// 打印单据 of the entries (2200706, 2201906) and 打印 of the lists (2200806, 2202006).
-const servicerules::PrintDataRegistrar transferPrint(2, 302, {QStringLiteral("2200706"), QStringLiteral("2200806")},
-                                                     billPrint(72, 73, QStringLiteral("allotid")));
+// 打印单据 of the entries (2200706, 2201906) and 打印 of the lists (2200806, 2202006);
+// 调拨查询's 打印 asks no print right: whoever may open it (2200802) prints from it.
+const servicerules::PrintDataRegistrar
+    transferPrint(2, 302, {QStringLiteral("2200706"), QStringLiteral("2200806"), QStringLiteral("2200802")},
+                  billPrint(72, 73, QStringLiteral("allotid")));
 const servicerules::PrintDataRegistrar shortagePrint(2, 310, {QStringLiteral("2201906"), QStringLiteral("2202006")},
                                                      billPrint(114, 115, QStringLiteral("shortstockid")));
 

@@ -167,7 +167,7 @@ const Registrar transferTables({
      .setReader = vendrel::server::tables::readPrintCount,
      .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
-     .stateChange = {"2200706", "2200806"}},
+     .stateChange = {"2200706", "2200806", "2200802"}}, // 调拨查询 prints for whoever opens it
     {.table = "st_shortstock",
      .setReader = vendrel::server::tables::readPrintCount,
      .checkBefore = vendrel::server::bills::printCountOnOne,

@@ -682,6 +682,39 @@ TEST_P(StockTransfersTest, ListPrintAndPrintCount)
     EXPECT_EQ(billState("st_allot", "allotid", id), 0);
 }
 
+// 调拨查询 prints for whoever may open it: an operator holding the list's browse right
+// alone fetches the print of a bill his list shows, and counts it, as the list's 打印
+// asks no print right; a bill his list does not show prints for him no more than before.
+TEST_P(StockTransfersTest, TheListPrintsForWhoeverMayOpenIt)
+{
+    const qint64 id = billOf(newTransfer(0, storeA, storeB, "1"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const auto print = [&](int set) {
+        return call(PR_Print, {texts({"2", "302", QString::number(set), QString::number(id), "", "1", ""})}, kNoResult);
+    };
+    const auto countPrint = [&] {
+        const QString cond = QStringLiteral("allotid=%1").arg(id);
+        return simple(AA_Update1, {"st_allot", "printqty=printqty+1", "", "", cond, "0", ""});
+    };
+    actAs(operatorWith({"2200802"}));
+    for (int set : {0, 1}) {
+        SCOPED_TRACE(set);
+        const Answer p = print(set);
+        ASSERT_EQ(p.status, S_OK_) << p.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
+    EXPECT_EQ(countPrint().status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select printqty from st_allot where allotid = ?", {id}), 1);
+
+    // Neither the list's browse right nor a print right reads another salesman's bill
+    // for a clerk bound to his own.
+    const qint64 other = operatorWith({});
+    acc().exec("update st_allot set salesmanid = ? where allotid = ?", {other, id});
+    actAs(operatorWith({"2200802", "2700202"}));
+    const Answer p = print(0);
+    EXPECT_TRUE(p.status != S_OK_ || fx->session().queryClt.rows.isEmpty()) << log().toStdString();
+}
+
 // An open transfer holds its goods in the out store until the audit; clearing the
 // business data empties the three kinds' tables.
 TEST_P(StockTransfersTest, OpenTransfersReserveTheOutStoreAndClearingEmptiesThem)
