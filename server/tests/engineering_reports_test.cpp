@@ -387,6 +387,67 @@ TEST_P(TechnicianEfficiency, CountsFinishedRepairWorkLessTheirPauses)
     EXPECT_EQ(logLines(), logs + 1);
 }
 
+// The rows keep to the scope of the work-order list behind them (query 91): an operator
+// bound to a department, or to his own business, counts only the work of the repair
+// orders that list shows him, and each row adds up to what its 明细 lists.
+TEST_P(TechnicianEfficiency, KeepsToTheScopeOfTheWorkOrderListBehindIt)
+{
+    acc().exec("delete from aa_worktechnician");
+    acc().exec("delete from aa_workdetail");
+    const qint64 sales = acc().insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    const qint64 bound = operatorWith(kReportWindows, QStringLiteral("部门员"));
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, service});
+    const qint64 own = operatorWith(QStringList{"2700202"} + kReportWindows, QStringLiteral("业务员"));
+    const auto repair = [&](qint64 department, qint64 salesman) {
+        return acc().insert("insert into rp_repair (billcode, billstate, departmentid, salesmanid) values "
+                            "(?, 4, ?, ?)",
+                            {QStringLiteral("WX%1%2").arg(department).arg(salesman), department, salesman}, "repairid");
+    };
+    const auto finished = [&](qint64 order, const QList<qint64> &technicians) {
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, enddate, "
+                                      "pauseqty) values (1, 1, ?, '2026-06-05 10:00:00', 0)",
+                                      {order}, "workdetailid");
+        for (qint64 t : technicians)
+            acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, t});
+    };
+    finished(repair(service, 0), {zhang, li});
+    finished(repair(service, own), {zhang});
+    finished(repair(sales, own), {li});
+    finished(repair(sales, 0), {li});
+    acc().exec("update xt_accountset set pausecoefficient = 0");
+    // The work orders query 91 lists the operator for one technician.
+    const auto listed = [&](qint64 technician) {
+        const Answer a = call(AA_Query, {texts({"0", "0", "91", "1",
+                                                " a.billtype=1 and a.billstate=1 and exists(select 1 from "
+                                                "aa_worktechnician x where a.workdetailid=x.workdetailid and "
+                                                "x.technicianid=" +
+                                                    QString::number(technician) + ")"}),
+                                         QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    struct Case {
+        const char *who;
+        qint64 staff;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"administrator", 1, {"张工=2", "李工=3"}},
+        {"bound to 维修部", bound, {"张工=2", "李工=1"}},
+        {"own business", own, {"张工=1", "李工=1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(c.staff, c.staff == 1);
+        EXPECT_EQ(efficiency(" 1=1"), c.rows);
+        for (const QString &row : c.rows) {
+            const QString name = row.section(QLatin1Char('='), 0, 0);
+            EXPECT_EQ(QString::number(listed(ids.value(name))), row.section(QLatin1Char('='), 1)) << name.toStdString();
+        }
+    }
+    actAs(1, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineeringReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, TechnicianEfficiency,
