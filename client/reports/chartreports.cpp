@@ -10,7 +10,8 @@
 // 故障分布图表 counts the troubles within one brand (按品牌) or one machine type (按类别):
 // the grouping ticks and locks its filter and frees the other; it opens empty and
 // loads on 查询 or 刷新. A trouble's row counts the orders of that trouble text as written,
-// and its 明细 lists those, not the orders of other troubles whose text holds it.
+// and its 明细 lists those, not the orders of other troubles whose text holds it; the row
+// 其它 lists the orders without a trouble and those whose trouble is written 其它.
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
 
@@ -52,8 +53,9 @@ QString ordersOf(const Chart &c, ReportWindow &w)
     const QString base = QString::fromLatin1(c.state) + w.condition();
     if (!g.column) {
         const QString name = w.rows().fieldValue(u"by_name").toString();
+        // The row 其它 counts the orders without a trouble and those whose trouble is 其它.
         if (name == kOthers)
-            return base + QStringLiteral(" and (a.trouble is null or a.trouble='')");
+            return base + QStringLiteral(" and (a.trouble is null or a.trouble='' or a.trouble='%1')").arg(kOthers);
         return base + QStringLiteral(" and a.trouble='") +
                QString(name).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     }

@@ -260,8 +260,10 @@ TEST_P(ChartReportForms, TroubleChartLocksItsGroupingsFilterAndDrillsByTheTroubl
     EXPECT_EQ(pie(*w)->title(), "故障分布图--按品牌");
     EXPECT_EQ(w->grid()->column(1).title, "出现次数");
     auto [drilled, codes] = drill(*w);
-    EXPECT_EQ(drilled, " a.billstate=4 " + kJune +
-                           " and (a.brandid is null or a.brandid=0) and (a.trouble is null or a.trouble='')");
+    EXPECT_EQ(
+        drilled,
+        " a.billstate=4 " + kJune +
+            " and (a.brandid is null or a.brandid=0) and (a.trouble is null or a.trouble='' or a.trouble='其它')");
     EXPECT_EQ(codes, QStringList{"WX3"});
 
     auto *brands = w->findChild<QComboBox *>("BoxBrand");
@@ -276,6 +278,20 @@ TEST_P(ChartReportForms, TroubleChartLocksItsGroupingsFilterAndDrillsByTheTroubl
     EXPECT_EQ(codes, QStringList{"WX4"});
     choose(*w, "不制冷");
     EXPECT_EQ(drill(*w).second, QStringList{"WX1"}) << "the orders the row counted";
+}
+
+// A trouble written as 其它 counts in the row 其它 beside the orders without one, and
+// that row's 明细 lists them all.
+TEST_P(ChartReportForms, TheTroubleRowOthersListsTheOrdersItCounted)
+{
+    repair("WX7", 4, "2026-06-14 09:00:00", 0, "其它", 0);
+    auto w = open<ReportWindow>("TForm_RE_RP_Trouble");
+    ASSERT_TRUE(w);
+    press(w.get(), "SpeedButton3");
+    ASSERT_EQ(groups(*w), QStringList{"其它=2"});
+    auto [drilled, codes] = drill(*w);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (QStringList{"WX3", "WX7"})) << drilled.toStdString();
 }
 
 TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
