@@ -143,7 +143,8 @@ const ReportRegistrar visitDrillDown({
 });
 
 // 明细 of a group: the loaded range and department on the visit as a, and the group
-// by the grouping the rows were loaded under; the visits without a form by_id 0.
+// by the grouping the rows were loaded under; the visits without a form by_id 0 (their
+// form empty or 0, as the summary counts them).
 QString groupVisits(ReportWindow &w)
 {
     const qint64 id = w.rows().fieldValue(u"by_id").toLongLong();
@@ -157,8 +158,7 @@ QString groupVisits(ReportWindow &w)
         group = QString::fromLatin1(kOfContent) + QString::number(id) + QLatin1Char(')');
         break;
     default:
-        group = id > 0 ? QStringLiteral(" and a.visittypeid=") + QString::number(id)
-                       : QStringLiteral(" and a.visittypeid is null");
+        group = groupOf(QStringLiteral("a.visittypeid"), id);
     }
     return QStringLiteral(" 1=1") + loaded + group;
 }

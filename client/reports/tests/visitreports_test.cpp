@@ -152,6 +152,33 @@ TEST_P(VisitReportForms, TheVisitListQueriesItsFiltersAndOpensTheVisitedOrder)
     EXPECT_EQ(openOrder(*w, "HF5"), std::make_pair(QString(), QString()));
 }
 
+// A visit whose form is 0 (as older data hold it) counts in the row of the visits
+// without a form, and that row's 明细 lists it.
+TEST_P(VisitReportForms, TheRowWithoutAFormListsTheVisitsItCounted)
+{
+    const qint64 zero = add("insert into aa_visit (billcode, billtype, referbillid, billdate, visittypeid, linkman) "
+                            "values ('HF6', 2, ?, '2026-06-16', 0, '孙八')",
+                            {repair}, "visitid");
+    ASSERT_GT(zero, 0);
+    auto w = open<ReportWindow>("TForm_RE_VI_Total");
+    ASSERT_TRUE(w);
+    w->findChild<QRadioButton *>("RadioGroup1_2")->setChecked(true);
+    trigger(w.get(), "refresh");
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    w->rows().setCurrentRow(0);
+    ASSERT_EQ(w->rows().fieldValue(u"by_id").toInt(), 0);
+    EXPECT_EQ(w->rows().fieldValue(u"by_count1").toInt(), 3);
+    QStringList listed;
+    h.drivers.push_back([&](QDialog *d) {
+        if (auto *r = qobject_cast<ReportWindow *>(d))
+            listed = column(r->rows(), "billcode");
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "detail");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (QStringList{"HF3", "HF5", "HF6"}));
+}
+
 TEST_P(VisitReportForms, TheSummaryCountsByTheGroupingShownAndDrillsIntoTheRowsVisits)
 {
     auto w = open<ReportWindow>("TForm_RE_VI_Total");
@@ -186,7 +213,7 @@ TEST_P(VisitReportForms, TheSummaryCountsByTheGroupingShownAndDrillsIntoTheRowsV
         trigger(w.get(), "detail");
     };
     drill();
-    EXPECT_EQ(drilled, " 1=1" + kJune + " and a.visittypeid is null");
+    EXPECT_EQ(drilled, " 1=1" + kJune + " and (a.visittypeid is null or a.visittypeid=0)");
     EXPECT_EQ(listed, (QStringList{"HF3", "HF5"}));
     w->rows().setCurrentRow(1);
     drill();
