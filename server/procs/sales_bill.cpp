@@ -56,7 +56,8 @@
 //   become the customer's record once the save is finished (customers_contacts.h).
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
 //   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
-//   returns; 5 an audited sales contract in force, only on retail sale-outs. A row
+//   returns; 5 an audited sales contract in force, only on retail sale-outs; each of
+//   the bill's customer. A row
 //   that comes to quote an order or sale-out row names one of a bill the operator's
 //   list shows him (the open-order and sale pickers' scope). The rows quoting one
 //   order or sale-out row never exceed its qty (an order row's less what 终止 closed
@@ -444,6 +445,8 @@ const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不�
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
+const QString kOrderCustomer = QStringLiteral("客户与引用的销售订单客户不一致，请重新选择！");
+const QString kSaleCustomer = QStringLiteral("客户与引用的销售出库单客户不一致，请重新选择！");
 
 struct Quote {
     int type = 0;
@@ -1529,6 +1532,25 @@ VENDREL_PROCEDURE(ss_sale_finish)
                         {id, kQuotesContract, h.header.customer})
                 .toLongLong() > 0)
             throw bills::BillRefused(kContractCustomer);
+        // So does an order row its orderer and a sale-out row its buyer: another's sale
+        // would close the order out of his open goods, another's return would owe him
+        // for goods he never bought while the buyer still owes them.
+        for (const auto &[type, source, why] :
+             {std::tuple{kQuotesOrder,
+                         "ss_orderdetail s join ss_order o on o.orderid = s.orderid where "
+                         "s.orderdetailid = d.referbillid",
+                         &kOrderCustomer},
+              std::tuple{kQuotesSale,
+                         "ss_saledetail s join ss_sale o on o.saleid = s.saleid where "
+                         "s.saledetailid = d.referbillid",
+                         &kSaleCustomer}})
+            if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d where d.saleid = ? and "
+                                           "d.referbilltype = ? and exists (select 1 from %1 and "
+                                           "(o.customerid is null or o.customerid <> ?))")
+                                .arg(QString::fromLatin1(source)),
+                            {id, type, h.header.customer})
+                    .toLongLong() > 0)
+                throw bills::BillRefused(*why);
         if (b.retail() && settings.shopRequired && h.shop <= 0)
             throw bills::BillRefused(kNoShop);
         // The lengths in GBK bytes, in the order the sale forms check them.

@@ -665,7 +665,8 @@ protected:
         int referType = 1;
         qint64 referId = 0;
         const char *qty = "1";
-        qint64 goods = 0; // 0: the fixture's
+        qint64 goods = 0;    // 0: the fixture's
+        qint64 customer = 0; // 0: the fixture's
     };
     Answer sale(const Sale &b, int audit = 0)
     {
@@ -677,9 +678,23 @@ protected:
                                  .arg(QString::fromLatin1(b.qty))
                                  .arg(b.referType)
                                  .arg(b.referId);
-        const QStringList head{"1", "1", "1", "0", "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
-                               QStringLiteral("%1,0,'2026-06-01',%2,57,%3").arg(b.billtype).arg(b.typeflag).arg(customer),
-                               "1", "0", "0", "57", QString::number(audit), "0", ""};
+        const QStringList head{"1",
+                               "1",
+                               "1",
+                               "0",
+                               "saleid",
+                               "billtype,saletype,billdate,typeflag,opid,customerid",
+                               QStringLiteral("%1,0,'2026-06-01',%2,57,%3")
+                                   .arg(b.billtype)
+                                   .arg(b.typeflag)
+                                   .arg(b.customer ? b.customer : customer),
+                               "1",
+                               "0",
+                               "0",
+                               "57",
+                               QString::number(audit),
+                               "0",
+                               ""};
         return save(head, {cols, vals, QStringLiteral("saledetailid=0"), QString(), QStringLiteral("saledetailid")});
     }
     double orderFigure(const char *column, qint64 row)
@@ -760,6 +775,71 @@ TEST_P(OrderQuotes, ReturnsQuoteAuditedSaleOutsOfTheirKindWithinWhatWasSold)
         EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
     }
     EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {sold}), 1);
+}
+
+// An order row is sold to the customer who ordered it and a sale-out row taken back from
+// the customer it was sold to: another customer's sale would close the order out of his
+// open goods, and his return would owe him for what another bought, while the buyer
+// still owes it. So also when the header's customer is changed afterwards.
+TEST_P(OrderQuotes, AQuotingRowIsSoldToOrTakenBackFromItsSourcesCustomer)
+{
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid");
+    const qint64 orderRow = firstRow(made({Row{.qty = "3"}}, 1));
+    const Answer sold = sale({.referType = 0, .qty = "2"}, 1);
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleRow =
+        value("select saledetailid from ss_saledetail where saleid = ?", {sold.result[2]}).toLongLong();
+    struct Case {
+        const char *what;
+        Sale sale;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"another customer's order",
+         {.referId = orderRow, .customer = other},
+         "客户与引用的销售订单客户不一致，请重新选择！"},
+        {"another customer's sale taken back",
+         {.billtype = 1, .referType = 2, .referId = saleRow, .customer = other},
+         "客户与引用的销售出库单客户不一致，请重新选择！"},
+        {"the order's customer", {.referId = orderRow}, ""},
+        {"the sale's customer", {.billtype = 1, .referType = 2, .referId = saleRow}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 bills = value("select count(*) from ss_sale").toLongLong();
+        const int lines = logLines();
+        EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), bills + (*c.message ? 0 : 1));
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", orderRow), 1);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {saleRow}), 1);
+
+    // The header of a quoting bill changed to another customer is refused, rows and all.
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        const qint64 bill = value("select saleid from ss_saledetail where referbilltype = ? and referbillid = ?",
+                                  {type, type == 1 ? orderRow : saleRow})
+                                .toLongLong();
+        const QStringList head{"1",
+                               "1",
+                               "2",
+                               QString::number(bill),
+                               "saleid",
+                               "",
+                               QStringLiteral("customerid=%1").arg(other),
+                               "0",
+                               "0",
+                               "0",
+                               "57",
+                               "0",
+                               "0",
+                               ""};
+        EXPECT_EQ(save(head).result.value(0), type == 1
+                                                  ? QStringLiteral("客户与引用的销售订单客户不一致，请重新选择！")
+                                                  : QStringLiteral("客户与引用的销售出库单客户不一致，请重新选择！"))
+            << log().toStdString();
+        EXPECT_EQ(value("select customerid from ss_sale where saleid = ?", {bill}).toLongLong(), customer);
+    }
 }
 
 TEST_P(OrderQuotes, AQuotingRowKeepsItsSourceRowsGoods)
