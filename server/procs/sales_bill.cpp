@@ -44,7 +44,9 @@
 //   the rows without delivery (deliver 0), audited at once with the setting saleinout
 //   (the ledger then refuses the whole audit for short stock or a store outside the
 //   auditor's assignment); the commission lines of maker and salesmen; the member
-//   points the bill redeems and earns (sales_points.h).
+//   points the bill redeems and earns (sales_points.h); a return's row quoting a
+//   sale row gives back no more of that row's redeemed points than its share by
+//   quantity (all that is left once the row is taken back in full).
 // - Un-audit: refused while a row is quoted (referqty) or on delivery orders
 //   (expressqty), a live installation order names a row, a delivered row (deliver 1)
 //   has moved, the generated stock bill is audited (with saleinout it is un-audited
@@ -587,6 +589,51 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
     }
     }
     throw bills::BillRefused(kBadSource.arg(q.type));
+}
+
+// The points a return's rows that quote sale-out rows give back (兑换积分): no more than
+// a row's share, by the quantity it takes back, of what its sale row redeemed, and no
+// more than what the other rows quoting that sale row left of it; all that is left once
+// the sale row is taken back in full. The quote copies the sale row's points whole, so
+// every partial return gave them all back again. A lower figure stays as it came.
+void capPointsGivenBack(ProcCall &p, qint64 billId)
+{
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select saledetailid, referbillid, qty, integral from ss_saledetail where saleid = ? "
+                                  "and referbilltype = ? and integral > 0 order by saledetailid"),
+                   {billId, kQuotesSale});
+    for (const auto &r : rows.rows) {
+        const qint64 row = r.value(0).toLongLong(), source = r.value(1).toLongLong();
+        const Decimal qty = Decimal::fromVariant(r.value(2)), typed = Decimal::fromVariant(r.value(3));
+        const RowPacket sold =
+            p.db.query(QStringLiteral("select qty, integral from ss_saledetail where saledetailid = ?"), {source});
+        if (sold.rows.isEmpty())
+            continue;
+        const Decimal soldQty = Decimal::fromVariant(sold.rows.first().value(0));
+        const Decimal redeemed = Decimal::fromVariant(sold.rows.first().value(1));
+        // What the rows quoting the sale row take back, this one among them, and what the
+        // others give back of its points.
+        Decimal taken = qty, givenBack;
+        for (const auto &o : p.db.query(QStringLiteral("select saledetailid, qty, integral from ss_saledetail where "
+                                                       "referbilltype = ? and referbillid = ?"),
+                                        {kQuotesSale, source})
+                                 .rows) {
+            if (o.value(0).toLongLong() == row)
+                continue;
+            taken += Decimal::fromVariant(o.value(1));
+            givenBack += Decimal::fromVariant(o.value(2));
+        }
+        Decimal cap = redeemed - givenBack;
+        if (taken < soldQty)
+            if (const std::optional<Decimal> product = redeemed.storedTimes(qty))
+                if (const std::optional<Decimal> share = product->divided(soldQty, Decimal::kQuantityPlaces))
+                    cap = std::min(cap, *share);
+        if (cap.isNegative())
+            cap = Decimal();
+        if (typed > cap)
+            p.db.exec(QStringLiteral("update ss_saledetail set integral = ? where saledetailid = ?"),
+                      {cap.toVariant(), row});
+    }
 }
 
 // ---------------------------------------------------------------- rows
@@ -1589,6 +1636,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
         if (wholeDiscGiven(id))
             if (const std::optional<Decimal> low = lowestDiscount(p, b); low && h.disc < *low)
                 throw bills::BillRefused(kBillLowDisc);
+        if (!b.saleOut())
+            capPointsGivenBack(p, id);
         const Decimal net = t.goods - discount;
         p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
                   {net.toVariant(), net.toVariant(), id});

@@ -1871,6 +1871,50 @@ TEST_P(SaleBills, MemberPointsMoveWithTheAuditAndAddUpToTheBalance)
     EXPECT_NEAR(ledger(customer), 0, 1e-9);
 }
 
+// A return quoting a sale row gives back no more of the points that row redeemed than
+// its share for what it takes back, and the rest once the row is taken back in full: the
+// quote copies the sale row's 兑换积分 whole, so each partial return gave all of them
+// back again and the customer held more points than he had before the sale. A lower
+// figure typed is kept.
+TEST_P(SaleBills, AReturnGivesBackNoMoreOfTheSaleRowsRedeemedPointsThanItTakesBack)
+{
+    acc().exec("update aa_company set totalintegral = 100 where companyid = ?", {customer});
+    auto balance = [&] { return figure("select totalintegral from aa_company where companyid = ?", {customer}); };
+    Row sold;
+    sold.qty = "3";
+    sold.extraColumns = QStringLiteral(",integral");
+    sold.extraValues = QStringLiteral(",10");
+    const Answer s = create(Bill(), {sold}, 1);
+    ASSERT_EQ(s.status, S_OK_) << s.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(balance(), 90);
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {s.result[2]}).toLongLong();
+    struct Case {
+        const char *what;
+        const char *qty, *points; // as the return row is sent
+        double given;             // back to the customer
+    } cases[] = {
+        {"one of three with the sale row's points", "1", "10", 3.33},
+        {"one more, fewer typed", "1", "2", 2},
+        {"the last one with the sale row's points", "1", "10", 4.67},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Row r;
+        r.qty = c.qty;
+        r.extraColumns = QStringLiteral(",integral,referbilltype,referbillid");
+        r.extraValues = QStringLiteral(",%1,2,%2").arg(QString::fromLatin1(c.points)).arg(saleRow);
+        Bill b;
+        b.billtype = 1;
+        const double before = balance();
+        const Answer a = create(b, {r}, 1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_NEAR(balance() - before, c.given, 1e-9);
+        EXPECT_NEAR(figure("select integral from ss_saledetail where saleid = ?", {a.result[2]}), c.given, 1e-9);
+    }
+    EXPECT_NEAR(balance(), 100, 1e-9);
+    EXPECT_NEAR(figure("select sum(qty) from aa_integraldetail where companyid = ?", {customer}), 0, 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
