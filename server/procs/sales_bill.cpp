@@ -59,13 +59,13 @@
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
 //   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
 //   returns; 5 an audited sales contract in force, only on retail sale-outs; each of
-//   the bill's customer. A row
-//   that comes to quote an order or sale-out row names one of a bill the operator's
-//   list shows him (the open-order and sale pickers' scope). The rows quoting one
-//   order or sale-out row never exceed its qty (an order row's less what 终止 closed
-//   of it); the source's referqty (and an order row's notqty) follows every save,
-//   change and removal of them. What a removed row gave back of an order row closed by
-//   终止 is closed with the row (escqty): no sale quotes a closed row afresh.
+//   the bill's customer. A row that comes to quote an order or sale-out row names one
+//   of a bill the operator's list shows him (the open-order and sale pickers' scope).
+//   The rows quoting one order or sale-out row never exceed its qty (an order row's
+//   less what 终止 closed of it); the source's referqty (and an order row's notqty)
+//   follows every save, change and removal of them. What a removed row gave back of an
+//   order row closed by 终止 is closed with the row (escqty): no sale quotes a closed
+//   row afresh.
 #include "common/linerules.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
