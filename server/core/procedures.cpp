@@ -2,6 +2,7 @@
 
 #include "appserver.h"
 #include "common/text.h"
+#include "tableregistry.h"
 
 namespace vendrel::server {
 
@@ -102,6 +103,8 @@ ProcResult callProcedure(const ProcFn &fn, db::Connection &db, const ProcArgs &a
             throw ParameterError(QStringLiteral("%1: the value is longer than %2 bytes").arg(p.name).arg(p.size));
     }
     ProcCall call(db, args, message, session, app);
+    // Its SET lists' values read no column that a list withholds from its operator.
+    const gate::ScopedWithheld withheld(tables::withheldFrom(session, db));
     ProcResult r;
     r.ret = fn(call);
     r.message = truncateText(call.message, 200);

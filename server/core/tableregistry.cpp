@@ -236,6 +236,21 @@ Operator operatorOf(Session *s, db::Connection &db)
     return op;
 }
 
+gate::ScopedWithheld::Test withheldFrom(Session *s, db::Connection &db)
+{
+    if (!s)
+        return {};
+    return [s, &db, who = std::optional<Operator>()](const QString &table, const QString &column) mutable {
+        const QStringList restrictions = queries::withholdingRestrictions(table, column);
+        if (restrictions.isEmpty())
+            return false;
+        if (!who)
+            who = operatorOf(s, db);
+        return std::any_of(restrictions.cbegin(), restrictions.cend(),
+                           [&](const QString &code) { return who->restrictedBy(code); });
+    };
+}
+
 std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g, const QString &table,
                                                      std::initializer_list<QString> conditions)
 {

@@ -322,6 +322,13 @@ Operator operatorOf(Session *s, db::Connection &db);
 //     g->tableCondition(table, p.text("@strCondition"), *reach);
 std::optional<gate::ConditionOptions> conditionReach(ProcCall &p, const gate::Gate &g, const QString &table,
                                                      std::initializer_list<QString> conditions);
+// The columns that the values of a SET list may not read for the session's operator
+// (gate::ScopedWithheld): those a list withholds under a restriction binding him
+// (queries::withholdingRestrictions; the stock costs under 2702602), read into a column
+// he sees, they would tell him the value. His codes are read at the first column that
+// some list withholds. Every procedure call runs under it (callProcedure); an
+// administrator, and the server's own work (no session), read every column.
+gate::ScopedWithheld::Test withheldFrom(Session *s, db::Connection &db);
 // Tells the cached operators that rights groups, memberships or members' leave and
 // login flags changed: at once, or inside a RightsChangeScope once its write commits.
 void rightsChanged();

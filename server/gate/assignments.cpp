@@ -136,6 +136,9 @@ Assignments Gate::assignments(const QString &table, QStringView text, const QStr
                 const qsizetype at = bc - t->columns.constData();
                 if (at < t->deniedColumns.size() && t->deniedColumns.at(at))
                     refuseAt(QStringLiteral("denied column '%1'").arg(shortText(base)), it.pos);
+                if (const ScopedWithheld::Test *withheld = ScopedWithheld::current();
+                    withheld && (*withheld)(t->name.toLower(), bc->name.toLower()))
+                    refuseAt(QStringLiteral("withheld column '%1'").arg(shortText(base)), it.pos);
                 if (!numericType(bc->type))
                     refuseAt(QStringLiteral("base '%1' holds no number").arg(shortText(base)), it.pos);
                 a.base = bc->name;

@@ -201,6 +201,9 @@ public:
     void addScope(const Scope &scope);
     void addTableUnqualified(const Catalogue::Table *t); // SET lists: bare column names
     void forbidSubqueries() { m_subqueries = false; }    // SET and value lists
+    // Columns read are refused when the thread's ScopedWithheld test withholds them
+    // (SET lists' values).
+    void refuseWithheld() { m_withheld = ScopedWithheld::current(); }
     // The rows each table of a subquery may give (ConditionOptions::subqueryRows).
     void limitSubqueryRows(const std::function<QString(const Catalogue::Table &, const QString &)> &rows)
     {
@@ -295,6 +298,7 @@ private:
     QVariantList m_params;
     int m_aggAllowed = 0;
     bool m_subqueries = true;
+    const ScopedWithheld::Test *m_withheld = nullptr;
 };
 
 } // namespace vendrel::gate::detail

@@ -111,6 +111,19 @@ ScopedNow::~ScopedNow() { t_now = m_previous; }
 
 QDateTime ScopedNow::current() { return t_now; }
 
+namespace {
+thread_local const ScopedWithheld::Test *t_withheld = nullptr;
+} // namespace
+
+ScopedWithheld::ScopedWithheld(Test withheld) : m_test(std::move(withheld)), m_previous(t_withheld)
+{
+    t_withheld = m_test ? &m_test : nullptr;
+}
+
+ScopedWithheld::~ScopedWithheld() { t_withheld = m_previous; }
+
+const ScopedWithheld::Test *ScopedWithheld::current() { return t_withheld; }
+
 Gate::Gate(const Catalogue &catalogue, const db::Dialect &dialect, Limits limits)
     : m_cat(catalogue), m_dialect(dialect), m_limits(limits)
 {
@@ -372,6 +385,7 @@ Fragment Gate::setList(const QString &table, QStringView text) const
         Renderer r(m_cat, m_dialect, text, lx, ast);
         r.addTableUnqualified(t);
         r.forbidSubqueries();
+        r.refuseWithheld();
         QString sql;
         for (int k = 0; k < items.size(); ++k) {
             r.requireValue(items[k].expr);

@@ -218,6 +218,30 @@ private:
     QDateTime m_previous;
 };
 
+// The columns that the values of a SET list (its right-hand sides, and the bases of
+// Gate::assignments' formulas) may not read on this thread while one exists: the
+// procedures set those that the lists withhold from the operator of the call (the stock
+// costs under 2702602), so that no write copies such a value into a column he reads
+// ("maxstock=startcost"). A value naming one is refused as "withheld column '...'". The
+// test is asked with the table and the column, both in lower case. Only values are
+// checked: a SET list may still assign such a column, a value list holds literals only,
+// and conditions are their callers' to judge. A scope with an empty test lifts an outer
+// one while it lives (a text of the server's own, such as a stored price rule).
+class ScopedWithheld {
+public:
+    using Test = std::function<bool(const QString &tableLower, const QString &columnLower)>;
+    explicit ScopedWithheld(Test withheld);
+    ~ScopedWithheld();
+    ScopedWithheld(const ScopedWithheld &) = delete;
+    ScopedWithheld &operator=(const ScopedWithheld &) = delete;
+    // The test in force on this thread; null when none.
+    static const Test *current();
+
+private:
+    Test m_test;
+    const Test *m_previous;
+};
+
 // One item of a SET list read for the server's own judgement (Gate::assignments):
 // either a value (a literal for the column) or a formula of one of the shapes
 //   col = base op number          col = isnull(base, 0) op number

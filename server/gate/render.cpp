@@ -491,6 +491,8 @@ Renderer::Resolved Renderer::resolve(int n)
                              nt.pos);
         if (h.denied)
             refuseAt(QStringLiteral("denied column '%1'").arg(shortName(name)), nt.pos);
+        if (m_withheld && !r.tableLower.isEmpty() && (*m_withheld)(r.tableLower, h.col->name.toLower()))
+            refuseAt(QStringLiteral("withheld column '%1'").arg(shortName(name)), nt.pos);
         Resolved res;
         res.col = h.col;
         res.tableLower = r.tableLower;

@@ -416,6 +416,9 @@ QString canonicalPriceRule(const tables::RowWrite &w)
             return kRuleOperator;
         if (price.isNegative())
             return kRuleOperand;
+        // The rule's formula is only kept here, not applied: its base may be a cost that
+        // is withheld from the operator (gate::ScopedWithheld lifted).
+        const gate::ScopedWithheld stored{gate::ScopedWithheld::Test()};
         const gate::Assignments f = g->assignments(QStringLiteral("aa_goods"), r.value(4).toString(), {kNewPrice});
         if (!f || f.items.size() != 1 || f.items.first().kind != gate::Assignment::Kind::Formula)
             return kRuleFormula;

@@ -579,6 +579,16 @@ bool mayNameWithheldColumn(const QString &condition)
     return !condition.trimmed().isEmpty() && !columnsIn(withheldColumns(), condition).isEmpty();
 }
 
+QStringList withholdingRestrictions(const QString &table, const QString &column)
+{
+    QStringList out;
+    for (const OpenedColumn &c : withheldColumns())
+        if (c.column.compare(column, Qt::CaseInsensitive) == 0 && c.table.compare(table, Qt::CaseInsensitive) == 0 &&
+            !out.contains(c.right))
+            out << c.right;
+    return out;
+}
+
 bool namesWithheldColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition)
 {
     return namesDeniedColumn(

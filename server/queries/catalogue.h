@@ -374,6 +374,11 @@ bool namesClosedColumn(const gate::Gate &g, const QString &table, const Viewer &
 // column at all (the only conditions worth reading the operator for).
 bool namesWithheldColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition);
 bool mayNameWithheldColumn(const QString &condition);
+// The restrictions under which a list withholds a column of its main table (the table
+// and the column in any case): empty when no list withholds it. A value of a write that
+// reads such a column is refused to an operator whom one of them binds
+// (tables::withheldFrom).
+QStringList withholdingRestrictions(const QString &table, const QString &column);
 // The catalogue as a statement written by the viewer may read it (a saved statement of
 // the user-defined statistics, which no list's condition narrows): every table that a
 // list closes to him or keeps to some of its rows for him (SubqueryReach), and every

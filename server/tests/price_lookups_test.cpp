@@ -375,6 +375,138 @@ TEST_P(PriceLookups, ARestrictedOperatorsWriteMayNotNameACostInItsCondition)
     actAs(1, true);
 }
 
+// Nor may a write's values read a withheld cost: a SET list that copies it, as it is
+// or worked into an expression, into a column he reads ("maxstock=startcost") would
+// tell him the cost as well. Such a write fails as the condition naming it does,
+// nothing written and one error-log line, by AA_Update1 (the goods' price formulas too),
+// the multi-table save and a bill's row change; the same write of a literal, or by one
+// who reads the cost, goes through. A value list and a SET list hold no subquery and an
+// insert's values no column at all, whoever writes.
+TEST_P(PriceLookups, ARestrictedOperatorsWriteMayNotReadACostIntoItsValues)
+{
+    const qint64 row = count("select partstoreid from aa_partstore where goodsid=?", {goods});
+    const qint64 part =
+        acc().insert("insert into aa_goods (tablecode, name, costprice) values ('P1', '配件', 60)", {}, "goodsid");
+    // An open requisition from the store to a staff member's.
+    const qint64 staffStore =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('员工仓', 0, 1)", {}, "storeid");
+    const qint64 fitter = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+    const qint64 draw = acc().insert("insert into st_draw (billcode, billdate, billtype, billstate, outstoreid, "
+                                     "instoreid, salesmanid) values ('LY', '2024-06-01', 0, 0, ?, ?, ?)",
+                                     {store, staffStore, fitter}, "drawid");
+    const qint64 drawRow = acc().insert("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount) "
+                                        "values (?, ?, 1, 80, 80)",
+                                        {draw, goods}, "drawdetailid");
+    const auto storeRow = [&](const QString &set) {
+        return simple(AA_Update1, {"aa_partstore", set, "", "", QStringLiteral("partstoreid=%1").arg(row), "0"});
+    };
+    const auto maxstock = [&] { return count("select maxstock from aa_partstore where partstoreid=?", {row}); };
+    const auto noMaxstock = [&] { acc().exec("update aa_partstore set maxstock=0 where partstoreid=?", {row}); };
+    // The goods editor's save of the goods with a changed store row.
+    const auto multiTable = [&](const QString &set) {
+        return call(AA_MutliTB,
+                    {1, 0, texts({"", "", "", "", "", ""}), QVariant(), texts({"0", "0", "1"}), texts(QStringList(8)),
+                     texts({"aa_goods", "", "", "", "", "goodsid", QString::number(goods), ""}), 1,
+                     texts({"aa_partstore"}), texts({"0"}), texts({}), texts({"1"}),
+                     texts({set, QStringLiteral("partstoreid=%1").arg(row), "partstoreid<0",
+                            QStringLiteral("partstoreid=%1").arg(row)}),
+                     texts({"0"}), texts({}), QVariant()},
+                    15);
+    };
+    const struct {
+        const char *what;
+        std::function<Answer(bool readsCost)> write;
+        std::function<bool()> written;
+        std::function<void()> undo;
+        bool anyone = false; // the value reading the cost is refused whoever writes it
+    } writes[] = {
+        {"a store row's maximum from its opening cost",
+         [&](bool cost) { return storeRow(cost ? "maxstock=startcost" : "maxstock=70"); },
+         [&] { return maxstock() == 70; }, noMaxstock},
+        {"a store row's maximum from its cost in an expression",
+         [&](bool cost) {
+             return storeRow(cost ? "maxstock=isnull(costprice,0)*1+0" : "maxstock=isnull(minstock,0)+80");
+         },
+         [&] { return maxstock() == 80; }, noMaxstock},
+        {"a goods price by a formula on its cost",
+         [&](bool cost) {
+             return simple(AA_Update1, {"aa_goods", cost ? "sprice=isnull(costprice,0)*1" : "sprice=80", "", "",
+                                        QStringLiteral("goodsid=%1").arg(goods), "0"});
+         },
+         [&] { return count("select sprice from aa_goods where goodsid=?", {goods}) == 80; },
+         [&] { acc().exec("update aa_goods set sprice=300 where goodsid=?", {goods}); }},
+        {"the multi-table save of a store row from its opening cost",
+         [&](bool cost) { return multiTable(cost ? "maxstock=startcost" : "maxstock=70"); },
+         [&] { return maxstock() == 70; }, noMaxstock},
+        {"a requisition row's remark from its cost",
+         [&](bool cost) {
+             return call(AA_EditBill,
+                         {texts({"2", "8", "2", QString::number(draw), "drawid", "", "", "0", "1", "0", "57", "0", ""}),
+                          texts({QString()}),
+                          texts({cost ? "remark=convert(varchar(20), price)" : "remark='80'", "", "",
+                                 QStringLiteral("drawdetailid=%1").arg(drawRow), QString()}),
+                          texts({QString()}), QVariant()},
+                         4);
+         },
+         [&] {
+             const QString remark =
+                 acc().scalar("select remark from st_drawdetail where drawdetailid=?", {drawRow}).toString();
+             return remark.startsWith(QLatin1String("80"));
+         },
+         // (An open requisition's save takes its rows' cost afresh: none here.)
+         [&] { acc().exec("update st_drawdetail set remark=null, price=80 where drawdetailid=?", {drawRow}); }},
+        {"a store row's maximum from the cost in a subquery",
+         [&](bool cost) { return storeRow(cost ? "maxstock=(select max(costprice) from aa_goods)" : "maxstock=80"); },
+         [&] { return maxstock() == 80; }, noMaxstock, true},
+        {"a new part row valued by the cost",
+         [&](bool cost) {
+             return simple(AA_Insert1, {"aa_dismountingconfig", "goodsid,goodsid2,qty",
+                                        QStringLiteral("%1,%2,%3").arg(goods).arg(part).arg(cost ? "costprice" : "80"),
+                                        "", "配件", "dismountingconfigid"});
+         },
+         [&] { return count("select qty from aa_dismountingconfig") == 80; },
+         [&] { acc().exec("delete from aa_dismountingconfig"); }, true},
+    };
+    const QStringList rights{"2200204", "2200205", "2202104"};
+    const struct {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool refused;
+    } writers[] = {
+        {"restricted", QStringList{"2702602"} + rights, false, true},
+        {"not restricted", rights, false, false},
+        {"administrator", {"2702602"}, true, false},
+    };
+    for (const auto &w : writers) {
+        actAs(operatorWith(w.codes), w.administrator);
+        for (const auto &c : writes)
+            for (const bool readsCost : {true, false}) {
+                SCOPED_TRACE(std::string(w.who) + ": " + c.what + (readsCost ? ", reading the cost" : ""));
+                const int before = logLines();
+                const Answer a = c.write(readsCost);
+                if (readsCost && (w.refused || c.anyone)) {
+                    EXPECT_EQ(a.status, E_FAIL_);
+                    EXPECT_FALSE(c.written());
+                    EXPECT_EQ(logLines(), before + 1) << log().toStdString();
+                } else {
+                    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+                    EXPECT_TRUE(c.written());
+                    EXPECT_EQ(logLines(), before);
+                }
+                c.undo();
+            }
+    }
+    // A price rule on the cost is only kept by its save, not applied: he stores one.
+    actAs(operatorWith({"2702602", "2200307"}));
+    const Answer rule =
+        simple(AA_Insert1, {"aa_goodsadjustconfig", "selectflag,pricename1,pricename2,separator,price,formula",
+                            "0,'参考售价','成本单价','*',1.2,'sprice=isnull(costprice,0)*1.2'", "pricename1='参考售价'",
+                            "需调价的价格", "goodsadjustconfigid"});
+    EXPECT_EQ(rule.status, S_OK_) << rule.result.value(0).toStdString() << log().toStdString();
+    actAs(1, true);
+}
+
 // The customer's last sale (the history price of the sale forms and the chooser's
 // 最近历史价), last sales-order price and last work-order price, and the provider's last
 // purchase-order and receipt prices (the look-up and the picker's newest row): the newest

@@ -117,3 +117,52 @@ TEST(GateAssignments, ValuesAreTypedForTheirColumnsAndComputedBasesAreMarked)
     // A text too long for its column is refused as setList refuses it.
     EXPECT_FALSE(g.assignments(QStringLiteral("aa_goods"), QStringLiteral("name='%1'").arg(QString(101, QLatin1Char('x')))));
 }
+
+// Under a ScopedWithheld test, no value of a SET list reads a column it withholds, as
+// it is, in an expression or as a formula's base (setList and assignments alike); the
+// column may still be assigned a literal, a condition still reads it, and a scope with
+// no test lifts the outer one.
+TEST(GateAssignments, AWithheldColumnIsReadByNoValueOfASetList)
+{
+    const struct {
+        const char *text;
+        bool setList;   // read by setList, else by assignments
+        bool readsCost; // refused under the test
+    } cases[] = {
+        {"sprice=costprice", true, true},
+        {"sprice=isnull(costprice,0)*1.2+1", true, true},
+        {"remark=convert(varchar(20), costprice)", true, true},
+        {"sprice=pprice,costprice=12", true, false},
+        {"costprice=sprice*2", true, false},
+        {"sprice=isnull(costprice,0)*1.2", false, true},
+        {"sprice=costprice+0", false, true},
+        {"sprice=isnull(pprice,0)*1.2,costprice=12", false, false},
+    };
+    const gate::ScopedWithheld::Test costs = [](const QString &table, const QString &column) {
+        return table == QLatin1String("aa_goods") && column == QLatin1String("costprice");
+    };
+    const Gate g(goodsCatalogue(), db::Dialect(db::Backend::SQLite));
+    const auto passes = [&](const char *text, bool setList) {
+        const QString t = QString::fromLatin1(text);
+        return setList ? bool(g.setList(QStringLiteral("aa_goods"), t))
+                       : bool(g.assignments(QStringLiteral("aa_goods"), t));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(passes(c.text, c.setList)) << "no test in force";
+        {
+            const gate::ScopedWithheld withheld(costs);
+            EXPECT_EQ(passes(c.text, c.setList), !c.readsCost);
+            if (c.readsCost && c.setList)
+                EXPECT_TRUE(g.setList(QStringLiteral("aa_goods"), QString::fromLatin1(c.text))
+                                .reason.startsWith(QLatin1String("withheld column 'costprice'")));
+            {
+                const gate::ScopedWithheld lifted{gate::ScopedWithheld::Test()};
+                EXPECT_TRUE(passes(c.text, c.setList)) << "lifted";
+            }
+            EXPECT_EQ(passes(c.text, c.setList), !c.readsCost) << "in force again";
+            EXPECT_TRUE(g.tableCondition(QStringLiteral("aa_goods"), QStringLiteral("costprice>50")));
+        }
+        EXPECT_TRUE(passes(c.text, c.setList)) << "the scope ended";
+    }
+}
