@@ -203,23 +203,41 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
                      QLatin1Char(' ') + kNames + QStringLiteral(" where ") + where + rows.andClause() +
                      QStringLiteral(" order by %1, a.cashid").arg(key),
                  rows.params);
-    // The bills of the balance (aa, and a the same bill), in the same order.
-    const RowPacket parts =
-        db.query(QStringLiteral("select a.cashid, %1 as k, %2 as amount from ac_cash aa "
-                                "join ac_cash a on a.cashid = aa.cashid "
-                                "left join aa_company d on d.companyid = a.companyid where ")
-                         .arg(key, QStringLiteral("case when a.billtype = 0 then a.factaramount "
-                                                  "else -a.factapamount end")) +
-                     where + balance.andClause() + QStringLiteral(" order by %1, a.cashid").arg(key),
-                 balance.params);
-
     const int keyField = out.fieldIndex(kAuditKey);
     const int idField = out.fieldIndex(QStringLiteral("by_id"));
     const int balanceField = out.fieldIndex(QStringLiteral("by_balance"));
+    out.fields[balanceField].type = FieldType::Decimal;
+    if (out.rows.isEmpty()) {
+        out.removeField(keyField);
+        return out;
+    }
+
+    // The bills of the balance (aa, and a the same bill) in the same order: those before
+    // the first row summed at once, then one by one only up to the last row, so that a
+    // month's journal does not read every bill of the years before it.
+    const QString amount = QStringLiteral("case when a.billtype = 0 then a.factaramount else -a.factapamount end");
+    const QString balanceFrom = QStringLiteral(" from ac_cash aa join ac_cash a on a.cashid = aa.cashid "
+                                               "left join aa_company d on d.companyid = a.companyid where ") +
+                                where + balance.andClause();
+    const auto boundOf = [&](const QVector<QVariant> &row) {
+        return QVariantList{row[keyField].toString(), row[keyField].toString(), row[idField].toLongLong()};
+    };
+    const QVariantList first = boundOf(out.rows.first()), last = boundOf(out.rows.last());
+    const QString beforeFirst = QStringLiteral(" and (%1 < ? or (%1 = ? and a.cashid < ?))").arg(key);
+    const QString fromFirst = QStringLiteral(" and (%1 > ? or (%1 = ? and a.cashid >= ?))").arg(key);
+    const QString upToLast = QStringLiteral(" and (%1 < ? or (%1 = ? and a.cashid <= ?))").arg(key);
+    const RowPacket opening = db.query(QStringLiteral("select coalesce(sum(round(%1 * 100)), 0) as cents").arg(amount) +
+                                           balanceFrom + beforeFirst,
+                                       balance.params + first);
+    const RowPacket parts =
+        db.query(QStringLiteral("select a.cashid, %1 as k, %2 as amount").arg(key, amount) + balanceFrom + fromFirst +
+                     upToLast + QStringLiteral(" order by %1, a.cashid").arg(key),
+                 balance.params + first + last);
+
     const auto before = [](const QString &k1, qint64 id1, const QString &k2, qint64 id2) {
         return k1 < k2 || (k1 == k2 && id1 <= id2);
     };
-    qint64 cents = 0;
+    qint64 cents = opening.rows.isEmpty() ? 0 : qRound64(opening.rows.first().value(0).toDouble());
     int next = 0;
     for (auto &row : out.rows) {
         const QString k = row[keyField].toString();
@@ -229,7 +247,6 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
             cents += centsOf(parts.rows[next++][2]);
         row[balanceField] = double(cents) / 100;
     }
-    out.fields[balanceField].type = FieldType::Decimal;
     out.removeField(keyField);
     return out;
 }

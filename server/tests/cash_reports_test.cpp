@@ -228,6 +228,13 @@ TEST_P(CashReports, JournalListsInAuditOrderWithTheRunningBalance)
          {"收款单=90/90", "付款单=50/40"}},
         // Rows from 7 June; the balance still counts the bills before.
         {toJune7, " and convert(varchar,a.empdate,23)>='2026-06-07'", {"付款单=50/70"}},
+        // The bank's bill alone: the balance counts R1, audited in the same second and
+        // before it in the walk, but not the payment after it.
+        {toJune7, june + " and a.chargeaccountid=" + QString::number(bank), {"收款单=30/120"}},
+        // R1 alone: R2 of the same second comes after it.
+        {toJune7, june + " and a.cashid=" + QString::number(r1), {"收款单=90/90"}},
+        // No row, no balance.
+        {toJune7, " and convert(varchar,a.empdate,23)>='2026-06-08'", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.condition + " | " + c.condition2).toStdString());
@@ -241,6 +248,27 @@ TEST_P(CashReports, JournalListsInAuditOrderWithTheRunningBalance)
         EXPECT_LT(rows.fieldIndex(QStringLiteral("by_auditkey")), 0) << "the order key stays on the server";
     }
     EXPECT_EQ(ids(report(11, "", "", toJune7, june)), (QList<qint64>{r1, r2, p1}));
+}
+
+// The bills before the journal's first row open its balance, summed to the cent on
+// both backends however many there are (0.1 and 0.2 paid in, 0.3 paid out a year before).
+TEST_P(CashReports, TheBillsBeforeTheJournalsRowsOpenItsBalanceToTheCent)
+{
+    bill(0, "2025-06-01", jia, cash, "0.1", "0", 0, 0, QDateTime(QDate(2025, 6, 1), QTime(9, 0)));
+    bill(0, "2025-06-01", jia, cash, "0.2", "0", 0, 0, QDateTime(QDate(2025, 6, 1), QTime(9, 1)));
+    bill(1, "2025-06-02", yi, cash, "0.3", "0", 0, 0, QDateTime(QDate(2025, 6, 2), QTime(9, 0)));
+    bill(0, "2025-06-03", jia, cash, "0.7", "0", 0, 0, QDateTime(QDate(2025, 6, 3), QTime(9, 0)));
+    const RowPacket rows = report(11, "", "", " and convert(varchar,aa.empdate,23)<='2026-06-07'",
+                                  " and convert(varchar,a.empdate,23)>='2026-06-07'");
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_balance")).toDouble(), 70.7); // 0.7 + 90 + 30 - 50
+    const RowPacket year = report(11, "", "", " and convert(varchar,aa.empdate,23)<='2025-12-31'",
+                                  " and convert(varchar,a.empdate,23)>='2025-06-02' and "
+                                  "convert(varchar,a.empdate,23)<='2025-12-31'");
+    ASSERT_EQ(year.rows.size(), 2);
+    EXPECT_EQ(year.value(0, QStringLiteral("by_balance")).toDouble(), 0.0);
+    EXPECT_FALSE(std::signbit(year.value(0, QStringLiteral("by_balance")).toDouble()));
+    EXPECT_EQ(year.value(1, QStringLiteral("by_balance")).toDouble(), 0.7);
 }
 
 TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
