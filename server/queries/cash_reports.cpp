@@ -117,16 +117,20 @@ const Report kReports[] = {
 };
 
 // The audited bills, and for a day or month report those of its range (the bounds are
-// days the server made, written as literals).
+// days the server made, written as literals). The range is written twice: on the bill
+// date itself, which the database reads through its index instead of the day text of
+// every bill of the account set, and on the day text, which decides.
 QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
 {
     const QString audited = QStringLiteral("a.billstate = 1");
     if (r.shape != Shape::Day && r.shape != Shape::Month)
         return audited;
+    const bool days = r.shape == Shape::Day;
+    const QDate first = days ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
+    const QDate bound = days ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
     const QString day = db.dialect().formatDate(QStringLiteral("a.billdate"), 23);
-    return audited + QStringLiteral(" and ") +
-           queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months,
-                                   q.dateFrom, q.dateTo);
+    return audited + QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.billdate"), first, bound) +
+           QStringLiteral(" and ") + queries::rangeCondition(day, first, bound);
 }
 
 QList<gate::Relation> billRelations()

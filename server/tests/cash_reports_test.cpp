@@ -159,6 +159,34 @@ TEST_P(CashReports, DaySumsAreExactToTheCentAndKeepTheirCentsOnTheWire)
     }
 }
 
+// A range holds its first and its last day whole, and nothing of the days around them,
+// also for bills whose date carries a time of day; the last day a picker offers bounds
+// nothing.
+TEST_P(CashReports, ARangeHoldsItsFirstAndLastDaysWhole)
+{
+    bill(0, "2026-08-31 23:59:59", jia, cash, "1", "0", 0, 0, QDateTime(QDate(2026, 9, 1), QTime(9, 0)));
+    bill(0, "2026-09-01 00:00:00", jia, cash, "2", "0", 0, 0, QDateTime(QDate(2026, 9, 1), QTime(9, 0)));
+    bill(0, "2026-09-30 23:59:59", jia, cash, "4", "0", 0, 0, QDateTime(QDate(2026, 10, 1), QTime(9, 0)));
+    bill(0, "2026-10-01 00:00:00", jia, cash, "8", "0", 0, 0, QDateTime(QDate(2026, 10, 1), QTime(9, 0)));
+    struct Case {
+        int number;
+        const char *from, *to;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {0, "2026-09-01", "2026-09-30", {"2026-09-01=2", "2026-09-30=4"}},
+        {0, "2026-08-31", "2026-08-31", {"2026-08-31=1"}},
+        {0, "2026-10-01", "9999-12-31", {"2026-10-01=8"}},
+        {1, "20269", "202610", {"202609=6"}},
+        {1, "20268", "20269", {"202608=1"}},
+        {1, "202610", "202611", {"202610=8"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2..%3").arg(c.number).arg(c.from, c.to).toStdString());
+        EXPECT_EQ(figures(report(c.number, c.from, c.to, ""), {"by_in_fact"}), c.rows);
+    }
+}
+
 TEST_P(CashReports, GroupsAndBillRowsOfOneDirection)
 {
     const QStringList amounts = {"by_inout_should", "by_inout_disc", "by_inout_fact"};
