@@ -44,6 +44,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 namespace {
 
 namespace gate = vendrel::gate;
@@ -71,12 +73,25 @@ struct Line {
 };
 constexpr Line kLines[] = {{"sale", "2702602"}, {"install", "2701902"}, {"repair", "2702002"}, {"engineering", ""}};
 
+// The days [first, bound) of a day or month report; none for the rows of 3 and 6.
+struct Period {
+    QDate first, bound;
+};
+
 // The bills and orders of the four lines (alias a); hidden[i]: line i's profit as null.
-QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden)
+// With a period each line reads only the bills and orders of its days, by their own
+// date column, which the database reads through its index.
+QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden, const std::optional<Period> &period)
 {
     const auto &d = db.dialect();
     const auto day = [&](const char *billDate, const char *auditDate) {
         return d.formatDate(QString::fromLatin1(audit ? auditDate : billDate), 23);
+    };
+    const auto within = [&](const char *billDate, const char *auditDate) {
+        if (!period)
+            return QString();
+        return QStringLiteral(" and ") +
+               queries::rangeCondition(QString::fromLatin1(audit ? auditDate : billDate), period->first, period->bound);
     };
     const auto profit = [&](int line, const QString &expr) {
         return hidden.value(line) ? QStringLiteral("cast(null as decimal(18, 2))") : expr;
@@ -92,18 +107,23 @@ QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden)
             "else '' end as by_saletype, s.billcode, s.billdate, s.empdate, %1 as by_billdate, s.customerid, "
             "s.departmentid, s.salesmanid, s.linkman, s.opid, s.empid, s.invoiceno, %2 * l.amt as amt, %3 as profit "
             "from ss_sale s join (select saleid, sum(amount) as amt, sum(amount - qty * costprice) as profit from "
-            "ss_saledetail group by saleid) l on l.saleid = s.saleid where s.billstate = 1")
-            .arg(day("s.billdate", "s.empdate"), sign, profit(0, sign + QStringLiteral(" * l.profit")));
+            "ss_saledetail%4 group by saleid) l on l.saleid = s.saleid where s.billstate = 1")
+            .arg(day("s.billdate", "s.empdate"), sign, profit(0, sign + QStringLiteral(" * l.profit")),
+                 period ? QStringLiteral(" where saleid in (select x.saleid from ss_sale x where x.billstate = 1%1)")
+                              .arg(within("x.billdate", "x.empdate"))
+                        : QString()) +
+        within("s.billdate", "s.empdate");
     const auto order = [&](int line, const char *table, const char *key, const char *caption, int ended) {
         return QStringLiteral(
                    "select %1 as by_line, o.%2 as by_id, '%3' as by_typeflag, '' as by_saletype, o.billcode, "
                    "o.billdate, o.empdate, %4 as by_billdate, o.customerid, o.departmentid, o.salesmanid, "
                    "o.linkman, o.opid, o.empid, o.invoiceno, o.customertotalamount + o.providertotalamount "
                    "as amt, %5 as profit from %6 o where o.billstate = %7")
-            .arg(line)
-            .arg(QString::fromLatin1(key), QString::fromUtf8(caption), day("o.billdate", "o.empdate"),
-                 profit(line, QStringLiteral("o.profitamount")), QString::fromLatin1(table))
-            .arg(ended);
+                   .arg(line)
+                   .arg(QString::fromLatin1(key), QString::fromUtf8(caption), day("o.billdate", "o.empdate"),
+                        profit(line, QStringLiteral("o.profitamount")), QString::fromLatin1(table))
+                   .arg(ended) +
+               within("o.billdate", "o.empdate");
     };
     const QString engineering =
         QStringLiteral(
@@ -112,7 +132,8 @@ QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden)
             "o.linkman, o.opid, o.auditid as empid, o.invoiceno, o.customertotalamount as amt, %2 as profit "
             "from %3 o where o.billstate = 4")
             .arg(day("o.billdate", "o.auditdate"), profit(3, QStringLiteral("o.ep_profit")),
-                 queries::engineeringOrders());
+                 queries::engineeringOrders()) +
+        within("o.billdate", "o.auditdate");
     return QStringLiteral("(select u.*, c.name as by_customer from (") + sales + QStringLiteral(" union all ") +
            order(1, "is_install", "installid", "安装业务", 3) + QStringLiteral(" union all ") +
            order(2, "rp_repair", "repairid", "维修业务", 4) + QStringLiteral(" union all ") + engineering +
@@ -180,7 +201,13 @@ RowPacket turnoverReport(Connection &db, const gate::Gate &g, const servicerules
     t.bills.where = QStringLiteral("1 = 1") + (r.shape == Shape::Rows ? QString() : periodOf(r, q));
     t.bills.scopes = queries::orderScopes();
     t.relations = {businessRelation()};
-    t.from = businessOf(db, r.audit, hidden);
+    std::optional<Period> period;
+    if (r.shape != Shape::Rows) {
+        const bool days = r.shape == Shape::Day;
+        period = Period{days ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom),
+                        days ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo)};
+    }
+    t.from = businessOf(db, r.audit, hidden, period);
     const auto &d = db.dialect();
     switch (r.shape) {
     case Shape::Day:

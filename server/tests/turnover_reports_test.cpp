@@ -169,6 +169,36 @@ TEST_P(TurnoverReports, DaysAndMonthsSumTheFourLinesByBillDateAndByAuditDate)
     EXPECT_DOUBLE_EQ(num(oneils, 1, "by_total_amt"), 500);
 }
 
+// A range holds its first and last day whole, by the date of its kind, in every line.
+TEST_P(TurnoverReports, ARangeHoldsItsFirstAndLastDaysWhole)
+{
+    struct Case {
+        const char *number, *from, *to;
+        QStringList days;
+        double total;
+    };
+    const Case cases[] = {
+        {"0", "2026-06-10", "2026-06-10", {"2026-06-10"}, 650},  // W1 09:00, P1 08:00
+        {"0", "2026-06-05", "2026-06-09", {"2026-06-05"}, 1300}, // S1, R1, I1, E1
+        {"0", "2026-06-06", "2026-06-09", {}, 0},
+        {"4", "2026-06-06", "2026-06-06", {"2026-06-06"}, 200},               // S1, R1 audited 15:00
+        {"4", "2026-06-07", "2026-06-12", {"2026-06-10", "2026-06-12"}, 750}, // W1, P1; I1 at 16:00
+        {"4", "2026-07-02", "9999-12-31", {"2026-07-02"}, 1000},              // E1
+        {"5", "20267", "20268", {"202607"}, 1000},
+        {"1", "20265", "20266", {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2..%3").arg(c.number, c.from, c.to).toStdString());
+        const RowPacket rows = report({c.number, c.from, c.to});
+        const char *first = QByteArray(c.number) == "1" || QByteArray(c.number) == "5" ? "by_curmonth" : "by_curdate";
+        EXPECT_EQ(column(rows, first), c.days);
+        double total = 0;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            total += num(rows, r, "by_total_amt");
+        EXPECT_DOUBLE_EQ(total, c.total);
+    }
+}
+
 TEST_P(TurnoverReports, TheBillsOfADayAddUpToItsRow)
 {
     const RowPacket bills = report({"3", "", "", " and a.by_billdate='2026-06-05'"});
