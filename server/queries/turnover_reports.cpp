@@ -105,13 +105,12 @@ QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden, cons
             "case s.saletype when 0 then '普通销售' when 1 then '家电下乡' when 2 then '以旧换新' when 5 then "
             "'节能补贴' "
             "else '' end as by_saletype, s.billcode, s.billdate, s.empdate, %1 as by_billdate, s.customerid, "
-            "s.departmentid, s.salesmanid, s.linkman, s.opid, s.empid, s.invoiceno, %2 * l.amt as amt, %3 as profit "
-            "from ss_sale s join (select saleid, sum(amount) as amt, sum(amount - qty * costprice) as profit from "
-            "ss_saledetail%4 group by saleid) l on l.saleid = s.saleid where s.billstate = 1")
-            .arg(day("s.billdate", "s.empdate"), sign, profit(0, sign + QStringLiteral(" * l.profit")),
-                 period ? QStringLiteral(" where saleid in (select x.saleid from ss_sale x where x.billstate = 1%1)")
-                              .arg(within("x.billdate", "x.empdate"))
-                        : QString()) +
+            "s.departmentid, s.salesmanid, s.linkman, s.opid, s.empid, s.invoiceno, %2 * (select sum(d.amount) "
+            "from ss_saledetail d where d.saleid = s.saleid) as amt, %3 as profit from ss_sale s "
+            "where s.billstate = 1 and exists (select 1 from ss_saledetail d where d.saleid = s.saleid)")
+            .arg(day("s.billdate", "s.empdate"), sign,
+                 profit(0, sign + QStringLiteral(" * (select sum(d.amount - d.qty * d.costprice) from ss_saledetail d "
+                                                 "where d.saleid = s.saleid)"))) +
         within("s.billdate", "s.empdate");
     const auto order = [&](int line, const char *table, const char *key, const char *caption, int ended) {
         return QStringLiteral(
