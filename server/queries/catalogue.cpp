@@ -179,7 +179,7 @@ Entry scoped(const Entry &e, const Viewer &viewer)
         }
     }
     if (!viewer.administrator && !e.nonAdministratorWhere.isEmpty())
-        addWhere(out, e.nonAdministratorWhere);
+        addWhere(out, withOperator(e.nonAdministratorWhere, viewer.operatorId));
     for (const HiddenRows &h : e.hidden)
         if (!viewer.administrator && viewer.codes.contains(h.restriction))
             addWhere(out, QStringLiteral("not (") + h.rows + QLatin1Char(')'));

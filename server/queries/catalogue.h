@@ -221,7 +221,8 @@ struct Entry {
     // Administrators' conditions may name the aliases' tables that the gate's deny list
     // holds (the rights groups); everyone else's may not.
     bool administratorsLiftDeny = false;
-    // A further fixed condition for everyone but administrators ("1 = 0": no rows).
+    // A further fixed condition for everyone but administrators ("1 = 0": no rows), with
+    // "{op}" standing for the operator as in operatorWhere.
     QString nonAdministratorWhere{};
     // Everyone but administrators may ask only for one record: the client's condition
     // must set each of these columns of alias a equal to a whole number, joined by

@@ -29,7 +29,8 @@ const Registrar reg({
     // The SMS queue: the channel of a message that went through one (billtype 0 the
     // modem, 1 the web gateway), the state as text (5: the agent is sending it), the
     // last result the agent or the network gave (sendresult), the queuing operator and the
-    // customer or staff member whose mobile number it is.
+    // customer or staff member whose mobile number it is. 短信查询 shows the received
+    // messages and the operator's own outbox (an administrator's: every message).
     {.number = 161,
      .select = "a.*, "
                "case when a.billstate = 0 then '' when a.billtype = 1 then '短信网关' else '短信猫' end as by_billtype, "
@@ -42,7 +43,9 @@ const Registrar reg({
      .aliases = {{"a", "oa_sms"}},
      .orderBy = "a.createdate desc, a.smsid desc",
      .columns = {"smsid", "mobile", "content", "billstate", "sendtimes", "opid", "createdate", "senddate", "recdate",
-                 "sendresult", "by_billtype", "by_billstate", "by_op", "by_mobilename"}},
+                 "sendresult", "by_billtype", "by_billstate", "by_op", "by_mobilename"},
+     .nonAdministratorWhere = "(a.billstate = 3 or a.opid = {op})",
+     .readRights = {"2401402"}}, // 短信查询
     // Notes: the operator's own and those others shared (flag 1), with the author's
     // name; the notepad takes them all at once.
     {.number = 118,

@@ -125,8 +125,14 @@ QString callStates(const RowWrite &w)
 
 // A message is sent again only from failed (2) or given-up (4) rows, and a resend is
 // exactly: back to waiting, no attempts counted. A delete takes a message of any state.
+// Either takes only what 短信查询 shows the operator: received messages and his own
+// (an administrator: every message).
 QString resendFailedOnly(const RowWrite &w)
 {
+    if (!w.who.administrator &&
+        countWhere(w, QStringLiteral("oa_sms"),
+                   QStringLiteral("coalesce(billstate, 0) <> 3 and (opid is null or opid <> %1)").arg(w.who.id)) > 0)
+        throw vendrel::server::tables::WriteRefused(QStringLiteral("oa_sms: a message of another operator"));
     if (w.op != Op::Change)
         return QString();
     if (countWhere(w, QStringLiteral("oa_sms"), QStringLiteral("billstate not in (2, 4)")) > 0)

@@ -320,11 +320,12 @@ TEST_P(DeskTest, TheDeskCompletesOnlyTheOperatorsOwnOpenCalls)
 
 TEST_P(DeskTest, OnlyFailedAndGivenUpMessagesAreSentAgain)
 {
-    actAs(operatorWith({"2401404"}));
+    const qint64 op = operatorWith({"2401404"});
+    actAs(op);
     for (int state = 0; state <= 4; ++state) {
-        const qint64 id = acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes) values "
-                                       "('13912345678', 'x', ?, 3)",
-                                       {state}, "smsid");
+        const qint64 id = acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes, opid) values "
+                                       "('13912345678', 'x', ?, 3, ?)",
+                                       {state, op}, "smsid");
         const QString where = QStringLiteral("smsid=%1").arg(id);
         const Answer a = simple(AA_Update1, {"oa_sms", "billstate=0,sendtimes=0", where, "smsid<0", where, "0", ""});
         const bool resendable = state == 2 || state == 4;
@@ -343,17 +344,67 @@ TEST_P(DeskTest, OnlyFailedAndGivenUpMessagesAreSentAgain)
 TEST_P(DeskTest, AMessageOfAnyStateIsDeletedWithTheDeleteRight)
 {
     for (const bool right : {false, true}) {
-        actAs(operatorWith(right ? QStringList{"2401405"} : QStringList{"2401404"}));
+        const qint64 op = operatorWith(right ? QStringList{"2401405"} : QStringList{"2401404"});
+        actAs(op);
         for (int state = 0; state <= 5; ++state) {
-            const qint64 id = acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes) values "
-                                           "('13912345678', 'x', ?, 0)",
-                                           {state}, "smsid");
+            const qint64 id = acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes, opid) values "
+                                           "('13912345678', 'x', ?, 0, ?)",
+                                           {state, op}, "smsid");
             const Answer a = simple(AA_Delete1, {"oa_sms", QStringLiteral("smsid=%1").arg(id)});
             EXPECT_EQ(a.status == S_OK_, right) << "state " << state << (right ? " with" : " without") << " the right";
             EXPECT_EQ(acc().scalar("select count(*) from oa_sms where smsid = ?", {id}).toInt(), right ? 0 : 1)
                 << "state " << state;
         }
     }
+}
+
+// 短信查询 shows an operator the received messages and his own outbox, whatever the
+// condition his client sends, and only to a holder of its right; he sends again and
+// deletes only what it shows him. An administrator sees and keeps every message.
+TEST_P(DeskTest, TheSmsQueueShowsAndChangesTheReceivedMessagesAndTheOperatorsOwn)
+{
+    const qint64 me = operatorWith({"2401402", "2401404", "2401405"});
+    const qint64 other = operatorWith({"2401402", "2401404", "2401405"});
+    auto add = [&](int state, qint64 op, const char *content) {
+        return QString::number(acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes, opid, "
+                                            "createdate) values ('13912345678', ?, ?, 1, ?, ?)",
+                                            {QString::fromUtf8(content), state, op, QDateTime::currentDateTime()},
+                                            "smsid"));
+    };
+    const QString mine = add(2, me, "我的"), theirs = add(2, other, "他的"), received = add(3, 0, "收到"),
+                  waiting = add(0, other, "他的待发");
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    actAs(me);
+    for (const QString &condition : {QStringLiteral(" 1=1"), QStringLiteral(" a.mobile like '%139%' ")})
+        EXPECT_EQ(sorted(list(161, condition, "smsid")), sorted({mine, received})) << condition.toStdString();
+    EXPECT_TRUE(list(161, QStringLiteral(" (a.opid=%1)").arg(other), "smsid").isEmpty());
+    // Neither sent again nor deleted: another operator's messages.
+    for (const QString &id : {theirs, waiting}) {
+        const QString where = QStringLiteral("smsid=") + id;
+        EXPECT_NE(simple(AA_Update1, {"oa_sms", "billstate=0,sendtimes=0", where, "smsid<0", where, "0", ""}).status,
+                  S_OK_);
+        EXPECT_NE(simple(AA_Delete1, {"oa_sms", where}).status, S_OK_);
+        EXPECT_EQ(count("select count(*) from oa_sms where smsid = " + id + " and sendtimes = 1"), 1)
+            << id.toStdString();
+    }
+    EXPECT_NE(simple(AA_Delete1, {"oa_sms", "smsid in (" + mine + "," + theirs + ")"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_sms"), 4);
+    EXPECT_EQ(
+        simple(AA_Update1, {"oa_sms", "billstate=0,sendtimes=0", "smsid=" + mine, "smsid<0", "smsid=" + mine, "0", ""})
+            .status,
+        S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(simple(AA_Delete1, {"oa_sms", "smsid=" + received}).status, S_OK_) << log().toStdString();
+    // Without the query's right no message at all.
+    actAs(operatorWith({"2401404", "2401405"}));
+    fx->session().queryClt = RowPacket();
+    EXPECT_NE(call(AA_Query, {texts({"0", "0", "161", "1", " 1=1"}), QVariant()}, 1).status, S_OK_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    actAs(1, true);
+    EXPECT_EQ(sorted(list(161, " 1=1", "smsid")), sorted({mine, theirs, waiting}));
 }
 
 // A template's name holds 50 bytes and its text 500 (a Chinese character two), added or

@@ -880,6 +880,8 @@ TEST_P(DeskForms, TheSmsQueryDeletesAMessageAndShowsItsText)
         if (c.right)
             rights << QStringLiteral("2401405");
         loginOperator(rights, QStringLiteral("短信员%1").arg(++operators));
+        // The messages on the list are his own: another operator's are never his to delete.
+        server->exec("update oa_sms set opid = ?", {vendrel::client::clientContext().currentStaffId()});
         query->rows().locate(u"smsid", first);
         h.clear();
         h.answers.push_back(c.answer);
