@@ -237,6 +237,8 @@ std::optional<QString> normalizeNumber(const QString &raw, const QString &countr
         out = s.mid(2);
     else if (nationalMobile.match(s).hasMatch())
         out = countryCode + s;
+    else if (s.startsWith(QLatin1Char('0')) && nationalMobile.match(s.mid(1)).hasMatch())
+        out = countryCode + s.mid(1); // the trunk prefix a landline dials a mobile of another city with
     else if (!countryCode.isEmpty() && s.startsWith(countryCode)
              && nationalMobile.match(s.mid(countryCode.size())).hasMatch())
         out = s; // a national mobile with the country code but no "+", as a received sender may be written
