@@ -124,7 +124,8 @@ VENDREL_METHOD(OA_OPnotice)
 // see office_smsagent.h: [1] row id, [3] reason or references, [5] channel, [6] the
 // received message's key, vDetail[0] its sender), [1] row id,
 // [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
-// acts), [5] message kind; vDetail the numbers. Queues one row per number with the
+// acts), [5] message kind (not kept: a queued row has the channel 0 until the agent
+// sends it); vDetail the numbers. Queues one row per number with the
 // whole text, in one transaction; the SMS agent sends a long text as joined parts. A
 // text of more than kSmsMaxUnits UTF-16 units is refused, and so is a number of more than
 // sms::kNumberBytes bytes, with sms::kNumberTooLong. Result 0..1: [0] message.
@@ -141,7 +142,7 @@ VENDREL_METHOD(OA_Mysms)
     const qint32 rowId = m.integer(1), n = m.integer(2);
     const QString text = m.text(3);
     (void)m.integer(4);
-    const qint32 kind = m.integer(5);
+    (void)m.integer(5); // the message kind: the row's billtype is the channel, the agent's to write
     const qint64 op = actingOperator(c.session);
     Result res(1);
     if (flag != 0) {
@@ -167,7 +168,7 @@ VENDREL_METHOD(OA_Mysms)
                                                    .integer(QStringLiteral("@iTbid"), rowId)
                                                    .text(QStringLiteral("@strNo"), numbers.text(i), sms::kNumberBytes)
                                                    .text(QStringLiteral("@strContent"), text, 2 * kSmsMaxUnits)
-                                                   .integer(QStringLiteral("@billtype"), kind)
+                                                   .integer(QStringLiteral("@billtype"), 0)
                                                    .integer(QStringLiteral("@iOperatorid"), op));
     });
     res.set(0, c.message);

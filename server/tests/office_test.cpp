@@ -183,6 +183,16 @@ TEST_P(OfficeTest, SmsTextsAreQueuedWholeOncePerNumber)
     }
 }
 
+// The channel a message went through (billtype) is the SMS agent's to write: a queued
+// message has none yet, whatever kind the client names.
+TEST_P(OfficeTest, AQueuedMessageHasNoChannelYet)
+{
+    fx->account().exec(QStringLiteral("delete from oa_sms"));
+    const Answer a = call(OA_Mysms, {texts({"0", "0", "1", "hello", "1", "1"}), texts({"13800000001"}), QVariant()});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_sms where billtype = 0 and billstate = 0"), 1);
+}
+
 TEST_P(OfficeTest, SmsQueueFailuresQueueNothing)
 {
     fx->account().exec(QStringLiteral("delete from oa_sms"));
