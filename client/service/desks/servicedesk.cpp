@@ -432,8 +432,20 @@ QStringList smsPlaceholders(const RowSet &rows, int row, int stepKind)
         "by_customer", "linkman", "phone", "adr", "ordertime", "", "", "", "", "", "", "", ""};
     const char *const *fields = stepKind == 0 ? install : stepKind < 0 ? delivery : repair;
     QStringList out;
-    for (int i = 0; i < 13; ++i)
-        out << (*fields[i] ? rows.value(row, QString::fromLatin1(fields[i])).toString() : QString());
+    // Each value as the lists show it: the appointment "yyyy-MM-dd HH:mm:ss", the purchase
+    // date (a time stamp) "yyyy-MM-dd", as the automatic messages write them too.
+    constexpr int kPurchaseDate = 12;
+    for (int i = 0; i < 13; ++i) {
+        const int f = *fields[i] ? rows.fieldIndex(QString::fromLatin1(fields[i])) : -1;
+        if (f < 0 || row < 0 || row >= rows.rowCount()) {
+            out << QString();
+            continue;
+        }
+        FieldType type = rows.field(f).type;
+        if (i == kPurchaseDate && type == FieldType::DateTime)
+            type = FieldType::Date;
+        out << valueText(rows.value(row, f), type);
+    }
     return out;
 }
 

@@ -311,6 +311,25 @@ TEST(RepairSms, PlaceholdersFollowTheOrderKind)
         EXPECT_EQ(desks::smsPlaceholders(rows, 0, c.stepKind), c.expected) << c.stepKind;
 }
 
+// The appointment and the purchase date go into a message as the lists show them, not in
+// the form a date-time value takes as a text ("2026-12-17T09:30:00.000").
+TEST(RepairSms, DatesGoInAsTheListsShowThem)
+{
+    RowSet rows;
+    RowPacket p;
+    for (const char *f : {"by_customer", "linkman", "phone", "adr"})
+        p.fields.append({QString::fromLatin1(f), FieldType::String});
+    p.fields.append({QStringLiteral("ordertime"), FieldType::DateTime});
+    p.fields.append({QStringLiteral("buydate"), FieldType::DateTime});
+    p.rows = {{"客户", "联系人", "0571-1", "地址", QDateTime(QDate(2026, 12, 17), QTime(9, 30)),
+               QDateTime(QDate(2026, 1, 1), QTime(0, 0))}};
+    rows.load(p);
+    const QStringList got = desks::smsPlaceholders(rows, 0, 1);
+    ASSERT_EQ(got.size(), 13);
+    EXPECT_EQ(got[4], QStringLiteral("2026-12-17 09:30:00"));
+    EXPECT_EQ(got[12], QStringLiteral("2026-01-01"));
+}
+
 class RepairHistory : public RepairFormTest {};
 
 TEST_P(RepairHistory, StartsOnAMachinesEndedOrdersAndSearchesEveryState)
