@@ -3,7 +3,7 @@
 // return. Data set 0 the bill's header as query 59 names it with its amount due
 // (by_dueamount: the amount less the retail rows' subsidies), data set 1 its rows
 // (query 60); both within the operator's scope of the sale bills, so that a bill he
-// may not see prints nothing.
+// may not see prints nothing, and without the columns those lists withhold from him.
 #include "service_common.h"
 
 #include "server/queries/catalogue.h"
@@ -21,9 +21,10 @@ RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::
     const queries::Entry *rows = queries::Catalogue::instance().find(60);
     if (!headers || !rows)
         throw servicerules::NoRule(QStringLiteral("no sale bill query"));
-    const queries::Entry scoped =
-        queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
+    const queries::Viewer viewer = queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes);
+    const queries::Entry scoped = queries::forOperator(*headers, viewer);
     RowPacket head = queries::run(db, g, scoped, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
+    queries::maskRows(queries::maskedFor(*headers, viewer), head);
     if (q.dataSet == 0) {
         head.fields.append({QStringLiteral("by_dueamount"), FieldType::Decimal, 0});
         for (QVector<QVariant> &row : head.rows)
@@ -34,8 +35,12 @@ RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::
         return head;
     }
     // No bill he may see: the rows' columns without a row.
+    // The columns the rows list withholds from him (the cost under 2702602) print empty too.
     const qint64 bill = head.rows.isEmpty() ? 0 : q.billId;
-    return queries::run(db, g, *rows, false, 0, 1, QStringLiteral("a.saleid = %1").arg(bill), 0).rows;
+    RowPacket lines = queries::run(db, g, *rows, false, 0, 1, QStringLiteral("a.saleid = %1").arg(bill), 0).rows;
+    queries::maskRows(queries::maskedFor(*rows, queries::viewerOf(db, *rows, q.operatorId, q.administrator, q.codes)),
+                      lines);
+    return lines;
 }
 
 // 打印单据 of the retail (0400306) and wholesale (0400406) entry forms, 打印 of the list (0400506).

@@ -192,16 +192,22 @@ PrintDataFn headerAndRowsPrint(int headerQuery, int rowsQuery, const char *key, 
         const queries::Entry *rows = queries::Catalogue::instance().find(rowsQuery);
         if (!headers || !rows)
             throw NoRule(QStringLiteral("no query %1 or %2").arg(headerQuery).arg(rowsQuery));
-        const queries::Entry scoped =
-            queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
+        const queries::Viewer viewer = queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes);
+        const queries::Entry scoped = queries::forOperator(*headers, viewer);
         const QString condition = QStringLiteral("a.%1 = %2").arg(QLatin1String(key)).arg(q.billId);
-        const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
-        if (q.dataSet == 0)
+        RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
+        if (q.dataSet == 0) {
+            queries::maskRows(queries::maskedFor(*headers, viewer), head);
             return head;
+        }
         // No header he may see: the rows' columns without a row, so that a layout (and the
-        // designer, which opens with bill 0) finds the fields of the rows there.
+        // designer, which opens with bill 0) finds the fields of the rows there. The
+        // columns either list withholds from him print empty.
         const QString rowsOf = head.rows.isEmpty() ? QStringLiteral("a.%1 = 0").arg(QLatin1String(key)) : condition;
-        return queries::run(db, g, *rows, false, 0, 1, rowsOf, 0).rows;
+        RowPacket lines = queries::run(db, g, *rows, false, 0, 1, rowsOf, 0).rows;
+        queries::maskRows(
+            queries::maskedFor(*rows, queries::viewerOf(db, *rows, q.operatorId, q.administrator, q.codes)), lines);
+        return lines;
     };
 }
 

@@ -1308,6 +1308,29 @@ TEST_P(SaleBills, PrintDataOfABillInTheOperatorsScope)
     EXPECT_EQ(print(201, 1), 0);
 }
 
+// The rows of a printed bill keep back the cost an operator under 2702602 does not see
+// in the bill's rows list: the print data answers it empty as the list does.
+TEST_P(SaleBills, PrintDataWithholdsTheRowsCostAsTheListDoes)
+{
+    const Answer a = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    acc().exec("update ss_saledetail set costprice = 60 where saleid = ?", {a.result[2]});
+    auto costs = [&](const QVariantList &request, int method) {
+        const Answer p = method == PR_Print ? call(PR_Print, {request}, -1) : call(method, {request, QVariant()});
+        EXPECT_EQ(p.status, S_OK_) << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        EXPECT_EQ(rows.rows.size(), 1);
+        return rows.rows.isEmpty() ? QVariant(QStringLiteral("no row")) : rows.value(0, "costprice");
+    };
+    const QVariantList list = texts({"0", "0", "60", "1", " a.saleid=" + a.result[2]});
+    const QVariantList print = texts({"1", "201", "1", a.result[2], "", "1", ""});
+    EXPECT_DOUBLE_EQ(costs(list, AA_Query).toDouble(), 60);
+    EXPECT_DOUBLE_EQ(costs(print, PR_Print).toDouble(), 60);
+    actAs(operatorWith({"0400406", "0400501", "2702602"}));
+    EXPECT_TRUE(costs(list, AA_Query).isNull()) << "the list withholds the cost";
+    EXPECT_TRUE(costs(print, PR_Print).isNull()) << "the print shows what the list withholds";
+}
+
 TEST_P(SaleBills, ReturnsPostAPayableAndBringGoodsInAtTheirCost)
 {
     const Answer a = create({.typeflag = 0, .billtype = 1, .extraColumns = ",shopid",
