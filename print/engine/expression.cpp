@@ -462,8 +462,11 @@ QVariant numberResult(double d)
 
 QString delphiToQtDateFormat(const QString &f)
 {
-    // yyyy mm dd hh nn ss (Delphi) -> yyyy MM dd HH mm ss (Qt)
+    // yyyy mm dd hh nn ss (Delphi) -> yyyy MM dd HH mm ss (Qt). As in Delphi, "m" or "mm"
+    // whose last letter before it (separators and other text between) is an hour's "h"
+    // are the minutes ("hh:mm"), elsewhere the month.
     QString out;
+    QChar lastLetter;
     for (int i = 0; i < f.size();) {
         auto run = [&](QChar c) {
             int n = 0;
@@ -473,6 +476,15 @@ QString delphiToQtDateFormat(const QString &f)
         };
         const QChar c = f.at(i).toLower();
         int n = 1;
+        if (c == u'm' && lastLetter == u'h') {
+            n = run(u'm');
+            out += QString(std::min(n, 2), u'm');
+            lastLetter = u'n';
+            i += n;
+            continue;
+        }
+        if (c >= u'a' && c <= u'z')
+            lastLetter = c;
         if (c == u'm') {
             n = run(u'm');
             out += QString(n, u'M');

@@ -78,6 +78,32 @@ TEST(Expression, PageVariablesAndFormats)
     EXPECT_EQ(render(QStringLiteral("[ 未闭合"), ctx), QStringLiteral("[ 未闭合")) << "an open bracket is text";
 }
 
+// FormatDateTime reads its pattern as report templates write it: "m" and "mm" right
+// after an hour (with separators or other text between) are minutes, elsewhere the
+// month; "n" and "nn" are always minutes.
+TEST(Expression, FormatDateTimeTakesMinutesAfterAnHour)
+{
+    EvalContext ctx;
+    ctx.now = QDateTime(QDate(2024, 3, 9), QTime(8, 5, 7));
+    const struct {
+        const char *pattern, *text;
+    } cases[] = {
+        {"yyyy-mm-dd hh:mm", "2024-03-09 08:05"},
+        {"yyyy-mm-dd hh:mm:ss", "2024-03-09 08:05:07"},
+        {"hh:nn", "08:05"},
+        {"h:m", "8:5"},
+        {"hh时mm分", "08时05分"},
+        {"yyyy年mm月dd日 hh时mm分ss秒", "2024年03月09日 08时05分07秒"},
+        {"mm/dd hh", "03/09 08"},
+        {"hh:mm mm", "08:05 03"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(
+            render(QStringLiteral("[FormatDateTime('%1', Now)]").arg(QString::fromUtf8(c.pattern)), ctx).toStdString(),
+            std::string(c.text))
+            << c.pattern;
+}
+
 TEST(Expression, ErrorsAreReportedNotGuessed)
 {
     QString err;
