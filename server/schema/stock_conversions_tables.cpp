@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stock conversions: scrap/refurbish bills (family 2, kind 4) and dismantle/assemble
-// bills (kind 3), written only through the bill save (server/procs/stock_conversions.cpp).
+// bills (kind 3), written only through the bill save (server/procs/stock_conversions.cpp);
+// the one generic change is the print count.
 #include "server/core/billregistry.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/printcounts.h"
 
 // billtype 0 scrap (outstoreid → instoreid), 1 refurbish (back); outstoreid is always the
 // good-goods store, instoreid the waste store. billstate 0 open, 1 audited.
@@ -80,6 +82,21 @@ const Registrar conversionBills({BillRule{.family = bills::Stock,
                                           .auditedSave = {"2201307"},
                                           .list = 105,
                                           .listKey = "disreconditionid"}});
+
+// A done print counts on a bill its list shows: 打印单据 of the entries (2201106, 2201306)
+// and 打印 of the lists (2201206, 2201406).
+const Registrar conversionPrintCounts({
+    {.table = "st_discombin",
+     .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = bills::printCountOnOneListed<101>,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2201106", "2201206"}},
+    {.table = "st_disrecondition",
+     .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = bills::printCountOnOneListed<105>,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2201306", "2201406"}},
+});
 
 const ReferenceRegistrar conversionReferences({
     {.table = "aa_goods", .by = "st_disreconditiondetail", .column = "goodsid", .use = "报废翻新单"},

@@ -2,8 +2,8 @@
 // Requisition bills (family 2, kind 8): goods drawn from a company store into a staff
 // store, given back, or waste handed in to a company waste store; and waste write-offs
 // (kind 6): waste goods written off against a manufacturer. Written only through the
-// bill save (server/procs/stock_draw.cpp, stock_waste.cpp); the one generic change is
-// the print count.
+// bill save (server/procs/stock_draw.cpp, stock_waste.cpp); the one generic change of
+// either is the print count.
 #include "server/core/billregistry.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -100,6 +100,12 @@ const Registrar drawTables({
      .checkBefore = vendrel::server::bills::printCountOnOne,
      .stateColumns = {"printqty"},
      .stateChange = {"2202106", "2202206"}},
+    // 打印单据 of the entry (2201706) and 打印 of the list (2201806), on a bill the list shows.
+    {.table = "st_wastemanage",
+     .setReader = vendrel::server::tables::readPrintCount,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<112>,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2201706", "2201806"}},
 });
 
 const ReferenceRegistrar drawReferences({

@@ -228,6 +228,48 @@ TEST_P(StockConversionsTest, DismantleSpreadsTheHeadsValueAndAssembleAddsItUp)
     EXPECT_DOUBLE_EQ(stock(outdoor, good2), 0);
 }
 
+// A done print counts on the scrap, refurbish, dismantle and assemble bills
+// ("printqty=printqty+1" alone, one bill) under their print rights.
+TEST_P(StockConversionsTest, APrintCountsOnTheBillUnderThePrintRight)
+{
+    stockIn(plain, good, "10", "8");
+    stockIn(set, good, "2", "100");
+    const Answer scrap = recondition(0, good, waste, "1", 0);
+    ASSERT_EQ(scrap.status, S_OK_) << log().toStdString();
+    const Answer apart = combine(0, set, "1", {part(indoor, good, "1", "100")}, 0);
+    ASSERT_EQ(apart.status, S_OK_) << log().toStdString();
+    // A second bill of each, which a count over more than one bill would reach.
+    ASSERT_EQ(recondition(0, good, waste, "1", 0).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(combine(0, set, "1", {part(indoor, good, "1", "100")}, 0).status, S_OK_) << log().toStdString();
+    const struct {
+        const char *table, *key;
+        QString id;
+        QStringList prints;
+        const char *other;
+    } cases[] = {
+        {"st_disrecondition", "disreconditionid", scrap.result.value(2), {"2201306", "2201406"}, "2201106"},
+        {"st_discombin", "discombinid", apart.result.value(2), {"2201106", "2201206"}, "2201306"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        auto update = [&](const QString &set, const QString &where) {
+            return simple(AA_Update1, {table, set, "", "", where, "0", ""});
+        };
+        const QString cond = key + QLatin1Char('=') + c.id;
+        for (const QString &right : c.prints) {
+            actAs(operatorWith({right}));
+            EXPECT_EQ(update("printqty=printqty+1", cond).status, S_OK_) << log().toStdString();
+        }
+        EXPECT_EQ(update("printqty=0", cond).status, E_FAIL_);
+        EXPECT_EQ(update("printqty=printqty+1", key + QStringLiteral(">0")).status, E_FAIL_) << "one bill at a time";
+        actAs(operatorWith({QString::fromLatin1(c.other)}));
+        EXPECT_EQ(update("printqty=printqty+1", cond).status, E_FAIL_);
+        actAs(1, true);
+        EXPECT_EQ(count(QStringLiteral("select printqty from %1 where %2 = ?").arg(table, key), {c.id}), 2);
+    }
+}
+
 // A dismantle never brings a component in below 0: a row's negative price or amount is
 // refused at the save, and a bill whose stored amounts cannot weigh (one below 0) is
 // spread by quantity at its audit, the value in equal to the value out.

@@ -239,6 +239,29 @@ TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
     }
 }
 
+// A done print counts on the write-off ("printqty=printqty+1" alone, one bill) under
+// its print right; nothing else of the bill changes through the generic write.
+TEST_P(StockWasteTest, APrintCountsOnTheBillUnderThePrintRight)
+{
+    const qint64 id = billOf(newBill(maker, waste, "3", "2.5"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    ASSERT_GT(billOf(newBill(maker, waste, "1", "2.5")), 0) << log().toStdString();
+    const QString cond = QStringLiteral("wastemanageid=%1").arg(id);
+    auto update = [&](const QString &set, const QString &where) {
+        return simple(AA_Update1, {"st_wastemanage", set, "", "", where, "0", ""});
+    };
+    actAs(operatorWith({"2201806"}));
+    EXPECT_EQ(update("printqty=printqty+1", cond).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(update("printqty=0", cond).status, E_FAIL_);
+    EXPECT_EQ(update("printqty=printqty+1", "wastemanageid>0").status, E_FAIL_) << "one bill at a time";
+    EXPECT_EQ(update("printqty=printqty+1", "wastemanageid=" + QString::number(id + 1000)).status, E_FAIL_);
+    actAs(operatorWith({"2201706"}));
+    EXPECT_EQ(update("printqty=printqty+1", cond).status, S_OK_) << log().toStdString();
+    actAs(operatorWith({"2201703"}));
+    EXPECT_EQ(update("printqty=printqty+1", cond).status, E_FAIL_);
+    EXPECT_EQ(count("select printqty from st_wastemanage where wastemanageid = ?", {id}), 2);
+}
+
 // Hand values: 3 written off at 7 leave the store at its cost 4; the manufacturer owes 21.
 TEST_P(StockWasteTest, AuditPostsWhatTheManufacturerOwesAndUnauditWithdrawsIt)
 {
