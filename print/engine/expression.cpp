@@ -666,6 +666,138 @@ double round2(double v, int places)
     return std::round(x) / f;
 }
 
+// FormatFloat(pattern, figure) as report templates write the pattern: sections
+// positive;negative;zero (an empty one takes the first; the negative section writes no
+// sign of its own), in a section "0" a digit always shown and "#" one shown when
+// needed, "." the decimal point, "," thousands, quoted or other text before and after
+// the digits kept as it is. The figure is rounded half up to the places the section
+// allows; an empty pattern writes it as a field without format.
+QString formatFloat(const QString &pattern, double v)
+{
+    if (pattern.isEmpty())
+        return formatValue(v, {}, false);
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u';') {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+
+    struct Section {
+        QString prefix, suffix;
+        int minInt = 0, minFrac = 0, maxFrac = 0;
+        bool thousands = false, digits = false;
+    };
+    auto parse = [](const QString &text) {
+        Section out;
+        bool afterPoint = false, inDigits = false;
+        QString literal;
+        QChar q;
+        for (const QChar c : text) {
+            if (!q.isNull()) {
+                if (c == q)
+                    q = QChar();
+                else
+                    literal += c;
+                continue;
+            }
+            if (c == u'\'' || c == u'"') {
+                q = c;
+                continue;
+            }
+            const bool placeholder = c == u'0' || c == u'#';
+            if (placeholder || (inDigits && (c == u',' || (c == u'.' && !afterPoint)))) {
+                if (!inDigits) {
+                    out.prefix = literal;
+                    inDigits = true;
+                }
+                literal.clear(); // text between the digits is left out
+                if (c == u'.')
+                    afterPoint = true;
+                else if (c == u',')
+                    out.thousands = true;
+                else if (afterPoint) {
+                    ++out.maxFrac;
+                    if (c == u'0')
+                        out.minFrac = out.maxFrac;
+                } else if (c == u'0') {
+                    ++out.minInt;
+                }
+                out.digits = out.digits || placeholder;
+                continue;
+            }
+            if (c == u'.' && !inDigits) {
+                out.prefix = literal;
+                literal.clear();
+                inDigits = true;
+                afterPoint = true;
+                continue;
+            }
+            literal += c;
+        }
+        if (inDigits)
+            out.suffix = literal;
+        else
+            out.prefix = literal;
+        return out;
+    };
+
+    const Section first = parse(sections.value(0));
+    if (!std::isfinite(v))
+        return QString::number(v);
+    const bool negative = v < 0;
+    Section sec = first;
+    bool ownSign = false;
+    if (negative && sections.size() > 1 && !sections.at(1).isEmpty()) {
+        sec = parse(sections.at(1));
+        ownSign = true;
+    }
+    double x = std::fabs(v);
+    if (std::fabs(x) < ExactSum::kMaxExact)
+        x = roundedHalfUp(x, std::clamp(sec.maxFrac, 0, 10));
+    if (x == 0 && sections.size() > 2 && !sections.at(2).isEmpty()) {
+        sec = parse(sections.at(2));
+        ownSign = true;
+        if (!sec.digits)
+            return sec.prefix;
+    }
+    if (!sec.digits)
+        return sec.prefix;
+    QString digits = QLocale::c().toString(x, 'f', std::clamp(sec.maxFrac, 0, 10));
+    QString intPart = digits, frac;
+    if (const int dot = int(digits.indexOf(u'.')); dot >= 0) {
+        intPart = digits.left(dot);
+        frac = digits.mid(dot + 1);
+    }
+    while (frac.size() > sec.minFrac && frac.endsWith(u'0'))
+        frac.chop(1);
+    if (intPart == QLatin1String("0") && sec.minInt == 0)
+        intPart.clear();
+    while (intPart.size() < sec.minInt)
+        intPart.prepend(u'0');
+    if (sec.thousands)
+        for (int at = int(intPart.size()) - 3; at > 0; at -= 3)
+            intPart.insert(at, u',');
+    QString number = intPart;
+    if (!frac.isEmpty())
+        number += u'.' + frac;
+    if (number.isEmpty())
+        number = QStringLiteral("0");
+    const bool sign = negative && !ownSign && x != 0;
+    return (sign ? QStringLiteral("-") : QString()) + sec.prefix + number + sec.suffix;
+}
+
 QVariant call(const ExprNode &n, EvalContext &ctx)
 {
     const QString &f = n.name;
@@ -689,12 +821,8 @@ QVariant call(const ExprNode &n, EvalContext &ctx)
             throw EvalError(QStringLiteral("AmtToCN需要一个金额"));
         return amountToCapitals(amountForWords(*n.args[0], toNumber(a[0])));
     }
-    if (f == QLatin1String("FORMATFLOAT")) {
-        const QString fmt = toText(a[0]);
-        const int dot = fmt.indexOf(u'.');
-        const int decimals = dot < 0 ? 0 : int(fmt.size() - dot - 1);
-        return formatValue(toNumber(a[1]), QStringLiteral("number:%1%2").arg(decimals).arg(fmt.contains(u',') ? QStringLiteral(",") : QString()), false);
-    }
+    if (f == QLatin1String("FORMATFLOAT"))
+        return formatFloat(toText(a[0]), toNumber(a[1]));
     if (f == QLatin1String("FORMATDATETIME")) {
         if (a[1].isNull())
             return QString();

@@ -104,6 +104,45 @@ TEST(Expression, FormatDateTimeTakesMinutesAfterAnHour)
             << c.pattern;
 }
 
+// FormatFloat reads its pattern as report templates write it: "0" a digit always shown,
+// "#" one shown when needed, "," thousands, text before and after the digits kept, and
+// sections for positive;negative;zero figures. Figures round half up.
+TEST(Expression, FormatFloatKeepsThePatternsTextOptionalDigitsAndSections)
+{
+    EvalContext ctx;
+    const struct {
+        const char *pattern;
+        double value;
+        const char *text;
+    } cases[] = {
+        {"#,##0.00", 1234567.891, "1,234,567.89"},
+        {"0.00", 2.675, "2.68"},
+        {"0.00元", 12.5, "12.50元"},
+        {"¥#,##0.00", 1234.5, "¥1,234.50"},
+        {"0.##", 12.5, "12.5"},
+        {"0.##", 12, "12"},
+        {"0.0#", 12.345, "12.35"},
+        {"000", 7, "007"},
+        {"0", -3.5, "-4"},
+        {"0.00", -0.001, "0.00"},
+        {"#,##0.00;(#,##0.00)", -1234.5, "(1,234.50)"},
+        {"#,##0.00;(#,##0.00)", 1234.5, "1,234.50"},
+        {"0.00;-0.00;'零'", 0, "零"},
+        {"0.00;;'零'", -2, "-2.00"},
+        {"'合计：'0.00", 3, "合计：3.00"},
+        {"#.##", 0.5, ".5"},
+        {"", 12.5, "12.5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(QStringLiteral("[FormatFloat('%1', %2)]")
+                             .arg(QString::fromUtf8(c.pattern).replace(u'\'', QStringLiteral("''")))
+                             .arg(c.value, 0, 'g', 17),
+                         ctx)
+                      .toStdString(),
+                  std::string(c.text))
+            << c.pattern << " " << c.value;
+}
+
 TEST(Expression, ErrorsAreReportedNotGuessed)
 {
     QString err;
