@@ -10,6 +10,8 @@
 //   stamps. Holders of 2200307 without 2200204 change prices only.
 // - A goods names an existing class and brand (or none: null or 0) and one of the four
 //   attributes 0 配件, 1 整机, 2 材料, 3 工具, checked for the columns a write names.
+//   A write that names the code, the full name or the default store leaves a code (a
+//   changed one more than blanks), a full name and an existing store.
 // - A goods is deleted only when nothing uses it: no stock in any store, no movement
 //   in the journal, no open bill line, no registered use (machine models, other goods'
 //   parts, contracts, promotion plans); its zero-stock store rows, its parts rows and
@@ -54,6 +56,10 @@ const QString kRuleFormula = QStringLiteral("调价公式与调价设置不一�
 const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
 const QString kNoBrand = QStringLiteral("该品牌不存在，请重新选择！");
 const QString kBadKind = QStringLiteral("产品属性只能是配件、整机、材料或工具！");
+const QString kNoCode = QStringLiteral("产品编号不能为空！");
+const QString kNoFullName = QStringLiteral("产品全称不能为空！");
+const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输入！");
+const QString kNoSuchStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
 
 // Uses of a goods known to this area; later areas declare theirs as references to
@@ -289,13 +295,27 @@ QString goodsNamesHold(const tables::RowWrite &w)
         const QString &refusal;
     } kNames[] = {
         {"goodstypeid",
-         "g.goodstypeid > 0 and not exists (select 1 from aa_goodstype t where t.goodstypeid = g.goodstypeid)", kNoClass},
+         "g.goodstypeid > 0 and not exists (select 1 from aa_goodstype t where t.goodstypeid = g.goodstypeid)",
+         kNoClass},
         {"brandid", "g.brandid > 0 and not exists (select 1 from aa_brand b where b.brandid = g.brandid)", kNoBrand},
         {"goodsflag", "g.goodsflag not in (0, 1, 2, 3)", kBadKind},
+        // What the editor requires: a code and a full name (blanks are a text there,
+        // except in a changed code), and a default store that exists.
+        {"tablecode", "g.tablecode is null or g.tablecode = ''", kNoCode},
+        {"fullname", "g.fullname is null or g.fullname = ''", kNoFullName},
+        {"storeid", "g.storeid is null or g.storeid <= 0", kNoStore},
+        {"storeid", "not exists (select 1 from aa_store s where s.storeid = g.storeid)", kNoSuchStore},
     };
     QList<qint64> ids;
     for (const QVariant &k : w.keys)
         ids << k.toLongLong();
+    // A changed code is a code only when it is more than blanks (the editor's check).
+    if (w.op == tables::Op::Change && listed(w.names, QStringLiteral("tablecode")) &&
+        w.p.db.scalar(
+                  QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and trim(g.tablecode) = ''")
+                      .arg(inList(ids)))
+                .toLongLong() > 0)
+        return kNoCode;
     for (const auto &n : kNames)
         if (listed(w.names, QString::fromLatin1(n.column)) &&
             w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and (%2)")

@@ -997,6 +997,80 @@ TEST_P(GoodsTest, BatchChangesTakeOnlyAnExistingClassAndBrandAndAKnownAttribute)
     EXPECT_EQ(one(QStringLiteral(" sprice=12")).status, S_OK_);
 }
 
+// The editor refuses a goods without a full name, a code or a default store; the
+// server took a save that left them out of the row all the same (a change to
+// tablecode=NULL, fullname='' or storeid=NULL, a new goods naming storeid=0 or a store
+// that is not there), so that goods lost their code and the bills their default store.
+// Such a save is refused by name, nothing written, no error-log line; a code or full
+// name of blanks is a text, as the editor sends it, and a goods whose store went astray
+// before keeps taking its other changes.
+TEST_P(GoodsTest, ASaveKeepsTheCodeTheFullNameAndAnExistingDefaultStore)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    acc().exec("update aa_goods set storeid=? where goodsid=?", {store1, g});
+    struct Case {
+        QString set;
+        const char *refusal; // null: taken
+    };
+    const Case cases[] = {
+        {QStringLiteral("tablecode=NULL"), "产品编号不能为空！"},
+        {QStringLiteral("tablecode=''"), "产品编号不能为空！"},
+        {QStringLiteral("tablecode='   '"), "产品编号不能为空！"},
+        {QStringLiteral("fullname=NULL"), "产品全称不能为空！"},
+        {QStringLiteral("fullname=''"), "产品全称不能为空！"},
+        {QStringLiteral("storeid=NULL"), "默认仓库不能为空，请重新输入！"},
+        {QStringLiteral("storeid=0"), "默认仓库不能为空，请重新输入！"},
+        {QStringLiteral("storeid=%1").arg(waste + 100), "该仓库不存在，请重新选择！"},
+        {QStringLiteral("fullname='  '"), nullptr},
+        {QStringLiteral("tablecode='K9'"), nullptr},
+        {QStringLiteral("storeid=%1").arg(store2), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
+        const int lines = logLines();
+        // A changed code carries its duplicate condition, as the editor sends it.
+        const QString duplicate =
+            c.set.startsWith("tablecode") ? QString(c.set).replace("NULL", "''") : QStringLiteral("goodsid<0");
+        const Answer a = save(change(g, c.set + QStringLiteral(",remark='后'"), duplicate));
+        EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
+                  QString::fromUtf8(c.refusal ? "前" : "后"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(value("select tablecode from aa_goods where goodsid=?", {g}).toString(), QStringLiteral("K9"));
+
+    // New goods: the same columns named empty, or a store that is not there.
+    const struct {
+        const char *code, *columns, *values, *refusal;
+    } news[] = {
+        {"N1", "fullname,storeid", "'',%1", "产品全称不能为空！"},
+        {"N2", "fullname,storeid", "'新品',0", "默认仓库不能为空，请重新输入！"},
+        {"N3", "fullname,storeid", "'新品',%2", "该仓库不存在，请重新选择！"},
+        {"N4", "fullname,storeid", "' ',%1", nullptr},
+    };
+    for (const auto &n : news) {
+        SCOPED_TRACE(n.code);
+        const int lines = logLines();
+        const Answer a = save(newGoods(QString::fromLatin1(n.code), QString::fromLatin1(n.columns),
+                                       QString::fromLatin1(n.values)
+                                           .replace("%1", QString::number(store1))
+                                           .replace("%2", QString::number(waste + 100))));
+        EXPECT_EQ(a.status, n.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (n.refusal)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(n.refusal));
+        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {QString::fromLatin1(n.code)}),
+                  n.refusal ? 0 : 1);
+        EXPECT_EQ(logLines(), lines);
+    }
+
+    // A store lost before this check: other changes of that goods stand.
+    acc().exec("update aa_goods set storeid=? where goodsid=?", {waste + 200, g});
+    EXPECT_EQ(save(change(g, QStringLiteral("sprice=12"))).status, S_OK_);
+}
+
 TEST_P(GoodsTest, StoredPriceRulesSayWhatTheirFieldsSay)
 {
     const auto insert = [&](const QString &values) {
