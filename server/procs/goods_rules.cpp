@@ -21,7 +21,8 @@
 //   Its opening figures post an opening movement, and may be set or changed only while
 //   the goods has no other journal line in that store (after that they would add stock
 //   at a chosen cost outside any bill).
-// - A part is never the goods itself and its rated quantity is above 0.
+// - A part is never the goods itself, nor a goods among whose parts (or theirs, all the
+//   way down) the goods is already; its rated quantity is above 0.
 // - A stored price rule adjusts one of the 14 prices from one of the 16 bases by "+" or
 //   "*" with an operand of at least 0, and its formula says exactly that.
 #include "server/procs/goods_rules.h"
@@ -48,6 +49,7 @@ const QString kStoreRowStock = QStringLiteral("仓库【%1】中还有该产品�
 const QString kOpeningClosed = QStringLiteral("产品【%1】在仓库【%2】中已有出入库记录，不能再修改期初库存！");
 const QString kPartIsGoods = QStringLiteral("拆装关系中的配件不能是产品本身！");
 const QString kPartQty = QStringLiteral("拆装关系中的额定数量必须大于0！");
+const QString kPartLoop = QStringLiteral("配件【%1】的拆装关系中已有产品【%2】，不能互为配件！");
 const QString kRuleTarget = QStringLiteral("需调价的价格不正确！");
 const QString kRuleBase = QStringLiteral("使用基准价格不正确！");
 const QString kRuleOperator = QStringLiteral("运算符只能是“+”或“*”！");
@@ -410,6 +412,41 @@ QString partsHold(db::Connection &db)
         return kPartIsGoods;
     if (db.scalar(QStringLiteral("select count(*) from aa_dismountingconfig where qty <= 0")).toLongLong())
         return kPartQty;
+    return QString();
+}
+
+QString partsWithoutLoop(const tables::RowWrite &w)
+{
+    if ((w.op != tables::Op::Add && w.op != tables::Op::Change) || w.keys.isEmpty())
+        return QString();
+    db::Connection &db = w.p.db;
+    const QString start = db.dialect().isPostgres() ? QStringLiteral("cast(? as integer)") : QStringLiteral("?");
+    for (const QVariant &key : w.keys) {
+        const RowPacket row = db.query(
+            QStringLiteral("select goodsid, goodsid2 from aa_dismountingconfig where dismountingconfigid = ?"), {key});
+        if (row.rows.isEmpty())
+            continue;
+        const qint64 head = row.rows.first().value(0).toLongLong(), part = row.rows.first().value(1).toLongLong();
+        if (head == part)
+            continue; // the goods itself: partsHold's refusal
+        // The goods reached from the part through the parts lists; union stops at a
+        // goods reached before.
+        const qint64 back = db.scalar(QStringLiteral("with recursive down (goodsid) as (select %1 union select "
+                                                     "d.goodsid2 from aa_dismountingconfig d join down on d.goodsid = "
+                                                     "down.goodsid) select count(*) from down where goodsid = ?")
+                                          .arg(start),
+                                      {part, head})
+                                .toLongLong();
+        if (back == 0)
+            continue;
+        const auto codeOf = [&db](qint64 goods) {
+            const QString code =
+                db.scalar(QStringLiteral("select coalesce(tablecode, name) from aa_goods where goodsid = ?"), {goods})
+                    .toString();
+            return code.isEmpty() ? QString::number(goods) : code;
+        };
+        return kPartLoop.arg(codeOf(part), codeOf(head));
+    }
     return QString();
 }
 

@@ -569,6 +569,64 @@ TEST_P(GoodsTest, PartsAreOtherGoodsWithAPositiveQuantity)
     EXPECT_EQ(number(rows, 0, "qty"), 2.0);
 }
 
+// A goods is never among the parts of its own parts: a goods made of 压缩机 was taken as
+// a part of 压缩机 (or of a part further down), so that each was assembled from the
+// other. Such a row is refused by name, new or changed, nothing of the save written,
+// no error-log line; a part shared by two goods, or a chain without a way back, stands.
+TEST_P(GoodsTest, APartNeverHoldsItsOwnHead)
+{
+    const qint64 machine = goodsNamed("整机", "Z1"), unit = goodsNamed("室外机", "W1"),
+                 part = goodsNamed("压缩机", "Y1"), other = goodsNamed("另一整机", "Z2");
+    const auto addPart = [&](qint64 head, qint64 p) {
+        Save s = change(head, QString());
+        s.insCounts = {"0", "1"};
+        s.ins = {"goodsid2,qty", QStringLiteral("%1,1").arg(p), "dismountingconfigid=0", "", "dismountingconfigid"};
+        return save(s);
+    };
+    ASSERT_EQ(addPart(machine, unit).status, S_OK_);
+    ASSERT_EQ(addPart(unit, part).status, S_OK_);
+    ASSERT_EQ(addPart(other, part).status, S_OK_); // shared by two goods
+    ASSERT_EQ(addPart(other, unit).status, S_OK_);
+    const int lines = logLines();
+    const qint64 rows = count("select count(*) from aa_dismountingconfig");
+    struct Case {
+        qint64 head, part;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {unit, machine, "配件【Z1】的拆装关系中已有产品【W1】，不能互为配件！"},
+        {part, machine, "配件【Z1】的拆装关系中已有产品【Y1】，不能互为配件！"},
+        {part, other, "配件【Z2】的拆装关系中已有产品【Y1】，不能互为配件！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const Answer a = addPart(c.head, c.part);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+    }
+    // A row changed to a part that holds its goods.
+    const qint64 row =
+        count("select dismountingconfigid from aa_dismountingconfig where goodsid=? and goodsid2=?", {unit, part});
+    Save s = change(unit, QString());
+    s.updCounts = {"0", "1"};
+    s.upd = {QStringLiteral("goodsid2=%1").arg(other), QStringLiteral("dismountingconfigid=%1").arg(row),
+             "dismountingconfigid=0", QStringLiteral("dismountingconfigid=%1").arg(row)};
+    Answer a = save(s);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("配件【Z2】的拆装关系中已有产品【W1】，不能互为配件！"));
+    EXPECT_EQ(count("select goodsid2 from aa_dismountingconfig where dismountingconfigid=?", {row}), part);
+    EXPECT_EQ(count("select count(*) from aa_dismountingconfig"), rows);
+    EXPECT_EQ(logLines(), lines);
+    // A new goods whose parts are goods on file: no way back to a goods not yet there.
+    Save n = newGoods("Z3", "fullname", "'第三整机'");
+    n.insCounts = {"0", "2"};
+    n.ins = {"goodsid2,qty", QStringLiteral("%1,1").arg(machine), "dismountingconfigid=0", "", "dismountingconfigid",
+             "goodsid2,qty", QStringLiteral("%1,2").arg(part),    "dismountingconfigid=0", "", "dismountingconfigid"};
+    a = save(n);
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from aa_dismountingconfig where goodsid=?", {a.result.value(1).toLongLong()}), 2);
+}
+
 TEST_P(GoodsTest, OpeningFiguresOfAStoreRowPostAnOpeningMovement)
 {
     const qint64 goods = goodsNamed("空调", "K1");
