@@ -752,7 +752,8 @@ VENDREL_PROCEDURE(xt_inittablekey)
 // aa_initgoodsmodal: adds the models (goodsmodal) of the goods in use of the attribute
 // complete machine (goodsflag 1, 整机) to the machine models, with the goods' brand: one
 // model per name, none for a goods that has a model already or whose model name is
-// taken or empty.
+// taken or empty. The name is the model without the blanks around it, and is looked
+// for so.
 VENDREL_PROCEDURE(aa_initgoodsmodal)
 {
     const RowPacket rows = p.db.query(QStringLiteral(
@@ -764,6 +765,9 @@ VENDREL_PROCEDURE(aa_initgoodsmodal)
     for (const auto &r : rows.rows) {
         const QString name = r.value(1).toString().trimmed();
         if (name.isEmpty() || added.contains(name))
+            continue;
+        if (name != r.value(1).toString() &&
+            p.db.scalar(QStringLiteral("select count(*) from aa_repairmodal where name = ?"), {name}).toLongLong() > 0)
             continue;
         added.insert(name);
         p.db.exec(QStringLiteral("insert into aa_repairmodal (name, namecode, brandid, goodsid) values (?, ?, ?, ?)"),

@@ -1531,6 +1531,28 @@ TEST_P(GoodsStockTest, LabelsAndGoodsTasks)
     EXPECT_EQ(count("select count(*) from aa_repairmodal"), 1);
 }
 
+// 将产品属性为整机的规格型号添加到机器型号中 adds a model by its name without the blanks
+// around it, but asked whether the name was taken with the blanks: a machine whose
+// model read "KFR-50 " beside the model KFR-50 broke the models' unique name, and the
+// whole task failed as 添加失败！ with an error-log line, no model added. The name is now
+// looked for as it is added: the task passes over that goods and adds the others.
+TEST_P(GoodsStockTest, MachineModelsAreLookedForByTheNameTheyWouldTake)
+{
+    acc().exec("insert into aa_repairmodal (name) values ('KFR-50')");
+    acc().exec("update aa_goods set goodsflag=1, goodsmodal='KFR-50 ' where goodsid=?", {a});
+    acc().exec("update aa_goods set goodsflag=1, goodsmodal=? where goodsid=?", {QStringLiteral("\u3000KFR-50"), b});
+    acc().exec("update aa_goods set goodsflag=1, goodsmodal=' KFR-60 ' where goodsid=?", {c});
+    acc().exec("update aa_goods set goodsflag=1, goodsmodal='KFR-60' where goodsid=?", {d});
+    const int lines = logLines();
+    QVariantList x{4, QVariant()};
+    EXPECT_EQ(fx->call(AA_InitData, x).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where name='KFR-50'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where name='KFR-60'"), 1);
+    EXPECT_EQ(count("select goodsid from aa_repairmodal where name='KFR-60'"), c);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal"), 2);
+}
+
 // ------------------------------------------------------------------ migration
 
 class GoodsMigrationTest : public ::testing::TestWithParam<db::Backend> {};
