@@ -21,8 +21,9 @@
 //   Its opening figures post an opening movement, and may be set or changed only while
 //   the goods has no other journal line in that store (after that they would add stock
 //   at a chosen cost outside any bill).
-// - A part is never the goods itself, nor a goods among whose parts (or theirs, all the
-//   way down) the goods is already; its rated quantity is above 0.
+// - A part is a goods on file, never the goods itself, nor a goods among whose parts (or
+//   theirs, all the way down) the goods is already; its rated quantity is above 0.
+// - A store row is of a store on file, and its storage place (if any) one of that store.
 // - A stored price rule adjusts one of the 14 prices from one of the 16 bases by "+" or
 //   "*" with an operand of at least 0, and its formula says exactly that.
 #include "server/procs/goods_rules.h"
@@ -49,6 +50,8 @@ const QString kStoreRowStock = QStringLiteral("仓库【%1】中还有该产品�
 const QString kOpeningClosed = QStringLiteral("产品【%1】在仓库【%2】中已有出入库记录，不能再修改期初库存！");
 const QString kPartIsGoods = QStringLiteral("拆装关系中的配件不能是产品本身！");
 const QString kPartQty = QStringLiteral("拆装关系中的额定数量必须大于0！");
+const QString kPartMissing = QStringLiteral("拆装关系中的配件不存在，请重新选择！");
+const QString kAreaElsewhere = QStringLiteral("仓位不属于该仓库，请重新选择！");
 const QString kPartLoop = QStringLiteral("配件【%1】的拆装关系中已有产品【%2】，不能互为配件！");
 const QString kRuleTarget = QStringLiteral("需调价的价格不正确！");
 const QString kRuleBase = QStringLiteral("使用基准价格不正确！");
@@ -415,11 +418,44 @@ QString partsHold(db::Connection &db)
     return QString();
 }
 
+QString storeRowsHold(const tables::RowWrite &w)
+{
+    if ((w.op != tables::Op::Add && w.op != tables::Op::Change) || w.keys.isEmpty())
+        return QString();
+    QList<qint64> ids;
+    for (const QVariant &k : w.keys)
+        ids << k.toLongLong();
+    const auto any = [&](const QString &wrong) {
+        return w.p.db
+                   .scalar(QStringLiteral("select count(*) from aa_partstore r where r.partstoreid in (%1) and (%2)")
+                               .arg(inList(ids), wrong))
+                   .toLongLong() > 0;
+    };
+    if (w.op == tables::Op::Add &&
+        any(QStringLiteral("not exists (select 1 from aa_store s where s.storeid = r.storeid)")))
+        return kNoSuchStore;
+    if (listed(w.names, QStringLiteral("storeareaid")) &&
+        any(QStringLiteral("r.storeareaid > 0 and not exists (select 1 from aa_storearea a where a.storeareaid = "
+                           "r.storeareaid and a.storeid = r.storeid)")))
+        return kAreaElsewhere;
+    return QString();
+}
+
 QString partsWithoutLoop(const tables::RowWrite &w)
 {
     if ((w.op != tables::Op::Add && w.op != tables::Op::Change) || w.keys.isEmpty())
         return QString();
     db::Connection &db = w.p.db;
+    {
+        QList<qint64> ids;
+        for (const QVariant &k : w.keys)
+            ids << k.toLongLong();
+        if (db.scalar(QStringLiteral("select count(*) from aa_dismountingconfig d where d.dismountingconfigid in (%1) "
+                                     "and not exists (select 1 from aa_goods g where g.goodsid = d.goodsid2)")
+                          .arg(inList(ids)))
+                .toLongLong() > 0)
+            return kPartMissing;
+    }
     const QString start = db.dialect().isPostgres() ? QStringLiteral("cast(? as integer)") : QStringLiteral("?");
     for (const QVariant &key : w.keys) {
         const RowPacket row = db.query(

@@ -66,8 +66,12 @@ QString postOpeningStock(const tables::RowWrite &w);
 QString openingCostRefusal(const tables::RowWrite &w);
 // aa_dismountingconfig: a part is never the goods itself and its quantity is above 0.
 QString partsHold(db::Connection &db);
-// aa_dismountingconfig insert and update (checkAfter): a part among whose parts, all the
-// way down, the goods is already is refused naming both.
+// aa_partstore insert and update (checkAfter): a new row's store is on file, and the
+// storage place a write names is one of the row's store (or none).
+QString storeRowsHold(const tables::RowWrite &w);
+// aa_dismountingconfig insert and update (checkAfter): a part that is no goods on file is
+// refused, and so is one among whose parts, all the way down, the goods is already,
+// naming both.
 QString partsWithoutLoop(const tables::RowWrite &w);
 // aa_goodsadjustconfig insert and update (checkAfter): the rule's formula must say what its fields
 // say; it is stored in its canonical form.

@@ -172,11 +172,13 @@ QString storeRowBefore(const vendrel::server::tables::RowWrite &w)
     return goods::beforeStoreRowDelete(w);
 }
 
-// A new store row names no opening cost its writer may not read; its opening figures
-// are posted.
+// A store row names no opening cost its writer may not read, and a store and place on
+// file; its opening figures are posted.
 QString storeRowAfter(const vendrel::server::tables::RowWrite &w)
 {
     if (const QString why = goods::openingCostRefusal(w); !why.isEmpty())
+        return why;
+    if (const QString why = goods::storeRowsHold(w); !why.isEmpty())
         return why;
     return goods::postOpeningStock(w);
 }

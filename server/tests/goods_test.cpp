@@ -627,6 +627,75 @@ TEST_P(GoodsTest, APartNeverHoldsItsOwnHead)
     EXPECT_EQ(count("select count(*) from aa_dismountingconfig where goodsid=?", {a.result.value(1).toLongLong()}), 2);
 }
 
+// The store and parts grids offer stores, their storage places and goods on file; the
+// server took a store row for a store that is not there, a storage place that is not
+// there or belongs to another store, and a part that is no goods, so that stock limits
+// and places stood for nothing and a dismantling listed a part that does not exist.
+// Such a row is refused by name, new or changed, nothing of the save written, no
+// error-log line.
+TEST_P(GoodsTest, GridRowsNameStoresPlacesAndPartsOnFile)
+{
+    const qint64 g = goodsNamed("空调", "K1"), part = goodsNamed("压缩机", "Y1");
+    const qint64 area1 =
+        acc().insert("insert into aa_storearea (name, storeid) values ('A区', ?)", {store1}, "storeareaid");
+    const qint64 area2 =
+        acc().insert("insert into aa_storearea (name, storeid) values ('B区', ?)", {store2}, "storeareaid");
+    const auto storeRow = [&](const QString &columns, const QString &values) {
+        Save s = change(g, QString());
+        s.insCounts = {"1", "0"};
+        s.ins = {columns, values, "partstoreid=0", "", "partstoreid"};
+        return save(s);
+    };
+    const auto partRow = [&](qint64 goods) {
+        Save s = change(g, QString());
+        s.insCounts = {"0", "1"};
+        s.ins = {"goodsid2,qty", QStringLiteral("%1,1").arg(goods), "dismountingconfigid=0", "", "dismountingconfigid"};
+        return save(s);
+    };
+    const int lines = logLines();
+    struct Case {
+        std::function<Answer()> send;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {[&] { return storeRow("storeid,maxstock", QStringLiteral("%1,5").arg(waste + 100)); },
+         "该仓库不存在，请重新选择！"},
+        {[&] { return storeRow("storeid,storeareaid", QStringLiteral("%1,%2").arg(store1).arg(area2)); },
+         "仓位不属于该仓库，请重新选择！"},
+        {[&] { return storeRow("storeid,storeareaid", QStringLiteral("%1,%2").arg(store1).arg(area2 + 100)); },
+         "仓位不属于该仓库，请重新选择！"},
+        {[&] { return partRow(part + 100); }, "拆装关系中的配件不存在，请重新选择！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const Answer a = c.send();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+    }
+    EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {g}), 0);
+    EXPECT_EQ(count("select count(*) from aa_dismountingconfig where goodsid=?", {g}), 0);
+    EXPECT_EQ(logLines(), lines);
+
+    // The store's own place, none, and a part on file stand; a place changed to another
+    // store's is refused and the row keeps its own.
+    ASSERT_EQ(storeRow("storeid,storeareaid", QStringLiteral("%1,%2").arg(store1).arg(area1)).status, S_OK_);
+    ASSERT_EQ(storeRow("storeid,maxstock", QStringLiteral("%1,5").arg(store2)).status, S_OK_);
+    ASSERT_EQ(partRow(part).status, S_OK_);
+    const qint64 row = count("select partstoreid from aa_partstore where goodsid=? and storeid=?", {g, store1});
+    Save s = change(g, QString());
+    s.updCounts = {"1", "0"};
+    s.upd = {QStringLiteral("storeareaid=%1").arg(area2), QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0",
+             QStringLiteral("partstoreid=%1").arg(row)};
+    Answer a = save(s);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("仓位不属于该仓库，请重新选择！"));
+    EXPECT_EQ(count("select storeareaid from aa_partstore where partstoreid=?", {row}), area1);
+    s.upd[0] = QStringLiteral("storeareaid=NULL");
+    EXPECT_EQ(save(s).status, S_OK_);
+    EXPECT_TRUE(value("select storeareaid from aa_partstore where partstoreid=?", {row}).isNull());
+    EXPECT_EQ(logLines(), lines);
+}
+
 TEST_P(GoodsTest, OpeningFiguresOfAStoreRowPostAnOpeningMovement)
 {
     const qint64 goods = goodsNamed("空调", "K1");
