@@ -9,7 +9,8 @@
 //   price, computed per goods by the server. updatetime and updateopid are the server's
 //   stamps. Holders of 2200307 without 2200204 change prices only.
 // - A goods names an existing class and brand (or none: null or 0) and one of the four
-//   attributes 0 配件, 1 整机, 2 材料, 3 工具, checked for the columns a write names.
+//   attributes 0 配件, 1 整机, 2 材料, 3 工具, and its commission and rebate modes are 0
+//   none, 1 按金额 or 2 按比例, checked for the columns a write names.
 //   A write that names the code, the full name or the default store leaves a code (a
 //   changed one more than blanks), a full name and an existing store.
 // - A goods is deleted only when nothing uses it: no stock in any store, no movement
@@ -61,6 +62,9 @@ const QString kRuleFormula = QStringLiteral("调价公式与调价设置不一�
 const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
 const QString kNoBrand = QStringLiteral("该品牌不存在，请重新选择！");
 const QString kBadKind = QStringLiteral("产品属性只能是配件、整机、材料或工具！");
+const QString kBadDispatchMode = QStringLiteral("提成方式不正确，请重新选择！");
+const QString kBadPurchaseRebateMode = QStringLiteral("采购返利不正确，请重新选择！");
+const QString kBadSaleRebateMode = QStringLiteral("批发返利不正确，请重新选择！");
 const QString kNoCode = QStringLiteral("产品编号不能为空！");
 const QString kNoFullName = QStringLiteral("产品全称不能为空！");
 const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输入！");
@@ -304,6 +308,10 @@ QString goodsNamesHold(const tables::RowWrite &w)
          kNoClass},
         {"brandid", "g.brandid > 0 and not exists (select 1 from aa_brand b where b.brandid = g.brandid)", kNoBrand},
         {"goodsflag", "g.goodsflag not in (0, 1, 2, 3)", kBadKind},
+        // The modes of the commission and the two rebates: 0 none, 1 按金额, 2 按比例.
+        {"dispatchflag", "g.dispatchflag not in (0, 1, 2)", kBadDispatchMode},
+        {"prebatesflag", "g.prebatesflag not in (0, 1, 2)", kBadPurchaseRebateMode},
+        {"srebatesflag", "g.srebatesflag not in (0, 1, 2)", kBadSaleRebateMode},
         // What the editor requires: a code and a full name (blanks are a text there,
         // except in a changed code), and a default store that exists.
         {"tablecode", "g.tablecode is null or g.tablecode = ''", kNoCode},

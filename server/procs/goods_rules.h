@@ -48,7 +48,8 @@ QString formulasWithinColumns(const tables::RowWrite &w);
 // store rows, parts rows and pictures go with it.
 QString beforeGoodsDelete(const tables::RowWrite &w);
 // aa_goods insert and update (checkAfter): the class and brand a write names exist (or
-// are none), its attribute is one of the four, and the code, full name and default
+// are none), its attribute is one of the four, its commission and rebate modes are of
+// their lists, and the code, full name and default
 // store it names are not emptied (the store exists).
 QString goodsNamesHold(const tables::RowWrite &w);
 // aa_partstore insert (Rule::clashText): a second row of a goods for one store (a save

@@ -1198,6 +1198,38 @@ TEST_P(GoodsTest, ASaveKeepsTheCodeTheFullNameAndAnExistingDefaultStore)
     EXPECT_EQ(save(change(g, QStringLiteral("sprice=12"))).status, S_OK_);
 }
 
+// The commission and rebate modes are the editor's lists (0 none, 1 按金额, 2 按比例); the
+// server took any number, and a purchase bill then took a goods of mode 9 at its rate.
+// A mode outside the list is refused by name, a new goods or a change, nothing written.
+TEST_P(GoodsTest, CommissionAndRebateModesAreThoseOfTheirLists)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    const struct {
+        const char *set, *refusal;
+    } cases[] = {
+        {"dispatchflag=3", "提成方式不正确，请重新选择！"},
+        {"prebatesflag=-1", "采购返利不正确，请重新选择！"},
+        {"srebatesflag=9", "批发返利不正确，请重新选择！"},
+        {"dispatchflag=2,prebatesflag=1,srebatesflag=0", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
+        const int lines = logLines();
+        const Answer a = save(change(g, QString::fromLatin1(c.set) + QStringLiteral(",remark='后'")));
+        EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
+                  QString::fromUtf8(c.refusal ? "前" : "后"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    const Answer a = save(newGoods("N1", "fullname,srebatesflag", "'新品','5'"));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("批发返利不正确，请重新选择！"));
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='N1'"), 0);
+}
+
 TEST_P(GoodsTest, StoredPriceRulesSayWhatTheirFieldsSay)
 {
     const auto insert = [&](const QString &values) {
