@@ -32,27 +32,78 @@ const QString kSettings = QStringLiteral(
     "a.*, a.memberuser, "
     "case when a.memberpwd is null or a.memberpwd = '' then '' else '******' end as memberpwd");
 
+// The records whose operation log a list form opens, by log kind: the entry's billid is
+// the key of a row of the table.
+struct LoggedRecords {
+    int kind;
+    const char *table;
+    const char *key;
+};
+const LoggedRecords kLoggedRecords[] = {
+    {1, "pp_order", "orderid"},
+    {2, "pp_purchase", "purchaseid"},
+    {3, "ss_order", "orderid"},
+    {4, "ss_sale", "saleid"},
+    {5, "ac_cash", "cashid"},
+    {6, "ex_express", "expressid"},
+    {7, "ss_checkaccount", "checkaccountid"},
+    {8, "st_inout", "inoutid"},
+    {9, "st_allot", "allotid"},
+    {10, "is_install", "installid"},
+    {11, "rp_repair", "repairid"},
+    {12, "st_bal", "balid"},
+    {13, "st_discombin", "discombinid"},
+    {14, "st_disrecondition", "disreconditionid"},
+    {16, "st_adjust", "adjustid"},
+    {18, "st_shortstock", "shortstockid"},
+    {19, "oa_jobdetail", "jobdetailid"},
+    {20, "st_draw", "drawid"},
+    {24, "ac_rebate", "rebateid"},
+    {27, "st_assetsin", "assetsinid"},
+    {28, "st_assetsborrow", "assetsborrowid"},
+    {29, "ep_engineering", "engineeringid"},
+    {30, "sp_promotionplan", "promotionplanid"},
+    {31, "oa_draftcontract", "draftcontractid"},
+    {32, "st_applyallot", "applyallotid"},
+    {33, "st_wastemanage", "wastemanageid"},
+};
+
+// A non-administrator reads a record's log lines as far as the record's lists show him
+// the record; the lines of no such record (password changes, rights groups, the
+// clearing) are the system log's, read by administrators only.
+QList<vendrel::server::queries::Owner> loggedRecordOwners()
+{
+    QList<vendrel::server::queries::Owner> out;
+    for (const LoggedRecords &r : kLoggedRecords)
+        out.push_back({QStringLiteral("a.logflag = %1").arg(r.kind), QString::fromLatin1(r.table),
+                       QString::fromLatin1(r.key), QStringLiteral("billid")});
+    return out;
+}
+
 const Registrar reg({
     // The operation log; b the operator. Everyone but administrators reads the lines
-    // of one record only (the operation-log window of a list form).
+    // of one record only (the operation-log window of a list form), and only of a
+    // record that one of his lists shows him.
     {.number = 47,
      .select = "a.*, b.name as by_op",
      .from = "xt_oplog a left join aa_staff b on b.staffid = a.opid",
      .aliases = {{"a", "xt_oplog"}, {"b", "aa_staff"}},
      .sortKey = "a.opdate, a.oplogid",
      .columns = {"billid", "logflag", "billcode", "opdate", "opcontent", "by_op"},
-     .oneRecord = {"billid", "logflag"}},
+     .oneRecord = {"billid", "logflag"},
+     .owners = loggedRecordOwners()},
     {.number = 107,
      .select = kSettings,
      .from = "xt_accountset a",
      .aliases = {{"a", "xt_accountset"}},
      .orderBy = "a.accountsetid",
      .paged = false,
-     .columns = {"printview", "salerate", "purchaserate", "sysidlemin", "repairtimelimit", "installtimelimit",
-                 "repairremark", "installremark", "saleremark", "hidezerostock", "showbarcode", "defaultprint",
-                 "installrefersale", "selectstore", "autorefreshdata", "irneedvisit", "saleshop", "showprompt",
-                 "royaltydisplay", "notnullsn", "initializationdate", "twocost", "promotionplan",
-                 "allowenddateedit", "hidenegativestock", "memberuser", "memberpwd"}},
+     .columns = {"printview",          "salerate",     "purchaserate",     "sysidlemin",       "repairtimelimit",
+                 "installtimelimit",   "repairremark", "installremark",    "saleremark",       "hidezerostock",
+                 "showbarcode",        "defaultprint", "installrefersale", "selectstore",      "autorefreshdata",
+                 "irneedvisit",        "saleshop",     "showprompt",       "royaltydisplay",   "notnullsn",
+                 "initializationdate", "twocost",      "promotionplan",    "allowenddateedit", "hidenegativestock",
+                 "memberuser",         "memberpwd"}},
     {.number = 109,
      .select = "a.toolsbarid, a.opid, a.btnno, a.imageno, a.menuitem, a.btnflag",
      .from = "xt_toolsbar a",

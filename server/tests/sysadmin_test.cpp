@@ -320,7 +320,8 @@ TEST_P(SysAdminTest, OperationLogSearchAndTheOneRecordLimit)
     }
     EXPECT_EQ(column("by_op").value(0), QStringLiteral("安娜"));
 
-    // Everyone else reads one record's lines only.
+    // Everyone else reads one record's lines only, of a record his lists show him.
+    acc().exec("insert into ss_sale (saleid, billcode, billstate, salesmanid) values (5, 'XS-1', 0, ?)", {ann});
     actAs(ann, false);
     ASSERT_EQ(query(47, " billid=5 and logflag=4").status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
@@ -331,6 +332,56 @@ TEST_P(SysAdminTest, OperationLogSearchAndTheOneRecordLimit)
         EXPECT_EQ(query(47, broad, 1).status, E_FAIL_) << broad.toStdString();
         EXPECT_EQ(logLines(), lines + 1);
         EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    }
+}
+
+// The operation log of a record goes to a non-administrator as far as the record's
+// lists show him the record: a clerk bound to his own bills reads the lines of his own
+// sale bill and none of another salesman's, and nobody but an administrator reads the
+// lines that belong to no such record (password changes, rights groups, the clearing),
+// which the system log alone shows.
+TEST_P(SysAdminTest, OperationLogOfARecordOutsideTheOperatorsListsIsNotAnswered)
+{
+    const qint64 ann = addStaff("安娜", QVariant());
+    const qint64 bob = addStaff("鲍勃", QVariant(), {"2700202"});
+    const auto sale = [&](qint64 salesman) {
+        return acc().insert("insert into ss_sale (billcode, billstate, salesmanid) values ('XS', 0, ?)", {salesman},
+                            "saleid");
+    };
+    const qint64 annsSale = sale(ann), bobsSale = sale(bob);
+    const auto line = [&](qint64 record, int kind, const QString &text) {
+        acc().exec("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, ?, ?, ?)",
+                   {record, kind, ann, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), text});
+    };
+    line(annsSale, 4, "【新增】安娜的单据");
+    line(bobsSale, 4, "【新增】鲍勃的单据");
+    line(0, 25, "【安娜】修改了登陆密码");
+    line(0, 0, "【管理员】清空了帐套数据，备份文件：x.bak");
+    const qint64 group = addGroup("仓管");
+    line(group, 23, "【新增】权限明细");
+    const auto rowsOf = [&](qint64 record, int kind) {
+        const Answer a = query(47, QStringLiteral(" billid=%1 and logflag=%2").arg(record).arg(kind));
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return int(fx->session().queryClt.rows.size());
+    };
+    struct Case {
+        const char *who;
+        qint64 record;
+        int kind;
+        int rows;
+    };
+    const Case cases[] = {
+        {"bob", bobsSale, 4, 1}, {"bob", annsSale, 4, 0}, {"bob", 0, 25, 0},       {"ann", annsSale, 4, 1},
+        {"ann", bobsSale, 4, 1}, {"ann", 0, 25, 0},       {"ann", 0, 0, 0},        {"ann", group, 23, 0},
+        {"admin", 0, 25, 1},     {"admin", 0, 0, 1},      {"admin", group, 23, 1}, {"admin", bobsSale, 4, 1},
+    };
+    for (const Case &c : cases) {
+        const QString who = QString::fromLatin1(c.who);
+        if (who == QLatin1String("admin"))
+            actAs(1, true);
+        else
+            actAs(who == QLatin1String("ann") ? ann : bob, false);
+        EXPECT_EQ(rowsOf(c.record, c.kind), c.rows) << c.who << " " << c.record << " " << c.kind;
     }
 }
 
