@@ -383,6 +383,14 @@ TEST_P(SysAdminTest, OperationLogOfARecordOutsideTheOperatorsListsIsNotAnswered)
             actAs(who == QLatin1String("ann") ? ann : bob, false);
         EXPECT_EQ(rowsOf(c.record, c.kind), c.rows) << c.who << " " << c.record << " " << c.kind;
     }
+    // Nor does a subquery of another list's condition read those lines.
+    const QString named = QStringLiteral(" exists (select 1 from xt_oplog o where o.logflag = 25 and o.billid = 0)");
+    for (const bool administrator : {false, true}) {
+        actAs(administrator ? 1 : ann, administrator);
+        const Answer a = query(59, named);
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), administrator ? 2 : 0) << administrator;
+    }
 }
 
 // ---------------------------------------------------------------- settings
