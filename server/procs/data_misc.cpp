@@ -82,14 +82,37 @@ const char *codeTableOf(int kind)
     return nullptr;
 }
 
-// Whether a bill of kind kind already holds code: a change of the rule (another mark,
-// code type or separator) can spell a code of the old rule again under other counters.
+// The other holders of the codes of a numbering series: the promotional visits' codes
+// (36) name visit bills and the visits made without one, the automatic machine serials
+// of the installation (33) and repair orders (34) name machines, on their orders and on
+// the customers' devices.
+struct CodeHolder {
+    int kind;
+    const char *table;
+    const char *column;
+};
+const CodeHolder kOtherCodeHolders[] = {
+    {36, "aa_visitpromotional", "billcode"}, {36, "aa_callconfirm", "billcode"}, {33, "is_install", "sn1"},
+    {33, "aa_devicedetail", "sn1"},          {34, "rp_repair", "sn1"},           {34, "aa_devicedetail", "sn1"},
+};
+
+// Whether a bill of kind kind (or a record of its series) already holds code: a change
+// of the rule (another mark, code type or separator) can spell a code of the old rule
+// again under other counters.
 bool codeOnFile(ProcCall &p, int kind, const QString &code)
 {
-    const char *table = codeTableOf(kind);
-    return table &&
-           !p.db.query(QStringLiteral("select 1 from %1 where billcode = ?").arg(QLatin1String(table)), {code}, 1)
-                .rows.isEmpty();
+    const auto held = [&](const char *table, const char *column) {
+        return !p.db.query(QStringLiteral("select 1 from %1 where %2 = ?")
+                               .arg(QLatin1String(table), QLatin1String(column)),
+                           {code}, 1)
+                    .rows.isEmpty();
+    };
+    if (const char *table = codeTableOf(kind); table && held(table, "billcode"))
+        return true;
+    for (const CodeHolder &h : kOtherCodeHolders)
+        if (h.kind == kind && held(h.table, h.column))
+            return true;
+    return false;
 }
 
 // The first running number from number on whose code no bill of kind kind holds, with

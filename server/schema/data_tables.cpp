@@ -227,3 +227,15 @@ VENDREL_SCHEMA_STEP(acc_1395_bill_code_indexes, AccountSet, "1395-bill-code-inde
                               "ac_rebate", "sp_promotionplan", "oa_draftcontract", "st_goodssn"})
         db.exec(QStringLiteral("create index if not exists %1_billcode on %1 (billcode)").arg(QLatin1String(table)));
 }
+
+// The other holders of drawn codes, looked through in the same way: the promotional
+// visits and the visits made without a bill (their codes), the installation and repair
+// orders (their automatic machine serials; the devices have their index).
+VENDREL_SCHEMA_STEP(acc_1417_drawn_code_indexes, AccountSet, "1417-data-drawn-code-indexes")
+{
+    for (const auto &[table, column] :
+         {std::pair{"aa_visitpromotional", "billcode"}, std::pair{"aa_callconfirm", "billcode"},
+          std::pair{"is_install", "sn1"}, std::pair{"rp_repair", "sn1"}})
+        db.exec(QStringLiteral("create index if not exists %1_%2 on %1 (%2)")
+                    .arg(QLatin1String(table), QLatin1String(column)));
+}

@@ -413,6 +413,41 @@ TEST_P(DataTest, ADrawnCodeIsNeverOneAlreadyOnFileForItsKind)
     EXPECT_EQ(logLines(), before);
 }
 
+// The series whose codes are held outside a bill table look them up there too: the
+// promotional visits' codes (visit bills and visits made without one) and the automatic
+// machine serials of the installation and repair orders (on the orders and the devices).
+TEST_P(DataTest, ADrawnCodeOfASeriesHeldOutsideABillTableIsNeverOneOnFile)
+{
+    fx->clock().set(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+    struct Case {
+        const char *kind;
+        const char *holding; // a row holding the code QQ0001
+    } cases[] = {
+        {"36", "insert into aa_visitpromotional (billcode, customerid, startdate, enddate) "
+               "values ('QQ0001', 1, '2026-05-01', '2026-05-31')"},
+        {"36", "insert into aa_callconfirm (billtype, billcode, customerid) values (0, 'QQ0001', 1)"},
+        {"33", "insert into is_install (billcode, sn1) values ('AZ1', 'QQ0001')"},
+        {"33", "insert into aa_devicedetail (customerid, sn1) values (1, 'QQ0001')"},
+        {"34", "insert into rp_repair (billcode, sn1) values ('WX1', 'QQ0001')"},
+        {"34", "insert into aa_devicedetail (customerid, sn1) values (1, 'QQ0001')"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.holding);
+        fx->account().exec("delete from xt_billno");
+        fx->account().exec("update xt_billconfig set billmark='QQ', codetype=?, separator='', startno='0001' "
+                           "where billconfigid=?",
+                           {QStringLiteral("自定义"), QString::fromLatin1(c.kind)});
+        fx->account().exec(QString::fromLatin1(c.holding));
+        for (const char *post : {"2", "0"}) {
+            const Answer a = simple(XT_CreateBill, {"0", c.kind, post, "1", "0", ""});
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(a.result.value(0), QStringLiteral("QQ0002")) << post;
+        }
+        for (const char *t : {"aa_visitpromotional", "aa_callconfirm", "is_install", "rp_repair", "aa_devicedetail"})
+            fx->account().exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    }
+}
+
 TEST_P(DataTest, MultiTableSaveWithPicture)
 {
     fx->account().exec("insert into aa_store (name) values ('主仓')");
