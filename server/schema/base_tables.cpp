@@ -3,6 +3,7 @@
 // stock, stores, departments, work types, machine models and customer devices.
 // Tables are written once in portable SQL; the few types that differ between the
 // backends come from the dialect ({id}, {dt}, {money}, {qty}).
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -153,7 +154,22 @@ using vendrel::server::tables::TextLimit;
 // SQLite.
 const TextLimit kClassTexts[] = {{"name", 50, "名称太长，请重新输入！"}, {"tablecode", 50, "编号太长，请重新输入！"}};
 
-QString classTextsHold(const RowWrite &w) { return vendrel::server::tables::overTextLimit(w, kClassTexts); }
+// A class has a name: none and the empty text are refused in the node editor's words
+// (a name of blanks is the operator's).
+QString classTextsHold(const RowWrite &w)
+{
+    if (w.op == vendrel::server::tables::Op::Add || w.names.contains(QStringLiteral("name"), Qt::CaseInsensitive)) {
+        QStringList keys;
+        for (const QVariant &k : w.keys)
+            keys << QString::number(k.toLongLong());
+        if (!keys.isEmpty() &&
+            w.p.db.scalar(QStringLiteral("select count(*) from %1 where %2 in (%3) and (name is null or name = '')")
+                              .arg(w.rule.table, w.key, keys.join(QLatin1Char(','))))
+                    .toLongLong() > 0)
+            return QStringLiteral("名称不能为空！");
+    }
+    return vendrel::server::tables::overTextLimit(w, kClassTexts);
+}
 
 // A classification tree: the server keeps the path codes and moves nodes itself. A
 // class's code is required and unique within its tree, whatever duplicate test the

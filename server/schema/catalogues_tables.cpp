@@ -121,10 +121,88 @@ bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, 
                .toLongLong() > 0;
 }
 
+// Whether a written row holds in `column` a value the test `bad` (an SQL condition on
+// the column, "%1") finds: an insert's rows always, a change's only when it assigns
+// the column.
+bool holdsA(const RowWrite &w, const char *column, const char *bad)
+{
+    const QString c = QString::fromLatin1(column);
+    if (w.op == vendrel::server::tables::Op::Change && !w.names.contains(c, Qt::CaseInsensitive))
+        return false;
+    QStringList keys;
+    for (const QVariant &k : w.keys)
+        keys << QString::number(k.toLongLong());
+    if (keys.isEmpty())
+        return false;
+    return w.p.db
+               .scalar(QStringLiteral("select count(*) from %1 where %2 in (%3) and (%4)")
+                           .arg(w.rule.table, w.key, keys.join(QLatin1Char(',')), QString::fromLatin1(bad).arg(c)))
+               .toLongLong() > 0;
+}
+
+// A name the editors require: none and the empty text are no name (blanks are what
+// the operator typed).
+bool holdsNoName(const RowWrite &w) { return holdsA(w, "name", "%1 is null or %1 = ''"); }
+// A code alike, for the catalogues whose codes are required (a drawn one included).
+bool holdsNoCode(const RowWrite &w) { return holdsA(w, "tablecode", "%1 is null or %1 = ''"); }
+const QString kNoCode = QStringLiteral("编号不能为空！");
+
+const QString kNoMachineType = QStringLiteral("该机器类别不存在，请重新选择！");
+
+// The editors' required names, attributes among their lists' items, and the machine
+// types and service-item classes the rows name on file, beside the texts' limits.
+QString worktypeHolds(const RowWrite &w)
+{
+    return holdsNoName(w) ? QStringLiteral("类别不能为空！") : textsHold<kWorktypeTexts>(w);
+}
+QString modeHolds(const RowWrite &w)
+{
+    return holdsNoName(w) ? QStringLiteral("方式不能为空！") : textsHold<kModeTexts>(w);
+}
+QString installContentHolds(const RowWrite &w)
+{
+    if (holdsNoName(w))
+        return QStringLiteral("内容不能为空！");
+    if (namesAMissingRow(w, "aa_installcontent", "repairtypeid", "aa_repairtype"))
+        return kNoMachineType;
+    return textsHold<kInstallContentTexts>(w);
+}
+QString troubleHolds(const RowWrite &w)
+{
+    if (holdsNoCode(w))
+        return kNoCode;
+    if (holdsNoName(w))
+        return QStringLiteral("故障名称不能为空！");
+    if (namesAMissingRow(w, "aa_trouble", "repairtypeid", "aa_repairtype"))
+        return kNoMachineType;
+    return textsHold<kTroubleTexts>(w);
+}
+QString serviceHolds(const RowWrite &w)
+{
+    if (holdsNoCode(w))
+        return kNoCode;
+    if (holdsA(w, "typeflag", "%1 is null or %1 not in (0, 1, 2)"))
+        return QStringLiteral("业务类型错误，请重新选择！");
+    if (namesAMissingRow(w, "aa_service", "servicetypeid", "aa_servicetype"))
+        return QStringLiteral("该类别不存在，请重新选择！");
+    return textsHold<kServiceTexts>(w);
+}
+QString storeHolds(const RowWrite &w)
+{
+    if (holdsNoName(w))
+        return QStringLiteral("仓库不能为空！");
+    if (holdsA(w, "typeflag", "%1 is null or %1 not in (0, 1)") ||
+        holdsA(w, "companyflag", "%1 is null or %1 not in (0, 1)"))
+        return QStringLiteral("仓库属性错误，请重新选择！");
+    return textsHold<kStoreTexts>(w);
+}
+
 // A machine type's brand and a model's brand and type are rows on file: a model made
 // on the fly under a brand or type that is gone would hand its ids to the orders.
 QString typeNamesHold(const RowWrite &w)
 {
+    if (holdsNoName(w))
+        return QStringLiteral("类别内容不能为空！");
     if (const QString why = textsHold<kRepairTypeTexts>(w); !why.isEmpty())
         return why;
     return namesAMissingRow(w, "aa_repairtype", "brandid", "aa_brand")
@@ -133,10 +211,12 @@ QString typeNamesHold(const RowWrite &w)
 }
 QString modelNamesHold(const RowWrite &w)
 {
+    if (holdsNoName(w))
+        return QStringLiteral("型号不能为空！");
     if (namesAMissingRow(w, "aa_repairmodal", "brandid", "aa_brand"))
         return QStringLiteral("该机器品牌不存在，请重新选择！");
     if (namesAMissingRow(w, "aa_repairmodal", "repairtypeid", "aa_repairtype"))
-        return QStringLiteral("该机器类别不存在，请重新选择！");
+        return kNoMachineType;
     return QString();
 }
 
@@ -158,10 +238,10 @@ Rule catalogue(const char *table, const char *item, QStringList flags, QList<QSt
 }
 
 const Registrar rules({
-    catalogue("aa_worktype", "01011", {"useflag"}, {{"name"}}, textsHold<kWorktypeTexts>),
-    catalogue("aa_installmode", "01010", {"visit", "defaultflag"}, {{"name"}}, textsHold<kModeTexts>),
-    catalogue("aa_repairmode", "01009", {"visit", "delivery", "qc", "defaultflag"}, {{"name"}}, textsHold<kModeTexts>),
-    catalogue("aa_installcontent", "01021", {}, {{"name"}}, textsHold<kInstallContentTexts>),
+    catalogue("aa_worktype", "01011", {"useflag"}, {{"name"}}, worktypeHolds),
+    catalogue("aa_installmode", "01010", {"visit", "defaultflag"}, {{"name"}}, modeHolds),
+    catalogue("aa_repairmode", "01009", {"visit", "delivery", "qc", "defaultflag"}, {{"name"}}, modeHolds),
+    catalogue("aa_installcontent", "01021", {}, {{"name"}}, installContentHolds),
     [] {
         Rule r = catalogue("aa_repairtype", "01006", {"useflag"}, {{"name"}});
         r.checkAfter = typeNamesHold;
@@ -176,18 +256,18 @@ const Registrar rules({
     }(),
     // Trouble names repeat across machine types: only the code is unique.
     [] {
-        Rule r = catalogue("aa_trouble", "01008", {}, {{"tablecode"}}, textsHold<kTroubleTexts>);
+        Rule r = catalogue("aa_trouble", "01008", {}, {{"tablecode"}}, troubleHolds);
         r.codes = {QStringLiteral("tablecode")};
         return r;
     }(),
     [] {
-        Rule r = catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}}, textsHold<kServiceTexts>);
+        Rule r = catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}}, serviceHolds);
         r.codes = {QStringLiteral("tablecode")};
         return r;
     }(),
     // A store's first attribute (good or waste goods) is fixed once the store is saved.
     [] {
-        Rule r = catalogue("aa_store", "01005", {"useflag"}, {{"name"}}, textsHold<kStoreTexts>);
+        Rule r = catalogue("aa_store", "01005", {"useflag"}, {{"name"}}, storeHolds);
         r.fixedColumns = {"typeflag"};
         return r;
     }(),

@@ -543,5 +543,95 @@ TEST_P(CataloguesTest, ALongModelNameIsAddedWithItsInitials)
     EXPECT_EQ(fx->errorLogLines().size(), 0);
 }
 
+// What the editors check is checked again on the server, whoever sends the row: a name
+// (a code for troubles and service items) that is none or the empty text, an attribute
+// that is not one of its list's items, and a machine type or service-item class that
+// no row holds are refused with a message, added or changed, and nothing is written;
+// a name of blanks is the operator's.
+TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
+{
+    // The columns, a row refused, a row its editor saves and a change of it refused.
+    struct Case {
+        const char *table, *key, *columns, *refused, *saved, *set, *message;
+    };
+    const char *store = "name,namecode,useflag,remark,typeflag,companyflag";
+    const Case cases[] = {
+        {"aa_store", "storeid", store, "'','',0,'',0,0", "'甲库','JK',0,'',0,0", "name=''", "仓库不能为空！"},
+        {"aa_store", "storeid", store, "'甲库','JK',0,'',7,0", nullptr, nullptr, "仓库属性错误，请重新选择！"},
+        {"aa_store", "storeid", store, "'甲库','JK',0,'',0,5", "'甲库','JK',0,'',1,0", "companyflag=9",
+         "仓库属性错误，请重新选择！"},
+        {"aa_worktype", "worktypeid", "name,namecode,useflag,dispatchamount", "'','',0,1", "'上门','SM',0,1", "name=''",
+         "类别不能为空！"},
+        {"aa_installmode", "installmodeid", "name,namecode,visit,defaultflag", "'','',0,0", "'送装','SZ',0,0",
+         "name=''", "方式不能为空！"},
+        {"aa_repairmode", "repairmodeid", "name,namecode,visit,delivery,defaultflag,qc", "'','',0,0,0,0",
+         "'上门','SM',0,0,0,0", "name=''", "方式不能为空！"},
+        {"aa_installcontent", "installcontentid", "name,repairtypeid", "'',null", "'挂机',null", "name=''",
+         "内容不能为空！"},
+        {"aa_installcontent", "installcontentid", "name,repairtypeid", "'挂机',999", "'挂机',0", "repairtypeid=999",
+         "该机器类别不存在，请重新选择！"},
+        {"aa_repairtype", "repairtypeid", "name,performancepoint,namecode,brandid,useflag", "'',1,'',null,0",
+         "'空调',1,'KT',null,0", "name=''", "类别内容不能为空！"},
+        {"aa_repairmodal", "repairmodalid", "name,brandid,repairtypeid,namecode,useflag", "'',null,null,'',0",
+         "'KFR-35',null,null,'KFR-35',0", "name=''", "型号不能为空！"},
+        {"aa_trouble", "troubleid", "name,namecode,tablecode", "'','','G1'", "'不制冷','BZL','G1'", "name=''",
+         "故障名称不能为空！"},
+        {"aa_trouble", "troubleid", "name,namecode,tablecode", "'不制冷','BZL',''", "'不制冷','BZL','G1'",
+         "tablecode=''", "编号不能为空！"},
+        {"aa_trouble", "troubleid", "name,namecode,tablecode,repairtypeid", "'不制冷','BZL','G1',999",
+         "'不制冷','BZL','G1',null", "repairtypeid=999", "该机器类别不存在，请重新选择！"},
+        {"aa_service", "serviceid", "name,namecode,tablecode,typeflag", "'清洗','QX','',0", "'清洗','QX','FW1',0",
+         "tablecode=null", "编号不能为空！"},
+        {"aa_service", "serviceid", "name,namecode,tablecode,typeflag", "'清洗','QX','FW1',3", "'清洗','QX','FW1',2",
+         "typeflag=-1", "业务类型错误，请重新选择！"},
+        {"aa_service", "serviceid", "name,namecode,tablecode,typeflag,servicetypeid", "'清洗','QX','FW1',0,999",
+         "'清洗','QX','FW1',0,0", "servicetypeid=999", "该类别不存在，请重新选择！"},
+    };
+    const int lines = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.refused);
+        const QString table = QString::fromLatin1(c.table), columns = QString::fromLatin1(c.columns),
+                      key = QString::fromLatin1(c.key);
+        const Answer added = insert(table, columns, QString::fromUtf8(c.refused), QString(), QString(), key);
+        EXPECT_EQ(added.status, E_FAIL_);
+        EXPECT_EQ(added.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from " + table), 0);
+        if (!c.saved)
+            continue;
+        const Answer ok = insert(table, columns, QString::fromUtf8(c.saved), QString(), QString(), key);
+        ASSERT_EQ(ok.status, S_OK_) << ok.result.value(0).toStdString();
+        const QString own = key + "=" + ok.result.value(1);
+        const QString column = QString::fromLatin1(c.set).section('=', 0, 0);
+        const QString before = acc().scalar("select " + column + " from " + table + " where " + own).toString();
+        const Answer changed = update(table, QString::fromLatin1(c.set), own, QString());
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(acc().scalar("select " + column + " from " + table + " where " + own).toString(), before);
+        acc().exec("delete from " + table);
+    }
+    // A name of blanks is what the operator typed.
+    EXPECT_EQ(insert("aa_store", store, "'  ','',0,'',1,1", "name='  '", "仓库", "storeid").status, S_OK_);
+    EXPECT_EQ(logLines(), lines);
+}
+
+// A class has a name: an added or renamed class without one is refused in the node
+// editor's words and nothing is written; a name of blanks is kept.
+TEST_P(CataloguesTest, AClassWithoutANameIsRefused)
+{
+    auto tree = [&](int flag, const QStringList &ins, const QStringList &upd) {
+        return call(AA_Tree1, {flag, texts(ins), texts(upd), texts({}), QVariant()}, 4);
+    };
+    Answer a = tree(0, {"aa_goodstype", "'','','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("名称不能为空！"));
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 0);
+    ASSERT_EQ(tree(0, {"aa_goodstype", "' ','','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}).status, S_OK_);
+    const QString id = acc().scalar("select goodstypeid from aa_goodstype").toString();
+    a = tree(1, {}, {"0", "aa_goodstype", "name='',namecode='',tablecode='01'", "'~'", "goodstypeid", id, "-1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("名称不能为空！"));
+    EXPECT_EQ(acc().scalar("select name from aa_goodstype").toString(), QStringLiteral(" "));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CataloguesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
