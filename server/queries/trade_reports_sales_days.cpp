@@ -191,10 +191,12 @@ QString measures()
     return out.join(QStringLiteral(", "));
 }
 
-// The fixed range of a day or month report (days the server made, written as literals).
+// The fixed range of a day or month report (days the server made, written as literals),
+// over the lines' own date, which the sale bills' date index serves: a line's day is in
+// [from, bound) exactly when its date is, whatever time it bears.
 QString rangeOf(const QDate &from, const QDate &bound)
 {
-    return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.by_billdate"), from, bound);
+    return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.billdate"), from, bound);
 }
 
 queries::TradeReport reportOver(Connection &db, int number, const QString &where)

@@ -8,7 +8,10 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -408,6 +411,74 @@ TEST_P(SalesDayReports, ARankingTakesInTheOrdersRegisteredOnTheLastDayOfItsRange
     EXPECT_DOUBLE_EQ(amount, num(goods, row, "by_total_amt"));
     // The next day's range leaves it out.
     EXPECT_EQ(ranking(0, " and a.billdate>='2026-06-04' and a.billdate<='2026-06-30'").rows.size(), 0);
+}
+
+// The virtual machine steps SQLite runs for the statements of a connection while one is
+// alive, counted as each statement finishes; 0 on PostgreSQL.
+class StepCount {
+public:
+    explicit StepCount(db::Connection &db)
+    {
+        const QVariant h = db.raw().driver()->handle();
+        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3 *const *>(h.constData());
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &StepCount::finished, this);
+    }
+    ~StepCount()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
+    StepCount(const StepCount &) = delete;
+    StepCount &operator=(const StepCount &) = delete;
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int finished(unsigned, void *self, void *statement, void *)
+    {
+        static_cast<StepCount *>(self)->m_steps +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_VM_STEP, 0);
+        return 0;
+    }
+    sqlite3 *m_handle = nullptr;
+    qint64 m_steps = 0;
+};
+
+// The day, month and single-product reports read the sale bills of their period by the
+// bills' date index: years of older bills add nothing to what SQLite runs for a month,
+// and the figures stay those of the period.
+TEST_P(SalesDayReports, APeriodReadsOnlyTheBillsOfItsPeriod)
+{
+    const QStringList requests[] = {{"1", "0", "2026-06-01", "2026-06-30", ""},
+                                    {"1", "1", "20266", "20267", ""},
+                                    {"1", "23", "2026", QString::number(aircon), "0", "0"}};
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (const QStringList &r : requests) {
+        const StepCount count(acc());
+        before << report(r);
+        stepsBefore << count.steps();
+        if (!acc().dialect().isPostgres())
+            ASSERT_GT(stepsBefore.last(), 0);
+    }
+    // 3,000 audited bills of one line each, 500 on the same day of each year from 2020 to 2025.
+    for (int year = 2020; year <= 2025; ++year)
+        acc().exec("insert into ss_sale (billcode, billdate, billtype, billstate, customerid, salesmanid) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 'OLD', ?, 0, 1, ?, ? from n",
+                   {QDateTime(QDate(year, 6, 3), QTime(9, 0)), wang, own});
+    acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice) "
+               "select saleid, ?, ?, 1, 10, 11.7, 5 from ss_sale where billcode = 'OLD'",
+               {store, aircon});
+    for (int i = 0; i < int(std::size(requests)); ++i) {
+        SCOPED_TRACE(requests[i].join('|').toStdString());
+        const StepCount count(acc());
+        const RowPacket after = report(requests[i]);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old bills " << stepsBefore[i] << " steps";
+    }
 }
 
 TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
