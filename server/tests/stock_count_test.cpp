@@ -666,17 +666,7 @@ TEST_P(StockCountTest, ACountKeepsItsStore)
 // nothing logged, on both backends alike.
 TEST_P(StockCountTest, ARemarkPast100BytesIsRefused)
 {
-    const QString chinese50(50, QChar(0x6539));
-    const struct {
-        const char *what;
-        QString remark;
-        bool kept;
-    } cases[] = {
-        {"100 letters", QString(100, QLatin1Char('a')), true},
-        {"50 Chinese characters", chinese50, true},
-        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
-        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
-    };
+    const auto cases = vendrel::server::testing::remarksAround100Bytes();
     const struct {
         int kind;
         const char *table, *key, *cols, *vals, *rowCols, *row;

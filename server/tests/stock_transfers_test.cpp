@@ -743,17 +743,7 @@ TEST_P(StockTransfersTest, OpenTransfersReserveTheOutStoreAndClearingEmptiesThem
 // new bill or a change, is refused by name with nothing written and nothing logged.
 TEST_P(StockTransfersTest, AShortageRemarkPast100BytesIsRefused)
 {
-    const QString chinese50(50, QChar(0x6539));
-    const struct {
-        const char *what;
-        QString remark;
-        bool kept;
-    } cases[] = {
-        {"100 letters", QString(100, QLatin1Char('a')), true},
-        {"50 Chinese characters", chinese50, true},
-        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
-        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
-    };
+    const auto cases = vendrel::server::testing::remarksAround100Bytes();
     const qint64 open = billOf(newShortage(0));
     ASSERT_GT(open, 0) << log().toStdString();
     for (const auto &c : cases) {
@@ -781,17 +771,7 @@ TEST_P(StockTransfersTest, AShortageRemarkPast100BytesIsRefused)
 // logged.
 TEST_P(StockTransfersTest, TransferAndApplicationRemarksPast100BytesAreRefused)
 {
-    const QString chinese50(50, QChar(0x6539));
-    const struct {
-        const char *what;
-        QString remark;
-        bool kept;
-    } cases[] = {
-        {"100 letters", QString(100, QLatin1Char('a')), true},
-        {"50 Chinese characters", chinese50, true},
-        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
-        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
-    };
+    const auto cases = vendrel::server::testing::remarksAround100Bytes();
     const qint64 transferId = billOf(newTransfer(0, storeA, storeB, "1"));
     const qint64 applicationId = billOf(newApplication(0, 0, storeB));
     ASSERT_GT(transferId * applicationId, 0) << log().toStdString();

@@ -300,17 +300,7 @@ TEST_P(StockWasteTest, AuditPostsWhatTheManufacturerOwesAndUnauditWithdrawsIt)
 // backends alike.
 TEST_P(StockWasteTest, ARemarkPast100BytesIsRefused)
 {
-    const QString chinese50(50, QChar(0x6539)), letters100(100, QLatin1Char('a'));
-    const struct {
-        const char *what;
-        QString remark;
-        bool kept;
-    } cases[] = {
-        {"100 letters", letters100, true},
-        {"50 Chinese characters", chinese50, true},
-        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
-        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
-    };
+    const auto cases = vendrel::server::testing::remarksAround100Bytes();
     const qint64 open = billOf(newBill(maker, waste, "1", "2"));
     ASSERT_GT(open, 0) << log().toStdString();
     for (const auto &c : cases) {

@@ -19,10 +19,28 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace vendrel::server::testing {
 
 // A request array as the client builds it: one text per element.
+// The remarks around a 100-byte header remark as the bill entries count it (a Chinese
+// character two bytes), with whether each one is kept: the cases of the remark-width
+// tests of the bill kinds.
+struct RemarkCase {
+    const char *what;
+    QString remark;
+    bool kept;
+};
+inline std::vector<RemarkCase> remarksAround100Bytes()
+{
+    const QString chinese50(50, QChar(0x6539));
+    return {{"100 letters", QString(100, QLatin1Char('a')), true},
+            {"50 Chinese characters", chinese50, true},
+            {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+            {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false}};
+}
+
 inline QVariantList texts(const QStringList &l)
 {
     QVariantList out;
