@@ -40,6 +40,8 @@ constexpr qsizetype kRowsPerInsert = 100;
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kGeneratedAudited = QStringLiteral("该单据生成的出入库单【%1】已审核，请先反审核！");
 const QString kAlreadyGenerated = QStringLiteral("该单据已生成出入库单【%1】！");
+// The header remark's width in bytes as the entries count them (a Chinese character two).
+constexpr int kRemarkBytes = 100;
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
@@ -214,6 +216,7 @@ int create(ProcCall &p, const KindSpec &k)
              QStringLiteral("referbilltype"), QStringLiteral("referbillid")},
             {code, 0, 0, 0, 0});
         checkHeader(p, k, id);
+        checkRemark(p, k.tables, id, kRemarkBytes);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -233,6 +236,7 @@ int edit(ProcCall &p, const KindSpec &k)
         case 0:
             bills::updateHeader(p, k.tables);
             checkHeader(p, k, id);
+            checkRemark(p, k.tables, id, kRemarkBytes);
             break;
         case 1: checkRow(p, k, bills::insertDetail(p, k.tables)); break;
         case 2: {

@@ -40,6 +40,8 @@ const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸�
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
 const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
+// The header remark's width in bytes as the entries count them (a Chinese character two).
+constexpr int kRemarkBytes = 100;
 
 // ---------------------------------------------------------------- shared checks
 
@@ -366,7 +368,8 @@ struct Registration {
                                              "disreconditiondetailid"),
              .checkHeader = reconditionHeader,
              .checkRow = reconditionRow,
-             .move = reconditionMove});
+             .move = reconditionMove,
+             .remarkBytes = kRemarkBytes});
         // The head's price, like the rows' prices and amounts, comes from the client until the
         // audit writes the ledger's; a dismantle spreads the head's value by the rows' amounts.
         const bills::BillTables combine =
@@ -377,7 +380,8 @@ struct Registration {
                                      .tables = combine,
                                      .checkHeader = combineHeader,
                                      .checkRow = combineRow,
-                                     .move = combineMove});
+                                     .move = combineMove,
+                                     .remarkBytes = kRemarkBytes});
     }
 };
 const Registration registration;

@@ -536,6 +536,40 @@ TEST_P(StockBillsTest, ClearingTheBusinessDataEmptiesTheStockBills)
     EXPECT_DOUBLE_EQ(stock(store1), 0);
 }
 
+// The remark is held to the entry's 100 bytes, a Chinese character two, on a new bill
+// and on a change; a longer one is refused by name with nothing written (PostgreSQL's
+// column counted characters and kept 51 Chinese characters, SQLite kept any length).
+TEST_P(StockBillsTest, ARemarkPast100BytesIsRefused)
+{
+    const QString chinese50(50, QChar(0x6539));
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"100 letters", QString(100, QLatin1Char('a')), true},
+        {"50 Chinese characters", chinese50, true},
+        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
+    };
+    const qint64 id = newBill(0, store1, "1", "1");
+    ASSERT_GT(id, 0) << log().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString refusal = c.kept ? QString() : QStringLiteral("备注内容太长！");
+        const qint64 bills = count("select count(*) from st_inout");
+        const Answer made = save(
+            header(1, 0, kHeaderColumns + ",remark", QStringLiteral("'2024-06-01',57,0,'%1'").arg(c.remark), 1, 0, 0),
+            row(rowValues(store1, "1", "1")));
+        EXPECT_EQ(made.result.value(0), refusal) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_inout"), bills + (c.kept ? 1 : 0));
+        const Answer changed = save(header(2, id, {}, QStringLiteral("remark='%1'").arg(c.remark), 0, 0, 0));
+        EXPECT_EQ(changed.result.value(0), refusal) << log().toStdString();
+        EXPECT_EQ(acc().scalar("select remark from st_inout where inoutid = ?", {id}).toString() == c.remark, c.kept);
+        EXPECT_EQ(log(), QString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -545,6 +545,67 @@ TEST_P(StockConversionsTest, AnAuditedBillShowsWhatTheLedgerBooked)
     }
 }
 
+// The remark of a scrap/refurbish and of a dismantle/assemble bill is held to the
+// entry's 100 bytes, a Chinese character two, on a new bill and on a change; a longer one
+// is refused by name with nothing written.
+TEST_P(StockConversionsTest, ARemarkPast100BytesIsRefused)
+{
+    const QString chinese50(50, QChar(0x6539));
+    const struct {
+        const char *what;
+        QString remark;
+        bool kept;
+    } cases[] = {
+        {"100 letters", QString(100, QLatin1Char('a')), true},
+        {"50 Chinese characters", chinese50, true},
+        {"51 Chinese characters", chinese50 + QChar(0x6539), false},
+        {"99 letters and a Chinese character", QString(99, QLatin1Char('a')) + QChar(0x6539), false},
+    };
+    const struct {
+        int kind;
+        const char *header, *key, *cols, *vals, *rowCols;
+        QString row;
+    } kinds[] = {
+        {4, "st_disrecondition", "disreconditionid", "billdate,opid,billtype,outstoreid,instoreid",
+         "'2024-06-01',57,0,%1,%2", "goodsid,qty,price,goodsamount", QStringLiteral("%1,1,0,0").arg(plain)},
+        {3, "st_discombin", "discombinid", "billdate,opid,billtype,storeid,goodsid,qty", "'2024-06-01',57,0,%1,%2,1",
+         "goodsid,storeid,qty,price,goodsamount", part(indoor, good, "1", "0")},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.header);
+        const QString vals = k.kind == 4 ? QString::fromLatin1(k.vals).arg(good).arg(waste)
+                                         : QString::fromLatin1(k.vals).arg(good).arg(set);
+        const Answer first = save(k.kind, QString::fromLatin1(k.key), QString::fromLatin1(k.cols), vals,
+                                  QString::fromLatin1(k.rowCols), {k.row}, 0);
+        ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = first.result.value(2).toLongLong();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString refusal = c.kept ? QString() : QStringLiteral("备注内容太长！");
+            const QString bills = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(k.header));
+            const qint64 before = count(bills);
+            const Answer made =
+                save(k.kind, QString::fromLatin1(k.key), QString::fromLatin1(k.cols) + ",remark",
+                     vals + QStringLiteral(",'%1'").arg(c.remark), QString::fromLatin1(k.rowCols), {k.row}, 0);
+            EXPECT_EQ(made.result.value(0), refusal) << log().toStdString();
+            EXPECT_EQ(count(bills), before + (c.kept ? 1 : 0));
+            const Answer changed =
+                call(AA_EditBill,
+                     {texts({"2", QString::number(k.kind), "2", QString::number(id), QString::fromLatin1(k.key), "",
+                             QStringLiteral("remark='%1'").arg(c.remark), "0", "0", "0", "57", "0", ""}),
+                      texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                     4);
+            EXPECT_EQ(changed.result.value(0), refusal) << log().toStdString();
+            EXPECT_EQ(acc().scalar(QStringLiteral("select remark from %1 where %2 = ?")
+                                       .arg(QString::fromLatin1(k.header), QString::fromLatin1(k.key)),
+                                   {id})
+                              .toString() == c.remark,
+                      c.kept);
+            EXPECT_EQ(log(), QString());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
