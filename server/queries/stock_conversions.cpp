@@ -13,6 +13,14 @@ using vendrel::server::queries::stockBillScopes;
 using vendrel::server::queries::stockRowScopes;
 using vendrel::server::queries::storeScope;
 
+// A bill's price and amount (its head's, its rows'): the pickers' cost price while it is
+// open, the ledger's cost once its audit wrote them; withheld under 2702602, as the
+// pickers withhold the cost (103, 104) and the transfer and requisition rows theirs.
+vendrel::server::queries::MaskedColumns ledgerCosts()
+{
+    return {QStringLiteral("2702602"), {QStringLiteral("price"), QStringLiteral("goodsamount")}};
+}
+
 const char *const kState = "case a.billstate when 0 then '未审核' else '已审核' end as by_billstate";
 
 // 拆卸组装单: a the bill, b maker, c auditor, d store, g department, h salesman, i head goods.
@@ -31,6 +39,7 @@ Entry combineBills()
                        "g.departmentid = a.departmentid left join aa_staff h on h.staffid = a.salesmanid left join "
                        "aa_goods i on i.goodsid = a.goodsid left join aa_unit u on u.unitid = i.unitid");
     e.scopes = stockBillScopes();
+    e.masked = {ledgerCosts()};
     e.aliases = {{"a", "st_discombin"},  {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_store"},
                  {"g", "aa_department"}, {"h", "aa_staff"}, {"i", "aa_goods"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.discombinid desc");
@@ -51,6 +60,7 @@ Entry combineRows()
         QStringLiteral("st_discombindetail a left join aa_store s on s.storeid = a.storeid left join aa_goods g on "
                        "g.goodsid = a.goodsid left join aa_unit u on u.unitid = g.unitid");
     e.scopes = stockRowScopes(QStringLiteral("st_discombin"), QStringLiteral("discombinid"));
+    e.masked = {ledgerCosts()};
     e.aliases = {{"a", "st_discombindetail"}, {"s", "aa_store"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.discombindetailid");
     e.columns = {"discombindetailid", "discombinid", "goodsid",  "storeid",    "qty",          "price",
@@ -141,6 +151,7 @@ Entry reconditionRows()
         QStringLiteral("st_disreconditiondetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u "
                        "on u.unitid = g.unitid");
     e.scopes = stockRowScopes(QStringLiteral("st_disrecondition"), QStringLiteral("disreconditionid"));
+    e.masked = {ledgerCosts()};
     e.aliases = {{"a", "st_disreconditiondetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.disreconditiondetailid");
     e.columns = {"disreconditiondetailid",

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -604,6 +605,98 @@ TEST_P(StockConversionsTest, ARemarkPast100BytesIsRefused)
             EXPECT_EQ(log(), QString());
         }
     }
+}
+
+// The prices and amounts of an audited dismantle or scrap bill are the ledger's costs
+// (the head's, its parts', the scrapped goods'), which the entries' pickers withhold from
+// an operator under 2702602: the lists and prints of the bills withhold them too, from
+// no administrator and from no one without the restriction.
+TEST_P(StockConversionsTest, TheLedgersCostsOfABillAreWithheldUnder2702602)
+{
+    stockIn(set, good, "2", "500");
+    stockIn(plain, good, "2", "300");
+    const Answer dismantle = combine(0, set, "1", {part(indoor, good, "1", "1"), part(outdoor, good2, "1", "1")});
+    ASSERT_EQ(dismantle.status, S_OK_) << dismantle.result.value(0).toStdString() << log().toStdString();
+    const Answer scrap = recondition(0, good, waste, "1");
+    ASSERT_EQ(scrap.status, S_OK_) << scrap.result.value(0).toStdString() << log().toStdString();
+    const QString combined = QString::number(dismantle.result.value(2).toLongLong());
+    const QString scrapped = QString::number(scrap.result.value(2).toLongLong());
+    const auto listed = [&](int number, const QString &condition) {
+        return [=, this] {
+            const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            return fx->session().queryClt;
+        };
+    };
+    const auto printed = [&](const char *report, const char *dataSet, const QString &id) {
+        return [=, this] {
+            const Answer a =
+                call(PR_Print,
+                     {texts({"2", QString::fromLatin1(report), QString::fromLatin1(dataSet), id, "", "1", ""})}, -1);
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            return fx->session().queryClt;
+        };
+    };
+    const struct {
+        const char *what;
+        std::function<RowPacket()> rows;
+        int count;
+    } lookUps[] = {
+        {"the dismantle bill (101)", listed(101, " a.discombinid=" + combined), 1},
+        {"its parts (102)", listed(102, " a.discombinid=" + combined), 2},
+        {"its print's header (304)", printed("304", "0", combined), 1},
+        {"its print's parts (304)", printed("304", "1", combined), 2},
+        {"the scrap rows (106)", listed(106, " a.disreconditionid=" + scrapped), 1},
+        {"their print (307)", printed("307", "1", scrapped), 1},
+    };
+    const struct {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool withheld;
+    } viewers[] = {
+        {"restricted", {"2702602", "2201206", "2201406"}, false, true},
+        {"not restricted", {"2201206", "2201406"}, false, false},
+        {"administrator", {"2702602"}, true, false},
+    };
+    for (const auto &v : viewers) {
+        actAs(operatorWith(v.codes), v.administrator);
+        for (const auto &l : lookUps) {
+            SCOPED_TRACE(std::string(v.who) + ": " + l.what);
+            const RowPacket rows = l.rows();
+            ASSERT_EQ(rows.rows.size(), l.count);
+            for (int r = 0; r < rows.rows.size(); ++r) {
+                EXPECT_GT(rows.value(r, QStringLiteral("qty")).toDouble(), 0);
+                for (const char *c : {"price", "goodsamount"}) {
+                    SCOPED_TRACE(c);
+                    ASSERT_GE(rows.fieldIndex(QString::fromLatin1(c)), 0);
+                    const QVariant value = rows.value(r, QString::fromLatin1(c));
+                    if (v.withheld)
+                        EXPECT_TRUE(value.isNull()) << value.toString().toStdString();
+                    else
+                        EXPECT_GT(value.toDouble(), 0);
+                }
+            }
+        }
+    }
+    // The restricted clerk still makes, changes and audits such bills with the prices his
+    // entry sends.
+    actAs(operatorWith({"2702602", "2201103", "2201104", "2201107", "2201303", "2201307"}));
+    const Answer open = combine(0, set, "1", {part(indoor, good, "1", "1")}, 0);
+    ASSERT_EQ(open.status, S_OK_) << open.result.value(0).toStdString() << log().toStdString();
+    const qint64 row = count("select max(discombindetailid) from st_discombindetail");
+    const QString where = QStringLiteral("discombindetailid=%1").arg(row);
+    const Answer changed = call(
+        AA_EditBill,
+        {texts({"2", "3", "2", open.result.value(2), "discombinid", "", "", "0", "1", "0", "57", "1", ""}),
+         texts({QString()}), texts({"qty=1,price=3,goodsamount=3", where, "discombindetailid=0", where, QString()}),
+         texts({QString()}), QVariant()},
+        4);
+    EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from st_discombin where discombinid = ?", {open.result.value(2)}), 1);
+    const Answer scrapped2 = recondition(0, good, waste, "1");
+    EXPECT_EQ(scrapped2.status, S_OK_) << scrapped2.result.value(0).toStdString() << log().toStdString();
+    actAs(1, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
