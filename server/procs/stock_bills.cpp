@@ -29,6 +29,7 @@ const QString kGenerated = QStringLiteral("该单据由其它单据生成，不�
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kTypeMismatch = QStringLiteral("出入库类型与单据类型不符！");
+const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNoStore = QStringLiteral("仓库不存在！");
@@ -236,6 +237,9 @@ int edit(ProcCall &p, const KindSpec &k)
         case 0:
             bills::updateHeader(p, k.tables);
             checkHeader(p, k, id);
+            // The direction stays as the bill was made: its editor shows it and cannot change it.
+            if (billState(p, k, id).billType != s.billType)
+                throw bills::BillRefused(kTypeFixed);
             checkRemark(p, k.tables, id, kRemarkBytes);
             break;
         case 1: checkRow(p, k, bills::insertDetail(p, k.tables)); break;

@@ -40,10 +40,37 @@ const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸�
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
 const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
+const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
 // The header remark's width in bytes as the entries count them (a Chinese character two).
 constexpr int kRemarkBytes = 100;
 
 // ---------------------------------------------------------------- shared checks
+
+// The bill type stays as the bill was made (its editor shows it and cannot change it):
+// each change of a bill notes its type as stored before (beforeChange), and the header's
+// check after a change refuses another one.
+QString typeKey(const char *header, qint64 id)
+{
+    return QStringLiteral("%1.type:%2").arg(QLatin1String(header)).arg(id);
+}
+
+std::function<void(ProcCall &, qint64)> rememberType(const char *header, const char *key)
+{
+    return [=](ProcCall &p, qint64 id) {
+        bills::callMemo().insert(
+            typeKey(header, id),
+            p.db.scalar(
+                QStringLiteral("select billtype from %1 where %2 = ?").arg(QLatin1String(header), QLatin1String(key)),
+                {id}));
+    };
+}
+
+void keepType(const char *header, qint64 id, int type)
+{
+    const QVariant before = bills::callMemo().take(typeKey(header, id));
+    if (before.isValid() && before.toInt() != type)
+        throw bills::BillRefused(kTypeFixed);
+}
 
 // Goods in use (and dismountable when asked) in a quantity above 0 that its column
 // holds; answers their name.
@@ -114,6 +141,7 @@ void reconditionHeader(ProcCall &p, qint64 id)
     const Stores s = reconditionStores(p, id);
     if (s.billType != 0 && s.billType != 1)
         throw bills::BillRefused(kBadBillType);
+    keepType("st_disrecondition", id, s.billType);
     stockbills::checkStore(p, s.good, 0, kNoOutStore);
     stockbills::checkStore(p, s.waste, 1, kNoInStore);
 }
@@ -200,6 +228,7 @@ void combineHeader(ProcCall &p, qint64 id)
     const CombineHead h = combineHead(p, id);
     if (h.billType != 0 && h.billType != 1)
         throw bills::BillRefused(kBadBillType);
+    keepType("st_discombin", id, h.billType);
     stockbills::checkStore(p, h.store, -1, kNoStore);
     const QString name = checkGoods(p, h.goods, h.qty, true);
     const QString tooLarge = bills::kRowTooLarge.arg(name);
@@ -368,6 +397,7 @@ struct Registration {
                                              "disreconditiondetailid"),
              .checkHeader = reconditionHeader,
              .checkRow = reconditionRow,
+             .beforeChange = rememberType("st_disrecondition", "disreconditionid"),
              .move = reconditionMove,
              .remarkBytes = kRemarkBytes});
         // The head's price, like the rows' prices and amounts, comes from the client until the
@@ -380,6 +410,7 @@ struct Registration {
                                      .tables = combine,
                                      .checkHeader = combineHeader,
                                      .checkRow = combineRow,
+                                     .beforeChange = rememberType("st_discombin", "discombinid"),
                                      .move = combineMove,
                                      .remarkBytes = kRemarkBytes});
     }

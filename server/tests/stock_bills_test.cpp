@@ -536,6 +536,35 @@ TEST_P(StockBillsTest, ClearingTheBusinessDataEmptiesTheStockBills)
     EXPECT_DOUBLE_EQ(stock(store1), 0);
 }
 
+// An open bill changes its remark and rows but keeps its direction (its editor shows
+// the type and cannot change it): a change naming the other one is refused, one naming
+// it as it is goes through.
+TEST_P(StockBillsTest, AnOpenBillKeepsItsDirection)
+{
+    const qint64 in = newBill(0, store1, "2", "3");
+    ASSERT_GT(in, 0) << log().toStdString();
+    const struct {
+        QString set;
+        const char *message;
+    } cases[] = {
+        {QStringLiteral("billtype=1"), "单据类型不能修改！"},
+        {QStringLiteral("billtype=1,inouttypeid=%1").arg(typeOut), "单据类型不能修改！"},
+        {QStringLiteral("billtype=0,remark='改'"), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const Answer a = save(header(2, in, {}, c.set, 0, 0, 0));
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(
+            count("select count(*) from st_inout where inoutid = ? and billtype = 0 and inouttypeid is null", {in}), 1);
+    }
+    EXPECT_EQ(count("select count(*) from st_inout where remark = '改'"), 1);
+    // The direction kept, the bill brings its goods in.
+    ASSERT_EQ(audit(in).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 2);
+}
+
 // The remark is held to the entry's 100 bytes, a Chinese character two, on a new bill
 // and on a change; a longer one is refused by name with nothing written (PostgreSQL's
 // column counted characters and kept 51 Chinese characters, SQLite kept any length).

@@ -546,6 +546,61 @@ TEST_P(StockConversionsTest, AnAuditedBillShowsWhatTheLedgerBooked)
     }
 }
 
+// An open scrap or dismantle bill keeps its type (its editor shows the type and cannot
+// change it): a change naming the other type is refused, one naming it as it is goes
+// through.
+TEST_P(StockConversionsTest, AnOpenBillKeepsItsType)
+{
+    stockIn(plain, good, "1", "100");
+    stockIn(set, good, "1", "100");
+    const Answer scrap = recondition(0, good, waste, "1", 0);
+    ASSERT_EQ(scrap.status, S_OK_) << scrap.result.value(0).toStdString() << log().toStdString();
+    const Answer dismantle = combine(0, set, "1", {part(indoor, good, "1", "1")}, 0);
+    ASSERT_EQ(dismantle.status, S_OK_) << dismantle.result.value(0).toStdString() << log().toStdString();
+    const struct {
+        int kind;
+        const char *header, *key;
+        QString id;
+    } bills[] = {
+        {4, "st_disrecondition", "disreconditionid", scrap.result.value(2)},
+        {3, "st_discombin", "discombinid", dismantle.result.value(2)},
+    };
+    for (const auto &b : bills) {
+        SCOPED_TRACE(b.header);
+        for (const auto &[set, message] :
+             {std::pair{"billtype=1", "单据类型不能修改！"}, std::pair{"billtype=1,remark='改'", "单据类型不能修改！"},
+              std::pair{"billtype=0,remark='改'", ""}}) {
+            SCOPED_TRACE(set);
+            const Answer a = call(AA_EditBill,
+                                  {texts({"2", QString::number(b.kind), "2", b.id, QString::fromLatin1(b.key), "",
+                                          QString::fromUtf8(set), "0", "0", "0", "57", "0", ""}),
+                                   texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                                  4);
+            EXPECT_EQ(a.status, *message ? E_FAIL_ : S_OK_) << log().toStdString();
+            EXPECT_EQ(a.result.value(0).toStdString(), message);
+            EXPECT_EQ(count(QStringLiteral("select billtype from %1 where %2 = ?")
+                                .arg(QString::fromLatin1(b.header), QString::fromLatin1(b.key)),
+                            {b.id}),
+                      0);
+        }
+        EXPECT_EQ(
+            count(QStringLiteral("select count(*) from %1 where remark = '改'").arg(QString::fromLatin1(b.header))), 1);
+    }
+    // The types kept, the bills audit as made.
+    for (const auto &b : bills)
+        ASSERT_EQ(call(AA_EditBill,
+                       {texts({"2", QString::number(b.kind), "0", b.id, QString::fromLatin1(b.key), "", "", "0", "0",
+                               "0", "57", "1", ""}),
+                        texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                       4)
+                      .status,
+                  S_OK_)
+            << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(plain, waste), 1);
+    EXPECT_DOUBLE_EQ(stock(set, good), 0);
+    EXPECT_DOUBLE_EQ(stock(indoor, good), 1);
+}
+
 // The remark of a scrap/refurbish and of a dismantle/assemble bill is held to the
 // entry's 100 bytes, a Chinese character two, on a new bill and on a change; a longer one
 // is refused by name with nothing written.
