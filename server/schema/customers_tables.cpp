@@ -578,6 +578,7 @@ const ReferenceRegistrar customerReferences({
     {.table = "aa_company", .by = "aa_callconfirm", .column = "customerid", .use = "回访单"},
     {.table = "aa_company", .by = "aa_integraldetail", .column = "companyid", .use = "积分明细"},
     {.table = "aa_company", .by = "oa_draftcontract", .column = "customerid", .use = "合同草稿"},
+    {.table = "aa_company", .by = "oa_teldetail", .column = "customerid", .use = "来电记录"},
     {.table = "aa_devicedetail", .by = "oa_draftcontractdetail", .column = "devicedetailid", .use = "合同草稿"},
     {.table = "aa_staff", .by = "oa_draftcontract", .column = "salesmanid", .use = "合同草稿"},
     {.table = "aa_staff", .by = "oa_draftcontract", .column = "opid", .use = "合同草稿"},

@@ -187,6 +187,39 @@ TEST_P(ReferencesTest, AStaffMemberNamedByABillStays)
         {"ac_rebate", "opid", "返利单"},
         {"oa_draftcontract", "salesmanid", "合同草稿"},
         {"oa_draftcontract", "opid", "合同草稿"},
+        // The auditors (empid), approvers, checkers and finishers of bills and orders.
+        {"pp_order", "empid", "采购订单"},
+        {"pp_purchase", "empid", "采购单"},
+        {"st_inout", "empid", "出入库单"},
+        {"st_allot", "empid", "调拨单"},
+        {"st_applyallot", "empid", "调拨申请单"},
+        {"st_shortstock", "empid", "缺件申请单"},
+        {"st_draw", "empid", "领用单"},
+        {"st_wastemanage", "empid", "废品核销单"},
+        {"st_bal", "empid", "盘点单"},
+        {"st_adjust", "empid", "成本调价单"},
+        {"st_discombin", "empid", "拆卸组装单"},
+        {"st_disrecondition", "empid", "报废翻新单"},
+        {"st_assetsin", "empid", "资产入库单"},
+        {"st_assetsborrow", "empid", "资产借用单"},
+        {"ep_engineering", "empid", "工程单"},
+        {"ac_rebate", "empid", "返利单"},
+        {"sp_promotionplan", "empid", "促销方案"},
+        {"oa_draftcontract", "empid", "合同草稿"},
+        {"ss_sale", "accreditstaffid", "销售单"},
+        {"ss_order", "accreditstaffid", "销售订单"},
+        {"rp_repair", "empid", "维修单"},
+        {"rp_repair", "qcid", "维修单"},
+        {"rp_repair", "endempid", "维修单"},
+        {"is_install", "empid", "安装单"},
+        {"is_install", "qcid", "安装单"},
+        {"is_install", "endempid", "安装单"},
+        {"ex_express", "empid", "配送单"},
+        {"ex_express", "endempid", "配送单"},
+        // The operator of a call record, and the author and approver of a job.
+        {"oa_teldetail", "opid", "来电记录"},
+        {"oa_jobdetail", "opid", "事务"},
+        {"oa_jobdetail", "empid", "事务"},
     };
     for (const Case &x : cases) {
         SCOPED_TRACE(std::string(x.table) + "." + x.column);
@@ -206,6 +239,21 @@ TEST_P(ReferencesTest, AStaffMemberNamedByABillStays)
                   S_OK_)
             << log().toStdString();
     }
+}
+
+// A customer stays while a call record names him: the call list shows his name.
+TEST_P(ReferencesTest, ACustomerOfACallRecordStays)
+{
+    const qint64 caller = acc().insert(
+        "insert into aa_company (tablecode, name, customer) values ('K1', '来电客户', 1)", {}, "companyid");
+    acc().exec("insert into oa_teldetail (telno, customerid) values ('13900000000', ?)", {caller});
+    const QString one = QStringLiteral("companyid=%1").arg(caller);
+    const Answer a = simple(AA_Delete1, {QStringLiteral("aa_company"), one});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该记录已在【来电记录】中使用，不能删除！"));
+    EXPECT_EQ(count("select count(*) from aa_company where companyid = ?", {caller}), 1);
+    acc().exec("delete from oa_teldetail");
+    EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_company"), one}).status, S_OK_) << log().toStdString();
 }
 
 // A staff member stays while a company names him as its salesman; once no company
