@@ -393,6 +393,16 @@ const ReferenceRegistrar staffReferences({
     {.table = "aa_staff", .by = "oa_teldetail", .column = "opid", .use = "来电记录"},
     {.table = "aa_staff", .by = "oa_jobdetail", .column = "opid", .use = "事务"},
     {.table = "aa_staff", .by = "oa_jobdetail", .column = "empid", .use = "事务"},
+    {.table = "aa_staff", .by = "oa_jobdetail", .column = "resultid", .use = "事务"},
+    // The authors of visits, confirmations, open items, points and commission lines and
+    // engineering settlements.
+    {.table = "aa_staff", .by = "aa_visit", .column = "opid", .use = "回访单"},
+    {.table = "aa_staff", .by = "aa_callconfirm", .column = "opid", .use = "回访单"},
+    {.table = "aa_staff", .by = "aa_visitpromotional", .column = "opid", .use = "促销拜访"},
+    {.table = "aa_staff", .by = "ac_counteract", .column = "opid", .use = "往来单据"},
+    {.table = "aa_staff", .by = "aa_integraldetail", .column = "opid", .use = "积分明细"},
+    {.table = "aa_staff", .by = "aa_dispatchdetail", .column = "opid", .use = "提成明细"},
+    {.table = "aa_staff", .by = "ep_engineeringsettlement", .column = "opid", .use = "工程结算"},
 });
 
 } // namespace

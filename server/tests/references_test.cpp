@@ -241,6 +241,45 @@ TEST_P(ReferencesTest, AStaffMemberNamedByABillStays)
     }
 }
 
+// A staff member stays while a visit, a confirmation, an open item, a points or
+// commission line, an engineering settlement or a job names him as its author or
+// handler: those lists show his name.
+TEST_P(ReferencesTest, AStaffMemberNamedByARecordStays)
+{
+    struct Case {
+        const char *table, *column, *others, *values, *use;
+    };
+    const Case cases[] = {
+        {"aa_visit", "opid", "billcode, billtype, referbillid", "'HF1', 1, 1", "回访单"},
+        {"aa_callconfirm", "opid", "billcode", "'HF1'", "回访单"},
+        {"aa_visitpromotional", "opid", "billcode, customerid, startdate, enddate",
+         "'CX1', 9, '2026-01-01', '2026-02-01'", "促销拜访"},
+        {"ac_counteract", "opid", "billcode", "'WL1'", "往来单据"},
+        {"aa_integraldetail", "opid", "companyid, flag, qty", "9, 0, 5", "积分明细"},
+        {"aa_dispatchdetail", "opid", "remark", "'提成'", "提成明细"},
+        {"ep_engineeringsettlement", "opid", "engineeringid", "9", "工程结算"},
+        {"oa_jobdetail", "resultid", "billcode", "'SW1'", "事务"},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(std::string(x.table) + "." + x.column);
+        const qint64 named =
+            acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '被引用')", {}, "staffid");
+        acc().exec(QStringLiteral("insert into %1 (%2, %3) values (?, %4)")
+                       .arg(QLatin1String(x.table), QLatin1String(x.column), QLatin1String(x.others),
+                            QString::fromUtf8(x.values)),
+                   {named});
+        const QString one = QStringLiteral("staffid=%1").arg(named);
+        const Answer a = simple(AA_Delete1, {QStringLiteral("aa_staff"), one});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(
+            a.result.value(0),
+            QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！").arg(QString::fromUtf8(x.use)));
+        EXPECT_EQ(count("select count(*) from aa_staff where staffid = ?", {named}), 1);
+        acc().exec(QStringLiteral("delete from %1").arg(QLatin1String(x.table)));
+        EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_staff"), one}).status, S_OK_) << log().toStdString();
+    }
+}
+
 // A customer stays while a call record names him: the call list shows his name.
 TEST_P(ReferencesTest, ACustomerOfACallRecordStays)
 {
