@@ -166,6 +166,7 @@ const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新
 const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoShop = QStringLiteral("该购买商场不存在，请重新选择！");
 const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
+const QString kNoModel = QStringLiteral("该机器型号不存在，请重新选择！");
 
 // The texts of a company and of a device with the editors' messages (a limit of 0: the
 // column's width; the full name is held to the editor's 100 bytes).
@@ -343,11 +344,80 @@ QString classesOnFile(const RowWrite &w)
     return QString();
 }
 
+// The lookups and the salesman a write names are on file (none: null, 0 or below), the
+// salesman not one who has left (a member who leaves is no customer's salesman), with
+// the messages of the editor's boxes: the directory's scope and search by salesman and
+// the lists' names go by them.
+QString lookupsOnFile(const RowWrite &w)
+{
+    static const struct {
+        const char *column, *table, *key, *rows, *message;
+    } kLookups[] = {
+        {"areaid", "aa_area", "areaid", "", "该区域不存在，请重新选择！"},
+        {"sourceid", "aa_source", "sourceid", "", "该来源不存在，请重新选择！"},
+        {"trafficid", "aa_traffic", "trafficid", "", "该货运方式不存在，请重新选择！"},
+        {"salesmanid", "aa_staff", "staffid", " and t.useflag = 0", "该业务员不存在，请重新选择！"},
+        {"chargetypeid", "aa_chargetype", "chargetypeid", "", "该结算方式不存在，请重新选择！"},
+        {"invoiceid", "aa_invoice", "invoiceid", "", "该发票类别不存在，请重新选择！"},
+    };
+    for (const auto &l : kLookups) {
+        const QString column = QString::fromLatin1(l.column);
+        if (!w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        qint64 wrong = 0;
+        inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+            wrong += w.p.db
+                         .scalar(QStringLiteral("select count(*) from aa_company a where a.companyid in (%1) and "
+                                                "a.%2 > 0 and not exists (select 1 from %3 t where t.%4 = a.%2%5)")
+                                     .arg(marks, column, QLatin1String(l.table), QLatin1String(l.key),
+                                          QLatin1String(l.rows)),
+                                 part)
+                         .toLongLong();
+        });
+        if (wrong > 0)
+            return QString::fromUtf8(l.message);
+    }
+    return QString();
+}
+
+// The discounts and the credit days a write names are not below 0, as the editor
+// repairs its boxes (the credit amount it takes as typed).
+QString figuresNotBelowZero(const RowWrite &w)
+{
+    static const struct {
+        const char *column, *message;
+    } kFigures[] = {
+        {"srate1", "服务折扣不能小于0，请重新输入！"},
+        {"srate2", "销售折扣不能小于0，请重新输入！"},
+        {"creditdays", "信用天数不能小于0，请重新输入！"},
+    };
+    for (const auto &f : kFigures) {
+        const QString column = QString::fromLatin1(f.column);
+        if (!w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        qint64 wrong = 0;
+        inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+            wrong += w.p.db
+                         .scalar(QStringLiteral("select count(*) from aa_company where companyid in (%1) and %2 < 0")
+                                     .arg(marks, column),
+                                 part)
+                         .toLongLong();
+        });
+        if (wrong > 0)
+            return QString::fromUtf8(f.message);
+    }
+    return QString();
+}
+
 QString companyAfter(const RowWrite &w)
 {
     if (const QString why = overTextLimit(w, kCompanyTexts); !why.isEmpty())
         return why;
     if (const QString why = classesOnFile(w); !why.isEmpty())
+        return why;
+    if (const QString why = lookupsOnFile(w); !why.isEmpty())
+        return why;
+    if (const QString why = figuresNotBelowZero(w); !why.isEmpty())
         return why;
     if (const QString why = codeAfter(w); !why.isEmpty())
         return why;
@@ -470,6 +540,35 @@ QString deviceOwners(const RowWrite &w)
     return QString();
 }
 
+// Whether a written device meets a condition over its row d.
+bool anyDevice(const RowWrite &w, const QString &condition)
+{
+    bool any = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        any = any || w.p.db.scalar(QStringLiteral("select count(*) from aa_devicedetail d where d.devicedetailid in "
+                                                  "(%1) and (%2)")
+                                       .arg(marks, condition),
+                                   part)
+                             .toLongLong() > 0;
+    });
+    return any;
+}
+
+// After an insert or change naming them: a device's model is on file (or none: null, 0
+// or below), and its state one of the editor's list (保外 0, 保内 1, 维保 2), which the
+// warranty lists and reminders go by; no editor sends another state.
+QString deviceModelAndState(const RowWrite &w)
+{
+    if (w.names.contains(QStringLiteral("repairmodalid"), Qt::CaseInsensitive) &&
+        anyDevice(w, QStringLiteral("d.repairmodalid > 0 and not exists (select 1 from aa_repairmodal m where "
+                                    "m.repairmodalid = d.repairmodalid)")))
+        return kNoModel;
+    if (w.names.contains(QStringLiteral("devicestate"), Qt::CaseInsensitive) &&
+        anyDevice(w, QStringLiteral("d.devicestate not in (0, 1, 2)")))
+        throw WriteRefused(QStringLiteral("operator %1 may not give a device a state outside 0, 1, 2").arg(w.who.id));
+    return QString();
+}
+
 // Whether a device filed before its numbers were kept in one width holds a written
 // device's first serial number in another form (Ａ００１ or "A001 " for A001): the rows
 // whose number holds a character beyond ASCII or ends in a blank, each compared as kept.
@@ -511,6 +610,8 @@ QString deviceAfter(const RowWrite &w)
     if (const QString why = overTextLimit(w, kDeviceTexts); !why.isEmpty())
         return why;
     if (const QString why = deviceOwners(w); !why.isEmpty())
+        return why;
+    if (const QString why = deviceModelAndState(w); !why.isEmpty())
         return why;
     if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
         return QString();

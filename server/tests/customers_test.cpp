@@ -924,6 +924,131 @@ TEST_P(CustomersTest, ADeviceBelongsToACustomerOnFile)
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
+// A device names a model on file or none, and one of the editor's three states (保外 0,
+// 保内 1, 维保 2), whatever the request: another model is refused with the model box's
+// message, another state as no editor sends it (the method's text and one log line);
+// nothing is written.
+TEST_P(CustomersTest, ADeviceNamesAModelOnFileAndAStateOfTheList)
+{
+    const qint64 k = company("K1");
+    const qint64 model = acc().insert("insert into aa_repairmodal (name) values ('KFR-35')", {}, "repairmodalid");
+    const qint64 d = device(k, "D-1");
+    const QString own = QStringLiteral("devicedetailid=%1").arg(d);
+    const QString noModel = QStringLiteral("该机器型号不存在，请重新选择！");
+    struct Case {
+        QString column, value, refusal; // refusal empty: allowed
+        bool logged = false;
+    };
+    const Case cases[] = {
+        {"repairmodalid", "99999", noModel},
+        {"repairmodalid", QString::number(model), {}},
+        {"devicestate", "3", kSaveFailed, true},
+        {"devicestate", "-1", kSaveFailed, true},
+        {"devicestate", "2", {}},
+        {"devicestate", "0", {}},
+    };
+    int n = 0;
+    for (const Case &x : cases) {
+        SCOPED_TRACE((x.column + '=' + x.value).toStdString());
+        const QString before = text(
+            QStringLiteral("select coalesce(%1, 0) from aa_devicedetail where devicedetailid=?").arg(x.column), {d});
+        const int logged = fx->errorLogLines().size();
+        Answer a = simple(AA_Update1, {"aa_devicedetail", x.column + '=' + x.value, own, "devicedetailid<0", own, "0"});
+        EXPECT_EQ(a.status == S_OK_, x.refusal.isEmpty()) << log().toStdString();
+        if (!x.refusal.isEmpty()) {
+            EXPECT_EQ(a.result.value(0), x.refusal);
+            EXPECT_EQ(
+                text(QStringLiteral("select coalesce(%1, 0) from aa_devicedetail where devicedetailid=?").arg(x.column),
+                     {d}),
+                before);
+        }
+        const qint64 devices = count("select count(*) from aa_devicedetail");
+        a = simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1," + x.column,
+                                QStringLiteral("%1,'N-%2',%3").arg(k).arg(++n).arg(x.value), "devicedetailid<0", "SN1",
+                                "devicedetailid"});
+        EXPECT_EQ(a.status == S_OK_, x.refusal.isEmpty()) << log().toStdString();
+        if (!x.refusal.isEmpty()) {
+            EXPECT_EQ(a.result.value(0), x.refusal);
+            EXPECT_EQ(count("select count(*) from aa_devicedetail"), devices);
+        }
+        EXPECT_EQ(fx->errorLogLines().size(), logged + (x.logged ? 2 : 0));
+    }
+}
+
+// A company names the lookups and the salesman its editor's boxes offer: an area,
+// source, freight mode, settlement method or invoice kind on file, a salesman on file
+// who has not left; its discounts and credit
+// days are not below 0 (the editor repairs them so). Whatever the request, by insert or
+// in the customer's save, anything else is refused with the box's message, nothing
+// written and no error-log line.
+TEST_P(CustomersTest, ACompanyNamesWhatItsEditorOffers)
+{
+    walkIn();
+    const qint64 k = company("K1");
+    const qint64 area = acc().insert("insert into aa_area (name) values ('东区')", {}, "areaid");
+    const qint64 salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '在职')", {}, "staffid");
+    const qint64 left =
+        acc().insert("insert into aa_staff (tablecode, name, useflag) values ('Y2', '离职', 1)", {}, "staffid");
+    struct Case {
+        QString set;         // as a SET list; the insert names the same column and value
+        const char *refusal; // empty: allowed
+    };
+    const Case cases[] = {
+        {"areaid=99999", "该区域不存在，请重新选择！"},
+        {"sourceid=99999", "该来源不存在，请重新选择！"},
+        {"trafficid=99999", "该货运方式不存在，请重新选择！"},
+        {"chargetypeid=99999", "该结算方式不存在，请重新选择！"},
+        {"invoiceid=99999", "该发票类别不存在，请重新选择！"},
+        {"salesmanid=99999", "该业务员不存在，请重新选择！"},
+        {QStringLiteral("salesmanid=%1").arg(left), "该业务员不存在，请重新选择！"},
+        {"srate1=-0.5", "服务折扣不能小于0，请重新输入！"},
+        {"srate2=-1", "销售折扣不能小于0，请重新输入！"},
+        {"creditdays=-3", "信用天数不能小于0，请重新输入！"},
+        {QStringLiteral("areaid=%1").arg(area), ""},
+        {QStringLiteral("salesmanid=%1").arg(salesman), ""},
+        {"sprice=13", ""},
+        {"srate1=0", ""},
+        {"srate2=0.85", ""},
+        {"creditdays=0", ""},
+        {"creditamount=-100", ""},
+    };
+    const QString own = QStringLiteral("companyid=%1").arg(k);
+    int n = 0;
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.set.toStdString());
+        const QString refusal = QString::fromUtf8(x.refusal);
+        const QString column = x.set.section('=', 0, 0), value = x.set.section('=', 1);
+        const QString before = text(QStringLiteral("select coalesce(cast(%1 as varchar(20)), '') from aa_company "
+                                                   "where companyid=?")
+                                        .arg(column),
+                                    {k});
+        Save change;
+        change.updateFlag = 1;
+        change.updateMaster = 1;
+        change.update = {"aa_company", x.set, own, "companyid<0", own, "companyid", QString::number(k)};
+        Answer a = save(change);
+        EXPECT_EQ(a.status == S_OK_, refusal.isEmpty()) << log().toStdString();
+        if (!refusal.isEmpty()) {
+            EXPECT_EQ(a.result.value(0), refusal);
+            EXPECT_EQ(text(QStringLiteral("select coalesce(cast(%1 as varchar(20)), '') from aa_company "
+                                          "where companyid=?")
+                               .arg(column),
+                           {k}),
+                      before);
+        }
+        const qint64 companies = count("select count(*) from aa_company");
+        a = simple(AA_Insert1,
+                   {"aa_company", "tablecode,name,customer," + column,
+                    QStringLiteral("'N%1','新客',1,%2").arg(++n).arg(value), "companyid<0", "编号", "companyid"});
+        EXPECT_EQ(a.status == S_OK_, refusal.isEmpty()) << log().toStdString();
+        if (!refusal.isEmpty()) {
+            EXPECT_EQ(a.result.value(0), refusal);
+            EXPECT_EQ(count("select count(*) from aa_company"), companies);
+        }
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CustomersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
