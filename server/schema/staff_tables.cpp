@@ -199,6 +199,27 @@ void releaseSalesman(const RowWrite &w)
             params + w.keys);
 }
 
+// A member's department and technician grade are rows of the editor's lists (none:
+// null, 0 or below); no editor sends another.
+void departmentAndGradeOnFile(const RowWrite &w)
+{
+    static const char *const kLists[][2] = {{"departmentid", "aa_department"}, {"dispatchgradeid", "aa_dispatchgrade"}};
+    for (const auto &l : kLists) {
+        if (!names(w, l[0]))
+            continue;
+        const qint64 wrong =
+            w.p.db
+                .scalar(QStringLiteral("select count(*) from aa_staff a where a.staffid in (%1) and a.%2 > 0 and not "
+                                       "exists (select 1 from %3 t where t.%2 = a.%2)")
+                            .arg(marks(w.keys), QLatin1String(l[0]), QLatin1String(l[1])),
+                        w.keys)
+                .toLongLong();
+        if (wrong > 0)
+            throw vendrel::server::tables::WriteRefused(
+                QStringLiteral("aa_staff: %1 names no row of %2").arg(QLatin1String(l[0]), QLatin1String(l[1])));
+    }
+}
+
 bool selectsOperator(const RowWrite &w)
 {
     for (const QVariant &k : w.keys)
@@ -248,6 +269,7 @@ QString staffAfter(const RowWrite &w)
     for (auto check : {textLimitRefusal, discountRefusal, formulaRefusal})
         if (const QString why = check(w); !why.isEmpty())
             return why;
+    departmentAndGradeOnFile(w);
     if (w.op == Op::Change && names(w, "useflag"))
         releaseSalesman(w);
     // A member who leaves or loses his login acts without rights on the connection he

@@ -196,6 +196,53 @@ TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
     }
 }
 
+// A member's department and technician grade are ones the editor's lists offer (on
+// file, or none): the staff directory's tree and the department scopes go by the
+// department. Another is refused as no editor sends it (the default text, one log
+// line), the member and his lists unwritten.
+TEST_P(StaffTest, AMemberNamesADepartmentAndAGradeOnFile)
+{
+    const qint64 id = member("T1");
+    const qint64 department = acc().insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
+    const qint64 grade = acc().insert("insert into aa_dispatchgrade (name) values ('一级')", {}, "dispatchgradeid");
+    const qint64 shelf = store("总仓");
+    struct Case {
+        QString column, value;
+        bool allowed;
+    } cases[] = {
+        {"departmentid", "99999", false},
+        {"dispatchgradeid", "99999", false},
+        {"departmentid", QString::number(department), true},
+        {"dispatchgradeid", QString::number(grade), true},
+        {"departmentid", "0", true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.column + '=' + c.value).toStdString());
+        const QString read = QStringLiteral("select coalesce(%1, 0) from aa_staff where staffid=?").arg(c.column);
+        const qint64 before = acc().scalar(read, {id}).toLongLong();
+        int lines = logLines();
+        Answer a = changeStaff(id, c.column + '=' + c.value);
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << a.result.value(0).toStdString();
+        if (!c.allowed) {
+            EXPECT_EQ(a.result.value(0), kSaveFailed);
+            EXPECT_EQ(logLines(), lines + 1);
+            EXPECT_EQ(acc().scalar(read, {id}).toLongLong(), before);
+        }
+        const qint64 staff = count("select count(*) from aa_staff"),
+                     stores = count("select count(*) from aa_staffstore");
+        lines = logLines();
+        a = insertStaff(QStringLiteral("N%1").arg(++n), c.column, c.value, storeRow(shelf));
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << a.result.value(0).toStdString();
+        if (!c.allowed) {
+            EXPECT_EQ(a.result.value(0), kSaveFailed);
+            EXPECT_EQ(logLines(), lines + 1);
+            EXPECT_EQ(count("select count(*) from aa_staff"), staff);
+            EXPECT_EQ(count("select count(*) from aa_staffstore"), stores);
+        }
+    }
+}
+
 // Base pay and allowance are the staff directory's: the staff lists that every picker
 // reads answer them as none to an operator who may not browse the directory, his
 // conditions may not filter by them through any list, and his saves may not write them;
