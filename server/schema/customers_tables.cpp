@@ -380,8 +380,9 @@ QString lookupsOnFile(const RowWrite &w)
     return QString();
 }
 
-// The discounts and the credit days a write names are not below 0, as the editor
-// repairs its boxes (the credit amount it takes as typed).
+// The service and sales discounts a write names are not below 0, as the customer
+// editor repairs its boxes (credit amounts and days are taken as typed: the partner and
+// logistics editors keep negative days).
 QString figuresNotBelowZero(const RowWrite &w)
 {
     static const struct {
@@ -389,7 +390,6 @@ QString figuresNotBelowZero(const RowWrite &w)
     } kFigures[] = {
         {"srate1", "服务折扣不能小于0，请重新输入！"},
         {"srate2", "销售折扣不能小于0，请重新输入！"},
-        {"creditdays", "信用天数不能小于0，请重新输入！"},
     };
     for (const auto &f : kFigures) {
         const QString column = QString::fromLatin1(f.column);

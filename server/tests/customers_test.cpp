@@ -977,10 +977,10 @@ TEST_P(CustomersTest, ADeviceNamesAModelOnFileAndAStateOfTheList)
 
 // A company names the lookups and the salesman its editor's boxes offer: an area,
 // source, freight mode, settlement method or invoice kind on file, a salesman on file
-// who has not left; its discounts and credit
-// days are not below 0 (the editor repairs them so). Whatever the request, by insert or
-// in the customer's save, anything else is refused with the box's message, nothing
-// written and no error-log line.
+// who has not left; its service and sales discounts are not below 0 (the editor
+// repairs them so; credit amounts and days are taken as typed). Whatever the request,
+// by insert or in the customer's save, anything else is refused with the box's
+// message, nothing written and no error-log line.
 TEST_P(CustomersTest, ACompanyNamesWhatItsEditorOffers)
 {
     walkIn();
@@ -1003,13 +1003,12 @@ TEST_P(CustomersTest, ACompanyNamesWhatItsEditorOffers)
         {QStringLiteral("salesmanid=%1").arg(left), "该业务员不存在，请重新选择！"},
         {"srate1=-0.5", "服务折扣不能小于0，请重新输入！"},
         {"srate2=-1", "销售折扣不能小于0，请重新输入！"},
-        {"creditdays=-3", "信用天数不能小于0，请重新输入！"},
         {QStringLiteral("areaid=%1").arg(area), ""},
         {QStringLiteral("salesmanid=%1").arg(salesman), ""},
         {"sprice=13", ""},
         {"srate1=0", ""},
         {"srate2=0.85", ""},
-        {"creditdays=0", ""},
+        {"creditdays=-3", ""},
         {"creditamount=-100", ""},
     };
     const QString own = QStringLiteral("companyid=%1").arg(k);
