@@ -365,11 +365,11 @@ TEST_P(DeskTest, TheSmsQueueShowsAndChangesTheReceivedMessagesAndTheOperatorsOwn
 {
     const qint64 me = operatorWith({"2401402", "2401404", "2401405"});
     const qint64 other = operatorWith({"2401402", "2401404", "2401405"});
+    fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
     auto add = [&](int state, qint64 op, const char *content) {
         return QString::number(acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes, opid, "
                                             "createdate) values ('13912345678', ?, ?, 1, ?, ?)",
-                                            {QString::fromUtf8(content), state, op, QDateTime::currentDateTime()},
-                                            "smsid"));
+                                            {QString::fromUtf8(content), state, op, fx->clock().now()}, "smsid"));
     };
     const QString mine = add(2, me, "我的"), theirs = add(2, other, "他的"), received = add(3, 0, "收到"),
                   waiting = add(0, other, "他的待发");
