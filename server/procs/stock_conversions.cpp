@@ -57,18 +57,17 @@ QString typeKey(const char *header, qint64 id)
 std::function<void(ProcCall &, qint64)> rememberType(const char *header, const char *key)
 {
     return [=](ProcCall &p, qint64 id) {
-        bills::callMemo().insert(
+        stockbills::rememberKept(
             typeKey(header, id),
-            p.db.scalar(
+            {p.db.scalar(
                 QStringLiteral("select billtype from %1 where %2 = ?").arg(QLatin1String(header), QLatin1String(key)),
-                {id}));
+                {id})});
     };
 }
 
 void keepType(const char *header, qint64 id, int type)
 {
-    const QVariant before = bills::callMemo().take(typeKey(header, id));
-    if (before.isValid() && before.toInt() != type)
+    if (!stockbills::keptAsBefore(typeKey(header, id), {type}))
         throw bills::BillRefused(kTypeFixed);
 }
 

@@ -90,8 +90,7 @@ void checkCountHeader(ProcCall &p, qint64 id)
     const RowPacket h = p.db.query(QStringLiteral("select billtype, storeid from st_bal where balid = ?"), {id});
     if (h.rows.isEmpty())
         throw bills::BillRefused(kNoStore);
-    if (const QVariant before = bills::callMemo().take(countStoreKey(id));
-        before.isValid() && before.toLongLong() != h.rows.first().value(1).toLongLong())
+    if (!stockbills::keptAsBefore(countStoreKey(id), {h.rows.first().value(1)}))
         throw bills::BillRefused(kStoreFixed);
     const int type = h.rows.first().value(0).toInt();
     if (type != 0 && type != 1)
@@ -115,7 +114,7 @@ void checkCountHeader(ProcCall &p, qint64 id)
 void countStoreOfOperator(ProcCall &p, qint64 id)
 {
     const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
-    bills::callMemo().insert(countStoreKey(id), store);
+    stockbills::rememberKept(countStoreKey(id), {store});
     if (store <= 0)
         return;
     if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())

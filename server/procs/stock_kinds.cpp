@@ -179,6 +179,24 @@ void checkRemark(ProcCall &p, const bills::BillTables &t, qint64 id, int bytes)
         throw bills::BillRefused(kRemarkTooLong);
 }
 
+namespace {
+QString keptText(const QVariantList &values)
+{
+    QStringList t;
+    for (const QVariant &v : values)
+        t << QString::number(v.toLongLong());
+    return t.join(QLatin1Char(':'));
+}
+} // namespace
+
+void rememberKept(const QString &key, const QVariantList &values) { bills::callMemo().insert(key, keptText(values)); }
+
+bool keptAsBefore(const QString &key, const QVariantList &values)
+{
+    const QVariant before = bills::callMemo().take(key);
+    return !before.isValid() || before.toString() == keptText(values);
+}
+
 void registerOwnKind(const OwnKind &k)
 {
     registerKind({.kind = k.kind,

@@ -47,6 +47,11 @@ struct OwnKind {
 // characters on PostgreSQL and nothing on SQLite.
 void checkRemark(ProcCall &p, const bills::BillTables &t, qint64 id, int bytes);
 void registerOwnKind(const OwnKind &k);
+// Header values that a change must leave as they are: noted for the call under key before
+// the change (a kind's beforeChange), and whether the values after it are the same (true
+// when none were noted, as for a new bill or an audit: nothing to compare).
+void rememberKept(const QString &key, const QVariantList &values);
+bool keptAsBefore(const QString &key, const QVariantList &values);
 
 // A store of a stock bill: present ("missing" otherwise), known, in use, of the wanted
 // typeflag (-1: any) and of the operator's stores; throws bills::BillRefused.

@@ -121,24 +121,8 @@ void nothing(ProcCall &, qint64) {}
 
 // ---------------------------------------------------------------- transfers
 
-// Header columns that a change must leave as they are: their values before the change,
-// kept for the call under key, and whether the values after it are the same (no values
-// kept, as for a new bill: nothing to compare).
-QString keptText(const QVariantList &values)
-{
-    QStringList t;
-    for (const QVariant &v : values)
-        t << QString::number(v.toInt());
-    return t.join(QLatin1Char(':'));
-}
-
-void rememberKept(const QString &key, const QVariantList &values) { bills::callMemo().insert(key, keptText(values)); }
-
-bool keptAsBefore(const QString &key, const QVariantList &values)
-{
-    const QVariant before = bills::callMemo().take(key);
-    return !before.isValid() || before.toString() == keptText(values);
-}
+using stockbills::keptAsBefore;
+using stockbills::rememberKept;
 
 struct Transfer {
     int type = 0;

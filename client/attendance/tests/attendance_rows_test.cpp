@@ -63,6 +63,36 @@ protected:
         list->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"))->setDate(kToday.addDays(toOffset));
     }
     static QStringList names(const RowSet &rows) { return column(rows, QStringLiteral("by_staffname")); }
+    // 今日签到情况 of the sign-in window: the names its list shows.
+    QStringList todayListOf(QDialog *sign)
+    {
+        QStringList shown;
+        h.drivers.push_back([&](QDialog *d) {
+            auto *list = qobject_cast<PagedList *>(d);
+            if (!list)
+                list = d->findChild<PagedList *>();
+            if (list)
+                shown = names(list->rows());
+            return 0;
+        });
+        press(sign, "SpeedButton2");
+        return shown;
+    }
+    // Opens a list and expects both date pickers on kToday and the names it shows; with
+    // search, 查询 on the days shown lists them again.
+    void expectOpenedOnToday(const char *form, const QStringList &expected, bool search)
+    {
+        SCOPED_TRACE(form);
+        auto list = open<PagedList>(QString::fromLatin1(form));
+        ASSERT_TRUE(list);
+        for (const char *picker : {"DateTimePicker1", "DateTimePicker2"})
+            EXPECT_EQ(list->findChild<QDateEdit *>(QString::fromLatin1(picker))->date(), kToday) << picker;
+        EXPECT_EQ(names(list->rows()), expected);
+        if (search) {
+            trigger(list.get(), "search");
+            EXPECT_EQ(names(list->rows()), expected) << "查询 on the days shown";
+        }
+    }
     qint64 count(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params).toLongLong(); }
 
     qint64 jia = 0, yi = 0, sick = 0;
@@ -205,17 +235,7 @@ TEST_P(AttendanceRows, TodayListFromTheSignInWindowShowsTodaysRowsWithTheirTimes
     row(jia, day(1), 1);
     auto sign = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_sign"));
     ASSERT_TRUE(sign);
-    QStringList shown;
-    h.drivers.push_back([&](QDialog *d) {
-        auto *list = qobject_cast<PagedList *>(d);
-        if (!list)
-            list = d->findChild<PagedList *>();
-        if (list)
-            shown = names(list->rows());
-        return 0;
-    });
-    press(sign.get(), "SpeedButton2");
-    EXPECT_EQ(shown, (QStringList{"乙", "甲"}));
+    EXPECT_EQ(todayListOf(sign.get()), (QStringList{"乙", "甲"}));
 }
 
 // The server signs by its own day: the lists open on that day, whatever the
@@ -230,17 +250,7 @@ TEST_P(AttendanceRows, ListsOpenOnTheServersDayNotTheWorkstations)
     row(jia, day(1, 9), 1, 5);
     auto sign = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_sign"));
     ASSERT_TRUE(sign);
-    QStringList today;
-    h.drivers.push_back([&](QDialog *d) {
-        auto *list = qobject_cast<PagedList *>(d);
-        if (!list)
-            list = d->findChild<PagedList *>();
-        if (list)
-            today = names(list->rows());
-        return 0;
-    });
-    press(sign.get(), "SpeedButton2");
-    EXPECT_EQ(today, (QStringList{"甲", "乙"})) << "今日签到情况";
+    EXPECT_EQ(todayListOf(sign.get()), (QStringList{"甲", "乙"})) << "今日签到情况";
     const struct {
         const char *form;
         QStringList names;
@@ -249,14 +259,8 @@ TEST_P(AttendanceRows, ListsOpenOnTheServersDayNotTheWorkstations)
         {"TForm_OA_Checkingindetail1", {"甲", "乙"}},   // every row
         {"TForm_OA_Checkingindetail2", {"乙"}},         // reviewed rows with a deduction
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.form);
-        auto list = open<PagedList>(QString::fromLatin1(c.form));
-        ASSERT_TRUE(list);
-        for (const char *picker : {"DateTimePicker1", "DateTimePicker2"})
-            EXPECT_EQ(list->findChild<QDateEdit *>(QString::fromLatin1(picker))->date(), kToday) << picker;
-        EXPECT_EQ(names(list->rows()), c.names);
-    }
+    for (const auto &c : cases)
+        expectOpenedOnToday(c.form, c.names, false);
     // The commission and reward lines the server dates by its own day: the lists open on
     // that day's lines, and the advanced query's ranges on that day's month.
     for (const auto &[kind, staff, at] : {std::tuple{0, jia, day(0, 10)}, std::tuple{0, yi, day(1, 10)},
@@ -268,16 +272,8 @@ TEST_P(AttendanceRows, ListsOpenOnTheServersDayNotTheWorkstations)
         const char *form;
         QStringList names;
     } lines[] = {{"TForm_OA_Dispatchdetail1", {"甲"}}, {"TForm_OA_Dispatchdetail2", {"乙"}}};
-    for (const auto &c : lines) {
-        SCOPED_TRACE(c.form);
-        auto list = open<PagedList>(QString::fromLatin1(c.form));
-        ASSERT_TRUE(list);
-        for (const char *picker : {"DateTimePicker1", "DateTimePicker2"})
-            EXPECT_EQ(list->findChild<QDateEdit *>(QString::fromLatin1(picker))->date(), kToday) << picker;
-        EXPECT_EQ(names(list->rows()), c.names);
-        trigger(list.get(), "search");
-        EXPECT_EQ(names(list->rows()), c.names) << "查询 on the days shown";
-    }
+    for (const auto &c : lines)
+        expectOpenedOnToday(c.form, c.names, true);
     auto commission = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail1"));
     ASSERT_TRUE(commission);
     QStringList ranges;

@@ -116,18 +116,6 @@ protected:
             if (w.rows().value(r, u"by_name").toString() == name)
                 w.rows().setCurrentRow(r);
     }
-    std::pair<QString, QStringList> drill(ReportWindow &w)
-    {
-        std::pair<QString, QStringList> out;
-        h.drivers.push_back([&](QDialog *d) {
-            out.first = condition(d);
-            if (auto *r = qobject_cast<ReportWindow *>(d))
-                out.second = column(r->rows(), "billcode");
-            return int(QDialog::Rejected);
-        });
-        trigger(&w, "detail");
-        return out;
-    }
     static PieChart *pie(ReportWindow &w) { return w.findChild<PieChart *>(); }
 
     qint64 brand = 0, type = 0, mode = 0, installMode = 0, reason = 0;

@@ -79,19 +79,6 @@ protected:
     {
         return w.grid()->footerText(w.grid()->findColumn(QString::fromLatin1(field))).toDouble();
     }
-    // Runs 明细 and answers the drill-down's condition and the codes it lists.
-    std::pair<QString, QStringList> drill(ReportWindow &w)
-    {
-        std::pair<QString, QStringList> out;
-        h.drivers.push_back([&](QDialog *d) {
-            out.first = condition(d);
-            if (auto *r = qobject_cast<ReportWindow *>(d))
-                out.second = column(r->rows(), "billcode");
-            return int(QDialog::Rejected);
-        });
-        trigger(&w, "detail");
-        return out;
-    }
     static QVector<bool> red(ReportWindow &w)
     {
         QVector<bool> out;

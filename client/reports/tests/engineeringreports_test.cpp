@@ -54,19 +54,6 @@ protected:
     }
     static QString condition(QWidget *w) { return w->property("ReportCondition").toString(); }
     static QString text(QWidget *w, const char *p) { return w->property(p).toString(); }
-    // Runs 明细 and answers the drill-down's condition and the codes it lists.
-    std::pair<QString, QStringList> drill(ReportWindow &w)
-    {
-        std::pair<QString, QStringList> out;
-        h.drivers.push_back([&](QDialog *d) {
-            out.first = condition(d);
-            if (auto *r = qobject_cast<ReportWindow *>(d))
-                out.second = column(r->rows(), "billcode");
-            return int(QDialog::Rejected);
-        });
-        trigger(&w, "detail");
-        return out;
-    }
 
     qint64 wang = 0, quoted = 0, service = 0, late = 0, may = 0;
 };
@@ -239,12 +226,7 @@ TEST_P(EngineeringReportForms, TheRowWithoutACustomerDrillsIntoItsOrders)
     server->exec("update ep_engineering set customerid = null where engineeringid = ?", {none});
     auto w = open<ReportWindow>("TForm_RE_EP_Total");
     ASSERT_TRUE(w);
-    int row = -1;
-    for (int r = 0; r < w->rows().rowCount(); ++r)
-        if (w->rows().value(r, u"by_id").toLongLong() == 0)
-            row = r;
-    ASSERT_GE(row, 0);
-    w->rows().setCurrentRow(row);
+    ASSERT_TRUE(chooseTheRowWithoutAGroup(*w));
     const auto drilled = drill(*w);
     EXPECT_EQ(drilled.first, " a.billstate=4  and " + kJune + " and (a.customerid is null or a.customerid=0)");
     EXPECT_EQ(drilled.second, QStringList{"GC5"});

@@ -50,19 +50,6 @@ protected:
             if (w.rows().value(r, u"by_id").toLongLong() == goods)
                 w.rows().setCurrentRow(r);
     }
-    // 明细 on the current row: the drill-down's condition and the bill codes it lists.
-    std::pair<QString, QStringList> drill(ReportWindow &w)
-    {
-        std::pair<QString, QStringList> out;
-        h.drivers.push_back([&](QDialog *d) {
-            out.first = condition(d);
-            if (auto *r = qobject_cast<ReportWindow *>(d))
-                out.second = column(r->rows(), "by_billcode");
-            return int(QDialog::Rejected);
-        });
-        trigger(&w, "detail");
-        return out;
-    }
 
     qint64 haifeng = 0, aircon = 0, fridge = 0;
 };
@@ -86,7 +73,7 @@ TEST_P(PurchaseAnalysisForms, TheMonthAnalysisAsksItsYearAndDrillsIntoTheLoadedY
     // A year changed without 查询: 明细 lists the year the rows show.
     year->setValue(2025);
     onGoods(*w, aircon);
-    const auto [drilled, codes] = drill(*w);
+    const auto [drilled, codes] = drill(*w, QStringLiteral("by_billcode"));
     EXPECT_EQ(drilled,
               QStringLiteral(" and a.billdate>='2026-01-01' and a.billdate<'2027-01-01' and b.goodsid=%1").arg(aircon));
     EXPECT_EQ(codes, (QStringList{"CG1", "CT1"}));
@@ -112,7 +99,7 @@ TEST_P(PurchaseAnalysisForms, ThePriceAnalysisDrillsIntoTheReceiptsAndABillOpens
     onGoods(*w, aircon);
     EXPECT_DOUBLE_EQ(w->rows().fieldValue(u"by_p1").toDouble(), 234);
     EXPECT_DOUBLE_EQ(w->rows().fieldValue(u"by_p2").toDouble(), 100);
-    const auto [drilled, codes] = drill(*w);
+    const auto [drilled, codes] = drill(*w, QStringLiteral("by_billcode"));
     EXPECT_EQ(drilled, QStringLiteral(" and a.billtype=0 and b.goodsid=%1").arg(aircon));
     EXPECT_EQ(codes, (QStringList{"CG2", "CG1"}));
 

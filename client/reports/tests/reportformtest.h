@@ -7,7 +7,9 @@
 #include "client/reports/reportframe.h"
 
 #include <QDate>
+#include <QDialog>
 #include <functional>
+#include <utility>
 
 namespace reporttest {
 
@@ -25,6 +27,34 @@ protected:
     {
         vendrel::client::reports::reportToday() = m_saved;
         AreaFormTest::TearDown();
+    }
+
+    // Runs 明细 on the window's current row and answers the drill-down's condition and the
+    // values of codeField it lists.
+    std::pair<QString, QStringList> drill(vendrel::client::reports::ReportWindow &w,
+                                          const QString &codeField = QStringLiteral("billcode"))
+    {
+        std::pair<QString, QStringList> out;
+        h.drivers.push_back([&](QDialog *d) {
+            out.first = d->property("ReportCondition").toString();
+            if (auto *r = qobject_cast<vendrel::client::reports::ReportWindow *>(d))
+                out.second = frametest::column(r->rows(), codeField);
+            return int(QDialog::Rejected);
+        });
+        frametest::trigger(&w, QStringLiteral("detail"));
+        return out;
+    }
+    // Makes the row of a summary without its group (by_id 0 or empty) the current one;
+    // false when the summary has none.
+    static bool chooseTheRowWithoutAGroup(vendrel::client::reports::ReportWindow &w)
+    {
+        int row = -1;
+        for (int r = 0; r < w.rows().rowCount(); ++r)
+            if (w.rows().value(r, u"by_id").toLongLong() == 0)
+                row = r;
+        if (row >= 0)
+            w.rows().setCurrentRow(row);
+        return row >= 0;
     }
 
 private:

@@ -32,6 +32,17 @@ protected:
         return open<QDialog>("TForm_AA_Dispatch_Edit1", more);
     }
     static WorkOrderLines &lines(QDialog &d) { return *d.findChild<WorkOrderLines *>("PageControl2"); }
+    // The editor opened on a work order it cannot show: 保存 disabled, the message said
+    // once, closed without a change.
+    void expectClosedSaying(QDialog &d, const QString &message)
+    {
+        EXPECT_FALSE(d.findChild<QPushButton *>("BitBtn1")->isEnabled());
+        QApplication::processEvents();
+        EXPECT_EQ(h.texts(), QStringList{message});
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), int(QDialog::Rejected));
+        EXPECT_FALSE(d.property("Changed").toBool());
+    }
 };
 
 } // namespace
@@ -232,12 +243,7 @@ TEST_P(WorkOrderEditor, AWorkOrderRemovedMeanwhileSaysSoAndCloses)
     server->exec("delete from aa_workdetail where workdetailid = ?", {w});
     auto d = openEditor(1, w);
     ASSERT_TRUE(d);
-    EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
-    QApplication::processEvents();
-    EXPECT_EQ(h.texts(), QStringList{"该派工单不存在，请刷新后重试！"});
-    EXPECT_FALSE(d->isVisible());
-    EXPECT_EQ(d->result(), int(QDialog::Rejected));
-    EXPECT_FALSE(d->property("Changed").toBool());
+    expectClosedSaying(*d, "该派工单不存在，请刷新后重试！");
 }
 
 // A work order that cannot be read (the server stopped) says so and closes, nothing to
@@ -251,12 +257,7 @@ TEST_P(WorkOrderEditor, AWorkOrderThatCannotBeReadSaysSoAndCloses)
     {
         auto d = openEditor(1, w);
         ASSERT_TRUE(d);
-        EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
-        QApplication::processEvents();
-        EXPECT_EQ(h.texts(), QStringList{"单据读取失败，不能保存！"});
-        EXPECT_FALSE(d->isVisible());
-        EXPECT_EQ(d->result(), int(QDialog::Rejected));
-        EXPECT_FALSE(d->property("Changed").toBool());
+        expectClosedSaying(*d, "单据读取失败，不能保存！");
     }
     server->restart();
     QString why;
