@@ -16,6 +16,9 @@
 //   (never emptying the registration time nor the brand), and its two settlement
 //   companies, each a provider marked for installation in-warranty settlements
 //   (保内厂商) or information fees (信息费结算对象).
+// - A repair order's customer is a customer (or the temporary customer) and its shop a
+//   shop, as the registration's customer picker and shop box list them; the order
+//   editor asks it of a company it newly names, not of the one the order already has.
 // - The repair registration sets the header and the machine of its form, and a machine
 //   taken from a repair contract names it; a batch row may come without a brand (a
 //   contract's machine has none), so only the customer and the registration time are
@@ -64,6 +67,9 @@ struct ColumnRule {
     const char *refTable = nullptr; // Id: the table the id names (key: the column, else refKey)
     const char *refKey = nullptr;
     const char *refWhere = nullptr; // Id: what the named row must further be
+    // Id: what a row the write newly names must also be (its role among the companies);
+    // the row an order already names passes, though it may have lost the role since.
+    const char *roleWhere = nullptr;
     int limit = 0;                  // Text: the form's byte limit; Class: the highest class
     const char *message = nullptr;  // Text: too long; Class: not a class; Id: no such row (else kUnknownId)
     const char *missing = nullptr;  // Id, Date: a value is required; the form's message for none
@@ -144,6 +150,7 @@ const ColumnRule kRepairColumns[] = {
      .value = Value::Id,
      .refTable = "aa_company",
      .refKey = "companyid",
+     .roleWhere = "(customer <> 0 or companyid = 1)",
      .missing = kNoCustomerText},
     {.name = "linkman", .value = Value::Text, .limit = 50, .message = "联系人太长！"},
     {.name = "phone", .value = Value::Text, .limit = 50, .message = "联系电话太长！"},
@@ -168,7 +175,7 @@ const ColumnRule kRepairColumns[] = {
     {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！"},
     {.name = "trouble", .value = Value::Text, .limit = 500, .message = "报称故障太长！"},
     {.name = "affix", .value = Value::Text, .limit = 100, .message = "附件内容太长！"},
-    {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid"},
+    {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid", .roleWhere = "shop <> 0"},
     {.name = "shopno", .value = Value::Text, .limit = 50, .message = "商场单号太长！"},
     {.name = "buyinvoiceno", .value = Value::Text, .limit = 50, .message = "发票号码太长！"},
     {.name = "timelimit", .value = Value::Number},
@@ -234,7 +241,8 @@ const ColumnRule *columnOf(Kind kind, const QString &name, Use use)
     return nullptr;
 }
 
-QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v)
+// fresh: the write names the row anew (a registration, or an editor's change to another row).
+QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v, bool fresh = true)
 {
     const QString name = QString::fromLatin1(c.name);
     switch (c.value) {
@@ -242,7 +250,9 @@ QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v)
         if (v.isNull())
             return c.missing ? QString::fromUtf8(c.missing) : QString();
         const QString key = QString::fromLatin1(c.refKey ? c.refKey : c.name);
-        const QString further = c.refWhere ? QStringLiteral(" and ") + QString::fromLatin1(c.refWhere) : QString();
+        QString further = c.refWhere ? QStringLiteral(" and ") + QString::fromLatin1(c.refWhere) : QString();
+        if (fresh && c.roleWhere)
+            further += QStringLiteral(" and ") + QString::fromLatin1(c.roleWhere);
         const bool found = p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
                                            .arg(QString::fromLatin1(c.refTable), key, further),
                                        {v.toLongLong()})
@@ -411,10 +421,20 @@ QStringList editedColumns(Kind kind)
     return l;
 }
 
-QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value)
+QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value, qint64 orderId)
 {
     const ColumnRule *c = columnOf(kind, column, Use::Editor);
-    return c ? checkValue(p, *c, value) : QString();
+    if (!c)
+        return QString();
+    bool fresh = true;
+    if (c->roleWhere && !value.isNull()) {
+        const OrderKind &k = kindOf(kind);
+        const QVariant filed = p.db.scalar(
+            QStringLiteral("select %1 from %2 where %3 = ?").arg(QString::fromLatin1(c->name), k.table, k.key),
+            {orderId});
+        fresh = filed.isNull() || filed.toLongLong() != value.toLongLong();
+    }
+    return checkValue(p, *c, value, fresh);
 }
 
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)

@@ -206,8 +206,9 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id);
 QStringList editedColumns(Kind kind);
 // One value of the order editor's change text held to the kind's column rules
 // (value as the gate typed it, invalid for null); empty when it may be written (a
-// kind without such rules, a column outside editedColumns: always).
-QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value);
+// kind without such rules, a column outside editedColumns: always). A company the
+// order already names in the column is not asked for its role again.
+QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value, qint64 orderId);
 
 // An order's figure as the desks' commands, the settlement grids (保外结算, 保内结算,
 // 工期结算, 送修结算), the order editor and the registrations caption it

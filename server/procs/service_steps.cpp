@@ -889,7 +889,7 @@ int changeOrder(ProcCall &p, Kind kind)
             return refuseWith(p, why);
         if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
             if (const QString why = kind == Kind::Engineering ? judgeEngineeringHeader(p, o->id, item)
-                                                              : judgeEdited(p, kind, item.column, item.value);
+                                                              : judgeEdited(p, kind, item.column, item.value, o->id);
                 !why.isEmpty())
                 return refuseWith(p, why);
         if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)

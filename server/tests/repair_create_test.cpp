@@ -23,7 +23,7 @@ protected:
     void prepare() override
     {
         customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
-        shop = acc().insert("insert into aa_company (name) values ('商场甲')", {}, "companyid");
+        shop = acc().insert("insert into aa_company (name, shop) values ('商场甲', 1)", {}, "companyid");
         brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
         fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(15, 30)));
     }
@@ -236,6 +236,75 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
     const Answer a = call(ISRP_CreateBill, {texts({"1", "1", "1"}), texts({"billtype"}), texts({"0"}), QVariant()});
     EXPECT_EQ(a.result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
     EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
+// The customer and the shop of a repair order are companies in that role, as the
+// registration's customer picker and shop box list them (the temporary customer is
+// company 1); the order editor is held to it for a company it newly names, never for
+// the one the order already has.
+TEST_P(RepairCreateTest, TheCustomerAndTheShopAreCompaniesInThatRole)
+{
+    const qint64 temporary =
+        count("select count(*) from aa_company where companyid = 1") > 0
+            ? 1
+            : acc().insert("insert into aa_company (companyid, name) values (1, '临时客户')", {}, "companyid");
+    ASSERT_EQ(temporary, 1);
+    const qint64 maker = acc().insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
+    const qint64 realShop = acc().insert("insert into aa_company (name, shop) values ('商场乙', 1)", {}, "companyid");
+    const QString customerRefused = QStringLiteral("【客户名称】所选的记录不存在，请刷新后重试！");
+    const QString shopRefused = QStringLiteral("【购买商场】所选的记录不存在，请刷新后重试！");
+    const struct {
+        const char *what;
+        QString customerId, columns, values, refusal; // refusal empty: saved
+    } cases[] = {
+        {"a manufacturer as customer", QString::number(maker), {}, {}, customerRefused},
+        {"a shop as customer", QString::number(shop), {}, {}, customerRefused},
+        {"a customer's machine bought at a company that is no shop", {}, "shopid", QString::number(maker), shopRefused},
+        {"the temporary customer", "1", {}, {}, {}},
+        {"a customer's machine bought at a shop", {}, "shopid", QString::number(realShop), {}},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from rp_repair");
+        const Answer a = create({row(c.columns, c.values, c.customerId)});
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from rp_repair"), 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.refusal) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+        }
+    }
+    // The order editor: a company newly named must be in the role; the order's own
+    // customer and shop pass even after they lost it.
+    acc().exec("delete from rp_repair");
+    ASSERT_EQ(create({row("shopid", QString::number(realShop))}).status, S_OK_);
+    const qint64 id = count("select repairid from rp_repair");
+    const auto edit = [&](const QString &set) {
+        return call(ISRP_EditBill, {texts({"1", "2", QString::number(id), set, "1", "0"}), QVariant()});
+    };
+    const struct {
+        QString set, refusal;
+    } edits[] = {
+        {QStringLiteral("customerid=%1").arg(maker), customerRefused},
+        {QStringLiteral("shopid=%1").arg(maker), shopRefused},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.set.toStdString());
+        const Answer a = edit(QStringLiteral("myno='mine',") + e.set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), e.refusal) << a.result.value(0).toStdString();
+        EXPECT_EQ(acc().scalar("select customerid from rp_repair").toLongLong(), customer);
+        EXPECT_EQ(acc().scalar("select shopid from rp_repair").toLongLong(), realShop);
+        EXPECT_TRUE(acc().scalar("select myno from rp_repair").isNull());
+    }
+    acc().exec("update aa_company set customer = 0, shop = 0");
+    const Answer kept = edit(QStringLiteral("myno='mine',customerid=%1,shopid=%2").arg(customer).arg(realShop));
+    EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+    EXPECT_EQ(acc().scalar("select myno from rp_repair").toString(), QStringLiteral("mine"));
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 

@@ -143,6 +143,8 @@ TEST_P(RepairOrdersTest, TheEditorsLongestChangeTextPasses)
         "insert into aa_company (name, provider, specialrepair) values ('厂商甲', 1, 1)", {}, "companyid"));
     const QString infoParty = QString::number(
         acc().insert("insert into aa_company (name, provider, rchargeflag2) values ('信息甲', 1, 1)", {}, "companyid"));
+    const QString shop =
+        QString::number(acc().insert("insert into aa_company (name, shop) values ('商场甲', 1)", {}, "companyid"));
     const QStringList items = {"repairmodeid=null",
                                "customerid=" + c,
                                "linkman=" + text(50),
@@ -163,7 +165,7 @@ TEST_P(RepairOrdersTest, TheEditorsLongestChangeTextPasses)
                                "sn2=" + text(100),
                                "trouble=" + text(500),
                                "affix=" + text(100),
-                               "shopid=" + c,
+                               "shopid=" + shop,
                                "shopno=" + text(50),
                                "buyinvoiceno=" + text(50),
                                "timelimit=12345678.5",

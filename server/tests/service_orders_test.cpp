@@ -33,7 +33,7 @@ protected:
         plainMode = acc().insert("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
         qcMode = acc().insert("insert into aa_repairmode (name, qc) values ('送修', 1)", {}, "repairmodeid");
         provider = acc().insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
-        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         qcPerson = acc().insert("insert into aa_staff (tablecode, name, qc) values ('Q1', '质检甲', 1)", {}, "staffid");
         // The cancel reasons 1 to 3 that the cases name.
         for (int i = 1; i <= 3; ++i)

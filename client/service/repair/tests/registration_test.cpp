@@ -341,7 +341,7 @@ TEST_P(RegistrationLive, TheServerTakesEveryColumnTheBatchSends)
     m.brand = "海尔";
     m.repairTypeId = row("insert into aa_repairtype (name) values ('空调')", "repairtypeid");
     m.repairModalId = row("insert into aa_repairmodal (name) values ('KF-35')", "repairmodalid");
-    m.shopId = row("insert into aa_company (name) values ('商场甲')", "companyid");
+    m.shopId = row("insert into aa_company (name, shop) values ('商场甲', 1)", "companyid");
     m.face = QString(25, QChar(0x65E7));
     m.sn1 = QString(100, QLatin1Char('S'));
     m.sn2 = QString(50, QChar(0x53F7));

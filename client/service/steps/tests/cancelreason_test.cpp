@@ -55,7 +55,7 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
-        customer = server->insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        customer = server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         noLonger = server->insert("insert into aa_cancel (name) values ('客户不修了')", {}, "cancelid");
         twice = server->insert("insert into aa_cancel (name) values ('重复登记')", {}, "cancelid");
     }

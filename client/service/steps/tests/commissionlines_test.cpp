@@ -66,7 +66,7 @@ protected:
             return;
         savedToday = frames::deskToday();
         frames::deskToday() = [] { return QDate(2026, 3, 9); };
-        customer = server->insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        customer = server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         for (const char *s : {"T1,张工", "T2,李工", "S1,王业务"}) {
             const QStringList p = QString::fromUtf8(s).split(',');
             server->insert("insert into aa_staff (tablecode, name, useflag) values (?, ?, 0)", {p[0], p[1]}, "staffid");

@@ -60,7 +60,8 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
-        const qint64 customer = server->insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        const qint64 customer =
+            server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &result) {
             QVariant m = requestOf({1, 1, clientContext().currentStaffId()}), c = requestOf({"customerid"}),
                      v = requestOf({customer});

@@ -69,7 +69,8 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
-        customer = server->insert("insert into aa_company (name, namecode) values ('客户甲', 'khj')", {}, "companyid");
+        customer = server->insert("insert into aa_company (name, namecode, customer) values ('客户甲', 'khj', 1)", {},
+                                  "companyid");
         plainMode = server->insert("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
         qcMode = server->insert("insert into aa_repairmode (name, qc) values ('送修', 1)", {}, "repairmodeid");
         sessionSettings().showprompt = false;
