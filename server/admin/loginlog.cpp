@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace vendrel::server::admin {
 
 namespace {
@@ -22,10 +24,17 @@ QString logoutText(const QVariant &logoutTime, bool loggedIn)
     return t;
 }
 
-QList<LoginLogRow> loadLoginLog(db::Connection &system)
+QList<LoginLogRow> loadLoginLog(db::Connection &system, qint64 beforeLogId, int limit)
 {
-    const RowPacket p = system.query(QStringLiteral("select logid, username, machinename, machineip, connectport, accounname, "
-                                                    "logintime, logouttime, loginstate from xt_log order by logid desc"));
+    QString sql = QStringLiteral("select logid, username, machinename, machineip, connectport, accounname, "
+                                 "logintime, logouttime, loginstate from xt_log");
+    QVariantList params;
+    if (beforeLogId > 0) {
+        sql += QStringLiteral(" where logid < ?");
+        params << beforeLogId;
+    }
+    sql += QStringLiteral(" order by logid desc") + system.dialect().limit(std::max(limit, 1));
+    const RowPacket p = system.query(sql, params);
     QList<LoginLogRow> out;
     for (const auto &r : p.rows) {
         LoginLogRow l;

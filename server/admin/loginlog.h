@@ -1,5 +1,5 @@
-// The login log viewer ("登陆日志"): xt_log newest first; a login that ended without
-// a logout shows "异常离线".
+// The login log viewer ("登陆日志"): xt_log newest first, a page at a time; a login
+// that ended without a logout shows "异常离线".
 #pragma once
 
 #include "platform/db/database.h"
@@ -21,8 +21,13 @@ struct LoginLogRow {
     bool abnormal = false;
 };
 
+// The rows the viewer reads at a time: the log keeps every login for as long as the
+// server runs.
+constexpr int kLoginLogPage = 500;
+
 QString logoutText(const QVariant &logoutTime, bool loggedIn);
-QList<LoginLogRow> loadLoginLog(db::Connection &system);
+// Up to limit rows, newest first; with beforeLogId > 0 only those older than that row.
+QList<LoginLogRow> loadLoginLog(db::Connection &system, qint64 beforeLogId = 0, int limit = kLoginLogPage);
 void clearLoginLog(db::Connection &system);
 
 } // namespace vendrel::server::admin

@@ -2,6 +2,7 @@
 // stop and exit rules, account-set creation typed in Chinese, the query debugger's
 // confirmation before a write, the login log's marking of abnormal ends, and the wait
 // cursor over a window's long step, and Enter moving through the dialogs' boxes.
+#include "platform/db/transaction.h"
 #include "server/admin/loginlog.h"
 #include "server/admin/ui/mainwindow.h"
 #include "server/admin/ui/windows.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -177,6 +179,42 @@ TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
     questions.clear();
     w.clearLog(); // empty: no question
     EXPECT_TRUE(questions.isEmpty());
+}
+
+// The log grows with every login for as long as the server runs: the window reads it a
+// page at a time, newest first, and the next page when the grid is scrolled to its end.
+TEST_F(UiTest, LoginLogReadsAPageAtATime)
+{
+    const int total = 2 * kLoginLogPage + 7;
+    {
+        auto sys = window->runtime().adminEnv().openSystem();
+        db::Transaction tx(*sys);
+        for (int i = 0; i < total; ++i)
+            sys->exec(QStringLiteral("insert into xt_log (username, logintime, logouttime, loginstate) values (?, "
+                                     "'2024-01-01 08:00:00', '2024-01-01 09:00:00', 0)"),
+                      {QStringLiteral("op%1").arg(i)});
+        tx.commit();
+    }
+    LoginLogWindow w(window->runtime().adminEnv());
+    ASSERT_EQ(w.grid->rowCount(), kLoginLogPage);
+    w.show();
+    EXPECT_EQ(w.grid->item(0, 0)->text(), QStringLiteral("op%1").arg(total - 1));
+    QScrollBar *bar = w.grid->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 10000));
+    for (const int expected : {2 * kLoginLogPage, total}) {
+        const int end = bar->maximum();
+        bar->setValue(end);
+        ASSERT_EQ(w.grid->rowCount(), expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > end; }, 10000));
+    }
+    bar->setValue(bar->maximum()); // the end of the log: nothing more is read
+    ASSERT_EQ(w.grid->rowCount(), total);
+    for (int r = 0; r < total; ++r)
+        ASSERT_EQ(w.grid->item(r, 0)->text(), QStringLiteral("op%1").arg(total - 1 - r)) << r;
+
+    answer = true;
+    w.clearLog();
+    EXPECT_EQ(w.grid->rowCount(), 0);
 }
 
 TEST_F(UiTest, WindowsAndTheBackupScheduleOutliveADatabaseThatIsGone)

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +35,10 @@ LoginLogWindow::LoginLogWindow(AdminEnv env, QWidget *parent) : QDialog(parent),
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addWidget(grid);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == grid->verticalScrollBar()->maximum())
+            fetchMore();
+    });
     reload();
 }
 
@@ -42,9 +47,32 @@ void LoginLogWindow::reload()
     QList<LoginLogRow> rows;
     if (!attempt(this, m_env, windowTitle(), [&] { rows = loadLoginLog(*m_env.openSystem()); }))
         return;
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const LoginLogRow &l = rows[r];
+    m_more = false;
+    m_oldestLogId = 0;
+    grid->setRowCount(0);
+    append(rows);
+}
+
+void LoginLogWindow::fetchMore()
+{
+    if (!m_more)
+        return;
+    m_more = false; // a failed read is not tried again at every move of the scroll bar
+    QList<LoginLogRow> rows;
+    if (attempt(this, m_env, windowTitle(), [&] { rows = loadLoginLog(*m_env.openSystem(), m_oldestLogId); }))
+        append(rows);
+}
+
+void LoginLogWindow::append(const QList<LoginLogRow> &rows)
+{
+    m_more = rows.size() >= kLoginLogPage;
+    if (!rows.isEmpty())
+        m_oldestLogId = rows.last().logId;
+    const int first = grid->rowCount();
+    grid->setRowCount(first + int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const int r = first + i;
+        const LoginLogRow &l = rows[i];
         const QString cells[] = {l.userName, l.machineName, l.machineIp, QString::number(l.connectPort), l.accountName,
                                  l.loginTime, l.logoutText};
         for (int c = 0; c < 7; ++c) {

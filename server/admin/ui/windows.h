@@ -5,6 +5,7 @@
 #pragma once
 
 #include "server/admin/accountsets.h"
+#include "server/admin/loginlog.h"
 #include "server/admin/querydebugger.h"
 #include "server/admin/settings.h"
 
@@ -222,11 +223,16 @@ class LoginLogWindow : public QDialog {
 public:
     LoginLogWindow(AdminEnv env, QWidget *parent = nullptr);
     QTableWidget *grid;
+    // Reads the newest page again; the older pages follow as the grid is scrolled to its end.
     void reload();
     void clearLog();
 
 private:
+    void fetchMore();
+    void append(const QList<LoginLogRow> &rows);
     AdminEnv m_env;
+    qint64 m_oldestLogId = 0;
+    bool m_more = false;
 };
 
 // "关于".
