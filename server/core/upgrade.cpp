@@ -3,6 +3,8 @@
 #include "platform/db/transaction.h"
 #include "schema.h"
 
+#include <QSet>
+
 namespace vendrel::server {
 
 bool UpgradeReport::ok() const
@@ -73,6 +75,24 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
             su.fromVersion = v.rows[0][0].toInt();
             // A damaged page may first be met here.
             done = appliedSteps(*acc);
+            // A set a newer server has upgraded keeps its numbers: put back to this
+            // server's, they would let this server serve a schema it would misread.
+            QSet<QString> known;
+            for (const SchemaTarget t : {SchemaTarget::AccountSet, SchemaTarget::System})
+                for (const SchemaStep *s : reg.steps(t))
+                    known.insert(s->id);
+            QStringList unknown;
+            for (const QString &id : done)
+                if (!known.contains(id))
+                    unknown << id;
+            if (!unknown.isEmpty() || su.fromVersion > env.targetVersion)
+                throw db::DbError(
+                    db::DbError::Kind::Other,
+                    QStringLiteral("database %1 is of a newer server (version %2, steps this server does not "
+                                   "know: %3)")
+                        .arg(su.dbName)
+                        .arg(su.fromVersion)
+                        .arg(unknown.join(QStringLiteral(", ")).left(200)));
             // Steps and a stamp go only into a file whose pages hold together: a damaged
             // page of a table none of them reads would be met only by the vacuum after
             // them, with the set stamped as upgraded. The check reads the whole file, as

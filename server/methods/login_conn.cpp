@@ -76,6 +76,27 @@ const QString kTooOld = QStringLiteral("登陆帐套数据库版本过低，请�
 const QString kCheckConnFailed = QStringLiteral("登陆帐套失败！请在服务器【系统】菜单下的【数据库配置】中重新【确定】连接数据库！");
 const QString kCheckFailed = QStringLiteral("登陆帐套失败！请退出客户端程序，重新登录帐套！");
 
+const QString kTooNew = QStringLiteral("登陆帐套失败！该帐套已由更新版本的服务器程序升级，请先升级服务器程序！");
+
+// Whether the set's database was upgraded by a newer server: it holds a schema step
+// this server does not know, or a version number above this server's. This server
+// would misread such a schema.
+bool ofANewerServer(db::Connection &acc, qint64 version)
+{
+    if (version > kSchemaVersion)
+        return true;
+    if (!acc.tableExists(QStringLiteral("xt_schemasteps")))
+        return false;
+    QSet<QString> known;
+    for (const SchemaTarget t : {SchemaTarget::AccountSet, SchemaTarget::System})
+        for (const SchemaStep *step : SchemaRegistry::instance().steps(t))
+            known.insert(step->id);
+    for (const auto &r : acc.query(QStringLiteral("select stepid from xt_schemasteps")).rows)
+        if (!known.contains(r.value(0).toString()))
+            return true;
+    return false;
+}
+
 // Whether the set's database holds every account-set schema step of this server. Its
 // version number alone does not say so: a set whose upgrade stopped at a step keeps
 // the number it had, which may be the current one, and lacks the tables and columns
@@ -106,7 +127,7 @@ bool refusedLogin(const QString &dbText)
 // old), [1] the opened set's name, [2] the message. Re-entering an account set ends
 // the operator login of the connection. An id that names no set in use opens
 // nothing; a schema below the required version, or one whose upgrade did not run all
-// its steps, closes the set again. The database's
+// its steps, closes the set again, as does one that a newer server upgraded. The database's
 // own error texts go only to the error log (code 10023).
 VENDREL_METHOD(XT_LoginAccount)
 {
@@ -164,7 +185,12 @@ VENDREL_METHOD(XT_LoginAccount)
             try {
                 const RowPacket v = s.account().query(QStringLiteral("select versionno from xt_accountset"), {}, 1);
                 const qint64 version = v.rows.isEmpty() ? 0 : v.rows[0][0].toLongLong();
-                if (version < kSchemaVersion || !upgradeComplete(s.account())) {
+                if (ofANewerServer(s.account(), version)) {
+                    outcome = 3;
+                    c.message = kTooNew;
+                    status = E_FAIL_;
+                    s.closeAccount();
+                } else if (version < kSchemaVersion || !upgradeComplete(s.account())) {
                     outcome = 3;
                     c.message = kTooOld;
                     status = E_FAIL_;

@@ -381,6 +381,31 @@ TEST_P(LoginTest, ASetWhoseUpgradeStoppedAtAStepIsNotEntered)
     EXPECT_TRUE(s->hasAccount());
 }
 
+// A set that a newer server upgraded (a step this server does not know, or a higher
+// version number) is not entered: this server would misread its schema.
+TEST_P(LoginTest, ASetOfANewerServerIsNotEntered)
+{
+    auto s = session();
+    check(*s);
+    const QString kNewer = QStringLiteral("登陆帐套失败！该帐套已由更新版本的服务器程序升级，请先升级服务器程序！");
+    struct Case {
+        const char *name;
+        const char *change;
+    };
+    for (const Case &k : {Case{"新步骤帐套", "insert into xt_schemasteps (stepid) values ('zz-newer-step')"},
+                          Case{"新版本帐套", "update xt_accountset set versionno = versionno + 2"}}) {
+        SCOPED_TRACE(k.name);
+        const QString dbName = makeDatabase(kSchemaVersion);
+        const int id = addSet(QString::fromUtf8(k.name), dbName);
+        fx->app().connection(fx->app().databaseSettings(dbName)).exec(QString::fromUtf8(k.change));
+        const Answer a = account(*s, id);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.mid(0, 3), QStringList({"3", QString::fromUtf8(k.name), kNewer}));
+        EXPECT_FALSE(s->hasAccount());
+        EXPECT_EQ(s->stage, Session::Stage::PasswordChecked);
+    }
+}
+
 TEST_P(LoginTest, SystemRowsForTheProvider)
 {
     auto s = session();

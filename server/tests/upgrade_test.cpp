@@ -272,6 +272,36 @@ TEST_P(UpgradeTest, ADatabaseThatHoldsNoAccountSetIsReportedAndLeftAsItIs)
     EXPECT_EQ(systemVersion(ok), 93);
 }
 
+// A set that a newer server already upgraded (it holds a step this server does not
+// know, and that server's version number) is left as it is and reported: its numbers
+// were put back to this server's, which then served a schema it would misread.
+TEST_P(UpgradeTest, ASetOfANewerServerIsLeftAsItIsAndReported)
+{
+    const int newer = addSet(QStringLiteral("新版"), 95);
+    {
+        auto acc = open(m_dbs.last());
+        appliedSteps(*acc); // makes the table of steps
+        for (const char *step : {"s1", "s2", "s3", "s4"})
+            acc->exec(QStringLiteral("insert into xt_schemasteps (stepid) values (?)"), {QString::fromLatin1(step)});
+    }
+    const int ok = addSet(QStringLiteral("好"), 90);
+
+    const UpgradeReport r = run();
+    ASSERT_EQ(r.sets.size(), 2);
+    EXPECT_TRUE(r.sets[0].skipped);
+    EXPECT_TRUE(r.sets[0].applied.isEmpty());
+    EXPECT_FALSE(r.sets[0].stamped);
+    EXPECT_EQ(accountVersion(m_dbs[0]), 95);
+    EXPECT_EQ(systemVersion(newer), 95);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：30001\t错误信息："))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("s4"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("帐套名称：新版"))) << lines[0].toStdString();
+    EXPECT_EQ(systemVersion(ok), 93);
+    EXPECT_EQ(accountVersion(m_dbs[1]), 93);
+}
+
 TEST_P(UpgradeTest, LoginStatesAreResetAtStart)
 {
     db::Connection &sys = m_app->system();
