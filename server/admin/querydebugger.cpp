@@ -148,8 +148,11 @@ QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
             acc->exec(QStringLiteral("set transaction read only"));
         for (const QString &s : statements) {
             if (isReadStatement(s)) {
-                RowPacket rows = acc->query(s);
+                RowPacket rows = acc->query(s, {}, kDebuggerMaxRows + 1);
                 if (!rows.fields.isEmpty()) {
+                    r.truncated = rows.rows.size() > kDebuggerMaxRows;
+                    if (r.truncated)
+                        rows.rows.resize(kDebuggerMaxRows);
                     r.rows = std::move(rows);
                     r.hasRows = true;
                 }
@@ -163,6 +166,7 @@ QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
             tx.commit();
     } catch (const std::exception &e) {
         r.hasRows = false;
+        r.truncated = false;
         r.rows = {};
         r.affected = 0;
         r.error = errorText(e);

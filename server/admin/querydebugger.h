@@ -12,11 +12,15 @@
 
 namespace vendrel::server::admin {
 
+// The most rows a run shows of a statement's result; the rest are not read.
+constexpr qint64 kDebuggerMaxRows = 10000;
+
 struct QueryRun {
     bool ok = false;
     bool needsWriteConfirmation = false; // a statement would change data; nothing ran
     bool hasRows = false;
-    RowPacket rows;                      // the last statement that answered rows
+    RowPacket rows;                      // the last statement that answered rows, its first kDebuggerMaxRows
+    bool truncated = false;              // that statement answered more rows than rows holds
     qint64 affected = 0;                 // rows changed by the other statements
     QString message;                     // a refusal for a message box
     QString error;                       // the database's error text for the error memo

@@ -1228,6 +1228,16 @@ TEST_P(AdminTest, QueryDebuggerIsReadOnlyUnlessAWriteIsConfirmed)
     r = qd.run(id, QStringLiteral("with x as (select 1 as a) select * from x; select 2 as b"), false);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.rows.fields.value(0).name, QStringLiteral("b"));
+    // A large result: its first rows, no more read.
+    const QString numbers =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "select i from n");
+    for (const qint64 n : {kDebuggerMaxRows, kDebuggerMaxRows + 1}) {
+        r = qd.run(id, numbers.arg(n), false);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.rows.rows.size(), kDebuggerMaxRows);
+        EXPECT_EQ(r.truncated, n > kDebuggerMaxRows);
+    }
 
     r = qd.run(id, QStringLiteral("update t_q set k=k+1"), true);
     ASSERT_TRUE(r.ok) << r.error.toStdString();

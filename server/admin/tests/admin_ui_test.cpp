@@ -159,6 +159,30 @@ TEST_F(UiTest, QueryDebuggerAsksBeforeAWrite)
     EXPECT_EQ(w.statusText->text(), QStringLiteral("批查询出错。"));
 }
 
+// A statement that answers a whole large table shows its first rows and says so: all of
+// them held the window, and the server program's memory, for as long as they took.
+TEST_F(UiTest, QueryDebuggerShowsTheFirstRowsOfALargeResult)
+{
+    window->toggleService();
+    QueryDebuggerWindow w(window->runtime().adminEnv());
+    ASSERT_EQ(w.setBox->count(), 1);
+    const QString numbers =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "select i from n");
+    w.editor->setPlainText(numbers.arg(kDebuggerMaxRows + 15000));
+    w.runBatch();
+    ASSERT_EQ(w.resultGrid->rowCount(), kDebuggerMaxRows);
+    EXPECT_EQ(w.resultGrid->item(kDebuggerMaxRows - 1, 0)->text(), QString::number(kDebuggerMaxRows));
+    EXPECT_EQ(w.tabs->currentWidget(), w.resultGrid);
+    EXPECT_EQ(w.statusText->text(), QStringLiteral("批查询完成。"));
+    EXPECT_EQ(w.errorMemo->toPlainText(), QStringLiteral("结果超过 %1 行，只显示前 %1 行。").arg(kDebuggerMaxRows));
+
+    w.editor->setPlainText(numbers.arg(kDebuggerMaxRows));
+    w.runBatch();
+    EXPECT_EQ(w.resultGrid->rowCount(), kDebuggerMaxRows);
+    EXPECT_EQ(w.errorMemo->toPlainText(), QString());
+}
+
 TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
 {
     auto sys = window->runtime().adminEnv().openSystem();

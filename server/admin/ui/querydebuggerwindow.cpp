@@ -127,6 +127,8 @@ void QueryDebuggerWindow::runBatch()
                 resultGrid->setItem(i, c, new QTableWidgetItem(r.rows.rows[i][c].toString()));
         for (int c = 0; c < r.rows.fields.size(); ++c)
             resultGrid->setColumnWidth(c, 80);
+        if (r.truncated)
+            errorMemo->appendPlainText(QStringLiteral("结果超过 %1 行，只显示前 %1 行。").arg(kDebuggerMaxRows));
         tabs->setCurrentWidget(resultGrid);
     } else if (r.ok) {
         errorMemo->appendPlainText(QStringLiteral("影响行数：%1").arg(r.affected));
