@@ -78,9 +78,10 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
             // A set a newer server has upgraded keeps its numbers: put back to this
             // server's, they would let this server serve a schema it would misread.
             QSet<QString> known;
-            for (const SchemaTarget t : {SchemaTarget::AccountSet, SchemaTarget::System})
-                for (const SchemaStep *s : reg.steps(t))
-                    known.insert(s->id);
+            for (const SchemaRegistry *r : {&reg, static_cast<const SchemaRegistry *>(&SchemaRegistry::instance())})
+                for (const SchemaTarget t : {SchemaTarget::AccountSet, SchemaTarget::System})
+                    for (const SchemaStep *s : r->steps(t))
+                        known.insert(s->id);
             QStringList unknown;
             for (const QString &id : done)
                 if (!known.contains(id))
