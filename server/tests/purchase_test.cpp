@@ -266,6 +266,89 @@ TEST_P(Purchasing, HeaderTextsAreHeldToTheFormsLimitsWithTheFormsMessages)
     }
 }
 
+// The header's settlement method, freight mode, department, salesman and (bills)
+// invoice kind are on file or none, as the forms' boxes take them from their lists: a
+// bill naming a department or salesman that is not there falls out of every list
+// scoped by them. Each is refused with its box's message, through a new bill and
+// through a change of an open one; none (0) is taken. A bill without a bill date, which
+// no form sends, is refused with the default text and one log line. Nothing is written.
+TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('采购部')", {}, "departmentid");
+    const qint64 traffic = acc().insert("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
+    const qint64 invoice = acc().insert("insert into aa_invoice (name) values ('增值税票')", {}, "invoiceid");
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, "staffid");
+    struct Case {
+        int kind; // 0 order, 1 bill
+        const char *column;
+        QString value;
+        const char *message; // empty: stored; "-": the default text with a log line
+    } cases[] = {
+        {0, "chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
+        {0, "trafficid", "999999", "该货运方式不存在，请重新选择！"},
+        {0, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {0, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {0, "billdate", "null", "-"},
+        {1, "invoiceid", "999999", "该发票类别不存在，请重新选择！"},
+        {1, "chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
+        {1, "trafficid", "999999", "该货运方式不存在，请重新选择！"},
+        {1, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {1, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {1, "billdate", "null", "-"},
+        {0, "departmentid", QString::number(department), ""},
+        {0, "salesmanid", QString::number(salesman), ""},
+        {0, "trafficid", "0", ""},
+        {1, "invoiceid", QString::number(invoice), ""},
+        {1, "trafficid", QString::number(traffic), ""},
+        {1, "chargetypeid", QString::number(cash), ""},
+        {1, "departmentid", "0", ""},
+    };
+    for (const Case &c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        const char *table = c.kind == 0 ? "pp_order" : "pp_purchase";
+        const char *key = c.kind == 0 ? "orderid" : "purchaseid";
+        const QString expected = *c.message == '-' ? QStringLiteral("保存失败！") : QString::fromUtf8(c.message);
+        const int logged = *c.message == '-' ? 1 : 0;
+        {
+            SCOPED_TRACE(QStringLiteral("new %1 %2=%3").arg(QString::fromLatin1(table), column, c.value).toStdString());
+            const qint64 before = count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table)));
+            const int lines = logLines();
+            // The bill date goes first; a date of null stands in for the form's.
+            const QString cols = column == QLatin1String("billdate")
+                                     ? QStringLiteral("billdate,opid,providerid")
+                                     : QStringLiteral("billdate,opid,providerid,") + column;
+            const QString vals = column == QLatin1String("billdate")
+                                     ? QStringLiteral("null,57,%1").arg(provider)
+                                     : QStringLiteral("'2026-06-01',57,%1,").arg(provider) + c.value;
+            const Answer a = c.kind == 0
+                                 ? save(header(0, 1, 0, cols, vals, 1, 0, 0), orderRow(Row{}))
+                                 : save(header(1, 1, 0, cols + ",billtype", vals + ",0", 1, 0, 0), billRow(Row{}));
+            EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
+            EXPECT_EQ(logLines(), lines + logged) << log().toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))),
+                      before + (*c.message ? 0 : 1));
+        }
+        if (!*c.message)
+            continue;
+        SCOPED_TRACE(QStringLiteral("changed %1 %2=%3").arg(QString::fromLatin1(table), column, c.value).toStdString());
+        const qint64 id = c.kind == 0 ? madeOrder({Row{}}, 0) : madeBill({}, {Row{}}, 0);
+        ASSERT_GT(id, 0);
+        const int lines = logLines();
+        const Answer a = save({"0", QString::number(c.kind), "2", QString::number(id), QString::fromLatin1(key), "",
+                               column + QLatin1Char('=') + c.value, "0", "0", "0", "57", "0", ""});
+        EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
+        EXPECT_EQ(logLines(), lines + logged) << log().toStdString();
+        const QVariant kept = value(QStringLiteral("select %1 from %2 where %3 = ?")
+                                        .arg(column, QString::fromLatin1(table), QString::fromLatin1(key)),
+                                    {id});
+        if (column == QLatin1String("billdate"))
+            EXPECT_FALSE(kept.isNull());
+        else
+            EXPECT_TRUE(kept.isNull() || kept.toLongLong() == 0) << kept.toString().toStdString();
+    }
+}
+
 TEST_P(Purchasing, ReceiptAuditPostsItemsMoneyAndOneStockBillAndTheUnauditTakesThemBack)
 {
     const Bill paid{.extraColumns = ",payamount,chargetypeid,chargedate",
