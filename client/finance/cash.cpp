@@ -81,6 +81,37 @@ int appendPicked(RowSet &rows, const QVariantList &picked)
     return added;
 }
 
+QVariantList dropZeroRows(RowSet &rows)
+{
+    QVariantList dropped;
+    for (int r = rows.rowCount() - 1; r >= 0; --r) {
+        if (!Decimal::fromVariant(rows.value(r, u"amount")).isZero())
+            continue;
+        QVariantList row{r};
+        for (int i = 0; i < rows.fieldCount(); ++i)
+            row << rows.value(r, i);
+        dropped.prepend(row);
+        rows.deleteRow(r);
+    }
+    return dropped;
+}
+
+void restoreRows(RowSet &rows, const QVariantList &dropped, const QString &keyField)
+{
+    if (dropped.isEmpty())
+        return;
+    const int key = rows.fieldIndex(keyField);
+    rows.disableControls();
+    for (const QVariant &d : dropped) {
+        const QVariantList values = d.toList();
+        const int r = rows.insertRow(qMin(values.value(0).toInt(), rows.rowCount()));
+        for (int i = 0; i < rows.fieldCount() && i + 1 < values.size(); ++i)
+            if (i != key && !rows.isCalculated(i))
+                rows.setValue(r, i, values.at(i + 1));
+    }
+    rows.enableControls();
+}
+
 frames::Column moneyColumn(const char *field, const char *title, int width)
 {
     return {.field = QString::fromLatin1(field),

@@ -40,6 +40,13 @@ QString openItemSearchCondition(qint64 companyId, int side, const QString &text,
 // rows, in the picker's order, each with amount 0; answers how many were appended.
 int appendPicked(RowSet &rows, const QVariantList &picked);
 
+// The settlement rows of 0 that a save leaves out (they settle nothing and the server
+// takes none), each as its place and its values, so that a refused save gives them back.
+// dropZeroRows removes them from rows (a row's amount in the field amount); restoreRows
+// puts them back where they stood, all but the key field and the calculated ones.
+QVariantList dropZeroRows(RowSet &rows);
+void restoreRows(RowSet &rows, const QVariantList &dropped, const QString &keyField);
+
 // An amount column of the open-item lists and pickers: two decimals (an amount worked
 // out by the query, as the open part, shows them as the stored ones do) and its sum in
 // the footer.

@@ -187,16 +187,8 @@ void allocate(BillForm &f, const CashVariant &v)
         rows.setCurrentRow(current);
 }
 
-// The items of 0 a save dropped from the rows, each as its row number and its values.
+// The items of 0 a save dropped from the rows (dropZeroRows).
 const char *const kDroppedRows = "droppedZeroRows";
-
-QVariantList droppedRow(const RowSet &rows, int r)
-{
-    QVariantList out{r};
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        out << rows.value(r, i);
-    return out;
-}
 
 // The checks of a save in the order the clerk meets them: the partner, the amount and the
 // account first (checkCashHeader), then the frame's checks of the texts' lengths, then the
@@ -236,13 +228,7 @@ QString checkCashRows(BillForm &f, const CashVariant &v, QString *field)
         if (columnSum(rows, u"amount") != amountOf(f.value(QString::fromLatin1(v.amountField))))
             return QString::fromUtf8(v.rowsDiffer);
     }
-    QVariantList dropped;
-    for (int r = rows.rowCount() - 1; r >= 0; --r)
-        if (amountOf(rows.value(r, u"amount")).isZero()) {
-            dropped.prepend(droppedRow(rows, r));
-            rows.deleteRow(r);
-        }
-    f.setProperty(kDroppedRows, dropped);
+    f.setProperty(kDroppedRows, dropZeroRows(rows));
     return {};
 }
 
@@ -253,19 +239,8 @@ void restoreDroppedRows(BillForm &f, bool saved)
 {
     const QVariantList dropped = f.property(kDroppedRows).toList();
     f.setProperty(kDroppedRows, QVariant());
-    if (saved || dropped.isEmpty())
-        return;
-    RowSet &rows = f.detail().rows();
-    const int key = rows.fieldIndex(QStringLiteral("cashdetailid"));
-    rows.disableControls();
-    for (const QVariant &d : dropped) {
-        const QVariantList values = d.toList();
-        const int r = rows.insertRow(qMin(values.value(0).toInt(), rows.rowCount()));
-        for (int i = 0; i < rows.fieldCount() && i + 1 < values.size(); ++i)
-            if (i != key && !rows.isCalculated(i))
-                rows.setValue(r, i, values.at(i + 1));
-    }
-    rows.enableControls();
+    if (!saved)
+        restoreRows(f.detail().rows(), dropped, QStringLiteral("cashdetailid"));
 }
 
 // A partner box: companies in use; a name that is not on file may be added on leaving.

@@ -3,7 +3,8 @@
 // his open payables, saved as a receipt and a payment of one amount on one account in
 // one AC_EditBill request (the server marks both as offset bills). Written by hand: two
 // detail grids under one header fit no bill frame. Rows come only from the open-item
-// picker; amounts are clamped to the items' open parts; rows of 0 are not sent.
+// picker; amounts are clamped to the items' open parts; rows of 0 are not sent, and a
+// refused save gives them back.
 #include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 
@@ -353,11 +354,8 @@ public:
                 focus->setFocus();
             return false;
         }
-        // Rows of 0 settle nothing, and the server takes none.
-        for (DetailGrid *g : m_sides)
-            for (int i = g->rows().rowCount() - 1; i >= 0; --i)
-                if (amountOf(g->rows().value(i, u"amount")).isZero())
-                    g->rows().deleteRow(i);
+        // Rows of 0 settle nothing, and the server takes none; a refused save gives them back.
+        const QVariantList dropped[2] = {dropZeroRows(m_sides[0]->rows()), dropZeroRows(m_sides[1]->rows())};
         QString rv, pv;
         const QString rc = billLists(0, &rv), pc = billLists(1, &pv);
         ClearBatch();
@@ -373,6 +371,8 @@ public:
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &result) { return d.AC_EditBill(master, detail, result); });
         ClearBatch();
         if (!reportWrite(this, a, QStringLiteral("保存失败！"))) {
+            for (int side = 0; side < 2; ++side)
+                restoreRows(m_sides[side]->rows(), dropped[side], QStringLiteral("cashdetailid"));
             m_amount->setFocus();
             return false;
         }

@@ -290,6 +290,32 @@ TEST_P(CashForms, ARefusedOffsettingKeepsItsRows)
         EXPECT_EQ(payables->rows().rowCount(), 1) << s.message;
     }
     EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+
+    // A second receivable still at 0 passes the form's checks and is not sent; the account
+    // stopped meanwhile, the server refuses, and the bill keeps that item where it stood.
+    item(k, 0, 80);
+    tickAll();
+    f->findChild<QPushButton *>("SpeedButton1")->click();
+    ASSERT_EQ(receivables->rows().rowCount(), 2);
+    payables->rows().setValue(0, u"amount", QStringLiteral("150"));
+    server->exec("update aa_chargeaccount set useflag = 1 where chargeaccountid = ?", {cash});
+    h.clear();
+    save->click();
+    EXPECT_EQ(h.last(), QStringLiteral("结算账户【现金】已停用！"));
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    ASSERT_EQ(receivables->rows().rowCount(), 2) << "the refused offsetting keeps the item not yet given an amount";
+    EXPECT_DOUBLE_EQ(receivables->rows().value(1, u"by_shouldamount").toDouble(), 80);
+    EXPECT_DOUBLE_EQ(receivables->rows().value(1, u"amount").toDouble(), 0);
+    EXPECT_EQ(payables->rows().rowCount(), 1);
+
+    // Saved, the offsetting sends the rows that settle something and forgets the rest.
+    server->exec("update aa_chargeaccount set useflag = 0 where chargeaccountid = ?", {cash});
+    h.clear();
+    save->click();
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count("select count(*) from ac_cashdetail"), 2);
+    EXPECT_EQ(count("select count(*) from ac_cashdetail where amount = 150"), 2);
+    EXPECT_EQ(receivables->rows().rowCount(), 0) << "a new offsetting";
 }
 
 // The partner boxes of the receipt and the offsetting find a partner by his address and
