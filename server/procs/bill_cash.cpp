@@ -1,6 +1,7 @@
 // Cash bills (receipts and payments with their settlement rows), their audit,
 // un-audit and delete; opening balances of trading partners; bad-debt write-offs.
 #include "common/datetext.h"
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <tuple>
 
@@ -182,6 +184,8 @@ struct CashBill {
     bool storable = true; // whether a stored figure holds the amount and the discount
     QString code;
     QDateTime date;
+    // The invoice, cheque and voucher numbers and the remark, as stored.
+    QStringList texts;
     // The amounts and flag as stored, for normaliseHeader: ar, factar, ap, factap, disc,
     // hedgingflag.
     QVariantList stored;
@@ -198,7 +202,7 @@ struct CashBill {
 const QString kBillColumns =
     QStringLiteral("billtype, chargetype, coalesce(companyid, 0), coalesce(chargeaccountid, 0), aramount, apamount, "
                    "discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate, factaramount, "
-                   "factapamount");
+                   "factapamount, invoiceno, checkno, docno, remark");
 
 // A new bill's account (its id, null when there is none, its name and use flag) and
 // whether its partner exists, read with its insert: what checkHeader reads otherwise.
@@ -209,7 +213,7 @@ const QString kCreatedColumns =
                    "(select name from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
                    "(select useflag from aa_chargeaccount where chargeaccountid = coalesce(ac_cash.chargeaccountid, 0)), "
                    "(select count(companyid) from aa_company where companyid = coalesce(ac_cash.companyid, 0))");
-constexpr qsizetype kBillColumnCount = 14;
+constexpr qsizetype kBillColumnCount = 18;
 
 CashBill billOfRow(qint64 id, const QVector<QVariant> &row)
 {
@@ -230,6 +234,7 @@ CashBill billOfRow(qint64 id, const QVector<QVariant> &row)
     b.code = row.value(10).toString();
     b.date = row.value(11).toDateTime();
     b.stored = {row.value(4), row.value(12), row.value(5), row.value(13), row.value(6), row.value(7)};
+    b.texts = {row.value(14).toString(), row.value(15).toString(), row.value(16).toString(), row.value(17).toString()};
     return b;
 }
 
@@ -321,6 +326,21 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin, const QVector<QV
     if (b.partner > 0 && account.value(3).toLongLong() == 0)
         throw bills::BillRefused(kPartnerUnknown);
     bills::callMemo().insert(headerKey(b.id, origin), true);
+}
+
+// The texts of a header as written now: the invoice, cheque and voucher numbers at most
+// 50 bytes each and the remark at most 100 (a Chinese character two), as the entry
+// forms count them; the columns hold as many characters on PostgreSQL and any length on
+// SQLite. A bill on file keeps what it holds when it is audited.
+void checkTexts(const CashBill &b)
+{
+    static const struct {
+        int bytes;
+        const char *refusal;
+    } kTexts[] = {{50, "发票号码太长！"}, {50, "支票号码太长！"}, {50, "凭证号码太长！"}, {100, "备注内容太长！"}};
+    for (qsizetype i = 0; i < b.texts.size() && i < qsizetype(std::size(kTexts)); ++i)
+        if (textWidth(b.texts[i]) > kTexts[i].bytes)
+            throw bills::BillRefused(QString::fromUtf8(kTexts[i].refusal));
 }
 
 void forgetHeader(qint64 id)
@@ -629,7 +649,8 @@ std::optional<CashBill> pairIn(ProcCall &p, const CashBill &b, int state)
 // header lists @strFldName/@strFldContent; the value list's billtype must be the
 // kind. The bill gets the next code of its numbering series (11 receipts, 12
 // payments), the acting operator as opid and the state "not audited"; its header
-// must meet the rules of its type (checkHeader), and the server sets the paid amount
+// must meet the rules of its type (checkHeader) and its texts their widths in bytes
+// (checkTexts), and the server sets the paid amount
 // and hedgingflag. @iMode (only from AC_EditBill) tells a pair's bill: 0 offsetting,
 // 1 transfer. When @iTbid names a bill (the first bill of the pair, created by the
 // same call), the two bills are paired: each names the other in pairid; that bill
@@ -670,6 +691,7 @@ VENDREL_PROCEDURE(ac_createbill)
         CashBill bill = billOfRow(id, created.values);
         bill.hedging = origin == Origin::Offset ? 1 : 0;
         checkHeader(p, bill, origin, created.values.mid(kBillColumnCount));
+        checkTexts(bill);
         normaliseHeader(p, bill);
         // The bill's rows, saved next in the same call, need not read its state.
         bills::callMemo().insert(stateKey(id, kind), 0);
@@ -691,7 +713,7 @@ VENDREL_PROCEDURE(ac_createbill)
 // @iFlag2 0 the header's SET list (never its kind, type, partner or pair), 1 a new
 // settlement row (counteractid, amount), 2 a changed row, 3 a deleted row (rows named
 // by "cashdetailid=<id>"). Rows of another bill are not found; a changed header must
-// still meet the bill's rules. The rows, and a pair's bill against its other bill, are
+// still meet the bill's rules and its texts their widths. The rows, and a pair's bill against its other bill, are
 // checked whole by the check step (ac_checkbill), which the save runs once its rows
 // are written.
 VENDREL_PROCEDURE(ac_editbill)
@@ -711,6 +733,7 @@ VENDREL_PROCEDURE(ac_editbill)
             bills::updateHeader(p, t);
             CashBill b = readBill(p, id);
             checkHeader(p, b, b.origin());
+            checkTexts(b);
             normaliseHeader(p, b);
             keepBill(b);
             break;

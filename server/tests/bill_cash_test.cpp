@@ -1363,6 +1363,66 @@ TEST_P(BillCashTest, RebateTextsKeepToTheirWidthsInBytes)
     }
 }
 
+// A cash bill's invoice, cheque and voucher numbers hold 50 bytes each and its remark
+// 100, a Chinese character counting two, when a receipt is made, when its header changes
+// and when a transfer's pair is made; the columns hold as many characters (PostgreSQL)
+// or any length (SQLite).
+TEST_P(BillCashTest, CashBillTextsKeepToTheirWidthsInBytes)
+{
+    const qint64 c = partner();
+    const qint64 cash = account(), bank = account("银行");
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    const QString vals = QStringLiteral("0,2,'2013-11-20',100,100,12,%1,%2").arg(c).arg(cash);
+    const QString chinese25(25, QChar(0x4e2d)), chinese50(50, QChar(0x4e2d));
+    struct Case {
+        const char *what, *column;
+        QString text;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"an invoice number of 50 bytes", "invoiceno", chinese25, ""},
+        {"an invoice number of 51 bytes", "invoiceno", chinese25 + "x", "发票号码太长！"},
+        {"a cheque number of 30 Chinese", "checkno", QString(30, QChar(0x4e2d)), "支票号码太长！"},
+        {"a voucher number of 51 bytes", "docno", chinese25 + "9", "凭证号码太长！"},
+        {"a remark of 100 bytes", "remark", chinese50, ""},
+        {"a remark of 101 bytes", "remark", chinese50 + "x", "备注内容太长！"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString column = QString::fromLatin1(k.column);
+        const int before = count("select count(*) from ac_cash");
+        Answer a = save(cashHeader(0, 1, 0, cols + "," + column, vals + ",'" + k.text + "'", 0, 1));
+        EXPECT_EQ(a.status, *k.message ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(count("select count(*) from ac_cash"), before + (*k.message ? 0 : 1));
+        // The same text given to an unaudited bill by the editor's SET list.
+        a = save(cashHeader(0, 1, 0, cols + ",remark", vals + ",'短'", 0, 0));
+        ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        a = save(cashHeader(0, 2, id, "", QStringLiteral("%1='%2'").arg(column, k.text), 0, 0));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(fx->account()
+                      .scalar(QStringLiteral("select %1 from ac_cash where cashid = ?").arg(column), {id})
+                      .toString(),
+                  *k.message ? QString(column == QLatin1String("remark") ? QStringLiteral("短") : QString()) : k.text);
+        // A transfer's pair with the text on its payment.
+        const QString tc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid");
+        const QString tp =
+            QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid,") + column;
+        const int bills = count("select count(*) from ac_cash");
+        a = call(AC_EditBill,
+                 {texts({"1", "cashid", tc, QStringLiteral("0,6,'2013-11-20',10,10,12,%1").arg(cash), tp,
+                         QStringLiteral("1,7,'2013-11-20',10,10,12,%1,'%2'").arg(bank).arg(k.text), "0", "0", "12", "1",
+                         ""}),
+                  texts({QString()}), QVariant()},
+                 2);
+        EXPECT_EQ(a.status, *k.message ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(count("select count(*) from ac_cash"), bills + (*k.message ? 0 : 2));
+    }
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 // Clearing the business data takes the cash and rebate bills with the items they
 // settled or posted and the journal lines they booked: no audited bill is left that
 // names what is gone (it could then be neither un-audited nor deleted).
