@@ -1,4 +1,5 @@
 #include "frame.h"
+#include "gatecache.h"
 #include "stockledger.h"
 #include "tableregistry.h"
 
@@ -202,6 +203,13 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         failed = true;
         if (db)
             db->rollback();
+    } catch (const ValueBeyondColumn &e) {
+        // A text longer than its column or a number beyond it, typed by the clerk:
+        // his to mend, answered as such and not logged.
+        failed = true;
+        if (db)
+            db->rollback();
+        c.message = e.message();
     } catch (const std::exception &e) {
         failed = true;
         if (db)

@@ -26,6 +26,9 @@ inline std::function<void(WriteTx &)> naming(CallContext &c, std::function<void(
     return [&c, body = std::move(body)](WriteTx &tx) {
         try {
             body(tx);
+        } catch (const ValueBeyondColumn &e) {
+            throw ValueBeyondColumn(QString::fromLatin1(c.info.name) + QStringLiteral(": ") + e.text(), e.message(),
+                                    e.column());
         } catch (const FragmentRefused &e) {
             throw FragmentRefused(QString::fromLatin1(c.info.name) + QStringLiteral(": ") + e.text());
         }
