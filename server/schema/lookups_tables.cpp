@@ -266,10 +266,40 @@ Rule accounts()
     return r;
 }
 
+// A settlement method's default account is one of the accounts (none: NULL, 0 or
+// below): the editor offers no other, and the cash bills paid by the method book to it.
+QString methodAfter(const vendrel::server::tables::RowWrite &w)
+{
+    if (const QString why = textsFit(w); !why.isEmpty())
+        return why;
+    if (!w.names.contains(QStringLiteral("chargeaccountid"), Qt::CaseInsensitive) || w.keys.isEmpty())
+        return QString();
+    QStringList marks;
+    for (int i = 0; i < w.keys.size(); ++i)
+        marks << QStringLiteral("?");
+    if (w.p.db
+            .scalar(QStringLiteral("select count(*) from aa_chargetype t where t.chargetypeid in (%1) and "
+                                   "t.chargeaccountid > 0 and not exists (select 1 from aa_chargeaccount a where "
+                                   "a.chargeaccountid = t.chargeaccountid)")
+                        .arg(marks.join(QLatin1Char(','))),
+                    w.keys)
+            .toLongLong() > 0)
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("aa_chargetype: chargeaccountid names no row of aa_chargeaccount"));
+    return QString();
+}
+
+Rule methods()
+{
+    Rule r = listRule("aa_chargetype", "01004");
+    r.checkAfter = methodAfter;
+    return r;
+}
+
 const Registrar rules({
     listRule("aa_chargeitem", "01002"),
     accounts(),
-    listRule("aa_chargetype", "01004"),
+    methods(),
     listRule("aa_dispatchgrade", "01015"),
     withFlags(listRule("aa_department", "01016"), {"useflag"}),
     withFlags(listRule("aa_brand", "01018"), {"useflag"}),

@@ -176,6 +176,42 @@ TEST_P(LookupsTest, AccountBalancesAreNeverClientWritten)
     EXPECT_EQ(count("select useflag from aa_chargeaccount where " + own), 1);
 }
 
+// A settlement method's default account is one of the accounts (none: NULL, 0 or
+// below); the editor offers no other, so a method naming an account not on file is
+// refused with the save's text and one log line, by an insert and by a change, and
+// nothing is written. A cash bill paid by it found no account to book to.
+TEST_P(LookupsTest, AMethodsDefaultAccountIsOnFile)
+{
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    const QString gone = QString::number(account + 100);
+    const int before = logLines();
+    const Answer added = simple(AA_Insert1, {"aa_chargetype", "name,namecode,chargeaccountid", "'转账','ZZ'," + gone,
+                                             "name='转账'", "方式", "chargetypeid"});
+    EXPECT_EQ(added.status, E_FAIL_);
+    EXPECT_EQ(added.result.value(0), kSaveFailed);
+    EXPECT_EQ(count("select count(*) from aa_chargetype"), 0);
+    const qint64 method =
+        acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account}, "chargetypeid");
+    const QString own = "chargetypeid=" + QString::number(method);
+    const Answer changed =
+        simple(AA_Update1, {"aa_chargetype", "chargeaccountid=" + gone, own, "chargetypeid<0", own, "0"});
+    EXPECT_EQ(changed.status, E_FAIL_);
+    EXPECT_EQ(changed.result.value(0), kSaveFailed);
+    EXPECT_EQ(logLines(), before + 2);
+    EXPECT_EQ(count("select chargeaccountid from aa_chargetype where " + own), account);
+    // An account on file, and none, are saved.
+    for (const QString &value : {QStringLiteral("NULL"), QStringLiteral("0"), QString::number(account)})
+        EXPECT_EQ(
+            simple(AA_Update1, {"aa_chargetype", "chargeaccountid=" + value, own, "chargetypeid<0", own, "0"}).status,
+            S_OK_)
+            << value.toStdString();
+    EXPECT_EQ(simple(AA_Insert1, {"aa_chargetype", "name,namecode,chargeaccountid",
+                                  "'转账','ZZ'," + QString::number(account), "name='转账'", "方式", "chargetypeid"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(logLines(), before + 2);
+}
+
 // A row still named by another table is not deleted, alone or by 全部删除: the whole
 // request fails with its message and no log line. Once the naming row is gone it goes.
 TEST_P(LookupsTest, ReferencedRowsAreNotDeleted)
