@@ -114,11 +114,31 @@ QString bandsAfter(const RowWrite &w)
     });
 }
 
+// After an insert or change of brand rows: the brand and the category (none: NULL, 0
+// or below) are rows of the brand-type dialog's lists, which offer no other; a row
+// naming another is lost to the manufacturer's brands.
+QString brandTypesAfter(const RowWrite &w)
+{
+    const QString why = inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        return any(w, marks, part,
+                   QStringLiteral("not exists (select 1 from aa_brand b where b.brandid = a.brandid) or "
+                                  "(a.repairtypeid > 0 and not exists (select 1 from aa_repairtype t where "
+                                  "t.repairtypeid = a.repairtypeid))"))
+                   ? QStringLiteral("x")
+                   : QString();
+    });
+    if (!why.isEmpty())
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("aa_brandtype: a row names a brand or machine category not on file"));
+    return QString();
+}
+
 const Registrar partnerRules({
     {.table = "aa_brandtype",
      .add = {"0200503", "0200504"},
      .change = {"0200504"},
      .remove = {"0200504"},
+     .checkAfter = brandTypesAfter,
      .required = {{.column = "brandid", .caption = "机器品牌", .reference = true}}},
     {.table = "aa_provideritemlinkman",
      .add = {"0200503", "0200504"},

@@ -252,6 +252,27 @@ TEST_P(PartnersTest, ManufacturerSavedWithBrandsAndContacts)
     EXPECT_EQ(count("select count(*) from aa_company"), companies);
     EXPECT_EQ(count("select count(*) from aa_brandtype"), 2);
 
+    // A brand or a category not on file (the dialog offers none): the save's text, one
+    // log line each, nothing of the save stays; a brand row changed to one is refused too.
+    const int lines = int(fx->errorLogLines().size());
+    for (const QString &row :
+         {QStringLiteral("%1,null").arg(gree + 100), QStringLiteral("%1,%2").arg(gree).arg(aircon + 100)}) {
+        bad.brandInserts = {"brandid,repairtypeid", row, "brandtypeid=0", "", "brandtypeid"};
+        a = save(bad);
+        EXPECT_NE(a.status, S_OK_) << row.toStdString();
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+    }
+    EXPECT_EQ(count("select count(*) from aa_company"), companies);
+    EXPECT_EQ(count("select count(*) from aa_brandtype"), 2);
+    const QString brandRow =
+        "brandtypeid=" + QString::number(count("select min(brandtypeid) from aa_brandtype where companyid=?", {id}));
+    EXPECT_NE(simple(AA_Update1, {"aa_brandtype", "brandid=" + QString::number(gree + 100), brandRow, "brandtypeid<0",
+                                  brandRow, "0"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(int(fx->errorLogLines().size()), lines + 3);
+    EXPECT_EQ(count("select count(*) from aa_brandtype where brandid=?", {gree}), 2);
+
     ASSERT_EQ(simple(AA_Delete1, {"aa_company", QStringLiteral("companyid=%1").arg(id)}).status, S_OK_) << log().toStdString();
     EXPECT_EQ(count("select count(*) from aa_brandtype"), 0);
     EXPECT_EQ(count("select count(*) from aa_provideritemlinkman"), 0);
