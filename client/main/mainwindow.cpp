@@ -939,6 +939,7 @@ void TForm_main::startCallerDevice()
             w->setWindowFlag(Qt::Window, true);
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->setWindowTitle(req.caption);
+            m_loginWindows.append(w);
             w->show();
         };
     }
@@ -960,7 +961,11 @@ void TForm_main::TelTMTimer()
 
 bool TForm_main::onlyNavigationOpen()
 {
-    if (m_mdi->subWindowList().size() >= 2) {
+    // The windows of their own that the login opened (the incoming-call desks and the
+    // sign-in window) count as its child windows: they hold its data and act in
+    // whatever login is in when they are used.
+    m_loginWindows.removeIf([](const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); });
+    if (m_mdi->subWindowList().size() >= 2 || !m_loginWindows.isEmpty()) {
         ShowMessage(this, kCloseFirst);
         return false;
     }
@@ -1185,6 +1190,7 @@ void TForm_main::runPattern(const MenuEntry &e)
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setWindowTitle(e.childCaption);
         m_signWindow = w;
+        m_loginWindows.append(w);
         w->show();
         break;
     }
@@ -1194,6 +1200,7 @@ void TForm_main::runPattern(const MenuEntry &e)
             break;
         w->setWindowFlag(Qt::Window, true);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        m_loginWindows.append(w);
         w->show();
         break;
     }
@@ -1286,10 +1293,8 @@ void TForm_main::clearData(const MenuEntry &e)
 {
     if (!checkCommand(e))
         return;
-    if (m_mdi->subWindowList().size() >= 2) {
-        ShowMessage(this, kCloseFirst);
+    if (!onlyNavigationOpen())
         return;
-    }
     runModal(e.name, e.form, e.caption, e.args);
 }
 

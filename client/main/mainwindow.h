@@ -211,6 +211,7 @@ private:
 
     QPointer<TForm_Welcome> m_navigationPage;
     QPointer<QWidget> m_signWindow; // 考勤签到
+    QList<QPointer<QWidget>> m_loginWindows; // the login's windows of their own (desks, sign-in)
     bool m_confirmOnClose = true;
     // Set while a login is being replaced or the window closes: a call that finds the
     // connection broken then offers no reconnect (those flows connect anew themselves).

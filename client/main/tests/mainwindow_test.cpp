@@ -1,4 +1,5 @@
 #include "client/common/clientcontext.h"
+#include "client/login/dialogs.h"
 #include "client/main/notices.h"
 #include "client/main/sessionsettings.h"
 #include "mainfixture.h"
@@ -10,12 +11,13 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTabBar>
-#include <QTest>
-#include <QToolBar>
-#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -502,6 +504,83 @@ TEST_P(MainWindowTest, NewDeviceSettingsReachTheRunningPollAndOpenDesksCloseWith
     EXPECT_EQ(closes, 0);
     w.close();
     EXPECT_EQ(closes, 2);
+}
+
+// The windows of their own that the login opens (the incoming-call desks, from the menu
+// or the caller-ID box, and the sign-in window) hold its customers and staff and act
+// in whatever login is in when they are used: a change of operator, of account set or
+// of the server, and the clearing, wait until they are closed, as for the child windows.
+TEST_P(MainWindowTest, TheLoginsOwnWindowsMustCloseBeforeTheLoginIsReplaced)
+{
+    MainFixture f(*server);
+    f.files->ini().setValue(QStringLiteral("Device/Start"), true);
+    f.files->ini().setValue(QStringLiteral("Device/Type"), 1);
+    for (const char *form : {"TForm_OA_TelReg", "TForm_OA_Checkingin_sign"}) {
+        const QString name = QString::fromLatin1(form);
+        FormRegistry::registerForm(name, [name](const FormRequest &, QWidget *o) -> QWidget * {
+            auto *w = new QWidget(o);
+            w->setObjectName(name);
+            return w;
+        });
+        f.registered << name;
+    }
+    f.dialog(QStringLiteral("TForm_XT_Init"));
+    f.rights({}, true);
+    TForm_main &w = f.open();
+    // Any login dialog that shows is cancelled and counted.
+    int loginDialogs = 0;
+    QTimer cancel;
+    cancel.setInterval(5);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible())
+            return;
+        ++loginDialogs;
+        if (auto *u = qobject_cast<UserLoginDialog *>(m))
+            u->cancelButton()->click();
+        else if (auto *d = qobject_cast<QDialog *>(m))
+            d->reject();
+    });
+    cancel.start();
+    const auto ownWindows = [] {
+        QList<QPointer<QWidget>> l;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible() && (t->objectName() == QLatin1String("TForm_OA_TelReg") ||
+                                   t->objectName() == QLatin1String("TForm_OA_Checkingin_sign")))
+                l << t;
+        return l;
+    };
+
+    const qint64 op = f.operatorId();
+    for (const char *opening : {"N255", "N177", "call"}) {
+        SCOPED_TRACE(opening);
+        if (QLatin1String(opening) == QLatin1String("call")) {
+            ASSERT_NE(f.device, nullptr);
+            f.device->line[0].numbers.enqueue("05718888");
+            w.TelTMTimer();
+        } else {
+            w.runCommand(QString::fromLatin1(opening));
+        }
+        ASSERT_EQ(ownWindows().size(), 1);
+        const int runs = TestDialog::runs;
+        for (const char *command : {"N14", "N227", "N182", "N2"}) {
+            SCOPED_TRACE(command);
+            f.msgs.shown.clear();
+            w.runCommand(QString::fromLatin1(command));
+            EXPECT_EQ(f.msgs.last(), QStringLiteral("请先关闭除【业务导航】外的所有子窗口！"));
+            EXPECT_EQ(loginDialogs, 0);
+            EXPECT_EQ(TestDialog::runs, runs) << "the clearing did not run";
+            EXPECT_EQ(ownWindows().size(), 1) << "the window stays as it was";
+            EXPECT_EQ(f.session.state().op.staffId, op);
+            EXPECT_TRUE(f.session.state().operatorLoggedIn);
+        }
+        for (const QPointer<QWidget> &o : ownWindows())
+            o->close();
+        MainFixture::settle();
+    }
+    // With them closed the change goes ahead.
+    w.runCommand(QStringLiteral("N14"));
+    EXPECT_EQ(loginDialogs, 1);
 }
 
 TEST_P(MainWindowTest, CallHandOverOpensTheTargetAndImportsTheCall)
