@@ -198,7 +198,10 @@ const Registrar reg({
      .from = "aa_expressprint a left join aa_staff o on o.staffid = a.opid",
      .aliases = {{"a", "aa_expressprint"}},
      .orderBy = "a.expressprintid",
-     .columns = {"expressprintid", "backid", "reportno", "opdate", "by_op"}},
+     .columns = {"expressprintid", "backid", "reportno", "opdate", "by_op"},
+     // The receivers' and senders' names, addresses and telephones: the history of
+     // 发货收货查询 shows them, and 返厂送修处理 makes them.
+     .readRights = {"2000102", "2100102"}},
     // The server's date (by_today) on the account set's one settings row: the forms that
     // open on the current month take it from here, not from the workstation's clock.
     {.number = 1330,

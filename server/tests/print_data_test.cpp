@@ -106,6 +106,50 @@ TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)
     EXPECT_EQ(call(PR_Print, {"10", "1003", "1", id, "", "1", ""}), E_FAIL_);
 }
 
+// The printed waybills (every receiver's and sender's name, address and telephone) are
+// the history of the shipments' desks: 发货收货查询 shows them, and 返厂送修处理 makes
+// them. Anyone else's request for them, and a subquery of an open list that reads them,
+// is refused as those menus refuse him, with no rows and nothing in the error log.
+TEST_P(PrintDataTest, WaybillHistoryAnswersOnlyTheShipmentDesks)
+{
+    acc().exec("insert into aa_expressprint (recid, backid, opid, collectionlinkman, collectionphone) "
+               "values (1003, 60, 1, '王五', '020-1234')");
+    acc().exec("insert into aa_worktype (name) values ('上门')");
+    const QString subquery = QStringLiteral(" 1=1 and exists (select 1 from aa_expressprint x where x.collectionphone "
+                                            "like '020%')");
+    const struct {
+        int number;
+        QString condition;
+        QStringList codes;
+        bool administrator, served;
+    } cases[] = {
+        {187, " a.backid=60", {}, false, false},
+        {187, " a.backid=60", {"2000107", "2100103"}, false, false},
+        {20, subquery, {}, false, false},
+        {187, " a.backid=60", {"2100102"}, false, true},
+        {187, " a.backid=60", {"2000102"}, false, true},
+        {20, subquery, {"2100102"}, false, true},
+        {187, " a.backid=60", {}, true, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << ++n << ": query " << c.number);
+        actAs(operatorWith(c.codes), c.administrator);
+        fx->session().queryClt = {};
+        const int before = logLines();
+        const auto a = simple(AA_Query, {"1", "0", QString::number(c.number), "1", c.condition});
+        EXPECT_EQ(logLines(), before) << lastLog().toStdString();
+        if (c.served) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        }
+    }
+}
+
 // The delivered print definitions against the print data: the print library asks for
 // data sets 0 to qty - 1 and stops the whole print when one of them fails, so every one
 // must be answered (here for an empty bill and an empty text); and it asks for no more,
