@@ -451,7 +451,8 @@ class ExpressHistoryTest : public LiveServerTest {};
 
 TEST_P(ExpressHistoryTest, ListsTheShipmentsWaybillsAndExportsOnlyWithTheRight)
 {
-    loginOperator({QStringLiteral("0100101")});
+    // The browse right of 发货收货查询, whose 打印历史 opens the list, without its export.
+    loginOperator({QStringLiteral("2100102")});
     const QStringList columns = waybillColumns();
     QStringList values;
     for (int i = 0; i < 16; ++i)
