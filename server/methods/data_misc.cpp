@@ -373,6 +373,10 @@ VENDREL_METHOD(Srv_update1)
     return st;
 }
 
+// The longest grid name kept: a bill's row grid is named by its rows' table, and some
+// of those are beyond 20 characters (st_disreconditiondetail).
+constexpr int kGridNameBytes = 50;
+
 // AA_ColConfig: vMaster [0] form, [1] grid, [2] number of vDetail elements (three
 // per column), [3] operator (the session's operator is stored); vDetail triples of
 // index, hidden flag and width. All columns are saved or none. An operator bound by
@@ -399,13 +403,14 @@ VENDREL_METHOD(AA_ColConfig)
         const Request d = c.request(1);
         for (qint32 i = 0; i < count; i += 3) {
             const qint32 index = d.integer(i), hidden = d.integer(i + 1), width = d.integer(i + 2);
-            tx.run(QStringLiteral("aa_colconfig"), ProcArgs()
-                                                       .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
-                                                       .text(QStringLiteral("@strformname"), form, 50)
-                                                       .text(QStringLiteral("@strgridname"), grid, 20)
-                                                       .integer(QStringLiteral("@indexid"), index)
-                                                       .integer(QStringLiteral("@ilength"), width)
-                                                       .integer(QStringLiteral("@ivisible"), hidden));
+            tx.run(QStringLiteral("aa_colconfig"),
+                   ProcArgs()
+                       .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
+                       .text(QStringLiteral("@strformname"), form, 50)
+                       .text(QStringLiteral("@strgridname"), grid, kGridNameBytes)
+                       .integer(QStringLiteral("@indexid"), index)
+                       .integer(QStringLiteral("@ilength"), width)
+                       .integer(QStringLiteral("@ivisible"), hidden));
         }
     });
     res.set(0, st == S_OK_ ? QString() : QStringLiteral("保存失败！"));

@@ -218,6 +218,15 @@ const Registrar dataRules({
 
 } // namespace
 
+// A bill's row grid is named by its rows' table, and the column choices of the longest
+// (st_disreconditiondetail, st_assetsborrowdetail) did not fit a grid name of 20.
+VENDREL_SCHEMA_STEP(acc_1437_colconfig_grid_names, AccountSet, "1437-data-colconfig-grid-names")
+{
+    if (!db.dialect().isPostgres())
+        return; // SQLite keeps texts of any length
+    db.exec(QStringLiteral("alter table aa_colconfig alter column gridname type varchar(50)"));
+}
+
 // The bill tables whose codes had no index: a drawn code is looked for among its kind's
 // bills before it is given (a changed numbering rule may spell an old code again), and
 // that look must not read a whole table of years of visits or jobs.

@@ -756,6 +756,32 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     EXPECT_EQ(cols({"销售单", "DBGridEh1", "0", "1"}, {}).status, S_OK_);
 }
 
+// A bill's row grid is named by its rows' table, and the longest of them are beyond 20
+// characters (报废翻新开单's st_disreconditiondetail, 资产借用、归还's st_assetsborrowdetail):
+// their choices are kept under the whole name and read back by it, on both backends.
+TEST_P(DataTest, ColumnChoicesOfTheLongestGridNamesAreKeptAndReadBack)
+{
+    for (const char *grid : {"st_disreconditiondetail", "st_assetsborrowdetail"}) {
+        SCOPED_TRACE(grid);
+        const int lines = logLines();
+        const Answer a = call(AA_ColConfig,
+                              {texts({"报废翻新开单", QString::fromLatin1(grid), "6", "1"}),
+                               texts({"0", "0", "80", "1", "-1", "60"}), QVariant()},
+                              2);
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(logLines(), lines);
+        QVariantList q{texts({"0", "0", "147", "1",
+                              QStringLiteral(" a.formname='报废翻新开单' and a.gridname='%1' and a.opid=1")
+                                  .arg(QLatin1String(grid))}),
+                       QVariant()};
+        ASSERT_EQ(fx->call(AA_Query, q).status, S_OK_);
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, "indexid").toInt(), 0);
+        EXPECT_EQ(rows.value(0, "length").toInt(), 80);
+    }
+}
+
 // Own column choices are refused to an operator bound by the restriction 2700802,
 // with nothing stored; administrators and operators without it save them.
 TEST_P(DataTest, ColumnChoicesAreRefusedUnderTheirRestriction)
