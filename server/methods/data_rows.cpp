@@ -434,6 +434,8 @@ struct PictureStep {
 
 struct PictureFailure {};
 struct PictureNameTooLong {};
+struct PictureOwnerGone {};
+const QString kRecordGone = QStringLiteral("该记录不存在，请刷新后重试！");
 
 // Whose pictures a record's save changes, by picture kind: the order pictures need
 // one of their desks' "图片管理" codes, as AA_EditPic does; a goods picture or a staff
@@ -468,6 +470,14 @@ void checkPictureOwner(CallContext &c, db::Connection &db, const PictureStep &ps
     if (!tables::allows(newRecord ? o.add : o.change, who))
         throw tables::WriteRefused(
             QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(ps.kind));
+    // The record the picture belongs to is on file (another clerk may have deleted it since
+    // the editor read it): a picture row of no record would be shown by the next record
+    // that takes its key.
+    if (o.table && db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                 .arg(QLatin1String(o.table), QLatin1String(o.table).mid(3) + QStringLiteral("id")),
+                             {owner})
+                           .toLongLong() == 0)
+        throw PictureOwnerGone();
 }
 
 } // namespace
@@ -600,6 +610,9 @@ VENDREL_METHOD(AA_MutliTB)
                     }
                 } catch (const FragmentRefused &) {
                     throw;
+                } catch (const PictureOwnerGone &) {
+                    pictureRefusal = kRecordGone;
+                    throw Refusal();
                 } catch (const PictureNameTooLong &) {
                     // A name its row cannot hold: the picture itself may be sound, so the
                     // text says what to do, as AA_EditPic's does.

@@ -381,6 +381,46 @@ TEST_P(AccessTest, RecordSavePicturesNeedTheRightsOfTheirRecord)
     EXPECT_EQ(count("select count(*) from aa_pic where picid=? and goodsid=?", {goodsPicture, goods}), 1);
 }
 
+// A goods picture or staff photo saved with a change of a record that is not on file
+// (another clerk deleted it while the editor was open) is refused as a record gone, with
+// no log line: a picture row of no record would be shown by the record that next takes
+// its key. The same picture of a record on file is stored.
+TEST_P(AccessTest, ARecordSavesPictureBelongsToARecordOnFile)
+{
+    keepFilesInHome();
+    const qint64 goods = acc().insert("insert into aa_goods (name) values ('空调')", {}, "goodsid");
+    const qint64 staff = operatorWith({}, QStringLiteral("照片员"));
+    actAs(operatorWith({"2200204", "0101704"}));
+    struct Case {
+        int kind;
+        const char *master;
+        qint64 id;
+        bool onFile;
+    };
+    const Case cases[] = {{2, "aa_goods", goods + 1000, false},
+                          {3, "aa_staff", staff + 1000, false},
+                          {2, "aa_goods", goods, true},
+                          {3, "aa_staff", staff, true}};
+    for (const Case &x : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(x.master)).arg(x.id).toStdString());
+        const QString key = QString::fromLatin1(x.master).mid(3) + QStringLiteral("id");
+        const QStringList picture{QString::number(x.kind), "0", QString::number(x.id), "0", "front.jpg", "1"};
+        const qint64 pictures = count("select count(*) from aa_pic");
+        const int lines = logLines();
+        const Answer a = call(AA_MutliTB,
+                              {1, 0, texts(picture), QVariant(server::testing::jpegSample()), texts({"0", "0", "1"}),
+                               texts({}), texts({x.master, "", "", "", "", key, QString::number(x.id)}), 0, texts({}),
+                               texts({}), texts({}), texts({}), texts({}), texts({}), texts({}), QVariant()},
+                              15);
+        EXPECT_FALSE(a.fault) << a.faultText.toStdString();
+        EXPECT_EQ(a.status == S_OK_, x.onFile) << log().toStdString();
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from aa_pic"), pictures + (x.onFile ? 1 : 0));
+        if (!x.onFile)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("该记录不存在，请刷新后重试！"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AccessTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
