@@ -434,8 +434,6 @@ struct PictureStep {
 
 struct PictureFailure {};
 struct PictureNameTooLong {};
-struct PictureOwnerGone {};
-const QString kRecordGone = QStringLiteral("该记录不存在，请刷新后重试！");
 
 // Whose pictures a record's save changes, by picture kind: the order pictures need
 // one of their desks' "图片管理" codes, as AA_EditPic does; a goods picture or a staff
@@ -470,14 +468,27 @@ void checkPictureOwner(CallContext &c, db::Connection &db, const PictureStep &ps
     if (!tables::allows(newRecord ? o.add : o.change, who))
         throw tables::WriteRefused(
             QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(ps.kind));
-    // The record the picture belongs to is on file (another clerk may have deleted it since
-    // the editor read it): a picture row of no record would be shown by the next record
-    // that takes its key.
-    if (o.table && db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
-                                 .arg(QLatin1String(o.table), QLatin1String(o.table).mid(3) + QStringLiteral("id")),
-                             {owner})
-                           .toLongLong() == 0)
-        throw PictureOwnerGone();
+}
+
+const QString kRecordGone = QStringLiteral("该记录不存在，请刷新后重试！");
+
+// Whether the master a change of a record's save names is gone: a row of a declared
+// table that its key column (one the gate knows) does not find. Another clerk may have
+// deleted the record while the editor was open; its detail rows or picture would then
+// belong to no record, and the record that next took its key would show them as its own.
+bool masterGone(db::Connection &db, const QString &table, const QString &key, qint64 id)
+{
+    if (!tables::Registry::instance().find(table.trimmed()))
+        return false;
+    const gate::Catalogue::Table *t = gatecache::forConnection(db)->catalogue().table(table.trimmed().toLower());
+    const gate::Column *col = t ? t->column(key.trimmed().toLower()) : nullptr;
+    if (!col)
+        return false;
+    const db::Dialect &d = db.dialect();
+    return db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
+                         .arg(d.quoteIdent(t->name), d.quoteIdent(col->name)),
+                     {id})
+               .toLongLong() == 0;
 }
 
 } // namespace
@@ -531,6 +542,10 @@ VENDREL_METHOD(AA_MutliTB)
                 masterKey = m.text(5);
                 masterTable = m.text(0);
                 masterId = m.integer(6);
+                if (masterGone(tx.db(), masterTable, masterKey, masterId)) {
+                    c.message = kRecordGone;
+                    throw Refusal();
+                }
                 if (updateMaster != 0)
                     tx.run(QStringLiteral("aa_update1"), saveUpdateArgs(m.text(0), m.text(1), m.text(2), m.text(3), m.text(4)));
             }
@@ -610,9 +625,6 @@ VENDREL_METHOD(AA_MutliTB)
                     }
                 } catch (const FragmentRefused &) {
                     throw;
-                } catch (const PictureOwnerGone &) {
-                    pictureRefusal = kRecordGone;
-                    throw Refusal();
                 } catch (const PictureNameTooLong &) {
                     // A name its row cannot hold: the picture itself may be sound, so the
                     // text says what to do, as AA_EditPic's does.

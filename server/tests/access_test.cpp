@@ -381,41 +381,51 @@ TEST_P(AccessTest, RecordSavePicturesNeedTheRightsOfTheirRecord)
     EXPECT_EQ(count("select count(*) from aa_pic where picid=? and goodsid=?", {goodsPicture, goods}), 1);
 }
 
-// A goods picture or staff photo saved with a change of a record that is not on file
-// (another clerk deleted it while the editor was open) is refused as a record gone, with
-// no log line: a picture row of no record would be shown by the record that next takes
-// its key. The same picture of a record on file is stored.
-TEST_P(AccessTest, ARecordSavesPictureBelongsToARecordOnFile)
+// A change of a record's save names a record on file: one another clerk deleted while
+// the editor was open (or any id a client names) is refused as a record gone, with no
+// log line and nothing written, as its detail rows and picture would belong to no
+// record and the record that next took its key would show them as its own. The same
+// save of a record on file is stored.
+TEST_P(AccessTest, ARecordsSaveChangesARecordOnFile)
 {
     keepFilesInHome();
+    acc().exec("insert into aa_store (name) values ('主仓')");
     const qint64 goods = acc().insert("insert into aa_goods (name) values ('空调')", {}, "goodsid");
     const qint64 staff = operatorWith({}, QStringLiteral("照片员"));
     actAs(operatorWith({"2200204", "0101704"}));
     struct Case {
-        int kind;
+        int kind; // the picture's kind; -1: a store row of the goods instead
         const char *master;
         qint64 id;
         bool onFile;
     };
-    const Case cases[] = {{2, "aa_goods", goods + 1000, false},
-                          {3, "aa_staff", staff + 1000, false},
-                          {2, "aa_goods", goods, true},
-                          {3, "aa_staff", staff, true}};
+    const Case cases[] = {{2, "aa_goods", goods + 1000, false},  {3, "aa_staff", staff + 1000, false},
+                          {-1, "aa_goods", goods + 1000, false}, {2, "aa_goods", goods, true},
+                          {3, "aa_staff", staff, true},          {-1, "aa_goods", goods, true}};
     for (const Case &x : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(x.master)).arg(x.id).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 kind %3").arg(QLatin1String(x.master)).arg(x.id).arg(x.kind).toStdString());
         const QString key = QString::fromLatin1(x.master).mid(3) + QStringLiteral("id");
-        const QStringList picture{QString::number(x.kind), "0", QString::number(x.id), "0", "front.jpg", "1"};
+        const QStringList picture =
+            x.kind < 0 ? QStringList{"", "", "", "", "", ""}
+                       : QStringList{QString::number(x.kind), "0", QString::number(x.id), "0", "front.jpg", "1"};
+        const bool rows = x.kind < 0;
         const qint64 pictures = count("select count(*) from aa_pic");
+        const qint64 stores = count("select count(*) from aa_partstore");
         const int lines = logLines();
-        const Answer a = call(AA_MutliTB,
-                              {1, 0, texts(picture), QVariant(server::testing::jpegSample()), texts({"0", "0", "1"}),
-                               texts({}), texts({x.master, "", "", "", "", key, QString::number(x.id)}), 0, texts({}),
-                               texts({}), texts({}), texts({}), texts({}), texts({}), texts({}), QVariant()},
-                              15);
+        const Answer a = call(
+            AA_MutliTB,
+            {1, 0, texts(picture), QVariant(server::testing::jpegSample()), texts({"0", "0", "1"}), texts({}),
+             texts({x.master, "", "", "", "", key, QString::number(x.id)}), rows ? 1 : 0,
+             texts(rows ? QStringList{"aa_partstore"} : QStringList{}), texts(rows ? QStringList{"1"} : QStringList{}),
+             texts(rows ? QStringList{"storeid,maxstock", "1,5", "", "", "partstoreid"} : QStringList{}),
+             texts(rows ? QStringList{"0"} : QStringList{}), texts({}), texts(rows ? QStringList{"0"} : QStringList{}),
+             texts({}), QVariant()},
+            15);
         EXPECT_FALSE(a.fault) << a.faultText.toStdString();
         EXPECT_EQ(a.status == S_OK_, x.onFile) << log().toStdString();
         EXPECT_EQ(logLines(), lines);
-        EXPECT_EQ(count("select count(*) from aa_pic"), pictures + (x.onFile ? 1 : 0));
+        EXPECT_EQ(count("select count(*) from aa_pic"), pictures + (x.onFile && !rows ? 1 : 0));
+        EXPECT_EQ(count("select count(*) from aa_partstore"), stores + (x.onFile && rows ? 1 : 0));
         if (!x.onFile)
             EXPECT_EQ(a.result.value(0), QStringLiteral("该记录不存在，请刷新后重试！"));
     }
