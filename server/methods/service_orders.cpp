@@ -9,6 +9,7 @@
 #include "server/core/storage.h"
 
 #include <QDate>
+#include <QSet>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -19,20 +20,22 @@ namespace {
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kChargeFailed = QStringLiteral("结算失败！");
 const QString kRecordOfAnotherOrder = QStringLiteral("结算记录的工程单与结算的工程单不一致！");
+const QString kOrderTwice = QStringLiteral("服务单【%1】在本次结算中重复！");
 
 struct OrderRules {
     const char *create; // null: the kind has no creation here
     const char *change;
     const char *step;
+    const char *table, *key;
 };
 
 // Rules by order kind: 0 installation, 1 repair, 2 engineering.
 const OrderRules *orderRules(qint32 kind)
 {
     static const OrderRules kinds[] = {
-        {"is_createbill", "is_editbill", "is_processbill"},
-        {"rp_createbill", "rp_editbill", "rp_processbill"},
-        {nullptr, "ep_editbill2", "ep_processbill2"},
+        {"is_createbill", "is_editbill", "is_processbill", "is_install", "installid"},
+        {"rp_createbill", "rp_editbill", "rp_processbill", "rp_repair", "repairid"},
+        {nullptr, "ep_editbill2", "ep_processbill2", "ep_engineering", "engineeringid"},
     };
     return kind >= 0 && kind <= 2 ? &kinds[kind] : nullptr;
 }
@@ -234,6 +237,23 @@ VENDREL_METHOD(ISRP_Charge)
         if (batch <= 0)
             throw std::runtime_error("the settlement batch was given no id");
         const QString tag = QStringLiteral(",batchchargeid=") + QString::number(batch);
+        // Each order is settled once in a batch: a second row for it would write its
+        // settlement again (an engineering order a second record of the same period).
+        QSet<qint32> seen;
+        const auto once = [&](qint32 orderId) {
+            if (!seen.contains(orderId)) {
+                seen.insert(orderId);
+                return;
+            }
+            logRefusal(c, 10019, QStringLiteral("order %1 sent twice in one settlement refused").arg(orderId), context);
+            c.message = kOrderTwice.arg(
+                tx.db()
+                    .scalar(QStringLiteral("select billcode from %1 where %2 = ?")
+                                .arg(QString::fromLatin1(rules->table), QString::fromLatin1(rules->key)),
+                            {orderId})
+                    .toString());
+            throw Refusal();
+        };
         for (int i = 0; i < n; ++i) {
             if (kind == 2) {
                 const QString set = rows.text(3 * i);
@@ -272,10 +292,12 @@ VENDREL_METHOD(ISRP_Charge)
                     c.message = kRecordOfAnotherOrder;
                     throw Refusal();
                 }
+                once(orderId);
                 servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set + tag));
             } else {
                 const QString set = rows.text(2 * i);
                 const qint32 orderId = rows.integer(2 * i + 1);
+                once(orderId);
                 servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set + tag));
             }
         }

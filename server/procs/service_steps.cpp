@@ -137,6 +137,7 @@ const QString kManufacturerFixed = QStringLiteral("服务单【%1】已返厂送
 const QString kInfoPartyFixed = QStringLiteral("服务单【%1】的信息费已结算，不能修改信息费结算对象！");
 const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
 const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
+const QString kBatchOfCustomers = QStringLiteral("一次只能结算同一客户的服务单！");
 const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
 const QString kNoSettlement = QStringLiteral("该结算记录不存在，请刷新后重试！");
 const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
@@ -1293,6 +1294,12 @@ int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
         QStringLiteral("select %1 from %2 where batchchargeid = ?%3").arg(k.key, k.table, unsettled), {batch});
     if (ids.rows.isEmpty())
         return refuseWith(p, kEmptyBatch);
+    // A batch is one customer's: its settlement sheet and its receipt name him alone.
+    if (p.db.scalar(QStringLiteral("select count(distinct coalesce(customerid, 0)) from %1 where batchchargeid = ?%2")
+                        .arg(k.table, unsettled),
+                    {batch})
+            .toLongLong() > 1)
+        return refuseWith(p, kBatchOfCustomers);
     for (const auto &row : ids.rows) {
         const qint64 id = row.value(0).toLongLong();
         if (k.kind == Kind::Engineering)

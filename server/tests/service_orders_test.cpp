@@ -990,6 +990,74 @@ TEST_P(ServiceOrdersTest, EngineeringSettlementRecordsBelongToTheOrderTheyAreSen
     }
 }
 
+// A settlement batch settles orders of one customer, each once: a batch that mixes the
+// orders of two customers, or names one order twice, is refused with its message and
+// leaves nothing behind (no batch, no settled flag, no settlement record, no open item).
+TEST_P(ServiceOrdersTest, ASettlementBatchIsOneCustomersOrdersEachOnce)
+{
+    const qint64 other = acc().insert("insert into aa_company (name) values ('客户乙')", {}, "companyid");
+    struct Kind {
+        int kind, action;
+        int chargeType; // the open item of the customer's settlement
+    };
+    const Kind kinds[] = {{0, 6, 9}, {1, 11, 11}, {2, 5, 13}};
+    for (const Kind &k : kinds) {
+        const KindTable &t = kTables[k.kind];
+        const int state = k.kind == 0 ? 1 : 2;
+        auto rowsOf = [&](qint64 id) -> QStringList {
+            if (k.kind == 2)
+                return {QStringLiteral("customerpayamount=customerpayamount+10"), QString::number(id),
+                        QStringLiteral("null,'F',1,'2026-01-02',0,10,0,%1,1").arg(id)};
+            return {QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=1,chargedate='2026-01-02',"
+                                   "customerotheramount=20,customerpayamount=10,customerdiscamount=0"),
+                    QString::number(id)};
+        };
+        struct Case {
+            const char *name;
+            bool twice, otherCustomer;
+            QString message; // empty: settled
+        };
+        const Case cases[] = {
+            {"two customers", false, true, QStringLiteral("一次只能结算同一客户的服务单！")},
+            {"one order twice", true, false, QStringLiteral("服务单【%1】在本次结算中重复！")},
+            {"one customer", false, false, QString()},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(k.kind).arg(QString::fromLatin1(c.name)).toStdString());
+            const QString fact = k.kind == 2 ? QStringLiteral("factamount = 100") : QString();
+            const qint64 first = order(k.kind, state, fact);
+            const qint64 second = c.twice ? first : order(k.kind, state, fact);
+            if (c.otherCustomer)
+                acc().exec(QStringLiteral("update %1 set customerid = ? where %2 = ?")
+                               .arg(QString::fromLatin1(t.table), QString::fromLatin1(t.key)),
+                           {other, second});
+            const qint64 batches = count("select count(*) from aa_batchcharge");
+            const Answer a = charge(k.kind, k.action, rowsOf(first) + rowsOf(second));
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(a.result.value(0), c.message.arg(column(k.kind, first, "billcode").toString()));
+                EXPECT_EQ(count("select count(*) from aa_batchcharge"), batches);
+                for (qint64 id : {first, second}) {
+                    EXPECT_EQ(column(k.kind, id, "customerchargeflag").toInt(), 0);
+                    EXPECT_DOUBLE_EQ(column(k.kind, id, "customerpayamount").toDouble(), 0);
+                    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = ? and referbillid = ?",
+                                    {k.chargeType, id}),
+                              0);
+                }
+                EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid in (?, ?)",
+                                {first, second}),
+                          0);
+            } else {
+                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                for (qint64 id : {first, second}) {
+                    EXPECT_EQ(column(k.kind, id, "customerchargeflag").toInt(), 1);
+                    EXPECT_DOUBLE_EQ(column(k.kind, id, "customerpayamount").toDouble(), 10);
+                }
+            }
+        }
+    }
+}
+
 TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
 {
     const qint64 id = order(1, 0);
