@@ -135,7 +135,8 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 
 // Who writes companies and devices through the generic methods. A company's roles
 // decide: giving a row a role (a role flag in its column or SET list that it then
-// plays) takes that role's add right (customers 0200203, partners 0200503, logistics
+// plays and did not play before, manufacturer and shop counting as the one partners'
+// role) takes that role's add right (customers 0200203, partners 0200503, logistics
 // companies 0200703); changing or deleting a row takes the change or delete right of
 // a role it plays. A non-blank code belongs to one company only; no text of a company
 // or device holds more bytes (GBK, a Chinese character two) than its column has
@@ -268,15 +269,41 @@ QString outsideDirectory(const RowWrite &w)
     return outside > 0 ? vendrel::server::kNoRight : QString();
 }
 
+// The roles the rows of a change played before it was written, noted by its check
+// before the write for its check after (the same call, the same rows): only a role a
+// row did not play is given by the change. Any other write (an insert) gives every
+// role its rows play.
+struct RolesBefore {
+    const void *call = nullptr; // the call (its ProcCall)
+    QVariantList keys;
+    QHash<qint64, QList<const Role *>> roles;
+};
+thread_local RolesBefore tRolesBefore;
+
+// Whether the row played, before the write, role r or another role under the same add
+// right (a manufacturer made a shop stays in the partners' directory).
+bool playedBefore(const RowWrite &w, qint64 row, const Role *r)
+{
+    if (w.op != Op::Change || tRolesBefore.call != &w.p || tRolesBefore.keys != w.keys)
+        return false;
+    for (const Role *had : tRolesBefore.roles.value(row))
+        if (qstrcmp(had->add, r->add) == 0)
+            return true;
+    return false;
+}
+
 // Before a change or delete: a role of each row whose change or delete right the
 // operator holds (a row in no role: the table's own lists, already passed).
 QString companyBefore(const RowWrite &w)
 {
+    tRolesBefore = RolesBefore{};
     if (w.who.administrator)
         return QString();
     if (const QString why = outsideDirectory(w); !why.isEmpty())
         return why;
     const auto roles = rolesOf(w);
+    if (w.op == Op::Change)
+        tRolesBefore = RolesBefore{&w.p, w.keys, roles};
     for (auto it = roles.constBegin(); it != roles.constEnd(); ++it) {
         bool allowed = it->isEmpty();
         for (const Role *r : *it)
@@ -432,7 +459,7 @@ QString companyAfter(const RowWrite &w)
     const auto roles = rolesOf(w);
     for (auto it = roles.constBegin(); it != roles.constEnd(); ++it)
         for (const Role *r : named)
-            if (it->contains(r) && !holds(w, r->add))
+            if (it->contains(r) && !playedBefore(w, it.key(), r) && !holds(w, r->add))
                 throw WriteRefused(QStringLiteral("operator %1 may not give company %2 the role %3")
                                        .arg(w.who.id)
                                        .arg(it.key())

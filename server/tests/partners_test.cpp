@@ -485,6 +485,60 @@ TEST_P(PartnersTest, LoneCompanyChangesNameOnlyTheColumnsOfTheRowsRoles)
     EXPECT_EQ(text("select name from aa_company where companyid=?", {maker}), QStringLiteral("格力电器"));
 }
 
+// A role's add right is taken by a write that gives a company a role it did not play:
+// the record editor's change, which always sends provider=1, and the flag update of
+// 商场标志 on a manufacturer (the same partners' role) pass with the change right
+// alone; making a manufacturer a customer, or a customer a manufacturer, still takes
+// that role's add right. A refusal is a failed save with one log line, nothing written.
+TEST_P(PartnersTest, ARoleAlreadyPlayedTakesNoAddRight)
+{
+    const qint64 maker = company("C1"), customer = company("K1", "customer"), both = company("B1", "customer,provider");
+    const qint64 shop = company("S1", "shop");
+    struct Case {
+        const char *what;
+        QStringList rights;
+        qint64 row;
+        QString set;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"the editor's change of a manufacturer", {"0200504"}, maker, "remark='改',provider=1", true},
+        {"the editor's change of a shop", {"0200504"}, shop, "remark='改',provider=1", true},
+        {"商场标志 on a manufacturer", {"0200504"}, maker, "shop=1", true},
+        {"同为客户标志 set again", {"0200504"}, both, "customer=1,useflag=0", true},
+        {"同为客户标志 on a manufacturer", {"0200504"}, maker, "customer=1", false},
+        {"同为客户标志 with the customers' add right", {"0200504", "0200203"}, maker, "customer=1", true},
+        {"a customer made a manufacturer", {"0200204"}, customer, "provider=1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(operatorWith(c.rights));
+        const QString own = id("companyid", c.row);
+        const QString before =
+            text("select remark || '/' || customer || provider || shop from aa_company where companyid=?", {c.row});
+        const int lines = logLines();
+        const Answer a =
+            c.set.startsWith("remark") ? save([&] {
+                Save s;
+                s.updateFlag = 1;
+                s.updateMaster = 1;
+                s.update = {"aa_company", c.set, own, "companyid<0", own, "companyid", QString::number(c.row)};
+                return s;
+            }())
+                                       : simple(AA_Update1, {"aa_company", c.set, own, "companyid<0", own, "0"});
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << a.result.value(0).toStdString() << log().toStdString();
+        if (!c.allowed) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+            EXPECT_EQ(logLines(), lines + 1);
+            EXPECT_EQ(
+                text("select remark || '/' || customer || provider || shop from aa_company where companyid=?", {c.row}),
+                before);
+        }
+    }
+    EXPECT_EQ(count("select provider from aa_company where companyid=?", {shop}), 1);
+    EXPECT_EQ(count("select shop + customer * 10 from aa_company where companyid=?", {maker}), 11);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PartnersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
