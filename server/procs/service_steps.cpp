@@ -1334,6 +1334,11 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
     if (const QString why = unbookRecord(p, recordId); !why.isEmpty())
         return refuseWith(p, why);
     p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringsettlementid = ?"), {recordId});
+    // The order names the batch of its last record left (batch ids only grow), none
+    // when none is left: the batch taken back settles it no more.
+    p.db.exec(QStringLiteral("update ep_engineering set batchchargeid = (select max(s.batchchargeid) from "
+                             "ep_engineeringsettlement s where s.engineeringid = ?) where engineeringid = ?"),
+              {id, id});
     recomputeEngineering(p, k, id, 0);
     const qint64 left =
         p.db.scalar(QStringLiteral("select count(*) from ep_engineeringsettlement where engineeringid = ?"), {id})

@@ -908,6 +908,38 @@ TEST_P(ServiceOrdersTest, EngineeringOrderIsSettledInPeriodsThatKeepTheRunningTo
     EXPECT_DOUBLE_EQ(paidBefore(), 0);
 }
 
+// Taking a settlement record back leaves the order as the earlier periods left it: it
+// names the batch of its last record left (none when none is left), not the batch of
+// the record taken back, whose settlement no longer stands.
+TEST_P(ServiceOrdersTest, AnEngineeringRecordTakenBackTakesItsBatchAlong)
+{
+    const qint64 id = order(2, 2, "factamount = 1000");
+    auto settle = [&] {
+        const Answer a = charge(2, 5,
+                                {QStringLiteral("customerpayamount=customerpayamount+100"), QString::number(id),
+                                 QStringLiteral("null,'F',1,'2026-01-02',0,100,0,%1,1").arg(id)});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return a.result.value(1).toLongLong();
+    };
+    const qint64 first = settle(), second = settle();
+    ASSERT_GT(second, first);
+    const auto record = [&](qint64 batch) {
+        return count("select engineeringsettlementid from ep_engineeringsettlement where batchchargeid = ?", {batch});
+    };
+    const auto batchOf = [&] { return column(2, id, "batchchargeid"); };
+    EXPECT_EQ(batchOf().toLongLong(), second);
+    // The earlier period taken back: the last one's batch stays.
+    const qint64 firstRecord = record(first), secondRecord = record(second);
+    ASSERT_EQ(step(2, firstRecord, 8).status, S_OK_);
+    EXPECT_EQ(batchOf().toLongLong(), second);
+    const qint64 third = settle();
+    ASSERT_EQ(step(2, record(third), 8).status, S_OK_);
+    EXPECT_EQ(batchOf().toLongLong(), second);
+    ASSERT_EQ(step(2, secondRecord, 8).status, S_OK_);
+    EXPECT_TRUE(batchOf().isNull()) << batchOf().toString().toStdString();
+    EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 0);
+}
+
 // A period's extra charge and discount belong to what is left to pay: the paid amount of
 // a period lies within the order's amount plus every period's extra charge less every
 // period's discount, less what was paid before, as the order's receivable counts it.
