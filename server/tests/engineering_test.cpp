@@ -215,10 +215,10 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
         {"same day", [](Header &h, Row &) { h.end = "'2026-03-01'"; }, "签订日期与截至日期不正确！"},
         {"end before sign", [](Header &h, Row &) { h.end = "'2026-02-28'"; }, "签订日期与截至日期不正确！"},
         {"a day apart", [](Header &h, Row &) { h.end = "'2026-03-02'"; }, ""},
-        // Texts longer than their columns never reach the checks: the save fails whole.
-        {"invoice 51 bytes", [&](Header &h, Row &) { h.invoiceno = fiftyOne; }, "保存失败！"},
-        {"contact 51 bytes", [&](Header &h, Row &) { h.linkman = fiftyOne; }, "保存失败！"},
-        {"phone 51 bytes", [&](Header &h, Row &) { h.phone = fiftyOne; }, "保存失败！"},
+        // Texts longer than their columns never reach the checks: the gate refuses them.
+        {"invoice 51 bytes", [&](Header &h, Row &) { h.invoiceno = fiftyOne; }, "输入内容太长，请重新输入！"},
+        {"contact 51 bytes", [&](Header &h, Row &) { h.linkman = fiftyOne; }, "输入内容太长，请重新输入！"},
+        {"phone 51 bytes", [&](Header &h, Row &) { h.phone = fiftyOne; }, "输入内容太长，请重新输入！"},
         {"invoice 25 Chinese characters", [&](Header &h, Row &) { h.invoiceno = fiftyBytes; }, ""},
         {"address 101 bytes",
          [&](Header &h, Row &) { h.adr = QStringLiteral("'%1'").arg(QString(101, QLatin1Char('a'))); }, "地址太长！"},
