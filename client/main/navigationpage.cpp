@@ -25,6 +25,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vendrel::client {
 
@@ -122,6 +123,9 @@ const Reminder *findReminder(const QString &code)
             return &r;
     return nullptr;
 }
+
+// The most days ahead a days setting counts for, as the server's reminder counts take it.
+constexpr int kMostDaysAhead = 36500;
 
 QString u16(const char16_t *s) { return s ? QString::fromUtf16(s) : QString(); }
 
@@ -443,7 +447,10 @@ void TForm_Welcome::openReminder(const QString &code)
         if (!QuerySharedDataset2(133, QString()))
             return;
         RowSet &rs = clientContext().cltCDS2;
-        days = rs.isEmpty() ? 0 : rs.value(0, QString::fromLatin1(r->daysSetting)).toInt();
+        // As the server counts the reminder: a negative setting is 0 days ahead, and no
+        // more than a hundred years are.
+        days =
+            rs.isEmpty() ? 0 : std::clamp(rs.value(0, QString::fromLatin1(r->daysSetting)).toInt(), 0, kMostDaysAhead);
         rs.close();
     }
     const QString caption = r->caption ? u16(r->caption) : u16(r->text);

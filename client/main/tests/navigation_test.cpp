@@ -171,16 +171,42 @@ TEST_P(NavigationTest, DaysAheadGoIntoTheListsCondition)
 {
     MainFixture f(*server);
     f.settingsRow({{QStringLiteral("repairorderahead"), 3}});
-    f.dialog(QStringLiteral("TForm_RE_RP_Detail2"));
+    for (const char *form :
+         {"TForm_RE_RP_Detail2", "TForm_RE_IS_Detail2", "TForm_RE_PP_Order_Detail2", "TForm_RE_SS_Order_Detail2"})
+        f.dialog(QString::fromLatin1(form));
     TForm_main &w = f.open();
     w.navigationPage()->activateCode(QStringLiteral("#jryywx"));
     ASSERT_EQ(TestDialog::runs, 1);
     EXPECT_TRUE(TestDialog::last.args.value(QStringLiteral("condition")).toString().endsWith(QStringLiteral("between 0 and 3))")));
     EXPECT_EQ(TestDialog::last.caption, QStringLiteral("今日预约维修"));
+    // A negative setting counts as 0 days ahead, as the server counts the reminder, so
+    // that the list shows the orders the count in brackets counted.
+    const struct {
+        const char *setting, *code;
+        int days;
+        const char *ending;
+    } cases[] = {
+        {"repairorderahead", "#jryywx", -2, "between 0 and 0))"},
+        {"installorderahead", "#jryyaz", -1, "between 0 and 0))"},
+        {"ppahead", "#dqcgdd", -5, "between 0 and 0) or (datediff"},
+        {"ssahead", "#dqxsdd", 4, "between 0 and 4) or (datediff"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        f.settingsRow({{QString::fromLatin1(c.setting), c.days}});
+        const int before = TestDialog::runs;
+        w.navigationPage()->activateCode(QString::fromLatin1(c.code));
+        ASSERT_EQ(TestDialog::runs, before + 1);
+        EXPECT_TRUE(
+            TestDialog::last.args.value(QStringLiteral("condition")).toString().contains(QLatin1String(c.ending)))
+            << TestDialog::last.args.value(QStringLiteral("condition")).toString().toStdString();
+        EXPECT_EQ(TestDialog::last.args.value(QStringLiteral("days")).toInt(), std::max(c.days, 0));
+    }
     // Without the settings row the list that needs it does not open.
     f.calls.refuseQuery(133, QString());
+    const int before = TestDialog::runs;
     w.navigationPage()->activateCode(QStringLiteral("#jryywx"));
-    EXPECT_EQ(TestDialog::runs, 1);
+    EXPECT_EQ(TestDialog::runs, before);
 }
 
 TEST_P(NavigationTest, ReminderListNotBuiltSaysSo)
