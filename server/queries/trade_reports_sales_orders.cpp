@@ -155,6 +155,31 @@ template <int number> QString scopeOf(Connection &db, const vendrel::server::tab
     return queries::forOperator(orders, queries::viewerOf(db, orders, who.id, who.administrator, who.codes)).where;
 }
 
+// Report 25's rows as the navigation page's list 销售订货到货明细 shows them: its condition
+// asks, in subqueries, for a purchase order line bought for the sales order line and a
+// receipt line that took it in, and a subquery reads of those only the rows the purchase
+// order and receipt lists show the operator (queries::subqueryReach). The count asks the
+// same, so that it is the number of rows the list shows him.
+QString arrivalsShown(Connection &db, const vendrel::server::tables::Operator &who)
+{
+    const QString orders = scopeOf<kArrivals>(db, who);
+    if (who.administrator)
+        return orders;
+    const queries::Viewer viewer = queries::viewerOf(db, who.id, false, who.codes);
+    const auto reach = [&viewer](const char *table, const char *key, const char *alias) {
+        const queries::SubqueryReach r = queries::subqueryReach(viewer, QString::fromLatin1(table),
+                                                                QString::fromLatin1(key), QString::fromLatin1(alias));
+        return r.closed ? QStringLiteral("1 = 0") : r.rows.isEmpty() ? QStringLiteral("1 = 1") : r.rows;
+    };
+    return QStringLiteral(
+               "(%1) and exists (select 1 from pp_orderdetail b1 where b1.referbillid = b.orderdetailid "
+               "and b1.referbilltype = 2 and (%2) and exists (select 1 from pp_purchasedetail c "
+               "left join pp_purchase d on d.purchaseid = c.purchaseid and (%3) "
+               "where c.referbillid = b1.orderdetailid and c.referbilltype = 1 and d.billtype = 0 and (%4)))")
+        .arg(orders.isEmpty() ? QStringLiteral("1 = 1") : orders, reach("pp_orderdetail", "orderdetailid", "b1"),
+             reach("pp_purchase", "purchaseid", "d"), reach("pp_purchasedetail", "purchasedetailid", "c"));
+}
+
 const vendrel::server::reminders::CountRegistrar
     salesOrdersDue("SalesOrdersDue",
                    "select count(*) from ss_orderdetail b join ss_order a on a.orderid = b.orderid "
@@ -168,7 +193,7 @@ const vendrel::server::reminders::CountRegistrar
                 "join pp_purchasedetail t on t.referbilltype = 1 and t.referbillid = p.orderdetailid "
                 "join pp_purchase r on r.purchaseid = t.purchaseid "
                 "where r.billtype = 0 and r.billstate = 1 and t.awoke = 0",
-                scopeOf<kArrivals>, {kSalesFamily, kArrivals});
+                arrivalsShown, {kSalesFamily, kArrivals});
 
 const bool registered =
     queries::registerReports(kSalesFamily, kReports,

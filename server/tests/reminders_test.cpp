@@ -327,14 +327,17 @@ TEST_P(ReminderTest, ScopedCountsAreTheRowsTheirListsShowTheOperator)
                 "values (?, ?, 2, 10, 0, 2)",
                 {salesOrder, less}, "orderdetailid");
         ids["SalesOrdersDue"] << salesLine;
-        const qint64 bought = add("insert into pp_order (billcode, billdate, billstate) values ('CG2', ?, 0)",
-                                  {at(2026, 6, 2)}, "orderid");
+        // Bought and taken in by the department, as the purchase order and receipt lists
+        // show them to its clerk (ArrivalsCountTheRowsTheNavigationPagesListShows).
+        const qint64 bought = add("insert into pp_order (billcode, billdate, billstate, departmentid) "
+                                  "values ('CG2', ?, 0, ?)",
+                                  {at(2026, 6, 2), department}, "orderid");
         const qint64 boughtLine = add("insert into pp_orderdetail (orderid, goodsid, qty, referbilltype, referbillid) "
                                       "values (?, ?, 1, 2, ?)",
                                       {bought, less, salesLine}, "orderdetailid");
-        const qint64 receipt =
-            add("insert into pp_purchase (billcode, billdate, billtype, billstate) values ('RK', ?, 0, 1)",
-                {at(2026, 6, 3)}, "purchaseid");
+        const qint64 receipt = add("insert into pp_purchase (billcode, billdate, billtype, billstate, departmentid) "
+                                   "values ('RK', ?, 0, 1, ?)",
+                                   {at(2026, 6, 3), department}, "purchaseid");
         ids["SaleOrderIn"] << add(
             "insert into pp_purchasedetail (purchaseid, goodsid, qty, referbilltype, referbillid) "
             "values (?, ?, 1, 1, ?)",
@@ -476,6 +479,73 @@ TEST_P(ReminderTest, ReportCountsAreNoneWhereTheReportIsRefused)
             EXPECT_EQ(status == S_OK_, c.counts[i] > 0) << "the count follows whether the report runs";
         }
         actAs(1, true);
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// 销售订货到货明细 opens report 25 with the navigation page's condition, whose subqueries
+// read the purchase order lines and the receipt lines: an operator reads of those only
+// the rows the purchase order and receipt lists show him. The count counts the rows the
+// list then shows him, whoever bought the goods and took them in.
+TEST_P(ReminderTest, ArrivalsCountTheRowsTheNavigationPagesListShows)
+{
+    fx->clock().set(QDateTime(QDate(2026, 6, 20), QTime(10, 0)));
+    const QString pageCondition = QStringLiteral(
+        " and t.awoke=0 and t.referbilltype=1 and exists(select 1 from pp_orderdetail b1 where "
+        "b.orderdetailid=b1.referbillid and b1.referbilltype=2 and exists(select 1 from pp_purchasedetail c left "
+        "join pp_purchase d on c.purchaseid=d.purchaseid where c.referbillid=b1.orderdetailid and "
+        "c.referbilltype=1 and d.billtype=0))");
+    const qint64 mine = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 theirs = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 clerk = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, mine});
+    const qint64 customer = add("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
+    const qint64 item = goods(0);
+    const qint64 salesOrder = add("insert into ss_order (billcode, billdate, customerid, billstate, departmentid) "
+                                  "values ('XS', ?, ?, 1, ?)",
+                                  {at(2026, 6, 1), customer, mine}, "orderid");
+    const qint64 salesLine = add("insert into ss_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty) "
+                                 "values (?, ?, 2, 10, 0, 2)",
+                                 {salesOrder, item}, "orderdetailid");
+    // The department of the purchase order that bought for the sales order's line, and
+    // those of the two receipts that took the goods in; the rows the clerk's list shows.
+    const struct {
+        qint64 bought, receipts[2];
+        int shown;
+    } cases[] = {
+        {mine, {mine, theirs}, 2},
+        {theirs, {mine, mine}, 0},
+        {mine, {theirs, theirs}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        for (const char *t : {"pp_purchasedetail", "pp_purchase", "pp_orderdetail", "pp_order"})
+            acc().exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        const qint64 bought = add("insert into pp_order (billcode, billdate, billstate, departmentid) "
+                                  "values ('CG', ?, 1, ?)",
+                                  {at(2026, 6, 2), c.bought}, "orderid");
+        const qint64 boughtLine = add("insert into pp_orderdetail (orderid, goodsid, qty, referbilltype, referbillid) "
+                                      "values (?, ?, 2, 2, ?)",
+                                      {bought, item, salesLine}, "orderdetailid");
+        for (const qint64 department : c.receipts) {
+            const qint64 receipt =
+                add("insert into pp_purchase (billcode, billdate, billtype, billstate, departmentid) "
+                    "values ('RK', ?, 0, 1, ?)",
+                    {at(2026, 6, 3), department}, "purchaseid");
+            add("insert into pp_purchasedetail (purchaseid, goodsid, qty, referbilltype, referbillid) "
+                "values (?, ?, 1, 1, ?)",
+                {receipt, item, boughtLine}, "purchasedetailid");
+        }
+        for (const auto &[staff, shown] : {std::pair{qint64(1), 2}, std::pair{clerk, c.shown}}) {
+            SCOPED_TRACE(staff);
+            actAs(staff, staff == 1);
+            ASSERT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_);
+            const qint64 counted = value(fx->session().queryClt, "SaleOrderIn");
+            ASSERT_EQ(call(RE_AllReport, {texts({"1", "25", "", "", pageCondition, "", ""})}, kNoResult).status, S_OK_);
+            EXPECT_EQ(fx->session().queryClt.rows.size(), shown);
+            EXPECT_EQ(counted, shown) << "the count is the rows his list shows";
+            actAs(1, true);
+        }
     }
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
