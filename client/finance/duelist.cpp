@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QToolButton>
+#include <algorithm>
 
 namespace vendrel::client::finance {
 
@@ -100,6 +101,10 @@ const frames::PagedListRegistrar dueList({
 
 } // namespace
 
+// The most days ahead a days setting counts for, as the navigation page's count takes it
+// (a negative setting is 0 days ahead).
+constexpr int kMostDaysAhead = 36500;
+
 QString dueListCondition(int side, int days)
 {
     const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),a.warndate)");
@@ -107,7 +112,7 @@ QString dueListCondition(int side, int days)
                           "or (%2<0))")
         .arg(side)
         .arg(diff)
-        .arg(days);
+        .arg(std::clamp(days, 0, kMostDaysAhead));
 }
 
 } // namespace vendrel::client::finance

@@ -195,7 +195,7 @@ protected:
     qint64 m_source = 0; // one item per source and kind
 };
 
-// The due list of each side over chargeahead 0 and 7: due today or overdue, or within
+// The due list of each side over chargeahead 0, 7 and -3: due today or overdue, or within
 // the days ahead; never settled, audited or dateless items; overdue rows in red.
 TEST_P(FinanceForms, DueListFollowsTheDaysAheadAndTheSide)
 {
@@ -216,6 +216,8 @@ TEST_P(FinanceForms, DueListFollowsTheDaysAheadAndTheSide)
         {0, 0, {"yesterday", "today"}},
         {0, 7, {"yesterday", "today", "in7"}},
         {1, 7, {"payable"}},
+        // A negative setting is 0 days ahead, as the navigation page's count takes it.
+        {0, -3, {"yesterday", "today"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << "/" << c.ahead);
