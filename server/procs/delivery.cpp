@@ -35,7 +35,8 @@
 //   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
 //   removes that while open; while that bill stands, the stock keeper's un-audit of the
 //   order's out bill is refused (the returned units would come in twice).
-// - The sign-in names a signer; without a sign time it is signed at the server's now.
+// - The sign-in names a signer, a member in use who signs receipts (sign); without a
+//   sign time it is signed at the server's now.
 // - Money through the open-item ledger: the shop settlement is a receivable of the
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
 //   the pass of an order with 物流代收 a receivable of the logistics company (44);
@@ -104,6 +105,7 @@ const QString kNoDelivery = QStringLiteral("物流公司不能为空！");
 const QString kNoReason = QStringLiteral("请选择取消原因！");
 const QString kReasonTooLong = QStringLiteral("取消说明太长！");
 const QString kNoSigner = QStringLiteral("签收员不能为空，请重新选择！");
+const QString kUnknownSigner = QStringLiteral("该签收员不存在，请重新选择！");
 const QString kFactQty = QStringLiteral("第%1行退回数量必须在0和已出入库数量之间！");
 const QString kSigned = QStringLiteral("配送单【%1】已签收！");
 const QString kNotSigned = QStringLiteral("配送单【%1】未签收！");
@@ -700,9 +702,13 @@ void signIn(ProcCall &p, const Order &o)
     const RowPacket h =
         p.db.query(QStringLiteral("select coalesce(signmanid, 0), signtime from ex_express where expressid = ?"), {o.id});
     const qint64 signer = h.rows.first().value(0).toLongLong();
-    if (signer <= 0 ||
-        !p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {signer}).toLongLong())
+    if (signer <= 0)
         throw bills::BillRefused(kNoSigner);
+    // The signer is one the 签收员 picker offers: a member in use who signs receipts.
+    if (!p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and useflag = 0 and sign = 1"),
+                     {signer})
+             .toLongLong())
+        throw bills::BillRefused(kUnknownSigner);
     // A sign-in that names no sign time is signed now.
     if (h.rows.first().value(1).isNull())
         p.db.exec(QStringLiteral("update ex_express set signtime = ? where expressid = ?"), {p.now(), o.id});

@@ -45,7 +45,8 @@ protected:
         goods = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('G1', '空调', 100)", {},
                              "goodsid");
         reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
-        signer = acc().insert("insert into aa_staff (tablecode, name) values ('QS', '签收员')", {}, "staffid");
+        signer = acc().insert("insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {},
+                              "staffid");
     }
 
     QStringList inserted(const Row &r) const
@@ -245,6 +246,10 @@ TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
         int state; // -1: refused, the state unchanged
     };
     const QString cancel = QStringLiteral("cancelid=%1,uncomment='不要了'").arg(reason);
+    const qint64 notSigning = acc().insert(
+        "insert into aa_staff (tablecode, name, useflag, sign) values ('QS2', '司机', 0, 0)", {}, "staffid");
+    const qint64 signerLeft = acc().insert(
+        "insert into aa_staff (tablecode, name, useflag, sign) values ('QS3', '离职', 1, 1)", {}, "staffid");
     const Case cases[] = {
         {"dispatch done", [&] { return created(); }, 1, {}, 1},
         {"dispatch done twice", [&] { return inAudit(); }, 1, {}, -1},
@@ -259,28 +264,36 @@ TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
              EXPECT_EQ(signIn(id), QString());
              return id;
          },
-         12, {}, -1},
+         12,
+         {},
+         -1},
         {"back after the shop settlement",
          [&] {
              const qint64 id = inAudit();
              EXPECT_EQ(step(id, 5, "shopamount=10").status, S_OK_);
              return id;
          },
-         12, {}, -1},
+         12,
+         {},
+         -1},
         {"back of an order an installation order was made from",
          [&] {
              const qint64 id = inAudit();
              installedFrom(id, 0);
              return id;
          },
-         12, {}, -1},
+         12,
+         {},
+         -1},
         {"back once that installation order was cancelled",
          [&] {
              const qint64 id = inAudit();
              installedFrom(id, 20);
              return id;
          },
-         12, {}, 0},
+         12,
+         {},
+         0},
         {"pass", [&] { return inAudit(); }, 9, {}, 2},
         {"pass of a cancelled order", [&] { return cancelled(); }, 9, {}, 20},
         {"pass in dispatch", [&] { return created(); }, 9, {}, -1},
@@ -290,18 +303,41 @@ TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
              EXPECT_EQ(step(id, 9).status, S_OK_);
              return id;
          },
-         13, {}, 1},
+         13,
+         {},
+         1},
         {"un-audit of a cancelled order",
          [&] {
              const qint64 id = cancelled();
              EXPECT_EQ(step(id, 9).status, S_OK_);
              return id;
          },
-         13, {}, -1},
+         13,
+         {},
+         -1},
         {"sign-in of a cancelled order", [&] { return cancelled(); }, 3,
          QStringLiteral("signmanid=%1,signtime='2026-03-02 10:00:00'").arg(signer), -1},
         {"sign-in without a signer", [&] { return inAudit(); }, 3, QStringLiteral("signtime='2026-03-02 10:00:00'"),
          -1},
+        {"sign-in twice",
+         [&] {
+             const qint64 id = inAudit();
+             EXPECT_EQ(signIn(id), QString());
+             return id;
+         },
+         3, QStringLiteral("signmanid=%1,signtime='2026-03-03 10:00:00'").arg(signer), -1},
+        // The signer is one the 签收员 picker offers: a member in use who signs receipts.
+        {"sign-in by a member who does not sign", [&] { return inAudit(); }, 3,
+         QStringLiteral("signmanid=%1").arg(notSigning), -1},
+        {"sign-in by a member who left", [&] { return inAudit(); }, 3, QStringLiteral("signmanid=%1").arg(signerLeft),
+         -1},
+        {"shop settlement twice",
+         [&] {
+             const qint64 id = inAudit();
+             EXPECT_EQ(step(id, 5, "shopamount=10").status, S_OK_);
+             return id;
+         },
+         5, QStringLiteral("shopamount=20"), -1},
         {"progress in dispatch", [&] { return created(); }, 11, QStringLiteral("serviceplanremark='在途'"), 0},
         {"progress of the audit desk in dispatch", [&] { return created(); }, 14,
          QStringLiteral("serviceplanremark='在途'"), -1},
@@ -312,12 +348,16 @@ TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
         const qint64 id = c.order();
         const int before = state(id);
         const QVariant planRemark = value(id, "serviceplanremark"), cancelId = value(id, "cancelid");
+        const qint64 signerBefore = value(id, "signmanid").toLongLong();
+        const double shopAmount = value(id, "shopamount").toDouble();
         const Answer a = step(id, c.kind, c.set);
         if (c.state < 0) {
             EXPECT_NE(a.status, S_OK_);
             EXPECT_EQ(state(id), before);
             EXPECT_EQ(value(id, "serviceplanremark"), planRemark) << "a refused step writes none of its text";
             EXPECT_EQ(value(id, "cancelid").toLongLong(), cancelId.toLongLong());
+            EXPECT_EQ(value(id, "signmanid").toLongLong(), signerBefore) << "nor its signer";
+            EXPECT_EQ(value(id, "shopamount").toDouble(), shopAmount) << "nor its amount";
         } else {
             EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
             EXPECT_EQ(state(id), c.state);
