@@ -21,6 +21,8 @@
 //   change procedure keeps it until the step runs, so a save without the step writes
 //   nothing of it.
 // - A save that names the registration time (billdate) gives one.
+// - A text longer than its column (or than the form's byte limit) is refused with the
+//   field's message (a header text) or 输入内容太长，请重新输入！, as the clerk's input.
 // - An id a save writes in the header names a row of its table; a company there is a
 //   customer, shop or logistics company as its column says (kHeaderReferences).
 // - Rows change in state 0 only; each names goods and a store in use and a quantity
@@ -277,6 +279,35 @@ void requireInDispatch(ProcCall &p, qint64 id)
     memo.insert(openKey(id), true);
 }
 
+// The header's texts with the forms' byte limits (GBK: a Chinese character counts two)
+// and their messages.
+struct HeaderText {
+    const char *column;
+    int bytes;
+    const char *message;
+};
+const HeaderText kHeaderTexts[] = {{"linkman", 50, "联系人太长！"},     {"phone", 50, "联系电话太长！"},
+                                   {"adr", 100, "地址太长！"},          {"shopno", 50, "商场单号太长！"},
+                                   {"invoiceno", 50, "发票号码太长！"}, {"carno", 50, "车牌号码太长！"},
+                                   {"myno", 50, "自编号太长！"},        {"remark", 100, "备注内容太长！"}};
+
+// What a text its column cannot hold is refused with: a header text's own message, any
+// other the common one.
+QString tooLongText(const QString &table, const QString &column)
+{
+    if (table.compare(QLatin1String("ex_express"), Qt::CaseInsensitive) == 0)
+        for (const HeaderText &t : kHeaderTexts)
+            if (column.compare(QLatin1String(t.column), Qt::CaseInsensitive) == 0)
+                return QString::fromUtf8(t.message);
+    return kTextTooLong;
+}
+
+// A value the gate marked beyond its column, as the clerk's refusal.
+[[noreturn]] void refuseBeyondColumn(const QString &table, const ValueBeyondColumn &e)
+{
+    throw bills::BillRefused(e.column().isEmpty() ? e.message() : tooLongText(table, e.column()));
+}
+
 // A SET text of a step, typed and limited to the step's columns: the assignments as SQL.
 struct SetList {
     QString sql;
@@ -292,6 +323,11 @@ SetList readSet(ProcCall &p, const QString &table, const QString &text, const QS
         return out;
     auto g = bills::gateOf(p.db);
     const gate::Assignments list = g->assignments(table, text);
+    // A text or number its column cannot hold is the clerk's input, refused as such.
+    if (!list && list.tooLongAt >= 0)
+        throw bills::BillRefused(tooLongText(table, list.tooLongColumn));
+    if (!list && list.tooLargeAt >= 0)
+        throw bills::BillRefused(kNumberTooLarge);
     if (!list)
         throw FragmentRefused(QStringLiteral("SET list refused: ") + list.reason);
     QStringList parts;
@@ -523,17 +559,10 @@ void checkHeader(ProcCall &p, qint64 id)
     const RowPacket h = p.db.query(QStringLiteral("select linkman, phone, adr, shopno, invoiceno, carno, myno, remark, "
                                                   "replaceamount, billtype from ex_express where expressid = ?"),
                                    {id});
-    const auto &r = h.rows.first();
-    struct Limit {
-        int column, bytes;
-        const char *message;
-    };
-    static const Limit limits[] = {{0, 50, "联系人太长！"},   {1, 50, "联系电话太长！"}, {2, 100, "地址太长！"},
-                                   {3, 50, "商场单号太长！"}, {4, 50, "发票号码太长！"}, {5, 50, "车牌号码太长！"},
-                                   {6, 50, "自编号太长！"},   {7, 100, "备注内容太长！"}};
-    for (const Limit &l : limits)
-        if (textWidth(r.value(l.column).toString()) > l.bytes)
-            throw bills::BillRefused(QString::fromUtf8(l.message));
+    const auto &r = h.rows.first(); // the texts in the order of kHeaderTexts
+    for (int i = 0; i < int(std::size(kHeaderTexts)); ++i)
+        if (textWidth(r.value(i).toString()) > kHeaderTexts[i].bytes)
+            throw bills::BillRefused(QString::fromUtf8(kHeaderTexts[i].message));
     const std::optional<Decimal> replace = Decimal::fromStored(r.value(8));
     if (!replace)
         throw bills::BillRefused(kReplaceTooLarge);
@@ -925,8 +954,13 @@ VENDREL_PROCEDURE(ex_createbill)
                 if (const QString why = kEmptiedAmounts.value(cols.names[i].toLower()); !why.isEmpty())
                     throw bills::BillRefused(why);
         const QString code = bills::drawBillCode(p, kCodeSeries);
-        const qint64 id = bills::insertHeader(p, deliveryTables(), {QStringLiteral("billcode"), QStringLiteral("billstate")},
-                                              {code, kDispatch});
+        qint64 id = 0;
+        try {
+            id = bills::insertHeader(p, deliveryTables(), {QStringLiteral("billcode"), QStringLiteral("billstate")},
+                                     {code, kDispatch});
+        } catch (const ValueBeyondColumn &e) {
+            refuseBeyondColumn(QStringLiteral("ex_express"), e);
+        }
         bills::callMemo().insert(openKey(id), true);
         bills::callMemo().insert(createdKey(id), true);
         noteContacts(id, cols.names);
@@ -1002,7 +1036,12 @@ VENDREL_PROCEDURE(ex_editbill)
                     int(p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ?"), {id})
                             .toLongLong()) +
                         1);
-            const qint64 row = bills::insertDetail(p, deliveryTables());
+            qint64 row = 0;
+            try {
+                row = bills::insertDetail(p, deliveryTables());
+            } catch (const ValueBeyondColumn &e) {
+                refuseBeyondColumn(QStringLiteral("ex_expressdetail"), e);
+            }
             auto &memo = bills::callMemo();
             QVariantList fresh = memo.value(freshKey(id)).toList();
             fresh << row;

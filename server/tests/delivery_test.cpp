@@ -1668,3 +1668,52 @@ INSTANTIATE_TEST_SUITE_P(Backends, DeliveryTest, ::testing::Values(db::Backend::
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
+// A text longer than its column holds (a goods row's 备注 takes 100 characters, 进度备注
+// 200) is refused as such, in the registration's rows, the sign-in's rows and a step's
+// SET text: nothing written, nothing in the error log.
+TEST_P(DeliveryTest, ATextBeyondItsColumnIsRefusedAsTooLong)
+{
+    const QString tooLong = QStringLiteral("输入内容太长，请重新输入！");
+    const QString remark101 = QString(101, QChar(0x5907));
+    const qint64 orders = count("select count(*) from ex_express");
+    const int before = logLines();
+    QStringList ins = inserted(Row{});
+    ins[1].replace(QStringLiteral(",''"), QStringLiteral(",'%1'").arg(remark101));
+    Answer a = save(
+        head(0, 1, 0, QStringLiteral("billtype,customerid"), QStringLiteral("0,%1").arg(customer), 1, 0, 0, 0), ins);
+    EXPECT_NE(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), tooLong) << "the registration's row";
+    EXPECT_EQ(count("select count(*) from ex_express"), orders);
+    // A header text beyond its column gets its field's message, as one beyond its bytes.
+    const QString contact51 = QString(51, QLatin1Char('a'));
+    a = save(head(0, 1, 0, QStringLiteral("billtype,customerid,linkman"),
+                  QStringLiteral("0,%1,'%2'").arg(customer).arg(contact51), 1, 0, 0, 0),
+             inserted(Row{}));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("联系人太长！")) << "the registration's header";
+    EXPECT_EQ(count("select count(*) from ex_express"), orders);
+    const qint64 open = created();
+    a = edit(open, QStringLiteral("linkman='%1'").arg(contact51));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("联系人太长！")) << "the editor's header";
+    EXPECT_EQ(value(open, "linkman").toString(), QStringLiteral("张三"));
+
+    const qint64 id = inAudit();
+    const auto signIn = [&](const QString &remark) {
+        return save(head(3, 2, id, {}, QStringLiteral("signmanid=%1").arg(signer), 0, 1, 0, 1), {},
+                    {QStringLiteral("remark='%1'").arg(remark), QString::number(firstRow(id)), "0",
+                     QStringLiteral("expressdetailid=%1").arg(firstRow(id))});
+    };
+    a = signIn(remark101);
+    EXPECT_NE(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), tooLong) << "the sign-in's row";
+    EXPECT_EQ(value(id, "signflag").toInt(), 0);
+    a = step(id, 14, QStringLiteral("serviceplanremark='%1'").arg(QString(201, QChar(0x5728))));
+    EXPECT_NE(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), tooLong) << "a step's SET text";
+    EXPECT_TRUE(value(id, "serviceplanremark").isNull());
+    EXPECT_EQ(logLines(), before);
+
+    // 100 characters are within the column.
+    a = signIn(QString(100, QChar(0x5907)));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(value(id, "signflag").toInt(), 1);
+}
