@@ -421,6 +421,14 @@ QStringList editedColumns(Kind kind)
     return l;
 }
 
+QString tooLongText(Kind kind, const QString &column)
+{
+    for (const ColumnRule &c : rulesOf(kind))
+        if (c.value == Value::Text && column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.message);
+    return QString();
+}
+
 QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value, qint64 orderId)
 {
     const ColumnRule *c = columnOf(kind, column, Use::Editor);

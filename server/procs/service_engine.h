@@ -209,6 +209,9 @@ QStringList editedColumns(Kind kind);
 // kind without such rules, a column outside editedColumns: always). A company the
 // order already names in the column is not asked for its role again.
 QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVariant &value, qint64 orderId);
+// The message of a text column of the kind's registration and editor ("联系人太长！"),
+// for a text the gate found longer than its column; empty for any other column.
+QString tooLongText(Kind kind, const QString &column);
 
 // An order's figure as the desks' commands, the settlement grids (保外结算, 保内结算,
 // 工期结算, 送修结算), the order editor and the registrations caption it

@@ -863,6 +863,14 @@ bool names(const gate::Assignments &list, const char *column)
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text); the serial numbers it
 // sets are filed as kept.
+// The refusal of a list the gate refused: a text longer than its column (named) with
+// the field's message, as one beyond its bytes; anything else kBadChange.
+QString beyondColumn(Kind kind, const QString &column)
+{
+    const QString why = column.isEmpty() ? QString() : tooLongText(kind, column);
+    return why.isEmpty() ? kBadChange : why;
+}
+
 int changeOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();
@@ -879,7 +887,7 @@ int changeOrder(ProcCall &p, Kind kind)
     auto g = gatecache::forConnection(p.db);
     const gate::Assignments list = g->assignments(k.table, p.text(QStringLiteral("@strFldContent")));
     if (!list)
-        return refuseWith(p, kBadChange);
+        return refuseWith(p, beyondColumn(kind, list.tooLongAt >= 0 ? list.tooLongColumn : QString()));
     const QStringList allowed = columnsOf(kind, a->columns);
     QStringList parts;
     QVariantList params;
@@ -1607,7 +1615,7 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     const gate::Fragment row =
         g->insertRow(k.table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent")));
     if (!row)
-        return refuseWith(p, kBadChange);
+        return refuseWith(p, beyondColumn(kind, row.tooLongAt >= 0 ? row.tooLongColumn : QString()));
     for (const QString &n : row.names)
         if (kServerKept.contains(n.toLower()) || n.toLower() == k.key)
             return refuseWith(p, kColumnRefused.arg(n.toLower()));

@@ -133,6 +133,10 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"26 Chinese characters of contact", "linkman", "'" + QString(26, QChar(0x5F20)) + "'", "联系人太长！"},
         {"an attachment of 101 bytes", "affix", "'" + QString(101, QLatin1Char('x')) + "'", "附件内容太长！"},
         {"a face of 51 bytes", "face", "'" + QString(51, QLatin1Char('x')) + "'", "机器外观太长！"},
+        // A text longer than its column too is refused with its field's message.
+        {"51 letters of contact", "linkman", "'" + QString(51, QLatin1Char('x')) + "'", "联系人太长！"},
+        {"a serial number of 101 letters", "sn1", "'" + QString(101, QLatin1Char('x')) + "'", "序列号1太长！"},
+        {"a remark of 501 letters", "remark", "'" + QString(501, QLatin1Char('x')) + "'", "备注太长！"},
         {"a negative time limit", "timelimit", "-1", "【时限】不能小于0！"},
         {"a negative performance point", "performancepoint", "-0.5", "【业绩点】不能小于0！"},
         {"a time limit that rounds beyond its column", "timelimit", "99999999999999.99995",
@@ -151,7 +155,8 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a source kind without its row", "referbilltype", "1", "引用单据不正确！"},
         {"a source row without its kind", "referbillid", "7", "引用单据不正确！"},
         {"an unknown source kind", "referbilltype,referbillid", "2,7", "引用单据不正确！"},
-        {"a delivery row that does not exist", "referbilltype,referbillid", "4,7", "引用的单据明细不存在，请刷新后重试！"},
+        {"a delivery row that does not exist", "referbilltype,referbillid", "4,7",
+         "引用的单据明细不存在，请刷新后重试！"},
         {"a sale row that does not exist", "referbilltype,referbillid", "1,7", "引用的单据明细不存在，请刷新后重试！"},
     };
     const int lines = logLines();
@@ -456,6 +461,8 @@ TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
         {200, "adr='" + QString(101, QLatin1Char('a')) + "'", "地址太长！"},
         {200, "installcontent='" + chinese250 + "x'", "安装内容太长！"},
         {0, "remark='" + chinese250 + "x'", "备注太长！"},
+        {0, "linkman='" + QString(51, QLatin1Char('a')) + "'", "联系人太长！"},
+        {200, "shopno='" + QString(51, QLatin1Char('a')) + "'", "商场单号太长！"},
         {0, QStringLiteral("providerid=%1").arg(customer), "该保内厂商不存在，请重新选择！"},
         {0, QStringLiteral("providerid=%1").arg(infoParty), "该保内厂商不存在，请重新选择！"},
         {0, QStringLiteral("providerinfoid=%1").arg(maker), "该信息费结算对象不存在，请重新选择！"},
