@@ -8,10 +8,11 @@
 //
 // Business rules:
 // - Only the listed columns; ids name an existing row (the customer is required; the
-//   temporary customer is company 1); texts keep the form's byte limits (GBK: a
-//   Chinese character counts two); the time limit and the performance points are
-//   never below 0; the installation class is 0 保外, 1 保内 or 2 免费. A refusal
-//   names the column by the caption the registration and the order editor give it.
+//   temporary customer is company 1), 购买商场 a company marked as a shop; texts keep
+//   the form's byte limits (GBK: a Chinese character counts two); the time limit and
+//   the performance points are never below 0; the installation class is 0 保外,
+//   1 保内 or 2 免费. A refusal names the column by the caption the registration and
+//   the order editor give it.
 // - The installation order editor sets the registration's columns but the quoted row
 //   (never emptying the registration time nor the brand), and its two settlement
 //   companies, each a provider marked for installation in-warranty settlements
@@ -77,7 +78,6 @@ struct ColumnRule {
 };
 
 const char *const kNoCustomerText = "客户名称不能为空，请重新选择！";
-
 // An installation order: its registration's header and machine, and its editor.
 const ColumnRule kInstallColumns[] = {
     {.name = "installmodeid", .value = Value::Id, .refTable = "aa_installmode"},
@@ -113,7 +113,7 @@ const ColumnRule kInstallColumns[] = {
     {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！"},
     {.name = "installcontent", .value = Value::Text, .limit = 500, .message = "安装内容太长！"},
     {.name = "affix", .value = Value::Text, .limit = 100, .message = "附件内容太长！"},
-    {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid"},
+    {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid", .roleWhere = "shop <> 0"},
     {.name = "shopno", .value = Value::Text, .limit = 50, .message = "商场单号太长！"},
     {.name = "buydate", .value = Value::Date},
     {.name = "buyinvoiceno", .value = Value::Text, .limit = 50, .message = "发票号码太长！"},

@@ -21,7 +21,8 @@ class InstallCreateTest : public MethodTest {
 protected:
     void prepare() override
     {
-        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        shop = acc().insert("insert into aa_company (name, shop) values ('商场甲', 1)", {}, "companyid");
         brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
         ASSERT_EQ(acc().insert("insert into aa_cancel (name) values ('原因')", {}, "cancelid"), 1);
         machine = acc().insert("insert into aa_goods (name, goodsflag) values ('空调', 1)", {}, "goodsid");
@@ -89,7 +90,7 @@ protected:
         return id;
     }
 
-    qint64 customer = 0, brand = 0, machine = 0;
+    qint64 customer = 0, shop = 0, brand = 0, machine = 0;
 };
 
 TEST_P(InstallCreateTest, StoresTheRegistrationsColumnsTyped)
@@ -152,6 +153,9 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a machine type that does not exist", "repairtypeid", "9999", "【机器类别】所选的记录不存在，请刷新后重试！"},
         {"a model that does not exist", "repairmodalid", "9999", "【机器型号】所选的记录不存在，请刷新后重试！"},
         {"a shop that does not exist", "shopid", "9999", "【购买商场】所选的记录不存在，请刷新后重试！"},
+        // 购买商场 is a company the box offers: a shop.
+        {"a company that is no shop", "shopid", QString::number(customer),
+         "【购买商场】所选的记录不存在，请刷新后重试！"},
         {"a source kind without its row", "referbilltype", "1", "引用单据不正确！"},
         {"a source row without its kind", "referbillid", "7", "引用单据不正确！"},
         {"an unknown source kind", "referbilltype,referbillid", "2,7", "引用单据不正确！"},
@@ -173,6 +177,10 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_EQ(a.result.value(0), c.message);
     }
+    // The walk-in customer and a shop are taken.
+    Answer made = create({{QStringLiteral("customerid,billtype,shopid"), QStringLiteral("1,0,%1").arg(shop)}});
+    EXPECT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    acc().exec("delete from is_install");
     // Without a customer nothing is made either.
     Answer a = call(ISRP_CreateBill, {texts({"0", "1", "1"}), texts({"billtype"}), texts({"0"}), QVariant()});
     EXPECT_EQ(a.result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
@@ -454,6 +462,7 @@ TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
         {200, "billtype=null", "安装类别不正确！"},
         {0, "customerid=null", "客户名称不能为空，请重新选择！"},
         {0, "customerid=999999", "【客户名称】所选的记录不存在"},
+        {0, QStringLiteral("shopid=%1").arg(customer), "【购买商场】所选的记录不存在"},
         {200, "brandid=999999", "【机器品牌】所选的记录不存在"},
         {200, "sourceid=999999", "【单据来源】所选的记录不存在"},
         {0, "installmodeid=999999", "【安装方式】所选的记录不存在"},
