@@ -754,7 +754,7 @@ bool BillForm::save(bool audit)
         if (m_decl.answered)
             m_decl.answered(*this, audit, a);
     }
-    if (!reportWrite(this, a, kSaveFailed))
+    if (!reportWrite(this, a, m_decl.failedText.isEmpty() ? kSaveFailed : m_decl.failedText))
         return false;
     if (m_id == 0)
         m_id = a.number(2);

@@ -739,6 +739,9 @@ struct BillDecl {
     // "审核成功！"), for bills whose audit has a name of its own (确定).
     QString auditCaption;
     QString auditedText;
+    // The message of a save or audit whose request failed on its way (no answer of the
+    // server); empty: "保存失败！".
+    QString failedText;
     // Entry: one bill per opening (a form opened modally from a desk): after the
     // message and the print the form closes with "Changed" set instead of a new bill.
     bool closeAfterSave = false;

@@ -178,6 +178,7 @@ BillDecl signIn()
                     f.setProperty("Confirmed", true);
             },
         .auditCaption = "确定(&O)",
+        .failedText = "回单签收失败！",
     };
 }
 

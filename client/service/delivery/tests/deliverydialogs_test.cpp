@@ -308,6 +308,34 @@ TEST_P(DeliveryDialogs, TheSignInSendsWhatChanged)
         1);
 }
 
+// A sign-in whose request fails on its way says 回单签收失败！ and stays open, unconfirmed;
+// sent again once the server is back, it is taken.
+TEST_P(DeliveryDialogs, ALostSignInSaysSoAndStaysOpen)
+{
+    const qint64 signer = server->insert(
+        "insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {}, "staffid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    const qint64 id = order("PS-L", 1);
+    goodsRow(id, goods);
+    auto f = make<frames::BillForm>("TForm_EX_Signin", {{"ExpressId", id}}, true);
+    QApplication::processEvents();
+    ASSERT_TRUE(f);
+    f->picker("signmanid")->setChosen(signer, QStringLiteral("签收员"));
+    server->stop();
+    h.clear();
+    trigger(f.get(), "audit");
+    EXPECT_EQ(h.texts(), QStringList{"回单签收失败！"});
+    EXPECT_FALSE(f->property("Confirmed").toBool());
+    server->restart();
+    QString why;
+    ASSERT_TRUE(server->login(*session, vendrel::client::testing::LiveServer::kAdministrator,
+                              vendrel::client::testing::LiveServer::kAdminPassword, &why))
+        << why.toStdString();
+    trigger(f.get(), "audit");
+    EXPECT_TRUE(f->property("Confirmed").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select signflag from ex_express where expressid = ?", {id}), 1);
+}
+
 // Enter in the sign time goes on to the signer, and in the arrival time on to 确定.
 TEST_P(DeliveryDialogs, TheSignInsEnterEndsOnConfirm)
 {
