@@ -45,6 +45,7 @@ constexpr int kSeries = 42;
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kBadType = QStringLiteral("单据类型错误！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kNoRecord = QStringLiteral("序列号记录不存在，请刷新后重试！");
 const QString kNoMovement = QStringLiteral("引用的业务明细不存在或未审核！");
@@ -402,8 +403,14 @@ int audit(ProcCall &p)
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         const Head h = head(p, id);
-        if (h.state != 0)
-            return 0; // audited by the check step of its save
+        // The check step of a save audits the bill, and the save's audit step that follows
+        // finds it audited by this very call; a bill audited before is refused.
+        const QString auditedNow = QStringLiteral("st_goodssn.audited:%1").arg(id);
+        if (h.state != 0) {
+            if (bills::callMemo().contains(auditedNow))
+                return 0;
+            throw bills::BillRefused(kAlreadyAudited);
+        }
         // The database's column counts characters on PostgreSQL and nothing on SQLite.
         if (textWidth(h.remark) > kRemarkBytes)
             throw bills::BillRefused(kRemarkTooLong);
@@ -427,6 +434,7 @@ int audit(ProcCall &p)
         }
         p.db.exec(QStringLiteral("update st_goodssn set billstate = 1, empid = ?, empdate = ? where goodssnid = ?"),
                   {p.session ? actingOperator(*p.session) : -1, p.now(), id});
+        bills::callMemo().insert(auditedNow, true);
         return 0;
     });
 }

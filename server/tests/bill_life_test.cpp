@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The life of a bill of every family and kind the bill registry knows, as a hostile
+// client drives it through the real methods on both backends: an audited bill takes no
+// change of its header or rows, no second audit and no delete; a bill that is not
+// audited takes no un-audit; each refusal answers a clear message, changes nothing and
+// writes nothing to the error log.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+// One family and kind: its header and rows, the area and the kinds of its un-audit and
+// delete (AA_NoPassDelBill; -1: it has none), and the state of an audited bill.
+struct Kind {
+    const char *what;
+    int family, kind;
+    const char *header, *key, *detail;
+    int area, unauditKind, deleteKind;
+    int audited;
+    const char *columns = "", *values = ""; // what the header needs besides its code and state
+};
+
+const Kind kKinds[] = {
+    {"采购订单", 0, 0, "pp_order", "orderid", "pp_orderdetail", 0, 0, 0, 1},
+    {"采购入库单", 0, 1, "pp_purchase", "purchaseid", "pp_purchasedetail", 0, 1, 1, 1},
+    {"销售订单", 1, 0, "ss_order", "orderid", "ss_orderdetail", 1, 0, 0, 1},
+    {"销售出库单", 1, 1, "ss_sale", "saleid", "ss_saledetail", 1, 1, 1, 1},
+    {"销售对账单", 1, 2, "ss_checkaccount", "checkaccountid", "ss_checkaccountdetail", 1, 2, 2, 1},
+    {"出入库单", 2, 0, "st_inout", "inoutid", "st_inoutdetail", 2, 0, 0, 1},
+    {"调拨单", 2, 1, "st_allot", "allotid", "st_allotdetail", 2, 1, 1, 1},
+    {"盘点单", 2, 2, "st_bal", "balid", "st_baldetail", 2, 2, 2, 1},
+    {"拆卸组合单", 2, 3, "st_discombin", "discombinid", "st_discombindetail", 2, 3, 3, 1},
+    {"报废翻新单", 2, 4, "st_disrecondition", "disreconditionid", "st_disreconditiondetail", 2, 4, 4, 1},
+    {"调价单", 2, 5, "st_adjust", "adjustid", "st_adjustdetail", 2, 5, 5, 1},
+    {"废品处理单", 2, 6, "st_wastemanage", "wastemanageid", "st_wastemanagedetail", 2, 6, 6, 1},
+    {"缺货登记", 2, 7, "st_shortstock", "shortstockid", "st_shortstockdetail", 2, 7, 7, 1},
+    {"领用单", 2, 8, "st_draw", "drawid", "st_drawdetail", 2, 8, 8, 1},
+    {"序列号单", 2, 9, "st_goodssn", "goodssnid", "st_goodssn1detail", 2, -1, -1, 1},
+    {"资产入库单", 2, 10, "st_assetsin", "assetsinid", "st_assetsindetail", 2, 10, 10, 1},
+    {"资产借用归还单", 2, 11, "st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail", 2, 11, 11, 1},
+    {"调拨申请单", 2, 12, "st_applyallot", "applyallotid", "st_applyallotdetail", 2, 14, 14, 1},
+    {"收款单", 3, 0, "ac_cash", "cashid", "ac_cashdetail", 3, 0, 0, 1},
+    {"付款单", 3, 1, "ac_cash", "cashid", "ac_cashdetail", 3, 1, 1, 1, "billtype", "1"},
+    {"补充返利单", 3, 2, "ac_rebate", "rebateid", "", 3, 2, 2, 1},
+    {"工程单", 7, 0, "ep_engineering", "engineeringid", "ep_engineeringdetail", 4, 0, 0, 1},
+    {"促销方案", 8, 0, "sp_promotionplan", "promotionplanid", "sp_promotionplandetail", 5, 1, 2, 1},
+    {"合同", 9, 0, "oa_draftcontract", "draftcontractid", "oa_draftcontractdetail", 6, 1, 2, 1},
+};
+
+class BillLifeTest : public MethodTest {
+protected:
+    Answer save(const Kind &k, int mode, qint64 id, const QString &values, int audit, QStringList ins = {},
+                QStringList del = {})
+    {
+        const QStringList head = {QString::number(k.family),
+                                  QString::number(k.kind),
+                                  QString::number(mode),
+                                  QString::number(id),
+                                  QString::fromLatin1(k.key),
+                                  QString(),
+                                  values,
+                                  QString::number(ins.size() / 5),
+                                  "0",
+                                  QString::number(del.size()),
+                                  "57",
+                                  QString::number(audit),
+                                  ""};
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts(del << QString()), QVariant()}, 4);
+    }
+    Answer noPassDel(const Kind &k, int operation, int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {QString::number(k.area), QString::number(operation), QString::number(kind),
+                                         QString::number(id), "57"});
+    }
+    qint64 bill(const Kind &k, int state)
+    {
+        static int n = 0;
+        QString columns = QStringLiteral("billcode, billstate, remark");
+        QString values = QStringLiteral("?, ?, '原备注'");
+        if (*k.columns) {
+            columns += QStringLiteral(", ") + QString::fromLatin1(k.columns);
+            values += QStringLiteral(", ") + QString::fromLatin1(k.values);
+        }
+        return acc().insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(k.header, columns, values),
+                            {QStringLiteral("LIFE-%1").arg(++n), state}, k.key);
+    }
+    QString remark(const Kind &k, qint64 id)
+    {
+        return acc().scalar(QStringLiteral("select remark from %1 where %2 = ?").arg(k.header, k.key), {id}).toString();
+    }
+    int state(const Kind &k, qint64 id)
+    {
+        return acc().scalar(QStringLiteral("select billstate from %1 where %2 = ?").arg(k.header, k.key), {id}).toInt();
+    }
+    // A refusal: a failed call with a message of its own, and no error-log line.
+    void expectRefused(const Answer &a, int linesBefore, const char *what)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(a.status, E_FAIL_) << a.result.value(0).toStdString();
+        const QString m = a.result.value(0);
+        EXPECT_FALSE(m.isEmpty());
+        for (const char *generic : {"保存失败！", "审核失败！", "删除失败！", "反审核失败！"})
+            EXPECT_NE(m, QString::fromUtf8(generic)) << "a refusal without its reason";
+        EXPECT_EQ(logLines(), linesBefore) << fx->errorLogLines().join('\n').toStdString();
+    }
+};
+
+TEST_P(BillLifeTest, AnAuditedBillTakesNoChangeAuditOrDeleteAndAnOpenOneNoUnaudit)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        const qint64 id = bill(k, k.audited);
+        const int lines = logLines();
+
+        expectRefused(save(k, 2, id, "remark='改过'", 0), lines, "header change");
+        expectRefused(save(k, 0, id, QString(), 0, {"remark", "'新行'", "x=0", "", "x"}), lines, "row insert");
+        if (*k.detail)
+            expectRefused(save(k, 0, id, QString(), 0, {}, {QStringLiteral("%1=%2").arg(k.key).arg(id)}), lines,
+                          "row delete");
+        expectRefused(save(k, 0, id, QString(), 1), lines, "second audit");
+        if (k.deleteKind >= 0)
+            expectRefused(noPassDel(k, 1, k.deleteKind, id), lines, "delete");
+        EXPECT_EQ(remark(k, id), QStringLiteral("原备注"));
+        EXPECT_EQ(state(k, id), k.audited);
+
+        const qint64 open = bill(k, 0);
+        if (k.unauditKind >= 0)
+            expectRefused(noPassDel(k, 0, k.unauditKind, open), lines, "un-audit of an open bill");
+        EXPECT_EQ(state(k, open), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BillLifeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
