@@ -25,6 +25,7 @@ struct Kind {
     int area, unauditKind, deleteKind;
     int audited;
     const char *columns = "", *values = ""; // what the header needs besides its code and state
+    bool audits = true;                     // false: the kind's audit is a step of its own (a delivery order's)
 };
 
 const Kind kKinds[] = {
@@ -52,6 +53,8 @@ const Kind kKinds[] = {
     {"工程单", 7, 0, "ep_engineering", "engineeringid", "ep_engineeringdetail", 4, 0, 0, 1},
     {"促销方案", 8, 0, "sp_promotionplan", "promotionplanid", "sp_promotionplandetail", 5, 1, 2, 1},
     {"合同", 9, 0, "oa_draftcontract", "draftcontractid", "oa_draftcontractdetail", 6, 1, 2, 1},
+    {"送货单（审核中）", 4, 0, "ex_express", "expressid", "ex_expressdetail", -1, -1, -1, 1, "", "", false},
+    {"送货单（已完成）", 4, 0, "ex_express", "expressid", "ex_expressdetail", -1, -1, -1, 2, "", "", false},
 };
 
 class BillLifeTest : public MethodTest {
@@ -125,7 +128,8 @@ TEST_P(BillLifeTest, AnAuditedBillTakesNoChangeAuditOrDeleteAndAnOpenOneNoUnaudi
         if (*k.detail)
             expectRefused(save(k, 0, id, QString(), 0, {}, {QStringLiteral("%1=%2").arg(k.key).arg(id)}), lines,
                           "row delete");
-        expectRefused(save(k, 0, id, QString(), 1), lines, "second audit");
+        if (k.audits)
+            expectRefused(save(k, 0, id, QString(), 1), lines, "second audit");
         if (k.deleteKind >= 0)
             expectRefused(noPassDel(k, 1, k.deleteKind, id), lines, "delete");
         EXPECT_EQ(remark(k, id), QStringLiteral("原备注"));
@@ -135,6 +139,91 @@ TEST_P(BillLifeTest, AnAuditedBillTakesNoChangeAuditOrDeleteAndAnOpenOneNoUnaudi
         if (k.unauditKind >= 0)
             expectRefused(noPassDel(k, 0, k.unauditKind, open), lines, "un-audit of an open bill");
         EXPECT_EQ(state(k, open), 0);
+    }
+}
+
+// A new bill's state, code and auditor are the server's, whatever the header sends.
+TEST_P(BillLifeTest, ANewBillTakesNoStateCodeOrAuditorFromTheClient)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        for (const char *column : {"billstate", "billcode", "empid"}) {
+            SCOPED_TRACE(column);
+            const QString value = QString::fromLatin1(column) == QLatin1String("billcode") ? "'FORGED'" : "1";
+            QStringList head = {QString::number(k.family),
+                                QString::number(k.kind),
+                                "1",
+                                "0",
+                                QString::fromLatin1(k.key),
+                                QStringLiteral("%1,remark").arg(QLatin1String(column)),
+                                QStringLiteral("%1,'伪造'").arg(value),
+                                "0",
+                                "0",
+                                "0",
+                                "57",
+                                "0",
+                                ""};
+            if (*k.columns) {
+                head[5] += QLatin1Char(',') + QString::fromLatin1(k.columns);
+                head[6] += QLatin1Char(',') + QString::fromLatin1(k.values);
+            }
+            const Answer a = call(
+                AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
+            const QString forged =
+                QStringLiteral("select count(*) from %1 where remark = '伪造' and (billstate <> 0 or "
+                               "billcode = 'FORGED' or coalesce(empid, 0) <> 0)")
+                    .arg(k.header);
+            EXPECT_EQ(count(forged), 0) << a.result.value(0).toStdString();
+            acc().exec(QStringLiteral("delete from %1 where remark = '伪造'").arg(k.header));
+        }
+    }
+}
+
+// A bill deleted meanwhile (or any id a client names) is refused as gone at every step.
+TEST_P(BillLifeTest, EveryStepOfABillNotOnFileIsRefusedWithItsReason)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        const qint64 gone = bill(k, 0);
+        acc().exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.header, k.key), {gone});
+        const int lines = logLines();
+        expectRefused(save(k, 2, gone, "remark='改过'", 0), lines, "header change");
+        expectRefused(save(k, 0, gone, QString(), 0, {"remark", "'新行'", "x=0", "", "x"}), lines, "row insert");
+        if (k.audits)
+            expectRefused(save(k, 0, gone, QString(), 1), lines, "audit");
+        if (k.deleteKind >= 0)
+            expectRefused(noPassDel(k, 1, k.deleteKind, gone), lines, "delete");
+        if (k.unauditKind >= 0)
+            expectRefused(noPassDel(k, 0, k.unauditKind, gone), lines, "un-audit");
+    }
+}
+
+// The generic row writes name any table: a bill's header and rows are written only
+// through the bill's own steps.
+TEST_P(BillLifeTest, TheGenericRowWritesLeaveABillAlone)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        const qint64 id = bill(k, k.audited);
+        const QString byId = QStringLiteral("%1=%2").arg(k.key).arg(id);
+        Answer a = simple(AA_Update1, {k.header, "remark='改过'", "", "", byId, "0"});
+        EXPECT_EQ(a.status, E_FAIL_) << "AA_Update1 of the header";
+        a = simple(AA_Update1, {k.header, "billstate=0", "", "", byId, "0"});
+        EXPECT_EQ(a.status, E_FAIL_) << "AA_Update1 of the state";
+        a = simple(AA_Delete1, {k.header, byId});
+        EXPECT_EQ(a.status, E_FAIL_) << "AA_Delete1 of the header";
+        a = simple(AA_Insert1, {k.header, "billcode,billstate", "'GEN-1',1", "", "", k.key});
+        EXPECT_EQ(a.status, E_FAIL_) << "AA_Insert1 of a header";
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where billcode = 'GEN-1'").arg(k.header)), 0);
+        if (*k.detail) {
+            a = simple(AA_Insert1, {k.detail, k.key, QString::number(id), "", "", ""});
+            EXPECT_EQ(a.status, E_FAIL_) << "AA_Insert1 of a row";
+            a = simple(AA_Delete1, {k.detail, byId});
+            EXPECT_EQ(a.status, E_FAIL_) << "AA_Delete1 of the rows";
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.detail, k.key), {id}), 0);
+        }
+        EXPECT_EQ(remark(k, id), QStringLiteral("原备注"));
+        EXPECT_EQ(state(k, id), k.audited);
     }
 }
 
