@@ -7,6 +7,7 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -228,6 +229,193 @@ TEST_P(BillLifeTest, TheGenericRowWritesLeaveABillAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillLifeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+// Real bills through their whole life: saved and audited, un-audited, deleted. What the
+// audit left (stock lines, open items, generated stock bills, the stock itself) goes with
+// the un-audit, and the delete leaves no row of the bill behind.
+class BillLivesTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        good = acc().insert("insert into aa_store (name, typeflag) values ('良品仓', 0)", {}, "storeid");
+        good2 = acc().insert("insert into aa_store (name, typeflag) values ('二号仓', 0)", {}, "storeid");
+        waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, costprice, lowprice, highsubsidy, prebatesflag, "
+                             "prebatesamount) values ('K1', '空调', 60, 100, 100, 1, 5)",
+                             {}, "goodsid");
+        provider = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        const qint64 account =
+            acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account}, "chargetypeid");
+        // Stock to move: 20 at 50 in each store.
+        for (qint64 store : {good, good2, waste})
+            ASSERT_EQ(make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-01',57,0",
+                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,20,50,0,0").arg(goods).arg(store)})
+                          .status,
+                      S_OK_)
+                << log();
+    }
+    std::string log() { return fx->errorLogLines().join('\n').toStdString(); }
+    // A new bill of one row, audited when audit is 1.
+    Answer make(int family, int kind, const char *key, int audit, const QString &cols, const QString &vals,
+                const QStringList &row, const QString &twelve = "0")
+    {
+        const QString k = QString::fromLatin1(key);
+        const QString rowKey = k.chopped(2) + QStringLiteral("detailid");
+        return call(AA_EditBill,
+                    {texts({QString::number(family), QString::number(kind), "1", "0", k, cols, vals, "1", "0", "0",
+                            "57", QString::number(audit), twelve}),
+                     texts({row.value(0), row.value(1), rowKey + "=0", "", rowKey, ""}), texts({QString()}),
+                     texts({QString()}), QVariant()},
+                    4);
+    }
+    Answer make(int kind, const char *key, int audit, const QString &cols, const QString &vals, const QStringList &row)
+    {
+        return make(2, kind, key, audit, cols, vals, row);
+    }
+    QStringList stock()
+    {
+        QStringList out;
+        for (qint64 store : {good, good2, waste})
+            out << acc()
+                       .scalar("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and storeid = ?",
+                               {goods, store})
+                       .toString();
+        return out;
+    }
+    qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0;
+};
+
+TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
+{
+    const QString g = QString::number(goods);
+    const struct Life {
+        const char *what;
+        int family, kind, area;
+        const char *header, *key, *detail;
+        std::function<Answer()> make;
+    } lives[] = {
+        {"出库单", 2, 0, 2, "st_inout", "inoutid", "st_inoutdetail",
+         [&] {
+             return make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-02',57,1",
+                         {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                          QStringLiteral("%1,%2,3,0,0,0").arg(g).arg(good)});
+         }},
+        {"调拨单", 2, 1, 2, "st_allot", "allotid", "st_allotdetail",
+         [&] {
+             return make(1, "allotid", 1, "billdate,opid,billtype,outstoreid,instoreid",
+                         QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(good2),
+                         {"goodsid,qty,price,goodsamount,referbilltype,referbillid", g + ",3,0,0,0,0"});
+         }},
+        {"盘点单", 2, 2, 2, "st_bal", "balid", "st_baldetail",
+         [&] {
+             return make(2, "balid", 1, "billdate,opid,billtype,storeid",
+                         QStringLiteral("'2024-06-02',57,0,%1").arg(good),
+                         {"goodsid,qty,accqty,price,plqty,plamount", g + ",23,20,50,3,150"});
+         }},
+        {"报废翻新单", 2, 4, 2, "st_disrecondition", "disreconditionid", "st_disreconditiondetail",
+         [&] {
+             return make(4, "disreconditionid", 1, "billdate,opid,billtype,outstoreid,instoreid",
+                         QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(waste),
+                         {"goodsid,qty,price,goodsamount", g + ",2,0,0"});
+         }},
+        {"调价单", 2, 5, 2, "st_adjust", "adjustid", "st_adjustdetail",
+         [&] {
+             return make(5, "adjustid", 1, "billdate,opid,disc", "'2024-06-02',57,0.9",
+                         {"goodsid,accqty,oldprice,disc,newprice,plamount", g + ",60,50,0.9,45,-300"});
+         }},
+        {"废品处理单", 2, 6, 2, "st_wastemanage", "wastemanageid", "st_wastemanagedetail",
+         [&] {
+             return make(6, "wastemanageid", 1, "billdate,opid,providerid,storeid",
+                         QStringLiteral("'2024-06-02',57,%1,%2").arg(provider).arg(waste),
+                         {"goodsid,qty,price,goodsamount", g + ",4,3,999"});
+         }},
+        {"采购入库单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
+         [&] {
+             return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
+                         QStringLiteral("'2024-06-02',57,0,%1,99999").arg(provider),
+                         {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
+                          "rebatesamount,pull,referqty,referbilltype,referbillid",
+                          QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
+         }},
+        {"采购退货单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
+         [&] {
+             return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
+                         QStringLiteral("'2024-06-02',57,1,%1,99999").arg(provider),
+                         {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
+                          "rebatesamount,pull,referqty,referbilltype,referbillid",
+                          QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
+         }},
+        {"零售出库单", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
+         [&] {
+             return make(1, 1, "saleid", 1, "billtype,saletype,billdate,typeflag,opid,customerid",
+                         QStringLiteral("0,0,'2024-06-02',0,57,%1").arg(customer),
+                         {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
+                          "deliver,typeflag",
+                          QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
+         }},
+    };
+    for (const Life &l : lives) {
+        SCOPED_TRACE(l.what);
+        const QStringList before = stock();
+        const int lines = logLines();
+        const Answer made = l.make();
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log();
+        const qint64 id = made.result.value(2).toLongLong();
+        const QString code = made.result.value(1);
+        ASSERT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(l.header, l.key), {id}), 1);
+        // A generated in/out bill audited by the stock keeper moves the stock; it is
+        // un-audited again before its source.
+        const qint64 generated =
+            acc()
+                .scalar("select coalesce(max(inoutid), 0) from st_inout where referbillid = ? and referbilltype > 0",
+                        {id})
+                .toLongLong();
+        if (generated > 0) {
+            const Answer a = call(
+                AA_EditBill,
+                {texts({"2", "0", "0", QString::number(generated), "inoutid", "", "", "0", "0", "0", "57", "1", ""}),
+                 texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                4);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
+            EXPECT_NE(stock(), before) << "the generated bill moved the stock";
+            const Answer refused = simple(
+                AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind), QString::number(id), "57"});
+            EXPECT_EQ(refused.status, E_FAIL_) << "un-audit of a bill whose stock bill is audited";
+            ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(generated), "57"}).status, S_OK_)
+                << log();
+        } else if (l.kind != 5) {
+            EXPECT_NE(stock(), before) << "the audit moved the stock";
+        }
+
+        const Answer undone = simple(
+            AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind), QString::number(id), "57"});
+        ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString() << log();
+        EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(l.header, l.key), {id}), 0);
+        EXPECT_EQ(count("select count(*) from st_stockjournal where family = ? and kind = ? and billid = ?",
+                        {l.family, l.kind, id}),
+                  0)
+            << "stock lines of the un-audited bill";
+        EXPECT_EQ(count("select count(*) from ac_counteract where billcode = ?", {code}), 0) << "its open items";
+        EXPECT_EQ(count("select count(*) from st_inout where referbillid = ? and referbilltype > 0", {id}), 0)
+            << "its generated stock bill";
+        EXPECT_EQ(stock(), before) << "the stock back as it was";
+
+        const Answer removed = simple(
+            AA_NoPassDelBill, {QString::number(l.area), "1", QString::number(l.kind), QString::number(id), "57"});
+        ASSERT_EQ(removed.status, S_OK_) << removed.result.value(0).toStdString() << log();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(l.header, l.key), {id}), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(l.detail, l.key), {id}), 0);
+        EXPECT_EQ(count("select count(*) from ac_counteract where billcode = ?", {code}), 0);
+        EXPECT_EQ(stock(), before);
+        EXPECT_EQ(logLines(), lines) << log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BillLivesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
