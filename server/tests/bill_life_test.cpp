@@ -61,13 +61,13 @@ const Kind kKinds[] = {
 class BillLifeTest : public MethodTest {
 protected:
     Answer save(const Kind &k, int mode, qint64 id, const QString &values, int audit, QStringList ins = {},
-                QStringList del = {})
+                QStringList del = {}, const QString &key = {})
     {
         const QStringList head = {QString::number(k.family),
                                   QString::number(k.kind),
                                   QString::number(mode),
                                   QString::number(id),
-                                  QString::fromLatin1(k.key),
+                                  key.isEmpty() ? QString::fromLatin1(k.key) : key,
                                   QString(),
                                   values,
                                   QString::number(ins.size() / 5),
@@ -180,6 +180,25 @@ TEST_P(BillLifeTest, ANewBillTakesNoStateCodeOrAuditorFromTheClient)
     }
 }
 
+// The header's key column names where a new row takes its bill's id: a row of another
+// column's naming belongs to no bill, and is never written.
+TEST_P(BillLifeTest, ARowIsWrittenOnlyForItsBill)
+{
+    for (const Kind &k : kKinds) {
+        if (!*k.detail)
+            continue;
+        SCOPED_TRACE(k.what);
+        const qint64 id = bill(k, 0);
+        for (const char *key : {"remark", "qty", "goodsid"}) {
+            SCOPED_TRACE(key);
+            save(k, 0, id, QString(), 0, {"goodsid,qty", "1,1", "x=0", "", "x"}, {}, QString::fromLatin1(key));
+            EXPECT_EQ(
+                count(QStringLiteral("select count(*) from %1 where coalesce(%2, 0) <> ?").arg(k.detail, k.key), {id}),
+                0);
+        }
+    }
+}
+
 // A bill deleted meanwhile (or any id a client names) is refused as gone at every step.
 TEST_P(BillLifeTest, EveryStepOfABillNotOnFileIsRefusedWithItsReason)
 {
@@ -248,7 +267,8 @@ protected:
         customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
         const qint64 account =
             acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
-        acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account}, "chargetypeid");
+        method = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                              "chargetypeid");
         // Stock to move: 20 at 50 in each store.
         for (qint64 store : {good, good2, waste})
             ASSERT_EQ(make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-01',57,0",
@@ -286,7 +306,13 @@ protected:
                        .toString();
         return out;
     }
-    qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0;
+    // The money on the accounts and what partners owe and are owed.
+    QString money()
+    {
+        return acc().scalar("select coalesce(sum(amount), 0) from ac_accountjournal").toString() + QLatin1Char('/') +
+               acc().scalar("select coalesce(sum(ar), 0) - coalesce(sum(ap), 0) from aa_company").toString();
+    }
+    qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0, method = 0;
 };
 
 TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
@@ -357,10 +383,32 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                           "deliver,typeflag",
                           QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
          }},
+        {"工程单（预收款）", 7, 0, 4, "ep_engineering", "engineeringid", "ep_engineeringdetail",
+         [&] {
+             return make(
+                 7, 0, "engineeringid", 1,
+                 "billdate,customerid,contract,payamount,chargetypeid,chargedate,startdate,enddate",
+                 QStringLiteral("'2026-03-01',%1,'HT-1',300,%2,'2026-03-01','2026-03-01','2026-06-30'")
+                     .arg(customer)
+                     .arg(method),
+                 {"storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver",
+                  QStringLiteral("%1,%2,2,500,1,0.17,1,1,0,1,0").arg(good).arg(g)},
+                 "");
+         }},
+        {"零售出库单（现结）", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
+         [&] {
+             return make(1, 1, "saleid", 1,
+                         "billtype,saletype,billdate,typeflag,opid,customerid,payamount,chargetypeid,chargedate",
+                         QStringLiteral("0,0,'2024-06-02',0,57,%1,100,%2,'2024-06-02'").arg(customer).arg(method),
+                         {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
+                          "deliver,typeflag",
+                          QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
+         }},
     };
     for (const Life &l : lives) {
         SCOPED_TRACE(l.what);
         const QStringList before = stock();
+        const QString moneyBefore = money();
         const int lines = logLines();
         const Answer made = l.make();
         ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log();
@@ -387,10 +435,12 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
             EXPECT_EQ(refused.status, E_FAIL_) << "un-audit of a bill whose stock bill is audited";
             ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(generated), "57"}).status, S_OK_)
                 << log();
-        } else if (l.kind != 5) {
+        } else if (l.family == 2 && l.kind != 5) {
             EXPECT_NE(stock(), before) << "the audit moved the stock";
         }
 
+        if (l.family != 2)
+            EXPECT_NE(money(), moneyBefore) << "the audit posted what is owed";
         const Answer undone = simple(
             AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind), QString::number(id), "57"});
         ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString() << log();
@@ -403,6 +453,7 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
         EXPECT_EQ(count("select count(*) from st_inout where referbillid = ? and referbilltype > 0", {id}), 0)
             << "its generated stock bill";
         EXPECT_EQ(stock(), before) << "the stock back as it was";
+        EXPECT_EQ(money(), moneyBefore) << "the accounts and balances back as they were";
 
         const Answer removed = simple(
             AA_NoPassDelBill, {QString::number(l.area), "1", QString::number(l.kind), QString::number(id), "57"});
