@@ -269,6 +269,13 @@ protected:
             acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         method = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
                               "chargetypeid");
+        const qint64 type = acc().insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                         "('办公设备', 'A', '0001', -1)",
+                                         {}, "assetstypeid");
+        asset = acc().insert("insert into st_assets (tablecode, name, fullname, assetstypeid) values "
+                             "('ZC-PC', '电脑', '电脑', ?)",
+                             {type}, "assetsid");
+        staff = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
         // Stock to move: 20 at 50 in each store.
         for (qint64 store : {good, good2, waste})
             ASSERT_EQ(make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-01',57,0",
@@ -304,6 +311,9 @@ protected:
                        .scalar("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and storeid = ?",
                                {goods, store})
                        .toString();
+        // The assets in store and on loan.
+        out << acc().scalar("select coalesce(instock, 0) from st_assets where assetsid = ?", {asset}).toString()
+            << acc().scalar("select coalesce(outstock, 0) from st_assets where assetsid = ?", {asset}).toString();
         return out;
     }
     // The money on the accounts and what partners owe and are owed.
@@ -312,7 +322,7 @@ protected:
         return acc().scalar("select coalesce(sum(amount), 0) from ac_accountjournal").toString() + QLatin1Char('/') +
                acc().scalar("select coalesce(sum(ar), 0) - coalesce(sum(ap), 0) from aa_company").toString();
     }
-    qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0, method = 0;
+    qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0, method = 0, asset = 0, staff = 0;
 };
 
 TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
@@ -323,42 +333,86 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
         int family, kind, area;
         const char *header, *key, *detail;
         std::function<Answer()> make;
+        bool moves = true, posts = false; // its audit moves stock, posts what is owed
     } lives[] = {
         {"出库单", 2, 0, 2, "st_inout", "inoutid", "st_inoutdetail",
          [&] {
              return make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-02',57,1",
                          {"goodsid,storeid,qty,price,goodsamount,referbilltype",
                           QStringLiteral("%1,%2,3,0,0,0").arg(g).arg(good)});
-         }},
+         },
+         true, false},
         {"调拨单", 2, 1, 2, "st_allot", "allotid", "st_allotdetail",
          [&] {
              return make(1, "allotid", 1, "billdate,opid,billtype,outstoreid,instoreid",
                          QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(good2),
                          {"goodsid,qty,price,goodsamount,referbilltype,referbillid", g + ",3,0,0,0,0"});
-         }},
+         },
+         true, false},
         {"盘点单", 2, 2, 2, "st_bal", "balid", "st_baldetail",
          [&] {
              return make(2, "balid", 1, "billdate,opid,billtype,storeid",
                          QStringLiteral("'2024-06-02',57,0,%1").arg(good),
                          {"goodsid,qty,accqty,price,plqty,plamount", g + ",23,20,50,3,150"});
-         }},
+         },
+         true, false},
         {"报废翻新单", 2, 4, 2, "st_disrecondition", "disreconditionid", "st_disreconditiondetail",
          [&] {
              return make(4, "disreconditionid", 1, "billdate,opid,billtype,outstoreid,instoreid",
                          QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(waste),
                          {"goodsid,qty,price,goodsamount", g + ",2,0,0"});
-         }},
+         },
+         true, false},
         {"调价单", 2, 5, 2, "st_adjust", "adjustid", "st_adjustdetail",
          [&] {
              return make(5, "adjustid", 1, "billdate,opid,disc", "'2024-06-02',57,0.9",
                          {"goodsid,accqty,oldprice,disc,newprice,plamount", g + ",60,50,0.9,45,-300"});
-         }},
+         },
+         false, false},
         {"废品处理单", 2, 6, 2, "st_wastemanage", "wastemanageid", "st_wastemanagedetail",
          [&] {
              return make(6, "wastemanageid", 1, "billdate,opid,providerid,storeid",
                          QStringLiteral("'2024-06-02',57,%1,%2").arg(provider).arg(waste),
                          {"goodsid,qty,price,goodsamount", g + ",4,3,999"});
-         }},
+         },
+         true, true},
+        {"资产入库单", 2, 10, 2, "st_assetsin", "assetsinid", "st_assetsindetail",
+         [&] {
+             return make(10, "assetsinid", 1, "billdate,opid,providerid",
+                         QStringLiteral("'2024-06-02',57,%1").arg(provider),
+                         {"assetsid,qty,newprice,amount", QStringLiteral("%1,3,10,999").arg(asset)});
+         },
+         true, false},
+        {"调拨申请单", 2, 14, 2, "st_applyallot", "applyallotid", "st_applyallotdetail",
+         [&] {
+             return make(2, 12, "applyallotid", 1, "billdate,opid,billtype,filedtype,inoutstoreid",
+                         QStringLiteral("'2024-06-02',57,0,0,%1").arg(good),
+                         {"goodsid,qty,price,goodsamount", g + ",5,3,0"});
+         },
+         false, false},
+        {"缺货登记", 2, 7, 2, "st_shortstock", "shortstockid", "st_shortstockdetail",
+         [&] {
+             return make(7, "shortstockid", 1, "billdate,opid,billtype", "'2024-06-02',57,0",
+                         {"goodsid,qty", g + ",2"});
+         },
+         false, false},
+        {"采购订单", 0, 0, 0, "pp_order", "orderid", "pp_orderdetail",
+         [&] {
+             return make(0, 0, "orderid", 1, "billdate,opid,providerid,contractno",
+                         QStringLiteral("'2024-06-02',57,%1,'HT-1'").arg(provider),
+                         {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,referqty,notqty,"
+                          "referbilltype,referbillid",
+                          g + ",2,100,1,100,0.17,1,1,1,7,7,0,0"});
+         },
+         false, false},
+        {"销售订单", 1, 0, 1, "ss_order", "orderid", "ss_orderdetail",
+         [&] {
+             return make(1, 0, "orderid", 1, "billdate,opid,customerid,contractno",
+                         QStringLiteral("'2024-06-02',57,%1,'HT-1'").arg(customer),
+                         {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,remark",
+                          g + ",2,100,0.8,80,0.17,1,1,1,'备注'"});
+         },
+         false, false},
         {"采购入库单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
          [&] {
              return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
@@ -366,7 +420,8 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                          {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
                           "rebatesamount,pull,referqty,referbilltype,referbillid",
                           QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
-         }},
+         },
+         true, true},
         {"采购退货单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
          [&] {
              return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
@@ -374,7 +429,8 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                          {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
                           "rebatesamount,pull,referqty,referbilltype,referbillid",
                           QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
-         }},
+         },
+         true, true},
         {"零售出库单", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
          [&] {
              return make(1, 1, "saleid", 1, "billtype,saletype,billdate,typeflag,opid,customerid",
@@ -382,7 +438,8 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                          {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
                           "deliver,typeflag",
                           QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
-         }},
+         },
+         true, true},
         {"工程单（预收款）", 7, 0, 4, "ep_engineering", "engineeringid", "ep_engineeringdetail",
          [&] {
              return make(
@@ -394,7 +451,8 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                  {"storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver",
                   QStringLiteral("%1,%2,2,500,1,0.17,1,1,0,1,0").arg(good).arg(g)},
                  "");
-         }},
+         },
+         false, true},
         {"零售出库单（现结）", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
          [&] {
              return make(1, 1, "saleid", 1,
@@ -403,7 +461,8 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                          {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
                           "deliver,typeflag",
                           QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
-         }},
+         },
+         true, true},
     };
     for (const Life &l : lives) {
         SCOPED_TRACE(l.what);
@@ -435,12 +494,11 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
             EXPECT_EQ(refused.status, E_FAIL_) << "un-audit of a bill whose stock bill is audited";
             ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(generated), "57"}).status, S_OK_)
                 << log();
-        } else if (l.family == 2 && l.kind != 5) {
-            EXPECT_NE(stock(), before) << "the audit moved the stock";
+        } else {
+            EXPECT_EQ(stock() != before, l.moves) << "what the audit moved";
         }
 
-        if (l.family != 2)
-            EXPECT_NE(money(), moneyBefore) << "the audit posted what is owed";
+        EXPECT_EQ(money() != moneyBefore, l.posts) << "what the audit posted";
         const Answer undone = simple(
             AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind), QString::number(id), "57"});
         ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString() << log();
