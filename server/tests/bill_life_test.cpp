@@ -61,7 +61,7 @@ const Kind kKinds[] = {
 class BillLifeTest : public MethodTest {
 protected:
     Answer save(const Kind &k, int mode, qint64 id, const QString &values, int audit, QStringList ins = {},
-                QStringList del = {}, const QString &key = {})
+                QStringList del = {}, const QString &key = {}, QStringList upd = {})
     {
         const QStringList head = {QString::number(k.family),
                                   QString::number(k.kind),
@@ -71,13 +71,14 @@ protected:
                                   QString(),
                                   values,
                                   QString::number(ins.size() / 5),
-                                  "0",
+                                  QString::number(upd.size() / 4),
                                   QString::number(del.size()),
                                   "57",
                                   QString::number(audit),
                                   ""};
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts(del << QString()), QVariant()}, 4);
+        return call(
+            AA_EditBill,
+            {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
     }
     Answer noPassDel(const Kind &k, int operation, int kind, qint64 id)
     {
@@ -104,6 +105,21 @@ protected:
     {
         return acc().scalar(QStringLiteral("select billstate from %1 where %2 = ?").arg(k.header, k.key), {id}).toInt();
     }
+    // The columns a row of the kind needs besides its bill, and their values.
+    static std::pair<QString, QString> rowNeeds(const Kind &k)
+    {
+        const QString t = QString::fromLatin1(k.detail);
+        if (t == QLatin1String("st_inoutdetail"))
+            return {",goodsid,storeid", ",0,0"};
+        if (t == QLatin1String("ss_checkaccountdetail"))
+            return {",saleid", ",0"};
+        if (t.startsWith(QLatin1String("st_assets")))
+            return {",assetsid", ",0"};
+        if (t == QLatin1String("ac_cashdetail") || t == QLatin1String("ep_engineeringdetail") ||
+            t == QLatin1String("oa_draftcontractdetail"))
+            return {};
+        return {",goodsid", ",0"};
+    }
     // A refusal: a failed call with a message of its own, and no error-log line.
     void expectRefused(const Answer &a, int linesBefore, const char *what)
     {
@@ -126,9 +142,17 @@ TEST_P(BillLifeTest, AnAuditedBillTakesNoChangeAuditOrDeleteAndAnOpenOneNoUnaudi
 
         expectRefused(save(k, 2, id, "remark='改过'", 0), lines, "header change");
         expectRefused(save(k, 0, id, QString(), 0, {"remark", "'新行'", "x=0", "", "x"}), lines, "row insert");
-        if (*k.detail)
-            expectRefused(save(k, 0, id, QString(), 0, {}, {QStringLiteral("%1=%2").arg(k.key).arg(id)}), lines,
-                          "row delete");
+        if (*k.detail) {
+            const QString detailKey = QString::fromLatin1(k.detail).section('_', 1) + QStringLiteral("id");
+            const qint64 row = acc().insert(QStringLiteral("insert into %1 (%2%3) values (?%4)")
+                                                .arg(k.detail, k.key, rowNeeds(k).first, rowNeeds(k).second),
+                                            {id}, detailKey);
+            const QString named = QStringLiteral("%1=%2").arg(detailKey).arg(row);
+            expectRefused(save(k, 0, id, QString(), 0, {}, {named}), lines, "row delete");
+            expectRefused(save(k, 0, id, QString(), 0, {}, {}, {}, {"remark='改过'", named, "x=0", named}), lines,
+                          "row change");
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.detail, detailKey), {row}), 1);
+        }
         if (k.audits)
             expectRefused(save(k, 0, id, QString(), 1), lines, "second audit");
         if (k.deleteKind >= 0)
