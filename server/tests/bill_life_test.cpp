@@ -500,29 +500,57 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
         ASSERT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(l.header, l.key), {id}), 1);
         // A generated in/out bill audited by the stock keeper moves the stock; it is
         // un-audited again before its source.
-        const qint64 generated =
-            acc()
+        const auto generated = [&] {
+            return acc()
                 .scalar("select coalesce(max(inoutid), 0) from st_inout where referbillid = ? and referbilltype > 0",
                         {id})
                 .toLongLong();
-        if (generated > 0) {
-            const Answer a = call(
-                AA_EditBill,
-                {texts({"2", "0", "0", QString::number(generated), "inoutid", "", "", "0", "0", "0", "57", "1", ""}),
-                 texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
-                4);
-            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
-            EXPECT_NE(stock(), before) << "the generated bill moved the stock";
-            const Answer refused = simple(
-                AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind), QString::number(id), "57"});
-            EXPECT_EQ(refused.status, E_FAIL_) << "un-audit of a bill whose stock bill is audited";
-            ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(generated), "57"}).status, S_OK_)
-                << log();
-        } else {
-            EXPECT_EQ(stock() != before, l.moves) << "what the audit moved";
-        }
-
+        };
+        const auto auditGenerated = [&] {
+            if (const qint64 g = generated(); g > 0) {
+                const Answer a =
+                    call(AA_EditBill,
+                         {texts({"2", "0", "0", QString::number(g), "inoutid", "", "", "0", "0", "0", "57", "1", ""}),
+                          texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                         4);
+                EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
+            }
+        };
+        const auto unauditGenerated = [&] {
+            if (const qint64 g = generated(); g > 0) {
+                const Answer refused = simple(AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind),
+                                                                 QString::number(id), "57"});
+                EXPECT_EQ(refused.status, E_FAIL_) << "un-audit of a bill whose stock bill is audited";
+                EXPECT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(g), "57"}).status, S_OK_) << log();
+            }
+        };
+        const auto figures = [&] {
+            return QStringList{stock().join(','), money(),
+                               QString::number(count("select count(*) from st_stockjournal")),
+                               QString::number(count("select count(*) from ac_counteract")),
+                               QString::number(count("select count(*) from ac_accountjournal"))};
+        };
+        auditGenerated();
+        EXPECT_EQ(stock() != before, l.moves) << "what the audit moved";
         EXPECT_EQ(money() != moneyBefore, l.posts) << "what the audit posted";
+        // Un-audited and audited again, the bill stands as it stood after its first audit.
+        const QStringList audited = figures();
+        unauditGenerated();
+        ASSERT_EQ(
+            simple(AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind), QString::number(id), "57"})
+                .status,
+            S_OK_)
+            << log();
+        const Answer again = call(AA_EditBill,
+                                  {texts({QString::number(l.family), QString::number(l.kind == 14 ? 12 : l.kind), "0",
+                                          QString::number(id), l.key, "", "", "0", "0", "0", "57", "1", ""}),
+                                   texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                                  4);
+        ASSERT_EQ(again.status, S_OK_) << again.result.value(0).toStdString() << log();
+        auditGenerated();
+        EXPECT_EQ(figures(), audited) << "audited again";
+        unauditGenerated();
+
         const Answer undone = simple(
             AA_NoPassDelBill, {QString::number(l.area), "0", QString::number(l.kind), QString::number(id), "57"});
         ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString() << log();
