@@ -223,6 +223,31 @@ TEST_P(BillLifeTest, ARowIsWrittenOnlyForItsBill)
     }
 }
 
+// A change of an open bill's header keeps the state, code, auditor and print count the
+// server's.
+TEST_P(BillLifeTest, AChangedHeaderTakesNoServerColumnFromTheClient)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        const qint64 id = bill(k, 0);
+        const auto kept = [&] {
+            return acc()
+                .scalar(QStringLiteral("select billstate || '/' || billcode || '/' || coalesce(empid, 0) from %1 "
+                                       "where %2 = ?")
+                            .arg(k.header, k.key),
+                        {id})
+                .toString();
+        };
+        const QString before = kept();
+        ASSERT_FALSE(before.isEmpty());
+        for (const char *set : {"billstate=1", "billcode='FORGED'", "empid=1", "remark='x',billstate=1"}) {
+            SCOPED_TRACE(set);
+            save(k, 2, id, QString::fromLatin1(set), 0);
+            EXPECT_EQ(kept(), before);
+        }
+    }
+}
+
 // A bill deleted meanwhile (or any id a client names) is refused as gone at every step.
 TEST_P(BillLifeTest, EveryStepOfABillNotOnFileIsRefusedWithItsReason)
 {
