@@ -357,7 +357,8 @@ protected:
         QStringList out;
         for (qint64 store : {good, good2, waste})
             out << acc()
-                       .scalar("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and storeid = ?",
+                       .scalar("select coalesce(sum(stock), 0) || ' at ' || coalesce(max(costprice), 0) from "
+                               "aa_partstore where goodsid = ? and storeid = ?",
                                {goods, store})
                        .toString();
         // The assets in store and on loan.
@@ -382,7 +383,7 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
         int family, kind, area;
         const char *header, *key, *detail;
         std::function<Answer()> make;
-        bool moves = true, posts = false; // its audit moves stock, posts what is owed
+        bool moves = true, posts = false; // its audit moves stock or its cost, posts what is owed
     } lives[] = {
         {"出库单", 2, 0, 2, "st_inout", "inoutid", "st_inoutdetail",
          [&] {
@@ -417,7 +418,7 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
              return make(5, "adjustid", 1, "billdate,opid,disc", "'2024-06-02',57,0.9",
                          {"goodsid,accqty,oldprice,disc,newprice,plamount", g + ",60,50,0.9,45,-300"});
          },
-         false, false},
+         true, false},
         {"废品处理单", 2, 6, 2, "st_wastemanage", "wastemanageid", "st_wastemanagedetail",
          [&] {
              return make(6, "wastemanageid", 1, "billdate,opid,providerid,storeid",
