@@ -325,6 +325,7 @@ protected:
                              "('ZC-PC', '电脑', '电脑', ?)",
                              {type}, "assetsid");
         staff = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+        cash = account;
         // Stock to move: 20 at 50 in each store.
         for (qint64 store : {good, good2, waste})
             ASSERT_EQ(make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-01',57,0",
@@ -333,19 +334,27 @@ protected:
                           .status,
                       S_OK_)
                 << log();
+        // Assets to lend: 5 received.
+        ASSERT_EQ(make(10, "assetsinid", 1, "billdate,opid,providerid",
+                       QStringLiteral("'2024-06-01',57,%1").arg(provider),
+                       {"assetsid,qty,newprice,amount", QStringLiteral("%1,5,10,0").arg(asset)})
+                      .status,
+                  S_OK_)
+            << log();
     }
     std::string log() { return fx->errorLogLines().join('\n').toStdString(); }
-    // A new bill of one row, audited when audit is 1.
+    // A new bill of one row (none when row is empty), audited when audit is 1.
     Answer make(int family, int kind, const char *key, int audit, const QString &cols, const QString &vals,
                 const QStringList &row, const QString &twelve = "0")
     {
         const QString k = QString::fromLatin1(key);
         const QString rowKey = k.chopped(2) + QStringLiteral("detailid");
+        const QStringList rows = row.isEmpty() ? QStringList{QString()}
+                                               : QStringList{row.value(0), row.value(1), rowKey + "=0", "", rowKey, ""};
         return call(AA_EditBill,
-                    {texts({QString::number(family), QString::number(kind), "1", "0", k, cols, vals, "1", "0", "0",
-                            "57", QString::number(audit), twelve}),
-                     texts({row.value(0), row.value(1), rowKey + "=0", "", rowKey, ""}), texts({QString()}),
-                     texts({QString()}), QVariant()},
+                    {texts({QString::number(family), QString::number(kind), "1", "0", k, cols, vals,
+                            row.isEmpty() ? "0" : "1", "0", "0", "57", QString::number(audit), twelve}),
+                     texts(rows), texts({QString()}), texts({QString()}), QVariant()},
                     4);
     }
     Answer make(int kind, const char *key, int audit, const QString &cols, const QString &vals, const QStringList &row)
@@ -372,7 +381,8 @@ protected:
         return acc().scalar("select coalesce(sum(amount), 0) from ac_accountjournal").toString() + QLatin1Char('/') +
                acc().scalar("select coalesce(sum(ar), 0) - coalesce(sum(ap), 0) from aa_company").toString();
     }
-    qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0, method = 0, asset = 0, staff = 0;
+    qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0, method = 0, asset = 0, staff = 0,
+           cash = 0;
 };
 
 TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
@@ -433,6 +443,25 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                          {"assetsid,qty,newprice,amount", QStringLiteral("%1,3,10,999").arg(asset)});
          },
          true, false},
+        {"资产借用单", 2, 11, 2, "st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail",
+         [&] {
+             return make(11, "assetsborrowid", 1, "billdate,opid,billtype,salesmanid",
+                         QStringLiteral("'2024-06-02',57,0,%1").arg(staff),
+                         {"assetsid,qty", QStringLiteral("%1,2").arg(asset)});
+         },
+         true, false},
+        {"收款单（预收）", 3, 0, 3, "ac_cash", "cashid", "ac_cashdetail",
+         [&] {
+             return make(3, 0, "cashid", 1, "billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid",
+                         QStringLiteral("0,1,'2024-06-02',100,57,%1,%2").arg(customer).arg(cash), {}, "");
+         },
+         false, true},
+        {"补充返利单", 3, 2, 3, "ac_rebate", "rebateid", "",
+         [&] {
+             return make(3, 2, "cashid", 1, "billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid",
+                         QStringLiteral("0,'2024-06-02',100,30,57,%1,%2").arg(provider).arg(method), {}, "");
+         },
+         false, true},
         {"调拨申请单", 2, 14, 2, "st_applyallot", "applyallotid", "st_applyallotdetail",
          [&] {
              return make(2, 12, "applyallotid", 1, "billdate,opid,billtype,filedtype,inoutstoreid",
@@ -595,7 +624,8 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
             AA_NoPassDelBill, {QString::number(l.area), "1", QString::number(l.kind), QString::number(id), "57"});
         ASSERT_EQ(removed.status, S_OK_) << removed.result.value(0).toStdString() << log();
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(l.header, l.key), {id}), 0);
-        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(l.detail, l.key), {id}), 0);
+        if (*l.detail)
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(l.detail, l.key), {id}), 0);
         EXPECT_EQ(count("select count(*) from ac_counteract where billcode = ?", {code}), 0);
         EXPECT_EQ(stock(), before);
         EXPECT_EQ(logLines(), lines) << log();
