@@ -462,6 +462,22 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
                          QStringLiteral("0,'2024-06-02',100,30,57,%1,%2").arg(provider).arg(method), {}, "");
          },
          false, true},
+        {"销售对账单", 1, 2, 1, "ss_checkaccount", "checkaccountid", "ss_checkaccountdetail",
+         [&] {
+             const qint64 office =
+                 acc().insert("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
+             const qint64 sale = acc().insert("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, "
+                                              "billstate, customerid, linkman) values ('XS-LIFE', '2026-06-01', 0, 1, "
+                                              "0, 1, ?, '李四')",
+                                              {customer}, "saleid");
+             acc().exec("insert into ss_saledetail (saleid, goodsid, qty, subsidy) values (?, ?, 1, 100)",
+                        {sale, goods});
+             return make(1, 2, "checkaccountid", 1, "billtype,billdate,opid,companyid,payamount,totalamount",
+                         QStringLiteral("0,'2026-06-02',57,%1,0,99999").arg(office),
+                         {"saleid,amount,idcard,changedocno,remark",
+                          QStringLiteral("%1,50,'110101199001011234','HX-1','备注'").arg(sale)});
+         },
+         false, true},
         {"调拨申请单", 2, 14, 2, "st_applyallot", "applyallotid", "st_applyallotdetail",
          [&] {
              return make(2, 12, "applyallotid", 1, "billdate,opid,billtype,filedtype,inoutstoreid",
