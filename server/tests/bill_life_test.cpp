@@ -3,7 +3,9 @@
 // client drives it through the real methods on both backends: an audited bill takes no
 // change of its header or rows, no second audit and no delete; a bill that is not
 // audited takes no un-audit; each refusal answers a clear message, changes nothing and
-// writes nothing to the error log.
+// writes nothing to the error log (BillLifeTest). Real bills saved with their audit,
+// un-audited, audited again, un-audited and deleted leave no stock line, open item,
+// account line, generated stock bill or row behind (BillLivesTest).
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -44,6 +46,7 @@ const Kind kKinds[] = {
     {"废品处理单", 2, 6, "st_wastemanage", "wastemanageid", "st_wastemanagedetail", 2, 6, 6, 1},
     {"缺货登记", 2, 7, "st_shortstock", "shortstockid", "st_shortstockdetail", 2, 7, 7, 1},
     {"领用单", 2, 8, "st_draw", "drawid", "st_drawdetail", 2, 8, 8, 1},
+    {"领用单（折废）", 2, 8, "st_draw", "drawid", "st_drawdetail", 2, 8, -1, 2}, // a scrapped one is deleted
     {"序列号单", 2, 9, "st_goodssn", "goodssnid", "st_goodssn1detail", 2, -1, -1, 1},
     {"资产入库单", 2, 10, "st_assetsin", "assetsinid", "st_assetsindetail", 2, 10, 10, 1},
     {"资产借用归还单", 2, 11, "st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail", 2, 11, 11, 1},
