@@ -337,6 +337,15 @@ protected:
                           .status,
                       S_OK_)
                 << log();
+        // A set to take apart: 2 at 100 in the good store.
+        set =
+            acc().insert("insert into aa_goods (name, tablecode, dismounting) values ('套机', 'T1', 1)", {}, "goodsid");
+        ASSERT_EQ(make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-01',57,0",
+                       {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                        QStringLiteral("%1,%2,2,100,0,0").arg(set).arg(good)})
+                      .status,
+                  S_OK_)
+            << log();
         // Assets to lend: 5 received.
         ASSERT_EQ(make(10, "assetsinid", 1, "billdate,opid,providerid",
                        QStringLiteral("'2024-06-01',57,%1").arg(provider),
@@ -373,6 +382,11 @@ protected:
                                "aa_partstore where goodsid = ? and storeid = ?",
                                {goods, store})
                        .toString();
+        out << acc()
+                   .scalar("select coalesce(sum(stock), 0) || ' at ' || coalesce(max(costprice), 0) from aa_partstore "
+                           "where goodsid = ? and storeid = ?",
+                           {set, good})
+                   .toString();
         // The assets in store and on loan.
         out << acc().scalar("select coalesce(instock, 0) from st_assets where assetsid = ?", {asset}).toString()
             << acc().scalar("select coalesce(outstock, 0) from st_assets where assetsid = ?", {asset}).toString();
@@ -385,7 +399,7 @@ protected:
                acc().scalar("select coalesce(sum(ar), 0) - coalesce(sum(ap), 0) from aa_company").toString();
     }
     qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0, method = 0, asset = 0, staff = 0,
-           cash = 0;
+           cash = 0, set = 0;
 };
 
 TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
@@ -417,6 +431,13 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
              return make(2, "balid", 1, "billdate,opid,billtype,storeid",
                          QStringLiteral("'2024-06-02',57,0,%1").arg(good),
                          {"goodsid,qty,accqty,price,plqty,plamount", g + ",23,20,50,3,150"});
+         },
+         true, false},
+        {"拆卸单", 2, 3, 2, "st_discombin", "discombinid", "st_discombindetail",
+         [&] {
+             return make(3, "discombinid", 1, "billdate,opid,billtype,storeid,goodsid,qty",
+                         QStringLiteral("'2024-06-02',57,0,%1,%2,1").arg(good).arg(set),
+                         {"goodsid,storeid,qty,price,goodsamount", QStringLiteral("%1,%2,2,0,0").arg(g).arg(good2)});
          },
          true, false},
         {"报废翻新单", 2, 4, 2, "st_disrecondition", "disreconditionid", "st_disreconditiondetail",
