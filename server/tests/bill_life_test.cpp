@@ -57,6 +57,7 @@ const Kind kKinds[] = {
     {"工程单", 7, 0, "ep_engineering", "engineeringid", "ep_engineeringdetail", 4, 0, 0, 1},
     {"促销方案", 8, 0, "sp_promotionplan", "promotionplanid", "sp_promotionplandetail", 5, 1, 2, 1},
     {"合同", 9, 0, "oa_draftcontract", "draftcontractid", "oa_draftcontractdetail", 6, 1, 2, 1},
+    {"事务单（已审核）", 6, 0, "oa_jobdetail", "jobdetailid", "", -1, -1, -1, 2},
     {"送货单（审核中）", 4, 0, "ex_express", "expressid", "ex_expressdetail", -1, -1, -1, 1, "", "", false},
     {"送货单（已完成）", 4, 0, "ex_express", "expressid", "ex_expressdetail", -1, -1, -1, 2, "", "", false},
 };
