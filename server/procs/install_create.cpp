@@ -88,6 +88,7 @@ const ColumnRule kInstallColumns[] = {
      .value = Value::Id,
      .refTable = "aa_company",
      .refKey = "companyid",
+     .roleWhere = "(customer <> 0 or companyid = 1)",
      .missing = kNoCustomerText},
     {.name = "linkman", .value = Value::Text, .limit = 50, .message = "联系人太长！"},
     {.name = "phone", .value = Value::Text, .limit = 50, .message = "联系电话太长！"},

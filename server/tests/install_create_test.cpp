@@ -145,6 +145,9 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"an installation class beyond 免费", "billtype", "3", "安装类别不正确！"},
         {"a mode that does not exist", "installmodeid", "9999", "【安装方式】所选的记录不存在，请刷新后重试！"},
         {"a customer that does not exist", "customerid", "9999", "【客户名称】所选的记录不存在，请刷新后重试！"},
+        // 客户名称 is a company the customer box offers: a customer (or the walk-in customer).
+        {"a company that is no customer", "customerid", QString::number(shop),
+         "【客户名称】所选的记录不存在，请刷新后重试！"},
         {"a source that does not exist", "sourceid", "9999", "【单据来源】所选的记录不存在，请刷新后重试！"},
         {"a priority that does not exist", "priorityid", "9999", "【优先级】所选的记录不存在，请刷新后重试！"},
         {"a department that does not exist", "departmentid", "9999", "【业务部门】所选的记录不存在，请刷新后重试！"},
@@ -462,6 +465,7 @@ TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
         {200, "billtype=null", "安装类别不正确！"},
         {0, "customerid=null", "客户名称不能为空，请重新选择！"},
         {0, "customerid=999999", "【客户名称】所选的记录不存在"},
+        {0, QStringLiteral("customerid=%1").arg(maker), "【客户名称】所选的记录不存在"},
         {0, QStringLiteral("shopid=%1").arg(customer), "【购买商场】所选的记录不存在"},
         {200, "brandid=999999", "【机器品牌】所选的记录不存在"},
         {200, "sourceid=999999", "【单据来源】所选的记录不存在"},
