@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace vendrel::server::queries {
 
@@ -27,5 +28,20 @@ QString rangeCondition(const QString &dayExpression, const QDate &first, const Q
 // "expr < 'bound'" over a date or its text; for a bound past 9999-12-31 "expr is not
 // null", which every dated row meets.
 QString beforeDay(const QString &dayExpression, const QDate &bound);
+
+// The days a client's condition holds a date column to, so that a report can bound the
+// date its index serves by them: from each comparison of one of columns (as the
+// condition writes it, "a.billdate") with a day ('yyyy-mm-dd') that the condition joins
+// to the rest by a top-level "and" (>= and > give first, <= and < give bound, the first
+// day after the range). The range is never narrower than the condition's own, which
+// still decides: a condition with an "or", a "between" or a "case" outside parentheses,
+// a comment or a quoted name bounds nothing, and neither does any other form of date.
+// Invalid dates stand for no bound.
+struct ConditionDays {
+    QDate first, bound;
+};
+ConditionDays conditionDays(QStringView condition, const QStringList &columns);
+// " and expr >= 'first' and expr < 'bound'" for the ends that days has; empty for none.
+QString daysBound(const QString &expression, const ConditionDays &days);
 
 } // namespace vendrel::server::queries

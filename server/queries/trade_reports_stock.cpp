@@ -35,6 +35,7 @@
 // - Under 2702602 a non-administrator receives 金额 as null and may not name the amount.
 #include "stock_movements.h"
 
+#include "report_ranges.h"
 #include "server/procs/stock_serial.h"
 #include "trade_reports.h"
 
@@ -45,6 +46,7 @@ namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
+using vendrel::server::queries::ConditionDays;
 
 constexpr int kStockFamily = 2;
 const QString kCostRestriction = QStringLiteral("2702602");
@@ -107,8 +109,19 @@ QString journalColumns()
         .arg(kDirection);
 }
 
+// " and j.billid in (the bills of the days)"; empty for days without an end.
+QString billsOfDays(const QString &header, const QString &key, const ConditionDays &days)
+{
+    const QString bound = queries::daysBound(QStringLiteral("x.billdate"), days);
+    if (bound.isEmpty())
+        return QString();
+    return QStringLiteral(" and j.billid in (select x.%1 from %2 x where 1 = 1%3)").arg(key, header, bound);
+}
+
 // The movements of a bill kind as rows of alias a.
-QString partOf(const vendrel::db::Dialect &d, const MovementKind &k)
+// Within days (when it has an end) only the lines of the bills of those days, which
+// the bills' date index and the journal's index by bill give.
+QString partOf(const vendrel::db::Dialect &d, const MovementKind &k, const ConditionDays &days)
 {
     // The returns keep their own names: 采购退货 goes out, 零售退货 and 批发退货 come in.
     const QString billType =
@@ -121,16 +134,18 @@ QString partOf(const vendrel::db::Dialect &d, const MovementKind &k)
                           "h.opid, h.empid, %2 as billtype, %3 as referbilltype, h.%4 as referbillid, %5 as company, "
                           "%6 as invoiceno from st_stockjournal j join %7 h on h.%4 = j.billid %8 "
                           "where j.family = %9 and j.kind = %10 and j.qty <> 0")
-        .arg(journalColumns(), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
-        .arg(k.family)
-        .arg(k.kind)
-        .arg(queries::billDay(d, QStringLiteral("h.billdate")));
+               .arg(journalColumns(), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
+               .arg(k.family)
+               .arg(k.kind)
+               .arg(queries::billDay(d, QStringLiteral("h.billdate"))) +
+           billsOfDays(k.header, k.key, days);
 }
 
 // The goods used by installation (kind 0) and repair (kind 1) work orders (family 50):
 // the order is the bill, its work order carries the code and date.
-QString workOrderPart(const vendrel::db::Dialect &d)
+QString workOrderPart(const vendrel::db::Dialect &d, const ConditionDays &days)
 {
+    const QString bound = queries::daysBound(QStringLiteral("w.billdate"), days);
     return QStringLiteral(
                "select %1, %3 as billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
                "cast(null as integer) as salesmanid, j.opid, j.opid as empid, "
@@ -140,10 +155,14 @@ QString workOrderPart(const vendrel::db::Dialect &d)
                "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
                "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
-        .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("wd.billdate")));
+               .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("wd.billdate"))) +
+           (bound.isEmpty() ? QString()
+                            : QStringLiteral(" and j.detailid in (select g.goodsdetailid from aa_goodsdetail g join "
+                                             "aa_workdetail w on w.workdetailid = g.workdetailid where 1 = 1") +
+                                  bound + QStringLiteral(")"));
 }
 
-QString openingPart(const vendrel::db::Dialect &d)
+QString openingPart(const vendrel::db::Dialect &d, const ConditionDays &days)
 {
     return QStringLiteral(
                "select %1, %3 as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
@@ -151,12 +170,13 @@ QString openingPart(const vendrel::db::Dialect &d)
                "empid, '其它' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
-        .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("j.optime")));
+               .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("j.optime"))) +
+           queries::daysBound(QStringLiteral("j.optime"), days);
 }
 
 // The value changes of the cost price adjustments (family 2, kind 5) in the stores: no
 // quantity, 调价入库 for a rise of the value, 调价出库 for a fall.
-QString revaluationPart(const vendrel::db::Dialect &d)
+QString revaluationPart(const vendrel::db::Dialect &d, const ConditionDays &days)
 {
     const QString direction = QStringLiteral("(case when j.amount > 0 then '入库' else '出库' end)");
     return QStringLiteral("select j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
@@ -166,17 +186,18 @@ QString revaluationPart(const vendrel::db::Dialect &d)
                           "cast(null as varchar(50)) as invoiceno from st_stockjournal j join st_adjust h on "
                           "h.adjustid = j.billid where j.family = 2 and j.kind = 5 and j.storeid <> 0 and "
                           "j.amount <> 0")
-        .arg(direction, queries::billDay(d, QStringLiteral("h.billdate")));
+               .arg(direction, queries::billDay(d, QStringLiteral("h.billdate"))) +
+           billsOfDays(QStringLiteral("st_adjust"), QStringLiteral("adjustid"), days);
 }
 
-QString movements(const vendrel::db::Dialect &d, bool withRevaluations = false)
+QString movements(const vendrel::db::Dialect &d, bool withRevaluations = false, const ConditionDays &days = {})
 {
     QStringList parts;
     for (const MovementKind &k : movementKinds())
-        parts << partOf(d, k);
-    parts << workOrderPart(d) << openingPart(d);
+        parts << partOf(d, k, days);
+    parts << workOrderPart(d, days) << openingPart(d, days);
     if (withRevaluations)
-        parts << revaluationPart(d);
+        parts << revaluationPart(d, days);
     return QStringLiteral("(") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") a");
 }
 
@@ -236,10 +257,10 @@ QString selectOf(Shape shape)
         "a.goodsid as goodsid");
 }
 
-QString fromOf(const vendrel::db::Dialect &d, const StockReport &r)
+QString fromOf(const vendrel::db::Dialect &d, const StockReport &r, const ConditionDays &days)
 {
     const Shape shape = r.shape;
-    QString from = movements(d, r.side == Side::Both) + kGoodsJoins;
+    QString from = movements(d, r.side == Side::Both, days) + kGoodsJoins;
     if (shape == Shape::Lines)
         from += QStringLiteral(" left join aa_department d on d.departmentid = a.departmentid "
                                "left join aa_staff s on s.staffid = a.salesmanid "
@@ -262,13 +283,15 @@ RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::R
     // pass the gate as one.
     servicerules::ReportRequest both = q;
     both.condition1 = q.condition2 + q.condition1;
+    // The days the condition asks for read the movements of the bills of those days.
+    const ConditionDays days = queries::conditionDays(both.condition1, {QStringLiteral("a.billdate")});
     return queries::runTradeReport(db, g, both,
                                    {.bills = movementsOf(r),
                                     .relations = {{QStringLiteral("a"), QString(), movementColumns()},
                                                   {QStringLiteral("b"), QStringLiteral("aa_goods"), {}},
                                                   {QStringLiteral("z"), QStringLiteral("aa_goodstype"), {}}},
                                     .select = selectOf(r.shape),
-                                    .from = fromOf(db.dialect(), r),
+                                    .from = fromOf(db.dialect(), r, days),
                                     .tail = tailOf(r.shape)});
 }
 

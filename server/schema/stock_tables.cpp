@@ -35,6 +35,16 @@ VENDREL_SCHEMA_STEP(acc_1400_stock_journal_costafter, AccountSet, "1400-stock-jo
     vendrel::server::execTypedSql(db, {"alter table st_stockjournal add column costafter numeric(18,4)"});
 }
 
+// The stock reports read a period's movements from their bills' dates: the opening
+// stock of the store rows (family 0) by the time it was posted, and the goods used by
+// the service work orders (family 50) by their goods line.
+VENDREL_SCHEMA_STEP(acc_1440_stock_journal_period_indexes, AccountSet, "1440-stock-journal-period-indexes")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists st_stockjournal_time on st_stockjournal (family, kind, optime)",
+             "create index if not exists st_stockjournal_detail on st_stockjournal (family, detailid)"});
+}
+
 // Other stock-in and stock-out bills (family 2, kind 0): billtype 0 in, 1 out;
 // billstate 0 open, 1 audited. A bill generated for another bill names it in
 // referbilltype (the source code of server/procs/stock_bills.h), referbillid and

@@ -7,11 +7,9 @@
 // operator with the profit withheld under 2702602.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "step_count.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -412,38 +410,6 @@ TEST_P(SalesDayReports, ARankingTakesInTheOrdersRegisteredOnTheLastDayOfItsRange
     // The next day's range leaves it out.
     EXPECT_EQ(ranking(0, " and a.billdate>='2026-06-04' and a.billdate<='2026-06-30'").rows.size(), 0);
 }
-
-// The virtual machine steps SQLite runs for the statements of a connection while one is
-// alive, counted as each statement finishes; 0 on PostgreSQL.
-class StepCount {
-public:
-    explicit StepCount(db::Connection &db)
-    {
-        const QVariant h = db.raw().driver()->handle();
-        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(h.constData());
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &StepCount::finished, this);
-    }
-    ~StepCount()
-    {
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
-    }
-    StepCount(const StepCount &) = delete;
-    StepCount &operator=(const StepCount &) = delete;
-    qint64 steps() const { return m_steps; }
-
-private:
-    static int finished(unsigned, void *self, void *statement, void *)
-    {
-        static_cast<StepCount *>(self)->m_steps +=
-            sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_VM_STEP, 0);
-        return 0;
-    }
-    sqlite3 *m_handle = nullptr;
-    qint64 m_steps = 0;
-};
 
 // The day, month and single-product reports read the sale bills of their period by the
 // bills' date index: years of older bills add nothing to what SQLite runs for a month,

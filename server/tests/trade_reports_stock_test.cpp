@@ -7,6 +7,7 @@
 // movements.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,53 @@ TEST_P(StockReports, CostsAreWithheldUnder2702602ExceptFromAdministrators)
     EXPECT_EQ(st, E_FAIL_);
     actAs(clerk, true);
     EXPECT_DOUBLE_EQ(report(6, "", "").value(0, "by_inout_amt").toDouble(), 300);
+}
+
+// A period reads the movements of its bills by their date indexes: years of older in/out
+// bills and opening stock add nothing to what SQLite runs for June, and the rows and
+// sums stay those of June.
+TEST_P(StockReports, APeriodReadsOnlyTheMovementsOfItsBills)
+{
+    const QString june = " and a.typeflag=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const struct {
+        int number;
+        QString goods, bills;
+    } requests[] = {{5, "", june}, {6, june, ""}, {7, "", june}, {8, june, ""}};
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (const auto &r : requests) {
+        const StepCount count(acc());
+        before << report(r.number, r.goods, r.bills);
+        stepsBefore << count.steps();
+    }
+    ASSERT_EQ(before[0].rows.size(), 2);
+    // 3,000 audited in/out bills of one line each and 3,000 opening stocks, 500 of each
+    // on a day of each year from 2020 to 2025.
+    for (int year = 2020; year <= 2025; ++year) {
+        const QDateTime day(QDate(year, 6, 3), QTime(9, 0));
+        acc().exec("insert into st_inout (billcode, billdate, billtype, billstate) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 'OLD', ?, 0, 1 from n",
+                   {day});
+        acc().exec(
+            "insert into st_stockjournal (family, kind, billid, goodsid, storeid, typeflag, qty, amount, optime) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+            "select 0, 0, 0, ?, ?, 0, 1, 10, ? from n",
+            {aircon, store1, day});
+    }
+    acc().exec("insert into st_stockjournal (family, kind, billid, goodsid, storeid, typeflag, qty, amount, optime) "
+               "select 2, 0, inoutid, ?, ?, 0, 1, 10, billdate from st_inout where billcode = 'OLD'",
+               {aircon, store1});
+    for (int i = 0; i < int(std::size(requests)); ++i) {
+        SCOPED_TRACE(requests[i].number);
+        const StepCount count(acc());
+        const RowPacket after = report(requests[i].number, requests[i].goods, requests[i].bills);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old bills " << stepsBefore[i] << " steps";
+    }
+    // Without a period every movement counts.
+    EXPECT_DOUBLE_EQ(report(5, "", " and a.typeflag=0").value(1, "by_inout_qty").toDouble(), 3 + 6000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
