@@ -31,6 +31,7 @@
 //   departments'; never for administrators.
 // - Under 2702602 a non-administrator receives the amounts as null and may name neither
 //   them nor the cost price.
+#include "report_ranges.h"
 #include "stock_movements.h"
 #include "trade_reports.h"
 
@@ -43,6 +44,7 @@ namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
+using vendrel::server::queries::ConditionDays;
 
 constexpr int kStockFamily = 2;
 constexpr int kDrawSummary = 10, kDrawLines = 11, kOutbuySummary = 14, kOutbuyLines = 15;
@@ -82,7 +84,7 @@ QString workLines(int kind)
              kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid"));
 }
 
-QString outbuyPart(const vendrel::db::Dialect &d, int kind)
+QString outbuyPart(const vendrel::db::Dialect &d, int kind, const ConditionDays &days)
 {
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
     const QString type = kind == 0 ? QStringLiteral("'安装使用外购'") : QStringLiteral("'维修使用外购'");
@@ -92,13 +94,13 @@ QString outbuyPart(const vendrel::db::Dialect &d, int kind)
                   "h.salesmanid", "w.opid", "h.empid", QString::number(12 + kind), "h." + key, "c.name", "'出库'",
                   "0"}) +
            QStringLiteral(" from %1 left join aa_company c on c.companyid = h.customerid where g.outbuy = 1 and "
-                          "g.qty <> 0 and w.billstate <> 20 and h.billstate <> 20")
-               .arg(workLines(kind));
+                          "g.qty <> 0 and w.billstate <> 20 and h.billstate <> 20%2")
+               .arg(workLines(kind), queries::daysBound(QStringLiteral("w.billdate"), days));
 }
 
 // The requisitions: 领良品 (1) into the staff store, 退良品 (2) out of it, 退废品 (3) of
 // the waste of a line used from it.
-QString requisitionPart(const vendrel::db::Dialect &d, int billType)
+QString requisitionPart(const vendrel::db::Dialect &d, int billType, const ConditionDays &days)
 {
     const QString store = billType == 0   ? QStringLiteral("h.instoreid")
                           : billType == 1 ? QStringLiteral("h.outstoreid")
@@ -113,16 +115,17 @@ QString requisitionPart(const vendrel::db::Dialect &d, int billType)
                   "h.salesmanid", "h.opid", "h.empid", "9", "h.drawid", "cast(null as varchar(100))",
                   billType == 0 ? QStringLiteral("'入库'") : QStringLiteral("'出库'"), QString::number(billType + 1)}) +
            QStringLiteral(" from st_drawdetail d join st_draw h on h.drawid = d.drawid where h.billstate = 1 and "
-                          "h.billtype = %1%2")
+                          "h.billtype = %1%2%3")
                .arg(billType)
-               .arg(billType == 2 ? QStringLiteral(" and d.referbilltype in (1, 2)") : QString());
+               .arg(billType == 2 ? QStringLiteral(" and d.referbilltype in (1, 2)") : QString(),
+                    queries::daysBound(QStringLiteral("h.billdate"), days));
 }
 
 // The lines used out of the staff store by a work order he works on: 6 out of
 // warranty, 5 under warranty, 7 free; with owed, the in-warranty lines (of an
 // installation or a repair, as 退废品 quotes either) whose waste no audited 退废品 took
 // back (4).
-QString usePart(const vendrel::db::Dialect &d, int kind, bool owed)
+QString usePart(const vendrel::db::Dialect &d, int kind, bool owed, const ConditionDays &days)
 {
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
     const QString drawKind =
@@ -142,6 +145,7 @@ QString usePart(const vendrel::db::Dialect &d, int kind, bool owed)
     QString where = QStringLiteral("g.outflag = 1 and g.outbuy = 0 and g.qty <> 0 and w.billstate <> 20");
     if (owed)
         where += QStringLiteral(" and g.chargeflag = 1 and g.qty > ") + back;
+    where += queries::daysBound(QStringLiteral("w.billdate"), days);
     return QStringLiteral("select ") +
            named({"g.goodsdetailid", "g.goodsid", "g.storeid", qty, "(" + qty + ") * g.costprice",
                   queries::billDay(d, QStringLiteral("w.billdate")), "h.empdate", "w.billcode",
@@ -165,14 +169,19 @@ QString linesOf(const QStringList &parts)
     return QStringLiteral("(") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") a");
 }
 
-QString outbuys(const vendrel::db::Dialect &d) { return linesOf({outbuyPart(d, 0), outbuyPart(d, 1)}); }
-
-QString draws(const vendrel::db::Dialect &d, bool withOwed)
+// Within days (when they have an end) each part reads only the lines of the bills or
+// work orders of those days, by their date index.
+QString outbuys(const vendrel::db::Dialect &d, const ConditionDays &days)
 {
-    QStringList parts = {requisitionPart(d, 0), requisitionPart(d, 1), requisitionPart(d, 2), usePart(d, 0, false),
-                         usePart(d, 1, false)};
+    return linesOf({outbuyPart(d, 0, days), outbuyPart(d, 1, days)});
+}
+
+QString draws(const vendrel::db::Dialect &d, bool withOwed, const ConditionDays &days)
+{
+    QStringList parts = {requisitionPart(d, 0, days), requisitionPart(d, 1, days), requisitionPart(d, 2, days),
+                         usePart(d, 0, false, days), usePart(d, 1, false, days)};
     if (withOwed)
-        parts << usePart(d, 0, true) << usePart(d, 1, true);
+        parts << usePart(d, 0, true, days) << usePart(d, 1, true, days);
     return linesOf(parts);
 }
 
@@ -215,6 +224,7 @@ RowPacket serviceReport(Connection &db, const gate::Gate &g, const servicerules:
     servicerules::ReportRequest all = q;
     const bool draw = number == kDrawSummary || number == kDrawLines;
     all.condition1 = (draw ? q.dateFrom + q.dateTo : QString()) + q.condition2 + q.condition1;
+    const ConditionDays days = queries::conditionDays(all.condition1, {QStringLiteral("a.billdate")});
     queries::TradeReport r{.bills = linesEntry(number),
                            .relations = {{QStringLiteral("a"), QString(), lineColumns()},
                                          {QStringLiteral("b"), QStringLiteral("aa_goods"), {}},
@@ -222,7 +232,7 @@ RowPacket serviceReport(Connection &db, const gate::Gate &g, const servicerules:
     switch (number) {
     case kOutbuySummary:
         r.select = kGoodsSelect + QStringLiteral("sum(a.qty) as by_inout_qty, sum(a.amount) as by_inout_amt");
-        r.from = outbuys(db.dialect()) + kGoodsJoins;
+        r.from = outbuys(db.dialect(), days) + kGoodsJoins;
         r.tail = kGoodsTail;
         break;
     case kDrawSummary: {
@@ -230,13 +240,14 @@ RowPacket serviceReport(Connection &db, const gate::Gate &g, const servicerules:
         for (int k = 1; k <= 7; ++k)
             sums << QStringLiteral("sum(case when a.drawkind = %1 then a.qty else 0 end) as by_d%1").arg(k);
         r.select = kGoodsSelect + sums.join(QStringLiteral(", "));
-        r.from = draws(db.dialect(), true) + kGoodsJoins;
+        r.from = draws(db.dialect(), true, days) + kGoodsJoins;
         r.tail = kGoodsTail;
         break;
     }
     default:
         r.select = kLineSelect;
-        r.from = (number == kDrawLines ? draws(db.dialect(), false) : outbuys(db.dialect())) + kGoodsJoins + kLineJoins;
+        r.from = (number == kDrawLines ? draws(db.dialect(), false, days) : outbuys(db.dialect(), days)) + kGoodsJoins +
+                 kLineJoins;
         r.tail = QStringLiteral(" order by a.billdate, a.referbillid, a.lineid");
         break;
     }

@@ -6,6 +6,7 @@
 // of every element, a refused fragment, and the amounts withheld under 2702602.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,62 @@ TEST_P(ServiceStockReports, AmountsAreWithheldUnder2702602)
     qint32 st = 0;
     report(15, {"", "", " and a.amount>0", ""}, &st);
     EXPECT_EQ(st, E_FAIL_);
+}
+
+// A period reads the draws and the work orders of its days by their date indexes: years
+// of older draws and service lines add nothing to what SQLite runs for June, and the
+// rows and sums stay those of June.
+TEST_P(ServiceStockReports, APeriodReadsOnlyTheDrawsAndWorkOrdersOfItsDays)
+{
+    const QString june = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
+    const QList<QStringList> requests = {{mine, him, "", june},
+                                         {mine, him, "", june + " and a.goodsid=" + QString::number(part)},
+                                         {"", "", "", june},
+                                         {"", "", june, ""}};
+    const int numbers[] = {10, 11, 14, 15};
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (int i = 0; i < requests.size(); ++i) {
+        const StepCount count(acc());
+        before << report(numbers[i], requests[i]);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << numbers[i];
+    }
+    // 3,000 audited draws and 3,000 work orders with an outside purchase and a use from
+    // the van each, 500 of each on a day of each year from 2020 to 2025.
+    for (int year = 2020; year <= 2025; ++year) {
+        const QDateTime day(QDate(year, 6, 3), QTime(9, 0));
+        acc().exec("insert into st_draw (billcode, billdate, billtype, outstoreid, instoreid, salesmanid, billstate) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 'OLD', ?, 0, ?, ?, ?, 1 from n",
+                   {day, company, van, zhang});
+        acc().exec("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 1, ?, 'OLD', ?, 3 from n",
+                   {repair, day});
+    }
+    acc().exec("insert into st_drawdetail (drawid, goodsid, qty, goodsamount) select drawid, ?, 1, 10 from st_draw "
+               "where billcode = 'OLD'",
+               {part});
+    acc().exec(
+        "insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, costprice, chargeflag, outbuy, outflag) "
+        "select workdetailid, null, ?, 1, 10, 0, 1, 0 from aa_workdetail where billcode = 'OLD'",
+        {pipe});
+    acc().exec(
+        "insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, costprice, chargeflag, outbuy, outflag) "
+        "select workdetailid, ?, ?, 1, 10, 0, 0, 1 from aa_workdetail where billcode = 'OLD'",
+        {van, part});
+    for (int i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const StepCount count(acc());
+        const RowPacket after = report(numbers[i], requests[i]);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old lines " << stepsBefore[i] << " steps";
+    }
+    // Without a period every year counts.
+    EXPECT_EQ(rows(report(14, {"", "", "", ""}), {"by_name", "by_inout_qty"}), (QStringList{"P2|3003"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceStockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
