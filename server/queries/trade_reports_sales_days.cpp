@@ -62,6 +62,7 @@ using vendrel::FieldType;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
 using vendrel::server::FragmentRefused;
+using vendrel::server::queries::ConditionDays;
 
 constexpr int kSalesFamily = 1;
 constexpr int kDay = 0, kMonth = 1, kRanking = 4, kLines = 17, kOneProduct = 23;
@@ -70,7 +71,7 @@ constexpr int kDay = 0, kMonth = 1, kRanking = 4, kLines = 17, kOneProduct = 23;
 // lines of billtype 2 or 3. An order bears the time it was registered: its billdate is
 // the order's day, so that a range of days the forms send (the ranking's
 // " and a.billdate<='2026-06-20'") takes in the whole of its last day.
-QString serviceLinesOf(Connection &db, int kind)
+QString serviceLinesOf(Connection &db, int kind, const ConditionDays &days)
 {
     const auto &d = db.dialect();
     const QString table = kind == 0 ? QStringLiteral("is_install") : QStringLiteral("rp_repair");
@@ -86,16 +87,17 @@ QString serviceLinesOf(Connection &db, int kind)
                "g.qty, g.amount, g.goodsamount, g.qty * g.costprice as costamount from aa_goodsdetail g join "
                "aa_workdetail w on w.workdetailid = g.workdetailid and w.billtype = %6 join %4 h on h.%3 = "
                "w.referbillid join aa_goods f on f.goodsid = g.goodsid left join aa_goodstype t on t.goodstypeid = "
-               "f.goodstypeid where h.billstate = %7 and w.billstate <> 20 and g.qty <> 0")
+               "f.goodstypeid where h.billstate = %7 and w.billstate <> 20 and g.qty <> 0%9")
         .arg(d.formatDate(QStringLiteral("h.billdate"), 23), d.formatDate(QStringLiteral("h.empdate"), 23), key, table)
         .arg(2 + kind)
         .arg(kind)
         .arg(kind == 0 ? 3 : 4)
-        .arg(queries::billDay(d, QStringLiteral("h.billdate")));
+        .arg(queries::billDay(d, QStringLiteral("h.billdate")), queries::daysBound(QStringLiteral("h.billdate"), days));
 }
 
-// The sale lines as the reports read them (alias a).
-QString linesOf(Connection &db)
+// The sale lines as the reports read them (alias a). Within days (when they have an
+// end) each part reads only the bills or orders of those days, by their date index.
+QString linesOf(Connection &db, const ConditionDays &days)
 {
     const auto &d = db.dialect();
     return QStringLiteral(
@@ -108,9 +110,10 @@ QString linesOf(Connection &db)
                "nullif(f.goodstypeid, 0) end as by_goodstypeid, b.qty, b.amount, b.goodsamount, "
                "b.qty * b.costprice as costamount "
                "from ss_saledetail b join ss_sale s on s.saleid = b.saleid join aa_goods f on f.goodsid = b.goodsid "
-               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid union all %3 union all %4) a")
+               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid where 1 = 1%5 union all %3 union all %4) a")
         .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23),
-             serviceLinesOf(db, 0), serviceLinesOf(db, 1));
+             serviceLinesOf(db, 0, days), serviceLinesOf(db, 1, days),
+             queries::daysBound(QStringLiteral("s.billdate"), days));
 }
 
 // What a client's condition may name of the lines.
@@ -199,19 +202,25 @@ QString rangeOf(const QDate &from, const QDate &bound)
     return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.billdate"), from, bound);
 }
 
-queries::TradeReport reportOver(Connection &db, int number, const QString &where)
+queries::TradeReport reportOver(Connection &db, int number, const QString &where, const ConditionDays &days)
 {
     queries::TradeReport t;
     t.bills = billsOf(number, where);
     t.relations = {linesRelation()};
-    t.from = linesOf(db);
+    t.from = linesOf(db, days);
     return t;
+}
+
+// The days a client's condition asks for, by the bill's date or its day text.
+ConditionDays daysOf(const QString &condition)
+{
+    return queries::conditionDays(condition, {QStringLiteral("a.billdate"), QStringLiteral("a.by_billdate")});
 }
 
 RowPacket dayReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
-    queries::TradeReport t =
-        reportOver(db, kDay, rangeOf(queries::reportDay(q.dateFrom), queries::reportDay(q.dateTo).addDays(1)));
+    const ConditionDays days{queries::reportDay(q.dateFrom), queries::reportDay(q.dateTo).addDays(1)};
+    queries::TradeReport t = reportOver(db, kDay, rangeOf(days.first, days.bound), days);
     t.select = QStringLiteral("a.by_billdate as by_curdate, ") + measures();
     t.tail = QStringLiteral(" group by a.by_billdate order by a.by_billdate");
     return queries::runTradeReport(db, g, q, t);
@@ -219,8 +228,8 @@ RowPacket dayReport(Connection &db, const gate::Gate &g, const servicerules::Rep
 
 RowPacket monthReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
-    queries::TradeReport t =
-        reportOver(db, kMonth, rangeOf(queries::reportMonth(q.dateFrom), queries::reportMonth(q.dateTo)));
+    const ConditionDays days{queries::reportMonth(q.dateFrom), queries::reportMonth(q.dateTo)};
+    queries::TradeReport t = reportOver(db, kMonth, rangeOf(days.first, days.bound), days);
     const auto &d = db.dialect();
     const QString month = d.substring(QStringLiteral("a.by_billdate"), QStringLiteral("1"), QStringLiteral("4")) +
                           QStringLiteral(" || ") +
@@ -250,7 +259,7 @@ RowPacket rankingReport(Connection &db, const gate::Gate &g, const servicerules:
     // The second condition narrows as the first does; each passes the gate.
     servicerules::ReportRequest first = q;
     first.condition1 = q.condition1 + q.condition2;
-    queries::TradeReport t = reportOver(db, kRanking, QString());
+    queries::TradeReport t = reportOver(db, kRanking, QString(), daysOf(first.condition1));
     const QString key = QString::fromLatin1(r.key), name = QString::fromLatin1(r.name);
     t.from += QStringLiteral(" left join %1 g on g.%2 = %3")
                   .arg(QString::fromLatin1(r.table), QString::fromLatin1(r.id), key);
@@ -271,7 +280,7 @@ RowPacket rankingReport(Connection &db, const gate::Gate &g, const servicerules:
 
 RowPacket linesReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
-    queries::TradeReport t = reportOver(db, kLines, QString());
+    queries::TradeReport t = reportOver(db, kLines, QString(), daysOf(q.condition1));
     t.from += QStringLiteral(
         " left join aa_company c on c.companyid = a.customerid "
         "left join aa_department d on d.departmentid = a.departmentid left join aa_staff s on s.staffid = a.salesmanid "
@@ -317,7 +326,8 @@ RowPacket oneProductReport(Connection &db, const gate::Gate &g, const servicerul
                             .arg(q.goodsTypeId);
         if (q.departmentId > 0)
             where += QStringLiteral(" and a.departmentid = %1").arg(q.departmentId);
-        queries::TradeReport t = reportOver(db, kOneProduct, where);
+        queries::TradeReport t =
+            reportOver(db, kOneProduct, where, ConditionDays{QDate(q.year, 1, 1), QDate(q.year + 1, 1, 1)});
         const auto &d = db.dialect();
         const QString month =
             QStringLiteral("cast(%1 as integer)")

@@ -447,6 +447,60 @@ TEST_P(SalesDayReports, APeriodReadsOnlyTheBillsOfItsPeriod)
     }
 }
 
+// The rankings and the lines behind a ranked row read the bills and orders of the days
+// their condition asks for (by a.billdate or by the day text a.by_billdate) by their
+// date indexes: years of older sale bills and repair orders add nothing to what SQLite
+// runs for June, and the rows stay those of June.
+TEST_P(SalesDayReports, ARankingAndItsLinesReadOnlyTheBillsOfTheirDays)
+{
+    const QString range = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    const QString days = QStringLiteral(" and a.by_billdate>='2026-06-01' and a.by_billdate<='2026-06-30'");
+    const QList<QStringList> requests = {{"1", "4", "", "", range, range},
+                                         {"1", "10", "", "", range, range},
+                                         {"1", "17", "", "", days + " and a.goodsid=" + QString::number(aircon)},
+                                         {"1", "17", "", "", days}};
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (const QStringList &r : requests) {
+        const StepCount count(acc());
+        before << report(r);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << r.join('|').toStdString();
+    }
+    // 3,000 audited sale bills and 3,000 ended repair orders of one line of 冰箱 each, 500
+    // of each on a day of each year from 2020 to 2025 (the lines of one goods read by the
+    // goods' index are those of 空调).
+    for (int year = 2020; year <= 2025; ++year) {
+        const QDateTime day(QDate(year, 6, 3), QTime(9, 0));
+        acc().exec("insert into ss_sale (billcode, billdate, billtype, billstate, customerid, salesmanid) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 'OLD', ?, 0, 1, ?, ? from n",
+                   {day, wang, own});
+        acc().exec("insert into rp_repair (billcode, billdate, billstate, customerid, salesmanid) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 'OLD', ?, 4, ?, ? from n",
+                   {day, wang, own});
+    }
+    acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice) "
+               "select saleid, ?, ?, 1, 10, 11.7, 5 from ss_sale where billcode = 'OLD'",
+               {store, fridge});
+    acc().exec("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
+               "select 1, repairid, 'OLD', billdate, 3 from rp_repair where billcode = 'OLD'");
+    acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+               "outflag) select workdetailid, ?, ?, 1, 10, 11.7, 5, 1 from aa_workdetail where billcode = 'OLD'",
+               {store, fridge});
+    for (int i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(requests[i].join('|').toStdString());
+        const StepCount count(acc());
+        const RowPacket after = report(requests[i]);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old bills " << stepsBefore[i] << " steps";
+    }
+    // Without days the older years count too.
+    EXPECT_GT(lines(" and a.goodsid=" + QString::number(fridge)).rows.size(), 6000);
+}
+
 TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
 {
     actAs(own);
