@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The days a report reads from a client's condition: never narrower than the condition
+// itself, so that a bound on the bills' dates leaves out no row the condition holds.
+#include "server/queries/report_ranges.h"
+
+#include <gtest/gtest.h>
+
+using vendrel::server::queries::ConditionDays;
+using vendrel::server::queries::conditionDays;
+
+namespace {
+
+TEST(ConditionDays, OnlyTopLevelComparisonsWithADayBound)
+{
+    const QStringList columns = {QStringLiteral("a.billdate")};
+    const struct {
+        const char *condition, *first, *bound; // "" for no end
+    } cases[] = {
+        {" and a.typeflag=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'", "2026-06-01", "2026-07-01"},
+        {" and A.BILLDATE >= '2026-06-01' and (a.x = 1 or a.y = 2)", "2026-06-01", ""},
+        {" and a.billdate<'2026-06-05' and a.billdate>'2026-06-01'", "2026-06-01", "2026-06-05"},
+        {" and a.billdate='2026-06-03'", "2026-06-03", "2026-06-04"},
+        {" and a.billdate>='2026-06-01' and a.billdate>='2026-06-10'", "2026-06-10", ""},
+        {" and a.billdate>='2026-06-01' or a.goodsid=1", "", ""},
+        {" and a.goodsid between 1 and a.billdate>='2026-06-01'", "", ""},
+        {" and case when a.x=1 and a.billdate>='2026-06-01' then 1 else 0 end = 1", "", ""},
+        {" and a.billdate>='2026-06-01' -- '", "", ""},
+        {" and a.billdate>='2026-06-01' /* */", "", ""},
+        {" and \"a\".billdate>='2026-06-01'", "", ""},
+        {" and not a.billdate>='2026-06-01'", "", ""},
+        {" and (a.billdate>='2026-06-01' or 1=1)", "", ""},
+        {" and a.billdate>='2026-6-1' and a.billdate>='2026-02-30'", "", ""},
+        {" and a.billdate>='2026-06-01 10:00:00'", "", ""},
+        {" and a.billdate>=convert(varchar,'2026-06-01',23)", "", ""},
+        {" and a.empdate>='2026-06-01' and a.remark='x'' and a.billdate>=''2026-06-01'", "", ""},
+        {" and a.billdate>='2026-06-01' and a.remark='open", "", ""},
+        {" and a.billdate>='2026-06-01' and (a.x=1", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.condition);
+        const ConditionDays d = conditionDays(QString::fromUtf8(c.condition), columns);
+        EXPECT_EQ(d.first, QDate::fromString(QString::fromLatin1(c.first), QStringLiteral("yyyy-MM-dd")));
+        EXPECT_EQ(d.bound, QDate::fromString(QString::fromLatin1(c.bound), QStringLiteral("yyyy-MM-dd")));
+    }
+}
+
+} // namespace
