@@ -61,6 +61,14 @@ VENDREL_SCHEMA_STEP(acc_0700_sales_bills, AccountSet, "0700-sales-bills")
         db.exec(withDecimals(db, QString::fromLatin1(s)));
 }
 
+// The sale reports' drill-down behind one customer's row reads his bills of a period:
+// the index carries the date after the customer, so that it reads those days only and
+// not the bills of all his years.
+VENDREL_SCHEMA_STEP(acc_1441_sales_customer_dates, AccountSet, "1441-sales-customer-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists ss_sale_customerdate on ss_sale (customerid, billdate)"));
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

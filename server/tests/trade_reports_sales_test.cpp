@@ -6,6 +6,7 @@
 // restricted operator and the profit withheld under 2702602.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,51 @@ TEST_P(SalesReports, EachRowByCustomerIsWhatItsLinesAddUpTo)
         total += qty;
     }
     EXPECT_DOUBLE_EQ(total, 15) << "S1 2, S2 1 and the three sales without a customer";
+}
+
+// The summaries, the line reports and the drill-down behind a summary row read the sale
+// bills of their days by the bills' date index: years of older bills add nothing to what
+// SQLite runs for June, and the rows stay those of June.
+TEST_P(SalesReports, APeriodReadsOnlyTheBillsOfItsDays)
+{
+    const QString june = " and a.billtype=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const QString back = " and a.billtype=1 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {{11, june},
+                    {12, june},
+                    {13, back},
+                    {15, june},
+                    {15, june + " and b.goodsid=" + QString::number(aircon)},
+                    {15, june + " and a.customerid=" + QString::number(wang)},
+                    {16, back + " and b.typeflag=0"}};
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (const auto &r : requests) {
+        const StepCount count(acc());
+        before << report(r.number, r.condition);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << r.number;
+    }
+    // 3,000 audited sales and 3,000 returns of 王五's of one line of 冰箱 each, 500 of
+    // each on a day of each year from 2020 to 2025.
+    for (int year = 2020; year <= 2025; ++year)
+        acc().exec("insert into ss_sale (billcode, billdate, billtype, typeflag, billstate, customerid, salesmanid) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                   "select 'OLD', ?, i % 2, 1, 1, ?, ? from n",
+                   {QDateTime(QDate(year, 6, 3), QTime(9, 0)), wang, own});
+    acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice, typeflag) "
+               "select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale where billcode = 'OLD'",
+               {store, fridge});
+    for (int i = 0; i < int(std::size(requests)); ++i) {
+        SCOPED_TRACE(requests[i].condition.toStdString());
+        const StepCount count(acc());
+        const RowPacket after = report(requests[i].number, requests[i].condition);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old bills " << stepsBefore[i] << " steps";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SalesReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
