@@ -37,12 +37,14 @@ VENDREL_SCHEMA_STEP(acc_1400_stock_journal_costafter, AccountSet, "1400-stock-jo
 
 // The stock reports read a period's movements from their bills' dates: the opening
 // stock of the store rows (family 0) by the time it was posted, and the goods used by
-// the service work orders (family 50) by their goods line.
+// the service work orders (family 50) by their goods line. The movements of one goods
+// (出入库明细) are read kind by kind, by the goods before the kind.
 VENDREL_SCHEMA_STEP(acc_1440_stock_journal_period_indexes, AccountSet, "1440-stock-journal-period-indexes")
 {
     vendrel::server::execTypedSql(
         db, {"create index if not exists st_stockjournal_time on st_stockjournal (family, kind, optime)",
-             "create index if not exists st_stockjournal_detail on st_stockjournal (family, detailid)"});
+             "create index if not exists st_stockjournal_detail on st_stockjournal (family, detailid)",
+             "create index if not exists st_stockjournal_goodskind on st_stockjournal (goodsid, family, kind)"});
 }
 
 // Other stock-in and stock-out bills (family 2, kind 0): billtype 0 in, 1 out;

@@ -301,16 +301,24 @@ TEST_P(StockReports, CostsAreWithheldUnder2702602ExceptFromAdministrators)
     EXPECT_DOUBLE_EQ(report(6, "", "").value(0, "by_inout_amt").toDouble(), 300);
 }
 
-// A period reads the movements of its bills by their date indexes: years of older in/out
-// bills and opening stock add nothing to what SQLite runs for June, and the rows and
-// sums stay those of June.
+// A period reads the movements of its bills by their date indexes, and the movements of
+// one goods (report 9) those of the goods: years of older in/out bills and opening
+// stock of another goods add nothing to what SQLite runs, and the rows and sums stay
+// as they were.
 TEST_P(StockReports, APeriodReadsOnlyTheMovementsOfItsBills)
 {
     const QString june = " and a.typeflag=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
     const struct {
         int number;
         QString goods, bills;
-    } requests[] = {{5, "", june}, {6, june, ""}, {7, "", june}, {8, june, ""}};
+    } requests[] = {
+        {5, "", june},
+        {6, june, ""},
+        {7, "", june},
+        {8, june, ""},
+        {9, " and a.typeflag=0 and a.goodsid=" + QString::number(fridge), ""},
+        {9, " and a.typeflag=0 and a.goodsid=" + QString::number(fridge) + " and a.storeid=" + QString::number(store2),
+         ""}};
     QList<RowPacket> before;
     QList<qint64> stepsBefore;
     for (const auto &r : requests) {
