@@ -71,6 +71,16 @@ VENDREL_SCHEMA_STEP(acc_1230_purchase_tables, AccountSet, "1230-purchase-tables"
         db.exec(withDecimals(db, QString::fromLatin1(s)));
 }
 
+// The purchase reports read the audited bills of a period, also those of one maker: the
+// indexes carry the date after the state and after the maker, so that they read the
+// days asked for and not the bills of all the years.
+VENDREL_SCHEMA_STEP(acc_1442_purchase_state_dates, AccountSet, "1442-purchase-state-date-indexes")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists pp_purchase_statedate on pp_purchase (billstate, billdate)",
+             "create index if not exists pp_purchase_providerdate on pp_purchase (providerid, billdate)"});
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

@@ -6,6 +6,7 @@
 // own-bills scope of a restricted operator.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,44 @@ TEST_P(PurchaseReports, ARestrictedOperatorSeesHisOwnBills)
     EXPECT_EQ(ids(report(5, "")), (QList<qint64>{haifeng}));
     actAs(own, true);
     EXPECT_EQ(ids(report(8, "")), (QList<qint64>{received, pulled}));
+}
+
+// The summaries, the lines and the drill-down behind a maker's row read the purchase
+// bills of their days by the bills' date index, also for one maker: years of his older
+// bills add nothing to what SQLite runs for June, and the rows stay those of June.
+TEST_P(PurchaseReports, APeriodReadsOnlyTheBillsOfItsDays)
+{
+    const QString june = " and a.billtype=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {{4, june}, {5, june}, {8, june}, {8, june + " and a.providerid=" + QString::number(haifeng)}};
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (const auto &r : requests) {
+        const StepCount count(acc());
+        before << report(r.number, r.condition);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << r.number;
+    }
+    // 3,000 audited receipts of 海风's of one line each, 500 on a day of each year from
+    // 2020 to 2025.
+    for (int year = 2020; year <= 2025; ++year)
+        acc().exec("insert into pp_purchase (billcode, billdate, billtype, billstate, providerid) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 'OLD', ?, 0, 1, ? from n",
+                   {QDateTime(QDate(year, 6, 3), QTime(9, 0)), haifeng});
+    acc().exec("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, amount, goodsamount) "
+               "select purchaseid, ?, ?, 1, 10, 11.7 from pp_purchase where billcode = 'OLD'",
+               {store, fridge});
+    for (int i = 0; i < int(std::size(requests)); ++i) {
+        SCOPED_TRACE(requests[i].condition.toStdString());
+        const StepCount count(acc());
+        const RowPacket after = report(requests[i].number, requests[i].condition);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old bills " << stepsBefore[i] << " steps";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
