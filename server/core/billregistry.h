@@ -167,6 +167,36 @@ struct BillTables {
     QStringList serverDetailColumns;
 };
 
+// A header column that names a record of a lookup table (its key column), and the
+// refusal of a value that is not on file: the message of the form's box.
+struct HeaderLookup {
+    const char *column, *table, *key;
+    QString message;
+};
+// The lookups of the bill headers as the forms' boxes offer them, with their boxes' texts.
+namespace lookups {
+inline const HeaderLookup kChargeType{"chargetypeid", "aa_chargetype", "chargetypeid",
+                                      QStringLiteral("该结算方式不存在，请重新选择！")};
+inline const HeaderLookup kTraffic{"trafficid", "aa_traffic", "trafficid",
+                                   QStringLiteral("该货运方式不存在，请重新选择！")};
+inline const HeaderLookup kDepartment{"departmentid", "aa_department", "departmentid",
+                                      QStringLiteral("该业务部门不存在，请重新选择！")};
+inline const HeaderLookup kSalesman{"salesmanid", "aa_staff", "staffid",
+                                    QStringLiteral("该业务员不存在，请重新选择！")};
+inline const HeaderLookup kInvoice{"invoiceid", "aa_invoice", "invoiceid",
+                                   QStringLiteral("该发票类别不存在，请重新选择！")};
+inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLiteral("该购买商场不存在，请重新选择！")};
+} // namespace lookups
+// The header of bill id as saved names each lookup's record on file or none (null, 0 or
+// below: an empty box), as the forms' boxes take them from their lists; the first that
+// is not on file is refused with its message (BillRefused): a department or salesman
+// that is not there would drop the bill from every list scoped by them. With a
+// dateColumn, a header without that date, which every form sends, fails (a runtime
+// error: the default text and one log line), as no date range would find the bill.
+// BillRefused "单据不存在，请刷新后重试！" when there is no such header. One statement.
+void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
+                        const char *dateColumn = "billdate");
+
 // Inserts the header from @strFldName/@strFldContent (through the fragment gate)
 // with the server's own columns set to the given values and opid the acting operator
 // (also over an opid the client sent). Answers the new id, or 0 when the new row does

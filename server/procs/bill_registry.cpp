@@ -180,6 +180,29 @@ int guarded(ProcCall &p, const std::function<int()> &body)
     }
 }
 
+void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
+                        const char *dateColumn)
+{
+    // Of each lookup whether the header names a record that is not there, in one read.
+    QStringList columns{dateColumn ? QStringLiteral("h.") + QString::fromLatin1(dateColumn) : QStringLiteral("1")};
+    for (const HeaderLookup &l : lookups)
+        columns << QStringLiteral("case when h.%1 > 0 and not exists (select 1 from %2 x where x.%3 = h.%1) then 1 "
+                                  "else 0 end")
+                       .arg(QString::fromLatin1(l.column), QString::fromLatin1(l.table), QString::fromLatin1(l.key));
+    const RowPacket r = p.db.query(QStringLiteral("select %1 from %2 h where h.%3 = ?")
+                                       .arg(columns.join(QStringLiteral(", ")), t.header, t.headerKey),
+                                   {id});
+    if (r.rows.isEmpty())
+        throw BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
+    const auto &row = r.rows.first();
+    if (dateColumn && (row.value(0).isNull() || row.value(0).toString().trimmed().isEmpty()))
+        throw std::runtime_error(
+            QStringLiteral("%1 %2 has no %3").arg(t.header).arg(id).arg(QString::fromLatin1(dateColumn)).toStdString());
+    for (int i = 0; i < lookups.size(); ++i)
+        if (row.value(i + 1).toInt() != 0)
+            throw BillRefused(lookups[i].message);
+}
+
 namespace {
 
 gate::Fragment need(gate::Fragment f, const char *what) { return gatecache::require(std::move(f), what); }

@@ -110,11 +110,6 @@ const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于总金�
 const QString kPayNegative = QStringLiteral("本次现结金额不能小于0！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
-const QString kChargeTypeGone = QStringLiteral("该结算方式不存在，请重新选择！");
-const QString kTrafficGone = QStringLiteral("该货运方式不存在，请重新选择！");
-const QString kDepartmentGone = QStringLiteral("该业务部门不存在，请重新选择！");
-const QString kSalesmanGone = QStringLiteral("该业务员不存在，请重新选择！");
-const QString kInvoiceGone = QStringLiteral("该发票类别不存在，请重新选择！");
 const QString kBadSource = QStringLiteral("不能引用该类单据（来源类型%1）！");
 const QString kSalesOrderUnfit = QStringLiteral("引用的销售订单明细不存在、未审核或已终止！");
 const QString kShortageUnfit = QStringLiteral("引用的缺件申请明细不存在或未审核！");
@@ -286,40 +281,15 @@ void requireProvider(ProcCall &p, qint64 provider)
         throw bills::BillRefused(kNoProvider);
 }
 
-// The header's lookups are on file or none (null, 0 or below), as the forms' boxes take
-// them from their lists, each refused with its box's message: a department or salesman
-// that is not there would drop the bill from every list scoped by them. The bill date,
-// which every form sends, is there too (without it no date range finds the bill and
-// its items carry no date).
+// The header's lookups are on file or none, each refused with its box's message, and
+// the bill date is there (bills::checkHeaderLookups).
 void checkHeaderLookups(ProcCall &p, const bills::BillTables &t, qint64 id)
 {
-    const bool bill = t.header == QLatin1String("pp_purchase");
-    struct Lookup {
-        const char *column, *table, *key;
-        const QString &message;
-    };
-    QList<Lookup> lookups{{"chargetypeid", "aa_chargetype", "chargetypeid", kChargeTypeGone},
-                          {"trafficid", "aa_traffic", "trafficid", kTrafficGone},
-                          {"departmentid", "aa_department", "departmentid", kDepartmentGone},
-                          {"salesmanid", "aa_staff", "staffid", kSalesmanGone}};
-    if (bill)
-        lookups.prepend({"invoiceid", "aa_invoice", "invoiceid", kInvoiceGone});
-    QStringList columns{QStringLiteral("billdate")};
-    for (const Lookup &l : lookups)
-        columns << QString::fromLatin1(l.column);
-    const RowPacket r = p.db.query(
-        QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QStringLiteral(", ")), t.header, t.headerKey),
-        {id});
-    if (r.rows.isEmpty())
-        throw bills::BillRefused(kNoBill);
-    const auto &row = r.rows.first();
-    if (row.value(0).isNull() || row.value(0).toString().trimmed().isEmpty())
-        throw std::runtime_error(QStringLiteral("%1 %2 has no bill date").arg(t.header).arg(id).toStdString());
-    for (int i = 0; i < lookups.size(); ++i) {
-        const qint64 named = row.value(i + 1).toLongLong();
-        if (named > 0 && !p.onFile(lookups[i].table, lookups[i].key, named))
-            throw bills::BillRefused(lookups[i].message);
-    }
+    namespace l = bills::lookups;
+    QList<bills::HeaderLookup> lookups{l::kChargeType, l::kTraffic, l::kDepartment, l::kSalesman};
+    if (t.header == QLatin1String("pp_purchase"))
+        lookups.prepend(l::kInvoice);
+    bills::checkHeaderLookups(p, t, id, lookups);
 }
 
 qint64 rowCount(ProcCall &p, const bills::BillTables &t, qint64 id)
