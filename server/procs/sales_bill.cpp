@@ -13,8 +13,9 @@
 //   (referqty, outinqty, expressqty) and cost (the goods' cost price, taken again at
 //   every save of the open bill), and every amount: whatever totals the client sends
 //   are recomputed at the end of each save.
-// - Header: a customer that exists; billtype 0 sale-out or 1 return; saletype 0, 1, 2
-//   or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
+// - Header: a customer that exists; a bill date; the invoice kind, settlement method,
+//   freight mode, shop, department and salesman on file or none; billtype 0 sale-out or
+//   1 return; saletype 0, 1, 2 or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
 //   invoiceno, linkman and phone at most 50 and adr and remark at most 100 bytes (GBK);
 //   0 <= payamount <= amount due, with a settlement method and date when above
 //   0; no discamount below 0 (header or row); a retail bill's discamount is the sum of
@@ -1568,6 +1569,15 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kBadSaleType);
         if (h.header.customer <= 0 || !h.customerKnown)
             throw bills::BillRefused(kNoCustomer);
+        // The boxes' lookups on file or none, in the forms' order, and the bill date: a
+        // department or salesman that is not there drops the bill from the lists scoped
+        // by them, and a salesman would get commission lines at the audit.
+        {
+            namespace l = bills::lookups;
+            bills::checkHeaderLookups(
+                p, saleTables(), id,
+                {l::kInvoice, l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
+        }
         if (textWidth(h.invoiceNo) > 50)
             throw bills::BillRefused(kInvoiceTooLong);
         if (settings.uniqueInvoice)

@@ -12,8 +12,9 @@
 //   writes its code (series 9), state, auditor, print count and discount authoriser,
 //   and the rows' referqty, notqty and escqty and amounts. A closed row changed on an
 //   open order stays closed: its escqty follows its notqty.
-// - Header: a customer that exists; contract number, contact and phone at most 50 and
-//   address and remark at most 100 bytes (GBK); at least one row.
+// - Header: a customer that exists; a bill date; the settlement method, freight mode,
+//   shop, department and salesman on file or none; contract number, contact and phone
+//   at most 50 and address and remark at most 100 bytes (GBK); at least one row.
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
 //   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
 //   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount, each
@@ -407,7 +408,7 @@ VENDREL_PROCEDURE(ss_order_edit)
 }
 
 // ss_order_finish: after the rows of a save that changed order @iTbid: the customer,
-// the lengths of the header's texts and at least one row.
+// the header's lookups and date, the lengths of the header's texts and at least one row.
 VENDREL_PROCEDURE(ss_order_finish)
 {
     return bills::guarded(p, [&] {
@@ -420,6 +421,12 @@ VENDREL_PROCEDURE(ss_order_finish)
         if (customer <= 0 ||
             p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {customer}).toLongLong() == 0)
             throw bills::BillRefused(kNoCustomer);
+        // The boxes' lookups on file or none, in the form's order, and the bill date.
+        {
+            namespace l = bills::lookups;
+            bills::checkHeaderLookups(p, orderTables(), id,
+                                      {l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
+        }
         checkTexts(p, id);
         if (rowCount(p, id) == 0)
             throw bills::BillRefused(kNoRows);

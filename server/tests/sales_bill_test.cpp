@@ -246,6 +246,107 @@ TEST_P(SaleBills, HeaderTextsAreHeldToTheFormsLimitsWithTheFormsMessages)
     }
 }
 
+// The header's invoice kind, settlement method, freight mode, shop, department and
+// salesman are on file or none, as the forms' boxes take them from their lists: a bill
+// naming a department or salesman that is not there falls out of every list scoped by
+// them, and the salesman would get commission lines at the audit. Each is refused with
+// its box's message, on retail and wholesale sale-outs and returns, through a new bill
+// and through a change of an open one; none (0, null) and a record on file are taken.
+// A bill without a bill date, which no form sends, fails with the default text and one
+// log line. Nothing is written. An audit alone checks none of it again: a bill whose
+// department was removed since its save is still audited.
+TEST_P(SaleBills, HeaderLookupsAreOnFileAndTheBillHasItsDate)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    const qint64 traffic = acc().insert("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
+    const qint64 invoice = acc().insert("insert into aa_invoice (name) values ('增值税票')", {}, "invoiceid");
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, "staffid");
+    struct Case {
+        int typeflag, billtype;
+        const char *column;
+        QString value;
+        const char *message; // empty: stored; "-": the default text with a log line
+    } cases[] = {
+        {0, 0, "invoiceid", "999999", "该发票类别不存在，请重新选择！"},
+        {0, 0, "chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
+        {0, 0, "trafficid", "999999", "该货运方式不存在，请重新选择！"},
+        {0, 0, "shopid", "999999", "该购买商场不存在，请重新选择！"},
+        {0, 0, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {0, 0, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {0, 0, "billdate", "null", "-"},
+        {0, 1, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {0, 1, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {1, 0, "invoiceid", "999999", "该发票类别不存在，请重新选择！"},
+        {1, 0, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {1, 0, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {1, 0, "billdate", "null", "-"},
+        {1, 1, "chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
+        {1, 1, "trafficid", "999999", "该货运方式不存在，请重新选择！"},
+        {1, 1, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {0, 0, "invoiceid", QString::number(invoice), ""},
+        {0, 0, "shopid", QString::number(shop), ""},
+        {0, 1, "trafficid", QString::number(traffic), ""},
+        {1, 0, "departmentid", QString::number(department), ""},
+        {1, 1, "salesmanid", QString::number(salesman), ""},
+        {1, 0, "chargetypeid", QString::number(cash), ""},
+        {0, 0, "departmentid", "0", ""},
+        {1, 1, "salesmanid", "null", ""},
+    };
+    for (const Case &c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        const QString expected = *c.message == '-' ? QStringLiteral("保存失败！") : QString::fromUtf8(c.message);
+        const int logged = *c.message == '-' ? 1 : 0;
+        const QString what =
+            QStringLiteral("typeflag %1 billtype %2 %3=%4").arg(c.typeflag).arg(c.billtype).arg(column, c.value);
+        {
+            SCOPED_TRACE(("new " + what).toStdString());
+            const qint64 before = count("select count(*) from ss_sale");
+            const int lines = logLines();
+            Answer a;
+            if (column == QLatin1String("billdate"))
+                a = save(header(1, 0, kHeaderColumns,
+                                QStringLiteral("%1,0,null,%2,57,%3").arg(c.billtype).arg(c.typeflag).arg(customer), 1,
+                                0, 0),
+                         row(Row{}));
+            else
+                a = create({.typeflag = c.typeflag,
+                            .billtype = c.billtype,
+                            .extraColumns = QStringLiteral(",") + column,
+                            .extraValues = QStringLiteral(",") + c.value},
+                           {Row{}});
+            EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
+            EXPECT_EQ(logLines(), lines + logged) << log().toStdString();
+            EXPECT_EQ(count("select count(*) from ss_sale"), before + (*c.message ? 0 : 1));
+        }
+        SCOPED_TRACE(("changed " + what).toStdString());
+        const Answer made = create({.typeflag = c.typeflag, .billtype = c.billtype}, {Row{}});
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = made.result.value(2).toLongLong();
+        const int lines = logLines();
+        const Answer a = save(header(2, id, {}, column + QLatin1Char('=') + c.value, 0, 0, 0));
+        EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
+        EXPECT_EQ(logLines(), lines + logged) << log().toStdString();
+        const QVariant kept = value(QStringLiteral("select %1 from ss_sale where saleid = ?").arg(column), {id});
+        if (!*c.message)
+            EXPECT_EQ(kept.isNull() ? QStringLiteral("null") : kept.toString(), c.value);
+        else if (column == QLatin1String("billdate"))
+            EXPECT_FALSE(kept.isNull());
+        else
+            EXPECT_TRUE(kept.isNull() || kept.toLongLong() == 0) << kept.toString().toStdString();
+    }
+    // Saved with a department on file; the department is removed; the audit alone goes on.
+    const qint64 gone = acc().insert("insert into aa_department (name) values ('旧部门')", {}, "departmentid");
+    const Answer made = create(
+        {.typeflag = 1, .extraColumns = ",departmentid", .extraValues = QStringLiteral(",%1").arg(gone)}, {Row{}});
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    acc().exec("delete from aa_department where departmentid = ?", {gone});
+    const Answer passed = audit(id);
+    EXPECT_EQ(passed.status, S_OK_) << passed.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {id}), 1);
+}
+
 TEST_P(SaleBills, TotalsAreTheServersAndSubsidyFollowsTheSaleType)
 {
     const Answer a = create({.saletype = 1, .extraColumns = ",factamount,totalamount,discamount",

@@ -171,6 +171,73 @@ TEST_P(SalesOrders, HeaderTextsAreHeldToTheFormsLimitsWithTheFormsMessages)
     }
 }
 
+// The header's settlement method, freight mode, shop, department and salesman are on
+// file or none, as the order form's boxes take them from their lists: an order naming a
+// department or salesman that is not there falls out of every list scoped by them. Each
+// is refused with its box's message, through a new order and through a change of an
+// open one; none (0, null) and a record on file are taken. An order without a bill
+// date, which the form always sends, fails with the default text and one log line.
+// Nothing is written.
+TEST_P(SalesOrders, HeaderLookupsAreOnFileAndTheOrderHasItsDate)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    const qint64 shop = acc().insert("insert into aa_company (name, shop) values ('东门商场', 1)", {}, "companyid");
+    const qint64 cash = acc().insert("insert into aa_chargetype (name) values ('现金')", {}, "chargetypeid");
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, "staffid");
+    struct Case {
+        const char *column;
+        QString value;
+        const char *message; // empty: stored; "-": the default text with a log line
+    } cases[] = {
+        {"chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
+        {"trafficid", "999999", "该货运方式不存在，请重新选择！"},
+        {"shopid", "999999", "该购买商场不存在，请重新选择！"},
+        {"departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {"salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {"billdate", "null", "-"},
+        {"chargetypeid", QString::number(cash), ""},
+        {"trafficid", QString::number(traffic), ""},
+        {"shopid", QString::number(shop), ""},
+        {"departmentid", QString::number(department), ""},
+        {"salesmanid", QString::number(salesman), ""},
+        {"departmentid", "0", ""},
+        {"salesmanid", "null", ""},
+    };
+    for (const Case &c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        const QString expected = *c.message == '-' ? QStringLiteral("保存失败！") : QString::fromUtf8(c.message);
+        const int logged = *c.message == '-' ? 1 : 0;
+        {
+            SCOPED_TRACE(QStringLiteral("new order %1=%2").arg(column, c.value).toStdString());
+            const qint64 before = count("select count(*) from ss_order");
+            const int lines = logLines();
+            const bool date = column == QLatin1String("billdate");
+            const QString cols = date ? QStringLiteral("billdate,opid,customerid")
+                                      : QStringLiteral("billdate,opid,customerid,") + column;
+            const QString vals = date ? QStringLiteral("null,57,%1").arg(customer)
+                                      : QStringLiteral("'2026-06-01',57,%1,").arg(customer) + c.value;
+            const Answer a = save(header(1, 0, cols, vals, 1, 0, 0, 0), row(Row{}));
+            EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
+            EXPECT_EQ(logLines(), lines + logged) << log().toStdString();
+            EXPECT_EQ(count("select count(*) from ss_order"), before + (*c.message ? 0 : 1));
+        }
+        SCOPED_TRACE(QStringLiteral("changed order %1=%2").arg(column, c.value).toStdString());
+        const qint64 id = made({Row{}});
+        ASSERT_GT(id, 0);
+        const QVariant was = value(QStringLiteral("select %1 from ss_order where orderid = ?").arg(column), {id});
+        const int lines = logLines();
+        const Answer a = save(header(2, id, {}, column + QLatin1Char('=') + c.value, 0, 0, 0, 0));
+        EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
+        EXPECT_EQ(logLines(), lines + logged) << log().toStdString();
+        const QVariant kept = value(QStringLiteral("select %1 from ss_order where orderid = ?").arg(column), {id});
+        if (!*c.message)
+            EXPECT_EQ(kept.isNull() ? QStringLiteral("null") : kept.toString(), c.value);
+        else
+            EXPECT_EQ(kept, was);
+    }
+}
+
 TEST_P(SalesOrders, ChangesKeepTheServersCountersAndClearAFieldByNull)
 {
     const qint64 id = made({Row{}});
