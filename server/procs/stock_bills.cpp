@@ -217,6 +217,8 @@ int create(ProcCall &p, const KindSpec &k)
              QStringLiteral("referbilltype"), QStringLiteral("referbillid")},
             {code, 0, 0, 0, 0});
         checkHeader(p, k, id);
+        if (!k.lookups.isEmpty())
+            bills::checkHeaderLookups(p, k.tables, id, k.lookups);
         checkRemark(p, k.tables, id, kRemarkBytes);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
@@ -240,6 +242,8 @@ int edit(ProcCall &p, const KindSpec &k)
             // The direction stays as the bill was made: its editor shows it and cannot change it.
             if (billState(p, k, id).billType != s.billType)
                 throw bills::BillRefused(kTypeFixed);
+            if (!k.lookups.isEmpty())
+                bills::checkHeaderLookups(p, k.tables, id, k.lookups);
             checkRemark(p, k.tables, id, kRemarkBytes);
             break;
         case 1: checkRow(p, k, bills::insertDetail(p, k.tables)); break;
@@ -370,6 +374,7 @@ const KindSpec &inoutKind()
                     QStringLiteral("referbillid"), QStringLiteral("referbillcode")},
                    {}},
         .typeColumn = QStringLiteral("inouttypeid"),
+        .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman},
     };
     return k;
 }

@@ -14,6 +14,7 @@
 // - header columns billtype (0 in, 1 out), billstate (0 open, 1 audited), empid, empdate,
 //   referbilltype/referbillid/referbillcode; rows goodsid, storeid, qty, price,
 //   goodsamount, referbilltype/referbillid;
+// - a new bill and a header change keep the header's lookups on file (KindSpec::lookups);
 // - changes and deletes only while the bill is open, never of a bill another bill
 //   generated (referbilltype > 0): those are only audited and un-audited;
 // - every saved row names goods and a store in use, a store of the operator's
@@ -67,6 +68,9 @@ struct KindSpec {
     // false: the kind brings its own procedures (other header and row columns);
     // registerKind then only records its tables for clearAll.
     bool sharedSteps = true;
+    // The header's lookups that a new bill and a header change keep on file or none,
+    // with the bill date (bills::checkHeaderLookups); empty: none, nor the date.
+    QList<bills::HeaderLookup> lookups{};
 };
 
 // Registers the kind's procedures with the bill registry (a later spec of the same

@@ -398,7 +398,8 @@ struct Registration {
              .checkRow = reconditionRow,
              .beforeChange = rememberType("st_disrecondition", "disreconditionid"),
              .move = reconditionMove,
-             .remarkBytes = kRemarkBytes});
+             .remarkBytes = kRemarkBytes,
+             .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
         // The head's price, like the rows' prices and amounts, comes from the client until the
         // audit writes the ledger's; a dismantle spreads the head's value by the rows' amounts.
         const bills::BillTables combine =
@@ -411,7 +412,8 @@ struct Registration {
                                      .checkRow = combineRow,
                                      .beforeChange = rememberType("st_discombin", "discombinid"),
                                      .move = combineMove,
-                                     .remarkBytes = kRemarkBytes});
+                                     .remarkBytes = kRemarkBytes,
+                                     .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
     }
 };
 const Registration registration;

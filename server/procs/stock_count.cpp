@@ -271,7 +271,8 @@ struct Registration {
                                      .beforeChange = countStoreOfOperator,
                                      .move = countMove,
                                      .undo = countStoreOfOperator,
-                                     .remarkBytes = kRemarkBytes});
+                                     .remarkBytes = kRemarkBytes,
+                                     .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
         stockbills::registerOwnKind(
             {.kind = kAdjustKind,
              .name = "st_adjust",
@@ -281,7 +282,8 @@ struct Registration {
              .checkHeader = [](ProcCall &, qint64) {}, // no header field is required
              .checkRow = checkAdjustRow,
              .move = adjustMove,
-             .remarkBytes = kRemarkBytes});
+             .remarkBytes = kRemarkBytes,
+             .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
     }
 };
 const Registration registration;

@@ -167,6 +167,10 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoSalesman);
 }
 
+// A new bill or a header change: the department on file or none, and the bill date
+// (the salesman is the header's, checkHeader). The audit alone does not ask again.
+void checkLookups(ProcCall &p, qint64 id) { bills::checkHeaderLookups(p, tables(), id, {bills::lookups::kDepartment}); }
+
 // A quoted part line: of the order kind the row names, of the row's goods, and quoted by
 // no other row of an unscrapped requisition of the same kind. A draw or good-goods return
 // quotes a line in a staff store; a waste return (the one a repair's dispatch done makes
@@ -288,6 +292,7 @@ int create(ProcCall &p)
             p, tables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
             {code, 0, 0});
         checkHeader(p, id);
+        checkLookups(p, id);
         stockbills::checkRemark(p, tables(), id, kRemarkBytes);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
@@ -309,6 +314,7 @@ int edit(ProcCall &p)
             if (after.billType != before.billType)
                 throw bills::BillRefused(kKindFixed);
             checkHeader(p, id);
+            checkLookups(p, id);
             // A quote holds through the bill's staff store: a move to another one asks again.
             if (after.inStore != before.inStore || after.outStore != before.outStore)
                 checkQuotes(p, id, after);

@@ -65,6 +65,8 @@ int create(ProcCall &p, const OwnKind &k)
                 k.createColumns,
             QVariantList{code, 0, 0} + k.createValues);
         k.checkHeader(p, id);
+        if (!k.lookups.isEmpty())
+            bills::checkHeaderLookups(p, k.tables, id, k.lookups);
         if (k.remarkBytes > 0)
             checkRemark(p, k.tables, id, k.remarkBytes);
         keepToScope(p, k, id);
@@ -89,6 +91,8 @@ int edit(ProcCall &p, const OwnKind &k)
         case 0:
             bills::updateHeader(p, k.tables);
             k.checkHeader(p, id);
+            if (!k.lookups.isEmpty())
+                bills::checkHeaderLookups(p, k.tables, id, k.lookups);
             if (k.remarkBytes > 0)
                 checkRemark(p, k.tables, id, k.remarkBytes);
             keepToScope(p, k, id);

@@ -3,6 +3,7 @@
 // header, a head goods ...): the kind names its tables and hooks, and gets the create,
 // change, audit, un-audit and delete procedures every such kind shares:
 // - changes and deletes only while the bill is open (billstate 0);
+// - a new bill and a header change keep the header's lookups on file (lookups);
 // - the audit checks the header again, wants rows, runs the kind's movements and marks
 //   the bill audited; the un-audit runs the kind's undo, then reverses its stock;
 // - a kind that names the list of its bills (scopeQuery) works only on bills that list
@@ -41,6 +42,10 @@ struct OwnKind {
     std::function<void(ProcCall &, qint64 id)> undo{};        // the un-audit's before the stock; may be empty
     int scopeQuery = 0; // the numbered query listing its bills (alias a), whose data scope every step keeps to
     int remarkBytes = 0; // the header remark's width in bytes as the entry counts them (0: not checked)
+    // The header's lookups (department, salesman ...) that a new bill and a header change
+    // keep on file or none, with the bill date (bills::checkHeaderLookups); the audit
+    // alone does not ask them again. Empty: none, nor the date.
+    QList<bills::HeaderLookup> lookups{};
 };
 // The header remark of a bill written now, at most `bytes` bytes (a Chinese character
 // two): refused by name ("备注内容太长！") otherwise. The database's column counts

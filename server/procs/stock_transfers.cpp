@@ -409,7 +409,8 @@ struct Registration {
              .beforeChange = releaseQuotes,
              .afterChange = takeQuotes,
              .move = moveTransfer,
-             .remarkBytes = 100});
+             .remarkBytes = 100,
+             .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
         stockbills::registerOwnKind(
             {.kind = kApplication,
              .name = "st_applyallot",
@@ -422,7 +423,8 @@ struct Registration {
              .beforeChange = rememberApplicationTypes,
              .move = nothing,
              .undo = keepQuotedApplication,
-             .remarkBytes = 100});
+             .remarkBytes = 100,
+             .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
         // The application lists un-audit and delete under a kind of their own.
         bills::registerKind(bills::Stock, kApplicationUndo, bills::Step::Unaudit,
                             QStringLiteral("st_applyallot_unaudit"));
@@ -441,7 +443,8 @@ struct Registration {
              .beforeChange = rememberShortageKind,
              .move = nothing,
              .undo = keepQuotedShortage,
-             .remarkBytes = 100});
+             .remarkBytes = 100,
+             .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
     }
 };
 const Registration registration;

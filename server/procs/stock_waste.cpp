@@ -181,7 +181,8 @@ struct Registration {
                                      .afterChange = total,
                                      .move = move,
                                      .undo = undo,
-                                     .remarkBytes = 100});
+                                     .remarkBytes = 100,
+                                     .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
     }
 };
 const Registration registration;
