@@ -9,16 +9,17 @@
 //   an order inside the operator's scope of the engineering list (193).
 // - After every save the order is checked whole (ep_checkbill): the customer is a
 //   customer record other than the house's own, both contract dates are there and the
-//   sign date is before the end date, the texts fit, there is at least one row. Each
+//   sign date is before the end date, the bill date is there, the invoice kind,
+//   settlement method, department and salesman are on file or none, the texts fit,
+//   there is at least one row. Each
 //   row names goods and a store in use, a quantity above 0 and no negative price, tax
 //   rate or discount, and a discount not above its goods amount; under the price
 //   restriction 2702202 its price is the catalogue price of the customer's price kind.
 //   Amounts are the server's: amount = price × quantity, tax = amount × rate, goods
 //   amount = amount + tax, subsidy = the lesser of quantity × the goods' highest
-//   subsidy and 13 % of the goods amount (0 for goods without one). The header's discount must be the sum of the rows' discounts; the
-//   amount due (factamount, totalamount) is Σ goods amount − discount, the subsidy
-//   Σ subsidies. A prepayment is not negative; above 0 it needs a settlement method
-//   and date and stays within the amount due.
+//   subsidy and 13 % of the goods amount (0 for goods without one). The header's discount must be the sum of the rows'
+//   discounts; the amount due (factamount, totalamount) is Σ goods amount − discount, the subsidy Σ subsidies. A
+//   prepayment is not negative; above 0 it needs a settlement method and date and stays within the amount due.
 // - The confirm posts the order's receivable with its prepayment (service_ledger.cpp);
 //   the taking back withdraws both, and is refused once a cash bill settled the item.
 // - Sent to construction, the rows without delivery leave by one generated stock-out
@@ -400,6 +401,12 @@ VENDREL_PROCEDURE(ep_checkbill)
         if (h.rows.isEmpty())
             throw bills::BillRefused(kNoOrder);
         checkHeader(p, h);
+        {
+            // The entry's boxes on file or none, in its order, and the bill date.
+            namespace l = bills::lookups;
+            bills::checkHeaderLookups(p, engineeringTables(), id,
+                                      {l::kInvoice, l::kChargeType, l::kDepartment, l::kSalesman});
+        }
         const auto &r = h.rows.first();
         const RowSums sums = recomputeRows(p, id, r.value(0).toLongLong());
         if (sums.rows == 0)

@@ -331,6 +331,93 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
 }
 
 // Amounts and subsidies are the server's; the subsidy is each row's own goods' cap.
+// The order's invoice kind, settlement method, department and salesman are on file or
+// none, as the entry form's boxes take them from their lists: an order naming a
+// department or salesman that is not there falls out of every list scoped by them. Each
+// is refused with its box's message, through a new order and through a change of an
+// entered one; none (0, null) and a record on file are taken. An order without a bill
+// date, which the entry never sends, fails with the default text and one log line.
+// Nothing is written. A confirm alone checks none of it again.
+TEST_P(EngineeringTest, HeaderLookupsAreOnFileAndTheOrderHasItsDate)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('工程部')", {}, "departmentid");
+    const qint64 invoice = acc().insert("insert into aa_invoice (name) values ('增值税票')", {}, "invoiceid");
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, "staffid");
+    struct Case {
+        const char *column;
+        QString value;
+        const char *message; // empty: stored; "-": the default text with a log line
+    } cases[] = {
+        {"invoiceid", "999999", "该发票类别不存在，请重新选择！"},
+        {"chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
+        {"departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {"salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {"billdate", "null", "-"},
+        {"invoiceid", QString::number(invoice), ""},
+        {"chargetypeid", QString::number(method), ""},
+        {"departmentid", QString::number(department), ""},
+        {"salesmanid", QString::number(salesman), ""},
+        {"departmentid", "0", ""},
+        {"invoiceid", "null", ""},
+    };
+    const auto orders = [&] { return count("select count(*) from ep_engineering"); };
+    for (const Case &c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        const QString expected = *c.message == '-' ? QStringLiteral("保存失败！") : QString::fromUtf8(c.message);
+        const int logged = *c.message == '-' ? 1 : 0;
+        {
+            SCOPED_TRACE(QStringLiteral("new order %1=%2").arg(column, c.value).toStdString());
+            // The entry's header with the one value in place (or added).
+            QStringList cols = kHeaderColumns.split(QLatin1Char(','));
+            QStringList vals = header().values().split(QLatin1Char(','));
+            if (const qsizetype at = cols.indexOf(column); at >= 0)
+                vals[at] = c.value;
+            else
+                cols << column, vals << c.value;
+            const qint64 before = orders();
+            const int lines = logLines();
+            const QStringList head = {
+                "7", "0", "1", "0", "engineeringid", cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), "1", "0",
+                "0", "1", "0", ""};
+            const Answer a = call(
+                AA_EditBill,
+                {texts(head), texts(row().request() << QString()), texts({QString()}), texts({QString()}), QVariant()},
+                4);
+            EXPECT_EQ(a.result.value(0), expected) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(logLines(), lines + logged) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(orders(), before + (*c.message ? 0 : 1));
+        }
+        SCOPED_TRACE(QStringLiteral("changed order %1=%2").arg(column, c.value).toStdString());
+        const Answer made = save(header(), {row()});
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString()
+                                      << fx->errorLogLines().join('\n').toStdString();
+        const qint64 id = made.result.value(2).toLongLong();
+        const QVariant was = value(id, c.column);
+        const int lines = logLines();
+        const Answer a = change(id, column + QLatin1Char('=') + c.value);
+        EXPECT_EQ(a.result.value(0), expected) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(logLines(), lines + logged) << fx->errorLogLines().join('\n').toStdString();
+        const QVariant kept = value(id, c.column);
+        if (!*c.message)
+            EXPECT_EQ(kept.isNull() ? QStringLiteral("null") : kept.toString(), c.value);
+        else
+            EXPECT_EQ(kept, was);
+    }
+    // Saved with a department on file; the department is removed; the confirm alone goes on.
+    const qint64 gone = acc().insert("insert into aa_department (name) values ('旧部门')", {}, "departmentid");
+    const Answer made = save(header(), {row()});
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    ASSERT_EQ(change(id, QStringLiteral("departmentid=%1").arg(gone)).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    acc().exec("delete from aa_department where departmentid = ?", {gone});
+    const Answer confirmed = deskConfirm(id);
+    EXPECT_EQ(confirmed.status, S_OK_) << confirmed.result.value(0).toStdString()
+                                       << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(state(id), 1);
+}
+
 TEST_P(EngineeringTest, AmountsAndSubsidiesAreComputedPerRow)
 {
     struct Case {
