@@ -186,6 +186,8 @@ inline const HeaderLookup kSalesman{"salesmanid", "aa_staff", "staffid",
 inline const HeaderLookup kInvoice{"invoiceid", "aa_invoice", "invoiceid",
                                    QStringLiteral("该发票类别不存在，请重新选择！")};
 inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLiteral("该购买商场不存在，请重新选择！")};
+inline const HeaderLookup kChargeItem{"chargeitemid", "aa_chargeitem", "chargeitemid",
+                                      QStringLiteral("该结算项目不存在，请重新选择！")};
 } // namespace lookups
 // The header of bill id as saved names each lookup's record on file or none (null, 0 or
 // below: an empty box), as the forms' boxes take them from their lists; the first that

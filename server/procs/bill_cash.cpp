@@ -343,6 +343,16 @@ void checkTexts(const CashBill &b)
             throw bills::BillRefused(QString::fromUtf8(kTexts[i].refusal));
 }
 
+// The lookups of a header as written now: the settlement method, invoice kind, item,
+// department and salesman on file or none, as the forms' boxes take them from their
+// lists, and the bill date. A bill on file is audited as it stands.
+void checkLookups(ProcCall &p, qint64 id)
+{
+    namespace l = bills::lookups;
+    bills::checkHeaderLookups(p, cashTables(false), id,
+                              {l::kChargeType, l::kInvoice, l::kChargeItem, l::kDepartment, l::kSalesman});
+}
+
 void forgetHeader(qint64 id)
 {
     auto &memo = bills::callMemo();
@@ -692,6 +702,7 @@ VENDREL_PROCEDURE(ac_createbill)
         bill.hedging = origin == Origin::Offset ? 1 : 0;
         checkHeader(p, bill, origin, created.values.mid(kBillColumnCount));
         checkTexts(bill);
+        checkLookups(p, id);
         normaliseHeader(p, bill);
         // The bill's rows, saved next in the same call, need not read its state.
         bills::callMemo().insert(stateKey(id, kind), 0);
@@ -734,6 +745,7 @@ VENDREL_PROCEDURE(ac_editbill)
             CashBill b = readBill(p, id);
             checkHeader(p, b, b.origin());
             checkTexts(b);
+            checkLookups(p, id);
             normaliseHeader(p, b);
             keepBill(b);
             break;

@@ -130,11 +130,15 @@ void checkRebate(ProcCall &p, const Rebate &b)
         throw bills::BillRefused(kNoMethod);
 }
 
-// The header as written now: its rules, an invoice number of at most 50 bytes and a
-// remark of at most 100 (a bill on file keeps what it holds when it is audited).
+// The header as written now: its rules, the bill date, the settlement method, invoice
+// kind, department and salesman on file or none, an invoice number of at most 50 bytes
+// and a remark of at most 100 (a bill on file keeps what it holds when it is audited).
 void checkWritten(ProcCall &p, const Rebate &b)
 {
     checkRebate(p, b);
+    namespace l = bills::lookups;
+    bills::checkHeaderLookups(p, rebateTables(false), b.id,
+                              {l::kChargeType, l::kInvoice, l::kDepartment, l::kSalesman});
     if (textWidth(b.invoiceNo) > kInvoiceNoBytes)
         throw bills::BillRefused(kInvoiceNoTooLong);
     if (textWidth(b.remark) > kRemarkBytes)

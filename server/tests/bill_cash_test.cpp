@@ -1317,6 +1317,112 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// The header's settlement method, invoice kind, item (cash bills), department and
+// salesman of a rebate bill and of a cash bill are on file or none, as the forms' boxes
+// take them from their lists: a bill naming a department or salesman that is not there
+// falls out of every list scoped by them. Each is refused with its box's message,
+// through a new bill and through a change of an open one; none (0, null) and a record on
+// file are taken. A bill without a bill date, which no form sends, fails with the
+// default text and one log line. Nothing is written. An audit alone checks none of it
+// again: a bill whose department was removed since its save is still audited.
+TEST_P(BillCashTest, HeaderLookupsAreOnFileAndTheBillHasItsDate)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 method = fx->account().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)",
+                                               {cash}, QStringLiteral("chargetypeid"));
+    const qint64 department =
+        fx->account().insert("insert into aa_department (name) values ('财务部')", {}, QStringLiteral("departmentid"));
+    const qint64 invoice =
+        fx->account().insert("insert into aa_invoice (name) values ('普通发票')", {}, QStringLiteral("invoiceid"));
+    const qint64 item = fx->account().insert("insert into aa_chargeitem (name, typeflag) values ('货款', 0)", {},
+                                             QStringLiteral("chargeitemid"));
+    const qint64 salesman = fx->account().insert(
+        "insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, QStringLiteral("staffid"));
+    const struct {
+        int kind; // 2 rebate, 0 receipt
+        const char *table, *key;
+        QString cols, vals;
+    } kinds[] = {
+        {2, "ac_rebate", "rebateid", "billtype,billdate,totalamount,payamount,opid,companyid",
+         QStringLiteral("0,'2013-11-20',100,0,12,%1").arg(c)},
+        {0, "ac_cash", "cashid", "billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid",
+         QStringLiteral("0,1,'2013-11-20',100,12,%1,%2").arg(c).arg(cash)},
+    };
+    struct Case {
+        const char *column;
+        QString value;
+        const char *message; // empty: stored; "-": the default text with a log line
+        bool cashOnly;
+    } cases[] = {
+        {"chargetypeid", "999999", "该结算方式不存在，请重新选择！", false},
+        {"invoiceid", "999999", "该发票类别不存在，请重新选择！", false},
+        {"chargeitemid", "999999", "该结算项目不存在，请重新选择！", true},
+        {"departmentid", "999999", "该业务部门不存在，请重新选择！", false},
+        {"salesmanid", "999999", "该业务员不存在，请重新选择！", false},
+        {"billdate", "null", "-", false},
+        {"chargetypeid", QString::number(method), "", false},
+        {"invoiceid", QString::number(invoice), "", false},
+        {"chargeitemid", QString::number(item), "", true},
+        {"departmentid", QString::number(department), "", false},
+        {"salesmanid", QString::number(salesman), "", false},
+        {"departmentid", "0", "", false},
+        {"salesmanid", "null", "", false},
+    };
+    for (const auto &k : kinds) {
+        const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
+        for (const Case &c : cases) {
+            if (c.cashOnly && k.kind == 2)
+                continue;
+            const QString column = QString::fromLatin1(c.column);
+            const QString expected = *c.message == '-' ? QStringLiteral("保存失败！") : QString::fromUtf8(c.message);
+            const int logged = *c.message == '-' ? 1 : 0;
+            const QString what = QStringLiteral("%1 %2=%3").arg(table, column, c.value);
+            {
+                SCOPED_TRACE(("new " + what).toStdString());
+                QStringList cols = k.cols.split(QLatin1Char(',')), vals = k.vals.split(QLatin1Char(','));
+                if (const qsizetype at = cols.indexOf(column); at >= 0)
+                    vals[at] = c.value;
+                else
+                    cols << column, vals << c.value;
+                const qint64 before = count(QStringLiteral("select count(*) from %1").arg(table));
+                const int lines = int(fx->errorLogLines().size());
+                const Answer a =
+                    save(cashHeader(k.kind, 1, 0, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), 0, 0));
+                EXPECT_EQ(a.result.value(0), expected) << dump().toStdString();
+                EXPECT_EQ(int(fx->errorLogLines().size()), lines + logged) << dump().toStdString();
+                EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), before + (*c.message ? 0 : 1));
+            }
+            SCOPED_TRACE(("changed " + what).toStdString());
+            const Answer made = save(cashHeader(k.kind, 1, 0, k.cols, k.vals, 0, 0));
+            ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << dump().toStdString();
+            const qint64 id = made.result.value(2).toLongLong();
+            const QString read = QStringLiteral("select %1 from %2 where %3 = ?").arg(column, table, key);
+            const QVariant was = fx->account().scalar(read, {id});
+            const int lines = int(fx->errorLogLines().size());
+            const Answer a = save(cashHeader(k.kind, 2, id, {}, column + QLatin1Char('=') + c.value, 0, 0));
+            EXPECT_EQ(a.result.value(0), expected) << dump().toStdString();
+            EXPECT_EQ(int(fx->errorLogLines().size()), lines + logged) << dump().toStdString();
+            const QVariant kept = fx->account().scalar(read, {id});
+            if (!*c.message)
+                EXPECT_EQ(kept.isNull() ? QStringLiteral("null") : kept.toString(), c.value);
+            else
+                EXPECT_EQ(kept, was);
+        }
+        // Saved with a department on file; the department is removed; the audit alone goes on.
+        SCOPED_TRACE(table.toStdString());
+        const qint64 gone = fx->account().insert("insert into aa_department (name) values ('旧部门')", {},
+                                                 QStringLiteral("departmentid"));
+        const Answer made = save(cashHeader(k.kind, 1, 0, k.cols + QStringLiteral(",departmentid"),
+                                            k.vals + QStringLiteral(",%1").arg(gone), 0, 0));
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << dump().toStdString();
+        const qint64 id = made.result.value(2).toLongLong();
+        fx->account().exec("delete from aa_department where departmentid = ?", {gone});
+        const Answer passed = save(cashHeader(k.kind, 0, id, {}, {}, 0, 1));
+        EXPECT_EQ(passed.status, S_OK_) << passed.result.value(0).toStdString() << dump().toStdString();
+        EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(table, key), {id}), 1);
+    }
+}
+
 // A rebate's invoice number holds 50 bytes and its remark 100, a Chinese character
 // counting two, when the bill is made and when its header changes; the columns hold as
 // many characters (PostgreSQL) or any length (SQLite).
