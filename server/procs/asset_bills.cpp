@@ -8,6 +8,8 @@
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
 //   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
 //   The applicant may be any staff in use, or nobody.
+// The header's freight mode, department and salesman are on file or none, with the bill
+// date, on a new bill and a header change (the audit alone does not ask again).
 // No count goes below 0. A remark holds 500 bytes, a receipt's freight-bill number 20
 // (a Chinese character two). Row amounts and the receipt's total are the server's, each
 // below 10^14 ("单据的总金额太大！" for a total beyond). Every step keeps to the scope of
@@ -259,19 +261,21 @@ bills::BillTables receiptTables()
 struct Registration {
     Registration()
     {
-        stockbills::registerOwnKind({.kind = kReceiptKind,
-                                     .name = "st_assetsin",
-                                     .codeSeries = 32,
-                                     .tables = receiptTables(),
-                                     .createColumns = {QStringLiteral("totalamount")},
-                                     .createValues = {0},
-                                     .checkHeader = checkReceiptHeader,
-                                     .checkRow = checkReceiptRow,
-                                     .afterChange = receiptTotal,
-                                     .move = receiptMove,
-                                     .undo = receiptUndo,
-                                     .scopeQuery = kReceiptList,
-                                     .remarkBytes = kRemarkBytes});
+        stockbills::registerOwnKind(
+            {.kind = kReceiptKind,
+             .name = "st_assetsin",
+             .codeSeries = 32,
+             .tables = receiptTables(),
+             .createColumns = {QStringLiteral("totalamount")},
+             .createValues = {0},
+             .checkHeader = checkReceiptHeader,
+             .checkRow = checkReceiptRow,
+             .afterChange = receiptTotal,
+             .move = receiptMove,
+             .undo = receiptUndo,
+             .scopeQuery = kReceiptList,
+             .remarkBytes = kRemarkBytes,
+             .lookups = {bills::lookups::kTraffic, bills::lookups::kDepartment, bills::lookups::kSalesman}});
         stockbills::registerOwnKind({.kind = kBorrowKind,
                                      .name = "st_assetsborrow",
                                      .codeSeries = 35,
@@ -282,7 +286,9 @@ struct Registration {
                                      .move = borrowMove,
                                      .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); },
                                      .scopeQuery = kBorrowList,
-                                     .remarkBytes = kRemarkBytes});
+                                     .remarkBytes = kRemarkBytes,
+                                     // The applicant (salesmanid) is checked with the header.
+                                     .lookups = {bills::lookups::kDepartment}});
     }
 };
 const Registration registration;

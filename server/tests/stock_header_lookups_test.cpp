@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The department and salesman of every kind of stock bill on both backends through the
+// The department and salesman of every kind of stock and asset bill on both backends through the
 // real methods: on file or none, with the bill date, on a new bill and a header change.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
@@ -59,8 +59,9 @@ protected:
     qint64 good = 0, good2 = 0, waste = 0, staffGood = 0, goods = 0, set = 0, maker = 0, technician = 0;
 };
 
-// Each kind's department and salesman (the requisition's department; its salesman is
-// required and checked apart) are on file or none, as the stock forms' boxes take them
+// Each kind's department and salesman (the requisition's and the asset borrow's
+// department: their salesman is checked apart; the asset receipt's freight mode too)
+// are on file or none, as the stock forms' boxes take them
 // from their lists: a bill naming a department or salesman that is not there falls out
 // of every list scoped by them. Each is refused with its box's message, through a new
 // bill and through a change of an open one; none (0, null) and a record on file are
@@ -94,17 +95,23 @@ TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDat
          QStringLiteral("'2024-06-01',57,%1,%2").arg(maker).arg(waste), true},
         {8, "st_draw", "drawid", "billdate,opid,billtype,outstoreid,instoreid,salesmanid",
          QStringLiteral("'2024-06-01',57,0,%1,%2,%3").arg(good).arg(staffGood).arg(technician), false},
+        {10, "st_assetsin", "assetsinid", "billdate,opid", "'2024-06-01',57", true},
+        {11, "st_assetsborrow", "assetsborrowid", "billdate,opid,billtype", "'2024-06-01',57,0", false},
     };
+    const qint64 traffic = acc().insert("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
     struct Case {
         const char *column;
         QString value;
         const char *message; // empty: stored; "-": the default text with a log line
+        int onlyKind = -1;   // a column of that kind alone
     } cases[] = {
         {"departmentid", "999999", "该业务部门不存在，请重新选择！"},
         {"salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {"trafficid", "999999", "该货运方式不存在，请重新选择！", 10},
         {"billdate", "null", "-"},
         {"departmentid", QString::number(department), ""},
         {"salesmanid", QString::number(salesman), ""},
+        {"trafficid", QString::number(traffic), "", 10},
         {"departmentid", "0", ""},
         {"salesmanid", "null", ""},
     };
@@ -112,7 +119,7 @@ TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDat
         const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
         for (const Case &c : cases) {
             const QString column = QString::fromLatin1(c.column);
-            if (column == QLatin1String("salesmanid") && !k.salesman)
+            if ((column == QLatin1String("salesmanid") && !k.salesman) || (c.onlyKind >= 0 && c.onlyKind != k.kind))
                 continue;
             const QString expected = *c.message == '-' ? QStringLiteral("保存失败！") : QString::fromUtf8(c.message);
             const int logged = *c.message == '-' ? 1 : 0;
