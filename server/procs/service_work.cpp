@@ -20,6 +20,9 @@
 // - The completion brings only its time, the cancel only its reason: another header
 //   column or a line with them needs the change right of the kind (or working on the
 //   work order), as a change does.
+// - A technician line names a member in service whom the technician picker offers the
+//   operator (the members of his departments when he is bound to some, himself when kept
+//   to his own business); a member who left or of another department is refused.
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
@@ -87,6 +90,8 @@ const QString kNoPauseTime = QStringLiteral("停滞时间不能为空！");
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
 const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
+const QString kTechnicianLeft = QStringLiteral("技术员【%1】已离职，请重新选择！");
+const QString kTechnicianOutside = QStringLiteral("技术员【%1】不在您的部门，请重新选择！");
 const QString kNoServiceItem = QStringLiteral("派工单【%1】没有服务项目，不能完工！");
 
 constexpr int kMaxPrintBatch = 500;
@@ -273,6 +278,27 @@ QString lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId
     return kLineTooLarge.arg(lineCaption(service ? QStringLiteral("newamount") : QStringLiteral("newprice")));
 }
 
+// Whether the technician picker (query 80) offers the member to the operator: an
+// operator bound to departments is offered the members of those departments, one kept
+// to his own business himself.
+bool pickerOffers(ProcCall &p, qint64 staff)
+{
+    if (!p.session)
+        return true;
+    const queries::Entry *e = queries::Catalogue::instance().find(80);
+    if (!e)
+        return false;
+    const tables::Operator who = actor(p);
+    const queries::Entry scoped =
+        queries::forOperator(*e, queries::viewerOf(p.db, *e, who.id, who.administrator, who.codes));
+    if (scoped.where.isEmpty())
+        return true;
+    return p.db.scalar(QStringLiteral("select count(*) from %1 where (%2) and c.staffid = ?")
+                           .arg(scoped.from, scoped.where),
+                       {staff})
+               .toLongLong() > 0;
+}
+
 // The amounts of one line that nobody types: service lines must not be negative;
 // goods lines get amount, tax and their sum from price, quantity and rate. Every figure
 // is one a stored column holds (below 10^14): a larger one would be read or multiplied
@@ -280,11 +306,18 @@ QString lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId
 QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
 {
     if (t.table == QLatin1String("aa_worktechnician")) {
-        const qint64 staff = p.db.scalar(QStringLiteral("select count(*) from aa_staff s join aa_worktechnician t on "
-                                                        "t.technicianid = s.staffid where t.worktechnicianid = ?"),
-                                         {lineId})
-                                 .toLongLong();
-        return staff > 0 ? QString() : kNoStaff;
+        const RowPacket r = p.db.query(QStringLiteral("select s.staffid, s.name, s.useflag from aa_staff s join "
+                                                      "aa_worktechnician t on t.technicianid = s.staffid where "
+                                                      "t.worktechnicianid = ?"),
+                                       {lineId}, 1);
+        if (r.rows.isEmpty())
+            return kNoStaff;
+        const auto &row = r.rows.first();
+        if (row.value(2).toInt() != 0)
+            return kTechnicianLeft.arg(row.value(1).toString());
+        if (!pickerOffers(p, row.value(0).toLongLong()))
+            return kTechnicianOutside.arg(row.value(1).toString());
+        return QString();
     }
     if (t.table == QLatin1String("aa_servicedetail")) {
         const RowPacket r = p.db.query(

@@ -1790,6 +1790,71 @@ TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
     EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
 }
 
+// A work order goes to technicians the technician picker offers the operator: in
+// service, and for an operator bound to departments one of those departments'. A
+// dispatch or a change that names a member who left, or one of another department,
+// is refused by his name, nothing written; the administrator sends any member in
+// service.
+TEST_P(WorkOrdersTest, TechniciansAreInServiceAndInsideTheOperatorsDepartments)
+{
+    const qint64 ours = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 theirs = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 dispatcher = operatorWith({"1500104", "1500113"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {dispatcher, ours});
+    auto member = [&](const char *name, qint64 department, int useflag) {
+        return acc().insert("insert into aa_staff (tablecode, name, departmentid, useflag, technician) "
+                            "values (?, ?, ?, ?, 1)",
+                            {QString::fromUtf8(name), QString::fromUtf8(name), department, useflag}, "staffid");
+    };
+    const qint64 mate = member("同部", ours, 0), left = member("离职", ours, 1), other = member("外部", theirs, 0);
+    auto send = [&](qint64 id, qint64 t) {
+        return dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                    "'2026-01-02 08:00:00',1,null,1," + QString::number(id), "3", "1", "0"},
+                         .insCount = {"1", "0", "0"},
+                         .ins = {"technicianid", QString::number(t), "", "", ""}});
+    };
+    struct Case {
+        qint64 op;
+        bool administrator;
+        qint64 technician;
+        const char *refusal; // nullptr: dispatched
+    };
+    const Case cases[] = {
+        {dispatcher, false, mate, nullptr}, {dispatcher, false, left, "离职"}, {dispatcher, false, other, "外部"},
+        {1, true, other, nullptr},          {1, true, left, "离职"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.technician);
+        const qint64 id = order(1, 0, QStringLiteral("departmentid = %1").arg(ours));
+        actAs(c.op, c.administrator);
+        const Answer a = send(id, c.technician);
+        actAs(1, true);
+        EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.refusal))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = 1 and referbillid = ?", {id}),
+                  c.refusal ? 0 : 1);
+    }
+
+    // The work-order editor adds technicians by the same rule.
+    const qint64 id = order(1, 0, QStringLiteral("departmentid = %1").arg(ours));
+    actAs(dispatcher);
+    ASSERT_EQ(send(id, mate).status, S_OK_);
+    const qint64 w = work(id);
+    for (const qint64 t : {left, other}) {
+        const Answer a = dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+                                   .insCount = {"1", "0", "0"},
+                                   .ins = {"technicianid", QString::number(t), "", "", ""}});
+        EXPECT_EQ(a.status, E_FAIL_) << a.result.value(0).toStdString();
+    }
+    const Answer added = dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+                                   .insCount = {"1", "0", "0"},
+                                   .ins = {"technicianid", QString::number(dispatcher), "", "", ""}});
+    actAs(1, true);
+    EXPECT_EQ(added.status, E_FAIL_) << "a member of no department of his";
+    EXPECT_EQ(count("select count(*) from aa_worktechnician where workdetailid = ?", {w}), 1);
+}
+
 // An engineering order's receivable counts the customer's lines of its work orders
 // (service_ledger.cpp): a work order dispatched, a line changed or a work order cancelled
 // in construction moves the item at once, as the customer's balance shows it.
