@@ -22,7 +22,8 @@
 //   work order), as a change does.
 // - A technician line names a member in service whom the technician picker offers the
 //   operator (the members of his departments when he is bound to some, himself when kept
-//   to his own business); a member who left or of another department is refused.
+//   to his own business); a member who left or of another department is refused, and
+//   so is a second line of a technician already on the work order.
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
@@ -92,6 +93,7 @@ const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启�
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
 const QString kTechnicianLeft = QStringLiteral("技术员【%1】已离职，请重新选择！");
 const QString kTechnicianOutside = QStringLiteral("技术员【%1】不在您的部门，请重新选择！");
+const QString kTechnicianTwice = QStringLiteral("技术员【%1】已在派工单中，不能重复添加！");
 const QString kNoServiceItem = QStringLiteral("派工单【%1】没有服务项目，不能完工！");
 
 constexpr int kMaxPrintBatch = 500;
@@ -317,6 +319,13 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
             return kTechnicianLeft.arg(row.value(1).toString());
         if (!pickerOffers(p, row.value(0).toLongLong()))
             return kTechnicianOutside.arg(row.value(1).toString());
+        // One line per technician: his work orders and their figures are counted by line.
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_worktechnician t join aa_worktechnician l on "
+                                       "l.workdetailid = t.workdetailid and l.technicianid = t.technicianid where "
+                                       "t.worktechnicianid = ?"),
+                        {lineId})
+                .toLongLong() > 1)
+            return kTechnicianTwice.arg(row.value(1).toString());
         return QString();
     }
     if (t.table == QLatin1String("aa_servicedetail")) {

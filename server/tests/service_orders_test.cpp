@@ -1855,6 +1855,53 @@ TEST_P(WorkOrdersTest, TechniciansAreInServiceAndInsideTheOperatorsDepartments)
     EXPECT_EQ(count("select count(*) from aa_worktechnician where workdetailid = ?", {w}), 1);
 }
 
+// A technician is on a work order once: a dispatch naming him twice, and the editor
+// adding him again or changing another line to him, are refused, nothing written
+// (the technicians' work-order counts and figures count his lines).
+TEST_P(WorkOrdersTest, ATechnicianIsOnAWorkOrderOnce)
+{
+    const qint64 second =
+        acc().insert("insert into aa_staff (tablecode, name) values ('T2', '技术员乙')", {}, "staffid");
+    const qint64 id = order(1, 0);
+    const Answer twice = dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                              "'2026-01-02 08:00:00',1,null,1," + QString::number(id), "3", "1", "0"},
+                                   .insCount = {"2", "0", "0"},
+                                   .ins = {"technicianid", QString::number(technician), "", "", "", "technicianid",
+                                           QString::number(technician), "", "", ""}});
+    EXPECT_EQ(twice.status, E_FAIL_);
+    EXPECT_TRUE(twice.result.value(0).contains(QStringLiteral("技术员甲"))) << twice.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {id}), 0);
+
+    const Answer made = dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                             "'2026-01-02 08:00:00',1,null,1," + QString::number(id), "3", "1", "0"},
+                                  .insCount = {"2", "0", "0"},
+                                  .ins = {"technicianid", QString::number(technician), "", "", "", "technicianid",
+                                          QString::number(second), "", "", ""}});
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 w = work(id);
+    const qint64 secondLine = count(
+        "select worktechnicianid from aa_worktechnician where workdetailid = ? and technicianid = ?", {w, second});
+    const Dispatch edits[] = {
+        {.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+         .insCount = {"1", "0", "0"},
+         .ins = {"technicianid", QString::number(technician), "", "", ""}},
+        {.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+         .updCount = {"1", "0", "0"},
+         .upd = {"technicianid=" + QString::number(technician), "", "",
+                 QStringLiteral("worktechnicianid=%1").arg(secondLine)}},
+    };
+    for (const Dispatch &d : edits) {
+        const Answer a = dispatch(d);
+        EXPECT_EQ(a.status, E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("技术员甲"))) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(
+        count("select count(*) from aa_worktechnician where workdetailid = ? and technicianid = ?", {w, technician}),
+        1);
+    EXPECT_EQ(count("select count(*) from aa_worktechnician where workdetailid = ? and technicianid = ?", {w, second}),
+              1);
+}
+
 // An engineering order's receivable counts the customer's lines of its work orders
 // (service_ledger.cpp): a work order dispatched, a line changed or a work order cancelled
 // in construction moves the item at once, as the customer's balance shows it.
