@@ -23,7 +23,8 @@
 // - A technician line names a member in service whom the technician picker offers the
 //   operator (the members of his departments when he is bound to some, himself when kept
 //   to his own business); a member who left or of another department is refused, and
-//   so is a second line of a technician already on the work order.
+//   so is a second line of a technician already on the work order. A dispatch and a
+//   change leave the work order with at least one technician.
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
@@ -94,6 +95,7 @@ const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
 const QString kTechnicianLeft = QStringLiteral("技术员【%1】已离职，请重新选择！");
 const QString kTechnicianOutside = QStringLiteral("技术员【%1】不在您的部门，请重新选择！");
 const QString kTechnicianTwice = QStringLiteral("技术员【%1】已在派工单中，不能重复添加！");
+const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
 const QString kNoServiceItem = QStringLiteral("派工单【%1】没有服务项目，不能完工！");
 
 constexpr int kMaxPrintBatch = 500;
@@ -632,6 +634,11 @@ int dispatchAction(ProcCall &p)
     default:
         why = kUnknownDispatch;
     }
+    // A dispatch, and a change of its lines, leave the work order with a technician.
+    if (why.isEmpty() && (action == 0 || action == 1) &&
+        p.db.scalar(QStringLiteral("select count(*) from aa_worktechnician where workdetailid = ?"), {w->id})
+                .toLongLong() == 0)
+        why = kNoTechnician;
     if (why.isEmpty() && action != 3 && w->state != 20 && w->cancelId > 0)
         why = kColumnRefused.arg(QStringLiteral("cancelid")); // a reason only comes with the cancel
     if (!why.isEmpty())

@@ -1902,6 +1902,45 @@ TEST_P(WorkOrdersTest, ATechnicianIsOnAWorkOrderOnce)
               1);
 }
 
+// A work order is sent to technicians: a dispatch without one, and a change that
+// takes away its last, are refused as the dialogs refuse them, nothing written.
+TEST_P(WorkOrdersTest, AWorkOrderKeepsATechnician)
+{
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const qint64 id = order(kind, 0);
+        const Answer none =
+            dispatch({.header = {QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                 QStringLiteral("'2026-01-02 08:00:00',1,null,%1,%2").arg(kind).arg(id), "3", "1", "0"},
+                      .insCount = {"0", "1", "0"},
+                      .ins = {"serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,1,50",
+                              "", "", ""}});
+        EXPECT_EQ(none.status, E_FAIL_);
+        EXPECT_EQ(none.result.value(0), QStringLiteral("技术员不能为空，请新增！"));
+        EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = ? and referbillid = ?", {kind, id}), 0);
+        EXPECT_EQ(count("select count(*) from aa_servicedetail"), 0);
+    }
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w = work(id);
+    const Answer gone = dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+                                  .delCount = {"1", "0", "0"},
+                                  .del = {QStringLiteral("technicianid=%1").arg(technician)}});
+    EXPECT_EQ(gone.status, E_FAIL_);
+    EXPECT_EQ(gone.result.value(0), QStringLiteral("技术员不能为空，请新增！"));
+    EXPECT_EQ(count("select count(*) from aa_worktechnician where workdetailid = ?", {w}), 1);
+    // Another in his place is a change like any other.
+    const qint64 second =
+        acc().insert("insert into aa_staff (tablecode, name) values ('T2', '技术员乙')", {}, "staffid");
+    const Answer swapped = dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+                                     .insCount = {"1", "0", "0"},
+                                     .ins = {"technicianid", QString::number(second), "", "", ""},
+                                     .delCount = {"1", "0", "0"},
+                                     .del = {QStringLiteral("technicianid=%1").arg(technician)}});
+    EXPECT_EQ(swapped.status, S_OK_) << swapped.result.value(0).toStdString();
+    EXPECT_EQ(count("select technicianid from aa_worktechnician where workdetailid = ?", {w}), second);
+}
+
 // An engineering order's receivable counts the customer's lines of its work orders
 // (service_ledger.cpp): a work order dispatched, a line changed or a work order cancelled
 // in construction moves the item at once, as the customer's balance shows it.

@@ -32,6 +32,7 @@ protected:
                              "values ('G1', '皮带', 30, 20, 25)",
                              {}, "goodsid");
         locked = operatorWith({"1000104", "1500104", "1500113", "3000106", "2702102"});
+        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
         actAs(locked);
     }
 
@@ -52,7 +53,8 @@ protected:
                        {id});
         return id;
     }
-    // A new work order with one service and one goods line at the client's prices 999.
+    // A new work order with a technician, one service and one goods line at the client's
+    // prices 999.
     Answer dispatch(int kind, qint64 orderId, int serviceFlag, int goodsFlag)
     {
         const QStringList header = {QString::number(kind),
@@ -63,7 +65,12 @@ protected:
                                     "3",
                                     "1",
                                     "0"};
-        const QStringList ins = {"serviceid,chargeflag,oldamount,disc,newamount",
+        const QStringList ins = {"technicianid",
+                                 QString::number(technician),
+                                 "",
+                                 "",
+                                 "",
+                                 "serviceid,chargeflag,oldamount,disc,newamount",
                                  QStringLiteral("%1,%2,999,1,999").arg(service).arg(serviceFlag),
                                  "",
                                  "",
@@ -73,7 +80,7 @@ protected:
                                  "",
                                  "",
                                  ""};
-        return call(DP_EditBill1, {texts(header), texts({"0", "1", "1"}), texts(ins), texts({"0", "0", "0"}), texts({}),
+        return call(DP_EditBill1, {texts(header), texts({"1", "1", "1"}), texts(ins), texts({"0", "0", "0"}), texts({}),
                                    texts({"0", "0", "0"}), texts({}), QVariant()});
     }
     struct Line {
@@ -106,7 +113,7 @@ protected:
                    {c, device, type});
     }
 
-    qint64 customer = 0, service = 0, goods = 0, locked = 0;
+    qint64 customer = 0, service = 0, goods = 0, locked = 0, technician = 0;
 };
 
 TEST_P(ServicePricingTest, LockedPricesFollowFlagContractAndPriceKind)

@@ -74,16 +74,19 @@ protected:
         work = server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ?", {repair}).toLongLong();
         loadDesk();
     }
-    // DP_EditBill1 without lines: mode 1 creates (the column and value lists), 2
-    // changes with the SET text and runs the action.
+    // DP_EditBill1: mode 1 creates (the column and value lists) with the operator as
+    // its technician, 2 changes with the SET text and runs the action, without lines.
     WriteAnswer dispatch(qint64 workId, int mode, const QString &text, int action = 0)
     {
         return callServer([&](AppSrvDisp &d, QVariant &result) {
+            const qint64 staff = clientContext().currentStaffId();
             QVariant h = requestOf({1, mode, workId, mode == 1 ? "billdate,opid,worktypeid,billtype,referbillid" : "",
-                                    text, 3, clientContext().currentStaffId(), action});
+                                    text, 3, staff, action});
             QVariant counts = requestOf({0, 0, 0}), none = requestOf({});
-            QVariant c2 = counts, c3 = counts, n2 = none, n3 = none;
-            return d.DP_EditBill1(h, counts, none, c2, n2, c3, n3, result);
+            QVariant inserts = mode == 1 ? requestOf({1, 0, 0}) : counts,
+                     rows = mode == 1 ? requestOf({"technicianid", staff, "", "", ""}) : none;
+            QVariant c3 = counts, n2 = none, n3 = none;
+            return d.DP_EditBill1(h, inserts, rows, counts, n2, c3, n3, result);
         });
     }
     void loadDesk()
