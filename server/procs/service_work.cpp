@@ -25,6 +25,8 @@
 //   to his own business); a member who left or of another department is refused, and
 //   so is a second line of a technician already on the work order. A dispatch and a
 //   change leave the work order with at least one technician.
+// - A work order's work type and cancel reason, and its lines' service items, goods and
+//   stores, are on file (an empty one passes).
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
@@ -96,6 +98,10 @@ const QString kTechnicianLeft = QStringLiteral("技术员【%1】已离职，请
 const QString kTechnicianOutside = QStringLiteral("技术员【%1】不在您的部门，请重新选择！");
 const QString kTechnicianTwice = QStringLiteral("技术员【%1】已在派工单中，不能重复添加！");
 const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
+const QString kNoWorkType = QStringLiteral("该工单类别不存在，请重新选择！");
+const QString kNoServiceRow = QStringLiteral("该服务项目不存在，请重新选择！");
+const QString kNoGoods = QStringLiteral("该配件不存在，请重新选择！");
+const QString kNoStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kNoServiceItem = QStringLiteral("派工单【%1】没有服务项目，不能完工！");
 
 constexpr int kMaxPrintBatch = 500;
@@ -199,6 +205,34 @@ QString anyWorkAccess(ProcCall &p, const Work &w)
     return QString();
 }
 
+// Whether column of row id of table names a row on file in refTable (an empty or 0
+// reference names nothing and passes). Only a column the write names is judged: a row
+// keeps what it named before.
+bool namesOnFile(ProcCall &p, const QString &table, const QString &key, qint64 id, const char *column,
+                 const char *refTable, const QStringList &named)
+{
+    const QString c = QString::fromLatin1(column);
+    if (!named.contains(c, Qt::CaseInsensitive))
+        return true;
+    const QVariant v = p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(c, table, key), {id});
+    if (v.isNull() || v.toLongLong() == 0)
+        return true;
+    return p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(QString::fromLatin1(refTable), c),
+                       {v})
+               .toLongLong() > 0;
+}
+
+// What a work order's header names: its work type (none allowed) and its cancel reason.
+QString headerReferences(ProcCall &p, qint64 workId, const QStringList &named)
+{
+    const QString table = QStringLiteral("aa_workdetail"), key = QStringLiteral("workdetailid");
+    if (!namesOnFile(p, table, key, workId, "worktypeid", "aa_worktype", named))
+        return kNoWorkType;
+    if (!namesOnFile(p, table, key, workId, "cancelid", "aa_cancel", named))
+        return kNoReason;
+    return QString();
+}
+
 // ------------------------------------------------------------------ creation
 
 const QStringList kCreateColumns = {"billdate", "opid", "worktypeid", "remark", "billtype", "referbillid",
@@ -236,6 +270,8 @@ int createWork(ProcCall &p)
                              "pauseqty = 0, pausehours = 0, printqty = 0, cancelid = 0, enddate = null, "
                              "billdate = coalesce(billdate, ?) where workdetailid = ?"),
               {code, p.session ? actingOperator(*p.session) : -1, p.now(), id});
+    if (const QString why = headerReferences(p, id, row.names); !why.isEmpty())
+        return p.refuse(why);
     p.out(QStringLiteral("@strBillid"), code);
     p.out(QStringLiteral("@iTbid"), id);
     p.message.clear();
@@ -301,6 +337,18 @@ bool pickerOffers(ProcCall &p, qint64 staff)
                            .arg(scoped.from, scoped.where),
                        {staff})
                .toLongLong() > 0;
+}
+
+// What a service or goods line names: its service item, its goods and its store.
+QString lineReferences(ProcCall &p, const LineTable &t, qint64 lineId, const QStringList &named)
+{
+    if (t.table == QLatin1String("aa_servicedetail"))
+        return namesOnFile(p, t.table, t.key, lineId, "serviceid", "aa_service", named) ? QString() : kNoServiceRow;
+    if (t.table != QLatin1String("aa_goodsdetail"))
+        return QString();
+    if (!namesOnFile(p, t.table, t.key, lineId, "goodsid", "aa_goods", named))
+        return kNoGoods;
+    return namesOnFile(p, t.table, t.key, lineId, "storeid", "aa_store", named) ? QString() : kNoStore;
 }
 
 // The amounts of one line that nobody types: service lines must not be negative;
@@ -413,7 +461,7 @@ int changeHeader(ProcCall &p, const Work &w)
     const gate::Assignments list = g->assignments(QStringLiteral("aa_workdetail"), p.text(QStringLiteral("@strFldContent")));
     if (!list)
         return p.refuse(kBadText);
-    QStringList parts;
+    QStringList parts, named;
     QVariantList params;
     for (const gate::Assignment &a : list.items) {
         const QString column = a.column.toLower();
@@ -430,12 +478,15 @@ int changeHeader(ProcCall &p, const Work &w)
         if (a.kind != gate::Assignment::Kind::Value)
             return p.refuse(kBadText);
         parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
+        named << column;
         params += a.params;
     }
     if (!parts.isEmpty())
         p.db.exec(QStringLiteral("update aa_workdetail set ") + parts.join(QStringLiteral(", ")) +
                       QStringLiteral(" where workdetailid = ?"),
                   params + QVariantList{w.id});
+    if (const QString why = headerReferences(p, w.id, named); !why.isEmpty())
+        return p.refuse(why);
     return 0;
 }
 
@@ -474,6 +525,8 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
                 return p.refuse(kColumnRefused.arg(n.toLower()));
         const qint64 id = p.db.insert(QStringLiteral("insert into ") + t.table + QLatin1Char(' ') + row.sql, row.params, t.key);
         p.db.exec(QStringLiteral("update %1 set workdetailid = ? where %2 = ?").arg(t.table, t.key), {w.id, id});
+        if (const QString why = lineReferences(p, t, id, row.names); !why.isEmpty())
+            return p.refuse(why);
         if (priceLocked(p))
             if (const QString why = lockPrices(p, w, t, id); !why.isEmpty())
                 return p.refuse(why);
@@ -497,12 +550,13 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
     const gate::Assignments list = g->assignments(t.table, p.text(QStringLiteral("@strFldContent")));
     if (!list)
         return p.refuse(kBadLine);
-    QStringList parts;
+    QStringList parts, named;
     QVariantList setParams;
     for (const gate::Assignment &a : list.items) {
         if (!t.columns.contains(a.column.toLower()) || a.kind != gate::Assignment::Kind::Value)
             return p.refuse(kColumnRefused.arg(a.column.toLower()));
         parts << p.db.dialect().quoteIdent(a.column) + QStringLiteral(" = ") + a.sql;
+        named << a.column.toLower();
         setParams += a.params;
     }
     const RowPacket ids = p.db.query(QStringLiteral("select %1 from %2").arg(t.key, t.table) + bound, params);
@@ -510,6 +564,8 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         p.db.exec(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + parts.join(QStringLiteral(", ")) + bound,
                   setParams + params);
     for (const auto &row : ids.rows) {
+        if (const QString why = lineReferences(p, t, row.value(0).toLongLong(), named); !why.isEmpty())
+            return p.refuse(why);
         if (priceLocked(p))
             if (const QString why = lockPrices(p, w, t, row.value(0).toLongLong()); !why.isEmpty())
                 return p.refuse(why);

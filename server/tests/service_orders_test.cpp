@@ -1731,6 +1731,9 @@ protected:
                              {}, "goodsid");
         technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
         acc().exec("update xt_accountset set salerate = 0.13");
+        // Store 1, which the cases' goods lines name.
+        if (count("select count(*) from aa_store where storeid = 1") == 0)
+            ASSERT_EQ(acc().insert("insert into aa_store (name) values ('一号仓')", {}, "storeid"), 1);
     }
     qint64 service = 0, goods = 0, technician = 0;
 };
@@ -1939,6 +1942,79 @@ TEST_P(WorkOrdersTest, AWorkOrderKeepsATechnician)
                                      .del = {QStringLiteral("technicianid=%1").arg(technician)}});
     EXPECT_EQ(swapped.status, S_OK_) << swapped.result.value(0).toStdString();
     EXPECT_EQ(count("select technicianid from aa_worktechnician where workdetailid = ?", {w}), second);
+}
+
+// What a work order and its lines name is on file: a work type, a service item, goods
+// or a store that is not (or no longer) there is refused by its caption, nothing
+// written; an empty work type and a line's empty store stay as before.
+TEST_P(WorkOrdersTest, AWorkOrderNamesWhatIsOnFile)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 worktype = acc().insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const QString tech = QString::number(technician);
+    struct Case {
+        const char *name;
+        QString worktype;
+        QStringList lines; // column list, value list of one line after the technician
+        int list;          // 2 service line, 3 goods line, 0 none
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"on file",
+         QString::number(worktype),
+         {"storeid,goodsid,chargeflag,qty,newprice", QStringLiteral("%1,%2,0,1,15").arg(store).arg(goods)},
+         3,
+         nullptr},
+        {"no work type", "null", {}, 0, nullptr},
+        {"work type gone", "99999", {}, 0, "工单类别"},
+        {"service item gone",
+         "null",
+         {"serviceid,chargeflag,oldamount,disc,newamount", "99999,0,50,1,50"},
+         2,
+         "服务项目"},
+        {"goods gone",
+         "null",
+         {"storeid,goodsid,chargeflag,qty,newprice,outbuy", QStringLiteral("%1,99999,0,1,15,1").arg(store)},
+         3,
+         "配件"},
+        {"store gone",
+         "null",
+         {"storeid,goodsid,chargeflag,qty,newprice,outbuy", QStringLiteral("99999,%1,0,1,15,1").arg(goods)},
+         3,
+         "仓库"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(1, 0);
+        Dispatch d{.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                              QStringLiteral("'2026-01-02 08:00:00',1,%1,1,%2").arg(c.worktype).arg(id), "3", "1", "0"},
+                   .insCount = {"1", c.list == 2 ? "1" : "0", c.list == 3 ? "1" : "0"},
+                   .ins = {"technicianid", tech, "", "", ""}};
+        if (c.list != 0)
+            d.ins << c.lines << ""
+                  << ""
+                  << "";
+        const Answer a = dispatch(d);
+        EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.refusal))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = 1 and referbillid = ?", {id}),
+                  c.refusal ? 0 : 1);
+    }
+
+    // The editor's changes are judged alike.
+    const qint64 w = count("select min(workdetailid) from aa_workdetail");
+    const qint64 line = count("select goodsdetailid from aa_goodsdetail where workdetailid = ?", {w});
+    const Answer header = dispatch({.header = {"1", "2", QString::number(w), "", "worktypeid=99999", "3", "1", "1"}});
+    EXPECT_EQ(header.result.value(0), QStringLiteral("该工单类别不存在，请重新选择！"));
+    EXPECT_EQ(workColumn(w, "worktypeid").toLongLong(), worktype);
+    const Answer goodsGone = dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+                                       .updCount = {"0", "0", "1"},
+                                       .upd = {"goodsid=99999", "", "", QStringLiteral("goodsdetailid=%1").arg(line)}});
+    EXPECT_EQ(goodsGone.result.value(0), QStringLiteral("该配件不存在，请重新选择！"));
+    EXPECT_EQ(count("select goodsid from aa_goodsdetail where goodsdetailid = ?", {line}), goods);
+    const Answer remark = dispatch({.header = {"1", "2", QString::number(w), "", "remark='改了'", "3", "1", "1"}});
+    EXPECT_EQ(remark.status, S_OK_) << remark.result.value(0).toStdString();
 }
 
 // An engineering order's receivable counts the customer's lines of its work orders
