@@ -26,7 +26,7 @@
 //   so is a second line of a technician already on the work order. A dispatch and a
 //   change leave the work order with at least one technician.
 // - A work order's work type and cancel reason, and its lines' service items, goods and
-//   stores, are on file (an empty one passes).
+//   stores, are on file (an empty one passes); its dispatch time is never emptied.
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
@@ -99,6 +99,7 @@ const QString kTechnicianOutside = QStringLiteral("技术员【%1】不在您的
 const QString kTechnicianTwice = QStringLiteral("技术员【%1】已在派工单中，不能重复添加！");
 const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
 const QString kNoWorkType = QStringLiteral("该工单类别不存在，请重新选择！");
+const QString kNoBillDate = QStringLiteral("派工时间不能为空，请填写！");
 const QString kNoServiceRow = QStringLiteral("该服务项目不存在，请重新选择！");
 const QString kNoGoods = QStringLiteral("该配件不存在，请重新选择！");
 const QString kNoStore = QStringLiteral("该仓库不存在，请重新选择！");
@@ -477,6 +478,8 @@ int changeHeader(ProcCall &p, const Work &w)
         }
         if (a.kind != gate::Assignment::Kind::Value)
             return p.refuse(kBadText);
+        if (column == QLatin1String("billdate") && a.sql.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            return p.refuse(kNoBillDate);
         parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
         named << column;
         params += a.params;

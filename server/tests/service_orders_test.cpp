@@ -2017,6 +2017,28 @@ TEST_P(WorkOrdersTest, AWorkOrderNamesWhatIsOnFile)
     EXPECT_EQ(remark.status, S_OK_) << remark.result.value(0).toStdString();
 }
 
+// The work-order editor keeps the dispatch time: a change that empties it is refused
+// as the editor refuses it, the time kept.
+TEST_P(WorkOrdersTest, TheEditorKeepsTheDispatchTime)
+{
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w = work(id);
+    for (const char *set : {"billdate=null", "remark='x',billdate=NULL"}) {
+        SCOPED_TRACE(set);
+        const Answer a =
+            dispatch({.header = {"1", "2", QString::number(w), "", QString::fromLatin1(set), "3", "1", "1"}});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("派工时间不能为空，请填写！"));
+        EXPECT_TRUE(workColumn(w, "billdate").toString().startsWith(QStringLiteral("2026-01-02")))
+            << workColumn(w, "billdate").toString().toStdString();
+    }
+    const Answer moved =
+        dispatch({.header = {"1", "2", QString::number(w), "", "billdate='2026-01-03 09:00:00'", "3", "1", "1"}});
+    EXPECT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+    EXPECT_TRUE(workColumn(w, "billdate").toString().startsWith(QStringLiteral("2026-01-03")));
+}
+
 // An engineering order's receivable counts the customer's lines of its work orders
 // (service_ledger.cpp): a work order dispatched, a line changed or a work order cancelled
 // in construction moves the item at once, as the customer's balance shows it.
