@@ -112,6 +112,7 @@ const QString kNotAudited = QStringLiteral("单据未审核！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadSaleType = QStringLiteral("销售类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kRowSalesmanMissing = QStringLiteral("该业务员不存在，请重新选择！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kNoShop = QStringLiteral("购买商场不能为空，请重新选择！");
 const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于应结金额(%2)！");
@@ -1578,6 +1579,12 @@ VENDREL_PROCEDURE(ss_sale_finish)
                 p, saleTables(), id,
                 {l::kInvoice, l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
         }
+        // So is a row's own salesman, whose commission lines the audit writes.
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d where d.saleid = ? and d.salesmanid <> 0 "
+                                       "and not exists (select 1 from aa_staff s where s.staffid = d.salesmanid)"),
+                        {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kRowSalesmanMissing);
         if (textWidth(h.invoiceNo) > 50)
             throw bills::BillRefused(kInvoiceTooLong);
         if (settings.uniqueInvoice)

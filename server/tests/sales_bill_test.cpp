@@ -347,6 +347,36 @@ TEST_P(SaleBills, HeaderLookupsAreOnFileAndTheBillHasItsDate)
     EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {id}), 1);
 }
 
+// A row's own salesman, whose commission lines the audit writes, is on file or none,
+// on a new row and on a changed one.
+TEST_P(SaleBills, ARowsSalesmanIsOnFile)
+{
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y2', '业务员乙', 1)", {}, "staffid");
+    const int lines = logLines();
+    for (const QString &who : {QStringLiteral("999999"), QString::number(salesman), QStringLiteral("0")}) {
+        SCOPED_TRACE(who.toStdString());
+        const bool known = who != QLatin1String("999999");
+        const qint64 before = count("select count(*) from ss_sale");
+        const Answer a = create({}, {Row{.extraColumns = ",salesmanid", .extraValues = "," + who}});
+        EXPECT_EQ(a.result.value(0), known ? QString() : QStringLiteral("该业务员不存在，请重新选择！"))
+            << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_sale"), before + (known ? 1 : 0));
+    }
+    const Answer made = create({}, {Row{}});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    const QString rowCond =
+        QStringLiteral("saledetailid=%1")
+            .arg(value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong());
+    const Answer changed =
+        save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {},
+             {QStringLiteral("salesmanid=999999"), rowCond, QStringLiteral("saledetailid=0"), rowCond});
+    EXPECT_EQ(changed.result.value(0), QStringLiteral("该业务员不存在，请重新选择！")) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ? and salesmanid = 999999", {id}), 0);
+    EXPECT_EQ(logLines(), lines);
+}
+
 TEST_P(SaleBills, TotalsAreTheServersAndSubsidyFollowsTheSaleType)
 {
     const Answer a = create({.saletype = 1, .extraColumns = ",factamount,totalamount,discamount",
