@@ -647,6 +647,11 @@ bool BillForm::save(bool audit)
     // What is still being typed in a row's cell belongs to the row (保存 and its shortcut
     // leave the focus in the cell).
     m_detail->grid()->commitOpenEditor();
+    // So is a name typed into a picker and not picked: the box is settled as leaving it
+    // settles it, never saved as no choice while it shows the name.
+    for (QWidget *c : m_controls)
+        if (auto *p = qobject_cast<PickerCombo *>(c))
+            p->settle();
     const int current = m_detail->rows().currentRow();
     if (current >= 0 && m_rowStorage >= 0 && rowDiffers(m_rowStorage) && !postRow(current))
         return false;

@@ -503,6 +503,11 @@ void PickerCombo::focusOutEvent(QFocusEvent *e)
     // to the box with its window.
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
         return;
+    settle();
+}
+
+void PickerCombo::settle()
+{
     hideFrame();
     if (m_chosen != 0 || m_profile.freeText || currentText().isEmpty())
         return;

@@ -146,6 +146,10 @@ public:
     void showPopup() override;
     void hidePopup() override;
     void pick();
+    // What leaving the box does, for a save that leaves the focus in it (a bar's button,
+    // a shortcut): the list hidden, and a typed text that was not picked handed to the
+    // profile's leftUnchosen or cleared, so that the box holds a choice or nothing.
+    void settle();
 
 signals:
     void picked(qint64 id);

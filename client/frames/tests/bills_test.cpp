@@ -823,3 +823,49 @@ TEST_P(BillFrames, AFailedSaveKeepsTheBillAsTypedAndTheNextSaveWritesItOnce)
     EXPECT_EQ(server->scalar("select remark from ac_cash where cashid=?", {id}).toString(), "改过的备注");
     EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid=?", {id}).toInt(), 1);
 }
+
+// A name typed into a bill's picker and not picked names no record: a save by the bar or
+// its shortcut (which leave the focus in the box) settles the box as leaving it does, so
+// that the bill is never saved with no partner while the box shows a name. The box is
+// cleared, the refusal names it, and a partner picked then saves.
+TEST_P(BillFrames, ASaveSettlesANameTypedIntoAPickerAndNotPicked)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 cash = account();
+    auto bill = open<BillForm>("TSample_CashEntry");
+    ASSERT_TRUE(bill);
+    QApplication::setActiveWindow(bill.get());
+    auto *box = bill->findChild<PickerCombo *>("companyid");
+    ASSERT_TRUE(box);
+    type(bill.get(), "chargeaccountid", QString::number(cash));
+    type(bill.get(), "aramount", "100");
+    type(bill.get(), "factaramount", "100");
+    RowSet &rows = bill->detail().rows();
+    const int r = rows.appendRow();
+    rows.setValue(r, u"counteractid", openItem(partner, 100));
+    rows.setValue(r, u"amount", 100.0);
+
+    box->setChosen(partner, "客户甲");
+    box->setFocus();
+    box->lineEdit()->setText("客户甲乙");
+    emit box->lineEdit()->textEdited("客户甲乙");
+    ASSERT_EQ(box->chosenId(), 0);
+    for (const char *command : {"save", "audit"}) {
+        SCOPED_TRACE(command);
+        box->lineEdit()->setText("客户甲乙");
+        emit box->lineEdit()->textEdited("客户甲乙");
+        h.clear();
+        trigger(bill.get(), command);
+        EXPECT_EQ(h.texts(), QStringList{"往来单位不能为空！"});
+        EXPECT_EQ(box->currentText(), QString()) << "the typed name is no partner";
+        EXPECT_FALSE(box->frameVisible());
+    }
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 0);
+
+    box->setChosen(partner, "客户甲");
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_EQ(server->scalar("select companyid from ac_cash").toLongLong(), partner);
+}
