@@ -207,6 +207,10 @@ bool RunListPage(int mode, int queryNo, int page, const QString &condition, cons
         return false;
     keys->first = resultElement(2).toString();
     keys->last = resultElement(3).toString();
+    qint64 after = 0, first = 0;
+    if (elementInt(5, &after))
+        keys->rowsAfter = int(after);
+    keys->firstPage = elementInt(6, &first) && first == 1;
     qint64 pages = 0, records = 0;
     if (elementInt(0, &pages) && elementInt(1, &records)) {
         keys->pages = pages;

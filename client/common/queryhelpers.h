@@ -62,6 +62,12 @@ struct ListPageKeys {
     // The counts, when the server answered them with the page (kept from an earlier
     // count of the same list); -1: RunListCount asks for them.
     qint64 pages = -1, records = -1;
+    // A page after a row (PageStep::After): 1 when rows follow it, 0 when it ends the
+    // list, whatever the counts say; -1 unknown.
+    int rowsAfter = -1;
+    // A page before a row that reached the list's start: the server read the list's
+    // first page instead.
+    bool firstPage = false;
 };
 // AA_Query's paged request of a page alone (count 1) or of the counts alone (count 2).
 QVariantList listPageRequest(int mode, int queryNo, int page, const QString &condition, const QString &search,

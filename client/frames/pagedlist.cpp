@@ -101,6 +101,14 @@ void Paging::answered(int pages)
         first = prior = next = last = false;
 }
 
+void Paging::rowsFollow(int rowsAfter)
+{
+    if (!pagingOn || rowsAfter < 0)
+        return;
+    next = last = rowsAfter > 0;
+    pageCount = rowsAfter > 0 ? std::max(pageCount, page + 1) : page;
+}
+
 // ---------------------------------------------------------------- PagedList
 
 namespace {
@@ -581,6 +589,10 @@ void PagedList::openPage(PageStep step)
     const bool shown = RunListPage(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, step, anchor,
                                    m_rows, &m_keys);
     m_rows->enableControls();
+    // A page before a row that reached the list's start is its first page (rows before
+    // it were removed since): shown and counted as page 1.
+    if (shown && m_keys.firstPage)
+        m_paging.page = 1;
     int pages = 0;
     if (shown) {
         // The rows are painted before the list is counted; counts kept on the server
@@ -605,6 +617,8 @@ void PagedList::openPage(PageStep step)
         ShowFailedCounts(m_panels, 1);
     }
     m_paging.answered(pages);
+    if (shown && step == PageStep::After)
+        m_paging.rowsFollow(m_keys.rowsAfter);
     updatePagingButtons();
 }
 

@@ -79,6 +79,10 @@ struct Paging {
     bool press(Action a);
     // The answer of a request arrived with its page count.
     void answered(int pages);
+    // A page read after a row answered whether rows follow it (1) or it ends the list
+    // (0), which rows written or removed before it since the list was counted make the
+    // page count wrong about: 下一页 and 尾页 follow the rows. -1: not known.
+    void rowsFollow(int rowsAfter);
     // A new search or class: page 1 of paged requests.
     void restart()
     {

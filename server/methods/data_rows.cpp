@@ -261,7 +261,10 @@ VENDREL_METHOD(AA_Query)
     const bool stepped = r.has(7) && !r.text(7).trimmed().isEmpty();
     const qint32 count = stepped ? r.integer(7) : 0, step = stepped && r.has(8) ? r.integer(8) : 0;
     const QString key = stepped && r.has(9) ? r.text(9) : QString();
-    Result res(stepped ? (count == 2 ? 4 : 3) : 2);
+    // A stepped page (not the counts alone) also answers whether rows follow it and
+    // whether it is the list's first page.
+    const bool steppedPage = stepped && count != 2;
+    Result res(stepped ? (count == 2 ? 4 : 6) : 2);
     ProcResult out;
     const qint32 st = runQuery(c, QuerySpec{10002, CallContext::context(r, {1, 2}, QStringLiteral("-"))},
                                [&](db::Connection &db) {
@@ -303,6 +306,10 @@ VENDREL_METHOD(AA_Query)
             res.set(3, out.output(QStringLiteral("@strLastKey")).toString());
             if (count == 2)
                 res.set(4, out.output(QStringLiteral("@strSums")).toString());
+            if (steppedPage) {
+                res.set(5, out.output(QStringLiteral("@iRowsAfter")).toLongLong());
+                res.set(6, out.output(QStringLiteral("@iFirstPage")).toLongLong());
+            }
         }
     }
     c.answer(1, res);

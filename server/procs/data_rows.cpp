@@ -415,7 +415,9 @@ QString sumsText(const QVariantMap &sums, const QStringList &masked)
 // the page is a first page that came short (@iCounted 0 when not), and 2 the counts
 // without rows; @iStep 1 or 2 reads the page after or before the row whose sort key is
 // @strKey, 3 the last page (queries::PageRequest). Answers the sort keys of the page's
-// first and last rows as @strFirstKey and @strLastKey. The counts alone of an entry with
+// first and last rows as @strFirstKey and @strLastKey; a page after a row also
+// @iRowsAfter (1 when rows follow it, 0 when it ends the list, -1 for other pages), and a
+// page before a row that reached the list's start is its first page, @iFirstPage 1. The counts alone of an entry with
 // footer sums (queries::Entry::sums) answer them as @strSums, a JSON object by field
 // (a masked column's sum null); empty otherwise.
 // An entry whose readRights the operator holds none of answers 1 and no rows, with the
@@ -488,6 +490,8 @@ VENDREL_PROCEDURE(aa_querytable)
     p.out(QStringLiteral("@strSums"), sumsText(page.sums, masked));
     p.out(QStringLiteral("@strFirstKey"), page.firstKey);
     p.out(QStringLiteral("@strLastKey"), page.lastKey);
+    p.out(QStringLiteral("@iRowsAfter"), page.rowsAfter);
+    p.out(QStringLiteral("@iFirstPage"), page.firstPage ? 1 : 0);
     return 0;
 }
 

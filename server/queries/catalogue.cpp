@@ -1516,10 +1516,37 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         return out;
     }
     if (byKey) {
+        // A page next to a row reads one row more, beyond the page: whether rows follow a
+        // page after a row, or precede a page before one, is then known without the
+        // counts, which rows written or removed since they were counted make wrong about
+        // where the page stands (下一页 offered no page after rows that followed, or an
+        // empty one).
+        const bool probe = r.step != PageRequest::Step::Last;
         const qint64 take = r.step == PageRequest::Step::Last
                                 ? out.recordCount - std::max<qint64>(0, out.pageCount - 1) * pageSize
-                                : pageSize;
+                                : pageSize + 1;
         out.rows = keyPage(db, g, e, s, mode, terms, r, take);
+        const bool beyond = probe && out.rows.rows.size() > pageSize;
+        if (beyond) {
+            // The rows come in the list's order: the row beyond a page after the anchor is
+            // its last, beyond a page before it its first.
+            if (r.step == PageRequest::Step::After)
+                out.rows.rows.removeLast();
+            else
+                out.rows.rows.removeFirst();
+        }
+        if (r.step == PageRequest::Step::After)
+            out.rowsAfter = beyond ? 1 : 0;
+        if (r.step == PageRequest::Step::Before && !beyond) {
+            // No row before this page: it is the list's start, read as its first page.
+            PageRequest first = request;
+            first.step = PageRequest::Step::Offset;
+            first.page = 1;
+            first.anchor.clear();
+            Page start = runRows(db, g, e, paged, mode, pageSize, first, condition, search);
+            start.firstPage = true;
+            return start;
+        }
     } else {
         const qint64 p = std::max(1, r.page);
         const qint64 offset = (p - 1) * pageSize;

@@ -433,6 +433,13 @@ struct Page {
     // The sort key of the page's first and last rows (keyText), for the next request's
     // anchor; empty without a sort key or rows.
     QString firstKey, lastKey;
+    // A page read after a row (PageRequest::Step::After): 1 when rows follow it, 0 when
+    // it ends the list, whatever the counts say (rows written or removed before it since
+    // they were counted move its number); -1 for other pages.
+    int rowsAfter = -1;
+    // A page asked for before a row that reached the list's start: the list's first page
+    // by offset was read (as for a page before page 1).
+    bool firstPage = false;
     // The entry's sums (Entry::sums) by field, answered with the counts alone
     // (PageRequest::Count::Only); a sum over no rows is 0.
     QVariantMap sums;

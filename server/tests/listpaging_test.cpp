@@ -228,6 +228,46 @@ TEST_P(ListPagingTest, RowsWithoutASortValueStandFirstAscendingAndLastDescending
     }
 }
 
+// A page next to a row answers where it stands among the rows there now, whatever the
+// kept counts say: [5] whether rows follow a page after a row, [6] a page before a row
+// that reached the list's start read as its first page.
+TEST_P(ListPagingTest, APageNextToARowAnswersWhetherRowsFollowAndWhereTheListStarts)
+{
+    for (int i = 0; i < 7; ++i)
+        acc().exec("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, 1, 1, ?, 'x')",
+                   {i, QDateTime(QDate(2024, 2, 1), QTime(9, 0))});
+    acc().exec("update xt_accountset set pagecount = 3");
+    const auto shown = [&] {
+        QStringList ids;
+        for (const auto &row : fx->session().queryClt.rows)
+            ids << row.value(fx->session().queryClt.fieldIndex(QStringLiteral("billid"))).toString();
+        return ids;
+    };
+    Answer a = listCall(47, QString(), 1);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+    const QStringList first = shown();
+    ASSERT_EQ(first.size(), 3);
+    a = listCall(47, QString(), 1, 1, a.result.value(3), 2);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(shown().size(), 3);
+    EXPECT_EQ(a.result.value(5), QStringLiteral("1")) << "one row follows page 2";
+    EXPECT_EQ(a.result.value(6), QStringLiteral("0"));
+    const QString secondFirst = a.result.value(2), secondLast = a.result.value(3);
+    a = listCall(47, QString(), 1, 1, secondLast, 3);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(shown().size(), 1);
+    EXPECT_EQ(a.result.value(5), QStringLiteral("0")) << "the last row ends the list";
+    // The rows of page 1 go: nothing comes before page 2, which is the list's start now.
+    for (const QString &id : first)
+        acc().exec("delete from xt_oplog where billid = ?", {id.toInt()});
+    a = listCall(47, QString(), 1, 2, secondFirst, 2);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(6), QStringLiteral("1"));
+    EXPECT_EQ(a.result.value(5), QStringLiteral("-1"));
+    EXPECT_EQ(shown().size(), 3) << "the first page by offset";
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(ListPagingTest, TheLogListPagesByKeyOverTheWire)
 {
     for (int i = 0; i < 7; ++i)

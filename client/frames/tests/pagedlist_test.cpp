@@ -462,3 +462,69 @@ TEST_P(PagedListFrame, OperatorWithoutTheAddRightSeesItDisabled)
 }
 
 VENDREL_LIVE_BACKENDS(PagedListFrame);
+
+// Pages by key while other clerks write: the counts say where a page stands only as far
+// as no row was written or removed before it since. 下一页 follows the rows that are
+// there (it was offered no page after rows still to come, or an empty page after the
+// last row), and 上一页 that reaches the list's start shows its first page as page 1.
+TEST_P(PagedListFrame, PagesByKeyFollowTheRowsWrittenOrRemovedMeanwhile)
+{
+    customers(12);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(codes(*list), (QStringList{"C000", "C001", "C002", "C003", "C004"}));
+    // Three rows before the next page go: the list counts two pages, three rows follow.
+    server->exec("delete from aa_company where tablecode in ('C000', 'C001', 'C002')");
+    trigger(list.get(), "next");
+    EXPECT_EQ(codes(*list), (QStringList{"C005", "C006", "C007", "C008", "C009"}));
+    EXPECT_EQ(panel(*list, 0), "总记录：9");
+    EXPECT_TRUE(enabled(list.get(), "next")) << "C010 and C011 follow";
+    trigger(list.get(), "next");
+    EXPECT_EQ(codes(*list), (QStringList{"C010", "C011"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：3");
+    EXPECT_FALSE(enabled(list.get(), "next"));
+    EXPECT_FALSE(enabled(list.get(), "last"));
+    // Every row before the last page goes but two: 上一页 reaches the start, page 1.
+    server->exec("delete from aa_company where tablecode in ('C003', 'C004', 'C005', 'C006', 'C007')");
+    trigger(list.get(), "prior");
+    EXPECT_EQ(codes(*list), (QStringList{"C008", "C009", "C010", "C011"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：1");
+    EXPECT_FALSE(enabled(list.get(), "prior"));
+    EXPECT_FALSE(enabled(list.get(), "first"));
+    EXPECT_FALSE(enabled(list.get(), "next"));
+}
+
+TEST_P(PagedListFrame, NextEndsWhereTheRowsEndWhenNewerRowsCameBefore)
+{
+    const auto bill = [&](int i) {
+        server->exec("insert into ac_cash (billcode, billdate, billstate, companyid) values (?, ?, 0, 1)",
+                     {QString("S%1").arg(i, 2, 10, QChar('0')), QString("2013-11-%1 09:00:00").arg(10 + i)});
+    };
+    for (int i = 0; i < 15; ++i)
+        bill(i);
+    const auto billCodes = [](PagedList &l) {
+        QStringList out;
+        for (int r = 0; r < l.rows().rowCount(); ++r)
+            out << l.rows().value(r, u"billcode").toString();
+        return out;
+    };
+    auto list = open<PagedList>("TSample_DatedCash");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(billCodes(*list), (QStringList{"S14", "S13", "S12", "S11", "S10"}));
+    // Five newer bills, first in the list: counted, the list holds four pages, but no
+    // row follows the third one.
+    for (int i = 15; i < 20; ++i)
+        bill(i);
+    trigger(list.get(), "next");
+    EXPECT_EQ(billCodes(*list), (QStringList{"S09", "S08", "S07", "S06", "S05"}));
+    EXPECT_EQ(panel(*list, 0), "总记录：20");
+    EXPECT_TRUE(enabled(list.get(), "next"));
+    trigger(list.get(), "next");
+    EXPECT_EQ(billCodes(*list), (QStringList{"S04", "S03", "S02", "S01", "S00"}));
+    EXPECT_FALSE(enabled(list.get(), "next")) << "no page follows the oldest bill";
+    EXPECT_FALSE(enabled(list.get(), "last"));
+    EXPECT_TRUE(enabled(list.get(), "prior"));
+    trigger(list.get(), "first");
+    EXPECT_EQ(billCodes(*list), (QStringList{"S19", "S18", "S17", "S16", "S15"}));
+    EXPECT_TRUE(enabled(list.get(), "next"));
+}
