@@ -10,8 +10,9 @@
 //   transaction; from the commit on he acts without rights on the connection he
 //   still holds, as one who loses his login or is deleted does; a non-administrator
 //   does not change his own login flag; nobody deletes himself, nor a member still
-//   named on orders, work orders, commission lines or bills (leaving is the way out);
-//   a member deleted takes his photo along; an administrator who may log in remains.
+//   named on orders, work orders, commission lines, bills, journals, the operation
+//   log or other records (leaving is the way out); a member deleted takes his photo
+//   and his personal settings along; an administrator who may log in remains.
 // - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights, 0101703 for
 //   the rows of a new member saved with them, 0101704 for any other write; a
 //   non-administrator does not add, change or delete his own rows. An empty list means
@@ -313,6 +314,14 @@ void staffFollow(Connection &db, vendrel::server::tables::Op op, const QVariantL
         db.exec(QStringLiteral("delete from %1 where not exists (select 1 from aa_staff s where s.staffid = "
                                "%1.staffid)")
                     .arg(QLatin1String(table)));
+    // His personal settings (the layouts given to him, his column widths, search modes
+    // and tool bar) are his own: they go with him, so that no later member who takes
+    // the same key finds them as his. A setting of no member (0) stays.
+    for (const char *table : {"xt_griduser", "aa_colconfig", "aa_opcustomquery", "xt_toolsbar"})
+        if (db.tableExists(QLatin1String(table)))
+            db.exec(QStringLiteral("delete from %1 where opid > 0 and not exists (select 1 from aa_staff s where "
+                                   "s.staffid = %1.opid)")
+                        .arg(QLatin1String(table)));
     vendrel::server::tables::rightsChanged();
 }
 
@@ -425,6 +434,37 @@ const ReferenceRegistrar staffReferences({
     {.table = "aa_staff", .by = "aa_integraldetail", .column = "opid", .use = "积分明细"},
     {.table = "aa_staff", .by = "aa_dispatchdetail", .column = "opid", .use = "提成明细"},
     {.table = "aa_staff", .by = "ep_engineeringsettlement", .column = "opid", .use = "工程结算"},
+    // The operator of the journals and the log, whose lists show his name: the stock
+    // ledger, the account journal, the operation log, an engineering order's history.
+    {.table = "aa_staff", .by = "st_stockjournal", .column = "opid", .use = "库存流水"},
+    {.table = "aa_staff", .by = "ac_accountjournal", .column = "opid", .use = "账户流水"},
+    {.table = "aa_staff", .by = "xt_oplog", .column = "opid", .use = "操作日志"},
+    {.table = "aa_staff", .by = "ep_engineeringruler", .column = "opid", .use = "工程单"},
+    // The authors of settlement batches, serial records (and their auditors), waybill
+    // prints, SMS, the approver of an absence.
+    {.table = "aa_staff", .by = "aa_batchcharge", .column = "opid", .use = "结算批次"},
+    {.table = "aa_staff", .by = "st_goodssn", .column = "opid", .use = "序列号"},
+    {.table = "aa_staff", .by = "st_goodssn", .column = "empid", .use = "序列号"},
+    {.table = "aa_staff", .by = "aa_expressprint", .column = "opid", .use = "快递单"},
+    {.table = "aa_staff", .by = "oa_sms", .column = "opid", .use = "短信"},
+    {.table = "aa_staff", .by = "oa_checkingindetail", .column = "empid", .use = "考勤明细"},
+    // The sender and the recipient of a message; the authors of notes, knowledge-base
+    // items and shared documents, which only their author changes or deletes.
+    {.table = "aa_staff", .by = "oa_notice", .column = "senderid", .use = "内部消息"},
+    {.table = "aa_staff", .by = "oa_notice", .column = "recerid", .use = "内部消息"},
+    {.table = "aa_staff", .by = "oa_note", .column = "opid", .use = "记事本"},
+    {.table = "aa_staff", .by = "oa_study", .column = "opid", .use = "知识库"},
+    {.table = "aa_staff", .by = "oa_sharedoc", .column = "opid", .use = "共享文档"},
+    // The authors and last editors of masters, and a vehicle's keeper: their lists show
+    // these names.
+    {.table = "aa_staff", .by = "aa_company", .column = "opid", .use = "客户"},
+    {.table = "aa_staff", .by = "aa_company", .column = "updateopid", .use = "客户"},
+    {.table = "aa_staff", .by = "aa_devicedetail", .column = "updateopid", .use = "客户机器"},
+    {.table = "aa_staff", .by = "aa_goods", .column = "updateopid", .use = "商品"},
+    {.table = "aa_staff", .by = "st_assets", .column = "updateopid", .use = "资产目录"},
+    {.table = "aa_staff", .by = "oa_vehicle", .column = "salesmanid", .use = "车辆档案"},
+    {.table = "aa_staff", .by = "oa_vehicle", .column = "opid", .use = "车辆档案"},
+    {.table = "aa_staff", .by = "oa_vehicle", .column = "updateopid", .use = "车辆档案"},
 });
 
 } // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // References that keep a row alive, on both backends: every column that names the key
-// of a table the generic methods delete from is a declared reference of that table or
-// is listed here as deliberately free, with the reason; lookup rows a company names
+// of a table the generic methods delete from (by its name or one of the other names
+// listed here) is a declared reference of that table or is listed here as
+// deliberately free, with the reason; lookup rows a company names
 // and stores named by places, goods, work-order materials or the stock journal are
 // not deleted, one by one or all at once.
 #include "common/protocol.h"
@@ -36,10 +37,35 @@ const Free kFree[] = {
     {"xt_griduser", "gridid", "a layout's delete takes its assignments along"},
     {"aa_pic", "goodsid", "a picture is its record's own, not a use that keeps the record"},
     {"aa_pic", "staffid", "a picture is its record's own, not a use that keeps the record"},
-    {"xt_billno", "departmentid", "a numbering counter's former department (0 since they count per mark), not a document"},
+    {"xt_billno", "departmentid",
+     "a numbering counter's former department (0 since they count per mark), not a document"},
     {"oa_smstacticsdetail", "smstacticsid", "an SMS rule's delete takes its type rows along"},
     {"aa_visitprogrammedetail", "visitprogrammeid", "a programme's delete takes its steps along"},
     {"aa_visitpromotionaldetail", "visitpromotionalid", "a promotional-visit bill's delete takes its visit days along"},
+    {"aa_pic", "opid", "a picture's uploader is not shown by the picture lists; the picture is its record's own"},
+    {"xt_griduser", "opid", "a staff member's delete takes the layouts given to him along"},
+    {"aa_colconfig", "opid", "a staff member's delete takes his column settings along"},
+    {"aa_opcustomquery", "opid", "a staff member's delete takes his search modes along"},
+    {"xt_toolsbar", "opid", "a staff member's delete takes his tool bar along"},
+};
+
+// The other names under which tables name the rows of a deletable table: the staff as
+// operators, auditors, salesmen, technicians, senders; the stores a transfer moves
+// between; the companies as customers, manufacturers, shops, carriers; the brands and
+// units of assets; the goods as parts of other goods.
+struct Alias {
+    const char *table;
+    QStringList columns;
+};
+const Alias kAliases[] = {
+    {"aa_staff",
+     {"opid", "empid", "salesmanid", "updateopid", "auditid", "qcid", "endempid", "accreditstaffid", "technicianid",
+      "visitmanid", "resultid", "senderid", "recerid", "signmanid"}},
+    {"aa_store", {"instoreid", "outstoreid", "inoutstoreid"}},
+    {"aa_company", {"customerid", "providerid", "shopid", "providerinfoid", "deliveryid"}},
+    {"aa_brand", {"assetsbrandid"}},
+    {"aa_unit", {"assetsunitid"}},
+    {"aa_goods", {"goodsid2"}},
 };
 
 class ReferencesTest : public MethodTest {
@@ -76,20 +102,27 @@ TEST_P(ReferencesTest, EveryColumnNamingADeletableKeyIsDeclaredOrFree)
         const QString key = t->columns.first().name.toLower();
         if (!key.endsWith(QStringLiteral("id")))
             continue;
+        QStringList names{key};
+        for (const Alias &a : kAliases)
+            if (rule.table.compare(QLatin1String(a.table), Qt::CaseInsensitive) == 0)
+                names << a.columns;
         for (const QString &other : cat.tableNames()) {
             const gate::Catalogue::Table *u = cat.table(other);
             if (!u || u->columns.isEmpty() || u->columns.first().name.compare(key, Qt::CaseInsensitive) == 0)
                 continue;
-            if (!u->column(key) || declared(rule.table, u->name, key))
-                continue;
-            bool isFree = false;
-            for (const Free &f : kFree)
-                if (u->name.compare(QLatin1String(f.table), Qt::CaseInsensitive) == 0 && key == QLatin1String(f.column)) {
-                    isFree = true;
-                    freeUsed.insert(u->name.toLower() + '.' + key);
-                }
-            if (!isFree)
-                missing << QStringLiteral("%1.%2 -> %3").arg(u->name, key, rule.table);
+            for (const QString &column : names) {
+                if (!u->column(column) || declared(rule.table, u->name, column))
+                    continue;
+                bool isFree = false;
+                for (const Free &f : kFree)
+                    if (u->name.compare(QLatin1String(f.table), Qt::CaseInsensitive) == 0 &&
+                        column == QLatin1String(f.column)) {
+                        isFree = true;
+                        freeUsed.insert(u->name.toLower() + '.' + column);
+                    }
+                if (!isFree)
+                    missing << QStringLiteral("%1.%2 -> %3").arg(u->name, column, rule.table);
+            }
         }
     }
     for (const Free &f : kFree) {
@@ -277,6 +310,92 @@ TEST_P(ReferencesTest, AStaffMemberNamedByARecordStays)
         EXPECT_EQ(count("select count(*) from aa_staff where staffid = ?", {named}), 1);
         acc().exec(QStringLiteral("delete from %1").arg(QLatin1String(x.table)));
         EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_staff"), one}).status, S_OK_) << log().toStdString();
+    }
+}
+
+// A staff member stays while a journal, the operation log, a serial record, a message,
+// an author's own record or a master names him as its operator, author or last
+// editor: those lists show his name. His personal settings do not keep him.
+TEST_P(ReferencesTest, AStaffMemberNamedByAJournalLogOrMasterStays)
+{
+    struct Case {
+        const char *table, *column, *others, *values, *use;
+    };
+    const Case cases[] = {
+        {"st_stockjournal", "opid", "family, kind, billid, goodsid, storeid, qty", "1, 1, 1, 9, 9, 1", "库存流水"},
+        {"ac_accountjournal", "opid", "chargeaccountid, amount, family, kind, billid", "9, 10, 3, 0, 1", "账户流水"},
+        {"xt_oplog", "opid", "billid, logflag, opcontent", "1, 0, '登录'", "操作日志"},
+        {"ep_engineeringruler", "opid", "billid, opcontent", "9, '审核'", "工程单"},
+        {"aa_batchcharge", "opid", "billtype", "0", "结算批次"},
+        {"st_goodssn", "opid", "billcode", "'XL1'", "序列号"},
+        {"st_goodssn", "empid", "billcode", "'XL1'", "序列号"},
+        {"aa_expressprint", "opid", "reportno, backid", "1000, 9", "快递单"},
+        {"oa_sms", "opid", "mobile, content", "'13900000000', '您好'", "短信"},
+        {"oa_checkingindetail", "empid", "billdate, staffid", "'2026-01-05', 0", "考勤明细"},
+        {"oa_notice", "senderid", "recerid, title", "0, '通知'", "内部消息"},
+        {"oa_notice", "recerid", "senderid, title", "0, '通知'", "内部消息"},
+        {"oa_note", "opid", "title", "'记事'", "记事本"},
+        {"oa_study", "opid", "studytypeid, title", "0, '知识'", "知识库"},
+        {"oa_sharedoc", "opid", "name, filename", "'文档', 'a.txt'", "共享文档"},
+        {"aa_company", "opid", "tablecode, name, customer", "'K1', '客户', 1", "客户"},
+        {"aa_company", "updateopid", "tablecode, name, customer", "'K1', '客户', 1", "客户"},
+        {"aa_devicedetail", "updateopid", "customerid, sn1", "9, 'SN1'", "客户机器"},
+        {"aa_goods", "updateopid", "tablecode, name", "'G1', '冰箱'", "商品"},
+        {"st_assets", "updateopid", "tablecode, name, fullname", "'ZC1', '电脑', '电脑'", "资产目录"},
+        {"oa_vehicle", "salesmanid", "carno", "'京A1'", "车辆档案"},
+        {"oa_vehicle", "opid", "carno", "'京A1'", "车辆档案"},
+        {"oa_vehicle", "updateopid", "carno", "'京A1'", "车辆档案"},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(std::string(x.table) + "." + x.column);
+        const qint64 named =
+            acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '被引用')", {}, "staffid");
+        acc().exec(QStringLiteral("insert into %1 (%2, %3) values (?, %4)")
+                       .arg(QLatin1String(x.table), QLatin1String(x.column), QLatin1String(x.others),
+                            QString::fromUtf8(x.values)),
+                   {named});
+        const QString one = QStringLiteral("staffid=%1").arg(named);
+        const Answer a = simple(AA_Delete1, {QStringLiteral("aa_staff"), one});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(
+            a.result.value(0),
+            QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！").arg(QString::fromUtf8(x.use)));
+        EXPECT_EQ(count("select count(*) from aa_staff where staffid = ?", {named}), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?")
+                            .arg(QLatin1String(x.table), QLatin1String(x.column)),
+                        {named}),
+                  1);
+        acc().exec(QStringLiteral("delete from %1 where %2 = ?").arg(QLatin1String(x.table), QLatin1String(x.column)),
+                   {named});
+        EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_staff"), one}).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from aa_staff where staffid = ?", {named}), 0);
+    }
+}
+
+// A staff member's personal settings go with him: the layouts given to him, his column
+// settings, search modes and tool bar; another member's and a setting of no member stay.
+TEST_P(ReferencesTest, AStaffMembersPersonalSettingsGoWithHim)
+{
+    const qint64 gone = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '走的')", {}, "staffid");
+    const qint64 kept = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '留的')", {}, "staffid");
+    const qint64 grid =
+        acc().insert("insert into xt_grid (formid, formname, name) values (1, 'F', '我的')", {}, "gridid");
+    const QStringList inserts{
+        QStringLiteral("insert into xt_griduser (gridid, opid) values (%1, ?)").arg(grid),
+        QStringLiteral("insert into aa_colconfig (opid, formname, gridname, indexid) values (?, 'F', 'G', 1)"),
+        QStringLiteral("insert into aa_opcustomquery (opid, formname) values (?, 'F')"),
+        QStringLiteral("insert into xt_toolsbar (opid, btnno) values (?, 1)"),
+    };
+    for (const QString &insert : inserts)
+        for (const qint64 op : {gone, kept, qint64(0)})
+            acc().exec(insert, {op});
+    EXPECT_EQ(simple(AA_Delete1, {QStringLiteral("aa_staff"), QStringLiteral("staffid=%1").arg(gone)}).status, S_OK_)
+        << log().toStdString();
+    for (const char *table : {"xt_griduser", "aa_colconfig", "aa_opcustomquery", "xt_toolsbar"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where opid = ?").arg(QLatin1String(table)), {gone}), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where opid = ?").arg(QLatin1String(table)), {kept}), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where opid = 0").arg(QLatin1String(table))), 1);
     }
 }
 
