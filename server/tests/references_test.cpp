@@ -399,6 +399,88 @@ TEST_P(ReferencesTest, AStaffMembersPersonalSettingsGoWithHim)
     }
 }
 
+// Every declared reference, a row per table and referring column: a row named there is
+// not deleted, with a refusal that names the use, and once nothing names it it goes.
+// The rows are made with their not-null columns filled and nothing else.
+TEST_P(ReferencesTest, EveryDeclaredReferenceKeepsItsRow)
+{
+    const auto g = gatecache::forConnection(acc());
+    const gate::Catalogue &cat = g->catalogue();
+    int serial = 0;
+    // A row of a table with every not-null column but its key filled (and the given ones).
+    auto makeRow = [&](const gate::Catalogue::Table &t, const QString &column, const QVariant &value) {
+        QStringList names, marks;
+        QVariantList values;
+        for (qsizetype i = 1; i < t.columns.size(); ++i) {
+            const gate::Column &c = t.columns.at(i);
+            const QString name = c.name.toLower();
+            if (name == column) {
+                names << name;
+                values << value;
+            } else if (c.notNull) {
+                names << name;
+                switch (c.type) {
+                case gate::ValueType::Text:
+                    values << QStringLiteral("R%1").arg(++serial);
+                    break;
+                case gate::ValueType::Date:
+                case gate::ValueType::DateTime:
+                    values << QStringLiteral("2026-01-05");
+                    break;
+                default:
+                    values << 0;
+                }
+            } else
+                continue;
+            marks << QStringLiteral("?");
+        }
+        return acc().insert(QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(t.name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                            values, t.columns.first().name);
+    };
+    int checked = 0;
+    for (const tables::Rule &rule : tables::Registry::instance().rules()) {
+        if (rule.remove.isEmpty())
+            continue;
+        const gate::Catalogue::Table *master = cat.table(rule.table.toLower());
+        if (!master || master->columns.isEmpty())
+            continue;
+        const QString key = master->columns.first().name.toLower();
+        for (const tables::Reference &ref : tables::Registry::instance().references(rule.table)) {
+            const gate::Catalogue::Table *by = cat.table(ref.by.toLower());
+            if (!by || !by->column(ref.column.toLower()) || by == master)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 <- %2.%3").arg(rule.table, ref.by, ref.column).toStdString());
+            qint64 row = -1, naming = -1;
+            try {
+                row = makeRow(*master, QString(), QVariant());
+                naming = makeRow(*by, ref.column.toLower(), row);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "the rows could not be made: " << e.what();
+                continue;
+            }
+            ++checked;
+            const QString one = QStringLiteral("%1=%2").arg(key).arg(row);
+            const Answer a = simple(AA_Delete1, {rule.table, one});
+            EXPECT_EQ(a.status, E_FAIL_);
+            // The goods name a movement and a disassembly header in texts of their own.
+            QString use = ref.use;
+            if (rule.table == QLatin1String("aa_goods") && ref.by == QLatin1String("st_stockjournal"))
+                use = QStringLiteral("已有出入库记录");
+            else if (rule.table == QLatin1String("aa_goods") && ref.by == QLatin1String("st_discombin"))
+                use = QStringLiteral("已被拆卸单");
+            EXPECT_TRUE(a.result.value(0).contains(use)) << a.result.value(0).toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(master->name, key), {row}), 1);
+            acc().exec(QStringLiteral("delete from %1 where %2 = ?").arg(by->name, by->columns.first().name), {naming});
+            const Answer b = simple(AA_Delete1, {rule.table, one});
+            EXPECT_EQ(b.status, S_OK_) << b.result.value(0).toStdString() << log().toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(master->name, key), {row}), 0);
+            acc().exec(QStringLiteral("delete from %1 where %2 = ?").arg(master->name, key), {row});
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
 // A customer stays while a call record names him: the call list shows his name.
 TEST_P(ReferencesTest, ACustomerOfACallRecordStays)
 {
