@@ -307,7 +307,8 @@ QString orderRowsClosable(const tables::RowWrite &w, const QString &detail, cons
 QString drawBillCode(ProcCall &p, int series);
 
 // Whether the numbered list `query` (the bills under alias a) shows the call's operator
-// the bill whose `key` is id: the data scope that every step on such a bill keeps to.
+// the bill whose `key` is id (a column of alias a, or one named with its own alias):
+// the data scope that every step on such a bill keeps to.
 // The server's own work (no session) sees every bill.
 // The refusal of a bill outside that scope: that of a right the operator lacks.
 inline const QString &kOutOfScope = kNoRight;

@@ -768,10 +768,12 @@ QString drawBillCode(ProcCall &p, int series)
 }
 
 namespace {
-// Whether the list's statement finds the row whose key is id.
+// Whether the list's statement finds the row whose key is id (a column of alias a, or
+// one named with its alias).
 bool entryHolds(db::Connection &db, const queries::Entry &list, const QString &key, qint64 id)
 {
-    return !queries::run(db, *gateOf(db), list, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(id), 0)
+    const QString column = key.contains(QLatin1Char('.')) ? key : QStringLiteral("a.") + key;
+    return !queries::run(db, *gateOf(db), list, false, 0, 1, QStringLiteral("%1 = %2").arg(column).arg(id), 0)
                 .rows.rows.isEmpty();
 }
 } // namespace

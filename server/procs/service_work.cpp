@@ -48,6 +48,7 @@
 #include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
+#include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
 #include "server/core/refusals.h"
 #include "server/core/servicerules.h"
@@ -322,23 +323,7 @@ QString lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId
 // Whether the technician picker (query 80) offers the member to the operator: an
 // operator bound to departments is offered the members of those departments, one kept
 // to his own business himself.
-bool pickerOffers(ProcCall &p, qint64 staff)
-{
-    if (!p.session)
-        return true;
-    const queries::Entry *e = queries::Catalogue::instance().find(80);
-    if (!e)
-        return false;
-    const tables::Operator who = actor(p);
-    const queries::Entry scoped =
-        queries::forOperator(*e, queries::viewerOf(p.db, *e, who.id, who.administrator, who.codes));
-    if (scoped.where.isEmpty())
-        return true;
-    return p.db.scalar(QStringLiteral("select count(*) from %1 where (%2) and c.staffid = ?")
-                           .arg(scoped.from, scoped.where),
-                       {staff})
-               .toLongLong() > 0;
-}
+bool pickerOffers(ProcCall &p, qint64 staff) { return bills::listShows(p, 80, QStringLiteral("c.staffid"), staff); }
 
 // What a service or goods line names: its service item, its goods and its store.
 QString lineReferences(ProcCall &p, const LineTable &t, qint64 lineId, const QStringList &named)
@@ -1006,17 +991,7 @@ constexpr int kSaleListQuery = 59;
 
 bool saleInScope(ProcCall &p, qint64 saleId)
 {
-    const queries::Entry *e = queries::Catalogue::instance().find(kSaleListQuery);
-    if (!e)
-        return false;
-    const tables::Operator who = actor(p);
-    const queries::Entry scoped =
-        queries::forOperator(*e, queries::viewerOf(p.db, *e, who.id, who.administrator, who.codes));
-    if (scoped.where.isEmpty())
-        return true;
-    return p.db.scalar(QStringLiteral("select count(*) from ss_sale a where (%1) and a.saleid = ?").arg(scoped.where),
-                       {saleId})
-               .toLongLong() > 0;
+    return bills::listShows(p, kSaleListQuery, QStringLiteral("saleid"), saleId);
 }
 
 // Why the lines of sale bill saleId may not be written: no such bill, the operator
