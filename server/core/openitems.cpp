@@ -4,6 +4,7 @@
 #include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
+#include "server/core/movedfigures.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -71,11 +72,10 @@ constexpr SourceKind kKinds[] = {
 
 Decimal money(const QVariant &v) { return Decimal::fromVariant(v).rounded(kMoneyPlaces); }
 
-// A money column moved by the delta bound after it, rounded to the cent in the statement:
-// SQLite adds decimal columns as binary fractions, and without the rounding a partner
-// whose items are all settled would keep a remainder such as 5.6e-17 (listed as owing,
-// missed by a search for his amount). PostgreSQL's numeric adds exactly either way.
-QString movedMoney(const QString &column) { return QStringLiteral("round(%1 + ?, %2)").arg(column).arg(kMoneyPlaces); }
+// A money column moved by the delta bound after it, rounded to the cent in the statement
+// (movedfigures.h): else a partner whose items are all settled would keep a remainder
+// such as 5.6e-17 on SQLite (listed as owing, missed by a search for his amount).
+QString movedMoney(const QString &column) { return movedFigure(column, kMoneyPlaces); }
 
 // Whether part lies between 0 and total (either sign of total).
 bool within(Decimal part, Decimal total)

@@ -7,6 +7,7 @@
 #include "platform/db/keptvalues.h"
 #include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
+#include "server/core/movedfigures.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
 #include "server/core/refusals.h"
@@ -487,9 +488,9 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
             .arg(p.db.dialect().now()),
         {company, flag, flag, points.toVariant(), p.now().date().startOfDay(),
          p.integer(QStringLiteral("@iOperatorid"))});
-    p.db.exec(
-        QStringLiteral("update aa_company set totalintegral = coalesce(totalintegral, 0) + ? where companyid = ?"),
-        {points.toVariant(), company});
+    p.db.exec(QStringLiteral("update aa_company set totalintegral = %1 where companyid = ?")
+                  .arg(movedFigure("coalesce(totalintegral, 0)", Decimal::kQuantityPlaces)),
+              {points.toVariant(), company});
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
+#include "server/core/movedfigures.h"
 #include "server/schema/walkin.h"
 
 namespace vendrel::server::salepoints {
@@ -71,8 +72,8 @@ QString post(ProcCall &p, const Sale &s)
                    p.now().date().startOfDay(), operatorOf(p)});
     }
     if (balance != before)
-        p.db.exec(QStringLiteral("update aa_company set totalintegral = coalesce(totalintegral, 0) + ? where "
-                                 "companyid = ?"),
+        p.db.exec(QStringLiteral("update aa_company set totalintegral = %1 where companyid = ?")
+                      .arg(movedFigure("coalesce(totalintegral, 0)", Decimal::kQuantityPlaces)),
                   {(balance - before).toVariant(), s.customer});
     return {};
 }
@@ -96,9 +97,9 @@ QString withdraw(ProcCall &p, qint64 saleId)
     p.db.exec(QStringLiteral("delete from aa_integraldetail where referbillid = ? and referbilltype in (?, ?)"),
               {saleId, kEarned, kRedeemed});
     if (!moved.isZero())
-        p.db.exec(QStringLiteral("update aa_company set totalintegral = coalesce(totalintegral, 0) - ? where "
-                                 "companyid = ?"),
-                  {moved.toVariant(), customer});
+        p.db.exec(QStringLiteral("update aa_company set totalintegral = %1 where companyid = ?")
+                      .arg(movedFigure("coalesce(totalintegral, 0)", Decimal::kQuantityPlaces)),
+                  {(-moved).toVariant(), customer});
     return {};
 }
 

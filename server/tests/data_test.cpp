@@ -894,6 +894,32 @@ TEST_P(DataTest, PointsAdjustmentsAreSignedByTheirTypeAndNeedTheCustomerRight)
     }
 }
 
+// A customer's points balance moves by each adjustment, kept to the places of the points:
+// 0.1 and 0.2 make 0.3 and taking off 0.3 leaves nothing, as the database itself compares
+// them (SQLite would add the binary fractions and keep 0.30000000000000004, then 5.6e-17).
+TEST_P(DataTest, PointsBalancesAddUpExactly)
+{
+    const qint64 cust =
+        fx->account().insert("insert into aa_company (name, customer) values ('张三', 1)", {}, "companyid");
+    const QString c = QString::number(cust);
+    const struct {
+        const char *flag, *qty, *balance;
+    } steps[] = {
+        {"0", "0.1", "0.1"}, {"0", "0.2", "0.3"}, {"0", "2.675", "2.98"}, {"1", "2.68", "0.3"}, {"1", "0.3", "0"}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.qty);
+        ASSERT_EQ(call(AA_Insert3, {texts({s.flag, c, s.flag, "0", s.qty, "", "2024-05-01", "1", ""})}, -1).status,
+                  S_OK_);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from aa_company where companyid = %1 and totalintegral = %2")
+                            .arg(c, QString::fromLatin1(s.balance))),
+                  1)
+            << fx->account()
+                   .scalar("select totalintegral from aa_company where companyid = ?", {cust})
+                   .toString()
+                   .toStdString();
+    }
+}
+
 // An operator bound to departments keeps the points of the customers his directory shows
 // him (those whose salesman he is); another customer's points are refused to him, with
 // nothing written and nothing logged, as they are not shown to him. An operator bound to
