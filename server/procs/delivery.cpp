@@ -52,6 +52,7 @@
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/movedfigures.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
 #include "server/core/refusals.h"
@@ -1172,8 +1173,9 @@ void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
     const int type = r.rows.first().value(0).toInt();
     for (const MovedCounter &m : kMovedCounters)
         if (m.referBillType == type)
-            p.db.exec(QStringLiteral("update %1 set outinqty = coalesce(outinqty, 0) + ? where %2 = ?")
-                          .arg(QLatin1String(m.table), QLatin1String(m.key)),
+            p.db.exec(QStringLiteral("update %1 set outinqty = %2 where %3 = ?")
+                          .arg(QLatin1String(m.table), movedFigure("coalesce(outinqty, 0)", Decimal::kQuantityPlaces),
+                               QLatin1String(m.key)),
                       {qty.toVariant(), r.rows.first().value(1)});
 }
 

@@ -1527,6 +1527,44 @@ TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
     EXPECT_DOUBLE_EQ(moved(), 0);
 }
 
+// What deliveries of parts of a unit move adds up on the quoted row as exactly as its
+// quantities do: 0.1 and 0.2 moved are 0.3, and both taken back leave nothing moved (a
+// remainder of 5.6e-17 would hold the sale's un-audit as moved).
+TEST_P(DeliveryTest, TheQuotedRowsMovedQuantityAddsUpExactly)
+{
+    ASSERT_EQ(stockIn(10), QString());
+    const SaleRow sale = saleToDeliver("XS1");
+    auto movedIs = [&](const char *qty) {
+        return count(QStringLiteral("select count(*) from ss_saledetail where saledetailid = %1 and outinqty = %2")
+                         .arg(sale.row)
+                         .arg(QLatin1String(qty))) == 1;
+    };
+    QList<qint64> outs;
+    for (const char *qty : {"0.1", "0.2"}) {
+        Row part;
+        part.qty = QString::fromLatin1(qty);
+        part.referType = 1;
+        part.referId = sale.row;
+        const qint64 id = created({part});
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        outs << generated(4, id);
+        const Answer audited = auditStock(outs.last());
+        ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    }
+    EXPECT_TRUE(movedIs("0.3")) << acc()
+                                       .scalar("select outinqty from ss_saledetail where saledetailid = ?", {sale.row})
+                                       .toString()
+                                       .toStdString();
+    for (const qint64 out : outs) {
+        const Answer undone = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(out), "1"});
+        ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString();
+    }
+    EXPECT_TRUE(movedIs("0")) << acc()
+                                     .scalar("select outinqty from ss_saledetail where saledetailid = ?", {sale.row})
+                                     .toString()
+                                     .toStdString();
+}
+
 // 回访客户 of the audit desk: a visit (family 5, kind 0) of an order in audit that is not
 // cancelled, by a holder of 0700103; 删除回访单 (step 15, named by the visit) leaves the
 // order visited while another visit is left.
