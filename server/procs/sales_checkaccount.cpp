@@ -234,9 +234,10 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId, bool newQuote = false)
         throw bills::BillRefused(kRowTooLong.arg(code));
 }
 
-// The rows' amounts add up to a figure the amount columns hold: each row keeps within
-// its sale's subsidy, but together they may not.
-void checkTotal(ProcCall &p, qint64 id)
+// The sum of the rows' amounts, exact at their four places; refused when it is no figure
+// the amount columns hold: each row keeps within its sale's subsidy, but together they
+// may not.
+Decimal rowsTotal(ProcCall &p, qint64 id)
 {
     const RowPacket r =
         p.db.query(QStringLiteral("select amount from ss_checkaccountdetail where checkaccountid = ?"), {id});
@@ -247,18 +248,16 @@ void checkTotal(ProcCall &p, qint64 id)
             throw bills::BillRefused(bills::kTotalTooLarge);
         total += *amount;
     }
+    return total;
 }
 
 // The header's own checks, in the order the entry form makes them, after the server
-// set the total from the rows (to the cent: SQLite sums decimal columns as binary
-// fractions).
+// set the total from the rows (summed here: SQLite sums decimal columns as binary
+// fractions, and the rows keep four places, not the cents alone).
 void checkHeader(ProcCall &p, qint64 id)
 {
-    checkTotal(p, id);
-    p.db.exec(QStringLiteral("update ss_checkaccount set totalamount = round((select coalesce(sum(amount), 0) from "
-                             "ss_checkaccountdetail d where d.checkaccountid = ss_checkaccount.checkaccountid), 2) "
-                             "where checkaccountid = ?"),
-              {id});
+    p.db.exec(QStringLiteral("update ss_checkaccount set totalamount = ? where checkaccountid = ?"),
+              {rowsTotal(p, id).toVariant(), id});
     const Header h = headerOf(p, id);
     const std::optional<Programme> programme = programmeOf(h.billType);
     if (!programme)

@@ -205,6 +205,12 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
     // The total is held to the cent, as a search of the list by amount compares it.
     const qint64 cents = made(0, countrySide, {{sale(1), "0.1"}, {sale(1), "0.2"}});
     EXPECT_EQ(count("select count(*) from ss_checkaccount where checkaccountid = ? and totalamount = 0.3", {cents}), 1);
+    // Rows hold four places, and so does their total: 10.1234 and 0.0001 are 10.1235, and
+    // the whole of it may be settled at once.
+    const qint64 places = made(0, countrySide, {{sale(1), "10.1234"}, {sale(1), "0.0001"}}, "10.1235");
+    EXPECT_EQ(
+        count("select count(*) from ss_checkaccount where checkaccountid = ? and totalamount = 10.1235", {places}), 1)
+        << figure("select totalamount from ss_checkaccount where checkaccountid = ?", {places});
 
     // The editor's SET list always names the total: the server's stands; the programme stays.
     const qint64 r = acc().scalar("select min(checkaccountdetailid) from ss_checkaccountdetail where checkaccountid = ?",
