@@ -506,15 +506,17 @@ void PickerCombo::focusOutEvent(QFocusEvent *e)
     settle();
 }
 
-void PickerCombo::settle()
+bool PickerCombo::settle()
 {
     hideFrame();
     if (m_chosen != 0 || m_profile.freeText || currentText().isEmpty())
-        return;
-    if (m_profile.leftUnchosen)
-        m_profile.leftUnchosen(*this);
-    else
+        return true;
+    if (!m_profile.leftUnchosen) {
         setChosen(0, QString());
+        return true;
+    }
+    m_profile.leftUnchosen(*this);
+    return m_chosen != 0;
 }
 
 bool PickerCombo::eventFilter(QObject *o, QEvent *e)

@@ -149,7 +149,10 @@ public:
     // What leaving the box does, for a save that leaves the focus in it (a bar's button,
     // a shortcut): the list hidden, and a typed text that was not picked handed to the
     // profile's leftUnchosen or cleared, so that the box holds a choice or nothing.
-    void settle();
+    // False when a save must not go on: the profile's own check (a quick add, a new
+    // customer, which may ask) ended without a choice, the box then cleared (a No) or
+    // still showing the typed text.
+    bool settle();
 
 signals:
     void picked(qint64 id);

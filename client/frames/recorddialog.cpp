@@ -7,6 +7,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/pickers.h"
 #include "client/frames/pictureslot.h"
 #include "client/session/appsrvdisp.h"
 
@@ -99,9 +100,9 @@ void RecordDialog::addSaveButtons(QBoxLayout *into, const QString &saveNew, cons
     m_saveNew = addButton(into, saveNew, QStringLiteral("保存新增(&S)"));
     m_saveExit = addButton(into, saveExit, QStringLiteral("保存退出(&A)"));
     m_cancelExit = addButton(into, cancelExit, QStringLiteral("取消退出(&C)"));
-    connect(m_saveNew, &QPushButton::clicked, this, [this] { saveRecord(0); });
+    connect(m_saveNew, &QPushButton::clicked, this, [this] { settleAndSave(0); });
     connect(m_saveExit, &QPushButton::clicked, this, [this] {
-        if (saveRecord(m_editMode)) {
+        if (settleAndSave(m_editMode)) {
             m_cancelPressed = true; // saved: nothing left to ask
             close();
         }
@@ -147,6 +148,22 @@ void RecordDialog::showEvent(QShowEvent *e)
     m_cancelPressed = false;
 }
 
+bool RecordDialog::settleAndSave(int mode)
+{
+    // A button's key (保存新增(&S)) and the close question leave the focus in the box.
+    for (PickerCombo *p : findChildren<PickerCombo *>()) {
+        if (p->window() != this || p->settle())
+            continue;
+        if (m_pages)
+            for (int i = 0; i < m_pages->count(); ++i)
+                if (m_pages->widget(i)->isAncestorOf(p))
+                    m_pages->setCurrentIndex(i);
+        p->setFocus();
+        return false;
+    }
+    return saveRecord(mode);
+}
+
 bool RecordDialog::canClose()
 {
     if (m_cancelPressed || !isChanged())
@@ -156,7 +173,7 @@ bool RecordDialog::canClose()
         return true;
     switch (AskYesNoCancel(this, kAskSaveChanges)) {
     case QMessageBox::Yes:
-        return saveRecord(m_editMode);
+        return settleAndSave(m_editMode);
     case QMessageBox::No:
         return true;
     default:

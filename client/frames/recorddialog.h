@@ -8,6 +8,10 @@
 // - Closing, Esc and a step ask "当前数据已更改，是否保存？" (Yes / No / Cancel) when the
 //   dialog is changed, unless the save button of its mode is disabled (the change is
 //   dropped then); Yes saves in the mode and goes on only when the save succeeded.
+// - Every save of the dialog (保存新增, 保存退出, their keys, the Yes of the question)
+//   first settles its pickers as leaving them does: a name typed and not picked is
+//   cleared, or handed to the picker's own check (a quick add), whose answer the save
+//   waits for; a check that ends without a choice stops the save, the box focused.
 // - After a step the dialog is in mode 1 on the list's new current row.
 // - At the first show, prepare() runs, then the record is shown: the caller's current
 //   row in mode 1 when there is one, else an empty record in mode 0.
@@ -184,6 +188,9 @@ protected:
     // "saved" is set.
     void showAfterSave(int mode);
 
+    // The save of the buttons and the question: the pickers settled, then saveRecord;
+    // false when a picker's check took no choice or the save failed.
+    bool settleAndSave(int mode);
     bool canClose() override;
     void showEvent(QShowEvent *e) override;
     // Whether the first show has begun (prepare() ran or is running).

@@ -6,11 +6,13 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/cataloguelist.h"
+#include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
 #include "frametest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDialog>
+#include <QMessageBox>
 
 using namespace vendrel;
 using namespace frametest;
@@ -259,5 +261,67 @@ TEST_P(CatalogueFrame, SaveNewKeepsOrResetsTheEditModeAsDeclared)
         EXPECT_EQ(mode, c.modeAfter);
         EXPECT_EQ(list->rows().rowCount(), before + 1);
         EXPECT_EQ(list->rows().fieldValue(u"name").toString(), "新的一行");
+    }
+}
+
+// A class typed into an editor's picker and not picked names no class: 保存退出 and the
+// Yes of the close question (which leave the focus in the box) clear the box as leaving
+// it does, so that the record and the list's row are saved with no class, never with
+// the typed name shown under it.
+TEST_P(CatalogueFrame, ASaveSettlesANameTypedIntoAPickerAndNotPicked)
+{
+    const qint64 type = server->insert(
+        "insert into aa_servicetype (name, namecode, levelcode, parentid) values ('空调', 'KT', '01', 0)", {},
+        "servicetypeid");
+    const qint64 id = server->insert("insert into aa_service (tablecode, name, namecode, servicetypeid) "
+                                     "values ('X1', '清洗', 'QX', ?)",
+                                     {type}, "serviceid");
+    const EditorDecl decl{.fields = {{.field = "name", .label = "名称：", .maxBytes = 50, .required = true},
+                                     {.field = "namecode", .derivedFrom = "name"},
+                                     {.field = "servicetypeid",
+                                      .label = "项目类别：",
+                                      .kind = FieldKind::Tree,
+                                      .treeKind = 29,
+                                      .displayField = "by_servicetype"}}};
+    RowSet rows;
+    rows.setFields({{"serviceid", FieldType::Integer},
+                    {"name", FieldType::String},
+                    {"servicetypeid", FieldType::Integer},
+                    {"by_servicetype", FieldType::String}});
+    rows.appendRow({id, "清洗", type, "空调"});
+    for (const char *road : {"saveExit", "close"}) {
+        SCOPED_TRACE(road);
+        server->exec("update aa_service set servicetypeid=? where serviceid=?", {type, id});
+        rows.setValue(0, u"servicetypeid", type);
+        rows.setValue(0, u"by_servicetype", "空调");
+        rows.acceptChanges();
+        rows.setCurrentRow(0);
+        RecordEditor ed(decl,
+                        {.rows = &rows, .table = "aa_service", .key = "serviceid", .rights = Rights::item("01013")}, 1,
+                        nullptr);
+        ed.show();
+        QApplication::setActiveWindow(&ed);
+        auto *box = ed.findChild<PickerCombo *>("servicetypeid");
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->chosenId(), type);
+        box->setFocus();
+        box->lineEdit()->setText("空调乙");
+        emit box->lineEdit()->textEdited("空调乙");
+        h.clear();
+        if (QLatin1String(road) == "close") {
+            h.answers = {QMessageBox::Yes};
+            ed.close();
+            EXPECT_EQ(h.texts(), QStringList{"当前数据已更改，是否保存？"});
+        } else {
+            press(&ed, road);
+            EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        }
+        EXPECT_FALSE(ed.isVisible());
+        EXPECT_EQ(box->currentText(), QString()) << "the typed name is no class";
+        EXPECT_EQ(
+            server->scalar("select coalesce(servicetypeid, 0) from aa_service where serviceid=?", {id}).toLongLong(),
+            0);
+        EXPECT_EQ(rows.value(0, u"by_servicetype").toString(), QString());
+        EXPECT_EQ(rows.value(0, u"servicetypeid").toLongLong(), 0);
     }
 }

@@ -622,3 +622,75 @@ TEST_P(GoodsEditorTest, DaysBeyondTheirColumnAreRefusedAsTooLarge)
 } // namespace
 
 VENDREL_LIVE_BACKENDS(GoodsEditorTest);
+
+// A brand or unit typed and not picked while the focus stays in its box: 保存新增 (its
+// button or its key) and the Yes of the close question settle the box as leaving it
+// does, the save waiting on the quick add's question. Yes adds the name and the goods
+// is saved with it; No clears the box and the editor stays open, nothing saved.
+TEST_P(GoodsEditorTest, ASaveSettlesABrandOrUnitTypedAndNotPicked)
+{
+    const qint64 main = store("主仓");
+    struct Case {
+        const char *road; // "button", "key" (Alt+S) or "close"
+        const char *boxName, *table, *key, *question;
+        QMessageBox::StandardButton add;
+    };
+    const Case cases[] = {
+        {"button", "BoxBand", "aa_brand", "brandid", "该品牌不存在，是否新增？", QMessageBox::Yes},
+        {"button", "BoxBand", "aa_brand", "brandid", "该品牌不存在，是否新增？", QMessageBox::No},
+        {"key", "BoxUnit", "aa_unit", "unitid", "该单位不存在，是否新增？", QMessageBox::Yes},
+        {"close", "BoxUnit", "aa_unit", "unitid", "该单位不存在，是否新增？", QMessageBox::Yes},
+        {"close", "BoxBand", "aa_brand", "brandid", "该品牌不存在，是否新增？", QMessageBox::No},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString code = QStringLiteral("S%1").arg(++n), typed = QStringLiteral("新名%1").arg(n);
+        const QString who = QStringLiteral("%1 %2 %3").arg(c.road, c.boxName, c.add == QMessageBox::Yes ? "Yes" : "No");
+        SCOPED_TRACE(who.toStdString());
+        auto list = catalogue();
+        auto e = editor(*list, 0);
+        ASSERT_TRUE(e);
+        QApplication::setActiveWindow(e.get());
+        type(e.get(), "Edit1", "冰箱");
+        type(e.get(), "Edit2", code);
+        box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+        PickerCombo *b = box(e.get(), c.boxName);
+        b->setFocus();
+        b->lineEdit()->setText(typed);
+        emit b->lineEdit()->textEdited(typed);
+        ASSERT_EQ(b->chosenId(), 0);
+        h.clear();
+        QStringList asked{c.question};
+        if (QLatin1String(c.road) == "close") {
+            h.answers = {QMessageBox::Yes, c.add};
+            asked.prepend("当前数据已更改，是否保存？");
+            e->close();
+        } else {
+            h.answers = {c.add};
+            if (QLatin1String(c.road) == "key") {
+                QTest::keyClick(b, Qt::Key_S, Qt::AltModifier);
+                QTRY_COMPARE_WITH_TIMEOUT(h.texts().size(), 1, 10000);
+            } else {
+                press(e.get(), "BitBtn1");
+            }
+        }
+        EXPECT_EQ(h.texts(), asked);
+        const QString table = QString::fromLatin1(c.table);
+        const qint64 added =
+            count(QStringLiteral("select coalesce(max(%1), 0) from %2 where name=?").arg(c.key, table), {typed});
+        const qint64 saved = count("select count(*) from aa_goods where tablecode=?", {code});
+        if (c.add == QMessageBox::Yes) {
+            EXPECT_GT(added, 0) << "the typed name added on the spot";
+            ASSERT_EQ(saved, 1) << "the goods saved with it";
+            EXPECT_EQ(count(QStringLiteral("select %1 from aa_goods where tablecode=?").arg(c.key), {code}), added);
+            ASSERT_TRUE(locate(list->rows(), code));
+            EXPECT_EQ(QLatin1String(c.road) == "close", !e->isVisible());
+        } else {
+            EXPECT_EQ(added, 0);
+            EXPECT_EQ(saved, 0) << "a No is a refused save";
+            EXPECT_TRUE(e->isVisible());
+            EXPECT_EQ(b->currentText(), QString());
+            EXPECT_EQ(e->focusWidget(), b);
+        }
+    }
+}
