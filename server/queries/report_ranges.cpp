@@ -27,7 +27,7 @@ QDate reportMonth(const QString &text)
         digits = digits && c.isDigit();
     const int year = digits ? t.left(4).toInt() : 0;
     const int month = digits ? t.mid(4).toInt() : 0;
-    if (!digits || month < 1 || month > 12 || (t.size() == 6 && month < 10))
+    if (!digits || year < 1 || month < 1 || month > 12 || (t.size() == 6 && month < 10))
         throw FragmentRefused(QStringLiteral("not a month: ") + t.left(20));
     return QDate(year, month, 1);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The date ranges of the day and month reports as the report requests send them: a day
 // as "yyyy-mm-dd", a month as the year's digits followed by the month's without a
-// leading zero (20135 for May 2013, 201311 for November 2013). Anything else is
-// refused (FragmentRefused) before a report reads a row.
+// leading zero (20135 for May 2013, 201311 for November 2013), of the years 1 to 9999.
+// Anything else (the year 0 of "00001" among them) is refused (FragmentRefused) before
+// a report reads a row.
 #pragma once
 
 #include <QDate>

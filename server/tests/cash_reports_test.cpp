@@ -328,6 +328,22 @@ TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
     EXPECT_EQ(count("select count(*) from ac_cash"), 4);
 }
 
+// A month of the year 0 is no month: refused by name on both backends, never sent to
+// the database as a bound of no day.
+TEST_P(CashReports, AMonthOfTheYearZeroIsRefusedAsNoMonth)
+{
+    for (const auto &[from, to] : {std::pair{"00001", "20267"}, std::pair{"20265", "00001"}}) {
+        SCOPED_TRACE(std::string(from) + ".." + to);
+        const int logs = logLines();
+        qint32 st = 0;
+        EXPECT_TRUE(report(1, from, to, "", "", &st).rows.isEmpty());
+        EXPECT_NE(st, S_OK_);
+        const QStringList log = fx->errorLogLines();
+        ASSERT_EQ(log.size(), logs + 1);
+        EXPECT_TRUE(log.last().contains(QStringLiteral("not a month: 00001"))) << log.last().toStdString();
+    }
+}
+
 TEST_P(CashReports, RestrictedOperatorsSeeTheBillsOfTheirScope)
 {
     const qint64 clerk = operatorWith(kReportWindows);
