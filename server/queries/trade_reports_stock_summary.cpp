@@ -5,7 +5,8 @@
 // brands (1), stores (2, one column per store), top classes (3) and classes (4).
 //
 // Business rules:
-// - The summary's period is [2] .. [3] ("yyyy-mm-dd", both days whole). Its goods
+// - The summary's period is [2] .. [3] ("yyyy-mm-dd", both days whole; one that ends
+//   before it begins is refused). Its goods
 //   condition ([4]) names the goods as a (a.tablecode); its second condition ([5]) names
 //   the movements as a (a.storeid, a.typeflag, billtype: the movement's kind by name,
 //   as the stock in and out reports name it, 调价入库 and 调价出库 the value changes of
@@ -75,8 +76,11 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
     goodsScope.append({QStringLiteral("a"), QStringLiteral("aa_goods"), {}});
     const gate::Fragment kept = queries::reportCondition(g, viewer, q.condition2, movementScope);
     const gate::Fragment goods = queries::reportCondition(g, viewer, q.condition1, goodsScope);
-    const QString from = dayOf(q.dateFrom).toString(kDay);
-    const QString untilEnd = queries::beforeDay(QStringLiteral("a.billdate"), dayOf(q.dateTo).addDays(1));
+    const QDate first = dayOf(q.dateFrom), last = dayOf(q.dateTo);
+    if (last < first)
+        throw FragmentRefused(QStringLiteral("the range runs backwards"));
+    const QString from = first.toString(kDay);
+    const QString untilEnd = queries::beforeDay(QStringLiteral("a.billdate"), last.addDays(1));
 
     const QString in = QStringLiteral("a.inoutflag = '入库'");
     const QString before = QStringLiteral("a.billdate < '%1'").arg(from);

@@ -168,6 +168,22 @@ TEST_P(StockSummaryReports, TheSummaryGivesOpeningPeriodAndClosingStockOfTheMove
     EXPECT_EQ(count("select count(*) from aa_goods"), 2);
 }
 
+// One day is a period of its own; a period that ends before it begins is refused, never a
+// summary whose opening stock is that of its last day.
+TEST_P(StockSummaryReports, OneDayIsAPeriodAndABackwardsOneIsRefused)
+{
+    const QString good = QStringLiteral(" and a.typeflag=0");
+    EXPECT_EQ(figures(report(0, "2026-06-10", "2026-06-10", "", good)),
+              (QStringList{"B2: 2/100 0/0 0/0 2/100", "K1: 3/300 0/0 1/100 2/200"}));
+    const int logs = logLines();
+    qint32 st = 0;
+    EXPECT_TRUE(report(0, "2026-06-20", "2026-06-05", "", good, &st).rows.isEmpty());
+    EXPECT_EQ(st, E_FAIL_);
+    const QStringList log = fx->errorLogLines();
+    ASSERT_EQ(log.size(), logs + 1);
+    EXPECT_TRUE(log.last().contains(QStringLiteral("the range runs backwards"))) << log.last().toStdString();
+}
+
 // Every movement bears one of the names the summary's type lists offer: with all of them
 // ticked the summary counts what it counts with none, the opening stock of a store row
 // and an engineering order's generated stock-out among them, and so does its drill-down.
