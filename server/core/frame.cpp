@@ -178,8 +178,19 @@ ProcResult WriteTx::runUnchecked(const QString &proc, const ProcArgs &args)
     return callProcedure(proc, m_db, args, m_c.message, &m_c.session, &m_c.app);
 }
 
+namespace {
+// The time getdate() stands for in the client's fragments of a call: the server's, by
+// its clock (never the database's own), unless a caller has set one already.
+QDateTime callTime(const CallContext &c)
+{
+    const QDateTime set = gate::ScopedNow::current();
+    return set.isValid() ? set : c.now();
+}
+} // namespace
+
 qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(WriteTx &)> &body)
 {
+    const gate::ScopedNow now(callTime(c));
     c.message.clear();
     db::Connection *db = nullptr;
     bool failed = false;
@@ -235,6 +246,7 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
 
 qint32 runQuery(CallContext &c, const QuerySpec &spec, const std::function<RowPacket(db::Connection &)> &body)
 {
+    const gate::ScopedNow now(callTime(c));
     c.session.queryClt = {};
     try {
         db::Connection &db = spec.systemDb ? c.system() : c.account();

@@ -12,6 +12,9 @@
 //
 // Query pattern (runQuery): the rows of one read replace the connection's previous
 // rows for the provider "DSPClt"; a failure clears them, is logged and answers E_FAIL.
+//
+// In both, getdate() of a client's fragment is the time of the call by the server's
+// clock (gate::ScopedNow), on every method, never the database's own time.
 #pragma once
 
 #include "appserver.h"

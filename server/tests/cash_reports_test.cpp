@@ -328,6 +328,27 @@ TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
     EXPECT_EQ(count("select count(*) from ac_cash"), 4);
 }
 
+// getdate() in a report's condition is the server's time of the call, by its clock, as
+// it is in the lists: on 1 June 2026 the bills dated before it are R2's alone; on
+// 6 June at noon the bills of 5 June come in; by the day of the database's own clock
+// every bill would.
+TEST_P(CashReports, GetdateInAConditionIsTheServersTime)
+{
+    fx->clock().set(QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
+    EXPECT_EQ(ids(report(6, "", "", " and a.billdate<getdate()")), QList<qint64>{r2});
+    EXPECT_EQ(ids(report(6, "", "", " and datediff(d,a.billdate,getdate())>0")), QList<qint64>{r2});
+    fx->clock().set(QDateTime(QDate(2026, 6, 6), QTime(12, 0)));
+    QList<qint64> upToFive =
+        ids(report(6, "", "", " and convert(varchar,a.billdate,23)<convert(varchar,getdate(),23)"));
+    std::sort(upToFive.begin(), upToFive.end());
+    QList<qint64> expected{r1, p1, r2};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(upToFive, expected);
+    QList<qint64> fifth = ids(report(6, "", "", " and a.billdate>=getdate()-4"));
+    std::sort(fifth.begin(), fifth.end());
+    EXPECT_EQ(fifth, (QList<qint64>{std::min(r1, p1), std::max(r1, p1)}));
+}
+
 // A month of the year 0 is no month: refused by name on both backends, never sent to
 // the database as a bound of no day.
 TEST_P(CashReports, AMonthOfTheYearZeroIsRefusedAsNoMonth)
