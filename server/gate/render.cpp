@@ -1048,7 +1048,10 @@ QString Renderer::genLiteral(int n, T target)
     case T::Date: {
         bool ok = false;
         const qlonglong days = text.toLongLong(&ok);
-        if (natural != T::Int || !ok || days < -100000 || days > 3000000)
+        // SQL Server's days from 1900-01-01, up to 9999-12-31: a later day has no date
+        // text of four digits, and SQLite would compare its text as sorting before all.
+        constexpr qlonglong kLastDay = 2958463;
+        if (natural != T::Int || !ok || days < -100000 || days > kLastDay)
             refuseAt(QStringLiteral("number where a date is expected"), pos);
         const QDate d = QDate(1900, 1, 1).addDays(days);
         if (target == T::Date)

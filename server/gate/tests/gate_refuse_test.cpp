@@ -29,7 +29,8 @@ const Refused kRefused[] = {
     {"ob", "a.billdate; drop table x", "more than one statement"},
     // Statement words, DDL and the backends' own commands.
     {"c", "a.useflag=0 union select name from aa_staff", "forbidden word 'union'"},
-    {"c", "a.useflag=0 and exists(select 1 from ss_sale where 1=1 union select 1 from aa_staff)", "forbidden word 'union'"},
+    {"c", "a.useflag=0 and exists(select 1 from ss_sale where 1=1 union select 1 from aa_staff)",
+     "forbidden word 'union'"},
     {"c", "drop table ss_sale", "forbidden word 'drop'"},
     {"c", "a.billcode=(select top 1 billcode from ss_sale)", "forbidden word 'top'"},
     {"c", "a.useflag=0 order by 1", "forbidden word 'order'"},
@@ -65,11 +66,13 @@ const Refused kRefused[] = {
     {"set:rp_repair", "nosuch=1", "unknown column 'nosuch'"},
     {"set:rp_repair", "sn1=x.sn1", "unknown alias 'x'"},
     // The deny list.
-    {"c", "exists(select 1 from aa_staff s where s.staffid=a.salesmanid and s.loginpwd='')", "denied column 'loginpwd'"},
+    {"c", "exists(select 1 from aa_staff s where s.staffid=a.salesmanid and s.loginpwd='')",
+     "denied column 'loginpwd'"},
     {"c", "exists(select loginpwd from aa_staff)", "denied column 'loginpwd'"},
     {"c", "exists(select 1 from aa_staff s where s.checkinginpwd='1234')", "denied column 'checkinginpwd'"},
     {"c", "exists(select 1 from xt_authority g where g.authorityid=1)", "denied table 'xt_authority'"},
-    {"c", "a.salesmanid in (select staffid from aa_staffauthority where authorityid=1)", "denied table 'aa_staffauthority'"},
+    {"c", "a.salesmanid in (select staffid from aa_staffauthority where authorityid=1)",
+     "denied table 'aa_staffauthority'"},
     {"tab", "xt_authority", "denied table 'xt_authority'"},
     {"tab", "aa_staffauthority", "denied table 'aa_staffauthority'"},
     {"cols:aa_staff", "name,loginpwd", "denied column 'loginpwd'"},
@@ -89,14 +92,15 @@ const Refused kRefused[] = {
     {"c", "a.billcode=@x", "character '@'"},
     {"c", "a.billcode=#t.x", "character '#'"},
     {"c", "a.billcode=`x`", "character '`'"},
-    {"c", "a.billcode=\xEF\xBC\x87x\xEF\xBC\x87", "character U+FF07"},         // fullwidth apostrophe
-    {"c", "a.useflag=0\xE2\x80\x8B", "character U+200B"},                      // zero-width space
+    {"c", "a.billcode=\xEF\xBC\x87x\xEF\xBC\x87", "character U+FF07"}, // fullwidth apostrophe
+    {"c", "a.useflag=0\xE2\x80\x8B", "character U+200B"},              // zero-width space
     {"c", "a.useflag = 0x10", "malformed number"},
     {"c", "a.useflag = 1a", "malformed number"},
     {"c", "a.useflag = \\", "character '\\'"},
     // Subqueries outside the allowed forms.
     {"c", "a.billcode=(select billcode from ss_sale)", "must select count, max, min, sum or avg"},
-    {"c", "a.billcode like '%'+(select name from aa_customer where companyid=1)+'%'", "must select count, max, min, sum or avg"},
+    {"c", "a.billcode like '%'+(select name from aa_customer where companyid=1)+'%'",
+     "must select count, max, min, sum or avg"},
     {"c", "a.billcode in (select * from ss_sale)", "select * in an in-subquery"},
     {"c", "exists(select 1 from ss_sale s, aa_customer c)", "comma joins"},
     {"c", "exists(select 1 from ss_sale s right join aa_customer c on 1=1)", "found 'right'"},
@@ -104,14 +108,21 @@ const Refused kRefused[] = {
     // written for the outer table would be read from the subquery's.
     {"tc:ss_saledetail", "exists(select 1 from ss_sale ss_saledetail where ss_saledetail.saleid=a.saleid)",
      "subquery name 'ss_saledetail' hides"},
-    {"tc:ss_saledetail", " and a.saledetailid=1 or exists(select 1 from aa_goods ss_saledetail where ss_saledetail.goodsid=a.goodsid)",
+    {"tc:ss_saledetail",
+     " and a.saledetailid=1 or exists(select 1 from aa_goods ss_saledetail where ss_saledetail.goodsid=a.goodsid)",
      "hides"},
     {"c", "exists(select 1 from ss_saledetail a where a.saledetailid=1 and billcode='x')", "subquery name 'a' hides"},
-    {"c", "exists(select 1 from ss_saledetail x where x.saleid=a.saleid and exists(select 1 from is_install f where f.referbillid=x.saledetailid and name='x'))",
+    {"c",
+     "exists(select 1 from ss_saledetail x where x.saleid=a.saleid and exists(select 1 from is_install f where "
+     "f.referbillid=x.saledetailid and name='x'))",
      "subquery name 'f' hides"},
     {"c", "exists(a.useflag=0)", "expected select"},
     {"c", "a.saleid = (select count(*) from (select 1 from ss_sale) t)", "expected a table name"},
     {"v:ss_sale:billstate", "(select count(*) from ss_sale)", "only literals"},
+    // A number of days where a date is expected holds the days of 9999-12-31 (2958463)
+    // at most: a later one has no date text of four digits.
+    {"c", "a.billdate>2958464", "number where a date is expected"},
+    {"c", "a.billdate<dateadd(d,1,2999999)", "number where a date is expected"},
     // Functions outside the list.
     {"c", "xp_cmdshell('dir')=1", "function 'xp_cmdshell' not allowed"},
     {"c", "a.billcode = dbo.xp_cmdshell('dir')", "function 'xp_cmdshell' not allowed"},
@@ -150,7 +161,8 @@ const Refused kRefused[] = {
     {"set:rp_repair", "rp_repair.billstate=1", "qualified names"},
     {"set:rp_repair", "billdate=12", "value of another kind"},
     {"set:rp_repair", "", "empty SET list"},
-    {"set:rp_repair", "sn1='0123456789012345678901234567890123456789012345678901234567890'", "text too long for column 'sn1'"},
+    {"set:rp_repair", "sn1='0123456789012345678901234567890123456789012345678901234567890'",
+     "text too long for column 'sn1'"},
     {"v:ss_sale:billcode,billdate", "'a'", "1 values for 2 columns"},
     {"v:ss_sale:billcode", "'a','b'", "2 values for 1 columns"},
     {"v:ss_sale:billcode", "billcode", "only literals"},
@@ -159,10 +171,13 @@ const Refused kRefused[] = {
     {"v:ss_sale:billstate", "'one'", "not a number"},
     {"v:ss_sale:billstate", "1.5e400", "number out of range"},
     {"v:ss_sale:totalamount", "'1e400'", "number out of range"},
-    {"c", "a.totalamount > 1" "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000", "number out of range"},
+    {"c",
+     "a.totalamount > 1"
+     "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+     "number out of range"},
     {"ob", "1", "expected a column"},
     {"ob", "a.billdate + 1", "expected ','"},
 };
