@@ -648,10 +648,14 @@ bool BillForm::save(bool audit)
     // leave the focus in the cell).
     m_detail->grid()->commitOpenEditor();
     // So is a name typed into a picker and not picked: the box is settled as leaving it
-    // settles it, never saved as no choice while it shows the name.
+    // settles it, never saved as no choice while it shows the name. A box whose own check
+    // (a new customer's offer answered No, a quick add given up) ends without a choice
+    // stops the save there, the box focused and nothing sent.
     for (QWidget *c : m_controls)
-        if (auto *p = qobject_cast<PickerCombo *>(c))
-            p->settle();
+        if (auto *p = qobject_cast<PickerCombo *>(c); p && !p->settle()) {
+            p->setFocus();
+            return false;
+        }
     const int current = m_detail->rows().currentRow();
     if (current >= 0 && m_rowStorage >= 0 && rowDiffers(m_rowStorage) && !postRow(current))
         return false;

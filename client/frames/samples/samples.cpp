@@ -7,6 +7,7 @@
 #include "client/frames/billlist.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/chooser.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -388,6 +389,23 @@ BillDecl cashBillOfMode(BillMode mode)
 
 const BillRegistrar cashEntry(cashBillOfMode(BillMode::Entry));
 const BillRegistrar cashEdit(cashBillOfMode(BillMode::Edit));
+
+// The cash receipt whose partner box offers a name not on file as a new customer (as the
+// sales bills do), the partner checked by the server only.
+BillDecl cashBillOfferingCustomers()
+{
+    BillDecl d = cashBillOfMode(BillMode::Entry);
+    d.formClass = "TSample_CashOffer";
+    d.header[1].required = false;
+    d.pickers[0].profile = [](BillForm &f) {
+        PickerProfile p = PickerProfile::companies(CompanyColumns::Partner, " a.customer=1", "该单位不存在！");
+        p.leftUnchosen = [&f](PickerCombo &box) { offerNewCustomer(f, box, "companyid", false); };
+        return p;
+    };
+    return d;
+}
+
+const BillRegistrar cashOffer(cashBillOfferingCustomers());
 
 // The desk of the cash receipts.
 const DeskRegistrar cashDesk({

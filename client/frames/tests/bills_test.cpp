@@ -869,3 +869,52 @@ TEST_P(BillFrames, ASaveSettlesANameTypedIntoAPickerAndNotPicked)
     EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
     EXPECT_EQ(server->scalar("select companyid from ac_cash").toLongLong(), partner);
 }
+
+// A partner box whose own check offers a typed name not on file as a new customer: the
+// offer answered No stops the save there, as leaving the box would have, the box emptied
+// and focused and nothing sent (the partner is not checked before the server); a
+// partner picked then saves.
+TEST_P(BillFrames, ASaveStopsAtAPickerWhoseOfferEndsWithoutAChoice)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 cash = account();
+    auto bill = open<BillForm>("TSample_CashOffer");
+    ASSERT_TRUE(bill);
+    QApplication::setActiveWindow(bill.get());
+    auto *box = bill->findChild<PickerCombo *>("companyid");
+    ASSERT_TRUE(box);
+    type(bill.get(), "chargeaccountid", QString::number(cash));
+    type(bill.get(), "aramount", "100");
+    type(bill.get(), "factaramount", "100");
+    RowSet &rows = bill->detail().rows();
+    const int r = rows.appendRow();
+    rows.setValue(r, u"counteractid", openItem(partner, 100));
+    rows.setValue(r, u"amount", 100.0);
+
+    box->setFocus(); // the bar's button and the shortcut leave it there
+    for (const char *command : {"save", "audit"}) {
+        SCOPED_TRACE(command);
+        box->lineEdit()->setText("客户乙");
+        emit box->lineEdit()->textEdited("客户乙");
+        ASSERT_EQ(box->chosenId(), 0);
+        h.clear();
+        h.answers = {QMessageBox::No};
+        trigger(bill.get(), command);
+        EXPECT_EQ(h.texts(), QStringList{"该客户资料不存在，是否新增？"})
+            << "the No is the last word, none of the server's";
+        EXPECT_EQ(box->currentText(), QString());
+        EXPECT_FALSE(box->frameVisible());
+        QWidget *f = QApplication::focusWidget();
+        EXPECT_TRUE(f && (f == box || box->isAncestorOf(f))) << "focus in " << name(f);
+        EXPECT_EQ(bill->billId(), 0);
+    }
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 0);
+
+    box->setChosen(partner, "客户甲");
+    h.clear();
+    h.answers.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_EQ(server->scalar("select companyid from ac_cash").toLongLong(), partner);
+}
