@@ -537,6 +537,14 @@ struct TextLimit {
 // its limit in a row it wrote; empty when all hold. The database's own widths count
 // characters on PostgreSQL and nothing on SQLite, so neither holds a text to its bytes.
 QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits);
+// For a table's checks after a write: whether a written row of the table names in
+// `column` a row that `master` (key the same column) does not hold; none (null, 0 or
+// below) names nothing.
+bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, const char *master);
+// Whether a written row holds in `column` a value the test `bad` (an SQL condition on
+// the column, "%1") finds: an insert's rows always, a change's only when it assigns
+// the column.
+bool holdsA(const RowWrite &w, const char *column, const char *bad);
 gate::Fragment readRowClose(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text);
 
 } // namespace vendrel::server::tables

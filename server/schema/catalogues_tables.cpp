@@ -75,6 +75,8 @@ VENDREL_SCHEMA_STEP(acc_1391_catalogues_model_namecode, AccountSet, "1391-catalo
 // 全部删除 empties the table).
 namespace {
 
+using vendrel::server::tables::holdsA;
+using vendrel::server::tables::namesAMissingRow;
 using vendrel::server::tables::Reference;
 using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
@@ -102,42 +104,6 @@ const TextLimit kStoreTexts[] = {{"name", 50, "仓库内容太长，请重新输
 template <const auto &limits> QString textsHold(const RowWrite &w)
 {
     return vendrel::server::tables::overTextLimit(w, limits);
-}
-
-// Whether a written row of the table names in `column` a row that `master` (key the
-// same column) does not hold; none (null, 0 or below) names nothing.
-bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, const char *master)
-{
-    QStringList keys;
-    for (const QVariant &k : w.keys)
-        keys << QString::number(k.toLongLong());
-    if (keys.isEmpty())
-        return false;
-    return w.p.db
-               .scalar(QStringLiteral("select count(*) from %1 t where t.%2 in (%3) and t.%4 > 0 and not exists "
-                                      "(select 1 from %5 m where m.%4 = t.%4)")
-                           .arg(QString::fromLatin1(table), w.key, keys.join(QLatin1Char(',')),
-                                QString::fromLatin1(column), QString::fromLatin1(master)))
-               .toLongLong() > 0;
-}
-
-// Whether a written row holds in `column` a value the test `bad` (an SQL condition on
-// the column, "%1") finds: an insert's rows always, a change's only when it assigns
-// the column.
-bool holdsA(const RowWrite &w, const char *column, const char *bad)
-{
-    const QString c = QString::fromLatin1(column);
-    if (w.op == vendrel::server::tables::Op::Change && !w.names.contains(c, Qt::CaseInsensitive))
-        return false;
-    QStringList keys;
-    for (const QVariant &k : w.keys)
-        keys << QString::number(k.toLongLong());
-    if (keys.isEmpty())
-        return false;
-    return w.p.db
-               .scalar(QStringLiteral("select count(*) from %1 where %2 in (%3) and (%4)")
-                           .arg(w.rule.table, w.key, keys.join(QLatin1Char(',')), QString::fromLatin1(bad).arg(c)))
-               .toLongLong() > 0;
 }
 
 // A name the editors require: none and the empty text are no name (blanks are what

@@ -274,16 +274,7 @@ QString methodAfter(const vendrel::server::tables::RowWrite &w)
         return why;
     if (!w.names.contains(QStringLiteral("chargeaccountid"), Qt::CaseInsensitive) || w.keys.isEmpty())
         return QString();
-    QStringList marks;
-    for (int i = 0; i < w.keys.size(); ++i)
-        marks << QStringLiteral("?");
-    if (w.p.db
-            .scalar(QStringLiteral("select count(*) from aa_chargetype t where t.chargetypeid in (%1) and "
-                                   "t.chargeaccountid > 0 and not exists (select 1 from aa_chargeaccount a where "
-                                   "a.chargeaccountid = t.chargeaccountid)")
-                        .arg(marks.join(QLatin1Char(','))),
-                    w.keys)
-            .toLongLong() > 0)
+    if (vendrel::server::tables::namesAMissingRow(w, "aa_chargetype", "chargeaccountid", "aa_chargeaccount"))
         throw vendrel::server::tables::WriteRefused(
             QStringLiteral("aa_chargetype: chargeaccountid names no row of aa_chargeaccount"));
     return QString();
