@@ -189,9 +189,9 @@ inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLite
 inline const HeaderLookup kChargeItem{"chargeitemid", "aa_chargeitem", "chargeitemid",
                                       QStringLiteral("该结算项目不存在，请重新选择！")};
 } // namespace lookups
-// The header of bill id as saved names each lookup's record on file or none (null, 0 or
-// below: an empty box), as the forms' boxes take them from their lists; the first that
-// is not on file is refused with its message (BillRefused): a department or salesman
+// The header of bill id as saved names each lookup's record on file or none (null or 0:
+// an empty box), as the forms' boxes take them from their lists; the first that is not
+// on file (an id below 0 too) is refused with its message (BillRefused): a department or salesman
 // that is not there would drop the bill from every list scoped by them. With a
 // dateColumn, a header without that date, which every form sends, fails (a runtime
 // error: the default text and one log line), as no date range would find the bill.

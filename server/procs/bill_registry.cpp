@@ -183,10 +183,11 @@ int guarded(ProcCall &p, const std::function<int()> &body)
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn)
 {
-    // Of each lookup whether the header names a record that is not there, in one read.
+    // Of each lookup whether the header names a record that is not there, in one read;
+    // only null and 0 name none (an id below 0 names no record either).
     QStringList columns{dateColumn ? QStringLiteral("h.") + QString::fromLatin1(dateColumn) : QStringLiteral("1")};
     for (const HeaderLookup &l : lookups)
-        columns << QStringLiteral("case when h.%1 > 0 and not exists (select 1 from %2 x where x.%3 = h.%1) then 1 "
+        columns << QStringLiteral("case when h.%1 <> 0 and not exists (select 1 from %2 x where x.%3 = h.%1) then 1 "
                                   "else 0 end")
                        .arg(QString::fromLatin1(l.column), QString::fromLatin1(l.table), QString::fromLatin1(l.key));
     const RowPacket r = p.db.query(QStringLiteral("select %1 from %2 h where h.%3 = ?")

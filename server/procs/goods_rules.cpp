@@ -304,9 +304,9 @@ QString goodsNamesHold(const tables::RowWrite &w)
         const QString &refusal;
     } kNames[] = {
         {"goodstypeid",
-         "g.goodstypeid > 0 and not exists (select 1 from aa_goodstype t where t.goodstypeid = g.goodstypeid)",
+         "g.goodstypeid <> 0 and not exists (select 1 from aa_goodstype t where t.goodstypeid = g.goodstypeid)",
          kNoClass},
-        {"brandid", "g.brandid > 0 and not exists (select 1 from aa_brand b where b.brandid = g.brandid)", kNoBrand},
+        {"brandid", "g.brandid <> 0 and not exists (select 1 from aa_brand b where b.brandid = g.brandid)", kNoBrand},
         {"goodsflag", "g.goodsflag not in (0, 1, 2, 3)", kBadKind},
         // The modes of the commission and the two rebates: 0 none, 1 按金额, 2 按比例.
         {"dispatchflag", "g.dispatchflag not in (0, 1, 2)", kBadDispatchMode},
@@ -443,7 +443,7 @@ QString storeRowsHold(const tables::RowWrite &w)
         any(QStringLiteral("not exists (select 1 from aa_store s where s.storeid = r.storeid)")))
         return kNoSuchStore;
     if (listed(w.names, QStringLiteral("storeareaid")) &&
-        any(QStringLiteral("r.storeareaid > 0 and not exists (select 1 from aa_storearea a where a.storeareaid = "
+        any(QStringLiteral("r.storeareaid <> 0 and not exists (select 1 from aa_storearea a where a.storeareaid = "
                            "r.storeareaid and a.storeid = r.storeid)")))
         return kAreaElsewhere;
     return QString();

@@ -664,6 +664,8 @@ TEST_P(GoodsTest, GridRowsNameStoresPlacesAndPartsOnFile)
          "仓位不属于该仓库，请重新选择！"},
         {[&] { return storeRow("storeid,storeareaid", QStringLiteral("%1,%2").arg(store1).arg(area2 + 100)); },
          "仓位不属于该仓库，请重新选择！"},
+        {[&] { return storeRow("storeid,storeareaid", QStringLiteral("%1,-5").arg(store1)); },
+         "仓位不属于该仓库，请重新选择！"},
         {[&] { return partRow(part + 100); }, "拆装关系中的配件不存在，请重新选择！"},
     };
     for (const Case &c : cases) {
@@ -1097,10 +1099,12 @@ TEST_P(GoodsTest, BatchChangesTakeOnlyAnExistingClassAndBrandAndAKnownAttribute)
         {QStringLiteral(" goodstypeid=%1").arg(type), true},
         {QStringLiteral(" goodstypeid=%1").arg(type + 100), false},
         {QStringLiteral(" goodstypeid=null"), true},
+        {QStringLiteral(" goodstypeid=-5"), false},
         {QStringLiteral(" brandid=%1").arg(brand), true},
         {QStringLiteral(" brandid=%1").arg(brand + 100), false},
         {QStringLiteral(" brandid=null"), true},
         {QStringLiteral(" brandid=0"), true},
+        {QStringLiteral(" brandid=-1"), false},
         {QStringLiteral(" goodsflag=3"), true},
         {QStringLiteral(" goodsflag=4"), false},
         {QStringLiteral(" goodsflag=-1"), false},

@@ -296,6 +296,11 @@ TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         {1, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
         {1, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
         {1, "billdate", "null", "-"},
+        // An id below 0 names no record either: refused as one not on file, never stored.
+        {0, "departmentid", "-5", "该业务部门不存在，请重新选择！"},
+        {0, "trafficid", "-1", "该货运方式不存在，请重新选择！"},
+        {1, "salesmanid", "-5", "该业务员不存在，请重新选择！"},
+        {1, "invoiceid", "-1", "该发票类别不存在，请重新选择！"},
         {0, "departmentid", QString::number(department), ""},
         {0, "salesmanid", QString::number(salesman), ""},
         {0, "trafficid", "0", ""},
