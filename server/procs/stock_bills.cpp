@@ -4,6 +4,7 @@
 #include "server/procs/stock_bills.h"
 
 #include "server/core/admission.h"
+#include "server/core/movedfigures.h"
 #include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
@@ -183,7 +184,8 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
 }
 
 // Raises (sign 1) or lowers (-1) the counter of the source rows a generated bill's
-// rows name.
+// rows name, to the quantities' places (a row's counter adds up the rows of every bill
+// that names it, which SQLite would add as binary fractions).
 void count(ProcCall &p, const KindSpec &k, qint64 id, const BillState &s, int sign)
 {
     if (s.referBillType <= 0)
@@ -197,8 +199,10 @@ void count(ProcCall &p, const KindSpec &k, qint64 id, const BillState &s, int si
     for (const auto &r : rows.rows) {
         const Decimal q = Decimal::fromVariant(r.value(1));
         const Decimal moved = sign > 0 ? q : -q;
-        p.db.exec(QStringLiteral("update %1 set %2 = coalesce(%2, 0) + ? where %3 = ?")
-                      .arg(src->detail, src->counter, src->detailKey),
+        p.db.exec(QStringLiteral("update %1 set %2 = %3 where %4 = ?")
+                      .arg(src->detail, src->counter,
+                           movedFigure(QStringLiteral("coalesce(%1, 0)").arg(src->counter), Decimal::kQuantityPlaces),
+                           src->detailKey),
                   {moved.toVariant(), r.value(0)});
         if (src->moved)
             src->moved(p, r.value(0).toLongLong(), moved);

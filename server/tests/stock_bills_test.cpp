@@ -479,6 +479,44 @@ TEST_P(GeneratedBillsTest, GeneratedBillCountsAtItsAuditAndHoldsTheSourceBack)
     EXPECT_EQ(count("select count(*) from st_inoutdetail"), 0);
 }
 
+// A source row's counter adds up every generated row that names it (a delivery row's
+// inqty counts both what is pulled and what comes back). SQLite added the quantities as
+// binary fractions, so that 0.1, 0.2 and 0.4 counted 0.7000000000000001 and took back
+// left 1.1e-16: the row stood neither as moved nor as open. It now holds the figures to
+// the quantities' places at every move.
+TEST_P(GeneratedBillsTest, ASourceRowsCounterReturnsExactlyToNothing)
+{
+    const qint64 src = source("CG-88", {1});
+    const qint64 row = count("select srcrowid from tb_srcrow where srcid = ?", {src});
+    ProcedureRegistry::instance().add(QStringLiteral("test_src_audit_parts"), [this, row](ProcCall &p) {
+        return bills::guarded(p, [&] {
+            QList<stockbills::GeneratedRow> rows;
+            for (const char *part : {"0.1", "0.2", "0.4"})
+                rows << stockbills::GeneratedRow{row, goods, store1, Decimal::parse(QString::fromLatin1(part)),
+                                                 Decimal::parse(u"7.5")};
+            stockbills::generate(p, stockbills::Source::PurchaseIn, p.integer(QStringLiteral("@iTbid")), rows);
+            return 0;
+        });
+    });
+    ASSERT_EQ(runSource("test_src_audit_parts", stockbills::Source::PurchaseIn, src), 0);
+    const qint64 id = generated(src);
+    ASSERT_GT(id, 0);
+    const auto holds = [&](const char *figure) {
+        return count(QStringLiteral("select count(*) from tb_srcrow where srcrowid = ? and outinqty = %1")
+                         .arg(QString::fromLatin1(figure)),
+                     {row});
+    };
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(holds("0.7"), 1)
+            << acc().scalar("select outinqty from tb_srcrow where srcrowid = ?", {row}).toString().toStdString();
+        ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(holds("0"), 1)
+            << acc().scalar("select outinqty from tb_srcrow where srcrowid = ?", {row}).toString().toStdString();
+    }
+}
+
 TEST_P(GeneratedBillsTest, OutgoingSourcesGenerateOutBillsFoundByTheSourcesCode)
 {
     ASSERT_GT(newBill(0, store1, "10", "4", 1), 0) << log().toStdString();
