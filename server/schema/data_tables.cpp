@@ -6,6 +6,7 @@
 // main columns and extended by their own areas.
 #include "common/text.h"
 #include "common/waybill.h"
+#include "server/core/insertstamps.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
@@ -206,6 +207,12 @@ const auto kWaybillTexts = [] {
 }();
 
 QString waybillAfter(const RowWrite &w) { return vendrel::server::tables::overTextLimit(w, kWaybillTexts); }
+
+// A waybill's print date is the server's day of the call, whatever day the
+// workstation's clock gives the dialog.
+const vendrel::server::tables::InsertStampRegistrar waybillStamps({
+    {.table = "aa_expressprint", .columns = {"billdate"}, .days = {"billdate"}},
+});
 
 const Registrar dataRules({
     {.table = "aa_expressprint", .add = {"2000107", "2100103"}, .stamps = {"opid"}, .checkAfter = waybillAfter},

@@ -80,8 +80,11 @@ TEST_P(PrintDataTest, PrintAsksTheBuilderOfItsKindAndReport)
     EXPECT_EQ(fx->errorLogLines().size(), lines + 1);
 }
 
+// The waybill's print date is the server's day of the call, as every print's is: the
+// date the dialog sends from the workstation's clock is not taken.
 TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)
 {
+    fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(23, 59)));
     // As the waybill dialog stores a waybill, then prints it with its id.
     QVariantList insert{texts({"aa_expressprint",
                                "recid,backid,opid,billdate,collectionprovince,collectionadr,collectionlinkman,mailingphone",
@@ -96,7 +99,8 @@ TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)
     EXPECT_EQ(rows.value(0, QStringLiteral("collectionadr")).toString(), QStringLiteral("天河路1号"));
     EXPECT_EQ(rows.value(0, QStringLiteral("collectionlinkman")).toString(), QStringLiteral("王五"));
     EXPECT_EQ(rows.value(0, QStringLiteral("mailingphone")).toString(), QStringLiteral("020-1234"));
-    EXPECT_TRUE(rows.value(0, QStringLiteral("billdate")).toString().startsWith(QStringLiteral("2013-11-13")));
+    EXPECT_TRUE(rows.value(0, QStringLiteral("billdate")).toString().startsWith(QStringLiteral("2026-03-01")))
+        << rows.value(0, QStringLiteral("billdate")).toString().toStdString();
     EXPECT_EQ(rows.value(0, QStringLiteral("by_op")).toString(), QStringLiteral("系统管理员"));
     for (const char *f : {"collectioncountry", "collectioncity", "collectiondistrict", "collectionzip", "collectionphone",
                           "mailingcountry", "mailingprovince", "mailingcity", "mailingdistrict", "mailingadr",
