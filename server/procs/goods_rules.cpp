@@ -13,6 +13,8 @@
 //   none, 1 按金额 or 2 按比例, checked for the columns a write names.
 //   A write that names the code, the full name or the default store leaves a code (a
 //   changed one more than blanks), a full name and an existing store.
+// - A goods with stock in any store keeps its serial-number flag (checksn): its stock
+//   came in and leaves with serial records or without them, as the flag stood then.
 // - A goods is deleted only when nothing uses it: no stock in any store, no movement
 //   in the journal, no open bill line, no registered use (machine models, other goods'
 //   parts, contracts, promotion plans); its zero-stock store rows, its parts rows and
@@ -70,6 +72,7 @@ const QString kNoFullName = QStringLiteral("产品全称不能为空！");
 const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输入！");
 const QString kNoSuchStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
+const QString kSerialFlagWithStock = QStringLiteral("产品【%1】还有库存，不能修改序列号管理标志！");
 
 // Uses of a goods known to this area; later areas declare theirs as references to
 // aa_goods (tables::ReferenceRegistrar) beside their tables.
@@ -251,10 +254,45 @@ QString formulasWithinColumns(const tables::RowWrite &w)
     return QString();
 }
 
+QString serialFlagKept(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change || w.keys.isEmpty() || !listed(w.names, QStringLiteral("checksn")) ||
+        !w.p.has(QStringLiteral("@strFldContent")))
+        return QString();
+    ProcCall &p = w.p;
+    auto g = gatecache::forConnection(p.db);
+    const gate::Assignments list =
+        g->assignments(QStringLiteral("aa_goods"), p.text(QStringLiteral("@strFldContent")), {kNewPrice});
+    if (!list)
+        return QString(); // the SET reader refuses it
+    QList<qint64> ids;
+    for (const QVariant &k : w.keys)
+        ids << k.toLongLong();
+    for (const gate::Assignment &a : list.items) {
+        if (a.kind != gate::Assignment::Kind::Value || a.column.compare(QLatin1String("checksn"), Qt::CaseInsensitive))
+            continue;
+        // The flag as it would be stored (the gate reads flag values as 0 or 1).
+        const int flag = a.value.toLongLong() != 0 ? 1 : 0;
+        const RowPacket moved = p.db.query(
+            QStringLiteral("select coalesce(g.tablecode, g.name) from aa_goods g where g.goodsid in (%1) and "
+                           "coalesce(g.checksn, 0) <> ? and exists (select 1 from aa_partstore s where s.goodsid = "
+                           "g.goodsid and s.stock <> 0)")
+                    .arg(inList(ids)) +
+                p.db.dialect().limit(1),
+            {flag});
+        if (!moved.rows.isEmpty())
+            return kSerialFlagWithStock.arg(moved.rows.first().value(0).toString());
+    }
+    return QString();
+}
+
 QString beforeGoodsWrite(const tables::RowWrite &w)
 {
-    if (w.op == tables::Op::Change)
+    if (w.op == tables::Op::Change) {
+        if (const QString why = serialFlagKept(w); !why.isEmpty())
+            return why;
         return formulasWithinColumns(w);
+    }
     return beforeGoodsDelete(w);
 }
 

@@ -36,9 +36,13 @@ QString canonicalFormula(const QString &column1, const QString &column2, const Q
 // goods by the server, a null base counting as 0; every other column only as a value,
 // and only for holders of 2200204 (holders of 2200307 alone change prices only).
 gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text);
-// aa_goods change and delete (checkBefore): formulasWithinColumns for a change,
-// beforeGoodsDelete for a delete.
+// aa_goods change and delete (checkBefore): serialFlagKept and formulasWithinColumns
+// for a change, beforeGoodsDelete for a delete.
 QString beforeGoodsWrite(const tables::RowWrite &w);
+// aa_goods change: a SET list that switches the serial-number flag (checksn) of a goods
+// with stock in any store is refused before the write, naming the goods; the flag sent
+// as it stands passes.
+QString serialFlagKept(const tables::RowWrite &w);
 // aa_goods change: a price formula whose result for one of the goods changed does not
 // fit its column (a figure beyond it: refused on PostgreSQL by the column, stored as it
 // came on SQLite) is refused before the write, naming the goods and the price.

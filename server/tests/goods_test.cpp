@@ -1128,6 +1128,61 @@ TEST_P(GoodsTest, BatchChangesTakeOnlyAnExistingClassAndBrandAndAKnownAttribute)
     EXPECT_EQ(one(QStringLiteral(" sprice=12")).status, S_OK_);
 }
 
+// The serial-number flag (序列号管理标志) says whether the goods' stock is kept by serial
+// records: switched on while the goods had stock, that stock had no records to leave by;
+// switched off, the records of its stock stayed in stock for good. The server took
+// either from the editor and the flag batch. A goods with stock in any store now keeps
+// its flag, refused by name, nothing of the save written, no error-log line; a save that
+// sends the flag as it stands, any other change of that goods, and a goods without
+// stock (moved before or not) take the flag as they did.
+TEST_P(GoodsTest, AGoodsWithStockKeepsItsSerialNumberFlag)
+{
+    const qint64 g = goodsNamed("空调", "K1"), h = goodsNamed("冰箱", "K2"), e = goodsNamed("彩电", "K3");
+    stockIn(g, store1, "3");
+    stockIn(h, store2, "2");
+    stockIn(h, store2, "-2");
+    acc().exec("update aa_goods set checksn = 1 where goodsid = ?", {e});
+    stockIn(e, store2, "1");
+    const auto flag = [&](qint64 goods) {
+        return value("select checksn from aa_goods where goodsid=?", {goods}).toInt();
+    };
+    const auto batch = [&](qint64 goods, const QString &set) {
+        return simple(AA_Update1, {"aa_goods", set + QStringLiteral(",updatetime='2024-05-01 09:00:00',updateopid=1"),
+                                   QStringLiteral("goodsid=%1").arg(goods), " goodsid<0",
+                                   QStringLiteral("goodsid=%1").arg(goods), "0"});
+    };
+    const int lines = logLines();
+    struct Case {
+        qint64 goods;
+        std::function<Answer()> send;
+        const char *refusal; // empty: taken
+        int flagAfter;
+    };
+    const Case cases[] = {
+        {g, [&] { return save(change(g, "checksn=-1,remark='改'")); }, "产品【K1】还有库存，不能修改序列号管理标志！",
+         0},
+        {g, [&] { return batch(g, " checksn=1"); }, "产品【K1】还有库存，不能修改序列号管理标志！", 0},
+        {e, [&] { return batch(e, " checksn=0"); }, "产品【K3】还有库存，不能修改序列号管理标志！", 1},
+        {g, [&] { return batch(g, " checksn=0,remark='改'"); }, "", 0},
+        {e, [&] { return batch(e, " checksn=1,remark='改'"); }, "", 1},
+        {g, [&] { return save(change(g, "remark='改'")); }, "", 0},
+        {h, [&] { return save(change(h, "checksn=-1,remark='改'")); }, "", 1},
+        {h, [&] { return batch(h, " checksn=0,remark='改'"); }, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.goods << " " << c.refusal);
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {c.goods});
+        const Answer a = c.send();
+        EXPECT_EQ(a.status, *c.refusal ? E_FAIL_ : S_OK_) << a.result.join('|').toStdString();
+        if (*c.refusal)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(flag(c.goods), c.flagAfter);
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {c.goods}).toString(),
+                  QString::fromUtf8(*c.refusal ? "前" : "改"));
+    }
+    EXPECT_EQ(logLines(), lines);
+}
+
 // The editor refuses a goods without a full name, a code or a default store; the
 // server took a save that left them out of the row all the same (a change to
 // tablecode=NULL, fullname='' or storeid=NULL, a new goods naming storeid=0 or a store
