@@ -162,7 +162,8 @@ QString DeviceEditor::customerPhone(const QString &phone, const QString &mobile)
     return t;
 }
 
-DeviceEditor::DeviceEditor(const Setup &setup, QWidget *owner) : FrameWindow(owner), m_s(setup)
+DeviceEditor::DeviceEditor(const Setup &setup, QWidget *owner)
+    : RecordDialog(setup.list, setup.editMode, owner), m_s(setup)
 {
     setObjectName(QStringLiteral("TForm_AA_Devicedetail_Edit1"));
     setWindowTitle(QStringLiteral("机器资料"));
@@ -298,32 +299,10 @@ void DeviceEditor::build()
     outer->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
-    auto button = [this, buttons](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    QPushButton *prior = button(QStringLiteral("SpeedButton1"), QStringLiteral("前一记录(&B)"));
-    QPushButton *next = button(QStringLiteral("SpeedButton2"), QStringLiteral("后一记录(&N)"));
-    m_saveNew = button(QStringLiteral("BitBtn1"), QStringLiteral("保存新增(&S)"));
-    m_saveExit = button(QStringLiteral("BitBtn2"), QStringLiteral("保存退出(&A)"));
-    QPushButton *cancel = button(QStringLiteral("BitBtn3"), QStringLiteral("取消退出(&C)"));
+    addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
+    addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
+    addSaveButtons(buttons);
     outer->addLayout(buttons);
-    connect(prior, &QPushButton::clicked, this, [this] { step(false); });
-    connect(next, &QPushButton::clicked, this, [this] { step(true); });
-    connect(m_saveNew, &QPushButton::clicked, this, [this] { saveDevice(0); });
-    connect(m_saveExit, &QPushButton::clicked, this, [this] {
-        if (saveDevice(m_s.editMode)) {
-            m_cancelPressed = true;
-            close();
-        }
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        m_cancelPressed = true;
-        close();
-    });
     installEnterChain();
 }
 
@@ -366,23 +345,16 @@ bool DeviceEditor::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
-    return FrameWindow::eventFilter(o, e);
+    return RecordDialog::eventFilter(o, e);
 }
 
-void DeviceEditor::showEvent(QShowEvent *e)
+void DeviceEditor::prepare()
 {
-    FrameWindow::showEvent(e);
-    if (m_started)
-        return;
-    m_started = true;
-    m_saveNew->setEnabled(HasRight(QStringLiteral("0200303")));
-    m_saveExit->setEnabled(HasRight(QStringLiteral("0200304")));
+    setSaveRights(HasRight(QStringLiteral("0200303")), HasRight(QStringLiteral("0200304")));
     m_state->clear();
     m_state->addItem(QStringLiteral("保外"), 0);
     m_state->addItem(QStringLiteral("保内"), 1);
     m_state->addItem(QStringLiteral("维保"), 2);
-    load(m_s.editMode != 0 && m_s.list && !m_s.list->isEmpty() ? 1 : 0);
-    m_cancelPressed = false;
 }
 
 DeviceRecord DeviceEditor::record() const
@@ -477,33 +449,7 @@ void DeviceEditor::load(int kind)
     (m_s.customerMode == 2 ? static_cast<QWidget *>(customer) : edit(QStringLiteral("linkman")))->setFocus();
 }
 
-bool DeviceEditor::canClose()
-{
-    if (m_cancelPressed || !isChanged())
-        return true;
-    if (!(m_s.editMode == 1 ? m_saveExit : m_saveNew)->isEnabled())
-        return true;
-    switch (AskYesNoCancel(this, frames::kAskSaveChanges)) {
-    case QMessageBox::Yes:
-        return saveDevice(m_s.editMode);
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void DeviceEditor::step(bool forward)
-{
-    RowSet *rows = m_s.list;
-    if (!rows || !rows->isActive() || rows->isEmpty() || !canClose())
-        return;
-    m_s.editMode = 1;
-    rows->setCurrentRow(qBound(0, rows->currentRow() + (forward ? 1 : -1), rows->rowCount() - 1));
-    load(1);
-}
-
-bool DeviceEditor::saveDevice(int mode)
+bool DeviceEditor::saveRecord(int mode)
 {
     const DeviceRecord r = deviceAsFiled(record(), m_loaded);
     const auto [message, control] = checkDevice(r, m_s.customerMode);
@@ -551,7 +497,7 @@ bool DeviceEditor::saveDevice(int mode)
                 ->setText(r.value(QString::fromLatin1(c)));
         load(2);
     } else {
-        m_s.editMode = 0;
+        m_editMode = 0;
         load(0);
     }
     return true;
@@ -581,9 +527,12 @@ void DeviceEditor::writeBack(bool asNew, const DeviceRecord &r, qint64 newId)
         set(QString::fromLatin1(c), r.value(QString::fromLatin1(c)));
     auto id = [](const QString &v) { return v.toLongLong() == 0 ? QVariant() : QVariant(v.toLongLong()); };
     set(QStringLiteral("repairmodalid"), id(r.value(QStringLiteral("repairmodalid"))));
+    // The brand and kind are the chosen model's: a model typed over and then emptied
+    // leaves none.
+    const bool modelChosen = box(QStringLiteral("BoxRepairmodal"))->chosenId() != 0;
     set(QStringLiteral("by_repairmodal"), box(QStringLiteral("BoxRepairmodal"))->currentText());
-    set(QStringLiteral("by_brand"), m_brand);
-    set(QStringLiteral("by_repairtype"), m_type);
+    set(QStringLiteral("by_brand"), modelChosen ? m_brand : QString());
+    set(QStringLiteral("by_repairtype"), modelChosen ? m_type : QString());
     set(QStringLiteral("shopid"), id(r.value(QStringLiteral("shopid"))));
     set(QStringLiteral("by_shop"), box(QStringLiteral("BoxShop"))->currentText());
     for (const QString &d : kDates)

@@ -10,10 +10,12 @@
 // 保存退出 (0200304) saves in the dialog's mode and closes; closing asks before a change
 // is lost unless the mode's save button is disabled; a change sends only the changed
 // columns; an unchecked date is no date (NULL); the drop-down boxes keep picked rows
-// only; a non-empty first serial number belongs to one device (the server's rule).
+// only; a non-empty first serial number belongs to one device (the server's rule). The
+// buttons, the close question and the settling of the pickers before a save are a record
+// dialog's (recorddialog.h).
 #pragma once
 
-#include "client/frames/framecore.h"
+#include "client/frames/recorddialog.h"
 
 #include <QHash>
 
@@ -22,7 +24,6 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace vendrel::client {
 class RowSet;
@@ -53,7 +54,7 @@ QString deviceDuplicateCondition(const DeviceRecord &r);
 // shows what is stored; one typed as loaded stays as filed.
 DeviceRecord deviceAsFiled(DeviceRecord now, const DeviceRecord &loaded);
 
-class DeviceEditor : public frames::FrameWindow {
+class DeviceEditor : public frames::RecordDialog {
     Q_OBJECT
 public:
     struct Setup {
@@ -66,19 +67,17 @@ public:
     };
     DeviceEditor(const Setup &setup, QWidget *owner);
 
-    int editMode() const { return m_s.editMode; }
     int customerMode() const { return m_s.customerMode; }
     DeviceRecord record() const;
-    bool isChanged() const;
-    bool saveDevice(int mode);
-    void step(bool forward);
+    bool isChanged() const override;
+    bool saveRecord(int mode) override;
     frames::PickerCombo *box(const QString &name) const;
     // The phone text of a picked customer: phone, and mobile when present and unequal.
     static QString customerPhone(const QString &phone, const QString &mobile);
 
 protected:
-    bool canClose() override;
-    void showEvent(QShowEvent *e) override;
+    void prepare() override;
+    void showRecord(int mode) override { load(mode); }
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -93,15 +92,12 @@ private:
     qint64 m_deviceId = 0;
     DeviceRecord m_loaded;
     QString m_brand, m_type;
-    bool m_cancelPressed = false;
-    bool m_started = false;
     QHash<QString, QWidget *> m_byColumn;
     QHash<QString, QCheckBox *> m_dateChecks;
     QLineEdit *m_customerNo = nullptr;
     QComboBox *m_face = nullptr;
     QComboBox *m_state = nullptr;
     QLabel *m_updateLog = nullptr;
-    QPushButton *m_saveNew = nullptr, *m_saveExit = nullptr;
 };
 
 } // namespace vendrel::client::customers

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -551,6 +552,21 @@ bool PickerCombo::eventFilter(QObject *o, QEvent *e)
             hideFrame();
     }
     return QComboBox::eventFilter(o, e);
+}
+
+bool settlePickers(QWidget *within)
+{
+    for (PickerCombo *p : within->findChildren<PickerCombo *>()) {
+        if (p->window() != within->window() || p->settle())
+            continue;
+        for (QTabWidget *pages : within->window()->findChildren<QTabWidget *>())
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->isAncestorOf(p))
+                    pages->setCurrentIndex(i);
+        p->setFocus();
+        return false;
+    }
+    return true;
 }
 
 QString companyTextSearch(const QString &pattern)

@@ -202,6 +202,14 @@ private:
     std::function<QWidget *()> m_next, m_afterPick;
 };
 
+// Settles the pickers of a window or a part of it (PickerCombo::settle) one after another
+// before a save or an action that reads their choices: a button's key, a shortcut and a
+// question's Yes leave the focus in a box, so that a name typed and not picked would go
+// out as no choice. False at the first box whose own check ended without a choice: the
+// page that holds it is shown and it takes the focus. Pickers of other windows held
+// inside it (a chooser it keeps) are passed over.
+bool settlePickers(QWidget *within);
+
 // A company typed into a box: the like pattern (escaped by likeText, or holding %1 for a
 // picker's text) in the name, initials, code, address, telephone or mobile, or in the
 // name or initials run together with the telephone or mobile:

@@ -151,17 +151,7 @@ void RecordDialog::showEvent(QShowEvent *e)
 bool RecordDialog::settleAndSave(int mode)
 {
     // A button's key (保存新增(&S)) and the close question leave the focus in the box.
-    for (PickerCombo *p : findChildren<PickerCombo *>()) {
-        if (p->window() != this || p->settle())
-            continue;
-        if (m_pages)
-            for (int i = 0; i < m_pages->count(); ++i)
-                if (m_pages->widget(i)->isAncestorOf(p))
-                    m_pages->setCurrentIndex(i);
-        p->setFocus();
-        return false;
-    }
-    return saveRecord(mode);
+    return settlePickers(this) && saveRecord(mode);
 }
 
 bool RecordDialog::canClose()

@@ -11,9 +11,11 @@
 #include "client/frames/pickers.h"
 #include "customertest.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -82,10 +84,10 @@ TEST_P(Devices, PickedCustomerModeSavesAtOnceWithNullDates)
     auto e = editor({{"editMode", 0}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
     ASSERT_TRUE(e);
     type(e.get(), "Edit17", "NEW-1");
-    EXPECT_FALSE(e->saveDevice(0));
+    EXPECT_FALSE(e->saveRecord(0));
     EXPECT_EQ(h.last(), "客户名称不能为空！");
     e->box("BoxCustomer")->setChosen(a, "甲");
-    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    ASSERT_TRUE(e->saveRecord(0)) << h.last().toStdString();
     EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid = ? and sn1 = 'NEW-1'", {a}), 1);
     EXPECT_TRUE(server->scalar("select buydate from aa_devicedetail where sn1 = 'NEW-1'").isNull());
     ASSERT_EQ(l->rows().rowCount(), 1);
@@ -94,7 +96,7 @@ TEST_P(Devices, PickedCustomerModeSavesAtOnceWithNullDates)
     // The same serial number again is the server's to refuse; nothing enters the list.
     e->box("BoxCustomer")->setChosen(a, "甲");
     type(e.get(), "Edit17", "NEW-1");
-    EXPECT_FALSE(e->saveDevice(0));
+    EXPECT_FALSE(e->saveRecord(0));
     EXPECT_EQ(l->rows().rowCount(), 1);
     // A change: the checked purchase date only.
     l->rows().setCurrentRow(0);
@@ -102,7 +104,7 @@ TEST_P(Devices, PickedCustomerModeSavesAtOnceWithNullDates)
     e->findChild<QCheckBox *>("DateTimePicker5Check")->setChecked(true);
     e->findChild<QDateEdit *>("DateTimePicker5")->setDate(QDate(2024, 5, 6));
     EXPECT_TRUE(e->isChanged());
-    ASSERT_TRUE(e->saveDevice(1));
+    ASSERT_TRUE(e->saveRecord(1));
     EXPECT_EQ(server->scalar("select buydate from aa_devicedetail where sn1 = 'NEW-1'").toDate(), QDate(2024, 5, 6));
     EXPECT_EQ(DeviceEditor::customerPhone("111", "222"), "111,222");
     EXPECT_EQ(DeviceEditor::customerPhone("111", "111"), "111");
@@ -154,11 +156,61 @@ TEST_P(Devices, TheModelCaptionOpensEveryModelAndItsPickIsSaved)
     EXPECT_EQ(e->box("BoxRepairmodal")->currentText(), "KFR-35GW");
     e->box("BoxCustomer")->setChosen(a, "甲");
     type(e.get(), "Edit17", "M-1");
-    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    ASSERT_TRUE(e->saveRecord(0)) << h.last().toStdString();
     EXPECT_EQ(server->scalar("select repairmodalid from aa_devicedetail where sn1 = 'M-1'").toLongLong(), model);
     ASSERT_EQ(l->rows().rowCount(), 1);
     EXPECT_EQ(l->rows().value(0, u"by_brand").toString(), "格力");
     EXPECT_EQ(l->rows().value(0, u"by_repairtype").toString(), "空调");
+}
+
+// A model typed over the device's and not picked, the focus still in the box (保存退出's
+// key, the Yes of the close question): the box is settled as leaving it would have, so the
+// device is saved with no model and the list's row names none, nor the old model's brand
+// and kind.
+TEST_P(Devices, AModelTypedAndNotPickedIsSettledBeforeTheSave)
+{
+    const qint64 a = customer("K1", "甲");
+    const qint64 gree = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 aircon = server->insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    const qint64 model =
+        server->insert("insert into aa_repairmodal (name, brandid, repairtypeid) values ('KFR-35GW', ?, ?)",
+                       {gree, aircon}, "repairmodalid");
+    const struct {
+        const char *road;
+        std::function<void(DeviceEditor &)> save;
+    } roads[] = {{"保存退出", [](DeviceEditor &e) { press(&e, "BitBtn2"); }},
+                 {"the Yes of the close question", [](DeviceEditor &e) { e.close(); }}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const qint64 id = device(a, "S-1");
+        server->exec("update aa_devicedetail set repairmodalid = ? where devicedetailid = ?", {model, id});
+        auto l = archive();
+        ASSERT_TRUE(l);
+        ASSERT_TRUE(l->rows().locate(u"devicedetailid", id));
+        ASSERT_EQ(l->rows().fieldValue(u"by_brand").toString(), "格力");
+        auto e =
+            editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+        ASSERT_TRUE(e);
+        QApplication::setActiveWindow(e.get());
+        auto *box = e->box("BoxRepairmodal");
+        ASSERT_EQ(box->chosenId(), model);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        box->lineEdit()->insert("KFR-99");
+        ASSERT_EQ(box->chosenId(), 0);
+        h.clear();
+        h.answers = {QMessageBox::Yes};
+        road.save(*e);
+        EXPECT_FALSE(e->isVisible()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(box->currentText(), QString());
+        EXPECT_TRUE(
+            server->scalar("select repairmodalid from aa_devicedetail where devicedetailid = ?", {id}).isNull());
+        ASSERT_TRUE(l->rows().locate(u"devicedetailid", id));
+        EXPECT_EQ(l->rows().fieldValue(u"by_repairmodal").toString(), QString());
+        EXPECT_EQ(l->rows().fieldValue(u"by_brand").toString(), QString());
+        EXPECT_EQ(l->rows().fieldValue(u"by_repairtype").toString(), QString());
+        server->exec("delete from aa_devicedetail");
+    }
 }
 
 // The same pick through the real model list: the model saved is the row picked there (by
@@ -196,7 +248,7 @@ TEST_P(Devices, TheModelPickedInTheRealModelListIsTheDevicesModel)
     EXPECT_EQ(e->box("BoxRepairmodal")->currentText(), "KFR-35GW");
     e->box("BoxCustomer")->setChosen(a, "甲");
     type(e.get(), "Edit17", "M-2");
-    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    ASSERT_TRUE(e->saveRecord(0)) << h.last().toStdString();
     EXPECT_EQ(server->scalar("select repairmodalid from aa_devicedetail where sn1 = 'M-2'").toLongLong(), model);
     ASSERT_EQ(l->rows().rowCount(), 1);
     EXPECT_EQ(l->rows().value(0, u"by_brand").toString(), "格力");
@@ -212,7 +264,7 @@ TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)
                      {"customerNo", "K1"}, {"listRows", QVariant::fromValue<QObject *>(&rows)}});
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->box("BoxCustomer")->isEnabled());
-    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    ASSERT_TRUE(e->saveRecord(0)) << h.last().toStdString();
     EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid = ?", {a}), 1);
     // Mode 0 from the customer editor: the new device starts with the customer's phones
     // and stays in the grid until the customer is saved.
@@ -230,7 +282,7 @@ TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)
         EXPECT_EQ(frametest::text(de, "Edit5"), "111,222");
         EXPECT_EQ(de->customerMode(), 0);
         de->findChild<QLineEdit *>("Edit17")->setText("GRID-1");
-        de->saveDevice(0);
+        de->saveRecord(0);
         return int(QDialog::Accepted);
     });
     trigger(ce.get(), "addDevice");
@@ -299,7 +351,7 @@ TEST_P(Devices, ASavedDeviceNamesItsOperatorAndTime)
     const auto clock = vendrel::client::customers::companyNow();
     vendrel::client::customers::companyNow() = [] { return QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)); };
     e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
-    const bool saved = e->saveDevice(1);
+    const bool saved = e->saveRecord(1);
     vendrel::client::customers::companyNow() = clock;
     ASSERT_TRUE(saved) << h.last().toStdString();
     EXPECT_EQ(label->text(), me + "最后更新于2026-03-04 10:11:12");
@@ -320,7 +372,7 @@ TEST_P(Devices, SavedSerialNumbersShowAsFiled)
     e->box("BoxCustomer")->setChosen(a, "甲");
     e->findChild<QLineEdit *>("Edit17")->setText(QStringLiteral("Ａ００１\u3000"));
     e->findChild<QLineEdit *>("Edit1")->setText(QStringLiteral("Ｂ－１"));
-    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    ASSERT_TRUE(e->saveRecord(0)) << h.last().toStdString();
     ASSERT_TRUE(l->rows().locate(u"sn1", QStringLiteral("A001"))) << column(l->rows(), "sn1").join('|').toStdString();
     EXPECT_EQ(l->rows().fieldValue(u"sn2").toString(), "B-1");
     EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'A001' and sn2 = 'B-1'"), 1);
@@ -328,7 +380,7 @@ TEST_P(Devices, SavedSerialNumbersShowAsFiled)
     e = editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
     ASSERT_TRUE(e);
     e->findChild<QLineEdit *>("Edit17")->setText(QStringLiteral("Ａ００２ "));
-    ASSERT_TRUE(e->saveDevice(1)) << h.last().toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.last().toStdString();
     EXPECT_EQ(frametest::text(e.get(), "Edit17"), "A002") << "the box holds the saved number";
     EXPECT_FALSE(e->isChanged());
     EXPECT_EQ(l->rows().fieldValue(u"sn1").toString(), "A002");
@@ -338,7 +390,7 @@ TEST_P(Devices, SavedSerialNumbersShowAsFiled)
     e = editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
     ASSERT_TRUE(e);
     e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
-    ASSERT_TRUE(e->saveDevice(1)) << h.last().toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.last().toStdString();
     EXPECT_EQ(server->scalar("select sn1 from aa_devicedetail where devicedetailid = ?", {old}).toString(),
               QStringLiteral("Ｃ３"));
     EXPECT_EQ(l->rows().fieldValue(u"sn1").toString(), QStringLiteral("Ｃ３"));
