@@ -10,6 +10,7 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
+#include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "client/main/sessionsettings.h"
 
@@ -510,6 +511,10 @@ void ServiceBatchDialog::confirm()
     // An amount still being typed in its cell counts (确定 keeps the focus in the cell).
     m_grid->commitOpenEditor();
     if (!m_rows->isActive() || m_rows->isEmpty() || refusedWithoutNode(false))
+        return;
+    // So does a name typed into a box of the member's panel and not picked (a work type, a
+    // QC inspector): settled as leaving the box settles it, never run as no choice.
+    if (!settlePickers(this))
         return;
     if (m_decl.preCheck && !m_decl.preCheck(*this))
         return;

@@ -348,6 +348,10 @@ private:
             ShowMessage(this, kNoRight);
             return;
         }
+        // A name typed and not picked (保存新增's key leaves the focus in the box) is
+        // settled first, never sent as no department or salesman.
+        if (!frames::settlePickers(this))
+            return;
         const struct {
             bool refused;
             QString text;

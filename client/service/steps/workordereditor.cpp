@@ -220,6 +220,10 @@ private:
     {
         if (!m_header->isActive() || m_header->isEmpty())
             return;
+        // 保存's key leaves the focus in the box: a work type typed and not picked is settled
+        // first, never taken for the type the order had.
+        if (!frames::settlePickers(this))
+            return;
         const std::optional<QDateTime> time = typedDateTime(m_time->text());
         if (!check(time))
             return;

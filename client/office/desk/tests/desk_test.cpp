@@ -216,6 +216,20 @@ private:
     vendrel::client::FormFactory m_before;
 };
 
+// The quick add of a customer: an empty dialog that the test's driver answers, the
+// arguments it was opened with kept in seen.
+const QString kQuickAdd = QStringLiteral("TForm_AA_CustomerItem_Edit2");
+vendrel::client::FormFactory quickAddDialog(QVariantMap *seen = nullptr)
+{
+    return [seen](const vendrel::client::FormRequest &r, QWidget *owner) -> QWidget * {
+        if (seen)
+            *seen = r.args;
+        auto *d = new QDialog(owner);
+        d->setObjectName(kQuickAdd);
+        return d;
+    };
+}
+
 class DeskForms : public AreaFormTest {
 protected:
     // Tests that fix the desk's date get the provider they found back.
@@ -1269,17 +1283,59 @@ TEST_P(DeskForms, APickedCustomerBringsHisContactPhonesAndDebt)
     EXPECT_EQ(text(reg.get(), QStringLiteral("Edit6")), QStringLiteral("1234567.5"));
 }
 
+// 保存新增 (its key leaves the focus in the box) settles a customer typed and not picked
+// as leaving the box does: the offer of a new customer answered No stops the save, the
+// box emptied and focused and nothing sent; answered Yes, the job is saved with the
+// customer just added.
+TEST_P(DeskForms, RegistrationSettlesATypedCustomerBeforeItsSave)
+{
+    using vendrel::client::frames::PickerCombo;
+    const qint64 type = add("insert into aa_jobtype (name) values ('投诉')", {}, "jobtypeid");
+    const qint64 added = add("insert into aa_company (name, customer) values ('张三', 1)", {}, "companyid");
+    const ScriptedForm quickAdd(kQuickAdd, quickAddDialog());
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    reg->show();
+    QApplication::setActiveWindow(reg.get());
+    reg->findChild<PickerCombo *>(QStringLiteral("BoxRepairmode"))->setChosen(type, QStringLiteral("投诉"));
+    auto *customer = reg->findChild<PickerCombo *>(QStringLiteral("BoxCustomer"));
+    ASSERT_NE(customer, nullptr);
+    auto typeIntoCustomer = [&] {
+        customer->setFocus();
+        customer->lineEdit()->setText(QStringLiteral("张三"));
+        emit customer->lineEdit()->textEdited(QStringLiteral("张三"));
+        ASSERT_EQ(customer->chosenId(), 0);
+    };
+
+    typeIntoCustomer();
+    h.clear();
+    h.answers = {QMessageBox::No};
+    trigger(reg.get(), QStringLiteral("save"));
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该客户资料不存在，是否新增？")});
+    EXPECT_EQ(customer->currentText(), QString());
+    QWidget *f = QApplication::focusWidget();
+    EXPECT_TRUE(f && (f == customer || customer->isAncestorOf(f)));
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
+
+    typeIntoCustomer();
+    h.clear();
+    h.answers = {QMessageBox::Yes};
+    h.drivers.push_back([added](QDialog *d) {
+        d->setProperty("saved", true);
+        d->setProperty("companyId", added);
+        d->setProperty("Edit1", QStringLiteral("张三"));
+        return int(QDialog::Accepted);
+    });
+    trigger(reg.get(), QStringLiteral("save"));
+    EXPECT_EQ(h.texts(), (QStringList{QStringLiteral("该客户资料不存在，是否新增？"), QStringLiteral("保存成功！")}));
+    EXPECT_EQ(count("select count(*) from oa_jobdetail where customerid = ?", {added}), 1);
+}
+
 TEST_P(DeskForms, RegistrationAddsATypedCustomerAndListsTheDepartmentsSalesmen)
 {
     using vendrel::client::frames::PickerCombo;
     QVariantMap seen;
-    const ScriptedForm quickAdd(QStringLiteral("TForm_AA_CustomerItem_Edit2"),
-                                [&seen](const vendrel::client::FormRequest &r, QWidget *owner) -> QWidget * {
-                                    seen = r.args;
-                                    auto *d = new QDialog(owner);
-                                    d->setObjectName(QStringLiteral("TForm_AA_CustomerItem_Edit2"));
-                                    return d;
-                                });
+    const ScriptedForm quickAdd(kQuickAdd, quickAddDialog(&seen));
     auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
     ASSERT_TRUE(reg);
     reg->show();

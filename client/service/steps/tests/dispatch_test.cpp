@@ -316,6 +316,16 @@ TEST_P(Dispatch, ChecksBeforeARun)
              d->findChild<PickerCombo *>("BoxWorktype")->setChosen(0, QString());
          },
          "工单类别不能为空，请重新选择！"},
+        {"a work type typed and not picked (确定's key leaves the focus in the box)",
+         [&] {
+             auto *box = d->findChild<PickerCombo *>("BoxWorktype");
+             box->setChosen(workType, "上门维修");
+             box->setFocus();
+             box->lineEdit()->selectAll();
+             box->lineEdit()->insert("上门");
+             ASSERT_EQ(box->chosenId(), 0);
+         },
+         "工单类别不能为空，请重新选择！"},
         {"remark of 101 bytes",
          [&] {
              d->findChild<PickerCombo *>("BoxWorktype")->setChosen(workType, "上门维修");
@@ -337,6 +347,8 @@ TEST_P(Dispatch, ChecksBeforeARun)
         trigger(d.get(), "confirm");
         EXPECT_EQ(h.last(), c.message);
         EXPECT_TRUE(h.progress.isEmpty());
+        auto *box = d->findChild<PickerCombo *>("BoxWorktype");
+        EXPECT_TRUE(box->chosenId() != 0 || box->currentText().isEmpty()) << "a name shown with no choice";
     }
     // At the limits it goes; the remark is kept with its quote doubled.
     lines(*d).troubleText()->setPlainText(QString(250, QChar(0x4e2d)));

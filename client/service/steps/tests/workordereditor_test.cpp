@@ -9,6 +9,7 @@
 
 #include "client/common/datagrid.h"
 #include "client/frames/chooser.h"
+#include "client/frames/pickers.h"
 
 #include <QAction>
 #include <QMenu>
@@ -211,6 +212,34 @@ TEST_P(WorkOrderEditor, AmountStillBeingTypedIsSaved)
     EXPECT_DOUBLE_EQ(server->scalar("select newamount from aa_servicedetail where workdetailid = ?", {w}).toDouble(),
                      40);
     EXPECT_DOUBLE_EQ(server->scalar("select disc from aa_servicedetail where workdetailid = ?", {w}).toDouble(), 0.8);
+}
+
+// A work type typed over the order's and not picked, the focus left in the box (保存's
+// key): the box is settled as leaving it does, emptied, and the save names the missing
+// type there; nothing is sent, the type the order had is kept.
+TEST_P(WorkOrderEditor, AWorkTypeTypedAndNotPickedIsSettledBeforeTheSave)
+{
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    server->insert("insert into aa_worktype (name) values ('送修')", {}, "worktypeid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    QApplication::setActiveWindow(d.get());
+    auto *box = d->findChild<vendrel::client::frames::PickerCombo *>("BoxWorktype");
+    ASSERT_EQ(box->chosenId(), wt);
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    box->lineEdit()->insert(QStringLiteral("送修"));
+    ASSERT_EQ(box->chosenId(), 0);
+    h.clear();
+    press(d.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("工单类别不能为空，请重新选择！")});
+    EXPECT_EQ(box->currentText(), QString());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->property("Changed").toBool());
+    EXPECT_EQ(work(w, "worktypeid").toLongLong(), wt);
 }
 
 // The server's refusal keeps the dialog and its edits; a completed work order is shown
