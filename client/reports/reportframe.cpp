@@ -57,6 +57,7 @@ const QString kCondition2 = QStringLiteral("ReportCondition2");
 const QString kFrom = QStringLiteral("ReportFrom");
 const QString kTo = QStringLiteral("ReportTo");
 const QString kReportNo = QStringLiteral("ReportNo");
+const QString kPartnerNotFound = QStringLiteral("该往来单位不存在，请重新选择！");
 const char *const kLevelcode = "levelcode"; // a class box's picked class
 
 // Command names: the actions, their buttons and their popup entries.
@@ -124,6 +125,32 @@ QString partnerCondition(const QString &typed)
         return QStringLiteral("a.useflag=0");
     return frames::companyTextSearch(QLatin1Char('%') + frames::likeText(typed) + QLatin1Char('%')) +
            QStringLiteral(" and a.useflag=0");
+}
+
+// The partner boxes of a 查询 (查询 and Enter leave the focus in the box): a partner typed
+// and not picked is the partner in use of exactly that name, so that 查询 never asks
+// for the rows of no partner while the box shows a name. With none (or more than one)
+// of that name the box's own message is shown, the box emptied and focused, and false
+// answered.
+bool choosePartnersByName(QWidget &window, const QVector<ReportFilter> &filters)
+{
+    for (const ReportFilter &f : filters) {
+        auto *box = window.findChild<frames::PickerCombo *>(f.control);
+        if (f.kind != FilterKind::Partner || !box || box->chosenId() != 0 || box->currentText().isEmpty())
+            continue;
+        RowSet found;
+        const QString condition = QStringLiteral(" a.name='%1' and a.useflag=0").arg(QuoteSql(box->currentText()));
+        if (OpenQuery(found, queryRequest(0, 0, 44, 1, condition)) && found.rowCount() == 1) {
+            box->setChosen(found.value(0, u"companyid").toLongLong(), found.value(0, u"name").toString());
+            continue;
+        }
+        box->hidePopup();
+        ShowMessage(&window, kPartnerNotFound);
+        box->setChosen(0, QString());
+        box->setFocus();
+        return false;
+    }
+    return true;
 }
 
 // The filter panel in a scroll area of its width, which grows by the scroll bar when
@@ -342,9 +369,8 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             break;
         }
         case FilterKind::Partner: {
-            frames::PickerProfile profile =
-                frames::PickerProfile::companies(frames::CompanyColumns::Customer, partnerCondition(QString()),
-                                                 QStringLiteral("该往来单位不存在，请重新选择！"));
+            frames::PickerProfile profile = frames::PickerProfile::companies(
+                frames::CompanyColumns::Customer, partnerCondition(QString()), kPartnerNotFound);
             profile.idColumn = QStringLiteral("a.companyid");
             profile.widthTimes = 2;
             profile.condition = [](const QString &typed, qint64 chosen) {
@@ -746,7 +772,8 @@ QString ReportWindow::conditionOf(bool second) const
 
 void ReportWindow::query()
 {
-    if (!partnersChosen() || !rangesInOrder())
+    if (!choosePartnersByName(*this, m_d.filters) || !frames::settlePickers(this) || !partnersChosen() ||
+        !rangesInOrder())
         return;
     takeRange();
     if (m_d.ownQuery) {

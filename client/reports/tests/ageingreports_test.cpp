@@ -221,6 +221,61 @@ TEST_P(AgeingReportForms, TheStatementsRefreshIsANewQuery)
     EXPECT_TRUE(server->fixture().errorLogLines().isEmpty()) << server->fixture().errorLogLines().join('\n').toStdString();
 }
 
+// A partner typed and not picked, 查询 leaving the focus in the box (its button; Enter
+// while no list is dropped down): the partner of exactly that name is the one asked for
+// (an apostrophe doubled), never partner 0 while the box shows a name; a name of no
+// partner (a part of one) says so in the box's own words, empties the box and asks for
+// nothing.
+TEST_P(AgeingReportForms, TheStatementTakesATypedPartnerByItsExactName)
+{
+    auto w = open<ReportWindow>("TForm_RE_AC_Counteract_Total2");
+    ASSERT_TRUE(w);
+    QApplication::setActiveWindow(w.get());
+    auto *box = w->findChild<frames::PickerCombo *>("BoxCompany");
+    ASSERT_NE(box, nullptr);
+    w->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 4, 1));
+    auto typeIn = [box](const QString &t) {
+        box->setFocus();
+        box->lineEdit()->setText(t);
+        emit box->lineEdit()->textEdited(t);
+        ASSERT_EQ(box->chosenId(), 0);
+    };
+    const struct {
+        const char *road;
+        std::function<void()> run;
+    } roads[] = {{"查询", [&] { press(w.get(), "SpeedButton3"); }}, {"Enter with the list put away (Esc)", [&] {
+                                                                         QTest::keyClick(box, Qt::Key_Escape);
+                                                                         ASSERT_FALSE(box->frameVisible());
+                                                                         QTest::keyClick(box, Qt::Key_Return);
+                                                                     }}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const struct {
+            QString typed;
+            qint64 partner;
+            QStringList bills;
+        } cases[] = {{QStringLiteral("客户甲"), jia, {"F1", "S1"}}, {QStringLiteral("O'Neil"), oneil, {}}};
+        for (const auto &c : cases) {
+            typeIn(c.typed);
+            h.clear();
+            road.run();
+            EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+            EXPECT_EQ(box->chosenId(), c.partner);
+            EXPECT_EQ(prop(w.get(), "ReportCondition"), QString::number(c.partner));
+            EXPECT_EQ(column(w->rows(), "by_billcode"), c.bills);
+        }
+
+        typeIn(QStringLiteral("客户"));
+        h.clear();
+        road.run();
+        EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该往来单位不存在，请重新选择！")});
+        EXPECT_EQ(box->currentText(), QString());
+        EXPECT_EQ(prop(w.get(), "ReportCondition"), QString::number(oneil)) << "nothing asked";
+        QWidget *f = w->focusWidget();
+        EXPECT_TRUE(f && (f == box || box->isAncestorOf(f)));
+    }
+}
+
 TEST_P(AgeingReportForms, TheStatementOpensARebateBill)
 {
     auto w = open<ReportWindow>("TForm_RE_AC_Counteract_Total2");
