@@ -18,10 +18,11 @@
 #include <QSqlResult>
 #include <QTimeZone>
 #include <chrono>
+#include <cmath>
 #include <deque>
-#include <thread>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <thread>
 
 namespace vendrel::db {
 
@@ -461,10 +462,58 @@ void callQueryFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_finalize(stmt);
 }
 
+// vendrel_within(x, bound): x when it is null or a finite number below bound in
+// magnitude (bound 0: any finite number); anything else fails the statement, as
+// PostgreSQL fails a value beyond its column ("numeric field overflow").
+void callWithin(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2)
+        return sqlite3_result_error(ctx, "vendrel_within takes two values", -1);
+    sqlite3_value *x = argv[0];
+    switch (sqlite3_value_numeric_type(x)) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_value_double(x), bound = sqlite3_value_double(argv[1]);
+        if (std::isfinite(v) && (bound <= 0 || std::fabs(v) < bound))
+            return sqlite3_result_value(ctx, x);
+        return sqlite3_result_error(ctx, "numeric field overflow", -1);
+    }
+    default:
+        return sqlite3_result_error(ctx, "invalid input syntax for type numeric", -1);
+    }
+}
+
+// vendrel_divisor(x): x, unless it is zero: a division or remainder by zero fails the
+// statement, as on PostgreSQL, rather than giving null.
+void callDivisor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1)
+        return sqlite3_result_error(ctx, "vendrel_divisor takes one value", -1);
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_value_double(argv[0]) == 0)
+        return sqlite3_result_error(ctx, "division by zero", -1);
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 void addTextFunctions(sqlite3 *handle)
 {
     if (!handle)
         return;
+    const struct {
+        const char *name;
+        int arguments;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    } fitting[] = {{"vendrel_within", 2, &callWithin}, {"vendrel_divisor", 1, &callDivisor}};
+    for (const auto &f : fitting) {
+        const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                                  nullptr, f.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("function %1: %2")
+                              .arg(QString::fromLatin1(f.name), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
     for (const QueryFunctionEntry &f : queryFunctions()) {
         const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, SQLITE_UTF8,
                                                   const_cast<QueryFunctionEntry *>(&f), &callQueryFunction, nullptr,

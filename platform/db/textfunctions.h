@@ -7,6 +7,10 @@
 // - a query function of n values: the first column of the first row of a statement
 //   over the connection's own tables, the values bound as ?1 ... ?n; null without a row.
 //     static const db::SqliteQueryFunction reg("aa_getqueryspecial", 3, "select ... where cashid = ?3");
+// Every SQLite connection also has the fitting functions that make a computed value fail
+// its statement where PostgreSQL fails it: vendrel_within(x, bound) refuses a value that
+// is not finite or not below bound in magnitude, and
+// vendrel_divisor(x) a divisor of zero (SQLite's quotient would be null).
 #pragma once
 
 #include <QString>

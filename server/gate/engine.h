@@ -221,6 +221,7 @@ public:
     // is written in (kMaxWritten characters).
     QString gen(int n, T hint = T::Any);
     QString genAssign(int n, const Column &col); // value/SET right-hand side for a column
+    QString withinColumn(const QString &s, const Column &col, T ct) const;
 
     // Final text: parameter markers replaced by "?", params in order.
     void finish(const QString &sql, Fragment &out) const;
@@ -298,6 +299,7 @@ private:
     QVariantList m_params;
     int m_aggAllowed = 0;
     bool m_subqueries = true;
+    bool m_assigning = false; // rendering a computed value of an assignment
     const ScopedWithheld::Test *m_withheld = nullptr;
 };
 

@@ -1207,7 +1207,11 @@ QString Renderer::genNode(int n, T hint)
         }
         static const char *ops[] = {"", " + ", " - ", " * ", " / ", " % "};
         const QString sa = gen(x.a, isLiteral(x.a) && isNumeric(tb) ? tb : t);
-        const QString sb = gen(x.b, isLiteral(x.b) && isNumeric(ta) ? ta : t);
+        QString sb = gen(x.b, isLiteral(x.b) && isNumeric(ta) ? ta : t);
+        // SQLite's quotient and remainder by zero are null: a value written so fails, as
+        // on PostgreSQL.
+        if (m_assigning && !m_pg && (x.op == OpDiv || x.op == OpMod))
+            sb = QStringLiteral("vendrel_divisor(") + sb + QLatin1Char(')');
         // SQLite holds a whole amount of a decimal column as an integer and divides two
         // integers to a whole number: a quotient of decimals keeps its fraction, as
         // PostgreSQL's numeric does.
@@ -1500,7 +1504,9 @@ QString Renderer::genAssign(int n, const Column &col)
             refuseBeyondRange(n, col, pos);
         s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
     } else {
+        m_assigning = true;
         s = gen(n);
+        m_assigning = false;
         if (isNumeric(ct)) {
             if (et == T::Text)
                 s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
@@ -1526,7 +1532,22 @@ QString Renderer::genAssign(int n, const Column &col)
     }
     if (!m_pg && ct == T::Dec && col.scale >= 0 && !(isLiteral(n) && numberAtScale(n, col.scale)))
         s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
+    if (!m_pg && isNumeric(ct) && !col.flag && !isLiteral(n))
+        s = withinColumn(s, col, ct);
     return s;
+}
+
+// A computed value for a numeric column on SQLite, which would store infinity, or a
+// figure with more whole digits than the column keeps, as it came: the statement fails
+// instead, as PostgreSQL fails it. Literals are held to their column before.
+QString Renderer::withinColumn(const QString &s, const Column &col, T ct) const
+{
+    QString bound = QStringLiteral("0"); // any finite number
+    if (ct == T::Dec && col.precision > 0 && col.scale >= 0 && col.scale <= col.precision)
+        bound = QStringLiteral("1e") + QString::number(col.precision - col.scale);
+    else if (ct == T::Int && col.bits > 0 && col.bits < 64)
+        bound = QString::number(qint64(1) << (col.bits - 1));
+    return QStringLiteral("vendrel_within(") + s + QStringLiteral(", ") + bound + QLatin1Char(')');
 }
 
 // The token of a literal (n, isLiteral): a number or text inside its parentheses, a
@@ -1625,8 +1646,8 @@ void Renderer::refuseBeyondRange(int n, const Column &col, int pos)
         text.prepend(QLatin1Char('-'));
     bool number = false;
     const double v = text.toDouble(&number);
-    if (!number)
-        return;
+    if (!number || !std::isfinite(v))
+        return; // no figure ('nan' and 'inf' read as numbers): refused as such when rendered
     bool whole = false;
     const qint64 w = text.toLongLong(&whole);
     // Any other number (a whole one beyond 64 bits among them) is compared as a double
