@@ -242,7 +242,11 @@ TEST(WireTransport, MalformedFrameGetsAFaultAndTheConnectionCloses)
 
 TEST(WireTransport, IdleConnectionsAreClosedAndManyClientsAreServed)
 {
+    // The server's clock stands still while the clients open, however slowly the
+    // machine lets them, and moves past the idle time only when the test says so.
     auto srv = startEcho(300);
+    std::atomic<qint64> nowMs{1000};
+    srv->withServer([&](net::WireServer &w) { w.setClock([&nowMs] { return nowMs.load(); }); });
     std::vector<std::unique_ptr<SocketConnection>> clients;
     SocketConnection::Options o;
     o.port = srv->port();
@@ -251,7 +255,12 @@ TEST(WireTransport, IdleConnectionsAreClosedAndManyClientsAreServed)
         clients.push_back(std::make_unique<SocketConnection>());
         ASSERT_TRUE(clients.back()->open(o, &err)) << err.toStdString();
     }
+    waitFor([&] { return srv->connectionCount() == 20; });
     EXPECT_EQ(srv->connectionCount(), 20);
+    srv->withServer([](net::WireServer &w) { w.sweep(); });
+    EXPECT_EQ(srv->connectionCount(), 20) << "none was idle yet";
+    nowMs += 301;
+    srv->withServer([](net::WireServer &w) { w.sweep(); });
     waitFor([&] { return srv->connectionCount() == 0; });
     EXPECT_EQ(srv->connectionCount(), 0);
     QVariantList args{1};
