@@ -445,6 +445,7 @@ VENDREL_PROCEDURE(aa_getprice2)
 namespace {
 
 const QString kPointsZero = QStringLiteral("调整积分不能为0！");
+const QString kPointsBeyond = QStringLiteral("积分超出范围！");
 constexpr int kCustomerDirectory = 1031;
 
 } // namespace
@@ -473,7 +474,11 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
         return p.refuse(QStringLiteral("客户不存在！"));
     if (!bills::listShows(p, kCustomerDirectory, QStringLiteral("companyid"), company))
         return p.refuse(bills::kOutOfScope);
-    const Decimal typed = Decimal::fromVariant(p.in(QStringLiteral("@qty"))).rounded(Decimal::kQuantityPlaces);
+    // Points no stored figure holds (1e20) are no figure at all, not 0 points.
+    const std::optional<Decimal> asTyped = Decimal::fromStored(p.in(QStringLiteral("@qty")));
+    if (!asTyped)
+        return p.refuse(kPointsBeyond);
+    const Decimal typed = asTyped->rounded(Decimal::kQuantityPlaces);
     if (typed.isZero())
         return p.refuse(kPointsZero);
     const Decimal points = (flag == 1) == typed.isNegative() ? typed : -typed;
@@ -481,7 +486,7 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
     if (balance.isNegative())
         return p.refuse(QStringLiteral("积分不足！"));
     if (!Decimal::storable(points) || !Decimal::storable(balance))
-        return p.refuse(QStringLiteral("积分超出范围！"));
+        return p.refuse(kPointsBeyond);
     p.db.exec(
         QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, billcode, "
                        "billdate, opid, createdate) values (?, ?, ?, 0, ?, '', ?, ?, %1)")

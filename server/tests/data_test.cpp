@@ -861,6 +861,7 @@ TEST_P(DataTest, PointsAdjustmentsAreSignedByTheirTypeAndNeedTheCustomerRight)
         {"the walk-in customer", keeper, "0", "1", "10", 0},
         {"more than the balance", keeper, "1", c, "10.01", 0},
         {"points no stored figure holds", keeper, "0", c, "100000000000000", 0},
+        {"points past every figure", keeper, "0", c, "1e308", 0},
         {"the largest points a row holds", keeper, "0", c, "99999999999999", 99999999999999.0},
         {"a balance no stored figure holds", keeper, "0", c, "1", 0},
     };
