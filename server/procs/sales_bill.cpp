@@ -23,7 +23,8 @@
 //   least one row.
 // - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
 //   (wholesale) by the shared line rules, each figure, amount and the bill's total within
-//   what its column holds; costprice from the goods. A retail sale-out
+//   what its column holds; costprice from the goods; a store on file or none (null or
+//   0, which the audit takes only on a delivered row). A retail sale-out
 //   row takes the promotion plan in force when the setting promotionplan is on.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes, but a free gift (business price 0), a discount (nor a
@@ -138,6 +139,7 @@ const QString kBillLowDisc = QStringLiteral("整单折扣低于最低折扣，�
 const QString kBelowMinimum = QStringLiteral("产品【%1】的业务单价(%2)低于最低售价(%3)");
 const QString kWaiverUnproven = QStringLiteral("请确认授权人的可操作权限！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
+const QString kUnknownStore = QStringLiteral("仓库不存在！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
 const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
@@ -1585,6 +1587,13 @@ VENDREL_PROCEDURE(ss_sale_finish)
                         {id})
                 .toLongLong() > 0)
             throw bills::BillRefused(kRowSalesmanMissing);
+        // A row's store may wait for the delivery (none: null or 0), but one it names is
+        // on file: the audit's stock bill and the delivery would refuse it only later.
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d where d.saleid = ? and d.storeid <> 0 "
+                                       "and not exists (select 1 from aa_store s where s.storeid = d.storeid)"),
+                        {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kUnknownStore);
         if (textWidth(h.invoiceNo) > 50)
             throw bills::BillRefused(kInvoiceTooLong);
         if (settings.uniqueInvoice)

@@ -52,6 +52,7 @@ protected:
         QString goodsText;                // in place of the goods id as the client writes it
         QString extraColumns, extraValues; // after the row's usual ones
         qint64 store = 0;                  // 0: the fixture's
+        QString storeText;                 // in place of the store id as the client writes it
     };
 
     QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit,
@@ -77,15 +78,14 @@ protected:
     QStringList row(const Row &r)
     {
         // The client's amounts are deliberately wrong: the server computes its own.
-        const QString values = QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,0")
-                                   .arg(!r.goodsText.isEmpty() ? r.goodsText
-                                                               : QString::number(r.goods ? r.goods : goods))
-                                   .arg(r.store ? r.store : store)
-                                   .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice),
-                                        QString::fromLatin1(r.disc), QString::fromLatin1(r.newprice),
-                                        QString::fromLatin1(r.discamount))
-                                   .arg(r.gift)
-                                   .arg(r.deliver);
+        const QString values =
+            QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,0")
+                .arg(!r.goodsText.isEmpty() ? r.goodsText : QString::number(r.goods ? r.goods : goods))
+                .arg(!r.storeText.isEmpty() ? r.storeText : QString::number(r.store ? r.store : store))
+                .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice), QString::fromLatin1(r.disc),
+                     QString::fromLatin1(r.newprice), QString::fromLatin1(r.discamount))
+                .arg(r.gift)
+                .arg(r.deliver);
         return {kRowColumns + r.extraColumns, values + r.extraValues, QStringLiteral("saledetailid=0"), QString(),
                 QStringLiteral("saledetailid")};
     }
@@ -374,6 +374,43 @@ TEST_P(SaleBills, ARowsSalesmanIsOnFile)
              {QStringLiteral("salesmanid=999999"), rowCond, QStringLiteral("saledetailid=0"), rowCond});
     EXPECT_EQ(changed.result.value(0), QStringLiteral("该业务员不存在，请重新选择！")) << log().toStdString();
     EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ? and salesmanid = 999999", {id}), 0);
+    EXPECT_EQ(logLines(), lines);
+}
+
+// A row's store may be left for the delivery (null or 0), but a store it names is on
+// file: an unknown one or an id below 0 is refused at the save, new row or changed,
+// and nothing is written, rather than stored for the audit or the delivery to refuse.
+TEST_P(SaleBills, ARowsStoreIsOnFileOrNone)
+{
+    const int lines = logLines();
+    const struct {
+        QString store;
+        bool saved;
+    } cases[] = {
+        {QString::number(store), true},    {QStringLiteral("0"), true},   {QStringLiteral("null"), true},
+        {QStringLiteral("999999"), false}, {QStringLiteral("-5"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.store.toStdString());
+        const qint64 before = count("select count(*) from ss_sale");
+        const Answer a = create({}, {Row{.deliver = 1, .storeText = c.store}});
+        EXPECT_EQ(a.result.value(0), c.saved ? QString() : QStringLiteral("仓库不存在！")) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_sale"), before + (c.saved ? 1 : 0));
+    }
+    const Answer made = create({}, {Row{.deliver = 1, .storeText = QStringLiteral("0")}});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    const QString rowCond =
+        QStringLiteral("saledetailid=%1")
+            .arg(value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong());
+    for (const char *set : {"storeid=-5", "storeid=999999"}) {
+        SCOPED_TRACE(set);
+        const Answer changed = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {},
+                                    {QString::fromLatin1(set), rowCond, QStringLiteral("saledetailid=0"), rowCond});
+        EXPECT_EQ(changed.result.value(0), QStringLiteral("仓库不存在！")) << log().toStdString();
+        EXPECT_EQ(value("select storeid from ss_saledetail where saleid = ?", {id}).toLongLong(), 0);
+        EXPECT_EQ(value("select remark from ss_sale where saleid = ?", {id}).toString(), QString());
+    }
     EXPECT_EQ(logLines(), lines);
 }
 
