@@ -1416,7 +1416,7 @@ bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, 
     if (keys.isEmpty())
         return false;
     return w.p.db
-               .scalar(QStringLiteral("select count(*) from %1 t where t.%2 in (%3) and t.%4 > 0 and not exists "
+               .scalar(QStringLiteral("select count(*) from %1 t where t.%2 in (%3) and t.%4 <> 0 and not exists "
                                       "(select 1 from %5 m where m.%4 = t.%4)")
                            .arg(QString::fromLatin1(table), w.key, keys.join(QLatin1Char(',')),
                                 QString::fromLatin1(column), QString::fromLatin1(master)))

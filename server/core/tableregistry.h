@@ -538,8 +538,8 @@ struct TextLimit {
 // characters on PostgreSQL and nothing on SQLite, so neither holds a text to its bytes.
 QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits);
 // For a table's checks after a write: whether a written row of the table names in
-// `column` a row that `master` (key the same column) does not hold; none (null, 0 or
-// below) names nothing.
+// `column` a row that `master` (key the same column) does not hold; only null and 0
+// name nothing (an id below 0 names a row no master holds).
 bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, const char *master);
 // Whether a written row holds in `column` a value the test `bad` (an SQL condition on
 // the column, "%1") finds: an insert's rows always, a change's only when it assigns

@@ -159,7 +159,7 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kBadBillType);
     if (k->out)
         checkStore(p, h.outStore, *k->out, kNoOutStore, kWrongOutStore);
-    else if (h.outStore > 0)
+    else if (h.outStore != 0) // an id below 0 is no empty box either
         throw bills::BillRefused(kOutStoreForWaste);
     checkStore(p, h.inStore, *k->in, kNoInStore, kWrongInStore);
     if (h.salesman <= 0 ||

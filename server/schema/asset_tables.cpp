@@ -118,12 +118,12 @@ QString assetRowsHold(const RowWrite &w)
         const QString &refusal;
     } kRules[] = {
         {"assetstypeid",
-         "a.assetstypeid > 0 and not exists (select 1 from st_assetstype t where t.assetstypeid = a.assetstypeid)",
+         "a.assetstypeid <> 0 and not exists (select 1 from st_assetstype t where t.assetstypeid = a.assetstypeid)",
          kNoClass},
-        {"assetsunitid", "a.assetsunitid > 0 and not exists (select 1 from aa_unit u where u.unitid = a.assetsunitid)",
+        {"assetsunitid", "a.assetsunitid <> 0 and not exists (select 1 from aa_unit u where u.unitid = a.assetsunitid)",
          kNoUnit},
         {"assetsbrandid",
-         "a.assetsbrandid > 0 and not exists (select 1 from aa_brand b where b.brandid = a.assetsbrandid)", kNoBrand},
+         "a.assetsbrandid <> 0 and not exists (select 1 from aa_brand b where b.brandid = a.assetsbrandid)", kNoBrand},
         {"value", "a.value < 0", kNegativeValue},
     };
     const auto any = [&](const char *wrong) {

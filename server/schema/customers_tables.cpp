@@ -345,9 +345,9 @@ QString codeAfter(const RowWrite &w)
 
 // After an insert or change: the code is the row's own, and every role the list names
 // and the row now plays takes that role's add right.
-// The customer and manufacturer classes a write names are on file (none: null, 0 or
-// below, the picker's root): a company of no class on file falls out of every class
-// of the directories' trees.
+// The customer and manufacturer classes a write names are on file (none: null or 0,
+// the picker's root and the editors' empty box; an id below 0 names no class): a
+// company of no class on file falls out of every class of the directories' trees.
 QString classesOnFile(const RowWrite &w)
 {
     static const char *const kClasses[][2] = {{"customertypeid", "aa_customertype"},
@@ -360,7 +360,7 @@ QString classesOnFile(const RowWrite &w)
         inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
             wrong += w.p.db
                          .scalar(QStringLiteral("select count(*) from aa_company a where a.companyid in (%1) and "
-                                                "a.%2 > 0 and not exists (select 1 from %3 t where t.%2 = a.%2)")
+                                                "a.%2 <> 0 and not exists (select 1 from %3 t where t.%2 = a.%2)")
                                      .arg(marks, column, QLatin1String(c[1])),
                                  part)
                          .toLongLong();
@@ -371,7 +371,7 @@ QString classesOnFile(const RowWrite &w)
     return QString();
 }
 
-// The lookups and the salesman a write names are on file (none: null, 0 or below), the
+// The lookups and the salesman a write names are on file (none: null or 0), the
 // salesman not one who has left (a member who leaves is no customer's salesman), with
 // the messages of the editor's boxes: the directory's scope and search by salesman and
 // the lists' names go by them.
@@ -395,7 +395,7 @@ QString lookupsOnFile(const RowWrite &w)
         inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
             wrong += w.p.db
                          .scalar(QStringLiteral("select count(*) from aa_company a where a.companyid in (%1) and "
-                                                "a.%2 > 0 and not exists (select 1 from %3 t where t.%4 = a.%2%5)")
+                                                "a.%2 <> 0 and not exists (select 1 from %3 t where t.%4 = a.%2%5)")
                                      .arg(marks, column, QLatin1String(l.table), QLatin1String(l.key),
                                           QLatin1String(l.rows)),
                                  part)
@@ -537,7 +537,7 @@ QString warrantyMoved(const RowWrite &w)
 }
 
 // Whether a written device names in column a company that does not play the role
-// (its flag column); a null or 0 names none.
+// (its flag column); only a null or 0 names none.
 bool namesNonePlaying(const RowWrite &w, const char *column, const char *role)
 {
     if (!w.names.contains(QString::fromLatin1(column), Qt::CaseInsensitive))
@@ -546,7 +546,7 @@ bool namesNonePlaying(const RowWrite &w, const char *column, const char *role)
     inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
         none = none ||
                w.p.db.scalar(QStringLiteral("select count(*) from aa_devicedetail d where d.devicedetailid in (%1) "
-                                            "and d.%2 > 0 and not exists (select 1 from aa_company c "
+                                            "and d.%2 <> 0 and not exists (select 1 from aa_company c "
                                             "where c.companyid = d.%2 and c.%3 <> 0)")
                                  .arg(marks, QLatin1String(column), QLatin1String(role)),
                              part)
@@ -581,13 +581,13 @@ bool anyDevice(const RowWrite &w, const QString &condition)
     return any;
 }
 
-// After an insert or change naming them: a device's model is on file (or none: null, 0
-// or below), and its state one of the editor's list (保外 0, 保内 1, 维保 2), which the
+// After an insert or change naming them: a device's model is on file (or none: null or
+// 0), and its state one of the editor's list (保外 0, 保内 1, 维保 2), which the
 // warranty lists and reminders go by; no editor sends another state.
 QString deviceModelAndState(const RowWrite &w)
 {
     if (w.names.contains(QStringLiteral("repairmodalid"), Qt::CaseInsensitive) &&
-        anyDevice(w, QStringLiteral("d.repairmodalid > 0 and not exists (select 1 from aa_repairmodal m where "
+        anyDevice(w, QStringLiteral("d.repairmodalid <> 0 and not exists (select 1 from aa_repairmodal m where "
                                     "m.repairmodalid = d.repairmodalid)")))
         return kNoModel;
     if (w.names.contains(QStringLiteral("devicestate"), Qt::CaseInsensitive) &&

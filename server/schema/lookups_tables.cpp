@@ -266,8 +266,8 @@ Rule accounts()
     return r;
 }
 
-// A settlement method's default account is one of the accounts (none: NULL, 0 or
-// below): the editor offers no other, and the cash bills paid by the method book to it.
+// A settlement method's default account is one of the accounts (none: NULL or 0):
+// the editor offers no other, and the cash bills paid by the method book to it.
 QString methodAfter(const vendrel::server::tables::RowWrite &w)
 {
     if (const QString why = textsFit(w); !why.isEmpty())

@@ -118,7 +118,7 @@ QString callStates(const RowWrite &w)
         return QString();
     const QString completed = QStringLiteral(
         "billstate <> 1 or customerid is null or not exists (select 1 from aa_company c where c.companyid = "
-        "oa_teldetail.customerid) or (teltypeid > 0 and not exists (select 1 from aa_teltype t where t.teltypeid = "
+        "oa_teldetail.customerid) or (teltypeid <> 0 and not exists (select 1 from aa_teltype t where t.teltypeid = "
         "oa_teldetail.teltypeid))");
     return countWhere(w, QStringLiteral("oa_teldetail"), completed) > 0 ? kCallNotCompleted : QString();
 }
@@ -179,17 +179,17 @@ QString momentAndTemplateHold(const RowWrite &w)
     return QString();
 }
 
-// Each type row of a rule names exactly one of a customer type and a provider type,
-// one on file (a type that is not counts as none), and belongs to a rule that exists.
+// Each type row of a rule names exactly one of a customer type and a provider type
+// (only null and 0 name none), one on file, and belongs to a rule that exists.
 QString oneTypePerRow(vendrel::db::Connection &db)
 {
     const qint64 bad =
         db.scalar(QStringLiteral("select count(*) from oa_smstacticsdetail d where "
-                                 "(coalesce(d.customertypeid, 0) > 0 and coalesce(d.providertypeid, 0) > 0) or "
-                                 "(coalesce(d.customertypeid, 0) <= 0 and coalesce(d.providertypeid, 0) <= 0) or "
-                                 "(d.customertypeid > 0 and not exists (select 1 from aa_customertype c "
+                                 "(coalesce(d.customertypeid, 0) <> 0 and coalesce(d.providertypeid, 0) <> 0) or "
+                                 "(coalesce(d.customertypeid, 0) = 0 and coalesce(d.providertypeid, 0) = 0) or "
+                                 "(d.customertypeid <> 0 and not exists (select 1 from aa_customertype c "
                                  "where c.customertypeid = d.customertypeid)) or "
-                                 "(d.providertypeid > 0 and not exists (select 1 from aa_providertype v "
+                                 "(d.providertypeid <> 0 and not exists (select 1 from aa_providertype v "
                                  "where v.providertypeid = d.providertypeid))"))
             .toLongLong();
     if (bad > 0)

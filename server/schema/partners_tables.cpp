@@ -114,15 +114,15 @@ QString bandsAfter(const RowWrite &w)
     });
 }
 
-// After an insert or change of brand rows: the brand and the category (none: NULL, 0
-// or below) are rows of the brand-type dialog's lists, which offer no other; a row
+// After an insert or change of brand rows: the brand and the category (none: NULL or
+// 0) are rows of the brand-type dialog's lists, which offer no other; a row
 // naming another is lost to the manufacturer's brands.
 QString brandTypesAfter(const RowWrite &w)
 {
     const QString why = inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
         return any(w, marks, part,
                    QStringLiteral("not exists (select 1 from aa_brand b where b.brandid = a.brandid) or "
-                                  "(a.repairtypeid > 0 and not exists (select 1 from aa_repairtype t where "
+                                  "(a.repairtypeid <> 0 and not exists (select 1 from aa_repairtype t where "
                                   "t.repairtypeid = a.repairtypeid))"))
                    ? QStringLiteral("x")
                    : QString();

@@ -201,7 +201,7 @@ void releaseSalesman(const RowWrite &w)
 }
 
 // A member's department and technician grade are rows of the editor's lists (none:
-// null, 0 or below); no editor sends another.
+// null or 0); no editor sends another.
 void departmentAndGradeOnFile(const RowWrite &w)
 {
     static const char *const kLists[][2] = {{"departmentid", "aa_department"}, {"dispatchgradeid", "aa_dispatchgrade"}};
@@ -210,7 +210,7 @@ void departmentAndGradeOnFile(const RowWrite &w)
             continue;
         const qint64 wrong =
             w.p.db
-                .scalar(QStringLiteral("select count(*) from aa_staff a where a.staffid in (%1) and a.%2 > 0 and not "
+                .scalar(QStringLiteral("select count(*) from aa_staff a where a.staffid in (%1) and a.%2 <> 0 and not "
                                        "exists (select 1 from %3 t where t.%2 = a.%2)")
                             .arg(marks(w.keys), QLatin1String(l[0]), QLatin1String(l[1])),
                         w.keys)

@@ -194,7 +194,8 @@ TEST_P(AssetTest, CatalogueSaveDrawsCodesAndKeepsTheCountsAndStampsTheServers)
 }
 
 // The editor's new asset names its counts as 0 and 0, as every new asset starts; an
-// asset written names a class, unit and brand on file, or none, and a value not below 0.
+// asset written names a class, unit and brand on file, or none (null or 0; an id below 0
+// is none on file), and a value not below 0.
 TEST_P(AssetTest, CatalogueWritesNameLookupsOnFileAndStartWithNoCounts)
 {
     const qint64 unit = acc().insert("insert into aa_unit (name) values ('台')", {}, "unitid");
@@ -215,6 +216,9 @@ TEST_P(AssetTest, CatalogueWritesNameLookupsOnFileAndStartWithNoCounts)
         {"an unknown class", editor + ",assetstypeid", "'投影仪'," + stamps + ",99999", "该类别不存在，请重新选择！"},
         {"an unknown unit", editor + ",assetsunitid", "'投影仪'," + stamps + ",99999", "该单位不存在，请重新选择！"},
         {"an unknown brand", editor + ",assetsbrandid", "'投影仪'," + stamps + ",99999", "该品牌不存在，请重新选择！"},
+        {"a class below 0", editor + ",assetstypeid", "'投影仪'," + stamps + ",-1", "该类别不存在，请重新选择！"},
+        {"a unit below 0", editor + ",assetsunitid", "'投影仪'," + stamps + ",-5", "该单位不存在，请重新选择！"},
+        {"a brand below 0", editor + ",assetsbrandid", "'投影仪'," + stamps + ",-5", "该品牌不存在，请重新选择！"},
         {"a value below 0", editor + ",value", "'投影仪'," + stamps + ",-0.01", "资产价值不能小于0！"},
     };
     int n = 0;
@@ -235,6 +239,8 @@ TEST_P(AssetTest, CatalogueWritesNameLookupsOnFileAndStartWithNoCounts)
         {"assetstypeid=99999", "该类别不存在，请重新选择！"},
         {"assetsunitid=99999", "该单位不存在，请重新选择！"},
         {"assetsbrandid=99999", "该品牌不存在，请重新选择！"},
+        {"assetstypeid=-5", "该类别不存在，请重新选择！"},
+        {"assetsbrandid=-1", "该品牌不存在，请重新选择！"},
         {"value=-1", "资产价值不能小于0！"},
         {"outstock=0", "保存失败！"},
     };

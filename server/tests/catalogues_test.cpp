@@ -485,8 +485,8 @@ TEST_P(CataloguesTest, PagesOfAConditionOnAJoinedTableAreSlicesOfTheWhole)
 
 // A machine type's brand and a model's brand and type name rows on file, as the
 // registration makes them on the fly and as the catalogue editors save them: a model
-// under a brand or type no row holds is refused and nothing is written; none (null or
-// 0) is no brand or type.
+// under a brand or type no row holds (an id below 0 among them) is refused and nothing
+// is written; none (null or 0) is no brand or type.
 TEST_P(CataloguesTest, AModelsBrandAndTypeAreRowsOnFile)
 {
     const qint64 brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
@@ -506,6 +506,10 @@ TEST_P(CataloguesTest, AModelsBrandAndTypeAreRowsOnFile)
          noType},
         {"aa_repairtype", "repairtypeid", "name,namecode,brandid", "'冰箱','BX'," + b, {}},
         {"aa_repairtype", "repairtypeid", "name,namecode,brandid", "'洗衣机','XYJ'," + gone, noBrand},
+        {"aa_repairmodal", "repairmodalid", "name,namecode,brandid", "'M6','M6',-5", noBrand},
+        {"aa_repairmodal", "repairmodalid", "name,namecode,brandid,repairtypeid", "'M7','M7'," + b + ",-1", noType},
+        {"aa_repairtype", "repairtypeid", "name,namecode,brandid", "'热水器','RSQ',-1", noBrand},
+        {"aa_repairtype", "repairtypeid", "name,namecode,brandid", "'电视','DS',0", {}},
     };
     const int lines = logLines();
     for (const auto &c : cases) {
@@ -586,6 +590,11 @@ TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
          "typeflag=-1", "业务类型错误，请重新选择！"},
         {"aa_service", "serviceid", "name,namecode,tablecode,typeflag,servicetypeid", "'清洗','QX','FW1',0,999",
          "'清洗','QX','FW1',0,0", "servicetypeid=999", "该类别不存在，请重新选择！"},
+        // An id below 0 names no row on file either.
+        {"aa_service", "serviceid", "name,namecode,tablecode,typeflag,servicetypeid", "'清洗','QX','FW1',0,-5",
+         "'清洗','QX','FW1',0,null", "servicetypeid=-1", "该类别不存在，请重新选择！"},
+        {"aa_installcontent", "installcontentid", "name,repairtypeid", "'挂机',-1", "'挂机',null", "repairtypeid=-5",
+         "该机器类别不存在，请重新选择！"},
     };
     const int lines = logLines();
     for (const Case &c : cases) {

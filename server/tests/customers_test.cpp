@@ -892,6 +892,7 @@ TEST_P(CustomersTest, ADeviceBelongsToACustomerOnFile)
         {QStringLiteral("shopid=%1").arg(shop), {}},
         {"shopid=NULL", {}},
         {"shopid=0", {}},
+        {"shopid=-5", noShop},
         {QStringLiteral("customerid=%1").arg(other), {}},
     };
     for (const Case &x : changes) {
@@ -941,6 +942,8 @@ TEST_P(CustomersTest, ADeviceNamesAModelOnFileAndAStateOfTheList)
     };
     const Case cases[] = {
         {"repairmodalid", "99999", noModel},
+        {"repairmodalid", "-5", noModel},
+        {"repairmodalid", "0", {}},
         {"repairmodalid", QString::number(model), {}},
         {"devicestate", "3", kSaveFailed, true},
         {"devicestate", "-1", kSaveFailed, true},
@@ -1000,6 +1003,11 @@ TEST_P(CustomersTest, ACompanyNamesWhatItsEditorOffers)
         {"chargetypeid=99999", "该结算方式不存在，请重新选择！"},
         {"invoiceid=99999", "该发票类别不存在，请重新选择！"},
         {"salesmanid=99999", "该业务员不存在，请重新选择！"},
+        // An id below 0 is no box's choice: refused as one not on file; 0 is none.
+        {"areaid=-5", "该区域不存在，请重新选择！"},
+        {"chargetypeid=-1", "该结算方式不存在，请重新选择！"},
+        {"salesmanid=-5", "该业务员不存在，请重新选择！"},
+        {"sourceid=0", ""},
         {QStringLiteral("salesmanid=%1").arg(left), "该业务员不存在，请重新选择！"},
         {"srate1=-0.5", "服务折扣不能小于0，请重新输入！"},
         {"srate2=-1", "销售折扣不能小于0，请重新输入！"},

@@ -193,11 +193,15 @@ TEST_P(LookupsTest, AMethodsDefaultAccountIsOnFile)
     const qint64 method =
         acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account}, "chargetypeid");
     const QString own = "chargetypeid=" + QString::number(method);
-    const Answer changed =
-        simple(AA_Update1, {"aa_chargetype", "chargeaccountid=" + gone, own, "chargetypeid<0", own, "0"});
-    EXPECT_EQ(changed.status, E_FAIL_);
-    EXPECT_EQ(changed.result.value(0), kSaveFailed);
-    EXPECT_EQ(logLines(), before + 2);
+    // An id below 0 is no account on file either.
+    for (const QString &wrong : {gone, QStringLiteral("-5")}) {
+        SCOPED_TRACE(wrong.toStdString());
+        const Answer changed =
+            simple(AA_Update1, {"aa_chargetype", "chargeaccountid=" + wrong, own, "chargetypeid<0", own, "0"});
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), kSaveFailed);
+    }
+    EXPECT_EQ(logLines(), before + 3);
     EXPECT_EQ(count("select chargeaccountid from aa_chargetype where " + own), account);
     // An account on file, and none, are saved.
     for (const QString &value : {QStringLiteral("NULL"), QStringLiteral("0"), QString::number(account)})
@@ -209,7 +213,7 @@ TEST_P(LookupsTest, AMethodsDefaultAccountIsOnFile)
                                   "'转账','ZZ'," + QString::number(account), "name='转账'", "方式", "chargetypeid"})
                   .status,
               S_OK_);
-    EXPECT_EQ(logLines(), before + 2);
+    EXPECT_EQ(logLines(), before + 3);
 }
 
 // A row still named by another table is not deleted, alone or by 全部删除: the whole

@@ -252,11 +252,13 @@ TEST_P(PartnersTest, ManufacturerSavedWithBrandsAndContacts)
     EXPECT_EQ(count("select count(*) from aa_company"), companies);
     EXPECT_EQ(count("select count(*) from aa_brandtype"), 2);
 
-    // A brand or a category not on file (the dialog offers none): the save's text, one
-    // log line each, nothing of the save stays; a brand row changed to one is refused too.
+    // A brand or a category not on file (the dialog offers none; a category below 0 is
+    // none on file either): the save's text, one log line each, nothing of the save
+    // stays; a brand row changed to one is refused too.
     const int lines = int(fx->errorLogLines().size());
     for (const QString &row :
-         {QStringLiteral("%1,null").arg(gree + 100), QStringLiteral("%1,%2").arg(gree).arg(aircon + 100)}) {
+         {QStringLiteral("%1,null").arg(gree + 100), QStringLiteral("%1,%2").arg(gree).arg(aircon + 100),
+          QStringLiteral("%1,-5").arg(gree)}) {
         bad.brandInserts = {"brandid,repairtypeid", row, "brandtypeid=0", "", "brandtypeid"};
         a = save(bad);
         EXPECT_NE(a.status, S_OK_) << row.toStdString();
@@ -270,7 +272,7 @@ TEST_P(PartnersTest, ManufacturerSavedWithBrandsAndContacts)
                                   brandRow, "0"})
                   .status,
               S_OK_);
-    EXPECT_EQ(int(fx->errorLogLines().size()), lines + 3);
+    EXPECT_EQ(int(fx->errorLogLines().size()), lines + 4);
     EXPECT_EQ(count("select count(*) from aa_brandtype where brandid=?", {gree}), 2);
 
     ASSERT_EQ(simple(AA_Delete1, {"aa_company", QStringLiteral("companyid=%1").arg(id)}).status, S_OK_) << log().toStdString();
@@ -374,8 +376,9 @@ TEST_P(PartnersTest, BrandSearchListsACompanyOnceAndFlagsAreZeroOrOne)
               S_OK_);
 }
 
-// A company's customer or manufacturer class is one on file (or none): the class
-// updates of the lists and the record save refuse one that is not, nothing written.
+// A company's customer or manufacturer class is one on file (or none: null or 0, as the
+// class updates send the picker's root): the class updates of the lists and the record
+// save refuse one that is not, an id below 0 too, nothing written.
 TEST_P(PartnersTest, ACompanyClassIsOneOnFile)
 {
     const qint64 customer = company("K1", "customer"), maker = company("C1");
@@ -393,10 +396,12 @@ TEST_P(PartnersTest, ACompanyClassIsOneOnFile)
     const Case cases[] = {
         {QStringLiteral("customertypeid=%1").arg(ctype), customer, true},
         {"customertypeid=null", customer, true},
-        {"customertypeid=-1", customer, true},
+        {"customertypeid=0", customer, true},
+        {"customertypeid=-1", customer, false},
         {QStringLiteral("customertypeid=%1").arg(ctype + 1000), customer, false},
         {QStringLiteral("providertypeid=%1").arg(ptype), maker, true},
         {QStringLiteral("providertypeid=%1").arg(ptype + 1000), maker, false},
+        {"providertypeid=-5", maker, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.toStdString());

@@ -215,6 +215,10 @@ TEST_P(StaffTest, AMemberNamesADepartmentAndAGradeOnFile)
         {"departmentid", QString::number(department), true},
         {"dispatchgradeid", QString::number(grade), true},
         {"departmentid", "0", true},
+        // An id below 0 is none of the lists' rows either.
+        {"departmentid", "-5", false},
+        {"dispatchgradeid", "-1", false},
+        {"dispatchgradeid", "null", true},
     };
     int n = 0;
     for (const Case &c : cases) {

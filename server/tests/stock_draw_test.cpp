@@ -67,7 +67,7 @@ protected:
         const std::pair<const char *, qint64> optional[] = {
             {"outstoreid", out}, {"instoreid", in}, {"salesmanid", salesman}};
         for (const auto &[col, id] : optional)
-            if (id > 0) {
+            if (id != 0) {
                 cols += QLatin1Char(',') + QString::fromLatin1(col);
                 vals += QStringLiteral(",%1").arg(id);
             }
@@ -290,6 +290,7 @@ TEST_P(StockDrawTest, EachKindTakesItsStoreClassesAndASalesman)
         {"draw into a company store", 0, companyGood, companyGood, salesman, "入库仓库【公司仓】不是员工良品仓库！"},
         {"return into a waste store", 1, staffGood, companyWaste, salesman, "入库仓库【废品仓】不是公司良品仓库！"},
         {"waste with an out store", 2, companyGood, companyWaste, salesman, "退废品单不能有出库仓库！"},
+        {"waste with an out store below 0", 2, -5, companyWaste, salesman, "退废品单不能有出库仓库！"},
         {"waste into a staff waste store", 2, 0, staffWaste, salesman, "入库仓库【员工废品仓】不是公司废品仓库！"},
         {"waste into a good-goods store", 2, 0, companyGood, salesman, "入库仓库【公司仓】不是公司废品仓库！"},
         {"an unknown kind", 3, companyGood, staffGood, salesman, "单据类型错误！"},
