@@ -165,13 +165,18 @@ const Registrar attendanceQueries({
      .columns = {"checkingin_absenceid", "name", "amount", "remark"}},
     // Attendance rows, for the holders of the rights of the lists showing them (the
     // sign-in window's today list, the approval list and the two reports): a the row,
-    // b its staff member, c the absence type, e the reviewer.
+    // b its staff member, c the absence type, e the reviewer. The sign-in window shows
+    // the server's day only: an operator who holds none of the other lists' rights reads
+    // that day's rows, whatever his condition asks.
     {.number = 122,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, c.name as by_absence, e.name as by_emp, "
                "round(a.lateamount1 + a.lateamount2 + a.absenceamount, 2) as by_totalamount",
      .from = "oa_checkingindetail a left join aa_staff b on b.staffid = a.staffid "
              "left join oa_checkingin_absence c on c.checkingin_absenceid = a.absenceid "
              "left join aa_staff e on e.staffid = a.empid",
+     .scopes = {{vendrel::server::queries::ScopeKind::Operators,
+                 "a.billdate >= {today} and a.billdate < {tomorrow}",
+                 {"2400302", "2400402", "2401702"}}},
      .aliases = {{"a", "oa_checkingindetail"}, {"b", "aa_staff"}, {"c", "oa_checkingin_absence"}},
      .orderBy = "a.billdate, a.staffid, a.checkingindetailid",
      .columns = {"checkingindetailid", "billdate", "staffid", "starttime", "endtime", "lateamount1", "lateamount2",

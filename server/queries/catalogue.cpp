@@ -6,6 +6,7 @@
 #include "server/queries/countcache.h"
 #include "server/queries/report_figures.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -120,9 +121,22 @@ bool Viewer::has(ScopeKind k) const
 
 namespace {
 
+// The server's day of the call (the time in force on the thread, else the clock's)
+// plus days, as a quoted 'yyyy-mm-dd' literal.
+QString serversDay(int days)
+{
+    const QDateTime now = gate::ScopedNow::current();
+    const QDate day = (now.isValid() ? now : QDateTime::currentDateTime()).date().addDays(days);
+    return QLatin1Char('\'') + day.toString(Qt::ISODate) + QLatin1Char('\'');
+}
+
 QString withOperator(QString condition, qint64 operatorId)
 {
     condition.replace(QStringLiteral("{op}"), QString::number(operatorId > 0 ? operatorId : -1));
+    if (condition.contains(QLatin1Char('{'))) {
+        condition.replace(QStringLiteral("{today}"), serversDay(0));
+        condition.replace(QStringLiteral("{tomorrow}"), serversDay(1));
+    }
     return condition;
 }
 

@@ -61,7 +61,10 @@ enum class ScopeKind {
     Operators,     // every operator but administrators (his own part of a list, unless a right lifts it)
 };
 // One scope of an entry: its kind and the condition it adds, over the entry's aliases,
-// with "{op}" standing for the operator's id. An operator holding one of liftedBy's
+// with "{op}" standing for the operator's id, and "{today}" and "{tomorrow}" for the
+// server's day of the call and the day after as 'yyyy-mm-dd' (a day's rows of a
+// date-time column: "a.billdate >= {today} and a.billdate < {tomorrow}"; so also in
+// operatorWhere and nonAdministratorWhere). An operator holding one of liftedBy's
 // right codes is not put under it (the next scope that applies, if any, is taken).
 // The entry's scope lifts widen it unless takesLifts is false (a technician's own work
 // stays his own on the audit desk too).

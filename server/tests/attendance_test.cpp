@@ -720,6 +720,7 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
         const char *paged;
         QStringList codes;
         bool administrator, served;
+        int rows = 1;
     } cases[] = {
         {127, "0", {}, false, false},
         {127, "0", {"2401803", "2401804", "2401502"}, false, false},
@@ -734,7 +735,8 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
         // the two reports (they went to any operator, their deductions and remarks with them).
         {122, "1", {}, false, false},
         {122, "1", {"2401802", "2400303", "2400305"}, false, false},
-        {122, "1", {"2400202"}, false, true},
+        // The sign-in right alone reads the server's day only (the row is of November).
+        {122, "1", {"2400202"}, false, true, 0},
         {122, "1", {"2400302"}, false, true},
         {122, "1", {"2400402"}, false, true},
         {122, "1", {"2401702"}, false, true},
@@ -750,7 +752,7 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
         EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
         if (c.served) {
             ASSERT_EQ(a.status, S_OK_);
-            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+            EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
         } else {
             EXPECT_EQ(a.status, E_FAIL_);
             ASSERT_FALSE(a.result.isEmpty());
@@ -758,6 +760,59 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
             EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
         }
     }
+}
+
+// The sign-in window lists the day's attendance: an operator who holds its right alone
+// reads the rows of the server's day of the call, whatever his condition names, paged or
+// not, and the next day that day's; the rights of the approval list and the two reports
+// open every day's rows, as they do to administrators.
+TEST_P(AttendanceTest, TheSignInRightAloneReadsTheServersDayOfAttendance)
+{
+    const qint64 staff = attendee("甲");
+    for (int d = 15; d <= 17; ++d)
+        acc().exec("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 0)",
+                   {QDateTime(QDate(2026, 12, d), QTime(0, 0)), staff});
+    const auto days = [&](const char *paged, const QString &condition) {
+        const Answer a = simple(AA_Query, {paged, "0", "122", "1", condition});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "billdate").toDateTime().date().toString(Qt::ISODate);
+        if (QString::fromLatin1(paged) == "1")
+            EXPECT_EQ(a.result.value(1).toLongLong(), out.size()) << "the record count";
+        return out;
+    };
+    const QString all = QStringLiteral(" a.staffid=%1").arg(staff);
+    const QString before = all + " and a.billdate < '2026-12-16'";
+    const QStringList every{"2026-12-15", "2026-12-16", "2026-12-17"};
+    const struct {
+        QStringList codes;
+        bool administrator;
+        QString condition;
+        QStringList seen;
+    } cases[] = {
+        {{"2400202"}, false, all, {"2026-12-16"}},
+        {{"2400202"}, false, before, {}},
+        {{"2400202"}, false, "", {"2026-12-16"}},
+        {{"2400202", "2400302"}, false, all, every},
+        {{"2400202", "2400402"}, false, all, every},
+        {{"2401702"}, false, all, every},
+        {{"2400202"}, true, all, every},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        actAs(operatorWith(c.codes), c.administrator);
+        EXPECT_EQ(days("0", c.condition), c.seen);
+        EXPECT_EQ(days("1", c.condition), c.seen);
+    }
+    // The next day, nothing written meanwhile: the day's row, and its count, are the next day's.
+    actAs(operatorWith({"2400202"}));
+    EXPECT_EQ(days("1", all), QStringList{"2026-12-16"});
+    at(kWednesday.addDays(1), QTime(8, 0));
+    EXPECT_EQ(days("1", all), QStringList{"2026-12-17"});
+    EXPECT_EQ(days("0", all), QStringList{"2026-12-17"});
 }
 
 // A condition sent to an open list reads the salary rows or the commission and reward
