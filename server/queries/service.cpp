@@ -233,8 +233,9 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
                  {QStringLiteral("e"), QString::fromLatin1(table)},
                  {QStringLiteral("f"), QStringLiteral("aa_company")},
                  {QStringLiteral("b"), QStringLiteral("aa_worktype")}};
-    e.orderBy = QStringLiteral("a.workdetailid");
-    e.paged = false;
+    // Pages by work order (the batch dialogs' lists of open work orders); an order's
+    // work orders and one work order are read whole.
+    e.sortKey = QStringLiteral("a.workdetailid");
     e.columns = {"workdetailid", "billcode", "billdate", "billstate", "billtype", "referbillid", "worktypeid",
                  "remark", "checktrouble", "repairmeasure", "printqty", "pauseflag", "pausedate", "restartdate",
                  "pause", "pauseqty", "pausehours", "enddate", "by_billstate", "by_billtype", "by_worktype",
