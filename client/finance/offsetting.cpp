@@ -192,6 +192,10 @@ public:
 
     void addRows(int side)
     {
+        // The button's key and the side's Ctrl+N leave the focus in a box: a partner typed and
+        // not picked is settled first, never taken for the partner whose items are listed.
+        if (!settlePickers(this))
+            return;
         if (m_company->chosenId() <= 0) {
             ShowMessage(this, QStringLiteral("请先选择往来单位！"));
             m_company->setFocus();
@@ -347,6 +351,10 @@ public:
 
     bool save(bool audit)
     {
+        // A name typed and not picked (保存新增's key leaves the focus in the box) is settled
+        // first, never sent as no partner, account or salesman while the box shows it.
+        if (!settlePickers(this))
+            return false;
         QWidget *focus = nullptr;
         if (const QString why = refusal(&focus); !why.isEmpty()) {
             ShowMessage(this, why);

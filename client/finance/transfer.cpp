@@ -151,6 +151,10 @@ public:
 
     bool save(bool audit)
     {
+        // A name typed and not picked (保存新增's key leaves the focus in the box) is settled
+        // first, never sent as no account or salesman while the box shows it.
+        if (!frames::settlePickers(this))
+            return false;
         const Transfer t{.outAccount = m_out->chosenId(),
                          .inAccount = m_in->chosenId(),
                          .chargetype = m_method->chosenId(),

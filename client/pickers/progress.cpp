@@ -133,6 +133,10 @@ protected:
 private:
     void confirm()
     {
+        // 确定's key leaves the focus in the box: a progress typed and not picked is settled
+        // first, never taken for the one the order shows.
+        if (!settlePickers(this))
+            return;
         if (m_plan->chosenId() == 0) {
             ShowMessage(this, kPlanEmpty);
             m_plan->setFocus();

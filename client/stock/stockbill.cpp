@@ -62,6 +62,10 @@ QWidget *barcodeFrame(BillForm &form) { return form.findChild<QWidget *>(kBarcod
 // chosen): shown, with the focus on the field it names.
 bool mayPick(BillForm &form, const RowSources &s)
 {
+    // 新增明细's key (Ctrl+N) leaves the focus in a box: a store typed and not picked is settled
+    // first, as leaving the box settles it, never refused while the box shows its name.
+    if (!frames::settlePickers(&form))
+        return false;
     if (!s.beforePick)
         return true;
     QString field;

@@ -524,6 +524,36 @@ TEST_P(CashForms, TheRowsPopupsOfAnOffsettingTakeTheirRowsFromThePicker)
     }
 }
 
+// 新增明细 and 保存新增 of the offsetting and 保存新增 of the transfer (their keys leave the
+// focus in the box) settle a name typed and not picked as leaving the box does: the box
+// emptied and the action refused there, no items listed and nothing written.
+TEST_P(CashForms, TheOffsettingAndTheTransferSettleATypedNameBeforeReadingIt)
+{
+    const qint64 k = partner("K9");
+    item(k, 0, 300);
+    account();
+    const struct {
+        const char *form, *box, *typed, *button, *message;
+    } cases[] = {
+        {"TForm_AC_Counteract_hedging", "BoxCompany", "K9", "SpeedButton1", "请先选择往来单位！"},
+        {"TForm_AC_Counteract_hedging", "BoxCompany", "K9", "BitBtn1", "往来单位不能为空，请重新选择！"},
+        {"TForm_AC_Bankmove", "BoxOutChargeaccount", "现金", "BitBtn1", "付款账户不能为空，请重新选择！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.button);
+        auto f = open<QDialog>(c.form);
+        ASSERT_TRUE(f);
+        auto *box = f->findChild<PickerCombo *>(c.box);
+        typeUnpicked(box, QString::fromUtf8(c.typed));
+        h.clear();
+        press(f.get(), c.button);
+        EXPECT_EQ(h.texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(box->currentText(), QString()) << "a name shown with no choice";
+        EXPECT_TRUE(focusIn(f.get(), box));
+    }
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+}
+
 // Enter in each field moves the focus to the one given.
 void expectEnterChain(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> steps)
 {

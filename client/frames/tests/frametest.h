@@ -9,6 +9,7 @@
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
@@ -142,6 +143,19 @@ inline void typeInCell(DataGrid &grid, int row, const QString &field, const QStr
     ASSERT_NE(line, nullptr) << editor->metaObject()->className();
     line->selectAll();
     line->insert(text);
+}
+
+// A name typed over a picker's text and not picked, the focus left in the box (as a
+// button's key, a shortcut or a button that takes no focus leaves it): the box shows the
+// name and holds no choice.
+inline void typeUnpicked(PickerCombo *box, const QString &text)
+{
+    ASSERT_NE(box, nullptr);
+    QApplication::setActiveWindow(box->window());
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    box->lineEdit()->insert(text);
+    ASSERT_EQ(box->chosenId(), 0) << box->objectName().toStdString();
 }
 
 // One column of a row set, in row order.

@@ -151,6 +151,10 @@ void handle(FrameWindow &w)
         ShowMessage(&w, kNoRight);
         return;
     }
+    // 处理完成's key leaves the focus in the box: a result typed and not picked is settled
+    // first, never sent as no result while the box shows it.
+    if (!frames::settlePickers(&w))
+        return;
     auto *advice = w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     auto *result = w.findChild<frames::PickerCombo *>(QStringLiteral("ComboBox2"));
     const QString text = advice ? advice->toPlainText() : QString();

@@ -3,7 +3,8 @@
 // rules of the test standing in for the order areas': only what changed is sent (the
 // remark alone, the progress alone, nothing at all), an empty progress is refused,
 // delivery orders go through the bill save of family 4 with the step run after it,
-// a refusal keeps the desk's row and the dialog, and a success writes the desk's row.
+// a refusal keeps the desk's row and the dialog, a name typed and not picked is settled
+// before 确定 reads the box, and a success writes the desk's row.
 #include "client/common/detaillists.h"
 #include "client/common/rowset.h"
 #include "client/frames/pickers.h"
@@ -136,6 +137,16 @@ TEST_P(ProgressDialogTest, EmptyProgressAndRefusalsKeepTheDialogAndTheRow)
     press(d.get(), "BitBtn1");
     EXPECT_EQ(h.last(), "服务进度不能为空，请重新选择！");
     EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(seen().isEmpty());
+
+    // A progress typed over the order's and not picked, 确定's key leaving the focus in the
+    // box: settled as leaving the box settles it, emptied and refused, nothing sent.
+    plan(d.get())->setChosen(3, "待上门");
+    typeUnpicked(plan(d.get()), "已上门");
+    h.clear();
+    press(d.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"服务进度不能为空，请重新选择！"});
+    EXPECT_EQ(plan(d.get())->currentText(), QString());
     EXPECT_TRUE(seen().isEmpty());
 
     plan(d.get())->setChosen(3, "待上门");

@@ -159,6 +159,10 @@ public:
 
     bool saveHeader()
     {
+        // 保存's key leaves the focus in the box: a name typed and not picked is settled first,
+        // never sent as no department or salesman while the list's row takes the typed name.
+        if (!frames::settlePickers(this))
+            return false;
         const HeaderValues now = current();
         if (const auto refusal = checkHeader(now)) {
             ShowMessage(this, refusal->message);

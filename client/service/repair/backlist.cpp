@@ -17,6 +17,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/service/repair/backbills.h"
 #include "client/session/appsrvdisp.h"
@@ -85,6 +86,10 @@ public:
     // SaveBill: true when written (or nothing to write).
     bool saveBill()
     {
+        // 保存's key leaves the focus in the box: a name typed and not picked is settled first,
+        // never sent as no carrier, department or salesman while the box shows it.
+        if (!frames::settlePickers(this))
+            return false;
         const BackHeader h = m_panel->header();
         if (const std::optional<HeaderFault> f = headerFault(h, backTexts(m_billtype))) {
             ShowMessage(this, f->message);

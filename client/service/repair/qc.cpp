@@ -193,6 +193,10 @@ protected:
 private:
     void confirm()
     {
+        // 确定's key leaves the focus in the box: a QC inspector typed and not picked is settled
+        // first, as leaving the box settles it.
+        if (!frames::settlePickers(this))
+            return;
         const QString opinion = m_opinion->toPlainText();
         const QString why = qcCheck(m_qc->chosenId(), opinion, true);
         if (!why.isEmpty()) {

@@ -988,6 +988,11 @@ private:
     // Whether an order of the serial number is still open, and the clerk goes on anyway.
     bool saveRegistration()
     {
+        // 保存's key leaves the focus in a box: a customer, shop or catalogue entry typed and not
+        // picked is settled first (offered as a new one where the box offers it), never sent
+        // as none; a box whose offer ends without a choice stops the save there.
+        if (!frames::settlePickers(this))
+            return false;
         const RegistrationHeader h = header();
         QString focus;
         QString refused = checkHeader(h, &focus);

@@ -85,6 +85,41 @@ TEST_P(WasteForms, PickerTakesTheWholeStockAndTheAuditBooksTheReceivable)
         12);
 }
 
+// 新增明细's key (Ctrl+N) leaves the focus in the box: a store typed and not picked is
+// settled as leaving the box settles it before the goods picker is asked for, in the
+// write-off, the scrap bill and the transfer alike: the box emptied and focused, the
+// store asked for, no picker run.
+TEST_P(WasteForms, AddingRowsSettlesATypedStoreFirst)
+{
+    seed();
+    store("良品仓", 0);
+    OtherAreas areas;
+    areas.picked = {line(compressor, 3, 4)};
+    const struct {
+        const char *form, *field, *typed, *message;
+    } cases[] = {
+        {"TForm_ST_Wastemanage", "storeid", "废品仓", "请先选择废品仓库！"},
+        {"TForm_ST_Disrecondition", "outstoreid", "良品仓", "请先选择良品仓库！"},
+        {"TForm_ST_Allot", "outstoreid", "良品仓", "请先选择调出仓库！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto entry = open<BillForm>(c.form);
+        ASSERT_TRUE(entry);
+        if (entry->picker("providerid"))
+            entry->setChosen("providerid", maker, "美的");
+        PickerCombo *box = entry->picker(c.field);
+        frametest::typeUnpicked(box, QString::fromUtf8(c.typed));
+        h.clear();
+        trigger(entry.get(), "addRows");
+        EXPECT_EQ(h.texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(box->currentText(), QString()) << "a name shown with no choice";
+        EXPECT_EQ(entry->focusWidget(), entry->control(c.field));
+        EXPECT_EQ(areas.pickerRuns, 0);
+        EXPECT_TRUE(entry->detail().rows().isEmpty());
+    }
+}
+
 // The save checks in their order, each with its box focused; nothing reaches the server.
 TEST_P(WasteForms, SaveNamesWhatIsMissing)
 {

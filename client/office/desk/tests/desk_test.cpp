@@ -287,6 +287,17 @@ TEST_P(DeskForms, HandlingMovesTheJobToApprovalAndApprovalEndsIt)
     advice->setPlainText(QStringLiteral("换'压缩机"));
     auto *box = handling->findChild<vendrel::client::frames::PickerCombo *>(QStringLiteral("ComboBox2"));
     ASSERT_NE(box, nullptr);
+    // A result typed and not picked (处理完成's key leaves the focus in the box) is settled
+    // as leaving the box settles it before the question: answered No, the job stays where
+    // it was and the box holds no name it does not hold as a choice.
+    frametest::typeUnpicked(box, QStringLiteral("已解"));
+    h.clear();
+    h.answers.push_back(QMessageBox::No);
+    trigger(handling.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.shown.size(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(box->currentText(), QString());
+    EXPECT_EQ(count("select billstate from oa_jobdetail where jobdetailid = ?", {id}), 0);
+
     box->setChosen(result, QStringLiteral("已解决"));
     h.clear();
     h.answers.push_back(QMessageBox::Yes);

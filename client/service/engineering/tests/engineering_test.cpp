@@ -1667,6 +1667,32 @@ TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
     EXPECT_EQ(remark(), QStringLiteral("别处改"));
 }
 
+// 保存's key leaves the focus in the box: a salesman typed over the order's and not picked
+// is settled as leaving the box settles it, so that the order and the desk's row both go
+// without him; the row never shows the typed name over an order of no salesman.
+TEST_P(ConstructionDeskTest, HeaderEditSettlesATypedNameBeforeItsSave)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    server->exec("update ep_engineering set salesmanid = ? where engineeringid = ?", {salesman, id});
+    auto d = desk();
+    ASSERT_TRUE(d);
+    ASSERT_GE(d->rows().fieldIndex(u"by_salesman"), 0);
+    ASSERT_EQ(d->rows().fieldValue(u"by_salesman").toString(), QStringLiteral("业务甲"));
+    bool saved = false;
+    h.drivers.push_back([&](QDialog *dlg) {
+        auto *box = dlg->findChild<frames::PickerCombo *>(QStringLiteral("BoxSalesman"));
+        EXPECT_EQ(box->chosenId(), salesman);
+        frametest::typeUnpicked(box, QStringLiteral("业务乙"));
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        saved = dlg->property("Saved").toBool();
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N9"));
+    EXPECT_TRUE(saved) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select salesmanid from ep_engineering where engineeringid = ?", {id}).toLongLong(), 0);
+    EXPECT_EQ(d->rows().fieldValue(u"by_salesman").toString(), QString());
+}
+
 // A customer picked in the header edit shows his balance under 客户欠款, and his phone
 // with the mobile after a comma.
 TEST_P(ConstructionDeskTest, HeaderEditPickShowsTheCustomersBalance)

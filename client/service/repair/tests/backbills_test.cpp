@@ -653,6 +653,25 @@ TEST_P(BackForms, TheBillsListAndItsEditor)
     EXPECT_EQ(count("select departmentid from rp_back where billcode = 'T1'"), 0);
     EXPECT_EQ(d->rows().fieldValue(u"billcode").toString(), "T1") << "the list stays on the edited bill";
     EXPECT_EQ(d->rows().fieldValue(u"remark").toString(), "改");
+
+    // A department typed over the bill's and not picked, 保存's key leaving the focus in the
+    // box: settled as leaving the box settles it, the box emptied as the bill goes without
+    // one, never saved so while it shows the typed name.
+    server->exec("update rp_back set departmentid = ? where billcode = 'T1'", {department});
+    QString shown = QStringLiteral("<not saved>");
+    h.drivers.push_back([&shown](QDialog *e) {
+        auto *box = e->findChild<PickerCombo *>("BoxDepartment");
+        EXPECT_EQ(box->currentText(), "一部");
+        typeUnpicked(box, "二部");
+        press(e, "BitBtn1");
+        if (e->property("saved").toBool())
+            shown = box->currentText();
+        return e->result();
+    });
+    trigger(d.get(), "N1");
+    EXPECT_EQ(shown, QString());
+    EXPECT_EQ(calls.lastRequest(AA_Update1).value(1), "departmentid=0");
+    EXPECT_EQ(count("select departmentid from rp_back where billcode = 'T1'"), 0);
 }
 
 // The bills list's top bar by the keyboard: Enter leads from the period to the search

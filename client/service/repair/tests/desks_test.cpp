@@ -395,8 +395,9 @@ TEST_P(RepairDesks, CancellingAnOrderNeedsYesAndAReason)
     EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {a}), 3);
 }
 
-// 质检驳回: the person first, then the opinion; a refusal of the server keeps the dialog
-// open with what was typed; a success appends the opinion and takes the row off the desk.
+// 质检驳回: the person first (a name typed and not picked is none), then the opinion; a
+// refusal of the server keeps the dialog open with what was typed; a success appends the opinion and takes the row off
+// the desk.
 TEST_P(RepairDesks, RejectingAQualityCheck)
 {
     const qint64 person = qcPerson();
@@ -407,7 +408,15 @@ TEST_P(RepairDesks, RejectingAQualityCheck)
     h.drivers.push_back([&](QDialog *r) {
         press(r, "BitBtn1");
         EXPECT_EQ(h.last(), "请选择质检员！");
-        r->findChild<PickerCombo *>("BoxSalesman")->setChosen(person, "质检甲");
+        // A name typed and not picked (确定's key leaves the focus in the box) is settled as
+        // leaving the box settles it: emptied, never refused while the box shows it.
+        auto *qc = r->findChild<PickerCombo *>("BoxSalesman");
+        typeUnpicked(qc, "质检乙");
+        h.clear();
+        press(r, "BitBtn1");
+        EXPECT_EQ(h.texts(), QStringList{"请选择质检员！"});
+        EXPECT_EQ(qc->currentText(), QString());
+        qc->setChosen(person, "质检甲");
         press(r, "BitBtn1");
         EXPECT_EQ(h.last(), "质检意见不能为空！");
         auto *memo = r->findChild<QPlainTextEdit *>("Memo1");

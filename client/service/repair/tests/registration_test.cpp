@@ -438,6 +438,33 @@ TEST_P(RegistrationLive, AChoiceGoneMeanwhileIsShownByItsCaption)
     }
 }
 
+// 保存's key leaves the focus in a box: a name typed and not picked is settled first, as
+// leaving the box settles it. A customer not on file is offered as a new one, and No stops
+// the save there, the box emptied and focused; a brand not on file is offered too, and Yes
+// saves the order with the brand just made.
+TEST_P(RegistrationLive, SaveSettlesATypedNameAndOffersItAsANewOne)
+{
+    fillStandard("SN-T1");
+    auto *customerBox = child<PickerCombo>("BoxCustomer");
+    frametest::typeUnpicked(customerBox, "赵六");
+    h.answers = {QMessageBox::No};
+    save();
+    EXPECT_EQ(h.texts(), QStringList{"该客户资料不存在，是否新增？"});
+    EXPECT_EQ(customerBox->currentText(), QString());
+    EXPECT_TRUE(frametest::focusIn(form.get(), customerBox));
+    EXPECT_EQ(orders(), 0);
+
+    hold("BoxCustomer", customer, "王五家电");
+    frametest::typeUnpicked(child<PickerCombo>("BoxBrand"), "格力");
+    h.clear();
+    h.answers = {QMessageBox::Yes};
+    save();
+    EXPECT_EQ(h.texts(), (QStringList{"该机器品牌不存在，是否新增？", "保存成功！"}));
+    const qint64 made = server->scalar("select brandid from aa_brand where name = '格力'").toLongLong();
+    EXPECT_NE(made, 0);
+    EXPECT_EQ(server->scalar("select brandid from rp_repair where sn1 = 'SN-T1'").toLongLong(), made);
+}
+
 TEST_P(RegistrationLive, OpenOrderOfTheSerialIsAskedAboutByState)
 {
     const std::pair<int, bool> states[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {20, false}};

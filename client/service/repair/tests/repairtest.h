@@ -24,6 +24,7 @@ using frametest::press;
 using frametest::tick;
 using frametest::trigger;
 using frametest::type;
+using frametest::typeUnpicked;
 using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 
