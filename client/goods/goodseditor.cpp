@@ -801,6 +801,10 @@ void GoodsEditor::chooseClass()
 
 void GoodsEditor::chooseModel()
 {
+    // The label takes no focus: a brand typed and not picked is settled first (offered as a
+    // new one), never left out of the models' filter.
+    if (!frames::settlePickers(this))
+        return;
     auto *brand = findChild<PickerCombo *>(QStringLiteral("BoxBand"));
     const std::unique_ptr<QWidget> chooser = frames::runRegisteredForm(
         this, QStringLiteral("TForm_AA_RepairGoodsModal_Select1"),

@@ -476,8 +476,8 @@ TEST_P(GoodsEditorTest, NamesTypedIntoALookupAreAddedOnTheFly)
 }
 
 // The "..." beside the class picks a class in the class tree; the model's label opens
-// the machine models filtered by the brand shown, and their pick brings the model and
-// its brand.
+// the machine models filtered by the brand shown (a brand typed and not picked settled
+// first), and their pick brings the model and its brand.
 TEST_P(GoodsEditorTest, ClassTreeAndMachineModelsFillTheirBoxes)
 {
     server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('冰箱', 'BX', 'L1', '001', -1)");
@@ -526,14 +526,26 @@ TEST_P(GoodsEditorTest, ClassTreeAndMachineModelsFillTheirBoxes)
     h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
     box(e.get(), "BoxBand")->setChosen(haier, "海尔");
     press(e.get(), "Panel_HintRepairmodal");
-    FormRegistry::unregisterForm("TForm_AA_RepairGoodsModal_Select1");
-    if (previous)
-        FormRegistry::registerForm("TForm_AA_RepairGoodsModal_Select1", previous);
     EXPECT_EQ(filters.value("FilterRepairTypeId").toLongLong(), 0);
     EXPECT_EQ(filters.value("FilterBrandId").toLongLong(), haier);
     EXPECT_EQ(frametest::text(e.get(), "Edit4"), "KFR-35GW");
     EXPECT_EQ(box(e.get(), "BoxBand")->chosenId(), gree);
     EXPECT_EQ(box(e.get(), "BoxBand")->currentText(), "格力");
+
+    // The label takes no focus, which stays in the brand box: a brand typed there and not
+    // picked is offered as a new one first, and the models are those of the brand added.
+    frametest::typeUnpicked(box(e.get(), "BoxBand"), "美的");
+    h.clear();
+    h.answers = {QMessageBox::Yes};
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    press(e.get(), "Panel_HintRepairmodal");
+    FormRegistry::unregisterForm("TForm_AA_RepairGoodsModal_Select1");
+    if (previous)
+        FormRegistry::registerForm("TForm_AA_RepairGoodsModal_Select1", previous);
+    EXPECT_EQ(h.texts().value(0), "该品牌不存在，是否新增？");
+    const qint64 midea = count("select brandid from aa_brand where name='美的'");
+    EXPECT_NE(midea, 0);
+    EXPECT_EQ(filters.value("FilterBrandId").toLongLong(), midea);
 }
 
 // 前一记录 and 后一记录 step through the list's rows, the last row loaded again at the

@@ -814,6 +814,10 @@ void RepairLookups::pickAddress()
 
 void RepairLookups::pickModel()
 {
+    // The link panels take no focus: a brand or machine type typed and not picked is settled
+    // first (offered as a new one), never left out of the list's filter.
+    if (!frames::settlePickers(m_host))
+        return;
     const HeldIds ids = heldIds();
     const std::unique_ptr<QWidget> p = frames::runRegisteredForm(
         m_host, QStringLiteral("TForm_AA_RepairGoodsModal_Select1"),
@@ -849,6 +853,8 @@ void RepairLookups::pickFaceOrAffix(TextBox t)
 
 void RepairLookups::pickTroubles()
 {
+    if (!frames::settlePickers(m_host)) // a machine type typed and not picked, as for the models
+        return;
     const std::unique_ptr<QWidget> p = frames::runRegisteredForm(
         m_host, QStringLiteral("TForm_AA_Trouble_Select1"),
         {{QStringLiteral("FilterRepairTypeId"), held(LookupBox::RepairType)}}, QStringLiteral("选择故障与措施"));

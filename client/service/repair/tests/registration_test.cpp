@@ -465,6 +465,62 @@ TEST_P(RegistrationLive, SaveSettlesATypedNameAndOffersItAsANewOne)
     EXPECT_EQ(server->scalar("select brandid from rp_repair where sn1 = 'SN-T1'").toLongLong(), made);
 }
 
+// The 机器型号 and 报称故障 link panels take no focus, which stays in the box: a brand or
+// machine type typed there and not picked is offered as a new one before the list is
+// asked for, and the list is filtered by the one added; No asks for no list.
+TEST_P(RegistrationLive, TheLinkPanelsSettleATypedBrandOrTypeBeforeTheirLists)
+{
+    const struct {
+        const char *panel, *chooser, *box, *typed, *question, *table, *key, *filter;
+    } cases[] = {
+        {"Panel_HintRepairmodal", "TForm_AA_RepairGoodsModal_Select1", "BoxBrand", "格力",
+         "该机器品牌不存在，是否新增？", "aa_brand", "brandid", "FilterBrandId"},
+        {"Panel_HintTrouble", "TForm_AA_Trouble_Select1", "BoxRepairtype", "空调", "该机器类别不存在，是否新增？",
+         "aa_repairtype", "repairtypeid", "FilterRepairTypeId"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.panel);
+        const QString chooser = QString::fromLatin1(c.chooser);
+        const FormFactory kept = FormRegistry::find(QString(), chooser);
+        int runs = 0;
+        QVariantMap asked;
+        FormRegistry::registerForm(chooser, [&](const FormRequest &r, QWidget *owner) {
+            ++runs;
+            asked = r.args;
+            return new QDialog(owner);
+        });
+        const auto restore = qScopeGuard([&] {
+            if (kept)
+                FormRegistry::registerForm(chooser, kept);
+            else
+                FormRegistry::unregisterForm(chooser);
+        });
+        auto *box = child<PickerCombo>(c.box);
+        auto *panel = child<QWidget>(c.panel);
+        ASSERT_TRUE(box && panel);
+        frametest::typeUnpicked(box, QString::fromUtf8(c.typed));
+        h.clear();
+        h.answers = {QMessageBox::No};
+        QTest::mouseClick(panel, Qt::LeftButton);
+        EXPECT_EQ(h.texts(), QStringList{QString::fromUtf8(c.question)});
+        EXPECT_EQ(box->currentText(), QString());
+        EXPECT_EQ(runs, 0);
+
+        frametest::typeUnpicked(box, QString::fromUtf8(c.typed));
+        h.clear();
+        h.answers = {QMessageBox::Yes};
+        QTest::mouseClick(panel, Qt::LeftButton);
+        const qint64 made = server
+                                ->scalar(QStringLiteral("select %1 from %2 where name = ?")
+                                             .arg(QString::fromLatin1(c.key), QString::fromLatin1(c.table)),
+                                         {QString::fromUtf8(c.typed)})
+                                .toLongLong();
+        EXPECT_NE(made, 0);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(asked.value(QString::fromLatin1(c.filter)).toLongLong(), made);
+    }
+}
+
 TEST_P(RegistrationLive, OpenOrderOfTheSerialIsAskedAboutByState)
 {
     const std::pair<int, bool> states[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {20, false}};
