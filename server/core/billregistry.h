@@ -167,8 +167,8 @@ struct BillTables {
     QStringList serverDetailColumns;
 };
 
-// A header column that names a record of a lookup table (its key column), and the
-// refusal of a value that is not on file: the message of the form's box.
+// A header or row column that names a record of a lookup table (its key column), and
+// the refusal of a value that is not on file: the message of the form's box.
 struct HeaderLookup {
     const char *column, *table, *key;
     QString message;
@@ -188,6 +188,8 @@ inline const HeaderLookup kInvoice{"invoiceid", "aa_invoice", "invoiceid",
 inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLiteral("该购买商场不存在，请重新选择！")};
 inline const HeaderLookup kChargeItem{"chargeitemid", "aa_chargeitem", "chargeitemid",
                                       QStringLiteral("该结算项目不存在，请重新选择！")};
+// A row's store, which the rows' grids take from the store list: the stock bills' text.
+inline const HeaderLookup kRowStore{"storeid", "aa_store", "storeid", QStringLiteral("仓库不存在！")};
 } // namespace lookups
 // The header of bill id as saved names each lookup's record on file or none (null or 0:
 // an empty box), as the forms' boxes take them from their lists; the first that is not
@@ -198,6 +200,11 @@ inline const HeaderLookup kChargeItem{"chargeitemid", "aa_chargeitem", "chargeit
 // BillRefused "单据不存在，请刷新后重试！" when there is no such header. One statement.
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn = "billdate");
+// The rows of bill id as saved do the same: each names each lookup's record on file or
+// none (null or 0, where a row may leave the column empty; a column a row must fill is
+// its row check's); the first lookup that some row breaks, in the list's order, is
+// refused with its message (BillRefused). One statement, whatever the rows and lookups.
+void checkRowLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups);
 
 // Inserts the header from @strFldName/@strFldContent (through the fragment gate)
 // with the server's own columns set to the given values and opid the acting operator

@@ -204,6 +204,28 @@ void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList
             throw BillRefused(lookups[i].message);
 }
 
+void checkRowLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups)
+{
+    if (lookups.isEmpty())
+        return;
+    // The index of the first lookup some row breaks, -1 when none: each is a search of
+    // the bill's rows by their link, and the first that finds one ends the statement.
+    QString cases;
+    QVariantList params;
+    for (int i = 0; i < lookups.size(); ++i) {
+        const HeaderLookup &l = lookups[i];
+        cases += QStringLiteral(" when exists (select 1 from %1 d where d.%2 = ? and d.%3 <> 0 and not exists "
+                                "(select 1 from %4 x where x.%5 = d.%3)) then %6")
+                     .arg(t.detail, t.headerKey, QString::fromLatin1(l.column), QString::fromLatin1(l.table),
+                          QString::fromLatin1(l.key))
+                     .arg(i);
+        params << id;
+    }
+    const int broken = p.db.scalar(QStringLiteral("select case%1 else -1 end").arg(cases), params).toInt();
+    if (broken >= 0)
+        throw BillRefused(lookups[broken].message);
+}
+
 namespace {
 
 gate::Fragment need(gate::Fragment f, const char *what) { return gatecache::require(std::move(f), what); }

@@ -21,9 +21,10 @@
 //   Bills: invoiceno at most 50 and remark at most 100 bytes (GBK); 0 <= payamount <=
 //   totalamount, above 0 only with a settlement method and date.
 // - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
-//   taxrate, goodsamount = amount + taxamount; a bill row's store is a good-goods store
-//   in use, its 需拉货 (pull) 0 or 1, its rebate follows the goods' purchase rebate
-//   terms. No figure, amount or total beyond what its column holds.
+//   taxrate, goodsamount = amount + taxamount; an order row's store on file or none
+//   (null or 0), a bill row's store a good-goods store in use, its 需拉货 (pull) 0 or
+//   1, its rebate follows the goods' purchase rebate terms. No figure, amount or total
+//   beyond what its column holds.
 // - Order quotes: 2 an open row of an audited sales order (its counters stay; the
 //   sales order's un-audit and delete wait until no order row quotes it), 3 a row
 //   of an audited shortage application, whose referqty is the sum of the order rows
@@ -851,7 +852,7 @@ VENDREL_PROCEDURE(pp_order_edit)
 }
 
 // pp_order_finish: after the rows of a save that changed order @iTbid: the provider, the
-// lengths of its texts and at least one row.
+// header's lookups, the rows' stores, the lengths of its texts and at least one row.
 VENDREL_PROCEDURE(pp_order_finish)
 {
     return bills::guarded(p, [&] {
@@ -861,6 +862,8 @@ VENDREL_PROCEDURE(pp_order_finish)
             return 0; // an audited order was not changed by this save (its change was refused)
         requireProvider(p, h.provider);
         checkHeaderLookups(p, orderTables(), id);
+        // A row's store may be left for the receipt (null or 0), but one it names is on file.
+        bills::checkRowLookups(p, orderTables(), id, {bills::lookups::kRowStore});
         checkTexts(p, orderTables(), id, kOrderTexts);
         if (rowCount(p, orderTables(), id) == 0)
             throw bills::BillRefused(kNoRows);

@@ -113,7 +113,6 @@ const QString kNotAudited = QStringLiteral("单据未审核！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadSaleType = QStringLiteral("销售类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
-const QString kRowSalesmanMissing = QStringLiteral("该业务员不存在，请重新选择！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kNoShop = QStringLiteral("购买商场不能为空，请重新选择！");
 const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于应结金额(%2)！");
@@ -139,7 +138,6 @@ const QString kBillLowDisc = QStringLiteral("整单折扣低于最低折扣，�
 const QString kBelowMinimum = QStringLiteral("产品【%1】的业务单价(%2)低于最低售价(%3)");
 const QString kWaiverUnproven = QStringLiteral("请确认授权人的可操作权限！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
-const QString kUnknownStore = QStringLiteral("仓库不存在！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
 const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
@@ -1581,19 +1579,10 @@ VENDREL_PROCEDURE(ss_sale_finish)
                 p, saleTables(), id,
                 {l::kInvoice, l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
         }
-        // So is a row's own salesman, whose commission lines the audit writes.
-        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d where d.saleid = ? and d.salesmanid <> 0 "
-                                       "and not exists (select 1 from aa_staff s where s.staffid = d.salesmanid)"),
-                        {id})
-                .toLongLong() > 0)
-            throw bills::BillRefused(kRowSalesmanMissing);
-        // A row's store may wait for the delivery (none: null or 0), but one it names is
-        // on file: the audit's stock bill and the delivery would refuse it only later.
-        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d where d.saleid = ? and d.storeid <> 0 "
-                                       "and not exists (select 1 from aa_store s where s.storeid = d.storeid)"),
-                        {id})
-                .toLongLong() > 0)
-            throw bills::BillRefused(kUnknownStore);
+        // So is a row's own salesman, whose commission lines the audit writes; a row's
+        // store may wait for the delivery (none: null or 0), but one it names is on file:
+        // the audit's stock bill and the delivery would refuse it only later.
+        bills::checkRowLookups(p, saleTables(), id, {bills::lookups::kSalesman, bills::lookups::kRowStore});
         if (textWidth(h.invoiceNo) > 50)
             throw bills::BillRefused(kInvoiceTooLong);
         if (settings.uniqueInvoice)

@@ -18,7 +18,7 @@
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
 //   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
 //   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount, each
-//   figure and amount within what its column holds.
+//   figure and amount within what its column holds; a store on file or none (null or 0).
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes a discount (nor a price ratio newprice/oldprice, nor a
 //   price below 0) below the smaller of his lowdisc1 and lowdisc2, or, when the save
@@ -408,7 +408,8 @@ VENDREL_PROCEDURE(ss_order_edit)
 }
 
 // ss_order_finish: after the rows of a save that changed order @iTbid: the customer,
-// the header's lookups and date, the lengths of the header's texts and at least one row.
+// the header's lookups and date, the rows' stores, the lengths of the header's texts and
+// at least one row.
 VENDREL_PROCEDURE(ss_order_finish)
 {
     return bills::guarded(p, [&] {
@@ -426,6 +427,9 @@ VENDREL_PROCEDURE(ss_order_finish)
             namespace l = bills::lookups;
             bills::checkHeaderLookups(p, orderTables(), id,
                                       {l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
+            // A row's store may be left for the sale bill (null or 0), but one it names is
+            // on file: the open rows reserve their goods in it.
+            bills::checkRowLookups(p, orderTables(), id, {l::kRowStore});
         }
         checkTexts(p, id);
         if (rowCount(p, id) == 0)
