@@ -11,8 +11,8 @@
 //   customer record other than the house's own, both contract dates are there and the
 //   sign date is before the end date, the bill date is there, the invoice kind,
 //   settlement method, department and salesman are on file or none, the texts fit,
-//   there is at least one row. Each
-//   row names goods and a store in use, a quantity above 0 and no negative price, tax
+//   every row's machine brand, category and model are on file or none, there is at
+//   least one row. Each row names goods and a store in use, a quantity above 0 and no negative price, tax
 //   rate or discount, and a discount not above its goods amount; under the price
 //   restriction 2702202 its price is the catalogue price of the customer's price kind.
 //   Amounts are the server's: amount = price × quantity, tax = amount × rate, goods
@@ -95,6 +95,13 @@ constexpr int kConfirmedState = 1;
 constexpr int kHistoryPriceKind = 11;
 // The subsidy of a row is capped at this share of its goods amount.
 const Decimal kSubsidyShare = Decimal::parse(u"0.13");
+
+// A row's machine, which the entry leaves empty: a brand, category and model on file or none.
+const QList<bills::HeaderLookup> kRowMachine{
+    {"brandid", "aa_brand", "brandid", QStringLiteral("该机器品牌不存在，请重新选择！")},
+    {"repairtypeid", "aa_repairtype", "repairtypeid", QStringLiteral("该机器类别不存在，请重新选择！")},
+    {"repairmodalid", "aa_repairmodal", "repairmodalid", QStringLiteral("该机器型号不存在，请重新选择！")},
+};
 
 const bills::BillTables &engineeringTables()
 {
@@ -406,6 +413,7 @@ VENDREL_PROCEDURE(ep_checkbill)
             namespace l = bills::lookups;
             bills::checkHeaderLookups(p, engineeringTables(), id,
                                       {l::kInvoice, l::kChargeType, l::kDepartment, l::kSalesman});
+            bills::checkRowLookups(p, engineeringTables(), id, kRowMachine);
         }
         const auto &r = h.rows.first();
         const RowSums sums = recomputeRows(p, id, r.value(0).toLongLong());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The records a bill's rows name, over the bill families on both backends through the
-// real bill save: a row's store or salesman is one on file or
+// real bill save: a row's store, salesman or machine is one on file or
 // none (null or 0), else the save is refused with the family's message, new row or
 // changed, and nothing of it is written, with no error-log line.
 #include "common/protocol.h"
@@ -46,6 +46,9 @@ protected:
         goods =
             acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
         salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '李四')", {}, "staffid");
+        brand = acc().insert("insert into aa_brand (name) values ('海风')", {}, "brandid");
+        machineType = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+        model = acc().insert("insert into aa_repairmodal (name) values ('KF-25')", {}, "repairmodalid");
     }
 
     Family salesOrder() const
@@ -91,6 +94,20 @@ protected:
                 "goodsid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,typeflag",
                 QStringLiteral("%1,2,100,1,100,0.17,1,1,0,0,1,0").arg(goods)};
     }
+    Family engineering() const
+    {
+        return {"engineering order",
+                7,
+                0,
+                "ep_engineering",
+                "engineeringid",
+                "ep_engineeringdetail",
+                "engineeringdetailid",
+                "billdate,customerid,startdate,enddate",
+                QStringLiteral("'2026-03-01',%1,'2026-03-01','2026-06-30'").arg(customer),
+                "storeid,goodsid,qty,newprice,taxrate,discamount,deliver",
+                QStringLiteral("%1,%2,2,500,0.17,0,0").arg(store).arg(goods)};
+    }
     QList<Lookup> lookups() const
     {
         const QString id = QString::number(store);
@@ -99,6 +116,15 @@ protected:
             {purchaseOrder(), "storeid", {id}, kNoStore},
             {saleBill(), "storeid", {id}, kNoStore},
             {saleBill(), "salesmanid", {QString::number(salesman)}, QStringLiteral("该业务员不存在，请重新选择！")},
+            {engineering(), "brandid", {QString::number(brand)}, QStringLiteral("该机器品牌不存在，请重新选择！")},
+            {engineering(),
+             "repairtypeid",
+             {QString::number(machineType)},
+             QStringLiteral("该机器类别不存在，请重新选择！")},
+            {engineering(),
+             "repairmodalid",
+             {QString::number(model)},
+             QStringLiteral("该机器型号不存在，请重新选择！")},
         };
     }
 
@@ -145,7 +171,7 @@ protected:
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    qint64 customer = 0, provider = 0, store = 0, goods = 0, salesman = 0;
+    qint64 customer = 0, provider = 0, store = 0, goods = 0, salesman = 0, brand = 0, machineType = 0, model = 0;
 };
 
 TEST_P(BillRowLookups, ARowNamesARecordOnFileOrNone)
