@@ -2,7 +2,8 @@
 // Stocktaking bills (family 2, kind 2) and cost price adjustments (kind 5).
 //
 // A stocktaking bill counts one store in use of its type (billtype 0 good goods, 1
-// waste), one row per goods, a counted quantity not below 0; its store stays as made. The book figures are the
+// waste), one row per goods, a counted quantity not below 0, a place of that store or
+// none; its store stays as made. The book figures are the
 // server's and are taken at the audit, not at row entry: accqty := the store's stock
 // now, price := the store's cost, plqty = qty − accqty, plamount = plqty × price; each
 // non-zero plqty is posted in or out of the store at that cost. The un-audit reverses.
@@ -46,6 +47,7 @@ const QString kBadType = QStringLiteral("单据类型错误！");
 const QString kStoreFixed = QStringLiteral("盘点仓库不能修改！");
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kPlaceElsewhere = QStringLiteral("仓位不属于该仓库，请重新选择！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kTwice = QStringLiteral("产品【%1】在明细中重复，请删除重复的行！");
 const QString kNegativeCount = QStringLiteral("产品【%1】的实盘数量不能小于零！");
@@ -134,16 +136,22 @@ void countRowFigures(ProcCall &p, qint64 rowId, Decimal book, Decimal counted, D
                storedProduct(variance, price, name).toVariant(), rowId});
 }
 
+// A row's goods in use, once on the bill, and a counted quantity not below 0; its place
+// (storeareaid) none (null or 0) or one of the counted store's.
 void checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select d.goodsid, d.qty, d.accqty, d.price, g.name, g.useflag from "
-                                                  "st_baldetail d left join aa_goods g on g.goodsid = d.goodsid where "
-                                                  "d.baldetailid = ?"),
-                                   {rowId});
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.goodsid, d.qty, d.accqty, d.price, g.name, g.useflag, case when d.storeareaid <> 0 "
+                       "and not exists (select 1 from aa_storearea a join st_bal h on h.storeid = a.storeid where "
+                       "a.storeareaid = d.storeareaid and h.balid = d.balid) then 1 else 0 end from st_baldetail d "
+                       "left join aa_goods g on g.goodsid = d.goodsid where d.baldetailid = ?"),
+        {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = goodsInUse(row.value(4), row.value(5));
+    if (row.value(6).toInt() != 0)
+        throw bills::BillRefused(kPlaceElsewhere);
     const Decimal counted = storedFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces);
     if (counted.isNegative())
         throw bills::BillRefused(kNegativeCount.arg(name));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The records a bill's rows name, over the bill families on both backends through the
-// real bill save: a row's store, salesman or machine is one on file or
+// real bill save: a row's store, salesman, machine or storage place is one on file or
 // none (null or 0), else the save is refused with the family's message, new row or
 // changed, and nothing of it is written, with no error-log line.
 #include "common/protocol.h"
@@ -43,6 +43,10 @@ protected:
         customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
         provider = acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
         store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        otherStore = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+        place = acc().insert("insert into aa_storearea (storeid, name) values (?, 'A1')", {store}, "storeareaid");
+        otherPlace =
+            acc().insert("insert into aa_storearea (storeid, name) values (?, 'B1')", {otherStore}, "storeareaid");
         goods =
             acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
         salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '李四')", {}, "staffid");
@@ -108,6 +112,21 @@ protected:
                 "storeid,goodsid,qty,newprice,taxrate,discamount,deliver",
                 QStringLiteral("%1,%2,2,500,0.17,0,0").arg(store).arg(goods)};
     }
+    Family stockCount() const
+    {
+        return {"stocktaking bill",
+                2,
+                2,
+                "st_bal",
+                "balid",
+                "st_baldetail",
+                "baldetailid",
+                "billdate,opid,billtype,storeid",
+                QStringLiteral("'2026-06-02',57,0,%1").arg(store),
+                "goodsid,qty,accqty,price",
+                QStringLiteral("%1,5,5,1").arg(goods)};
+    }
+
     QList<Lookup> lookups() const
     {
         const QString id = QString::number(store);
@@ -125,6 +144,11 @@ protected:
              "repairmodalid",
              {QString::number(model)},
              QStringLiteral("该机器型号不存在，请重新选择！")},
+            {stockCount(),
+             "storeareaid",
+             {QString::number(place)},
+             QStringLiteral("仓位不属于该仓库，请重新选择！"),
+             {QString::number(otherPlace)}},
         };
     }
 
@@ -171,7 +195,8 @@ protected:
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    qint64 customer = 0, provider = 0, store = 0, goods = 0, salesman = 0, brand = 0, machineType = 0, model = 0;
+    qint64 customer = 0, provider = 0, store = 0, otherStore = 0, place = 0, otherPlace = 0, goods = 0, salesman = 0,
+           brand = 0, machineType = 0, model = 0;
 };
 
 TEST_P(BillRowLookups, ARowNamesARecordOnFileOrNone)
