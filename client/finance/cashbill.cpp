@@ -140,6 +140,10 @@ void clearRows(BillForm &f)
 // 新增明细: the ticked open items of the partner not yet in the grid, amount 0.
 void addRows(BillForm &f, int side)
 {
+    // The picker lists the partner's open items: a name typed in the box and not picked is
+    // settled first (新增明细's key leaves the focus there).
+    if (!settleBoxes(f, {QStringLiteral("companyid")}))
+        return;
     const qint64 company = f.value(QStringLiteral("companyid")).toLongLong();
     if (company <= 0) {
         ShowMessage(&f, kNoCompanyFirst);

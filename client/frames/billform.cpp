@@ -886,6 +886,16 @@ FormInfo billInfo(const BillDecl *d, const QString &reachedFrom)
 
 } // namespace
 
+bool settleBoxes(BillForm &f, std::initializer_list<QString> fields)
+{
+    for (const QString &field : fields)
+        if (PickerCombo *box = f.picker(field); box && !box->settle()) {
+            box->setFocus();
+            return false;
+        }
+    return true;
+}
+
 bool switchBillType(BillForm &f, const QString &field, int &current)
 {
     const int now = f.value(field).toInt();

@@ -153,6 +153,14 @@ private:
 // none) and `current` takes the new type. True when the type changed.
 bool switchBillType(BillForm &f, const QString &field, int &current);
 
+// The header boxes a command reads, settled (PickerCombo::settle) in that order before it
+// reads them: a tool button, a menu item and a shortcut leave the focus in a box, so that
+// a name typed and not picked would be read as no choice while the box shows it, and a
+// new customer's offer skipped. False at the first box whose own check (a new customer's offer
+// answered No) ended without a choice, that box focused. Only the named boxes: a command
+// that reads none asks nothing about a name in another.
+bool settleBoxes(BillForm &f, std::initializer_list<QString> fields);
+
 // The title bar's 正式客户/临时客户 pair (RadioButton1 ticked, RadioButton2): `kind` runs
 // with true when 临时客户 is chosen, false when 正式客户 is.
 void addCustomerKindChoice(BillForm &f, void (*kind)(BillForm &, bool temporary));

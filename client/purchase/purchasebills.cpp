@@ -248,6 +248,10 @@ bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
 // Goods are added only to a bill with its provider.
 bool readyForGoods(BillForm &f)
 {
+    // A provider typed and not picked is settled first (新增明细's key and the quote menu
+    // leave the focus in the box), offered as a new one, never read as none.
+    if (!settleBoxes(f, {kProvider}))
+        return false;
     if (f.value(kProvider).toLongLong() != 0)
         return true;
     vendrel::client::ShowMessage(&f, kProviderFirst);
@@ -462,7 +466,8 @@ void quote(BillForm &f, const QuoteSpec &q)
     if (f.viewOnly() || f.audited())
         return;
     const bool bill = isBill(f);
-    if (!bill && !readyForGoods(f))
+    // The picker lists the provider's bills: a name typed and not picked is settled first.
+    if (!settleBoxes(f, {kProvider}) || (!bill && !readyForGoods(f)))
         return;
     auto w = runRegisteredForm(&f, q.pickerClass, {{kProvider, f.value(kProvider).toLongLong()}}, q.caption);
     if (!w || w->property("Picked").toInt() != 1)

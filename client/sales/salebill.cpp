@@ -632,6 +632,10 @@ const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
 // Goods are added only to a bill with a customer and, on the entry forms, a salesman.
 bool readyForGoods(BillForm &f)
 {
+    // The rows take the customer's prices and the salesman: a name typed in either box and
+    // not picked is settled first (新增明细's key and button leave the focus there).
+    if (!frames::settleBoxes(f, {kCustomer, kSalesman}))
+        return false;
     if (f.value(kCustomer).toLongLong() == 0) {
         ShowMessage(&f, kNoCustomerYet);
         f.control(kCustomer)->setFocus();

@@ -175,6 +175,10 @@ bool addGoods(BillForm &f, const QVariantMap &goods)
 // 新增明细: the ticked goods of the goods chooser (no store asked), until a post is refused.
 void addByChooser(BillForm &f)
 {
+    // The rows take the customer's prices: a name typed in the box and not picked is
+    // settled first (新增明细's key leaves the focus there).
+    if (!frames::settleBoxes(f, {kCustomer}))
+        return;
     if (f.value(kCustomer).toLongLong() == 0) {
         ShowMessage(&f, kOrderNoCustomerYet);
         f.control(kCustomer)->setFocus();

@@ -209,6 +209,10 @@ void takeImported(BillForm &f, const RowSet &imported)
 
 bool storeChosen(BillForm &f)
 {
+    // The import counts the store's stock: a name typed in the box and not picked is
+    // settled first (the import's key leaves the focus there).
+    if (!settleBoxes(f, {kStore}))
+        return false;
     if (chosen(f, kStore) != 0)
         return true;
     client::ShowMessage(&f, kNoStore);

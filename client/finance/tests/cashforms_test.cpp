@@ -554,6 +554,24 @@ TEST_P(CashForms, TheOffsettingAndTheTransferSettleATypedNameBeforeReadingIt)
     EXPECT_EQ(count("select count(*) from ac_cash"), 0);
 }
 
+// 新增明细 lists the partner's open items while its key leaves the focus in the box: a
+// partner typed over the chosen one and not picked is offered as a new one before the
+// items picker runs, on a receipt and a payment alike.
+TEST_P(CashForms, AddingRowsSettlesATypedPartnerFirst)
+{
+    const qint64 k = partner("K1");
+    item(k, 0, 100);
+    item(k, 1, 100);
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", kind}});
+        ASSERT_TRUE(f);
+        f->setChosen("companyid", k, "K1");
+        expectTypedNameSettledFirst(*f, h, "companyid", "K2", "addRows", {"该单位资料不存在，是否新增？"});
+        EXPECT_TRUE(f->detail().rows().isEmpty());
+    }
+}
+
 // Enter in each field moves the focus to the one given.
 void expectEnterChain(QWidget *form, std::initializer_list<std::pair<const char *, const char *>> steps)
 {

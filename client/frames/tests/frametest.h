@@ -158,6 +158,28 @@ inline void typeUnpicked(PickerCombo *box, const QString &text)
     ASSERT_EQ(box->chosenId(), 0) << box->objectName().toStdString();
 }
 
+// A bill's command that reads a header box, run with a name typed over the box and not
+// picked (the focus left in it, as the command's key, tool button or menu item leaves
+// it), a question answered No: the box is settled first, as leaving it settles it, so
+// that what shows is its own question (a new customer's offer) or the command's refusal
+// of no choice, never the typed name while no choice is read. No dialog runs, and the box
+// ends empty and focused.
+inline void expectTypedNameSettledFirst(BillForm &f, Headless &h, const QString &field, const QString &typed,
+                                        const QString &command, const QStringList &shown)
+{
+    SCOPED_TRACE(field.toStdString() + " " + command.toStdString());
+    PickerCombo *box = f.picker(field);
+    ASSERT_NE(box, nullptr);
+    typeUnpicked(box, typed);
+    h.clear();
+    h.answers = {QMessageBox::No};
+    trigger(&f, command);
+    EXPECT_EQ(h.texts(), shown);
+    EXPECT_EQ(h.dialogsRun, QStringList()) << "no dialog before the box is settled";
+    EXPECT_EQ(box->currentText(), QString()) << "a name shown with no choice";
+    EXPECT_TRUE(focusIn(&f, box));
+}
+
 // One column of a row set, in row order.
 inline QStringList column(const vendrel::client::RowSet &rows, const QString &field)
 {

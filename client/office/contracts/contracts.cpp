@@ -262,6 +262,10 @@ void addMachines(BillForm &f, qint64 customer)
 // 新增明细: goods or machines by the contract's type, once the customer is chosen.
 void addRows(BillForm &f)
 {
+    // The machines listed are the customer's, the goods priced for him: a name typed in the
+    // box and not picked is settled first (新增明细's key leaves the focus there).
+    if (!frames::settleBoxes(f, {kCustomer}))
+        return;
     const qint64 customer = f.value(kCustomer).toLongLong();
     if (customer == 0) {
         ShowMessage(&f, kChooseCustomer);

@@ -180,6 +180,29 @@ TEST_P(PurchaseForms, QuotingAnOrderTakesItsHeaderAndEachTickedRowOnceAndTheSave
         << "the server counts what quotes the row now";
 }
 
+// 新增明细 and the quotes read the provider (the quoting pickers list his bills) while
+// their keys and the quote menu leave the focus in the box: a provider typed over the
+// chosen one and not picked is offered as a new provider before any picker runs.
+TEST_P(PurchaseForms, AddingAndQuotingRowsSettleATypedProviderFirst)
+{
+    seed();
+    const struct {
+        const char *form, *command;
+    } cases[] = {
+        {"TForm_PP_Purchase", "N1"},     {"TForm_PP_Purchase", "MenuItem1"}, {"TForm_PP_Order", "N1"},
+        {"TForm_PP_Order", "MenuItem1"}, {"TForm_PP_Order", "MenuItem2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto f = open<BillForm>(c.form);
+        ASSERT_TRUE(f);
+        f->setChosen("providerid", provider, "海风电器");
+        ASSERT_TRUE(enabled(f.get(), c.command));
+        expectTypedNameSettledFirst(*f, h, "providerid", "海雨电器", c.command, {"该厂商资料不存在，是否新增？"});
+        EXPECT_TRUE(f->detail().rows().isEmpty());
+    }
+}
+
 // The cash paid now is checked before anything is sent: at most the 价税合计 shown under
 // the grid, and above 0 only with a settlement method.
 TEST_P(PurchaseForms, CashPaidNowIsCheckedAgainstTheTotalBeforeTheSave)

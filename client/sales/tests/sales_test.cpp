@@ -524,6 +524,35 @@ TEST_P(SaleForms, GridPopupAddsThroughTheChooserAndDeletesAfterAsking)
     }
 }
 
+// 新增明细 reads the customer (and on the sale bills the salesman) while its key leaves the
+// focus in the box: a customer typed over the chosen one and not picked is offered as a
+// new customer, a salesman typed and not picked is emptied and asked for, before any
+// goods are chosen.
+TEST_P(SaleForms, AddingRowsSettlesATypedCustomerOrSalesmanFirst)
+{
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C1', '王五', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const struct {
+        const char *form, *field, *typed, *shown;
+    } cases[] = {
+        {"TForm_SS_Sale1", "customerid", "赵六", "该客户资料不存在，是否新增？"},
+        {"TForm_SS_Sale2", "customerid", "赵六", "该客户资料不存在，是否新增？"},
+        {"TForm_SS_Sale2", "salesmanid", "李四", "请先选择业务员！"},
+        {"TForm_SS_Order", "customerid", "赵六", "该客户资料不存在，是否新增？"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto f = bill(c.form);
+        ASSERT_TRUE(f);
+        f->setChosen("customerid", customer, "王五");
+        f->setChosen("salesmanid", salesman, "张三");
+        expectTypedNameSettledFirst(*f, h, c.field, QString::fromUtf8(c.typed), "N1", {QString::fromUtf8(c.shown)});
+        EXPECT_TRUE(f->detail().rows().isEmpty());
+    }
+}
+
 // 引用单据 under the grid pops up the variant's quote commands, each enabled for the
 // bill type it serves (orders and contracts into a sale, sale-out bills into a return).
 TEST_P(SaleForms, QuoteButtonOffersTheVariantsQuotes)

@@ -150,6 +150,10 @@ QString rowPost(BillForm &f, int row)
 // Goods are added once the order has its customer and salesman.
 bool readyForGoods(BillForm &f)
 {
+    // Goods come only with both, the rows at the customer's prices: a name typed in either
+    // box and not picked is settled first (新增明细's key and button leave the focus there).
+    if (!frames::settleBoxes(f, {QStringLiteral("customerid"), QStringLiteral("salesmanid")}))
+        return false;
     if (f.value("customerid").toLongLong() <= 0) {
         ShowMessage(&f, kNoCustomerYet);
         return false;

@@ -47,6 +47,21 @@ protected:
 
 } // namespace
 
+// The imports of a count (从盘点机导入 Ctrl+P, 从Excel导入 Ctrl+E) count the store's stock
+// while their keys leave the focus in the box: a store typed over the chosen one and not
+// picked is emptied and asked for before any import runs.
+TEST_P(CountForms, ImportsSettleATypedStoreFirst)
+{
+    seed();
+    for (const char *command : {"importDevice", "importSheet"}) {
+        auto entry = open<BillForm>("TForm_ST_Bal");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+        frametest::expectTypedNameSettledFirst(*entry, h, "storeid", "废品仓", command, {"请先选择盘点仓库！"});
+        EXPECT_TRUE(entry->detail().rows().isEmpty());
+    }
+}
+
 TEST_P(CountForms, RowsComeFromTheStoreAndAPickedAgainGoodsKeepsItsCount)
 {
     seed();

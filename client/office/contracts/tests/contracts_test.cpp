@@ -532,6 +532,22 @@ TEST_P(ContractForms, ACustomerComesFromTheChooserOrTheQuickAdd)
 // The checks of a save come in the form's order: the number, the period, the salesman
 // and the document before the lengths of the texts, the rows last; the first that fails
 // speaks and takes the focus.
+// 新增明细 lists the customer's machines or prices the goods for him while its key leaves
+// the focus in the box: a customer typed over the chosen one and not picked is offered as
+// a new customer before any chooser runs, on a sales and a repair contract alike.
+TEST_P(ContractForms, AddingRowsSettlesATypedCustomerFirst)
+{
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        ASSERT_TRUE(f);
+        f->findChild<QComboBox *>("billtype")->setCurrentIndex(type);
+        f->setChosen("customerid", customer, "王五");
+        expectTypedNameSettledFirst(*f, h, "customerid", "赵六", "N1", {"该客户资料不存在，是否新增？"});
+        EXPECT_TRUE(f->detail().rows().isEmpty());
+    }
+}
+
 TEST_P(ContractForms, TheChecksOfASaveComeInTheFormsOrder)
 {
     auto f = open<frames::BillForm>("TForm_OA_DraftContract");

@@ -729,6 +729,32 @@ TEST_P(EngineeringFormsTest, TheCaptionLinksChooseTheCustomerAndTheAddress)
     EXPECT_TRUE(within("departmentid"));
 }
 
+// 新增明细 reads the customer and the salesman while its key and button leave the focus in
+// the box: a customer typed over the chosen one and not picked is offered as a new
+// customer (the entry form) or emptied and asked for (the editor), a salesman typed and
+// not picked is emptied and asked for, before the goods picker runs.
+TEST_P(EngineeringFormsTest, AddingRowsSettlesATypedCustomerOrSalesmanFirst)
+{
+    Headless h;
+    const struct {
+        const char *form, *field, *typed, *shown;
+    } cases[] = {
+        {"TForm_EP_Engineering", "customerid", "新客户", "该客户资料不存在，是否新增？"},
+        {"TForm_EP_Engineering", "salesmanid", "业务乙", "请先选择业务员！"},
+        {"TForm_EP_Engineering_Edit1", "customerid", "新客户", "请先选择客户名称！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto form = open<frames::BillForm>(QString::fromUtf8(c.form));
+        ASSERT_TRUE(form);
+        form->setChosen(QStringLiteral("customerid"), customer, QStringLiteral("工程客户"));
+        form->setChosen(QStringLiteral("salesmanid"), salesman, QStringLiteral("业务甲"));
+        frametest::expectTypedNameSettledFirst(*form, h, QString::fromUtf8(c.field), QString::fromUtf8(c.typed),
+                                               QStringLiteral("SpeedButton1"), {QString::fromUtf8(c.shown)});
+        EXPECT_TRUE(form->detail().rows().isEmpty());
+    }
+}
+
 // 新增明细 and 删除明细 are buttons under the grid of both forms, and the grid's popup adds
 // through the goods picker as well: no row without goods.
 TEST_P(EngineeringFormsTest, RowButtonsAndThePopupAddThroughTheGoodsPicker)
