@@ -894,6 +894,19 @@ bool keepsItsColumns(const QString &sql)
     return !starColumns.match(sql).hasMatch();
 }
 
+// A text holding a NUL is bound on neither backend: PostgreSQL keeps no NUL in a text (its
+// driver cuts the statement there), and SQLite would keep one that the readers of its
+// texts as C strings cut short. Refused before the statement runs, on both alike.
+namespace {
+void refuseNulTexts(const QVariantList &params)
+{
+    for (qsizetype i = 0; i < params.size(); ++i)
+        if (params[i].typeId() == QMetaType::QString && params[i].toString().contains(QChar(0)))
+            throw DbError(DbError::Kind::Statement,
+                          QStringLiteral("parameter %1 is a text holding a NUL character").arg(i + 1));
+}
+} // namespace
+
 // One run of a statement: a statement with parameters comes prepared from the
 // connection's cache and is reset when the run ends, so that no read stays open
 // between calls; one without runs once as it is, unless it is one the connection runs
@@ -906,6 +919,7 @@ public:
     {
         if (c.m_interrupted.load())
             throw DbError(DbError::Kind::Statement, kInterruptedText);
+        refuseNulTexts(params);
         const SqlKey key{sql, SqlHash{}(sql)};
         const bool kept = c.noteStatement(key);
         // SQLite prepares against the tables as this connection last saw them and notices

@@ -603,6 +603,15 @@ QString trimmedCode(const QString &code)
     return n == 0 ? code : code.left(n); // a code of blanks only is kept as sent
 }
 
+// A code or a name is one line that users type and search: no line break, tab or other
+// control character belongs in it.
+bool holdsAControl(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
 // The codes (Rule::codes) an insert row or SET list gives as one text each: the column and
 // the index of its value in the fragment's parameters.
 QList<std::pair<QString, qsizetype>> codeValues(const QStringList &columns, const gate::Fragment &list, bool insert)
@@ -653,8 +662,12 @@ void refuseLinkNamed(const Rule &r, const QStringList &names, int allowed, const
 gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
 {
     for (const QStringList *columns : {&r.codes, &r.names})
-        for (const auto &[column, at] : codeValues(*columns, list, insert))
-            list.params[at] = trimmedCode(list.params[at].toString());
+        for (const auto &[column, at] : codeValues(*columns, list, insert)) {
+            const QString code = list.params[at].toString();
+            if (holdsAControl(code))
+                refuse(QStringLiteral("%1 of %2 holds a line break or control character").arg(column, r.table));
+            list.params[at] = trimmedCode(code);
+        }
     return list;
 }
 

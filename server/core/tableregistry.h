@@ -384,8 +384,10 @@ std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row);
 gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set);
 // An insert row "(c1, c2) values (v1, v2)" (insert) or a SET list whose codes (Rule::codes)
-// have lost their trailing blanks, a code of blanks only kept as sent. insertColumns and
-// setColumns give their lists so; a road that builds its own insert row calls it.
+// have lost their trailing blanks, a code of blanks only kept as sent; WriteRefused for a
+// code or name (Rule::names) that holds a line break or another control character.
+// insertColumns and setColumns give their lists so; a road that builds its own insert row
+// calls it.
 gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert);
 // The condition of an update or delete as the rules allow it: WriteRefused when it
 // is empty or always true (unless a whole-table delete is allowed), or when it

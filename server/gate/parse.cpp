@@ -152,6 +152,21 @@ void lex(QStringView text, const Limits &limits, Lexed &out)
         out.toks.append(t);
         return &out.toks.last();
     };
+    // The text literal from start whose opening quote is at open; the index after it.
+    auto pushString = [&](qsizetype start, qsizetype open) {
+        QString value;
+        const qsizetype end = readQuoted(text, open, &value);
+        if (end < 0)
+            refuseAt(QStringLiteral("unbalanced quote"), int(start));
+        // No backend keeps a NUL in a text: PostgreSQL refuses it, and what reads
+        // SQLite's texts as C strings cuts them there.
+        if (value.contains(QChar(0)))
+            refuseAt(QStringLiteral("NUL character in a text"), int(start));
+        Token *t = push(Tk::String, start, end - start);
+        t->str = int(out.strings.size());
+        out.strings.append(value);
+        return end;
+    };
     while (i < n) {
         const char16_t c = text[i].unicode();
         if (isBlank(c)) {
@@ -161,14 +176,7 @@ void lex(QStringView text, const Limits &limits, Lexed &out)
         const char16_t c1 = i + 1 < n ? text[i + 1].unicode() : 0;
         if ((c == 'N' || c == 'n') && c1 == '\'') {
             // N'...': a national text literal; the same as '...'.
-            QString value;
-            const qsizetype end = readQuoted(text, i + 1, &value);
-            if (end < 0)
-                refuseAt(QStringLiteral("unbalanced quote"), int(i));
-            Token *t = push(Tk::String, i, end - i);
-            t->str = int(out.strings.size());
-            out.strings.append(value);
-            i = end;
+            i = pushString(i, i + 1);
             continue;
         }
         if (isIdentStart(c)) {
@@ -211,17 +219,9 @@ void lex(QStringView text, const Limits &limits, Lexed &out)
             continue;
         }
         switch (c) {
-        case '\'': {
-            QString value;
-            const qsizetype end = readQuoted(text, i, &value);
-            if (end < 0)
-                refuseAt(QStringLiteral("unbalanced quote"), int(i));
-            Token *t = push(Tk::String, i, end - i);
-            t->str = int(out.strings.size());
-            out.strings.append(value);
-            i = end;
+        case '\'':
+            i = pushString(i, i);
             continue;
-        }
         case '(': push(Tk::LParen, i, 1); ++i; continue;
         case ')': push(Tk::RParen, i, 1); ++i; continue;
         case ',': push(Tk::Comma, i, 1); ++i; continue;

@@ -108,6 +108,19 @@ QString shortName(QString s)
     return s;
 }
 
+// The characters of a text as a text column counts them (PostgreSQL's varchar(n)): a
+// character beyond U+FFFF, written as a pair of surrogates, is one.
+int columnCharacters(const QString &s)
+{
+    qsizetype n = s.size();
+    for (qsizetype i = 0; i + 1 < s.size(); ++i)
+        if (s[i].isHighSurrogate() && s[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    return int(n);
+}
+
 // A text literal as a number: optional sign, digits, optional fraction and exponent,
 // surrounding blanks allowed. Empty converts to 0 as SQL Server does.
 bool numberFromText(const QString &raw, QString *canon, bool *integral)
@@ -1489,7 +1502,8 @@ QString Renderer::genAssign(int n, const Column &col)
         if (ct == T::Text && col.size > 0) {
             bool negative = false;
             const Token &tk = literalToken(n, &negative);
-            const int len = tk.kind == Tk::String ? int(m_lx.strings[tk.str].size()) : tk.len + (negative ? 1 : 0);
+            const int len =
+                tk.kind == Tk::String ? columnCharacters(m_lx.strings[tk.str]) : tk.len + (negative ? 1 : 0);
             if (len > col.size)
                 throw Refusal{QStringLiteral("text too long for column '%1' (%2 characters, at most %3) at %4")
                                   .arg(shortName(col.name))

@@ -212,13 +212,16 @@ TEST_P(BillSaveTest, HostileFragmentsAreRefusedAndLogged)
 
 // A text longer than its column, in the header or in a row, new or changed, is the
 // clerk's to shorten: refused by its message, nothing written, nothing logged. The
-// longest text that fits is kept.
+// longest text that fits is kept, its characters counted as the column counts them (an
+// emoji is one).
 TEST_P(BillSaveTest, ATextLongerThanItsColumnIsRefusedByItsMessage)
 {
     fx->account().exec("insert into tb_bill (name) values ('甲')");
     fx->account().exec("insert into tb_billrow (tbid, goods, qty) values (1, 'kept', 1)");
-    const QString fits(50, QChar(u'长'));
-    const QString over = fits + QLatin1Char('x');
+    QString emoji;
+    for (int i = 0; i < 50; ++i)
+        emoji += QString::fromUtf8("😀");
+    const QStringList fitting = {QString(50, QChar(u'长')), emoji};
     struct Case {
         const char *name;
         QStringList head, ins, upd;
@@ -232,19 +235,23 @@ TEST_P(BillSaveTest, ATextLongerThanItsColumnIsRefusedByItsMessage)
             {"changed row", header(0, kTestKind, 0, 1, "", "", 0, 1, 0, 0), {}, updatedRow("goods=" + q, 1)},
         };
     };
-    for (const Case &c : cases(over)) {
-        const int before = logLines();
-        const Answer a = save(c.head, c.ins, c.upd);
-        EXPECT_EQ(a.status, E_FAIL_) << c.name;
-        EXPECT_EQ(a.result.value(0), QStringLiteral("输入内容太长，请重新输入！")) << c.name;
-        EXPECT_EQ(logLines(), before) << c.name << dump().toStdString();
-        EXPECT_EQ(count("select count(*) from tb_bill"), 1) << c.name;
-        EXPECT_EQ(count("select count(*) from tb_billrow"), 1) << c.name;
-        EXPECT_EQ(count("select count(*) from tb_bill where name = '甲'"), 1) << c.name;
-        EXPECT_EQ(count("select count(*) from tb_billrow where goods = 'kept'"), 1) << c.name;
-    }
-    for (const Case &c : cases(fits))
-        EXPECT_EQ(save(c.head, c.ins, c.upd).status, S_OK_) << c.name << dump().toStdString();
+    for (const QString &fits : fitting)
+        for (const Case &c : cases(fits + QLatin1Char('x'))) {
+            const int before = logLines();
+            const Answer a = save(c.head, c.ins, c.upd);
+            EXPECT_EQ(a.status, E_FAIL_) << c.name;
+            EXPECT_EQ(a.result.value(0), QStringLiteral("输入内容太长，请重新输入！")) << c.name;
+            EXPECT_EQ(logLines(), before) << c.name << dump().toStdString();
+            EXPECT_EQ(count("select count(*) from tb_bill"), 1) << c.name;
+            EXPECT_EQ(count("select count(*) from tb_billrow"), 1) << c.name;
+            EXPECT_EQ(count("select count(*) from tb_bill where name = '甲'"), 1) << c.name;
+            EXPECT_EQ(count("select count(*) from tb_billrow where goods = 'kept'"), 1) << c.name;
+        }
+    for (const QString &fits : fitting)
+        for (const Case &c : cases(fits))
+            EXPECT_EQ(save(c.head, c.ins, c.upd).status, S_OK_) << c.name << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill where name = ?", {emoji}), 2);
+    EXPECT_EQ(count("select count(*) from tb_billrow where goods = ?", {emoji}), 2);
 }
 
 // A column list is read by the gate once per thread and kept for the next calls that

@@ -323,7 +323,7 @@ TEST_P(CataloguesTest, TextsAreHeldToTheEditorsBytes)
         const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
         const QString whole = "'" + QString(c.bytes / 2, QChar(0x6D4B)) + "'";
         const QString over = "'" + QString(c.bytes / 2, QChar(0x6D4B)) + "x'";
-        const auto values = [&](const QString &text) { return QString::fromLatin1(c.values).arg(text); };
+        const auto values = [&](const QString &text) { return QString::fromUtf8(c.values).arg(text); };
         const QString none = key + "<0";
 
         const Answer refused = insert(table, c.columns, values(over), none, "名称", key);

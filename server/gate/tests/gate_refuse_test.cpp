@@ -325,13 +325,67 @@ TEST(GateRefuse, ControlCharactersAndNul)
     withNul += QChar(0);
     withNul += QStringLiteral(" or 1=1");
     EXPECT_FALSE(g.condition(withNul, gate::testing::saleScope()).ok);
-    // A NUL inside a literal stays inside the literal.
-    QString lit = QStringLiteral("a.billcode='x");
-    lit += QChar(0);
-    lit += QStringLiteral("'");
-    const Fragment f = g.condition(lit, gate::testing::saleScope());
-    ASSERT_TRUE(f.ok);
-    EXPECT_EQ(f.params.size(), 1);
+    // A NUL inside a literal is no text either backend keeps: refused in a condition, a
+    // value list and a SET list alike, without ending the literal there.
+    const QString nul(QChar(0));
+    const struct {
+        const char *kind;
+        QString text;
+    } literals[] = {
+        {"cond", QStringLiteral("a.billcode='x") + nul + QStringLiteral("'")},
+        {"cond", QStringLiteral("a.billcode=N'x") + nul + QStringLiteral("' or 1=1")},
+        {"cond", QStringLiteral("a.billcode like '") + nul + QStringLiteral("%'")},
+        {"set", QStringLiteral("billcode='x") + nul + QStringLiteral("y'")},
+        {"values", QStringLiteral("1,'") + nul + QStringLiteral("'")},
+    };
+    for (const auto &l : literals) {
+        const Fragment f = QLatin1String(l.kind) == QLatin1String("cond")
+                               ? g.condition(l.text, gate::testing::saleScope())
+                           : QLatin1String(l.kind) == QLatin1String("set")
+                               ? g.setList(QStringLiteral("ss_sale"), l.text)
+                               : g.valueList(QStringLiteral("ss_sale"),
+                                             {QStringLiteral("saleid"), QStringLiteral("billcode")}, l.text);
+        EXPECT_FALSE(f.ok) << l.kind << " " << f.sql.toStdString();
+        EXPECT_TRUE(f.reason.contains(QLatin1String("NUL character"))) << f.reason.toStdString();
+        EXPECT_TRUE(f.params.isEmpty());
+    }
+}
+
+// A text column holds as many characters as its width, counted as the column counts
+// them: a character beyond U+FFFF (an emoji, written as a pair of surrogates) is one.
+TEST(GateRefuse, TextWidthsCountCharactersAsTheColumnDoes)
+{
+    const QString emoji = QString::fromUtf8("😀");
+    const auto times = [](const QString &s, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const struct {
+        const char *what;
+        QString text; // for rp_repair.sn1, 50 characters
+        bool fits;
+    } cases[] = {
+        {"50 letters", QString(50, QLatin1Char('x')), true},
+        {"51 letters", QString(51, QLatin1Char('x')), false},
+        {"50 emoji", times(emoji, 50), true},
+        {"49 letters and an emoji", QString(49, QLatin1Char('x')) + emoji, true},
+        {"50 letters and an emoji", QString(50, QLatin1Char('x')) + emoji, false},
+        {"51 emoji", times(emoji, 51), false},
+        {"50 Chinese characters", QString(50, QChar(0x957f)), true},
+    };
+    const Catalogue cat = testCatalogue();
+    for (const auto b : {db::Backend::SQLite, db::Backend::PostgreSQL}) {
+        const Gate g(cat, db::Dialect(b));
+        for (const auto &c : cases) {
+            const Fragment set = g.setList(QStringLiteral("rp_repair"), QStringLiteral("sn1='%1'").arg(c.text));
+            EXPECT_EQ(set.ok, c.fits) << c.what << " " << set.reason.toStdString();
+            EXPECT_EQ(set.tooLongAt, c.fits ? -1 : 4) << c.what;
+            if (c.fits)
+                EXPECT_EQ(set.params.value(0).toString(), c.text) << c.what;
+        }
+    }
 }
 
 TEST(GateRefuse, LargeInputsStayFast)
