@@ -17,6 +17,13 @@ VENDREL_SCHEMA_STEP(acc_1000_visit_tables, AccountSet, "1000-visits-tables")
              "create index aa_visitdetail_visit on aa_visitdetail (visitid)"});
 }
 
+// 回访明细表 and 回访汇总表 read the visits of a period: by an index of the visit date, not
+// by every visit of the years.
+VENDREL_SCHEMA_STEP(acc_1443_visit_date_index, AccountSet, "1443-visits-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists aa_visit_date on aa_visit (billdate, visitid)"));
+}
+
 // 回访客户 adds visits of delivery (0700103), installation (1100103) and repair orders
 // (1700104); nobody changes or deletes one through the bill save (删除回访单 is a step of
 // the order).

@@ -3,9 +3,13 @@
 // backends: visits counted per title, content and form with the delivery,
 // installation and repair orders behind them, the summary's date and department
 // fragments on the visit as d, a fragment naming anything else refused, and the
-// results each visit of the list names.
+// results each visit of the list names; a period reads the visits of its days only.
+#include "step_count.h"
+
 #include "common/protocol.h"
+#include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,14 @@ protected:
             *status = st;
         else
             EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    // The visits of query 65 for a condition, as 回访明细表 reads them.
+    RowPacket visitList(const QString &condition)
+    {
+        fx->session().queryClt = RowPacket();
+        const Answer a = call(AA_Query, {texts({"0", "0", "65", "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
         return fx->session().queryClt;
     }
     // The counts of each group: by_id -> "name count1/count2/count3/count4".
@@ -134,6 +146,59 @@ TEST_P(VisitReports, TheVisitListNamesEachVisitsResults)
                                                {"HF2", "服务态度：不满意"},
                                                {"HF3", "服务态度：满意"},
                                                {"HF5", "服务态度：满意"}}));
+}
+
+// 回访汇总表 by each grouping and 回访明细表 read the visits of their days by the visit date's
+// index: years of older visits, each with a result, add nothing to what SQLite runs for
+// June, and the rows stay those of June; PostgreSQL, told to avoid full scans, walks the
+// same index for the list.
+TEST_P(VisitReports, APeriodReadsOnlyTheVisitsOfItsDays)
+{
+    const QString listJune = QStringLiteral(" 1=1 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    const auto read = [&](int request) { return request < 3 ? report(request, kJune) : visitList(listJune); };
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (int request = 0; request < 4; ++request) {
+        const StepCount count(acc());
+        before << read(request);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << request;
+    }
+    // 3,000 repair visits with one result each, 500 on a day of each year from 2020 to 2025.
+    for (int year = 2020; year <= 2025; ++year)
+        acc().exec("insert into aa_visit (billcode, billtype, referbillid, billdate, departmentid, visittypeid, "
+                   "linkman) with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                   "select 'OLD', 2, 100 + i, ?, ?, ?, '王' from n",
+                   {QDateTime(QDate(year, 6, 3), QTime(0, 0)), service, phone});
+    acc().exec("insert into aa_visitdetail (visitid, visitcontentid) select visitid, ? from aa_visit "
+               "where billcode = 'OLD'",
+               {pleased});
+    for (int request = 0; request < 4; ++request) {
+        SCOPED_TRACE(request);
+        const StepCount count(acc());
+        const RowPacket after = read(request);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[request].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[request] + 2000)
+            << "before the old visits " << stepsBefore[request] << " steps";
+    }
+
+    db::Connection &db = acc();
+    if (!db.dialect().isPostgres())
+        return;
+    db.exec("set enable_seqscan = off");
+    auto g = gatecache::forConnection(db);
+    const queries::Statement s =
+        queries::build(queries::forOperator(*queries::Catalogue::instance().find(65), 1), *g, 0, listJune);
+    // EXPLAIN takes no parameters: the condition's dates written in.
+    QString sql = s.select;
+    for (const QVariant &v : s.params)
+        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+    QStringList plan;
+    for (const auto &row : db.query("explain " + sql).rows)
+        plan << row.value(row.size() - 1).toString();
+    db.exec("reset enable_seqscan");
+    EXPECT_TRUE(plan.join('\n').contains(QLatin1String("aa_visit_date"))) << plan.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VisitReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
