@@ -35,6 +35,15 @@ VENDREL_SCHEMA_STEP(acc_1416_office_work_order_dates, AccountSet, "1416-office-w
         QStringLiteral("create index if not exists aa_workdetail_datekey on aa_workdetail (billdate, workdetailid)"));
 }
 
+// 确认完工 and 批量打印派工单 read the open work orders of an order kind whole: the index
+// carries the state and the kind before the key, so that they read the open ones in the
+// list's order and not every work order of the years.
+VENDREL_SCHEMA_STEP(acc_1444_work_order_state_index, AccountSet, "1444-office-work-order-state-index")
+{
+    db.exec(QStringLiteral(
+        "create index if not exists aa_workdetail_state on aa_workdetail (billstate, billtype, workdetailid)"));
+}
+
 // SMS templates and the automatic rules: billtype of a rule is its moment (0 repair
 // completed, 1 installation completed, 2 sale audited, 3 delivery audited, 4 repair
 // registered); useflag set switches the rule off. A type row names either a customer

@@ -5,8 +5,11 @@
 // that roll back as a whole, and the creation of orders.
 #include "common/protocol.h"
 #include "ledger_figures.h"
+#include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+#include "step_count.h"
 
 #include <QMap>
 #include <functional>
@@ -1321,6 +1324,63 @@ TEST_P(ServiceOrdersTest, WorkOrderListsKeepTheirOrdersScope)
             }
         }
     }
+}
+
+// 确认完工 and 批量打印派工单 read the open work orders of a kind (78, 91, 195 under
+// " a.billstate=0") by the work orders' state index: years of ended work orders add
+// nothing to what SQLite runs, the rows stay the open ones, and PostgreSQL, told to avoid
+// full scans, walks that index.
+TEST_P(ServiceOrdersTest, TheBatchDialogsReadTheOpenWorkOrdersOfAKindOnly)
+{
+    const int queries[] = {78, 91, 195};
+    const QString open = QStringLiteral(" a.billstate=0");
+    const auto read = [&](int kind) {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(queries[kind]), "1", open}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    };
+    QList<qint64> stepsBefore;
+    QList<RowPacket> before;
+    for (int kind = 0; kind < 3; ++kind) {
+        workOrder(kind, order(kind, 1), 0, "0", "0");
+        const StepCount count(acc());
+        before << read(kind);
+        stepsBefore << count.steps();
+        EXPECT_EQ(before.last().rows.size(), 1) << queries[kind];
+    }
+    // 3,000 ended work orders of each kind.
+    for (int kind = 0; kind < 3; ++kind)
+        acc().exec("insert into aa_workdetail (billcode, billtype, billstate, referbillid) "
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                   "select 'OLD', ?, 1, i from n",
+                   {kTables[kind].workBilltype});
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(queries[kind]);
+        const StepCount count(acc());
+        const RowPacket after = read(kind);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[kind].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[kind] + 2000) << "before the ended work orders " << stepsBefore[kind];
+    }
+
+    db::Connection &db = acc();
+    if (!db.dialect().isPostgres())
+        return;
+    db.exec("set enable_seqscan = off");
+    auto g = gatecache::forConnection(db);
+    for (const int number : queries) {
+        SCOPED_TRACE(number);
+        const queries::Statement s =
+            queries::build(queries::forOperator(*queries::Catalogue::instance().find(number), 1), *g, 0, open);
+        QString sql = s.select;
+        for (const QVariant &v : s.params) // EXPLAIN takes no parameters
+            sql.replace(sql.indexOf(QLatin1Char('?')), 1, v.toString());
+        QStringList plan;
+        for (const auto &row : db.query("explain " + sql).rows)
+            plan << row.value(row.size() - 1).toString();
+        EXPECT_TRUE(plan.join('\n').contains(QLatin1String("aa_workdetail_state"))) << plan.join('\n').toStdString();
+    }
+    db.exec("reset enable_seqscan");
 }
 
 // A work order's technicians (79), service lines (81) and parts (82) come as far as a
