@@ -7,6 +7,7 @@
 #include "common/serialtext.h"
 #include "common/text.h"
 #include "server/core/admission.h"
+#include "server/core/gatecache.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
@@ -605,6 +606,8 @@ QString trimmedCode(const QString &code)
 
 // A code or a name is one line that users type and search: no line break, tab or other
 // control character belongs in it.
+const QString kControlInText = QStringLiteral("输入内容含有非法字符，请重新输入！");
+
 bool holdsAControl(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
@@ -664,8 +667,10 @@ gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
     for (const QStringList *columns : {&r.codes, &r.names})
         for (const auto &[column, at] : codeValues(*columns, list, insert)) {
             const QString code = list.params[at].toString();
-            if (holdsAControl(code))
-                refuse(QStringLiteral("%1 of %2 holds a line break or control character").arg(column, r.table));
+            if (holdsAControl(code)) // the clerk's to mend (a pasted tab, say): answered, not logged
+                throw ValueBeyondColumn(
+                    QStringLiteral("%1 of %2 holds a line break or control character").arg(column, r.table),
+                    kControlInText, column);
             list.params[at] = trimmedCode(code);
         }
     return list;

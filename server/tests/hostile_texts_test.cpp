@@ -152,6 +152,7 @@ TEST_P(HostileTexts, ATextHoldingANulIsRefusedOnEveryRoad)
 TEST_P(HostileTexts, ACodeOrANameHoldingALineBreakIsRefused)
 {
     const QString trouble = QString::number(acc().scalar("select troubleid from aa_trouble").toLongLong());
+    const char *const kIllegal = "输入内容含有非法字符，请重新输入！";
     const struct {
         const char *what;
         const char *table;
@@ -159,12 +160,12 @@ TEST_P(HostileTexts, ACodeOrANameHoldingALineBreakIsRefused)
         QString text;
         const char *message; // empty: written
     } cases[] = {
-        {"a code with a line break", "aa_trouble", "tablecode", QStringLiteral("A\n02"), "保存失败！"},
-        {"a code ending in a line break", "aa_trouble", "tablecode", QStringLiteral("A02\r\n"), "保存失败！"},
-        {"a code with a tab", "aa_trouble", "tablecode", QStringLiteral("A\t02"), "保存失败！"},
-        {"a code with an escape", "aa_trouble", "tablecode", QStringLiteral("A\x1b[2J"), "保存失败！"},
-        {"a code with a line separator", "aa_trouble", "tablecode", QStringLiteral("A") + QChar(0x2028), "保存失败！"},
-        {"a name with a line break", "aa_worktype", "name", QStringLiteral("上门\n服务"), "保存失败！"},
+        {"a code with a line break", "aa_trouble", "tablecode", QStringLiteral("A\n02"), kIllegal},
+        {"a code ending in a line break", "aa_trouble", "tablecode", QStringLiteral("A02\r\n"), kIllegal},
+        {"a code with a tab", "aa_trouble", "tablecode", QStringLiteral("A\t02"), kIllegal},
+        {"a code with an escape", "aa_trouble", "tablecode", QStringLiteral("A\x1b[2J"), kIllegal},
+        {"a code with a line separator", "aa_trouble", "tablecode", QStringLiteral("A") + QChar(0x2028), kIllegal},
+        {"a name with a line break", "aa_worktype", "name", QStringLiteral("上门\n服务"), kIllegal},
         {"a code with trailing blanks", "aa_trouble", "tablecode", QStringLiteral("A01 "),
          "【编号】已存在，请重新输入！"},
         {"a code with a blank inside", "aa_trouble", "tablecode", QStringLiteral("A 02"), ""},
@@ -181,7 +182,7 @@ TEST_P(HostileTexts, ACodeOrANameHoldingALineBreakIsRefused)
                                              quoted(c.text) + ",'x" + QString::number(++n) + "'", "", "编号", key});
         EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_);
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
-        if (QString::fromUtf8(c.message) != QStringLiteral("保存失败！"))
+        if (QString::fromUtf8(c.message) != QString::fromUtf8(kIllegal))
             continue;
         const QString row = key + "=" + (codes ? trouble : kept);
         const Answer changed =
@@ -189,10 +190,7 @@ TEST_P(HostileTexts, ACodeOrANameHoldingALineBreakIsRefused)
         EXPECT_EQ(changed.status, E_FAIL_);
         EXPECT_EQ(changed.result.value(0), QString::fromUtf8(c.message));
         EXPECT_EQ(rows(), before);
-        const QStringList logged = fx->errorLogLines().mid(lines);
-        ASSERT_EQ(logged.size(), 2);
-        for (const QString &line : logged)
-            EXPECT_TRUE(line.contains(QLatin1String("control character"))) << line.toStdString();
+        EXPECT_EQ(logLines(), lines) << "a text the clerk mends is not logged";
     }
     EXPECT_EQ(count("select count(*) from aa_trouble where tablecode = 'A 02'"), 1);
 }
