@@ -99,16 +99,21 @@ bool damagedFile(void *sqlite)
 // the statement failed with), by the connection's extended code.
 DbError::Violation sqliteViolation(void *sqlite, int rc)
 {
+    if ((rc & 0xff) == SQLITE_TOOBIG)
+        return DbError::Violation::TooLong;
     if (!sqlite || (rc & 0xff) != SQLITE_CONSTRAINT)
         return DbError::Violation::None;
     const int ext = sqlite3_extended_errcode(static_cast<sqlite3 *>(sqlite));
     return ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY ? DbError::Violation::Unique
                                                                                   : DbError::Violation::None;
 }
-// The rule a statement refused by PostgreSQL broke, by its SQLSTATE (23505 unique_violation).
+// The rule a statement refused by PostgreSQL broke, by its SQLSTATE (23505
+// unique_violation, 22001 string_data_right_truncation).
 DbError::Violation postgresViolation(const QString &state)
 {
-    return state == QLatin1String("23505") ? DbError::Violation::Unique : DbError::Violation::None;
+    if (state == QLatin1String("23505"))
+        return DbError::Violation::Unique;
+    return state == QLatin1String("22001") ? DbError::Violation::TooLong : DbError::Violation::None;
 }
 } // namespace
 
@@ -497,6 +502,32 @@ void callDivisor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// vendrel_fits(x, width): x when it is null or a text of at most width characters,
+// counted as PostgreSQL counts those of its varchar (a character beyond U+FFFF is
+// one); a longer text fails the statement as there ("value too long"), with
+// SQLITE_TOOBIG for its code.
+void callFits(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2)
+        return sqlite3_result_error(ctx, "vendrel_fits takes two values", -1);
+    sqlite3_value *x = argv[0];
+    if (sqlite3_value_type(x) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto *text = sqlite3_value_text(x);
+    const int bytes = sqlite3_value_bytes(x);
+    const sqlite3_int64 width = sqlite3_value_int64(argv[1]);
+    sqlite3_int64 characters = 0;
+    for (int i = 0; i < bytes; ++i)
+        if ((text[i] & 0xc0) != 0x80) // not a continuation byte of UTF-8
+            ++characters;
+    if (characters <= width)
+        return sqlite3_result_value(ctx, x);
+    const QByteArray why = QByteArrayLiteral("value too long for type character varying(") + QByteArray::number(width) +
+                           QByteArrayLiteral(")");
+    sqlite3_result_error(ctx, why.constData(), int(why.size()));
+    sqlite3_result_error_code(ctx, SQLITE_TOOBIG);
+}
+
 void addTextFunctions(sqlite3 *handle)
 {
     if (!handle)
@@ -505,7 +536,8 @@ void addTextFunctions(sqlite3 *handle)
         const char *name;
         int arguments;
         void (*fn)(sqlite3_context *, int, sqlite3_value **);
-    } fitting[] = {{"vendrel_within", 2, &callWithin}, {"vendrel_divisor", 1, &callDivisor}};
+    } fitting[] = {
+        {"vendrel_within", 2, &callWithin}, {"vendrel_divisor", 1, &callDivisor}, {"vendrel_fits", 2, &callFits}};
     for (const auto &f : fitting) {
         const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                                   nullptr, f.fn, nullptr, nullptr, nullptr);

@@ -66,7 +66,7 @@ public:
     enum class Kind { Connection, Statement, Transaction, Other };
     // The rule of the data that a refused statement broke, as the database tells it
     // (SQLite's extended result code, PostgreSQL's SQLSTATE), never read from its text.
-    enum class Violation { None, Unique };
+    enum class Violation { None, Unique, TooLong };
     DbError(Kind kind, const QString &text, bool damaged = false, Violation violation = Violation::None);
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }
@@ -78,6 +78,9 @@ public:
     // The statement would have given two rows the values of a unique index or key
     // (SQLITE_CONSTRAINT_UNIQUE or _PRIMARYKEY, SQLSTATE 23505); nothing of it was written.
     bool uniqueViolation() const { return m_violation == Violation::Unique; }
+    // A text longer than its column (SQLSTATE 22001; on SQLite, a computed text that
+    // vendrel_fits refused, SQLITE_TOOBIG); nothing of the statement was written.
+    bool tooLong() const { return m_violation == Violation::TooLong; }
 
 private:
     Kind m_kind;

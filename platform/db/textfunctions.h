@@ -10,7 +10,8 @@
 // Every SQLite connection also has the fitting functions that make a computed value fail
 // its statement where PostgreSQL fails it: vendrel_within(x, bound) refuses a value that
 // is not finite or not below bound in magnitude, and
-// vendrel_divisor(x) a divisor of zero (SQLite's quotient would be null).
+// vendrel_divisor(x) a divisor of zero (SQLite's quotient would be null), and
+// vendrel_fits(x, width) a text of more characters than width.
 #pragma once
 
 #include <QString>

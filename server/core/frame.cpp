@@ -225,10 +225,16 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         failed = true;
         if (db)
             db->rollback();
-        logFailure(c, spec.errorCode, e, spec.context);
-        if (spec.systemDb)
-            if (auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->connectionLost())
+        // A computed text that the database found longer than its column (an opinion
+        // appended once too often) is as much the clerk's as a typed one.
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        if (dbe && dbe->tooLong()) {
+            c.message = kTextTooLong;
+        } else {
+            logFailure(c, spec.errorCode, e, spec.context);
+            if (spec.systemDb && dbe && dbe->connectionLost())
                 c.app.resetSystemConnection();
+        }
     } catch (...) {
         failed = true;
         if (db)

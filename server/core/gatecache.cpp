@@ -146,4 +146,16 @@ gate::Fragment require(gate::Fragment f, const char *what)
     throw FragmentRefused(reason);
 }
 
+int execSet(db::Connection &db, const gate::Fragment &set, const QString &sql, const QVariantList &params)
+{
+    try {
+        return db.exec(sql, params);
+    } catch (const db::DbError &e) {
+        if (!e.tooLong())
+            throw;
+        throw ValueBeyondColumn(QStringLiteral("SET list refused: computed text too long (%1)").arg(e.text().left(80)),
+                                kTextTooLong, set.computedTexts.size() == 1 ? set.computedTexts.first() : QString());
+    }
+}
+
 } // namespace vendrel::server::gatecache

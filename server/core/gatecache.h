@@ -62,5 +62,11 @@ QStringList serialColumns(const QString &table);
 // a ValueBeyondColumn when the gate marked a value beyond its column.
 gate::Fragment require(gate::Fragment f, const char *what);
 
+// Runs a statement that writes a SET list the gate read (set) and gives the rows it
+// changed: a computed text that the database finds longer than its column is thrown as
+// the ValueBeyondColumn a typed one is, naming the column when the list computes that
+// text alone.
+int execSet(db::Connection &db, const gate::Fragment &set, const QString &sql, const QVariantList &params);
+
 } // namespace gatecache
 } // namespace vendrel::server

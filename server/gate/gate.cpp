@@ -391,8 +391,12 @@ Fragment Gate::setList(const QString &table, QStringView text) const
             r.requireValue(items[k].expr);
             if (k)
                 sql += QStringLiteral(", ");
-            sql += renderIdent(m_dialect, items[k].col->name) + QStringLiteral(" = ") + r.genAssign(items[k].expr, *items[k].col);
-            f.names << items[k].col->name;
+            const Column &col = *items[k].col;
+            sql += renderIdent(m_dialect, col.name) + QStringLiteral(" = ") + r.genAssign(items[k].expr, col);
+            f.names << col.name;
+            if (col.type == ValueType::Text && col.size > 0 && !r.isLiteral(items[k].expr) &&
+                ast.nodes[items[k].expr].kind != NK::Null)
+                f.computedTexts << col.name;
         }
         r.finish(sql, f);
     });

@@ -195,6 +195,9 @@ struct Fragment {
     // any other refusal.
     int tooLongAt = -1;
     QString tooLongColumn;
+    // setList only: the text columns given a computed value, which the database holds
+    // to the column's characters when the statement runs (it fails, db::DbError::tooLong).
+    QStringList computedTexts;
 
     explicit operator bool() const { return ok; }
     bool isEmpty() const { return sql.isEmpty(); }

@@ -1548,6 +1548,10 @@ QString Renderer::genAssign(int n, const Column &col)
         s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
     if (!m_pg && isNumeric(ct) && !col.flag && !isLiteral(n))
         s = withinColumn(s, col, ct);
+    // A computed text longer than its column (an opinion appended to the stored ones) is
+    // stored by SQLite as it came: the statement fails instead, as PostgreSQL fails it.
+    if (!m_pg && ct == T::Text && col.size > 0 && !isLiteral(n))
+        s = QStringLiteral("vendrel_fits(") + s + QStringLiteral(", ") + QString::number(col.size) + QLatin1Char(')');
     return s;
 }
 

@@ -595,7 +595,7 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
         sql += QStringLiteral(" and (") + extraCondition + QLatin1Char(')');
         params += extraParams;
     }
-    return p.db.exec(sql, params) > 0;
+    return gatecache::execSet(p.db, set, sql, params) > 0;
 }
 
 bool NewRow::names(const QString &column) const { return m_names.contains(column, Qt::CaseInsensitive); }
@@ -728,8 +728,10 @@ void updateDetail(ProcCall &p, const BillTables &t)
             throw BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
         return;
     }
-    if (p.db.exec(QStringLiteral("update %1 set %2 where %3 = ? and %4 = ?").arg(table, set.sql, t.detailKey, t.headerKey),
-                  set.params + QVariantList{id, bill}) == 0)
+    if (gatecache::execSet(
+            p.db, set,
+            QStringLiteral("update %1 set %2 where %3 = ? and %4 = ?").arg(table, set.sql, t.detailKey, t.headerKey),
+            set.params + QVariantList{id, bill}) == 0)
         throw BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
 }
 

@@ -313,9 +313,10 @@ int updateRows(ProcCall &p)
         return p.refuse(why);
     if (const QString why = tables::uniqueChangeRefusal(p, rule, key, set, where, duplicate); !why.isEmpty())
         return p.refuse(why);
-    const int changed = p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql +
-                                      QStringLiteral(" where ") + where.sql,
-                                  set.params + where.params);
+    const int changed = gatecache::execSet(p.db, given,
+                                           QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql +
+                                               QStringLiteral(" where ") + where.sql,
+                                           set.params + where.params);
     // An editor's save of its own row (the update condition is the own-row condition)
     // that finds no row: the record was deleted meanwhile, or is outside the operator's
     // scope. Saying "saved" would lose the user's change without a word.

@@ -210,10 +210,10 @@ TEST_P(BillSaveTest, HostileFragmentsAreRefusedAndLogged)
     }
 }
 
-// A text longer than its column, in the header or in a row, new or changed, is the
-// clerk's to shorten: refused by its message, nothing written, nothing logged. The
-// longest text that fits is kept, its characters counted as the column counts them (an
-// emoji is one).
+// A text longer than its column, in the header or in a row, new or changed, typed or
+// computed by the SET list, is the clerk's to shorten: refused by its message, nothing
+// written, nothing logged. The longest text that fits is kept, its characters counted as
+// the column counts them (an emoji is one).
 TEST_P(BillSaveTest, ATextLongerThanItsColumnIsRefusedByItsMessage)
 {
     fx->account().exec("insert into tb_bill (name) values ('甲')");
@@ -235,8 +235,17 @@ TEST_P(BillSaveTest, ATextLongerThanItsColumnIsRefusedByItsMessage)
             {"changed row", header(0, kTestKind, 0, 1, "", "", 0, 1, 0, 0), {}, updatedRow("goods=" + q, 1)},
         };
     };
+    // The text the SET list computes from the stored one ('甲', 'kept') and a fitting
+    // one outgrows the column as well.
+    const auto computed = [](const QString &text) {
+        const QString q = QLatin1Char('\'') + text + QLatin1Char('\'');
+        return QList<Case>{
+            {"computed header", header(0, kTestKind, 2, 1, "", "name=isnull(name,'')+" + q, 0, 0, 0, 0), {}, {}},
+            {"computed row", header(0, kTestKind, 0, 1, "", "", 0, 1, 0, 0), {}, updatedRow("goods=goods+" + q, 1)},
+        };
+    };
     for (const QString &fits : fitting)
-        for (const Case &c : cases(fits + QLatin1Char('x'))) {
+        for (const Case &c : cases(fits + QLatin1Char('x')) + computed(fits)) {
             const int before = logLines();
             const Answer a = save(c.head, c.ins, c.upd);
             EXPECT_EQ(a.status, E_FAIL_) << c.name;

@@ -93,6 +93,31 @@ TEST_P(HostileTexts, ATextFillsItsColumnsCharactersAndIsReadBackExactly)
     }
 }
 
+// A remark the SET list computes (an opinion appended to the stored ones, again and
+// again) is held to the column's 100 characters as a typed one is: beyond them the
+// change is the clerk's to mend, answered in his words, nothing written and nothing
+// logged, on both backends (SQLite would have stored it, PostgreSQL failed the save).
+TEST_P(HostileTexts, AComputedTextBeyondItsColumnIsTheClerksToMend)
+{
+    const QString row = "worktypeid=" + kept;
+    const QString entry = QStringLiteral("(检查%1)").arg(emoji(6)); // 10 characters
+    const QString append = "remark=isnull(remark,'')+" + quoted(entry);
+    acc().exec("update aa_worktype set remark = null where worktypeid = " + kept);
+    QString expected;
+    for (int i = 1; i <= 11; ++i) {
+        SCOPED_TRACE(i);
+        const int lines = logLines();
+        const Answer a = simple(AA_Update1, {"aa_worktype", append, row, "", row, "0"});
+        const bool fits = i <= 10;
+        EXPECT_EQ(a.status, fits ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), fits ? QString() : kTooLong);
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        if (fits)
+            expected += entry;
+        EXPECT_EQ(acc().scalar("select remark from aa_worktype where worktypeid = " + kept).toString(), expected);
+    }
+}
+
 // A NUL in a text, on the generic writes (a value, a SET list, a condition), a bill
 // list's search and the SMS queue, which binds its texts itself: refused before anything
 // is written, one log line at most.

@@ -190,7 +190,7 @@ const Accepted kAccepted[] = {
      R"(rp_repair.billcode = cast(? as text) and rp_repair.billstate = cast(? as bigint))",
      {"R-1", "0"}},
     {"set:rp_repair", "", R"( qcadvice=isnull(qcadvice,'')+'(ok)', billstate=2, billdate='2024-03-05')",
-     R"(qcadvice = (coalesce(qcadvice, ?) || ?), billstate = ?, billdate = ?)",
+     R"(qcadvice = vendrel_fits((coalesce(qcadvice, ?) || ?), 200), billstate = ?, billdate = ?)",
      R"(qcadvice = (coalesce(qcadvice, cast(? as text)) || cast(? as text)), billstate = cast(? as bigint), billdate = cast(? as timestamp))",
      {"", "(ok)", "2", "2024-03-05 00:00:00"}},
     {"set:rp_repair", "", R"(brandid=null,timelimit=timelimit+1,sn1=N'中文')",

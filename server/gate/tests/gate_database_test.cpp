@@ -636,6 +636,74 @@ TEST_P(GateDatabase, IntegerLiteralsBeyondTheirColumnsRangeAreRefused)
     EXPECT_TRUE(flags.setList(QStringLiteral("gate_whole"), QStringLiteral("i=99999999999")).ok);
 }
 
+// A computed text (an opinion appended to the stored ones, a number written as text) is
+// held to its column's characters when the statement runs, on both backends: a character
+// beyond U+FFFF counts one, as the column counts it; a longer one fails the statement as
+// too long (db::DbError::tooLong), nothing written.
+TEST_P(GateDatabase, ComputedTextsAreHeldToTheirColumnsCharacters)
+{
+    conn->exec(QStringLiteral("create table gate_advice (id integer primary key, advice %1, note %2, n integer)")
+                   .arg(conn->dialect().text(6), conn->dialect().longText()));
+    const Gate g(Catalogue::fromConnection(*conn), conn->dialect());
+    const QString emoji = QString::fromUtf8("😀");
+    struct Case {
+        const char *what;
+        QString stored, set;
+        bool fits;
+        QString after; // fits: the column afterwards
+    } cases[] = {
+        {"appended to fill the column",
+         QStringLiteral("(ab)"),
+         QStringLiteral("advice=isnull(advice,'')+'(c)'"),
+         false,
+         {}},
+        {"appended up to the column", QStringLiteral("(a)"), QStringLiteral("advice=isnull(advice,'')+'(b)'"), true,
+         QStringLiteral("(a)(b)")},
+        {"emoji count one each", emoji + emoji, QStringLiteral("advice=advice+'%1%1%1%1'").arg(emoji), true,
+         emoji + emoji + emoji + emoji + emoji + emoji},
+        {"one emoji too many", emoji + emoji, QStringLiteral("advice=advice+'%1%1%1%1%1'").arg(emoji), false, {}},
+        {"Chinese characters count one each", QStringLiteral("质检"), QStringLiteral("advice=advice+'意见太长'"), true,
+         QStringLiteral("质检意见太长")},
+        {"appended to null", {}, QStringLiteral("advice=isnull(advice,'')+'1234567'"), false, {}},
+        {"a number as text", {}, QStringLiteral("advice=n*100000"), false, {}},
+        {"a number as text that fits", {}, QStringLiteral("advice=n*10"), true, QStringLiteral("120")},
+        {"a long text column takes any length",
+         {},
+         QStringLiteral("note=isnull(note,'')+'%1'").arg(QString(300, QLatin1Char('x'))),
+         true,
+         {}},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn->exec(QStringLiteral("insert into gate_advice (id, advice, n) values (?, ?, 12)"),
+                   {++id, c.stored.isNull() ? QVariant() : QVariant(c.stored)});
+        const Fragment set = g.setList(QStringLiteral("gate_advice"), c.set);
+        ASSERT_TRUE(set.ok) << set.reason.toStdString();
+        const bool note = c.set.startsWith(QLatin1String("note"));
+        EXPECT_EQ(set.computedTexts, note ? QStringList() : QStringList{QStringLiteral("advice")})
+            << set.sql.toStdString();
+        bool tooLong = false;
+        try {
+            db::Transaction tx(*conn);
+            conn->exec(QStringLiteral("update gate_advice set ") + set.sql + QStringLiteral(" where id = ?"),
+                       set.params + QVariantList{id});
+            tx.commit();
+        } catch (const db::DbError &e) {
+            tooLong = e.tooLong();
+            EXPECT_TRUE(tooLong) << e.text().toStdString();
+        }
+        EXPECT_EQ(tooLong, !c.fits) << set.sql.toStdString();
+        const QVariant advice = conn->scalar(QStringLiteral("select advice from gate_advice where id = ?"), {id});
+        if (!c.fits)
+            EXPECT_EQ(advice.toString(), c.stored) << "nothing written";
+        else if (!note)
+            EXPECT_EQ(advice.toString(), c.after);
+    }
+    // A literal is held to its column before (the gate refuses it), and so is not wrapped.
+    EXPECT_TRUE(g.setList(QStringLiteral("gate_advice"), QStringLiteral("advice='(ab)'")).computedTexts.isEmpty());
+}
+
 // A literal whose whole part has more digits than its decimal column holds is refused
 // in a value list and a SET list on both backends: PostgreSQL would fail the statement
 // and SQLite would store the figure as it came.
