@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace vendrel::client::dataimport {
 
@@ -327,10 +329,17 @@ bool writeResultFile(const QString &path, const QStringList &lines)
 
 // ---------------------------------------------------------------- the run
 
+// The outcomes waiting for the UI thread, and whether a handing-over is on its way there.
+struct ImportRun::Outcomes {
+    std::mutex m;
+    QVector<RowOutcome> waiting;
+    bool posted = false;
+};
+
 ImportRun::ImportRun(RunSettings settings, std::shared_ptr<const ImportSheet> sheet, ServerCalls *server,
                      QObject *context, RunCallbacks callbacks)
     : m_settings(std::move(settings)), m_sheet(std::move(sheet)), m_server(server), m_context(context),
-      m_callbacks(std::move(callbacks))
+      m_callbacks(std::move(callbacks)), m_outcomes(std::make_shared<Outcomes>())
 {
 }
 
@@ -348,6 +357,33 @@ void ImportRun::start()
 }
 
 bool ImportRun::running() const { return m_thread && !m_thread->isFinished(); }
+
+// One handing-over at a time: it takes, when the UI thread comes to it, every outcome
+// that waits by then. The end is posted after the last row's outcome has joined, so it
+// comes after the handing-over that carries it.
+void ImportRun::handOver(const RowOutcome &o)
+{
+    if (!m_callbacks.rows)
+        return;
+    {
+        std::lock_guard lock(m_outcomes->m);
+        m_outcomes->waiting << o;
+        if (std::exchange(m_outcomes->posted, true))
+            return;
+    }
+    QMetaObject::invokeMethod(
+        m_context,
+        [cb = m_callbacks.rows, outcomes = m_outcomes] {
+            QVector<RowOutcome> taken;
+            {
+                std::lock_guard lock(outcomes->m);
+                taken.swap(outcomes->waiting);
+                outcomes->posted = false;
+            }
+            cb(taken);
+        },
+        Qt::QueuedConnection);
+}
 
 // Business rules of the run:
 // - every data row is one AA_InputData call, in sheet order, each waiting for its answer;
@@ -389,9 +425,7 @@ void ImportRun::work()
         }
         if (!o.ok)
             end.failed << o.line;
-        if (m_callbacks.row)
-            QMetaObject::invokeMethod(
-                m_context, [cb = m_callbacks.row, o] { cb(o); }, Qt::QueuedConnection);
+        handOver(o);
     }
     end.logWritten = appendErrorLog(m_settings.logFolder, m_settings.kind, end.failed, m_settings.now());
     if (m_callbacks.end)

@@ -7,10 +7,13 @@
 // The run works on copies: the sheet is read whole before the run starts and the pairs
 // are the wizard's at that moment, so the worker never touches a widget. What it finds it
 // hands to the UI thread through queued calls on a context object living there; a call
-// whose context is gone is dropped. stop() ends the run after the row whose answer it
-// waits for; the destructor stops and waits, so a run never outlives its wizard.
+// whose context is gone is dropped. The rows' outcomes go over in batches: while one
+// handing-over waits for the UI thread, the rows answered meanwhile join it, so that a
+// sheet of 100,000 rows costs the window as many passes as it can take, not one a row.
+// stop() ends the run after the row whose answer it waits for; the destructor stops and
+// waits, so a run never outlives its wizard.
 //
-//   ImportRun run(settings, sheet, clientContext().server, this, {.row = ..., .end = ...});
+//   ImportRun run(settings, sheet, clientContext().server, this, {.rows = ..., .end = ...});
 //   run.start();
 #pragma once
 
@@ -125,7 +128,8 @@ struct RunEnd {
     bool logWritten = true;
 };
 struct RunCallbacks {
-    std::function<void(const RowOutcome &)> row;
+    // The outcomes of the rows answered since the last call, in row order.
+    std::function<void(const QVector<RowOutcome> &)> rows;
     std::function<void(const RunEnd &)> end;
 };
 
@@ -143,7 +147,9 @@ public:
     bool running() const;
 
 private:
+    struct Outcomes;
     void work();
+    void handOver(const RowOutcome &o);
 
     RunSettings m_settings;
     std::shared_ptr<const ImportSheet> m_sheet;
@@ -151,6 +157,7 @@ private:
     QObject *m_context;
     RunCallbacks m_callbacks;
     std::atomic<bool> m_stop = false;
+    std::shared_ptr<Outcomes> m_outcomes; // shared with the handing-over on its way
     std::unique_ptr<QThread> m_thread;
 };
 

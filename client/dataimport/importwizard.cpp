@@ -68,6 +68,7 @@ QTreeWidget *resultList(const char *name, const QString &column, QWidget *parent
     list->setObjectName(QString::fromLatin1(name));
     list->setHeaderLabels({column});
     list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true); // one line a row: a long list is laid out without measuring each
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setToolTip(QStringLiteral("单击右键导出"));
@@ -606,17 +607,24 @@ void ImportWizard::startRun()
     m_keepAlive->stop();
     lockForRun(true);
     m_run = std::make_unique<ImportRun>(s, m_sheet, clientContext().server, this,
-                                        RunCallbacks{.row = [this](const RowOutcome &o) { rowDone(o); },
+                                        RunCallbacks{.rows = [this](const QVector<RowOutcome> &o) { rowsDone(o); },
                                                      .end = [this](const RunEnd &e) { runEnded(e); }});
     m_run->start();
 }
 
-void ImportWizard::rowDone(const RowOutcome &o)
+// Each list takes the batch's lines in one insertion: the view lays its rows out once a
+// batch, not once a row.
+void ImportWizard::rowsDone(const QVector<RowOutcome> &outcomes)
 {
-    if (o.sent)
-        clientContext().lastSrvResult = o.status;
-    new QTreeWidgetItem(o.ok ? m_succeeded : m_failed, {o.line});
-    m_progress->setValue(m_progress->value() + 1);
+    QList<QTreeWidgetItem *> succeeded, failed;
+    for (const RowOutcome &o : outcomes) {
+        if (o.sent)
+            clientContext().lastSrvResult = o.status;
+        (o.ok ? succeeded : failed) << new QTreeWidgetItem(QStringList{o.line});
+    }
+    m_succeeded->addTopLevelItems(succeeded);
+    m_failed->addTopLevelItems(failed);
+    m_progress->setValue(m_progress->value() + int(outcomes.size()));
 }
 
 void ImportWizard::runEnded(const RunEnd &e)

@@ -132,7 +132,7 @@ private:
     void pair(const QString &fileField, const QString &systemField);
     void colourSystemFields();
     void startRun();
-    void rowDone(const RowOutcome &o);
+    void rowsDone(const QVector<RowOutcome> &outcomes);
     void runEnded(const RunEnd &e);
     void lockForRun(bool locked);
     void exportList(bool successes);

@@ -735,6 +735,40 @@ TEST_P(ImportWizardTest, DuringARunTheWindowStaysOpenAndStopEndsItAfterTheRowInH
     EXPECT_TRUE(w->close());
 }
 
+// The window takes the rows' lines in batches: the rows answered while it was busy come
+// over at once, in one insertion a list, not one a row, so that a long sheet costs the
+// window a few passes rather than a pass a row.
+TEST_P(ImportWizardTest, TheRowsAnsweredWhileTheWindowIsBusyComeOverTogether)
+{
+    constexpr int kRows = 300;
+    QVector<QStringList> sheet;
+    for (int i = 1; i <= kRows; ++i)
+        sheet << QStringList{QStringLiteral("M%1").arg(i)};
+    input.refuse.insert(QStringLiteral("M7"), QStringLiteral("型号重复！"));
+    auto w = wizard(kBasic, "机器型号", workbook({"型号"}, sheet));
+    ASSERT_TRUE(w);
+    press(w.get(), "BitBtn2");
+    int insertions = 0;
+    for (const char *list : {"ListView2", "ListView3"})
+        QObject::connect(w->findChild<QTreeWidget *>(list)->model(), &QAbstractItemModel::rowsInserted, w.get(),
+                         [&insertions] { ++insertions; });
+    press(w.get(), "BitBtn2");
+    {
+        // The window busy (no event handled) until the server has had every row.
+        std::unique_lock lock(input.m);
+        ASSERT_TRUE(input.changed.wait_for(lock, std::chrono::minutes(2), [&] { return input.calls.size() == kRows; }));
+    }
+    ASSERT_TRUE(waitForEnd(w.get()));
+    EXPECT_EQ(rows(w.get(), "ListView3").size(), kRows - 1);
+    EXPECT_EQ(rows(w.get(), "ListView3").first(), "导入成功！型号(M1)行数(2)");
+    EXPECT_EQ(rows(w.get(), "ListView3").last(),
+              QStringLiteral("导入成功！型号(M%1)行数(%2)").arg(kRows).arg(kRows + 1));
+    EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{"导入失败！型号(M7)行数(8)型号重复！"});
+    EXPECT_EQ(w->findChild<QProgressBar *>("ProgressBar1")->value(), kRows);
+    // The last answered row may come over on its own, after the others.
+    EXPECT_LE(insertions, 4);
+}
+
 // A row whose paired cell holds an error value or a formula the workbook keeps without its
 // result is listed as failed, naming the column, and never sent; the rows around it go on.
 TEST_P(ImportWizardTest, ARowPairingACellWithoutAValueIsListedAndNotSent)
