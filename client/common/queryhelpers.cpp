@@ -21,7 +21,7 @@ CallStatus callServer(int dispid, QVariantList &args)
 {
     ClientContext &ctx = clientContext();
     if (!ctx.server)
-        return CallStatus::Broken;
+        return CallStatus::Unsent;
     QString err;
     return ctx.server->call(dispid, args, &err);
 }
@@ -52,7 +52,7 @@ CallStatus callWithResultThenRows(int dispid, const QVariantList &request, const
         return callWithResult(dispid, request);
     if (!ctx.server) {
         ctx.srvResult = QVariant();
-        return CallStatus::Broken;
+        return CallStatus::Unsent;
     }
     QVariantList args{QVariant(request), QVariant()};
     RowColumns rows;

@@ -17,8 +17,13 @@ enum class CallStatus {
     Ok,      // the method ran and answered status 0
     Refused, // the method ran and answered a failure status; its message is in its result
     Fault,   // the server refused the call itself (malformed request, unknown method)
-    Broken,  // no answer: not connected, connection lost, time-out
+    Broken,  // no answer: connection lost or time-out after the request went out (it may have run)
+    Unsent,  // no answer, and the request never reached the server: not connected, or the
+             // server had closed the connection (its idle time, a stop); the call did not run
 };
+
+// No answer came (Broken or Unsent).
+inline bool noAnswer(CallStatus s) { return s == CallStatus::Broken || s == CallStatus::Unsent; }
 
 // The status as LastSrvResult holds it: 0 success, E_FAIL otherwise.
 inline qint32 statusCode(CallStatus s) { return s == CallStatus::Ok ? S_OK_ : E_FAIL_; }
@@ -29,7 +34,7 @@ public:
     // args: the method's parameters in order (request arrays as QVariantList of
     // QString, integers as qint64); they come back as the server left them, so an
     // out parameter (SrvResult) is read from args afterwards. error: the fault or
-    // transport text when the status is Fault or Broken.
+    // transport text when the status is Fault, Broken or Unsent.
     virtual CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) = 0;
     // The rows of the session's last read through "DSPClt" or "DSPSrv".
     virtual bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) = 0;

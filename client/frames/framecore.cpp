@@ -197,9 +197,12 @@ WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &re
         const qint32 st = call(disp, a.result);
         a.ok = st == 0;
         a.message = resultText(a.result, 0);
-    } catch (const ServerCallError &) {
-        // No answer: nothing was written; the caller shows its own failure text.
+    } catch (const ServerCallError &e) {
+        // No answer. A call that never reached the server (or that it refused to read)
+        // wrote nothing: the caller shows its own failure text. One whose request went
+        // out may have been written.
         a.raised = true;
+        a.unanswered = e.broken() && !e.unsent();
     }
     return a;
 }
@@ -208,7 +211,7 @@ bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedTex
 {
     if (a.ok)
         return true;
-    ShowMessage(parent, a.raised ? raisedText : a.message);
+    ShowMessage(parent, !a.raised ? a.message : a.unanswered ? lostAnswerText() : raisedText);
     return false;
 }
 

@@ -100,6 +100,9 @@ EditorDecl authorsEditor(const EditorDecl &editor, const AuthorOnly &author);
 struct WriteAnswer {
     bool ok = false;
     bool raised = false;
+    // Raised after the request went out: the server may have written it before the
+    // connection broke or while no answer came, so the outcome is not known.
+    bool unanswered = false;
     QString message;
     QVariant result;
     QString text(int i) const;
@@ -108,7 +111,8 @@ struct WriteAnswer {
 // Calls through clientContext().server; the call fills `result`.
 WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &result)> &call);
 // Shows the outcome of a failed write: the server's message, or `raisedText` when the
-// call raised. Answers ok.
+// call raised without reaching the server; a call whose answer never came is told as
+// such (it may have been written), neither as failed nor as done. Answers ok.
 bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText);
 
 // ---------------------------------------------------------------- forms of other areas

@@ -121,8 +121,7 @@ LoadOutcome LoadSessionSettings(const QDate &today)
         const CallStatus st = ctx.server->call(XT_LoginSrv, args, &err);
         ctx.lastSrvResult = statusCode(st);
         RowPacket p;
-        if (st != CallStatus::Broken && ctx.server->fetch(QString::fromLatin1(kProviderSrv), &p, &err) &&
-            !p.rows.isEmpty()) {
+        if (!noAnswer(st) && ctx.server->fetch(QString::fromLatin1(kProviderSrv), &p, &err) && !p.rows.isEmpty()) {
             auto text = [&p](const char *name) { return asText(p.value(0, QString::fromLatin1(name))); };
             c.username = text("username");
             c.phone = text("phone");
@@ -156,7 +155,7 @@ bool RefreshWorkDate(QWidget *parent)
     ctx.srvResult = args.value(1);
     if (st == CallStatus::Ok)
         return true;
-    if (st == CallStatus::Broken || st == CallStatus::Fault) {
+    if (noAnswer(st) || st == CallStatus::Fault) {
         ShowMessage(parent, QStringLiteral("刷新失败！"));
         return false;
     }

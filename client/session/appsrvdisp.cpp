@@ -16,6 +16,8 @@ QString ServerCallError::shownText() const
                                          : net::SocketConnection::CallResult::Fault);
 }
 
+QString lostAnswerText() { return net::callFailureText(net::SocketConnection::CallResult::TransportError); }
+
 QVariantList requestArray(int n)
 {
     QVariantList a;
@@ -74,13 +76,13 @@ template <typename... A>
 qint32 AppSrvDisp::invoke(int dispid, A &...a)
 {
     if (!m_calls)
-        throw ServerCallError(CallStatus::Broken, QStringLiteral("not connected to the server"));
+        throw ServerCallError(CallStatus::Unsent, QStringLiteral("not connected to the server"));
     QVariantList args;
     args.reserve(int(sizeof...(A)));
     (args.append(toArg(a)), ...);
     QString err;
     const CallStatus s = m_calls->call(dispid, args, &err);
-    if (s == CallStatus::Fault || s == CallStatus::Broken)
+    if (s == CallStatus::Fault || noAnswer(s))
         throw ServerCallError(s, err);
     if (args.size() == int(sizeof...(A))) {
         int i = 0;

@@ -24,7 +24,9 @@ public:
     CallStatus status() const { return m_status; }
     QString text() const { return m_text; }
     // The connection is gone (as opposed to a call the server refused to read).
-    bool broken() const { return m_status == CallStatus::Broken; }
+    bool broken() const { return noAnswer(m_status); }
+    // ... and the call never reached the server, so it surely did not run.
+    bool unsent() const { return m_status == CallStatus::Unsent; }
     // What the operator is told: text() is the transport's own reason, in English.
     QString shownText() const;
 
@@ -32,6 +34,10 @@ private:
     CallStatus m_status;
     QString m_text;
 };
+
+// What the operator is told of a call whose request went out and whose answer never
+// came (the connection broke, the server did not answer): it may have run.
+QString lostAnswerText();
 
 // A request array with bounds 0..n: n + 1 empty texts.
 QVariantList requestArray(int n);

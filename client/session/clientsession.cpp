@@ -56,6 +56,8 @@ CallStatus statusOf(net::SocketConnection::CallResult r, qint32 status)
     switch (r) {
     case net::SocketConnection::CallResult::Ok: return status == S_OK_ ? CallStatus::Ok : CallStatus::Refused;
     case net::SocketConnection::CallResult::Fault: return CallStatus::Fault;
+    case net::SocketConnection::CallResult::Unsent:
+        return CallStatus::Unsent;
     case net::SocketConnection::CallResult::TransportError: break;
     }
     return CallStatus::Broken;
@@ -66,14 +68,14 @@ CallStatus ClientSession::call(int dispid, QVariantList &args, QString *error)
 {
     const auto c = liveConnection(error);
     if (!c)
-        return CallStatus::Broken;
+        return CallStatus::Unsent;
     qint32 status = 0;
     QString err;
     const auto result = c->invoke(dispid, args, &status, &err);
     const CallStatus s = statusOf(result, status);
-    if ((s == CallStatus::Fault || s == CallStatus::Broken) && error)
+    if ((s == CallStatus::Fault || noAnswer(s)) && error)
         *error = err;
-    if (s == CallStatus::Broken)
+    if (noAnswer(s))
         reportBroken();
     return s;
 }
@@ -87,13 +89,13 @@ CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, c
         return ServerCalls::callThenFetchColumns(dispid, args, provider, wanted, rows, rowsRead, error, rowsError);
     const auto c = liveConnection(error);
     if (!c)
-        return CallStatus::Broken;
+        return CallStatus::Unsent;
     qint32 status = 0;
     QString err;
     const auto result = c->invokeThenRecordColumns(
         dispid, args, &status, [&](qint32 st) { return st == S_OK_ && wanted(); }, rows, rowsRead, &err, rowsError);
     const CallStatus s = statusOf(result, status);
-    if ((s == CallStatus::Fault || s == CallStatus::Broken) && error)
+    if ((s == CallStatus::Fault || noAnswer(s)) && error)
         *error = err;
     // A transport failure, of the call or of the rows behind it, leaves the connection
     // closed; a refused read keeps it.

@@ -53,10 +53,10 @@ void ScriptedCalls::answer(int dispid, const QVariantList &result, const RowPack
     m_scripts[dispid] = Script{times, Outcome::Answer, {}, result, rows};
 }
 
-void ScriptedCalls::breakOn(int dispid, int times)
+void ScriptedCalls::breakOn(int dispid, int times, Loss loss)
 {
     std::lock_guard lock(m_mutex);
-    m_scripts[dispid] = Script{times, Outcome::Break, {}, {}, {}};
+    m_scripts[dispid] = Script{times, Outcome::Break, {}, {}, {}, loss};
 }
 
 namespace {
@@ -100,9 +100,14 @@ CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
     }
     CallStatus st;
     if (broken || (script && script->outcome == Outcome::Break)) {
+        const Loss loss = !broken && script ? script->loss : Loss::Answer;
+        if (loss == Loss::AfterRun) {
+            QVariantList ran = args;
+            m_inner.call(dispid, ran);
+        }
         if (error)
             *error = QStringLiteral("connection lost");
-        st = CallStatus::Broken;
+        st = loss == Loss::Request ? CallStatus::Unsent : CallStatus::Broken;
     } else if (script && script->outcome == Outcome::Refuse) {
         if (!args.isEmpty())
             args.last() = QVariantList{script->message, QString()};

@@ -39,8 +39,14 @@ public:
     // fetch after such a call answers them.
     void answer(int dispid, const QVariantList &result, int times = 1);
     void answer(int dispid, const QVariantList &result, const RowPacket &rows, int times = 1);
+    // How a call finds the connection gone.
+    enum class Loss {
+        Answer,   // after its request went out, which never reached the server (Broken)
+        Request,  // before: the server had closed the connection (Unsent)
+        AfterRun, // the server ran the call (and wrote what it writes); its answer was lost (Broken)
+    };
     // The next `times` calls of the method find the connection gone.
-    void breakOn(int dispid, int times = 1);
+    void breakOn(int dispid, int times = 1, Loss loss = Loss::Answer);
     // The next `times` fetches fail (the connection stays).
     void failFetch(int times = 1)
     {
@@ -88,6 +94,7 @@ private:
         QString message;
         QVariantList result;
         std::optional<RowPacket> rows;
+        Loss loss = Loss::Answer; // Break
     };
     ServerCalls &m_inner;
     ServerCalls *m_previous = nullptr;

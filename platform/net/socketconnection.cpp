@@ -132,8 +132,26 @@ bool SocketConnection::open(const Options &o, QString *error)
     return true;
 }
 
-bool SocketConnection::sendAll(const QByteArray &data, QString *error)
+bool SocketConnection::closedByPeerLocked() const
 {
+    // A silent connection has nothing to read: the receive finds no byte and would
+    // wait. The end of the stream or a reset means the server is gone from it.
+    char c = 0;
+    for (;;) {
+        const ssize_t n = ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0)
+            return true;
+        if (n > 0)
+            return false; // bytes nobody asked for: left to the call that reads them
+        if (errno == EINTR)
+            continue;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+}
+
+bool SocketConnection::sendAll(const QByteArray &data, QString *error, bool *none)
+{
+    *none = true;
     const char *p = data.constData();
     qsizetype left = data.size();
     // A request mostly fits the socket's buffer at once: the wait for room comes only
@@ -162,6 +180,8 @@ bool SocketConnection::sendAll(const QByteArray &data, QString *error)
             return false;
         }
         wait = false;
+        if (n > 0)
+            *none = false;
         p += n;
         left -= n;
     }
@@ -225,18 +245,31 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
     }
 }
 
-bool SocketConnection::exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error)
+bool SocketConnection::exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error, bool *unsent)
 {
-    return exchangeLocked(wire::encodeFrame(request), take, error);
+    return exchangeLocked(wire::encodeFrame(request), take, error, unsent);
 }
 
-bool SocketConnection::exchangeLocked(const QByteArray &frame, const FrameTaker &take, QString *error)
+bool SocketConnection::exchangeLocked(const QByteArray &frame, const FrameTaker &take, QString *error, bool *unsent)
 {
+    if (unsent)
+        *unsent = true;
     if (m_fd < 0) {
         *error = QStringLiteral("not connected");
         return false;
     }
-    if (!sendAll(frame, error) || !readUntil(take, error)) {
+    // A connection the server ended while it was silent (its idle time, a stop) takes
+    // no request: the call fails before anything is written, and so surely did not run.
+    if (closedByPeerLocked()) {
+        *error = QStringLiteral("the server had closed the connection");
+        closeLocked();
+        return false;
+    }
+    bool none = true;
+    const bool sent = sendAll(frame, error, &none);
+    if (unsent)
+        *unsent = none;
+    if (!sent || !readUntil(take, error)) {
         closeLocked();
         return false;
     }
@@ -268,17 +301,17 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
 {
     QCborValue ans;
     QString err;
-    bool sent = false;
+    bool sent = false, unsent = false;
     {
         std::lock_guard lock(m_mutex);
         sent = exchangeLocked(
             wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments),
-            [&](QString &e) { return m_reader.next(ans, e); }, &err);
+            [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent);
     }
     if (!sent) {
         if (error)
             *error = err;
-        return CallResult::TransportError;
+        return unsent ? CallResult::Unsent : CallResult::TransportError;
     }
     return takeCallAnswer(ans, args, status, error);
 }
@@ -312,11 +345,13 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
     std::unique_lock lock(m_mutex);
     QCborValue ans;
     QString err;
-    if (!exchangeLocked(wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows),
-                        [&](QString &e) { return m_reader.next(ans, e); }, &err)) {
+    bool unsent = false;
+    if (!exchangeLocked(
+            wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows),
+            [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent)) {
         if (error)
             *error = err;
-        return CallResult::TransportError;
+        return unsent ? CallResult::Unsent : CallResult::TransportError;
     }
     qint32 st = 0;
     const CallResult r = takeCallAnswer(ans, args, &st, error);
@@ -407,6 +442,7 @@ QString callFailureText(SocketConnection::CallResult r)
     case SocketConnection::CallResult::Fault:
         return QStringLiteral("服务器不能处理此请求");
     case SocketConnection::CallResult::TransportError:
+    case SocketConnection::CallResult::Unsent:
         break;
     }
     return QStringLiteral("与服务器的连接已中断或服务器没有应答");

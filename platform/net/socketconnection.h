@@ -42,7 +42,11 @@ public:
     bool connected() const;
     const Options &options() const { return m_opt; }
 
-    enum class CallResult { Ok, Fault, TransportError };
+    // TransportError: the request went out (or may have) and no answer came: the
+    // server may have run the call. Unsent: the request never reached the server (not
+    // connected, or the server had closed the connection before it was written, as it
+    // does with a connection silent for longer than its idle time or when it stops).
+    enum class CallResult { Ok, Fault, TransportError, Unsent };
     // Calls a method by DISPID; args are the method's parameters in order and come
     // back as the server left them. Ok: *status holds the method's status.
     // Fault: the server refused the call itself (error holds its text).
@@ -66,13 +70,18 @@ public:
 private:
     // Takes the next whole frame out of the reader (as a message or as its bytes).
     using FrameTaker = std::function<wire::FrameReader::Status(QString &error)>;
-    bool sendAll(const QByteArray &data, QString *error);
+    // *none: not a byte of the data was written.
+    bool sendAll(const QByteArray &data, QString *error, bool *none);
+    // The server closed this connection (or reset it) while it was silent; a
+    // connection with nothing to read is not. Never waits.
+    bool closedByPeerLocked() const;
     // Reads from the socket until take() gets a whole frame out of the reader.
     bool readUntil(const FrameTaker &take, QString *error);
     // Sends the request (a message, or its frame as bytes) and reads its answer; a
-    // failure closes the connection.
-    bool exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error);
-    bool exchangeLocked(const QByteArray &frame, const FrameTaker &take, QString *error);
+    // failure closes the connection. *unsent: the failure came before any of the
+    // request reached the server.
+    bool exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error, bool *unsent = nullptr);
+    bool exchangeLocked(const QByteArray &frame, const FrameTaker &take, QString *error, bool *unsent = nullptr);
     bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
     // The same with the answer's CBOR bytes as they came (checked, not decoded).
     bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);

@@ -263,9 +263,12 @@ TEST(WireTransport, IdleConnectionsAreClosedAndManyClientsAreServed)
     srv->withServer([](net::WireServer &w) { w.sweep(); });
     waitFor([&] { return srv->connectionCount() == 0; });
     EXPECT_EQ(srv->connectionCount(), 0);
+    // The next call finds the connection the server closed and sends nothing on it: it
+    // surely did not run.
     QVariantList args{1};
     qint32 status;
-    EXPECT_EQ(clients[0]->invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::TransportError);
+    EXPECT_EQ(clients[0]->invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Unsent);
+    EXPECT_FALSE(clients[0]->connected());
 }
 
 // Answers written straight from the answering thread: pipelined calls whose answers
@@ -464,9 +467,12 @@ TEST(WireTransport, CallsAnsweredWhileBothSidesLookForThemComeWholeAndInOrder)
 
     QVariantList last{QStringLiteral("close")};
     ASSERT_EQ(c.invoke(AA_CheckConn, last, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    ASSERT_TRUE(waitFor([&] { return srv->connectionCount() == 0; }));
+    const int received = handler->received.load();
     QVariantList after{QStringLiteral("after")};
-    EXPECT_EQ(c.invoke(AA_CheckConn, after, &status, &err), SocketConnection::CallResult::TransportError);
+    EXPECT_EQ(c.invoke(AA_CheckConn, after, &status, &err), SocketConnection::CallResult::Unsent);
     EXPECT_FALSE(c.connected());
+    EXPECT_EQ(handler->received.load(), received) << "nothing was sent on the closed connection";
 }
 
 // Whether the wire looks depends on the processors this process may use, not on those

@@ -1635,7 +1635,10 @@ TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
     }
     QVariantList none;
     qint32 st = -1;
-    EXPECT_EQ(other.invoke(AA_CheckConn, none, &st, &err), net::SocketConnection::CallResult::TransportError);
+    const auto ended = other.invoke(AA_CheckConn, none, &st, &err);
+    // Found closed before the call was written, or closed under it.
+    EXPECT_TRUE(ended == net::SocketConnection::CallResult::TransportError ||
+                ended == net::SocketConnection::CallResult::Unsent);
     EXPECT_FALSE(answered) << "answered before its time";
 
     fx->clock().advance(LoginThrottle::kMaxDelayMs);

@@ -74,6 +74,12 @@ qint32 wireCall(net::SocketConnection &c, int dispid, QVariantList args)
     return status;
 }
 
+// A call that found the connection ended: before its request was written, or under it.
+bool noAnswer(net::SocketConnection::CallResult r)
+{
+    return r == net::SocketConnection::CallResult::TransportError || r == net::SocketConnection::CallResult::Unsent;
+}
+
 // A connection on which the administrator (staff 1) has logged in with kPassword.
 std::unique_ptr<net::SocketConnection> logIn(quint16 port, const QString &token, const QString &accountName, QString *why)
 {
@@ -189,7 +195,7 @@ TEST_P(ServingTest, OnlyALoggedInConnectionSendsLargeRequests)
     qint32 status = -1;
     EXPECT_NE(fresh.invoke(AA_Query, args, &status, &err), net::SocketConnection::CallResult::Ok);
     args = {};
-    EXPECT_EQ(fresh.invoke(AA_CheckConn, args, &status, &err), net::SocketConnection::CallResult::TransportError)
+    EXPECT_TRUE(noAnswer(fresh.invoke(AA_CheckConn, args, &status, &err)))
         << "the connection ends with the refused frame";
 
     auto in = client(QStringLiteral("{L1}"));
@@ -205,7 +211,7 @@ TEST_P(ServingTest, OnlyALoggedInConnectionSendsLargeRequests)
     EXPECT_NE(in->invoke(AA_Query, args, &status, &err), net::SocketConnection::CallResult::Ok)
         << "a large request after the logout";
     args = {};
-    EXPECT_EQ(in->invoke(AA_CheckConn, args, &status, &err), net::SocketConnection::CallResult::TransportError);
+    EXPECT_TRUE(noAnswer(in->invoke(AA_CheckConn, args, &status, &err)));
 }
 
 TEST_P(StopTest, StoppingInterruptsARunningStatement)

@@ -824,6 +824,55 @@ TEST_P(BillFrames, AFailedSaveKeepsTheBillAsTypedAndTheNextSaveWritesItOnce)
     EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid=?", {id}).toInt(), 1);
 }
 
+// A save that meets a broken connection keeps the bill as typed, and tells only what it
+// knows: a request that never reached the server (it had closed the connection) failed;
+// one that went out and was never answered may have been written, so it is told as a lost
+// connection, neither as failed nor as saved (here the server did write it).
+TEST_P(BillFrames, ASaveWhoseAnswerNeverCameClaimsNeitherFailureNorSuccess)
+{
+    using Loss = ScriptedCalls::Loss;
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 cash = account();
+    const struct {
+        const char *name;
+        Loss loss;
+        QString shown;
+        int written;
+    } cases[] = {{"the server had closed the connection", Loss::Request, "保存失败！", 0},
+                 {"no answer, nothing written", Loss::Answer, client::lostAnswerText(), 0},
+                 {"written, the answer lost", Loss::AfterRun, client::lostAnswerText(), 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->exec("delete from ac_cashdetail");
+        server->exec("delete from ac_cash");
+        auto bill = open<BillForm>("TSample_CashEntry");
+        ASSERT_TRUE(bill);
+        bill->findChild<PickerCombo *>("companyid")->setChosen(partner, "客户甲");
+        type(bill.get(), "chargeaccountid", QString::number(cash));
+        type(bill.get(), "aramount", "100");
+        type(bill.get(), "factaramount", "100");
+        type(bill.get(), "remark", "上门收款");
+        RowSet &rows = bill->detail().rows();
+        const int r = rows.appendRow();
+        rows.setValue(r, u"counteractid", openItem(partner, 100));
+        rows.setValue(r, u"amount", 100.0);
+
+        ScriptedCalls calls(*session);
+        calls.breakOn(AA_EditBill, 1, c.loss);
+        h.clear();
+        trigger(bill.get(), "save");
+        EXPECT_EQ(h.texts(), QStringList{c.shown});
+        EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), c.written);
+        EXPECT_TRUE(bill->isVisible());
+        EXPECT_EQ(bill->billId(), 0);
+        EXPECT_FALSE(bill->property("saved").toBool());
+        EXPECT_EQ(text(bill.get(), "remark"), "上门收款");
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.value(0, u"amount").toDouble(), 100.0);
+    }
+}
+
 // A name typed into a bill's picker and not picked names no record: a save by the bar or
 // its shortcut (which leave the focus in the box) settles the box as leaving it does, so
 // that the bill is never saved with no partner while the box shows a name. The box is

@@ -107,13 +107,14 @@ TEST_P(CatalogueFrame, RefusedSavesKeepTheInputAndTheList)
     ASSERT_TRUE(list);
     ScriptedCalls calls(*session);
     calls.refuse(AA_Insert1, "服务器拒绝了");
-    // Duplicate (the server's own refusal), a scripted refusal, then a lost connection.
+    // Duplicate (the server's own refusal), a scripted refusal, then a connection the
+    // server had closed (the save never reached it).
     QStringList seen;
     h.drivers.push_back([&](QDialog *d) {
         type(d, "name", "新类别");
         press(d, "saveNew");
         seen << text(d, "name");
-        calls.breakOn(AA_Insert1, 1);
+        calls.breakOn(AA_Insert1, 1, ScriptedCalls::Loss::Request);
         press(d, "saveNew");
         seen << text(d, "name");
         type(d, "name", "上门");

@@ -625,7 +625,7 @@ TEST_P(LoginFixture, ExitWithABrokenConnectionMakesNoServerCall)
     const auto after = s.calls().calls.mid(before);
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after[0].dispid, AA_CheckConn);
-    EXPECT_EQ(after[0].status, CallStatus::Broken);
+    EXPECT_TRUE(noAnswer(after[0].status));
     EXPECT_TRUE(QFile::exists(files->tmpFolder() + "/keep.txt")) << "nothing deleted when the connection is broken";
 }
 

@@ -163,13 +163,18 @@ TEST_P(ProgressDialogTest, EmptyProgressAndRefusalsKeepTheDialogAndTheRow)
     EXPECT_EQ(detailBatch().insertCount, 0);
     EXPECT_TRUE(detailBatch().insertStrings().isEmpty());
 
-    ScriptedCalls calls(*session);
-    calls.breakOn(ISRP_EditBill);
-    type(d.get(), "Edit1", "周三");
-    press(d.get(), "BitBtn1");
-    EXPECT_EQ(h.last(), "更新服务进度失败！");
-    EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(desk.fieldValue(u"serviceplanremark").toString(), "周一");
+    // The connection gone: before the request went out the update failed; after, its
+    // outcome is not known and is told as a lost connection.
+    for (const auto &[loss, shown] : {std::pair{ScriptedCalls::Loss::Request, QStringLiteral("更新服务进度失败！")},
+                                      std::pair{ScriptedCalls::Loss::Answer, client::lostAnswerText()}}) {
+        ScriptedCalls calls(*session);
+        calls.breakOn(ISRP_EditBill, 1, loss);
+        type(d.get(), "Edit1", "周三");
+        press(d.get(), "BitBtn1");
+        EXPECT_EQ(h.last(), shown);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(desk.fieldValue(u"serviceplanremark").toString(), "周一");
+    }
 }
 
 TEST_P(ProgressDialogTest, DeliveryOrdersGoThroughTheBillSave)
