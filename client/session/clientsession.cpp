@@ -257,6 +257,10 @@ bool ClientSession::checkConnection()
     } catch (const ServerCallError &e) {
         if (!e.broken())
             return true; // the server answered, if only with a fault
+        // The report of the broken call may have reconnected already (the main
+        // window's reconnect dialog): the new connection is the answer.
+        if (connected() && !m_state.connectionLost)
+            return true;
         m_state.connectionLost = true;
         return false;
     }

@@ -4,6 +4,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/login/dialogs.h"
 #include "client/login/idlelock.h"
+#include "client/login/shell.h"
 #include "client/main/mainwindow.h"
 #include "client/main/navigationpage.h"
 #include "client/main/notices.h"
@@ -403,6 +404,44 @@ TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDia
     EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("是否确定更换帐套？更换前将自动关闭当前帐套！")});
 }
 
+namespace {
+// Answers the reconnect dialogs (the countdown runs out: the automatic attempt) and the
+// operator-login dialogs (the administrator's password) as they come up, counting them.
+struct ReconnectAnswerer {
+    int reconnects = 0, logins = 0;
+    bool busy = false;
+    QPointer<QWidget> counted;
+    QTimer poll;
+    ReconnectAnswerer()
+    {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (busy || !m || !m->isVisible() || m == counted)
+                return;
+            busy = true;
+            counted = m;
+            if (auto *d = qobject_cast<ReconnectDialog *>(m)) {
+                ++reconnects;
+                QMetaObject::invokeMethod(
+                    d,
+                    [d] {
+                        for (int i = 0; i < 66 && d->isVisible(); ++i)
+                            d->tick();
+                    },
+                    Qt::QueuedConnection);
+            } else if (auto *u = qobject_cast<UserLoginDialog *>(m)) {
+                ++logins;
+                u->passwordEdit()->setText(LiveServer::kAdminPassword);
+                u->okButton()->click();
+            }
+            busy = false;
+        });
+        poll.start();
+    }
+};
+} // namespace
+
 // The server restarts under a logged-in client: the next command that calls it finds
 // the connection gone and offers the reconnect dialog, which continues the login (or,
 // when the login cannot be continued, lets the operator log in again); the command
@@ -429,34 +468,10 @@ TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedComma
         if (c.loginEnded)
             server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
 
-        int reconnects = 0, logins = 0;
-        bool busy = false;
-        QPointer<QWidget> counted;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *m = QApplication::activeModalWidget();
-            if (busy || !m || !m->isVisible() || m == counted)
-                return;
-            busy = true;
-            counted = m;
-            if (auto *d = qobject_cast<ReconnectDialog *>(m)) {
-                ++reconnects;
-                // The countdown runs out: the automatic attempt.
-                QMetaObject::invokeMethod(
-                    d, [d] { for (int i = 0; i < 66 && d->isVisible(); ++i) d->tick(); }, Qt::QueuedConnection);
-            } else if (auto *u = qobject_cast<UserLoginDialog *>(m)) {
-                ++logins;
-                u->passwordEdit()->setText(LiveServer::kAdminPassword);
-                u->okButton()->click();
-            }
-            busy = false;
-        });
-        poll.start();
-
+        ReconnectAnswerer answer;
         w->runCommand(QStringLiteral("N69")); // 初始化首拼码: the call meets the closed connection
-        EXPECT_EQ(reconnects, 1);
-        EXPECT_EQ(logins, resumable ? 0 : 1);
+        EXPECT_EQ(answer.reconnects, 1);
+        EXPECT_EQ(answer.logins, resumable ? 0 : 1);
         EXPECT_FALSE(session->state().connectionLost);
         EXPECT_TRUE(session->checkConnection());
         EXPECT_EQ(msgs.last(), QStringLiteral("初始化失败！")) << "the command itself did not run";
@@ -470,8 +485,27 @@ TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedComma
 
         w->runCommand(QStringLiteral("N69"));
         EXPECT_EQ(msgs.last(), QStringLiteral("初始化成功！"));
-        EXPECT_EQ(reconnects, 1);
+        EXPECT_EQ(answer.reconnects, 1);
     }
+}
+
+// The liveness check with the dialog (as the caller-ID device makes it before it records
+// a call) after a restart: the broken probe offers the reconnect once, and the check
+// answers that the server is back; no second dialog counts down on the new connection.
+TEST_P(MainWindowRealServer, TheConnectionCheckAfterARestartReconnectsOnce)
+{
+    vendrel::client::testing::Messages msgs;
+    auto w = open();
+    server->restart();
+    session->state().serverPort = server->port();
+    ReconnectAnswerer answer;
+    EXPECT_TRUE(CheckServerConnection(*session, true, w.get()));
+    EXPECT_EQ(answer.reconnects, 1);
+    EXPECT_EQ(answer.logins, 0);
+    EXPECT_FALSE(session->state().connectionLost);
+    EXPECT_TRUE(session->connected());
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(session->checkConnection());
 }
 
 VENDREL_LIVE_BACKENDS(MainWindowRealServer);
