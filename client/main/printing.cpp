@@ -71,7 +71,13 @@ void RegisterPrintForms()
 void PublishPrintHost(ClientSession &session)
 {
     PrintHost &h = printHost();
-    h.connection = [&session] { return session.connection(); };
+    // The print library asks its data on this connection itself, past the session: a
+    // connection the server ended while it was silent (its idle time, a restart) is
+    // found first, and the reconnect offered, so that the print goes over the new one.
+    h.connection = [&session] {
+        session.checkConnection();
+        return session.connection();
+    };
     h.texts = [] {
         PrintTexts t;
         const CompanyRecord &c = companyRecord();

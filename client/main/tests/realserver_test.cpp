@@ -9,11 +9,13 @@
 #include "client/main/navigationpage.h"
 #include "client/main/notices.h"
 #include "client/main/sessionsettings.h"
+#include "client/print/printreport.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "client/session/netutil.h"
 #include "common/protocol.h"
 #include "mainfixture.h"
+#include "platform/net/socketconnection.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QCloseEvent>
@@ -506,6 +508,26 @@ TEST_P(MainWindowRealServer, TheConnectionCheckAfterARestartReconnectsOnce)
     EXPECT_TRUE(session->connected());
     EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(session->checkConnection());
+}
+
+// The print library's data requests go over the connection the print host hands out:
+// after a restart it is the reconnected one, not the one the server ended.
+TEST_P(MainWindowRealServer, APrintAfterARestartGoesOverTheReconnectedConnection)
+{
+    vendrel::client::testing::Messages msgs;
+    auto w = open();
+    ASSERT_TRUE(printHost().connection);
+    server->restart();
+    session->state().serverPort = server->port();
+    ReconnectAnswerer answer;
+    const std::shared_ptr<net::SocketConnection> c = printHost().connection();
+    EXPECT_EQ(answer.reconnects, 1);
+    ASSERT_TRUE(c);
+    QVariantList args;
+    qint32 status = -1;
+    QString err;
+    EXPECT_EQ(c->invoke(AA_CheckConn, args, &status, &err), net::SocketConnection::CallResult::Ok) << err.toStdString();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 VENDREL_LIVE_BACKENDS(MainWindowRealServer);
