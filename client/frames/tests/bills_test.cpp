@@ -61,6 +61,18 @@ protected:
                               {partner, ++m_source, total}, "counteractid");
     }
     qint64 account() { return server->insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid"); }
+    // A receipt typed into a cash bill form: the account, the amount received and one
+    // row settling an open item of the partner for all of it (the partner left to the test).
+    void typeReceipt(BillForm &bill, qint64 partner, qint64 cash, double amount)
+    {
+        type(&bill, "chargeaccountid", QString::number(cash));
+        type(&bill, "aramount", QString::number(amount));
+        type(&bill, "factaramount", QString::number(amount));
+        RowSet &rows = bill.detail().rows();
+        const int r = rows.appendRow();
+        rows.setValue(r, u"counteractid", openItem(partner, amount));
+        rows.setValue(r, u"amount", amount);
+    }
     // A receipt of the partner in the state, one row of each amount, open in the sample
     // form and active.
     std::unique_ptr<BillForm> cashBillWithRows(const char *code, int state, qint64 partner,
@@ -849,14 +861,9 @@ TEST_P(BillFrames, ASaveWhoseAnswerNeverCameClaimsNeitherFailureNorSuccess)
         auto bill = open<BillForm>("TSample_CashEntry");
         ASSERT_TRUE(bill);
         bill->findChild<PickerCombo *>("companyid")->setChosen(partner, "客户甲");
-        type(bill.get(), "chargeaccountid", QString::number(cash));
-        type(bill.get(), "aramount", "100");
-        type(bill.get(), "factaramount", "100");
+        typeReceipt(*bill, partner, cash, 100);
         type(bill.get(), "remark", "上门收款");
         RowSet &rows = bill->detail().rows();
-        const int r = rows.appendRow();
-        rows.setValue(r, u"counteractid", openItem(partner, 100));
-        rows.setValue(r, u"amount", 100.0);
 
         ScriptedCalls calls(*session);
         calls.breakOn(AA_EditBill, 1, c.loss);
@@ -887,13 +894,7 @@ TEST_P(BillFrames, ASaveSettlesANameTypedIntoAPickerAndNotPicked)
     QApplication::setActiveWindow(bill.get());
     auto *box = bill->findChild<PickerCombo *>("companyid");
     ASSERT_TRUE(box);
-    type(bill.get(), "chargeaccountid", QString::number(cash));
-    type(bill.get(), "aramount", "100");
-    type(bill.get(), "factaramount", "100");
-    RowSet &rows = bill->detail().rows();
-    const int r = rows.appendRow();
-    rows.setValue(r, u"counteractid", openItem(partner, 100));
-    rows.setValue(r, u"amount", 100.0);
+    typeReceipt(*bill, partner, cash, 100);
 
     box->setChosen(partner, "客户甲");
     box->setFocus();
