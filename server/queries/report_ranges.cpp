@@ -113,22 +113,39 @@ bool tokens(QStringView s, QList<Token> &out)
 
 } // namespace
 
-ConditionDays conditionDays(QStringView condition, const QStringList &columns)
+namespace {
+
+// The column a comparison's left side names: the column itself or its day text
+// convert(varchar, column, 23), the same day either way; empty for anything else.
+QString comparedColumn(const QList<Token> &side)
 {
-    QList<Token> t;
-    if (!tokens(condition, t))
-        return {};
-    // The top-level terms between "and"s.
+    if (side.size() == 1 && side[0].kind == Token::Word)
+        return side[0].text;
+    const auto is = [&](int i, Token::Kind kind, const char *text) {
+        return side[i].kind == kind && (text == nullptr || side[i].text == QLatin1String(text));
+    };
+    if (side.size() == 8 && is(0, Token::Word, "convert") && is(1, Token::Open, nullptr) &&
+        is(2, Token::Word, "varchar") && is(3, Token::Symbol, ",") && is(4, Token::Word, nullptr) &&
+        is(5, Token::Symbol, ",") && is(6, Token::Word, "23") && is(7, Token::Close, nullptr))
+        return side[4].text;
+    return QString();
+}
+
+// Narrows days by the terms the tokens join by a top-level "and"; a term that is
+// itself such a conjunction in parentheses counts its own terms. False for tokens
+// whose top level holds an "or", a "between" or a "case": they bound nothing.
+bool narrow(const QList<Token> &t, const QStringList &columns, ConditionDays &days)
+{
     QList<QList<Token>> terms(1);
     int depth = 0;
     for (const Token &k : t) {
         if (k.kind == Token::Open)
             ++depth;
         else if (k.kind == Token::Close && --depth < 0)
-            return {};
+            return false;
         if (depth == 0 && k.kind == Token::Word) {
             if (k.text == QLatin1String("or") || k.text == QLatin1String("between") || k.text == QLatin1String("case"))
-                return {};
+                return false;
             if (k.text == QLatin1String("and")) {
                 terms.append(QList<Token>());
                 continue;
@@ -137,16 +154,31 @@ ConditionDays conditionDays(QStringView condition, const QStringList &columns)
         terms.last().append(k);
     }
     if (depth != 0)
-        return {};
-    ConditionDays days;
+        return false;
     for (const QList<Token> &term : terms) {
-        if (term.size() != 3 || term[0].kind != Token::Word || !columns.contains(term[0].text, Qt::CaseInsensitive) ||
-            term[1].kind != Token::Symbol || term[2].kind != Token::Text || term[2].text.size() != 10)
+        if (term.size() >= 2 && term.first().kind == Token::Open && term.last().kind == Token::Close) {
+            // Parentheses around the whole term (their own close is the term's last token).
+            int level = 0;
+            qsizetype close = -1;
+            for (qsizetype i = 0; i < term.size() && close < 0; ++i)
+                if (term[i].kind == Token::Open)
+                    ++level;
+                else if (term[i].kind == Token::Close && --level == 0)
+                    close = i;
+            if (close == term.size() - 1)
+                narrow(term.mid(1, term.size() - 2), columns, days);
             continue;
-        const QDate day = QDate::fromString(term[2].text, kDay);
+        }
+        if (term.size() < 3 || term[term.size() - 2].kind != Token::Symbol || term.last().kind != Token::Text ||
+            term.last().text.size() != 10)
+            continue;
+        const QString column = comparedColumn(term.mid(0, term.size() - 2));
+        if (column.isEmpty() || !columns.contains(column, Qt::CaseInsensitive))
+            continue;
+        const QDate day = QDate::fromString(term.last().text, kDay);
         if (!day.isValid())
             continue;
-        const QString &op = term[1].text;
+        const QString &op = term[term.size() - 2].text;
         QDate first, bound;
         if (op == QLatin1String(">="))
             first = day;
@@ -165,6 +197,17 @@ ConditionDays conditionDays(QStringView condition, const QStringList &columns)
         if (bound.isValid() && (!days.bound.isValid() || bound < days.bound))
             days.bound = bound;
     }
+    return true;
+}
+
+} // namespace
+
+ConditionDays conditionDays(QStringView condition, const QStringList &columns)
+{
+    QList<Token> t;
+    ConditionDays days;
+    if (!tokens(condition, t) || !narrow(t, columns, days))
+        return {};
     return days;
 }
 
@@ -175,6 +218,23 @@ QString daysBound(const QString &expression, const ConditionDays &days)
         out += QStringLiteral(" and %1 >= '%2'").arg(expression, days.first.toString(kDay));
     if (days.bound.isValid())
         out += QStringLiteral(" and ") + beforeDay(expression, days.bound);
+    return out;
+}
+
+ConditionDays reportRange(RangeKind kind, const QString &from, const QString &to)
+{
+    const QDate first = kind == RangeKind::Days ? reportDay(from) : reportMonth(from);
+    const QDate bound = kind == RangeKind::Days ? reportDay(to).addDays(1) : reportMonth(to);
+    if (bound <= first)
+        throw FragmentRefused(QStringLiteral("the range runs backwards"));
+    return {first, bound};
+}
+
+QString conditionBounds(QStringView condition, const QStringList &columns)
+{
+    QString out;
+    for (const QString &column : columns)
+        out += daysBound(column, conditionDays(condition, {column}));
     return out;
 }
 

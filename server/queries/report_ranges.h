@@ -32,17 +32,25 @@ QString beforeDay(const QString &dayExpression, const QDate &bound);
 
 // The days a client's condition holds a date column to, so that a report can bound the
 // date its index serves by them: from each comparison of one of columns (as the
-// condition writes it, "a.billdate") with a day ('yyyy-mm-dd') that the condition joins
-// to the rest by a top-level "and" (>= and > give first, <= and < give bound, the first
-// day after the range). The range is never narrower than the condition's own, which
-// still decides: a condition with an "or", a "between" or a "case" outside parentheses,
+// condition writes it, "a.billdate", or its day text "convert(varchar,a.billdate,23)")
+// with a day ('yyyy-mm-dd') that the condition joins to the rest by a top-level "and",
+// or by an "and" within parentheses that hold a term of their own (>= and > give first,
+// <= and < give bound, the first day after the range). The range is never narrower
+// than the condition's own, which still decides: a condition with an "or", a "between"
+// or a "case" outside parentheses (or within the parentheses of the comparison),
 // a comment or a quoted name bounds nothing, and neither does any other form of date.
 // Invalid dates stand for no bound.
 struct ConditionDays {
     QDate first, bound;
 };
 ConditionDays conditionDays(QStringView condition, const QStringList &columns);
+// The days [first, bound) of a range the report request sends, refused as
+// rangeCondition refuses it.
+ConditionDays reportRange(RangeKind kind, const QString &from, const QString &to);
 // " and expr >= 'first' and expr < 'bound'" for the ends that days has; empty for none.
 QString daysBound(const QString &expression, const ConditionDays &days);
+// The bounds of each of columns (dates with an index) by the days the client's condition
+// holds that column to: daysBound(column, conditionDays(condition, {column})) for each.
+QString conditionBounds(QStringView condition, const QStringList &columns);
 
 } // namespace vendrel::server::queries

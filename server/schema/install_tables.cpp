@@ -16,3 +16,12 @@ VENDREL_SCHEMA_STEP(acc_0900_install_order_columns, AccountSet, "0900-install-or
     // The live orders of a quoted bill row are counted at every registration from it.
     db.exec(QStringLiteral("create index is_install_refer on is_install (referbilltype, referbillid)"));
 }
+
+// The installation reports read the finished orders of a period of audit dates by the state and
+// the audit date, as they read those of a period of bill dates (by the state index): not
+// every ended order of the years.
+VENDREL_SCHEMA_STEP(acc_1451_install_audit_date_index, AccountSet, "1451-install-audit-date-index")
+{
+    db.exec(QStringLiteral(
+        "create index if not exists is_install_auditdate on is_install (billstate, empdate, installid)"));
+}

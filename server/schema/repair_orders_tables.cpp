@@ -25,3 +25,12 @@ VENDREL_SCHEMA_STEP(acc_0542_repair_salesman_state_index, AccountSet, "0542-repa
     db.exec(QStringLiteral("create index rp_repair_salesmanstate on rp_repair (salesmanid, billdate, repairid, billstate)"));
     db.exec(QStringLiteral("drop index if exists rp_repair_salesman"));
 }
+
+// The repair reports read the ended orders of a period of audit dates by the state and
+// the audit date, as they read those of a period of bill dates (by the state index): not
+// every ended order of the years.
+VENDREL_SCHEMA_STEP(acc_1450_repair_audit_date_index, AccountSet, "1450-repair-audit-date-index")
+{
+    db.exec(
+        QStringLiteral("create index if not exists rp_repair_auditdate on rp_repair (billstate, empdate, repairid)"));
+}

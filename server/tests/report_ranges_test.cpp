@@ -35,6 +35,22 @@ TEST(ConditionDays, OnlyTopLevelComparisonsWithADayBound)
         {" and a.empdate>='2026-06-01' and a.remark='x'' and a.billdate>=''2026-06-01'", "", ""},
         {" and a.billdate>='2026-06-01' and a.remark='open", "", ""},
         {" and a.billdate>='2026-06-01' and (a.x=1", "", ""},
+        // The day text of the column, as the audit-date filters write it, and the
+        // parentheses around a range of its own.
+        {" and convert(varchar,a.billdate,23)>='2026-06-01' and convert(varchar,a.billdate,23)<='2026-06-30'",
+         "2026-06-01", "2026-07-01"},
+        {" and CONVERT ( varchar , A.BILLDATE , 23 ) = '2026-06-03'", "2026-06-03", "2026-06-04"},
+        {" and convert(varchar,a.billdate,23)<'2026-07-01' and convert(varchar,a.billdate,23)>'2026-06-01'",
+         "2026-06-01", "2026-07-01"},
+        {" and (a.billdate>='2026-06-01' and a.billdate<'2026-06-05') and (a.x=1)", "2026-06-01", "2026-06-05"},
+        {" and ((convert(varchar,a.billdate,23)>='2026-06-01') and a.x=1)", "2026-06-01", ""},
+        {" and (a.billdate>='2026-06-01' and a.x=1 or a.y=2)", "", ""},
+        {" and (a.billdate>='2026-06-01') or a.y=2", "", ""},
+        {" and (a.billdate>='2026-06-01') = (a.x=1)", "", ""},
+        {" and convert(varchar,a.billdate,20)>='2026-06-01'", "", ""},
+        {" and convert(varchar,a.other,23)>='2026-06-01'", "", ""},
+        {" and convert(char,a.billdate,23)>='2026-06-01'", "", ""},
+        {" and convert(varchar,a.billdate,23) like '2026-06-01'", "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.condition);

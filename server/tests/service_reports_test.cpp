@@ -4,7 +4,10 @@
 // per day and per month by bill date and by audit date and per customer and
 // department, condition fragments narrowing the orders, refused fragments, days and
 // months, the costs withheld under 2702002 and 2701902, the data scope of restricted
-// operators, and queries 170 and 171 (the work orders of the orders).
+// operators, and queries 170 and 171 (the work orders of the orders); a period by
+// either date reads the orders of its days only.
+#include "step_count.h"
+
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -372,6 +375,73 @@ TEST_P(ServiceReports, WorkOrderListHasOneRowPerWorkOrderInTheOperatorsScope)
         actAs(own);
         EXPECT_EQ(list(" 1=1"), (QStringList{pg.arg(o1[k]), pg.arg(o3[k])}));
         actAs(1, true);
+    }
+}
+
+// The day, month and summary reports by bill date and by audit date read the ended
+// orders of their days by the dates' indexes: years of older ended orders add nothing to
+// what SQLite runs for June, and the figures stay those of June; PostgreSQL, told to
+// avoid full scans, walks the audit date's index for such a period.
+TEST_P(ServiceReports, APeriodByEitherDateReadsOnlyTheOrdersOfItsDays)
+{
+    const QString audited = QStringLiteral(" and (convert(varchar,a.empdate,23)>='2026-06-01' and "
+                                           "convert(varchar,a.empdate,23)<='2026-06-30')");
+    const QString billed = QStringLiteral(" and convert(varchar,a.billdate,23)>='2026-06-01' and "
+                                          "convert(varchar,a.billdate,23)<='2026-06-30'");
+    struct Request {
+        int number;
+        const char *from, *to;
+        QString condition;
+    };
+    const Request requests[] = {{0, "2026-06-01", "2026-06-30", ""},
+                                {14, "2026-06-01", "2026-06-30", ""},
+                                {1, "20266", "20267", ""},
+                                {15, "20266", "20267", ""},
+                                {2, "", "", audited},
+                                {5, "", "", billed}};
+    for (const Kind *k : kKinds) {
+        const auto read = [&](const Request &r) { return report(*k, r.number, r.from, r.to, r.condition); };
+        QList<RowPacket> before;
+        QList<qint64> stepsBefore;
+        for (const Request &r : requests) {
+            const StepCount count(acc());
+            before << read(r);
+            stepsBefore << count.steps();
+            EXPECT_FALSE(before.last().rows.isEmpty()) << k->name << ' ' << r.number;
+        }
+        // 3,000 ended orders, 500 billed and audited on a day of each year from 2020 to 2025.
+        for (int year = 2020; year <= 2025; ++year)
+            acc().exec(
+                QStringLiteral("insert into %1 (billcode, billdate, empdate, billstate, billtype, customerid, "
+                               "salesmanid, customertotalamount) with recursive n(i) as (select 1 union all "
+                               "select i + 1 from n where i < 500) select 'OLD', ?, ?, %2, 0, ?, ?, 10 from n")
+                    .arg(QString::fromLatin1(k->table))
+                    .arg(k->ended),
+                {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, own});
+        for (int i = 0; i < int(std::size(requests)); ++i) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(k->name).arg(requests[i].number).toStdString());
+            const StepCount count(acc());
+            const RowPacket after = read(requests[i]);
+            const qint64 steps = count.steps();
+            EXPECT_EQ(after.rows, before[i].rows);
+            EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old orders " << stepsBefore[i] << " steps";
+        }
+
+        db::Connection &db = acc();
+        if (!db.dialect().isPostgres())
+            continue;
+        db.exec("analyze " + QString::fromLatin1(k->table));
+        db.exec("set enable_seqscan = off");
+        QStringList plan;
+        for (const auto &row : db.query(QStringLiteral("explain select count(*) from %1 a where a.billstate = %2 and "
+                                                       "a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'")
+                                            .arg(QString::fromLatin1(k->table))
+                                            .arg(k->ended))
+                                   .rows)
+            plan << row.value(row.size() - 1).toString();
+        EXPECT_TRUE(plan.join('\n').contains(QString::fromLatin1(k->table) + QStringLiteral("_auditdate")))
+            << plan.join('\n').toStdString();
+        db.exec("reset enable_seqscan");
     }
 }
 
