@@ -29,6 +29,12 @@ bool SocketConnection::connected() const
     return m_fd >= 0;
 }
 
+bool SocketConnection::closedByServer() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fd >= 0 && closedByPeerLocked();
+}
+
 void SocketConnection::close()
 {
     std::lock_guard lock(m_mutex);

@@ -40,6 +40,9 @@ public:
     bool open(const Options &o, QString *error);
     void close();
     bool connected() const;
+    // Whether the server has ended the connection (the end of its stream or a reset
+    // has arrived); a call now would fail as Unsent.
+    bool closedByServer() const;
     const Options &options() const { return m_opt; }
 
     // TransportError: the request went out (or may have) and no answer came: the

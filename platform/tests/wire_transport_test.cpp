@@ -263,6 +263,7 @@ TEST(WireTransport, IdleConnectionsAreClosedAndManyClientsAreServed)
     srv->withServer([](net::WireServer &w) { w.sweep(); });
     waitFor([&] { return srv->connectionCount() == 0; });
     EXPECT_EQ(srv->connectionCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return clients[0]->closedByServer(); }));
     // The next call finds the connection the server closed and sends nothing on it: it
     // surely did not run.
     QVariantList args{1};
@@ -468,6 +469,8 @@ TEST(WireTransport, CallsAnsweredWhileBothSidesLookForThemComeWholeAndInOrder)
     QVariantList last{QStringLiteral("close")};
     ASSERT_EQ(c.invoke(AA_CheckConn, last, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
     ASSERT_TRUE(waitFor([&] { return srv->connectionCount() == 0; }));
+    // The server forgets the connection before the end of its stream reaches us.
+    ASSERT_TRUE(waitFor([&] { return c.closedByServer(); }));
     const int received = handler->received.load();
     QVariantList after{QStringLiteral("after")};
     EXPECT_EQ(c.invoke(AA_CheckConn, after, &status, &err), SocketConnection::CallResult::Unsent);
