@@ -95,6 +95,9 @@ QString kindCaption()
                           "when 7 then '转账付款' else '' end");
 }
 
+// The dates of a bill that a client's condition may hold to days, each with an index.
+const QStringList kDates = {QStringLiteral("a.billdate"), QStringLiteral("a.empdate")};
+
 enum class Shape { Day, Month, Group, Bills };
 
 struct Report {
@@ -119,12 +122,13 @@ const Report kReports[] = {
 // The audited bills, and for a day or month report those of its range (the bounds are
 // days the server made, written as literals). The range is written twice: on the bill
 // date itself, which the database reads through its index instead of the day text of
-// every bill of the account set, and on the day text, which decides.
+// every bill of the account set, and on the day text, which decides. The other reports
+// bound the bill and the audit dates by the days their condition holds them to.
 QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
 {
     const QString audited = QStringLiteral("a.billstate = 1");
     if (r.shape != Shape::Day && r.shape != Shape::Month)
-        return audited;
+        return audited + queries::conditionBounds(q.condition1, kDates);
     const bool days = r.shape == Shape::Day;
     const QDate first = days ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
     const QDate bound = days ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);
@@ -194,6 +198,8 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     gate::Scope balanced = listed;
     balanced.append({QStringLiteral("aa"), QStringLiteral("ac_cash"), {}});
     const gate::Fragment rows = queries::reportCondition(g, viewer, q.condition2, listed, "second condition");
+    // The days of the rows bound their read by the dates' indexes.
+    const QString rowDays = queries::conditionBounds(q.condition2, kDates);
     const gate::Fragment balance = queries::reportCondition(g, viewer, q.condition1, balanced);
 
     // The order of both reads and of the walk below: the audit time as text, a bill
@@ -204,7 +210,7 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
         db.query(QStringLiteral("select ") +
                      billColumns(QStringLiteral("case when a.billtype = 0 then '收款单' else '付款单' end")) +
                      QStringLiteral(", 0 as by_balance, %1 as %2 from ").arg(key, kAuditKey) + kBills +
-                     QLatin1Char(' ') + kNames + QStringLiteral(" where ") + where + rows.andClause() +
+                     QLatin1Char(' ') + kNames + QStringLiteral(" where ") + where + rows.andClause() + rowDays +
                      QStringLiteral(" order by %1, a.cashid").arg(key),
                  rows.params);
     const int keyField = out.fieldIndex(kAuditKey);
@@ -218,11 +224,17 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
 
     // The bills of the balance (aa, and a the same bill) in the same order: those before
     // the first row summed at once, then one by one only up to the last row, so that a
-    // month's journal does not read every bill of the years before it.
+    // month's journal does not read every bill of the years before it. The days its
+    // condition holds the bills to (the audit days up to the last, as the journal sends
+    // them) bound both reads by the dates' indexes: the bills audited after the period
+    // are not read either.
     const QString amount = QStringLiteral("case when a.billtype = 0 then a.factaramount else -a.factapamount end");
-    const QString balanceFrom = QStringLiteral(" from ac_cash aa join ac_cash a on a.cashid = aa.cashid "
-                                               "left join aa_company d on d.companyid = a.companyid where ") +
-                                where + balance.andClause();
+    const QString balanceFrom =
+        QStringLiteral(" from ac_cash aa join ac_cash a on a.cashid = aa.cashid "
+                       "left join aa_company d on d.companyid = a.companyid where ") +
+        where + balance.andClause() +
+        queries::conditionBounds(q.condition1, {QStringLiteral("aa.billdate"), QStringLiteral("aa.empdate")}) +
+        queries::conditionBounds(q.condition1, kDates);
     const auto boundOf = [&](const QVector<QVariant> &row) {
         return QVariantList{row[keyField].toString(), row[keyField].toString(), row[idField].toLongLong()};
     };
@@ -233,9 +245,18 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     const RowPacket opening = db.query(QStringLiteral("select coalesce(sum(round(%1 * 100)), 0) as cents").arg(amount) +
                                            balanceFrom + beforeFirst,
                                        balance.params + first);
+    // The walk from the first row to the last reads the audit days between them by the
+    // audit date's index (a bill without an audit time has none: no bound then).
+    const QString firstKey = first.first().toString(), lastKey = last.first().toString();
+    const QString walkedDays =
+        firstKey.isEmpty() || lastKey.isEmpty()
+            ? QString()
+            : queries::daysBound(QStringLiteral("a.empdate"),
+                                 {QDate::fromString(firstKey.left(10), QStringLiteral("yyyy-MM-dd")),
+                                  QDate::fromString(lastKey.left(10), QStringLiteral("yyyy-MM-dd")).addDays(1)});
     const RowPacket parts =
         db.query(QStringLiteral("select a.cashid, %1 as k, %2 as amount").arg(key, amount) + balanceFrom + fromFirst +
-                     upToLast + QStringLiteral(" order by %1, a.cashid").arg(key),
+                     upToLast + walkedDays + QStringLiteral(" order by %1, a.cashid").arg(key),
                  balance.params + first + last);
 
     const auto before = [](const QString &k1, qint64 id1, const QString &k2, qint64 id2) {

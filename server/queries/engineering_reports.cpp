@@ -112,16 +112,21 @@ const Report kReports[] = {
 };
 
 // The fixed condition of a report: the ended orders within its range (the bounds are
-// days the server made, written as literals).
+// days the server made, written as literals). The range bounds the date itself too, and
+// a summary the dates its condition holds to, so that the dates' indexes give the orders
+// of the period and not every order of the years.
 QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
 {
     QString where = QStringLiteral("a.billstate = %1").arg(kEnded);
     if (r.shape == Shape::Group)
-        return where;
-    const QString day = db.dialect().formatDate(QString::fromLatin1(r.dateColumn), 23);
+        return where +
+               queries::conditionBounds(q.condition1, {QStringLiteral("a.billdate"), QStringLiteral("a.auditdate")});
+    const QString column = QString::fromLatin1(r.dateColumn);
+    const queries::ConditionDays range = queries::reportRange(
+        r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
     return where + QStringLiteral(" and ") +
-           queries::rangeCondition(day, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months,
-                                   q.dateFrom, q.dateTo);
+           queries::rangeCondition(db.dialect().formatDate(column, 23), range.first, range.bound) +
+           queries::daysBound(column, range);
 }
 
 queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)

@@ -186,3 +186,10 @@ VENDREL_SCHEMA_STEP(acc_1410_cash_due_list_key, AccountSet, "1410-cash-due-list-
                                       "create index ac_counteract_warndate on ac_counteract (warndate, counteractid)",
                                   });
 }
+
+// The cash reports and the income and expense journal read the bills of a period of
+// audit dates: by an index of the audit date, not by every bill of the years.
+VENDREL_SCHEMA_STEP(acc_1452_cash_audit_date_index, AccountSet, "1452-cash-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists ac_cash_auditdate on ac_cash (empdate, cashid)"));
+}

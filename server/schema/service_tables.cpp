@@ -279,3 +279,12 @@ const ReferenceRegistrar documentReferences({
 });
 
 } // namespace
+
+// The engineering reports read the ended orders of a period of audit dates by the state
+// and the audit date, as they read those of a period of bill dates: not every ended
+// order of the years.
+VENDREL_SCHEMA_STEP(acc_1453_engineering_audit_date_index, AccountSet, "1453-engineering-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists ep_engineering_auditdate on ep_engineering (billstate, "
+                           "auditdate, engineeringid)"));
+}

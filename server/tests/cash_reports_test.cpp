@@ -3,8 +3,10 @@
 // saved and audited through the real cash bill save: received and paid per day and per
 // month, the sums per partner, department, method and account, the bills one row each,
 // the journal with its running account balance, condition fragments, refused fragments,
-// days and months, and the data scope of restricted operators.
+// days and months, and the data scope of restricted operators; a period of audit days
+// reads the bills of its days only.
 #include "bill_fixture.h"
+#include "step_count.h"
 
 using namespace billtest;
 
@@ -297,6 +299,67 @@ TEST_P(CashReports, TheBillsBeforeTheJournalsRowsOpenItsBalanceToTheCent)
     EXPECT_EQ(year.value(0, QStringLiteral("by_balance")).toDouble(), 0.0);
     EXPECT_FALSE(std::signbit(year.value(0, QStringLiteral("by_balance")).toDouble()));
     EXPECT_EQ(year.value(1, QStringLiteral("by_balance")).toDouble(), 0.7);
+}
+
+// The sums per partner, department, method and account, the bills and the journal of a
+// period of audit days read the bills of its days by the audit date's index: years of
+// bills audited after it add nothing to what SQLite runs, and the rows and balances stay
+// those of June; PostgreSQL, told to avoid full scans, walks that index for the period.
+TEST_P(CashReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
+{
+    const QString june =
+        " and convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<='2026-06-30'";
+    const QString toJune30 = " and convert(varchar,aa.empdate,23)<='2026-06-30'";
+    struct Request {
+        int number;
+        QString condition, condition2;
+    };
+    const Request requests[] = {{2, june, {}},
+                                {3, june, {}},
+                                {4, june, {}},
+                                {5, june, {}},
+                                {6, june, {}},
+                                {11, toJune30, june},
+                                // The bank's bill alone: the balance still walks R1 before it.
+                                {11, toJune30, june + " and a.chargeaccountid=" + QString::number(bank)}};
+    const auto read = [&](const Request &r) { return report(r.number, "", "", r.condition, r.condition2); };
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (const Request &r : requests) {
+        const StepCount count(acc());
+        before << read(r);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << r.number;
+    }
+    // 3,000 audited receipts into 现金, 500 billed and audited on a day of each year from 2027 to 2032.
+    for (int year = 2027; year <= 2032; ++year)
+        acc().exec(
+            QStringLiteral("insert into ac_cash (billcode, billdate, empdate, billstate, billtype, chargetype, "
+                           "companyid, chargeaccountid, salesmanid, aramount, factaramount) with recursive "
+                           "n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                           "select 'LATER', ?, ?, 1, 0, 2, ?, ?, ?, 10, 10 from n"),
+            {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, cash, own});
+    for (int i = 0; i < int(std::size(requests)); ++i) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(requests[i].number).arg(requests[i].condition2).toStdString());
+        const StepCount count(acc());
+        const RowPacket after = read(requests[i]);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the later bills " << stepsBefore[i] << " steps";
+    }
+
+    db::Connection &db = acc();
+    if (!db.dialect().isPostgres())
+        return;
+    db.exec("analyze ac_cash");
+    db.exec("set enable_seqscan = off");
+    QStringList plan;
+    for (const auto &row : db.query("explain select count(*) from ac_cash a where a.billstate = 1 and "
+                                    "a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'")
+                               .rows)
+        plan << row.value(row.size() - 1).toString();
+    EXPECT_TRUE(plan.join('\n').contains("ac_cash_auditdate")) << plan.join('\n').toStdString();
+    db.exec("reset enable_seqscan");
 }
 
 TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)

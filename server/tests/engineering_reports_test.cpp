@@ -5,11 +5,13 @@
 // cost figures with the goods' cost from audited stock bills only, condition fragments,
 // refused days and months, the data scope; the finished repair work orders per
 // technician with the efficiency coefficient, the fragments on a, b and c and a
-// technician's own scope.
+// technician's own scope; a period by either date reads the orders of its days only.
 //
 // The orders are written as the engineering steps leave them (amounts, states, audit
 // date) and their stock bills as the stock keeper's audit leaves them (the cost of an
 // outgoing row in its goodsamount), so that each figure's source is in view.
+#include "step_count.h"
+
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -250,6 +252,65 @@ TEST_P(EngineeringReports, GroupsAndConditionFragmentsNarrowTheEndedOrders)
     }
     // The orders without a department come first on both backends.
     EXPECT_EQ(report(11, 5, "", "", "").value(0, QStringLiteral("by_id")).toLongLong(), 0);
+}
+
+// The day, month and summary reports by bill date and by audit date read the ended
+// orders of their days by the dates' indexes: years of older ended orders add nothing to
+// what SQLite runs for June, and the figures stay those of June; PostgreSQL, told to
+// avoid full scans, walks the audit date's index for such a period.
+TEST_P(EngineeringReports, APeriodByEitherDateReadsOnlyTheOrdersOfItsDays)
+{
+    const QString audited = QStringLiteral(" and (convert(varchar,a.auditdate,23)>='2026-06-01' and "
+                                           "convert(varchar,a.auditdate,23)<='2026-06-30')");
+    const QString billed = QStringLiteral(" and convert(varchar,a.billdate,23)>='2026-06-01' and "
+                                          "convert(varchar,a.billdate,23)<='2026-06-30'");
+    struct Request {
+        int number;
+        const char *from, *to;
+        QString condition;
+    };
+    const Request requests[] = {{0, "2026-06-01", "2026-06-30", ""},
+                                {1, "2026-06-01", "2026-06-30", ""},
+                                {2, "20266", "20267", ""},
+                                {3, "20266", "20267", ""},
+                                {4, "", "", audited},
+                                {5, "", "", billed}};
+    const auto read = [&](const Request &r) { return report(11, r.number, r.from, r.to, r.condition); };
+    QList<RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (const Request &r : requests) {
+        const StepCount count(acc());
+        before << read(r);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << r.number;
+    }
+    // 3,000 ended orders, 500 billed and audited on a day of each year from 2020 to 2025.
+    for (int year = 2020; year <= 2025; ++year)
+        acc().exec(QStringLiteral("insert into ep_engineering (billcode, billdate, auditdate, billstate, customerid, "
+                                  "salesmanid, customertotalamount) with recursive n(i) as (select 1 union all "
+                                  "select i + 1 from n where i < 500) select 'OLD', ?, ?, 4, ?, ?, 10 from n"),
+                   {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, own});
+    for (int i = 0; i < int(std::size(requests)); ++i) {
+        SCOPED_TRACE(requests[i].number);
+        const StepCount count(acc());
+        const RowPacket after = read(requests[i]);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old orders " << stepsBefore[i] << " steps";
+    }
+
+    db::Connection &db = acc();
+    if (!db.dialect().isPostgres())
+        return;
+    db.exec("analyze ep_engineering");
+    db.exec("set enable_seqscan = off");
+    QStringList plan;
+    for (const auto &row : db.query("explain select count(*) from ep_engineering a where a.billstate = 4 and "
+                                    "a.auditdate >= '2026-06-01' and a.auditdate < '2026-07-01'")
+                               .rows)
+        plan << row.value(row.size() - 1).toString();
+    EXPECT_TRUE(plan.join('\n').contains("ep_engineering_auditdate")) << plan.join('\n').toStdString();
+    db.exec("reset enable_seqscan");
 }
 
 TEST_P(EngineeringReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
