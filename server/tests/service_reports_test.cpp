@@ -5,7 +5,7 @@
 // department, condition fragments narrowing the orders, refused fragments, days and
 // months, the costs withheld under 2702002 and 2701902, the data scope of restricted
 // operators, and queries 170 and 171 (the work orders of the orders); a period by
-// either date reads the orders of its days only.
+// either date, and the order lists its rows open, read the orders of its days only.
 #include "step_count.h"
 
 #include "common/protocol.h"
@@ -378,9 +378,10 @@ TEST_P(ServiceReports, WorkOrderListHasOneRowPerWorkOrderInTheOperatorsScope)
     }
 }
 
-// The day, month and summary reports by bill date and by audit date read the ended
-// orders of their days by the dates' indexes: years of older ended orders add nothing to
-// what SQLite runs for June, and the figures stay those of June; PostgreSQL, told to
+// The day, month and summary reports by bill date and by audit date, and the order lists
+// their rows' 明细 open, read the ended orders of their days by the dates' indexes: years
+// of older ended orders add nothing to what SQLite runs for June, and the figures and
+// orders stay those of June; PostgreSQL, told to
 // avoid full scans, walks the audit date's index for such a period.
 TEST_P(ServiceReports, APeriodByEitherDateReadsOnlyTheOrdersOfItsDays)
 {
@@ -389,18 +390,33 @@ TEST_P(ServiceReports, APeriodByEitherDateReadsOnlyTheOrdersOfItsDays)
     const QString billed = QStringLiteral(" and convert(varchar,a.billdate,23)>='2026-06-01' and "
                                           "convert(varchar,a.billdate,23)<='2026-06-30'");
     struct Request {
-        int number;
+        int number; // -1: the kind's order list with the condition of a report row's 明细
         const char *from, *to;
         QString condition;
     };
-    const Request requests[] = {{0, "2026-06-01", "2026-06-30", ""},
-                                {14, "2026-06-01", "2026-06-30", ""},
-                                {1, "20266", "20267", ""},
-                                {15, "20266", "20267", ""},
-                                {2, "", "", audited},
-                                {5, "", "", billed}};
     for (const Kind *k : kKinds) {
-        const auto read = [&](const Request &r) { return report(*k, r.number, r.from, r.to, r.condition); };
+        const QString endedOnes = QStringLiteral(" a.billstate=%1").arg(k->ended);
+        const Request requests[] = {
+            {0, "2026-06-01", "2026-06-30", ""},
+            {14, "2026-06-01", "2026-06-30", ""},
+            {1, "20266", "20267", ""},
+            {15, "20266", "20267", ""},
+            {2, "", "", audited},
+            {5, "", "", billed},
+            {-1, "", "", endedOnes + " and convert(varchar,a.empdate,23)='2026-06-06'"},
+            {-1, "", "", endedOnes + " and convert(varchar,a.billdate,23)='2026-06-05'"},
+            {-1, "", "",
+             endedOnes +
+                 " and convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<'2026-07-01'"},
+            {-1, "", "", endedOnes + ' ' + audited + " and a.customerid=" + QString::number(jia)}};
+        const auto read = [&](const Request &r) {
+            if (r.number >= 0)
+                return report(*k, r.number, r.from, r.to, r.condition);
+            const Answer a =
+                call(AA_Query, {texts({"0", "0", QString::number(k->orderList), "1", r.condition}), QVariant()});
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            return fx->session().queryClt;
+        };
         QList<RowPacket> before;
         QList<qint64> stepsBefore;
         for (const Request &r : requests) {
