@@ -322,44 +322,25 @@ TEST_P(CashReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
                                 {11, toJune30, june},
                                 // The bank's bill alone: the balance still walks R1 before it.
                                 {11, toJune30, june + " and a.chargeaccountid=" + QString::number(bank)}};
-    const auto read = [&](const Request &r) { return report(r.number, "", "", r.condition, r.condition2); };
-    QList<RowPacket> before;
-    QList<qint64> stepsBefore;
-    for (const Request &r : requests) {
-        const StepCount count(acc());
-        before << read(r);
-        stepsBefore << count.steps();
-        EXPECT_FALSE(before.last().rows.isEmpty()) << r.number;
-    }
+    const auto read = [&](int i) {
+        const Request &r = requests[i];
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(r.number).arg(r.condition2).toStdString());
+        return report(r.number, "", "", r.condition, r.condition2);
+    };
     // 3,000 audited receipts into 现金, 500 billed and audited on a day of each year from 2027 to 2032.
-    for (int year = 2027; year <= 2032; ++year)
-        acc().exec(
-            QStringLiteral("insert into ac_cash (billcode, billdate, empdate, billstate, billtype, chargetype, "
-                           "companyid, chargeaccountid, salesmanid, aramount, factaramount) with recursive "
-                           "n(i) as (select 1 union all select i + 1 from n where i < 500) "
-                           "select 'LATER', ?, ?, 1, 0, 2, ?, ?, ?, 10, 10 from n"),
-            {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, cash, own});
-    for (int i = 0; i < int(std::size(requests)); ++i) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(requests[i].number).arg(requests[i].condition2).toStdString());
-        const StepCount count(acc());
-        const RowPacket after = read(requests[i]);
-        const qint64 steps = count.steps();
-        EXPECT_EQ(after.rows, before[i].rows);
-        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the later bills " << stepsBefore[i] << " steps";
-    }
-
-    db::Connection &db = acc();
-    if (!db.dialect().isPostgres())
-        return;
-    db.exec("analyze ac_cash");
-    db.exec("set enable_seqscan = off");
-    QStringList plan;
-    for (const auto &row : db.query("explain select count(*) from ac_cash a where a.billstate = 1 and "
-                                    "a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'")
-                               .rows)
-        plan << row.value(row.size() - 1).toString();
-    EXPECT_TRUE(plan.join('\n').contains("ac_cash_auditdate")) << plan.join('\n').toStdString();
-    db.exec("reset enable_seqscan");
+    expectTheSameRowsInFewSteps(acc(), int(std::size(requests)), read, [&] {
+        for (int year = 2027; year <= 2032; ++year)
+            acc().exec(
+                QStringLiteral("insert into ac_cash (billcode, billdate, empdate, billstate, billtype, "
+                               "chargetype, companyid, chargeaccountid, salesmanid, aramount, factaramount) "
+                               "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                               "select 'LATER', ?, ?, 1, 0, 2, ?, ?, ?, 10, 10 from n"),
+                {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, cash, own});
+    });
+    expectThePlanUses(acc(), "ac_cash",
+                      "select count(*) from ac_cash a where a.billstate = 1 and "
+                      "a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'",
+                      "ac_cash_auditdate");
 }
 
 TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)

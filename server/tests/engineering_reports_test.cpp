@@ -275,42 +275,25 @@ TEST_P(EngineeringReports, APeriodByEitherDateReadsOnlyTheOrdersOfItsDays)
                                 {3, "20266", "20267", ""},
                                 {4, "", "", audited},
                                 {5, "", "", billed}};
-    const auto read = [&](const Request &r) { return report(11, r.number, r.from, r.to, r.condition); };
-    QList<RowPacket> before;
-    QList<qint64> stepsBefore;
-    for (const Request &r : requests) {
-        const StepCount count(acc());
-        before << read(r);
-        stepsBefore << count.steps();
-        EXPECT_FALSE(before.last().rows.isEmpty()) << r.number;
-    }
+    const auto read = [&](int i) {
+        const Request &r = requests[i];
+        SCOPED_TRACE(r.number);
+        return report(11, r.number, r.from, r.to, r.condition);
+    };
     // 3,000 ended orders, 500 billed and audited on a day of each year from 2020 to 2025.
-    for (int year = 2020; year <= 2025; ++year)
-        acc().exec(QStringLiteral("insert into ep_engineering (billcode, billdate, auditdate, billstate, customerid, "
-                                  "salesmanid, customertotalamount) with recursive n(i) as (select 1 union all "
-                                  "select i + 1 from n where i < 500) select 'OLD', ?, ?, 4, ?, ?, 10 from n"),
-                   {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, own});
-    for (int i = 0; i < int(std::size(requests)); ++i) {
-        SCOPED_TRACE(requests[i].number);
-        const StepCount count(acc());
-        const RowPacket after = read(requests[i]);
-        const qint64 steps = count.steps();
-        EXPECT_EQ(after.rows, before[i].rows);
-        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old orders " << stepsBefore[i] << " steps";
-    }
-
-    db::Connection &db = acc();
-    if (!db.dialect().isPostgres())
-        return;
-    db.exec("analyze ep_engineering");
-    db.exec("set enable_seqscan = off");
-    QStringList plan;
-    for (const auto &row : db.query("explain select count(*) from ep_engineering a where a.billstate = 4 and "
-                                    "a.auditdate >= '2026-06-01' and a.auditdate < '2026-07-01'")
-                               .rows)
-        plan << row.value(row.size() - 1).toString();
-    EXPECT_TRUE(plan.join('\n').contains("ep_engineering_auditdate")) << plan.join('\n').toStdString();
-    db.exec("reset enable_seqscan");
+    expectTheSameRowsInFewSteps(acc(), int(std::size(requests)), read, [&] {
+        for (int year = 2020; year <= 2025; ++year)
+            acc().exec(
+                QStringLiteral("insert into ep_engineering (billcode, billdate, auditdate, billstate, "
+                               "customerid, salesmanid, customertotalamount) with recursive n(i) as (select 1 "
+                               "union all select i + 1 from n where i < 500) select 'OLD', ?, ?, 4, ?, ?, 10 "
+                               "from n"),
+                {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, own});
+    });
+    expectThePlanUses(acc(), "ep_engineering",
+                      "select count(*) from ep_engineering a where a.billstate = 4 and "
+                      "a.auditdate >= '2026-06-01' and a.auditdate < '2026-07-01'",
+                      "ep_engineering_auditdate");
 }
 
 TEST_P(EngineeringReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)

@@ -409,7 +409,9 @@ TEST_P(ServiceReports, APeriodByEitherDateReadsOnlyTheOrdersOfItsDays)
              endedOnes +
                  " and convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<'2026-07-01'"},
             {-1, "", "", endedOnes + ' ' + audited + " and a.customerid=" + QString::number(jia)}};
-        const auto read = [&](const Request &r) {
+        const auto read = [&](int i) {
+            const Request &r = requests[i];
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(k->name).arg(r.number).toStdString());
             if (r.number >= 0)
                 return report(*k, r.number, r.from, r.to, r.condition);
             const Answer a =
@@ -417,47 +419,24 @@ TEST_P(ServiceReports, APeriodByEitherDateReadsOnlyTheOrdersOfItsDays)
             EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
             return fx->session().queryClt;
         };
-        QList<RowPacket> before;
-        QList<qint64> stepsBefore;
-        for (const Request &r : requests) {
-            const StepCount count(acc());
-            before << read(r);
-            stepsBefore << count.steps();
-            EXPECT_FALSE(before.last().rows.isEmpty()) << k->name << ' ' << r.number;
-        }
+        const QString table = QString::fromLatin1(k->table);
         // 3,000 ended orders, 500 billed and audited on a day of each year from 2020 to 2025.
-        for (int year = 2020; year <= 2025; ++year)
-            acc().exec(
-                QStringLiteral("insert into %1 (billcode, billdate, empdate, billstate, billtype, customerid, "
-                               "salesmanid, customertotalamount) with recursive n(i) as (select 1 union all "
-                               "select i + 1 from n where i < 500) select 'OLD', ?, ?, %2, 0, ?, ?, 10 from n")
-                    .arg(QString::fromLatin1(k->table))
-                    .arg(k->ended),
-                {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, own});
-        for (int i = 0; i < int(std::size(requests)); ++i) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(k->name).arg(requests[i].number).toStdString());
-            const StepCount count(acc());
-            const RowPacket after = read(requests[i]);
-            const qint64 steps = count.steps();
-            EXPECT_EQ(after.rows, before[i].rows);
-            EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the old orders " << stepsBefore[i] << " steps";
-        }
-
-        db::Connection &db = acc();
-        if (!db.dialect().isPostgres())
-            continue;
-        db.exec("analyze " + QString::fromLatin1(k->table));
-        db.exec("set enable_seqscan = off");
-        QStringList plan;
-        for (const auto &row : db.query(QStringLiteral("explain select count(*) from %1 a where a.billstate = %2 and "
-                                                       "a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'")
-                                            .arg(QString::fromLatin1(k->table))
-                                            .arg(k->ended))
-                                   .rows)
-            plan << row.value(row.size() - 1).toString();
-        EXPECT_TRUE(plan.join('\n').contains(QString::fromLatin1(k->table) + QStringLiteral("_auditdate")))
-            << plan.join('\n').toStdString();
-        db.exec("reset enable_seqscan");
+        expectTheSameRowsInFewSteps(acc(), int(std::size(requests)), read, [&] {
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec(
+                    QStringLiteral("insert into %1 (billcode, billdate, empdate, billstate, billtype, customerid, "
+                                   "salesmanid, customertotalamount) with recursive n(i) as (select 1 union all "
+                                   "select i + 1 from n where i < 500) select 'OLD', ?, ?, %2, 0, ?, ?, 10 from n")
+                        .arg(table)
+                        .arg(k->ended),
+                    {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, own});
+        });
+        expectThePlanUses(acc(), table,
+                          QStringLiteral("select count(*) from %1 a where a.billstate = %2 and "
+                                         "a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'")
+                              .arg(table)
+                              .arg(k->ended),
+                          table + QStringLiteral("_auditdate"));
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QStringList>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 // The virtual machine steps SQLite runs for the statements of a connection while one is
@@ -40,3 +42,43 @@ private:
     sqlite3 *m_handle = nullptr;
     qint64 m_steps = 0;
 };
+
+// A period's reads, once before and once after grow() adds rows outside it: each read
+// answers the same rows after, in at most twice its steps before and 2,000 more.
+template <class Read>
+void expectTheSameRowsInFewSteps(vendrel::db::Connection &db, int reads, Read read, const std::function<void()> &grow)
+{
+    QList<vendrel::RowPacket> before;
+    QList<qint64> stepsBefore;
+    for (int i = 0; i < reads; ++i) {
+        const StepCount count(db);
+        before << read(i);
+        stepsBefore << count.steps();
+        EXPECT_FALSE(before.last().rows.isEmpty()) << "read " << i;
+    }
+    grow();
+    for (int i = 0; i < reads; ++i) {
+        SCOPED_TRACE(i);
+        const StepCount count(db);
+        const vendrel::RowPacket after = read(i);
+        const qint64 steps = count.steps();
+        EXPECT_EQ(after.rows, before[i].rows);
+        EXPECT_LE(steps, 2 * stepsBefore[i] + 2000) << "before the rows outside " << stepsBefore[i] << " steps";
+    }
+}
+
+// On PostgreSQL, told to avoid full scans after an analyze of table: the plan of select
+// names index. Nothing on SQLite.
+inline void expectThePlanUses(vendrel::db::Connection &db, const QString &table, const QString &select,
+                              const QString &index)
+{
+    if (!db.dialect().isPostgres())
+        return;
+    db.exec("analyze " + table);
+    db.exec("set enable_seqscan = off");
+    QStringList plan;
+    for (const auto &row : db.query("explain " + select).rows)
+        plan << row.value(row.size() - 1).toString();
+    EXPECT_TRUE(plan.join('\n').contains(index)) << plan.join('\n').toStdString();
+    db.exec("reset enable_seqscan");
+}
