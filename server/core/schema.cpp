@@ -22,6 +22,22 @@ void widenTextColumn(db::Connection &db, const QString &table, const QString &co
     db.exec(QStringLiteral("alter table %1 drop column %2").arg(table, old));
 }
 
+void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns)
+{
+    QStringList terms;
+    for (const QString &c : columns) {
+        const bool mayBeNull =
+            db.dialect().isPostgres() &&
+            !db.scalar(QStringLiteral("select a.attnotnull from pg_attribute a where a.attrelid = ?::regclass "
+                                      "and a.attname = ?"),
+                       {table, c})
+                 .toBool();
+        terms << c + (mayBeNull ? QStringLiteral(" nulls first") : QString());
+    }
+    db.exec(
+        QStringLiteral("create index if not exists %1 on %2 (%3)").arg(name, table, terms.join(QStringLiteral(", "))));
+}
+
 QString typedSql(const db::Connection &db, QString sql)
 {
     const auto &d = db.dialect();

@@ -11,6 +11,7 @@
 #include "platform/db/database.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -58,6 +59,13 @@ void execTypedSql(db::Connection &db, const QStringList &statements);
 // fragment gate measures values against the declared sizes). SQLite cannot change a
 // column's type: the column is rebuilt at the end of its table (no index may name it).
 void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length);
+
+// Creates (if missing) an index over columns of table that serves a list sorted by them,
+// read forward and backward, on both backends: on PostgreSQL each column that may hold
+// null places its nulls first, as SQLite sorts them and as the lists' order writes them
+// there (an index made after the account set's indexes were rebuilt so would serve
+// neither direction).
+void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns);
 
 struct SchemaReport {
     QStringList applied;

@@ -58,7 +58,7 @@ Entry receipts()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_assetsin"}, {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_company"},
                  {"e", "aa_traffic"},  {"f", "aa_department"}, {"g", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.assetsinid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.assetsinid desc");
     e.columns = {"assetsinid",  "billcode",     "billdate", "providerid", "trafficid",   "express",
                  "departmentid", "salesmanid",  "remark",   "totalamount", "billstate",  "printqty",
                  "opid",        "empid",        "empdate",  "by_billstate", "by_op",     "by_emp",
@@ -100,7 +100,7 @@ Entry borrows()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_assetsborrow"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_department"},
                  {"e", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.assetsborrowid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.assetsborrowid desc");
     e.columns = {"assetsborrowid", "billcode",  "billdate",     "billtype", "departmentid", "salesmanid",
                  "remark",         "billstate", "printqty",     "opid",     "empid",        "empdate",
                  "by_billtype",    "by_billstate", "by_op",     "by_emp",   "by_department", "by_salesman"};

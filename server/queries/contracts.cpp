@@ -33,7 +33,7 @@ Entry contracts()
                             "left join aa_chargetype h on h.chargetypeid = a.chargetypeid");
     e.aliases = {{"a", "oa_draftcontract"}, {"b", "aa_staff"}, {"c", "aa_company"}, {"d", "aa_department"},
                  {"e", "aa_staff"},         {"f", "aa_staff"}, {"g", "aa_invoice"}, {"h", "aa_chargetype"}};
-    e.orderBy = QStringLiteral("a.billdate, a.draftcontractid");
+    e.sortKey = QStringLiteral("a.billdate, a.draftcontractid");
     e.scopes = vendrel::server::queries::stockBillScopes();
     e.columns = {
         "draftcontractid", "billcode",      "billdate",    "billtype",     "billstate",  "contractno",   "startdate",

@@ -15,7 +15,7 @@ const Registrar reg({
      .from = "oa_notice a left join aa_staff s on s.staffid = a.senderid left join aa_staff r on r.staffid = a.recerid",
      .operatorWhere = "(a.flag = 1 and a.recerid = {op}) or (a.flag = 0 and a.senderid = {op})",
      .aliases = {{"a", "oa_notice"}},
-     .orderBy = "a.senddate desc, a.noticeid desc",
+     .sortKey = "a.senddate desc, a.noticeid desc",
      .columns = {"noticeid", "flag", "state", "senderid", "recerid", "title", "content", "senddate", "recdate",
                  "by_sender", "by_recer"}},
     // Shared documents with the uploader (b), whose name and initials the search names.
@@ -23,7 +23,7 @@ const Registrar reg({
      .select = "a.*, b.name as by_op",
      .from = "oa_sharedoc a left join aa_staff b on b.staffid = a.opid",
      .aliases = {{"a", "oa_sharedoc"}, {"b", "aa_staff"}},
-     .orderBy = "a.opdate desc, a.sharedocid desc",
+     .sortKey = "a.opdate desc, a.sharedocid desc",
      .columns = {"sharedocid", "opid", "opdate", "filename", "filetype", "filesize", "sharename", "shareuser", "remark",
                  "by_op"}},
     // The SMS queue: the channel of a message that went through one (billtype 0 the
@@ -32,16 +32,17 @@ const Registrar reg({
     // customer or staff member whose mobile number it is. 短信查询 shows the received
     // messages and the operator's own outbox (an administrator's: every message).
     {.number = 161,
-     .select = "a.*, "
-               "case when a.billstate = 0 then '' when a.billtype = 1 then '短信网关' else '短信猫' end as by_billtype, "
-               "case a.billstate when 0 then '待发送' when 1 then '已发送' when 2 then '发送失败' "
-               "when 3 then '已接收' when 4 then '放弃发送' when 5 then '发送中' else '' end as by_billstate, "
-               "o.name as by_op, "
-               "coalesce((select min(c.name) from aa_company c where c.mobile = a.mobile), "
-               "(select min(m.name) from aa_staff m where m.mobile = a.mobile), '') as by_mobilename",
+     .select =
+         "a.*, "
+         "case when a.billstate = 0 then '' when a.billtype = 1 then '短信网关' else '短信猫' end as by_billtype, "
+         "case a.billstate when 0 then '待发送' when 1 then '已发送' when 2 then '发送失败' "
+         "when 3 then '已接收' when 4 then '放弃发送' when 5 then '发送中' else '' end as by_billstate, "
+         "o.name as by_op, "
+         "coalesce((select min(c.name) from aa_company c where c.mobile = a.mobile), "
+         "(select min(m.name) from aa_staff m where m.mobile = a.mobile), '') as by_mobilename",
      .from = "oa_sms a left join aa_staff o on o.staffid = a.opid",
      .aliases = {{"a", "oa_sms"}},
-     .orderBy = "a.createdate desc, a.smsid desc",
+     .sortKey = "a.createdate desc, a.smsid desc",
      .columns = {"smsid", "mobile", "content", "billstate", "sendtimes", "opid", "createdate", "senddate", "recdate",
                  "sendresult", "by_billtype", "by_billstate", "by_op", "by_mobilename"},
      .nonAdministratorWhere = "(a.billstate = 3 or a.opid = {op})",
@@ -65,9 +66,8 @@ const Registrar reg({
              "left join aa_staff c on c.staffid = a.opid",
      .operatorWhere = "(a.opid = {op} or a.typeflag = 1)",
      .aliases = {{"a", "oa_study"}, {"b", "oa_studytype"}, {"c", "aa_staff"}},
-     .orderBy = "a.optime desc, a.studyid desc",
-     .columns = {"studyid", "studytypeid", "title", "content", "opid", "optime", "typeflag", "by_op",
-                 "by_studytype"}},
+     .sortKey = "a.optime desc, a.studyid desc",
+     .columns = {"studyid", "studytypeid", "title", "content", "opid", "optime", "typeflag", "by_op", "by_studytype"}},
     // The company's vehicles with the names of the entering operator (b), the
     // department (c), the salesman (d) and the operator of the last change, and the
     // time of the latest delivery order that names the vehicle (by_regdate), cancelled
@@ -81,13 +81,48 @@ const Registrar reg({
              "left join aa_staff d on d.staffid = a.salesmanid left join aa_staff e on e.staffid = a.updateopid",
      .aliases = {{"a", "oa_vehicle"}, {"b", "aa_staff"}, {"c", "aa_department"}, {"d", "aa_staff"}},
      .orderBy = "a.vehicleid desc",
-     .columns = {"vehicleid", "carno", "vehicletype", "appearance", "color", "frameno", "transportationno",
-                 "engineno", "shoppingdate", "qualifiedno", "repairdate", "maintenancedate", "maintenancemileage",
-                 "nextmaintenancedate", "quarterdetection", "annualinspection", "remark", "useflag", "linkman",
-                 "phone", "adr", "driver", "driverphone", "licenseno", "permissionvehicle", "vehicleno",
-                 "departmentid", "salesmanid", "userdef1", "userdef2", "userdef3", "userdef4", "userdef5",
-                 "updatetime", "updateopid", "billdate", "opid", "by_op", "by_department", "by_salesman",
-                 "by_updateop", "by_regdate"}},
+     .columns = {"vehicleid",
+                 "carno",
+                 "vehicletype",
+                 "appearance",
+                 "color",
+                 "frameno",
+                 "transportationno",
+                 "engineno",
+                 "shoppingdate",
+                 "qualifiedno",
+                 "repairdate",
+                 "maintenancedate",
+                 "maintenancemileage",
+                 "nextmaintenancedate",
+                 "quarterdetection",
+                 "annualinspection",
+                 "remark",
+                 "useflag",
+                 "linkman",
+                 "phone",
+                 "adr",
+                 "driver",
+                 "driverphone",
+                 "licenseno",
+                 "permissionvehicle",
+                 "vehicleno",
+                 "departmentid",
+                 "salesmanid",
+                 "userdef1",
+                 "userdef2",
+                 "userdef3",
+                 "userdef4",
+                 "userdef5",
+                 "updatetime",
+                 "updateopid",
+                 "billdate",
+                 "opid",
+                 "by_op",
+                 "by_department",
+                 "by_salesman",
+                 "by_updateop",
+                 "by_regdate"}},
     // Vehicle trips: the delivery orders (a) that name a vehicle (b), with the order's
     // customer (c); the rows the operator may see of the delivery orders.
     {.number = 207,
@@ -102,11 +137,12 @@ const Registrar reg({
      .where = "a.vehicleid > 0",
      .scopes = vendrel::server::queries::orderScopes(),
      .aliases = {{"a", "ex_express"}, {"b", "oa_vehicle"}, {"c", "aa_company"}},
-     .orderBy = "a.billdate desc, a.expressid desc",
-     .columns = {"expressid", "by_billtype", "by_billcode", "by_billdate", "by_customer", "by_linkman", "by_phone",
-                 "by_adr", "carno", "vehicletype", "color", "driver", "driverphone", "licenseno",
-                 "permissionvehicle", "useflag", "remark", "userdef1", "userdef2", "userdef3", "userdef4",
-                 "userdef5"}},
+     .sortKey = "a.billdate desc, a.expressid desc",
+     .columns = {"expressid",  "by_billtype", "by_billcode", "by_billdate", "by_customer",
+                 "by_linkman", "by_phone",    "by_adr",      "carno",       "vehicletype",
+                 "color",      "driver",      "driverphone", "licenseno",   "permissionvehicle",
+                 "useflag",    "remark",      "userdef1",    "userdef2",    "userdef3",
+                 "userdef4",   "userdef5"}},
     // Saved statements of the user-defined statistics, by name.
     {.number = 211,
      .select = "a.*",

@@ -58,7 +58,7 @@ Entry workOrderList(int number)
                  {QStringLiteral("k"), QStringLiteral("aa_repairmodal")},
                  {QStringLiteral("im"), QStringLiteral("aa_installmode")},
                  {QStringLiteral("rm"), QStringLiteral("aa_repairmode")}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.workdetailid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.workdetailid desc");
     e.columns = {"workdetailid", "billcode", "billdate", "billstate", "billtype", "referbillid", "worktypeid",
                  "remark", "by_billtype", "by_billstate", "by_customer", "by_worktype", "by_road", "by_technician",
                  "by_brand", "by_repairtype", "by_repairmodal", "by_sn1", "by_sn2", "by_affix", "by_op",
@@ -114,7 +114,7 @@ const Registrar reg({
      .from = "oa_teldetail a left join aa_teltype b on b.teltypeid = a.teltypeid "
              "left join aa_company c on c.companyid = a.customerid left join aa_staff d on d.staffid = a.opid",
      .aliases = {{"a", "oa_teldetail"}, {"b", "aa_teltype"}, {"c", "aa_company"}, {"d", "aa_staff"}},
-     .orderBy = "a.billdate desc, a.teldetailid desc",
+     .sortKey = "a.billdate desc, a.teldetailid desc",
      .columns = {"teldetailid", "billstate", "tellineno", "by_billtype", "billdate", "telno", "by_customer", "linkman",
                  "by_teltype", "by_op", "recordfile", "customerid", "teltypeid", "by_linkman", "by_billstate"},
      // The list of 电话查询 alone reads them; the desk completes its call without reading.
@@ -138,7 +138,7 @@ const Registrar reg({
                  {"e", "aa_staff"},
                  {"f", "aa_staff"},
                  {"g", "aa_telresult"}},
-     .orderBy = "a.billdate desc, a.jobdetailid desc",
+     .sortKey = "a.billdate desc, a.jobdetailid desc",
      .columns = {"jobdetailid", "billcode",   "billstate",     "by_billstate", "by_jobtype", "by_customer",
                  "linkman",     "phone",      "adr",           "content",      "advice",     "by_telresult",
                  "by_result",   "resultdate", "by_department", "by_salesman",  "by_op",      "billdate",

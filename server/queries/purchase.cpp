@@ -47,7 +47,7 @@ Entry orderHeaders()
     e.select = QStringLiteral("a.*, ") + QString::fromUtf8(kHeaderNames);
     e.from = QStringLiteral("pp_order a") + QString::fromLatin1(kHeaderJoins);
     e.aliases = headerAliases("pp_order");
-    e.orderBy = QStringLiteral("a.billdate, a.orderid");
+    e.sortKey = QStringLiteral("a.billdate, a.orderid");
     e.scopes = stockBillScopes();
     e.columns = {"orderid",   "billcode", "billdate",  "providerid", "chargetypeid", "trafficid",
                  "contractno", "adr",     "departmentid", "salesmanid", "remark",     "revdate",
@@ -94,7 +94,7 @@ Entry billHeaders()
              QStringLiteral(" left join aa_invoice j on j.invoiceid = a.invoiceid");
     e.aliases = headerAliases("pp_purchase");
     e.aliases.append({QStringLiteral("j"), QStringLiteral("aa_invoice")});
-    e.orderBy = QStringLiteral("a.billdate, a.purchaseid");
+    e.sortKey = QStringLiteral("a.billdate, a.purchaseid");
     e.scopes = stockBillScopes();
     e.columns = {"purchaseid", "billcode",    "billdate",  "billtype",    "providerid", "invoiceid",
                  "invoiceno",  "payamount",   "chargetypeid", "chargedate", "disc",     "trafficid",

@@ -42,7 +42,7 @@ Entry saleBills()
     e.aliases = {{"a", "ss_sale"},       {"b", "aa_staff"},   {"c", "aa_staff"},      {"d", "aa_company"},
                  {"e", "aa_chargetype"}, {"f", "aa_traffic"}, {"g", "aa_department"}, {"h", "aa_staff"},
                  {"j", "aa_invoice"},    {"k", "aa_company"}};
-    e.orderBy = QStringLiteral("a.billdate, a.saleid");
+    e.sortKey = QStringLiteral("a.billdate, a.saleid");
     e.scopes = orderScopes();
     e.columns = {"saleid",      "billcode",    "billdate",      "billtype",   "saletype",      "typeflag",
                  "billstate",   "customerid",  "invoiceid",     "invoiceno",  "discamount",    "payamount",
@@ -160,7 +160,7 @@ Entry promotionPlans()
     e.scopes = orderScopes();
     e.aliases = {{"a", "sp_promotionplan"}, {"b", "aa_staff"}, {"c", "aa_staff"},
                  {"d", "aa_department"},    {"e", "aa_staff"}, {"f", "aa_brand"}};
-    e.orderBy = QStringLiteral("a.billdate, a.promotionplanid");
+    e.sortKey = QStringLiteral("a.billdate, a.promotionplanid");
     e.columns = {"promotionplanid",  "billcode",   "billdate", "billtype",      "promotiontype",
                  "startdate",        "enddate",    "brandid",  "price",         "disc",
                  "departmentid",     "salesmanid", "remark",   "opid",          "billstate",

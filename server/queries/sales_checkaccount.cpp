@@ -31,7 +31,7 @@ Entry checkBills()
         "left join aa_staff h on h.staffid = a.salesmanid left join aa_invoice j on j.invoiceid = a.invoiceid");
     e.aliases = {{"a", "ss_checkaccount"}, {"b", "aa_staff"},      {"c", "aa_staff"},  {"d", "aa_company"},
                  {"e", "aa_chargetype"},   {"g", "aa_department"}, {"h", "aa_staff"},  {"j", "aa_invoice"}};
-    e.orderBy = QStringLiteral("a.billdate, a.checkaccountid");
+    e.sortKey = QStringLiteral("a.billdate, a.checkaccountid");
     e.scopes = orderScopes();
     e.columns = {"checkaccountid", "billcode",      "billdate",      "billtype",     "companyid",    "invoiceid",
                  "invoiceno",      "payamount",     "totalamount",   "chargetypeid", "chargedate",   "myno",

@@ -36,7 +36,7 @@ Entry orderHeaders()
     e.aliases = {{"a", "ss_order"},   {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_company"},
                  {"e", "aa_chargetype"}, {"f", "aa_traffic"}, {"g", "aa_department"}, {"h", "aa_staff"},
                  {"i", "aa_company"}};
-    e.orderBy = QStringLiteral("a.billdate, a.orderid");
+    e.sortKey = QStringLiteral("a.billdate, a.orderid");
     e.scopes = orderScopes();
     // The sales orders behind a purchase bill (the text its purchaseid): a row of the
     // bill quotes a purchase-order row (1) that quotes a row of the sales order (2).

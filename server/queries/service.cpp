@@ -333,7 +333,7 @@ const Registrar reg({
                  {"k", "aa_cancel"},
                  {"l", "aa_staff"},
                  {"p", "aa_company"}},
-     .orderBy = "a.billdate desc, a.engineeringid desc",
+     .sortKey = "a.billdate desc, a.engineeringid desc",
      .columns = {"engineeringid",
                  "customerid",
                  "billcode",

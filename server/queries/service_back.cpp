@@ -41,7 +41,7 @@ Entry bills()
                  {QStringLiteral("c"), QStringLiteral("aa_traffic")},
                  {QStringLiteral("d"), QStringLiteral("aa_department")},
                  {QStringLiteral("e"), QStringLiteral("aa_staff")}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.backid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.backid desc");
     e.columns = {"backid", "billtype", "billdate", "billcode", "amount", "trafficid", "departmentid", "salesmanid",
                  "remark", "by_billtype", "by_traffic", "by_department", "by_salesman", "by_op"};
     return e;

@@ -49,7 +49,7 @@ Entry inoutBills()
     e.scopes = billScopes(QStringLiteral("a"));
     e.aliases = {{"a", "st_inout"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_inouttype"},
                  {"g", "aa_department"}, {"h", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.inoutid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.inoutid desc");
     e.columns = {"inoutid", "billcode", "billdate", "billtype", "billstate", "referbilltype", "referbillid", "printqty",
                  "empid", "empdate", "remark", "by_billtype", "by_billstate", "by_op", "by_emp", "by_inouttype",
                  "by_department", "by_salesman", "by_referbilltype", "by_referbillcode"};

@@ -42,7 +42,7 @@ Entry combineBills()
     e.masked = {ledgerCosts()};
     e.aliases = {{"a", "st_discombin"},  {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_store"},
                  {"g", "aa_department"}, {"h", "aa_staff"}, {"i", "aa_goods"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.discombinid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.discombinid desc");
     e.columns = {"discombinid",  "billcode",      "billdate",    "billtype",      "storeid",     "goodsid",
                  "qty",          "price",         "goodsamount", "billstate",     "printqty",    "by_billtype",
                  "by_store",     "by_op",         "by_emp",      "by_department", "by_salesman", "by_goodsno",
@@ -134,7 +134,7 @@ Entry reconditionBills()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_disrecondition"}, {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_store"},
                  {"e", "aa_store"},          {"g", "aa_department"}, {"h", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.disreconditionid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.disreconditionid desc");
     e.columns = {"disreconditionid", "billcode",  "billdate", "billtype",      "outstoreid",
                  "instoreid",        "billstate", "printqty", "by_billtype",   "by_outstore",
                  "by_instore",       "by_op",     "by_emp",   "by_department", "by_salesman"};

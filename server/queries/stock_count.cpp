@@ -29,7 +29,7 @@ Entry countBills()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_bal"},        {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_store"},
                  {"g", "aa_department"}, {"h", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.balid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.balid desc");
     e.columns = {"balid",       "billcode",     "billdate", "billtype", "storeid",  "departmentid",
                  "salesmanid",  "remark",       "billstate", "printqty", "empid",    "empdate",
                  "by_billtype", "by_billstate", "by_op",    "by_emp",   "by_store", "by_department",
@@ -69,7 +69,7 @@ Entry adjustBills()
                             "on h.staffid = a.salesmanid");
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_adjust"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"g", "aa_department"}, {"h", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.adjustid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.adjustid desc");
     e.columns = {"adjustid",     "billcode", "billdate",  "disc",     "departmentid", "salesmanid",   "remark",
                  "billstate",    "printqty", "empid",     "empdate",  "by_billstate", "by_op",        "by_emp",
                  "by_department", "by_salesman"};

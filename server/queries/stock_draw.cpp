@@ -34,7 +34,7 @@ Entry drawBills()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_draw"},  {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_store"},
                  {"e", "aa_store"}, {"g", "aa_department"}, {"h", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.drawid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.drawid desc");
     e.columns = {"drawid",     "billcode",      "billdate",     "billtype", "billstate", "outstoreid",
                  "instoreid",  "salesmanid",    "departmentid", "printqty", "empid",     "empdate",
                  "remark",     "by_billtype",   "by_billstate", "by_op",    "by_emp",    "by_outstore",
@@ -154,7 +154,7 @@ Entry wasteBills()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_wastemanage"}, {"b", "aa_staff"},   {"c", "aa_staff"}, {"g", "aa_department"},
                  {"h", "aa_staff"},       {"i", "aa_company"}, {"j", "aa_store"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.wastemanageid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.wastemanageid desc");
     e.columns = {"wastemanageid", "billcode",      "billdate",    "providerid",   "storeid",
                  "salesmanid",    "departmentid",  "remark",      "totalamount",  "billstate",
                  "printqty",      "empid",         "empdate",     "by_billstate", "by_op",

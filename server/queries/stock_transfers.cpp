@@ -33,7 +33,7 @@ Entry transferBills()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_allot"}, {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_store"},
                  {"e", "aa_store"}, {"g", "aa_department"}, {"h", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.allotid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.allotid desc");
     e.columns = {"allotid",    "billcode",      "billdate",     "billtype", "billstate", "outstoreid",
                  "instoreid",  "salesmanid",    "departmentid", "printqty", "empid",     "empdate",
                  "remark",     "by_billtype",   "by_billstate", "by_op",    "by_emp",    "by_outstore",
@@ -81,7 +81,7 @@ Entry applicationBills()
     e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_applyallot"}, {"b", "aa_staff"}, {"c", "aa_department"},
                  {"d", "aa_staff"},      {"e", "aa_staff"}, {"f", "aa_store"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.applyallotid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.applyallotid desc");
     e.columns = {"applyallotid", "billcode",      "billdate",     "billtype",    "filedtype",
                  "inoutstoreid", "salesmanid",    "departmentid", "billstate",   "empid",
                  "empdate",      "remark",        "by_filedtype", "by_billtype", "by_billstate",
@@ -124,7 +124,7 @@ Entry shortageBills()
     e.scopes = stockBillScopes();
     e.aliases = {
         {"a", "st_shortstock"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"g", "aa_department"}, {"h", "aa_staff"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.shortstockid desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.shortstockid desc");
     e.columns = {"shortstockid", "billcode", "billdate", "billtype",      "billstate",  "salesmanid",
                  "departmentid", "printqty", "empid",    "empdate",       "remark",     "by_billtype",
                  "by_billstate", "by_op",    "by_emp",   "by_department", "by_salesman"};

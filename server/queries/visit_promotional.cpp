@@ -44,7 +44,7 @@ vendrel::server::queries::Entry bills()
                     {"d", "aa_department"},
                     {"e", "aa_staff"},
                     {"f", "aa_visitprogramme"}},
-        .orderBy = "a.visitpromotionalid desc",
+        .sortKey = "a.visitpromotionalid desc",
         .columns = {"visitpromotionalid",
                     "billcode",
                     "billdate",

@@ -208,3 +208,15 @@ const ReferenceRegistrar assetReferences({
 });
 
 } // namespace
+
+// The asset entry and loan lists page by date and key, from an index in that order (in
+// place of the one over the date alone).
+VENDREL_SCHEMA_STEP(acc_1465_asset_bill_sort_indexes, AccountSet, "1465-asset-bill-sort-indexes")
+{
+    for (const char *t : {"st_assetsin", "st_assetsborrow"}) {
+        const QString table = QString::fromLatin1(t);
+        vendrel::server::createSortIndex(db, table + QStringLiteral("_datekey"), table,
+                                         {QStringLiteral("billdate"), table.mid(3) + QStringLiteral("id")});
+        db.exec(QStringLiteral("drop index if exists ") + table + QStringLiteral("_billdate"));
+    }
+}

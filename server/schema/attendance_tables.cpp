@@ -179,3 +179,14 @@ const ReferenceRegistrar attendanceReferences({
 });
 
 } // namespace
+
+// The attendance days and the dispatch lines page by their date (and staff member) and
+// key, from an index in that order.
+VENDREL_SCHEMA_STEP(acc_1461_attendance_list_sort_indexes, AccountSet, "1461-attendance-list-sort-indexes")
+{
+    using vendrel::server::createSortIndex;
+    createSortIndex(db, QStringLiteral("oa_checkingindetail_datekey"), QStringLiteral("oa_checkingindetail"),
+                    {"billdate", "staffid", "checkingindetailid"});
+    createSortIndex(db, QStringLiteral("aa_dispatchdetail_datekey"), QStringLiteral("aa_dispatchdetail"),
+                    {"billdate", "dispatchdetailid"});
+}

@@ -48,3 +48,10 @@ VENDREL_SCHEMA_STEP(acc_0411_bill_promotion_plans, AccountSet, "0411-bill-promot
          })
         db.exec(vendrel::server::typedSql(db, QString::fromLatin1(s)));
 }
+
+// The promotion plans page by date and key, from an index in that order.
+VENDREL_SCHEMA_STEP(acc_1463_promotion_plan_sort_index, AccountSet, "1463-promotion-plan-sort-index")
+{
+    vendrel::server::createSortIndex(db, QStringLiteral("sp_promotionplan_datekey"), QStringLiteral("sp_promotionplan"),
+                                     {"billdate", "promotionplanid"});
+}

@@ -281,3 +281,22 @@ VENDREL_SCHEMA_STEP(acc_1090_office_sms_agent, AccountSet, "1090-office-sms-agen
     db.exec(QStringLiteral("create index oa_sms_msgkey on oa_sms (msgkey)"));
     db.exec(QStringLiteral("create index oa_sms_queue on oa_sms (billstate, queuedate)"));
 }
+
+// The notices, study items, shared documents, SMS, calls and jobs lists page by their
+// date and key: an index in that order lets a next, previous or last page read the rows
+// it shows rather than every row before them. The calls' and jobs' indexes take the
+// place of those over the date alone.
+VENDREL_SCHEMA_STEP(acc_1460_office_list_sort_indexes, AccountSet, "1460-office-list-sort-indexes")
+{
+    using vendrel::server::createSortIndex;
+    createSortIndex(db, QStringLiteral("oa_notice_sendkey"), QStringLiteral("oa_notice"), {"senddate", "noticeid"});
+    createSortIndex(db, QStringLiteral("oa_study_timekey"), QStringLiteral("oa_study"), {"optime", "studyid"});
+    createSortIndex(db, QStringLiteral("oa_sharedoc_datekey"), QStringLiteral("oa_sharedoc"), {"opdate", "sharedocid"});
+    createSortIndex(db, QStringLiteral("oa_sms_createkey"), QStringLiteral("oa_sms"), {"createdate", "smsid"});
+    createSortIndex(db, QStringLiteral("oa_teldetail_datekey"), QStringLiteral("oa_teldetail"),
+                    {"billdate", "teldetailid"});
+    db.exec(QStringLiteral("drop index if exists oa_teldetail_billdate"));
+    createSortIndex(db, QStringLiteral("oa_jobdetail_datekey"), QStringLiteral("oa_jobdetail"),
+                    {"billdate", "jobdetailid"});
+    db.exec(QStringLiteral("drop index if exists oa_jobdetail_billdate"));
+}

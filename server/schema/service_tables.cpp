@@ -288,3 +288,10 @@ VENDREL_SCHEMA_STEP(acc_1453_engineering_audit_date_index, AccountSet, "1453-eng
     db.exec(QStringLiteral("create index if not exists ep_engineering_auditdate on ep_engineering (billstate, "
                            "auditdate, engineeringid)"));
 }
+
+// The engineering order lists page by date and key, from an index in that order.
+VENDREL_SCHEMA_STEP(acc_1462_engineering_sort_index, AccountSet, "1462-engineering-sort-index")
+{
+    vendrel::server::createSortIndex(db, QStringLiteral("ep_engineering_datekey"), QStringLiteral("ep_engineering"),
+                                     {"billdate", "engineeringid"});
+}

@@ -116,3 +116,18 @@ const ReferenceRegistrar inoutReferences({
 });
 
 } // namespace
+
+// The stock bill lists (in/out, transfers, transfer applications, shortages, counts,
+// adjustments, combinations, refurbishments, requisitions, waste) page by date and key:
+// an index in that order, in place of the one over the date alone, lets a next,
+// previous or last page read the bills it shows rather than every bill before them.
+VENDREL_SCHEMA_STEP(acc_1464_stock_bill_sort_indexes, AccountSet, "1464-stock-bill-sort-indexes")
+{
+    for (const char *t : {"st_inout", "st_allot", "st_applyallot", "st_shortstock", "st_bal", "st_adjust",
+                          "st_discombin", "st_disrecondition", "st_draw", "st_wastemanage"}) {
+        const QString table = QString::fromLatin1(t);
+        vendrel::server::createSortIndex(db, table + QStringLiteral("_datekey"), table,
+                                         {QStringLiteral("billdate"), table.mid(3) + QStringLiteral("id")});
+        db.exec(QStringLiteral("drop index if exists ") + table + QStringLiteral("_billdate"));
+    }
+}

@@ -310,6 +310,79 @@ TEST_P(ListPagingTest, TheLogListPagesByKeyOverTheWire)
     EXPECT_EQ(listCall(47, QString(), 1, 7).status, E_FAIL_) << "an unknown step";
 }
 
+// The history lists (bills, calls, jobs, messages, dispatch lines, engineering orders)
+// page by key over the wire: each page answers the key of its rows, and walking the
+// list forward from page 1 and backward from the last page, where many rows share a
+// date, shows every row exactly once in the order of the whole list.
+TEST_P(ListPagingTest, TheHistoryListsPageByKeyWhereRowsShareADate)
+{
+    struct Case {
+        int number;
+        const char *insert; // one row, the date its parameter
+    } const cases[] = {
+        {39, "insert into pp_order (billdate) values (?)"},
+        {59, "insert into ss_sale (billdate) values (?)"},
+        {70, "insert into st_inout (billdate) values (?)"},
+        {93, "insert into rp_back (billdate) values (?)"},
+        {124, "insert into oa_teldetail (billdate) values (?)"},
+        {125, "insert into oa_jobdetail (billdate) values (?)"},
+        {126, "insert into aa_dispatchdetail (billtype, billdate) values (1, ?)"},
+        {161, "insert into oa_sms (mobile, content, billstate, createdate) values ('13800000000', 'x', 3, ?)"},
+        {193, "insert into ep_engineering (billdate) values (?)"},
+        {209, "insert into oa_draftcontract (billdate) values (?)"},
+    };
+    acc().exec("update xt_accountset set pagecount = 3");
+    const auto ids = [&](const QString &key) {
+        QList<qint64> out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, key).toLongLong();
+        return out;
+    };
+    auto g = gatecache::forConnection(acc());
+    for (const Case &c : cases) {
+        SCOPED_TRACE("query " + std::to_string(c.number));
+        // Eight rows over three dates, so that every page holds rows of one date with
+        // others beside it.
+        for (int i = 0; i < 8; ++i)
+            acc().exec(c.insert, {QDateTime(QDate(2024, 3, 1 + i % 3), QTime(10, 0))});
+        const queries::Entry *e = queries::Catalogue::instance().find(c.number);
+        ASSERT_NE(e, nullptr);
+        const QList<queries::KeyTerm> terms = queries::sortTerms(*e);
+        ASSERT_FALSE(terms.isEmpty()) << "the list has no sort key";
+        const QString key = terms.last().column;
+        QList<qint64> all;
+        const RowPacket whole = queries::run(acc(), *g, *e, false, 0, 1, QString(), 0).rows;
+        for (int r = 0; r < whole.rows.size(); ++r)
+            all << whole.value(r, key).toLongLong();
+        ASSERT_EQ(all.size(), 8);
+
+        Answer a = listCall(c.number, QString(), 1);
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+        QList<qint64> forward = ids(key);
+        for (int page = 2; page <= 3; ++page) {
+            ASSERT_FALSE(a.result.value(3).isEmpty()) << "page " << page - 1 << " answers no key";
+            a = listCall(c.number, QString(), 1, 1, a.result.value(3), page);
+            ASSERT_EQ(a.status, S_OK_);
+            forward += ids(key);
+        }
+        EXPECT_EQ(a.result.value(5), QStringLiteral("0")) << "the third page ends the list";
+        EXPECT_EQ(forward, all);
+
+        a = listCall(c.number, QString(), 1, 3, QString(), 3);
+        ASSERT_EQ(a.status, S_OK_);
+        QList<qint64> backward = ids(key);
+        for (int page = 2; page >= 1; --page) {
+            ASSERT_FALSE(a.result.value(2).isEmpty()) << "page " << page + 1 << " answers no key";
+            a = listCall(c.number, QString(), 1, 2, a.result.value(2), page);
+            ASSERT_EQ(a.status, S_OK_);
+            backward = ids(key) + backward;
+        }
+        EXPECT_EQ(backward, all);
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+}
+
 // Every list that pages by key finds a page's keys by walking an index that ends in
 // its sort key, forward, backward and from the end: no sort of the whole table. The
 // database is told to avoid full scans and sorts wherever it can (PostgreSQL), so that
