@@ -65,7 +65,7 @@ private:
         // AA_InitData 1 and its reason.
         QVariantList args{QVariant(qint64(1)), QVariant()};
         ServerCalls *server = clientContext().server;
-        CallStatus st = CallStatus::Broken;
+        CallStatus st = CallStatus::Unsent;
         if (server) {
             // The whole account set is backed up and cleared: the window waits under the
             // wait cursor.
@@ -78,7 +78,8 @@ private:
             return;
         }
         const QString why = st == CallStatus::Refused ? resultText(args.value(1), 0) : QString();
-        ShowMessage(this, why.isEmpty() ? kClearFailed : why);
+        // A clearing whose answer never came (a long job, a time-out) may have run.
+        ShowMessage(this, why.isEmpty() ? unansweredWriteText(st, kClearFailed) : why);
     }
 };
 

@@ -58,10 +58,7 @@ WriteAnswer checkingin(const QVariantList &request)
 // Shows a refused approval or delete; true when the server succeeded.
 bool reported(QWidget *w, const WriteAnswer &a, const QString &failed, const QString &raised)
 {
-    if (a.ok)
-        return true;
-    ShowMessage(w, a.raised ? raised : a.message.isEmpty() ? failed : a.message);
-    return false;
+    return reportWrite(w, a, raised, failed);
 }
 
 // Drops the current row after the server removed it from the open rows.

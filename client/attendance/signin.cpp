@@ -121,8 +121,7 @@ private:
         }
         const WriteAnswer a =
             checkingin({"4", QString::number(ComboItemId(m_staff)), m_old->text(), m_new->text()});
-        if (!a.ok) {
-            ShowMessage(this, a.raised || a.message.isEmpty() ? QStringLiteral("修改失败！旧密码错误！") : a.message);
+        if (!reportWrite(this, a, QStringLiteral("修改失败！旧密码错误！"), QStringLiteral("修改失败！旧密码错误！"))) {
             m_staff->setFocus();
             return;
         }
@@ -138,8 +137,7 @@ private:
         if (!staffChosen())
             return;
         const WriteAnswer a = checkingin({"5", QString::number(ComboItemId(m_staff))});
-        if (!a.ok) {
-            ShowMessage(this, a.raised || a.message.isEmpty() ? QStringLiteral("重置失败！") : a.message);
+        if (!reportWrite(this, a, QStringLiteral("重置失败！"), QStringLiteral("重置失败！"))) {
             m_staff->setFocus();
             return;
         }
@@ -218,9 +216,7 @@ private:
         }
         const WriteAnswer a = checkingin(
             {"1", QString::number(m_kind->currentIndex()), QString::number(ComboItemId(m_staff)), m_password->text()});
-        if (!a.ok) {
-            ShowMessage(this, a.raised ? QStringLiteral("该员工【考勤签到】失败！")
-                                       : a.message.isEmpty() ? QStringLiteral("考勤签到失败！") : a.message);
+        if (!reportWrite(this, a, QStringLiteral("该员工【考勤签到】失败！"), QStringLiteral("考勤签到失败！"))) {
             return;
         }
         m_staff->setCurrentIndex(0);

@@ -247,7 +247,7 @@ bool ColConfigDialog::save()
     }
     detail << QString();
     QVariantList args{QVariant(master), QVariant(detail), QVariant()};
-    const CallStatus s = ctx.server ? ctx.server->call(AA_ColConfig, args) : CallStatus::Broken;
+    const CallStatus s = ctx.server ? ctx.server->call(AA_ColConfig, args) : CallStatus::Unsent;
     ctx.srvResult = args.value(2);
     ctx.lastSrvResult = statusCode(s);
     if (s == CallStatus::Refused) {
@@ -257,7 +257,7 @@ bool ColConfigDialog::save()
         return false;
     }
     if (s != CallStatus::Ok) {
-        ShowMessage(this, QStringLiteral("保存失败！"));
+        ShowMessage(this, unansweredWriteText(s, QStringLiteral("保存失败！")));
         return false;
     }
     QVector<ColumnChoice> choice;

@@ -4,6 +4,8 @@
 #include "gridsort.h"
 #include "statuspanels.h"
 
+#include "platform/net/socketconnection.h"
+
 #include <QComboBox>
 #include <QHash>
 #include <QJsonDocument>
@@ -14,6 +16,13 @@
 #include <vector>
 
 namespace vendrel::client {
+
+QString lostAnswerText() { return net::callFailureText(net::SocketConnection::CallResult::TransportError); }
+
+QString unansweredWriteText(CallStatus s, const QString &failed)
+{
+    return s == CallStatus::Broken ? lostAnswerText() : failed;
+}
 
 namespace {
 

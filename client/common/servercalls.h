@@ -25,6 +25,13 @@ enum class CallStatus {
 // No answer came (Broken or Unsent).
 inline bool noAnswer(CallStatus s) { return s == CallStatus::Broken || s == CallStatus::Unsent; }
 
+// What the operator is told of a call whose request went out and whose answer never
+// came (the connection broke, the server did not answer): it may have run.
+QString lostAnswerText();
+// The text of a write that got no answer (noAnswer(s)): lostAnswerText() when its request
+// went out, since it may have been written; `failed` when it never reached the server.
+QString unansweredWriteText(CallStatus s, const QString &failed);
+
 // The status as LastSrvResult holds it: 0 success, E_FAIL otherwise.
 inline qint32 statusCode(CallStatus s) { return s == CallStatus::Ok ? S_OK_ : E_FAIL_; }
 

@@ -177,8 +177,7 @@ private:
             QVariant in = pointsAdjustmentRequest(type, m_customerId, typed, today, me);
             return d.AA_Insert3(in);
         });
-        if (!a.ok) {
-            ShowMessage(this, kAdjustFailed);
+        if (!frames::reportWrite(this, a, kAdjustFailed, kAdjustFailed)) {
             focusPoints();
             return;
         }

@@ -247,7 +247,7 @@ bool ReminderList::refreshStates()
         clientContext().lastSrvResult = a.ok ? 0 : 1;
         if (!a.ok) {
             failed = true;
-            failure = a.raised || a.message.isEmpty() ? frames::kSaveFailed : a.message;
+            failure = frames::writeFailureText(a, frames::kSaveFailed, frames::kSaveFailed);
             break; // the second move stands on the first
         }
     }

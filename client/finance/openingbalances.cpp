@@ -56,8 +56,11 @@ void send(FrameWindow &form, bool initialise)
         return d.AC_StartBalance(master, ids, ar, ap);
     });
     if (!a.ok) {
-        const QString why = a.raised ? QString() : startBalanceMessage(master);
-        ShowMessage(&form, !why.isEmpty() ? why : initialise ? kInitialiseFailed : kSaveFailed);
+        // The server's reason comes back in the request's master.
+        frames::WriteAnswer shown = a;
+        shown.message = a.raised ? QString() : startBalanceMessage(master);
+        const QString failed = initialise ? kInitialiseFailed : kSaveFailed;
+        frames::reportWrite(&form, shown, failed, failed);
         return;
     }
     ShowMessage(&form, initialise ? kInitialised : kSaved);

@@ -202,16 +202,23 @@ WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &re
         // wrote nothing: the caller shows its own failure text. One whose request went
         // out may have been written.
         a.raised = true;
-        a.unanswered = e.broken() && !e.unsent();
+        a.unanswered = e.status() == CallStatus::Broken;
     }
     return a;
 }
 
-bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText)
+QString writeFailureText(const WriteAnswer &a, const QString &raisedText, const QString &refusedText)
+{
+    if (a.raised)
+        return a.unanswered ? lostAnswerText() : raisedText;
+    return a.message.isEmpty() && !refusedText.isEmpty() ? refusedText : a.message;
+}
+
+bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText, const QString &refusedText)
 {
     if (a.ok)
         return true;
-    ShowMessage(parent, !a.raised ? a.message : a.unanswered ? lostAnswerText() : raisedText);
+    ShowMessage(parent, writeFailureText(a, raisedText, refusedText));
     return false;
 }
 

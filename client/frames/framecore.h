@@ -113,7 +113,10 @@ WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &re
 // Shows the outcome of a failed write: the server's message, or `raisedText` when the
 // call raised without reaching the server; a call whose answer never came is told as
 // such (it may have been written), neither as failed nor as done. Answers ok.
-bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText);
+// `refusedText`, when given, is shown for a refusal whose message is empty.
+bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText, const QString &refusedText = {});
+// The text reportWrite shows for a write that did not succeed.
+QString writeFailureText(const WriteAnswer &a, const QString &raisedText, const QString &refusedText = {});
 
 // ---------------------------------------------------------------- forms of other areas
 

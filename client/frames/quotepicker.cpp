@@ -260,11 +260,10 @@ void closeTickedRows(FrameWindow &picker, const QString &table, const QString &k
             QVariant in = requestOf({table, QStringLiteral("escqty=notqty"), cond, QString(), cond, QStringLiteral("0")});
             return disp.AA_Update1(in, result);
         });
-        if (!a.ok) {
-            ShowMessage(&picker, a.raised ? QStringLiteral("保存失败！") : a.message);
-            // The rows closed before the refusal are closed on the server: the picker
-            // no longer offers them.
-            if (closed)
+        if (!reportWrite(&picker, a, QStringLiteral("保存失败！"))) {
+            // The rows closed before the refusal are closed on the server, and one whose
+            // answer was lost may be: the picker shows what the server keeps.
+            if (closed || a.unanswered)
                 reloadQuotePicker(picker);
             return;
         }

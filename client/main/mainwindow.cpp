@@ -1227,14 +1227,16 @@ void TForm_main::initData(int kind, const QString &question)
     ClientContext &ctx = clientContext();
     QVariantList args{QVariant(qint64(kind)), QVariant()};
     QString err;
-    CallStatus st = CallStatus::Broken;
+    CallStatus st = CallStatus::Unsent;
     if (ctx.server) {
         // A whole-table job: the window waits for it under the wait cursor.
         const vendrel::widgets::BusyCursor busy;
         st = ctx.server->call(AA_InitData, args, &err);
     }
     ctx.lastSrvResult = statusCode(st);
-    ShowMessage(this, st == CallStatus::Ok ? QStringLiteral("初始化成功！") : QStringLiteral("初始化失败！"));
+    // One whose answer never came (a long job, a time-out) may have run.
+    ShowMessage(this, st == CallStatus::Ok ? QStringLiteral("初始化成功！")
+                                           : unansweredWriteText(st, QStringLiteral("初始化失败！")));
 }
 
 void TForm_main::importWizard(const MenuEntry &e)

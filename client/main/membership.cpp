@@ -129,7 +129,7 @@ void TForm_MembershipInformation::save()
                          QString()};
     QVariantList args{QVariant(request), QVariant()};
     QString err;
-    const CallStatus st = ctx.server ? ctx.server->call(AA_Update1, args, &err) : CallStatus::Broken;
+    const CallStatus st = ctx.server ? ctx.server->call(AA_Update1, args, &err) : CallStatus::Unsent;
     ctx.lastSrvResult = statusCode(st);
     ctx.srvResult = args.value(1);
     if (st == CallStatus::Refused) {
@@ -138,7 +138,7 @@ void TForm_MembershipInformation::save()
         return;
     }
     if (st != CallStatus::Ok) {
-        ShowMessage(this, QStringLiteral("保存失败！"));
+        ShowMessage(this, unansweredWriteText(st, QStringLiteral("保存失败！")));
         m_name->setFocus();
         return;
     }

@@ -385,8 +385,8 @@ bool TForm_PR_Express::confirm()
             return false;
         }
         id = resultInt(result, 1);
-    } catch (const ServerCallError &) {
-        ShowMessage(this, QStringLiteral("保存失败！"));
+    } catch (const ServerCallError &e) {
+        ShowMessage(this, unansweredWriteText(e.status(), QStringLiteral("保存失败！")));
         return false;
     }
     // A success without a record to print is no success.

@@ -16,8 +16,6 @@ QString ServerCallError::shownText() const
                                          : net::SocketConnection::CallResult::Fault);
 }
 
-QString lostAnswerText() { return net::callFailureText(net::SocketConnection::CallResult::TransportError); }
-
 QVariantList requestArray(int n)
 {
     QVariantList a;

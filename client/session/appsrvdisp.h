@@ -35,10 +35,6 @@ private:
     QString m_text;
 };
 
-// What the operator is told of a call whose request went out and whose answer never
-// came (the connection broke, the server did not answer): it may have run.
-QString lostAnswerText();
-
 // A request array with bounds 0..n: n + 1 empty texts.
 QVariantList requestArray(int n);
 // A request array of the given values; numbers become their decimal text.

@@ -293,6 +293,22 @@ TEST_P(AdminFormsTest, ClearingWaitsForTheOtherOperatorAndLeavesABackup)
     auto w = open("TForm_XT_Init");
     ASSERT_TRUE(w);
     ScriptedCalls calls(*session);
+    // A clearing whose answer never came (a long job, a time-out) may have run: it is told
+    // as such; one that never reached the server failed. Neither closes the window.
+    const struct {
+        ScriptedCalls::Loss loss;
+        QString shown;
+    } losses[] = {{ScriptedCalls::Loss::Request, QStringLiteral("清空数据失败！")},
+                  {ScriptedCalls::Loss::Answer, lostAnswerText()}};
+    for (const auto &l : losses) {
+        SCOPED_TRACE(l.shown.toStdString());
+        calls.breakOn(AA_InitData, 1, l.loss);
+        press(w.get(), "BitBtn1");
+        EXPECT_EQ(h.last(), l.shown);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(count("select count(*) from rp_repair"), 1);
+    }
+    calls.clear();
     h.answers.push_back(QMessageBox::No);
     press(w.get(), "BitBtn1");
     EXPECT_EQ(calls.count(AA_InitData), 0);

@@ -203,6 +203,51 @@ TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
     EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25"), 2);
 }
 
+// A sign-in or password change whose answer never came may have been recorded: it is told
+// as such, and one that never reached the server keeps its failure text.
+TEST_P(AttendanceSignIn, AWriteWhoseAnswerNeverCameIsToldAsSuch)
+{
+    using Loss = ScriptedCalls::Loss;
+    server->insert("insert into aa_staff (tablecode, name, checkingin, useflag, checkinginpwd) "
+                   "values ('A1', '甲', 1, 0, '')",
+                   {}, "staffid");
+    auto sign = open<QDialog>("TForm_OA_Checkingin_sign");
+    auto password = open<QDialog>("TForm_OA_Checkingin_pwd");
+    ASSERT_TRUE(sign && password);
+    const struct {
+        const char *what;
+        QDialog *dialog;
+        const char *button;
+        const char *failed;
+    } writes[] = {{"sign-in", sign.get(), "BitBtn1", "该员工【考勤签到】失败！"},
+                  {"password change", password.get(), "BitBtn1", "修改失败！旧密码错误！"},
+                  {"password reset", password.get(), "SpeedButton1", "重置失败！"}};
+    const struct {
+        const char *what;
+        Loss loss;
+        bool lost;
+    } losses[] = {{"the server had closed the connection", Loss::Request, false},
+                  {"no answer", Loss::Answer, true},
+                  {"done, the answer lost", Loss::AfterRun, true}};
+    for (const auto &w : writes) {
+        for (const auto &l : losses) {
+            SCOPED_TRACE(std::string(w.what) + ", " + l.what);
+            chooseStaff(w.dialog, "甲");
+            type(w.dialog, "Edit1", "");
+            if (w.dialog == password.get()) {
+                type(w.dialog, "Edit2", "n");
+                type(w.dialog, "Edit3", "n");
+            }
+            ScriptedCalls calls(*session);
+            calls.breakOn(OA_Checkingin, 1, l.loss);
+            h.clear();
+            press(w.dialog, w.button);
+            EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QString::fromUtf8(w.failed)});
+            EXPECT_EQ(calls.count(OA_Checkingin), 1);
+        }
+    }
+}
+
 TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
 {
     // The sheet opens on the server's month, whatever the workstation's clock says.

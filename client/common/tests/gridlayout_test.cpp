@@ -210,11 +210,17 @@ TEST_P(GridLayoutTest, FailuresKeepTheDialogOpen)
     ColConfigDialog dlg(QStringLiteral("销售单"), &grid);
     EXPECT_EQ(dlg.list()->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(dlg.list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    // A save whose answer never came may have been stored: it is told as such.
+    using Loss = ScriptedCalls::Loss;
     calls->refuse(AA_ColConfig, QStringLiteral("列配置保存失败！"));
     EXPECT_FALSE(dlg.save());
-    calls->breakOn(AA_ColConfig);
-    EXPECT_FALSE(dlg.save());
-    EXPECT_EQ(messages(), (QStringList{QStringLiteral("提示|列配置保存失败！"), QStringLiteral("提示|保存失败！")}));
+    for (Loss loss : {Loss::Request, Loss::Answer, Loss::AfterRun}) {
+        calls->breakOn(AA_ColConfig, 1, loss);
+        EXPECT_FALSE(dlg.save());
+    }
+    const QString lost = QStringLiteral("提示|") + lostAnswerText();
+    EXPECT_EQ(messages(),
+              (QStringList{QStringLiteral("提示|列配置保存失败！"), QStringLiteral("提示|保存失败！"), lost, lost}));
     EXPECT_NE(dlg.result(), QDialog::Accepted);
 }
 

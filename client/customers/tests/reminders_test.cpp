@@ -143,6 +143,22 @@ TEST_P(Reminders, AFailingMoveIsReportedNotCalledASuccess)
     EXPECT_FALSE(w->refreshStates());
     EXPECT_EQ(h.last(), "更新失败！");
     EXPECT_EQ(server->scalar("select devicestate from aa_devicedetail").toInt(), 2);
+
+    // A move whose answer never came may have been made: it is told as such, neither as
+    // failed nor as done; one that never reached the server failed.
+    using Loss = ScriptedCalls::Loss;
+    const struct {
+        Loss loss;
+        QString shown;
+    } losses[] = {{Loss::Request, QStringLiteral("保存失败！")}, {Loss::Answer, lostAnswerText()}};
+    for (const auto &l : losses) {
+        SCOPED_TRACE(l.shown.toStdString());
+        calls.breakOn(vendrel::AA_Update1, 1, l.loss);
+        h.answers.push_back(QMessageBox::Yes);
+        EXPECT_FALSE(w->refreshStates());
+        EXPECT_EQ(h.last(), l.shown);
+        EXPECT_EQ(server->scalar("select devicestate from aa_devicedetail").toInt(), 2);
+    }
 }
 
 TEST_P(Reminders, UnreadableSettingsAreSaidAndCountAsNoDaysAhead)

@@ -285,6 +285,21 @@ TEST_P(MainWindowTest, InitialisationAsksThenCallsTheServer)
         f.calls.refuse(AA_InitData, QString());
         w.runCommand(QStringLiteral("N69"));
         EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化失败！"));
+        // One whose answer never came (a long job, a time-out) may have run: it is told
+        // as such; one that never reached the server failed.
+        using Loss = ScriptedCalls::Loss;
+        const struct {
+            Loss loss;
+            QString shown;
+        } losses[] = {{Loss::Request, QStringLiteral("初始化失败！")},
+                      {Loss::Answer, lostAnswerText()},
+                      {Loss::AfterRun, lostAnswerText()}};
+        for (const auto &l : losses) {
+            SCOPED_TRACE(l.shown.toStdString());
+            f.calls.breakOn(AA_InitData, 1, l.loss);
+            w.runCommand(QStringLiteral("N300"));
+            EXPECT_EQ(f.msgs.last(), l.shown);
+        }
     }
     // 初始化分仓库 needs the right to change goods.
     MainFixture f(*server);

@@ -277,8 +277,7 @@ private:
                                      QStringLiteral("0")});
             return d.AA_Update1(in, result);
         });
-        if (!a.ok) {
-            ShowMessage(this, kSaveFailed);
+        if (!frames::reportWrite(this, a, kSaveFailed, kSaveFailed)) {
             m_province->setFocus();
             return;
         }

@@ -249,7 +249,7 @@ void NoticeSendDialog::send()
         return;
     }
     if (a.raised)
-        ShowMessage(this, QStringLiteral("发送失败！"));
+        ShowMessage(this, writeFailureText(a, QStringLiteral("发送失败！")));
     else
         ShowMessage(this, a.text(6).isEmpty() ? QStringLiteral("发送消息失败！") : a.text(6));
     m_title->setFocus();

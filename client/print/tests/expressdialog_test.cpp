@@ -352,16 +352,24 @@ TEST_P(ExpressTest, TheServerHoldsAWaybillToTheDialogsLimits)
     }
 }
 
+// A save whose answer never came may have been recorded: it is told as such, neither as
+// failed nor as done, and prints nothing.
 TEST_P(ExpressTest, ARefusedOrFailedSaveKeepsTheDialogOpenAndPrintsNothing)
 {
+    using Loss = ScriptedCalls::Loss;
     struct Case {
         const char *what;
         std::function<void(ScriptedCalls &)> insert;
-        const char *shown;
+        QString shown;
+        int written = 0;
     };
     const std::vector<Case> cases{
         {"refused", [](ScriptedCalls &c) { c.refuse(AA_Insert1, QStringLiteral("返厂单已删除！")); }, "返厂单已删除！"},
-        {"connection lost", [](ScriptedCalls &c) { c.breakOn(AA_Insert1); }, "保存失败！"},
+        {"the server had closed the connection", [](ScriptedCalls &c) { c.breakOn(AA_Insert1, 1, Loss::Request); },
+         "保存失败！"},
+        {"no answer", [](ScriptedCalls &c) { c.breakOn(AA_Insert1, 1, Loss::Answer); }, lostAnswerText()},
+        {"recorded, the answer lost", [](ScriptedCalls &c) { c.breakOn(AA_Insert1, 1, Loss::AfterRun); },
+         lostAnswerText(), 1},
         {"success without a record", [](ScriptedCalls &c) { c.answer(AA_Insert1, QVariantList{QString()}); },
          "保存失败！"},
     };
@@ -376,11 +384,12 @@ TEST_P(ExpressTest, ARefusedOrFailedSaveKeepsTheDialogOpenAndPrintsNothing)
         dlg.prepare();
         dlg.receiverAdr()->setText(QStringLiteral("中山路8号"));
         EXPECT_FALSE(dlg.confirm());
-        EXPECT_EQ(shown.texts(), QStringList{QString::fromUtf8(c.shown)});
+        EXPECT_EQ(shown.texts(), QStringList{c.shown});
         EXPECT_EQ(dlg.receiverAdr()->text(), QStringLiteral("中山路8号"));
         EXPECT_TRUE(bills->requests().isEmpty());
         EXPECT_TRUE(saved().isEmpty()) << "still open";
-        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from aa_expressprint")).toInt(), 0);
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from aa_expressprint")).toInt(), c.written);
+        server->exec(QStringLiteral("delete from aa_expressprint"));
     }
 }
 

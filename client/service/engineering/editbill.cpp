@@ -179,10 +179,8 @@ public:
             frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.ISRP_EditBill(in, res); });
         ClearBatch();
         clientContext().lastSrvResult = a.ok ? 0 : -1;
-        if (!a.ok) {
-            ShowMessage(this, a.raised ? kSaveFailed : a.message);
+        if (!frames::reportWrite(this, a, kSaveFailed))
             return false;
-        }
         writeBack();
         return true;
     }

@@ -259,7 +259,7 @@ private:
         }
         ClearBatch();
         if (!a.ok)
-            return refuse(a.raised ? kSaveFailed : a.message, m_sn1);
+            return refuse(frames::writeFailureText(a, kSaveFailed), m_sn1);
         mirror(edit, id, saved.sn1, saved.sn2);
         fill(edit ? Fill::Saved : Fill::Empty);
         return true;

@@ -586,10 +586,8 @@ bool RepairEditBill::saveEditedOrder()
         return d.ISRP_EditBill(in, result);
     });
     clientContext().lastSrvResult = a.ok ? 0 : -1;
-    if (!a.ok) {
-        ShowMessage(this, a.raised || a.message.isEmpty() ? kSaveFailed : a.message);
+    if (!frames::reportWrite(this, a, kSaveFailed, kSaveFailed))
         return false;
-    }
     takeFiled(now);
     writeBack();
     return true;

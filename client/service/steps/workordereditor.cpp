@@ -245,10 +245,8 @@ private:
                                                     .lists = 3,
                                                     .action = DispatchAction::Change},
                                                    rows);
-        if (!a.ok) {
-            ShowMessage(this, a.raised ? kSaveFailed : a.message);
+        if (!frames::reportWrite(this, a, kSaveFailed))
             return;
-        }
         setProperty("Changed", true);
         setProperty("saved", true);
         accept();

@@ -1062,6 +1062,24 @@ TEST_P(DeskForms, TheWorkAreaSavedOnTheMapComesBackAtTheNextLogin)
     EXPECT_EQ(count("select workcityid from aa_staff where staffid = ?", {me}), cityId);
     EXPECT_EQ(session->state().op.defaultProvinceId, provinceId);
     EXPECT_EQ(session->state().op.defaultCityId, cityId);
+
+    // A save whose answer never came may have been stored: it is told as such, neither
+    // as failed nor as done; one that never reached the server failed.
+    using Loss = vendrel::client::testing::ScriptedCalls::Loss;
+    const struct {
+        Loss loss;
+        QString shown;
+    } losses[] = {{Loss::Request, QStringLiteral("保存失败！")},
+                  {Loss::Answer, vendrel::client::lostAnswerText()},
+                  {Loss::AfterRun, vendrel::client::lostAnswerText()}};
+    for (const auto &l : losses) {
+        SCOPED_TRACE(l.shown.toStdString());
+        vendrel::client::testing::ScriptedCalls calls(*session);
+        calls.breakOn(vendrel::AA_Update1, 1, l.loss);
+        h.clear();
+        press(map.get(), QStringLiteral("BitBtn2"));
+        EXPECT_EQ(h.texts(), QStringList{l.shown});
+    }
     map.reset();
     main.reset();
 
