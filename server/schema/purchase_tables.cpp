@@ -81,6 +81,26 @@ VENDREL_SCHEMA_STEP(acc_1442_purchase_state_dates, AccountSet, "1442-purchase-st
              "create index if not exists pp_purchase_providerdate on pp_purchase (providerid, billdate)"});
 }
 
+// The purchase, purchase analysis and rebate reports read the audited bills of a period
+// of audit dates: the index carries the audit date after the state, which the state
+// index would otherwise serve alone, reading every audited bill of the years.
+VENDREL_SCHEMA_STEP(acc_1455_purchase_audit_date_index, AccountSet, "1455-purchase-audit-date-index")
+{
+    db.exec(QStringLiteral(
+        "create index if not exists pp_purchase_auditdate on pp_purchase (billstate, empdate, purchaseid)"));
+}
+
+// The purchase order reports read the orders of a period of audit dates (an order not
+// audited has none) by an index of the audit date, not every order of the years; where
+// their condition also asks for the audited orders, by the one that carries the audit
+// date after the state, which the state index would otherwise serve alone.
+VENDREL_SCHEMA_STEP(acc_1456_purchase_order_audit_date_index, AccountSet, "1456-purchase-order-audit-date-index")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists pp_order_auditdate on pp_order (empdate, orderid)",
+             "create index if not exists pp_order_stateauditdate on pp_order (billstate, empdate, orderid)"});
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

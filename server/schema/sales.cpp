@@ -69,6 +69,18 @@ VENDREL_SCHEMA_STEP(acc_1441_sales_customer_dates, AccountSet, "1441-sales-custo
     db.exec(QStringLiteral("create index if not exists ss_sale_customerdate on ss_sale (customerid, billdate)"));
 }
 
+// The sale and rebate reports read the audited bills of a period of audit dates, also
+// those of one customer (the drill-down behind his row): an index of the audit date and
+// one of it after the customer, so that they read those days only, not every bill of the
+// years or all of his. The state leads neither: the reports by bill date would take it
+// for their state's condition alone.
+VENDREL_SCHEMA_STEP(acc_1454_sales_audit_date_index, AccountSet, "1454-sales-audit-date-index")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists ss_sale_auditdate on ss_sale (empdate, saleid)",
+             "create index if not exists ss_sale_customerauditdate on ss_sale (customerid, empdate, saleid)"});
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

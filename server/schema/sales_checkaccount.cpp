@@ -62,3 +62,16 @@ const ReferenceRegistrar refs({
 });
 
 } // namespace
+
+// The check-account reports read the audited bills of a period of audit dates, also
+// those of one partner (the lines behind his row): an index of the audit date and one of
+// it after the partner, so that they read those days only, not every bill of the years
+// or all of his. The state leads neither: the reports by bill date would take it for
+// their state's condition alone.
+VENDREL_SCHEMA_STEP(acc_1458_checkaccount_audit_date_index, AccountSet, "1458-checkaccount-audit-date-index")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists ss_checkaccount_auditdate on ss_checkaccount (empdate, checkaccountid)",
+             "create index if not exists ss_checkaccount_companyauditdate on ss_checkaccount (companyid, empdate, "
+             "checkaccountid)"});
+}

@@ -65,3 +65,14 @@ const ReferenceRegistrar refs({
 });
 
 } // namespace
+
+// The sales order reports read the orders of a period of audit dates (an order not
+// audited has none) by an index of the audit date, not every order of the years; where
+// their condition also asks for the audited orders, by the one that carries the audit
+// date after the state, which the state index would otherwise serve alone.
+VENDREL_SCHEMA_STEP(acc_1457_sales_order_audit_date_index, AccountSet, "1457-sales-order-audit-date-index")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists ss_order_auditdate on ss_order (empdate, orderid)",
+             "create index if not exists ss_order_stateauditdate on ss_order (billstate, empdate, orderid)"});
+}

@@ -6,6 +6,7 @@
 // the lines, a bad fragment refused, the own-orders scope of a restricted operator, and
 // the navigation page's count of due orders.
 #include "common/protocol.h"
+#include "order_report_steps.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,15 @@ TEST_P(PurchaseOrderReports, TheNavigationPageCountsTheDueOrdersItsListShows)
     EXPECT_EQ(counted(), 2);
     acc().exec("update pp_orderdetail set escqty = notqty where orderid = ?", {due});
     EXPECT_EQ(counted(), 1) << "a line closed by 终止";
+}
+
+// The reports of a period of audit days (审核日期) read the orders of those days by the
+// audit date's index, also when their condition asks for the audited orders, which the
+// state index would read every one of.
+TEST_P(PurchaseOrderReports, APeriodOfAuditDaysReadsOnlyTheOrdersOfItsDays)
+{
+    expectAuditDaysReadOnlyTheirOrders(acc(), "pp_order", "providerid", haifeng, fridge, due,
+                                       [&](int number, const QString &condition) { return report(number, condition); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseOrderReports,

@@ -198,6 +198,40 @@ TEST_P(PurchaseReports, APeriodReadsOnlyTheBillsOfItsDays)
     }
 }
 
+// The same reports of a period of audit days (审核日期) read the bills of those days by
+// the state and audit date's index, not by the state's index every audited bill of the
+// years: years of bills audited before add nothing to what SQLite runs, and the rows
+// stay those of June 20; PostgreSQL, told to avoid full scans, walks that index.
+TEST_P(PurchaseReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
+{
+    const QString audited =
+        " and convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20'";
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {
+        {4, audited}, {7, audited}, {8, audited}, {10, audited + " and a.providerid=" + QString::number(haifeng)}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
+        [&] {
+            // 6,000 receipts and returns of 海风's of one line each, 1,000 billed and
+            // audited on a day of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec(
+                    "insert into pp_purchase (billcode, billdate, empdate, billtype, billstate, providerid) "
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                    "select 'OLD', ?, ?, i % 2, 1, ? from n",
+                    {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), haifeng});
+            acc().exec("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, amount, goodsamount) "
+                       "select purchaseid, ?, ?, 1, 10, 11.7 from pp_purchase where billcode = 'OLD'",
+                       {store, fridge});
+        });
+    expectThePlanUses(acc(), "pp_purchase",
+                      "select count(*) from pp_purchase a where a.billstate = 1 and a.billtype = 0 "
+                      "and a.empdate >= '2026-06-20' and a.empdate < '2026-06-21'",
+                      "pp_purchase_auditdate");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -7,6 +7,7 @@
 // the own-bills scope of a restricted operator.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,52 @@ TEST_P(RebateReports, ARestrictedOperatorSeesHisOwnBills)
     actAs(own);
     EXPECT_EQ(rows(report(0, 12, ""), QStringList{"by_purchasein_qty", "by_purchaseout_qty"}), QStringList{"10|0"});
     EXPECT_TRUE(report(1, 18, "").rows.isEmpty()) << "the sale bills name no salesman of his";
+}
+
+// The reports of a period of audit days (审核日期) read the purchase and sale bills of
+// those days by their state and audit date's indexes, also for one partner: years of
+// bills audited before add nothing to what SQLite runs, and the rows stay those of June
+// 20 (the plans PostgreSQL takes are those of the purchase and sale reports' tests).
+TEST_P(RebateReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
+{
+    acc().exec("update pp_purchase set empdate = '2026-06-20 10:00:00' where billstate = 1");
+    acc().exec("update ss_sale set empdate = '2026-06-20 10:00:00'");
+    const QString audited =
+        " and (convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')";
+    const struct {
+        int family, number;
+        QString condition;
+    } requests[] = {{0, 12, audited},
+                    {0, 14, audited + " and a.providerid=" + QString::number(maker)},
+                    {1, 19, audited},
+                    {1, 20, audited + " and a.customerid=" + QString::number(customer)}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)),
+        [&](int i) { return report(requests[i].family, requests[i].number, requests[i].condition); },
+        [&] {
+            // 6,000 audited receipts and returns of 海风's and as many sales and returns
+            // of 张三's, of one line of 空调 each, 1,000 of each billed and audited on a
+            // day of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year) {
+                const QVariantList days = {QDateTime(QDate(year, 6, 3), QTime(9, 0)),
+                                           QDateTime(QDate(year, 6, 20), QTime(9, 0))};
+                const QString bills =
+                    QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                                   "select 'OLD', ?, ?, i % 2, 1, ? from n");
+                acc().exec("insert into pp_purchase (billcode, billdate, empdate, billtype, billstate, providerid) " +
+                               bills,
+                           days + QVariantList{maker});
+                acc().exec("insert into ss_sale (billcode, billdate, empdate, billtype, billstate, customerid) " +
+                               bills,
+                           days + QVariantList{customer});
+            }
+            acc().exec("insert into pp_purchasedetail (purchaseid, goodsid, qty, amount, goodsamount, "
+                       "rebatesamount) select purchaseid, ?, 1, 100, 117, 1 from pp_purchase where billcode = 'OLD'",
+                       {aircon});
+            acc().exec("insert into ss_saledetail (saleid, goodsid, qty, amount, goodsamount, rebatesamount) "
+                       "select saleid, ?, 1, 200, 234, 1 from ss_sale where billcode = 'OLD'",
+                       {aircon});
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RebateReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -6,6 +6,7 @@
 // and a fragment the gate refuses.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,48 @@ TEST_P(CheckaccountReports, TheBillsWithoutAPartnerMakeOneRowThatItsLinesAddUpTo
     EXPECT_DOUBLE_EQ(num(rows, partnerless[0], "by_totalamt"), 12);
     const RowPacket lines = report(22, " and (a.companyid is null or a.companyid=0)");
     EXPECT_EQ(column(lines, "by_referbillcode"), (QStringList{"S6", "S7"}));
+}
+
+// The reports of a period of audit days (审核日期) read the bills of those days by the
+// audit date's index, also the lines behind a partner's row, which his index would read
+// all of his bills by: years of bills audited before add nothing to what SQLite runs,
+// and the rows stay those of June; PostgreSQL, told to avoid full scans, walks those
+// indexes.
+TEST_P(CheckaccountReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
+{
+    const QString june =
+        " and (convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<='2026-06-30')";
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {{21, june}, {22, june}, {22, june + " and a.companyid=" + QString::number(a)}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
+        [&] {
+            // 6,000 audited bills of A Shop's of one line each, 1,000 billed and audited
+            // in June of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec("insert into ss_checkaccount (billcode, billtype, companyid, billstate, billdate, "
+                           "empdate) with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                           "select 'OLD', i % 3, ?, 1, ?, ? from n",
+                           {a, QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0))});
+            // Each line reconciles a sale bill of its own, paired by their keys' order.
+            acc().exec("insert into ss_sale (billcode, billdate, billstate, saletype) select 'OLD', billdate, 1, 1 "
+                       "from ss_checkaccount where billcode = 'OLD' order by checkaccountid");
+            const qint64 offset =
+                acc().scalar("select min(saleid) from ss_sale where billcode = 'OLD'").toLongLong() -
+                acc().scalar("select min(checkaccountid) from ss_checkaccount where billcode = 'OLD'").toLongLong();
+            acc().exec("insert into ss_checkaccountdetail (checkaccountid, saleid, amount) "
+                       "select checkaccountid, checkaccountid + ?, 10 from ss_checkaccount where billcode = 'OLD'",
+                       {offset});
+        });
+    const QString days = " and a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'";
+    expectThePlanUses(acc(), "ss_checkaccount", "select count(*) from ss_checkaccount a where a.billstate = 1" + days,
+                      "ss_checkaccount_auditdate");
+    expectThePlanUses(
+        acc(), "ss_checkaccount",
+        "select count(*) from ss_checkaccount a where a.billstate = 1 and a.companyid = " + QString::number(a) + days,
+        "ss_checkaccount_companyauditdate");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CheckaccountReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -6,6 +6,7 @@
 // receipt lines of a purchase order line bought for a sales order, with its log line,
 // and the confirmations the server refuses.
 #include "common/protocol.h"
+#include "order_report_steps.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,15 @@ TEST_P(SalesOrderReports, TheServerRefusesWhatIsNoConfirmation)
             acc().scalar("select qty from pp_purchasedetail where purchasedetailid = ?", {arrived}).toDouble(), 1);
     }
     EXPECT_EQ(count("select count(*) from xt_oplog where opcontent = ?", {QStringLiteral("【确认提醒】采购单")}), 0);
+}
+
+// The reports of a period of audit days (审核日期) read the orders of those days by the
+// audit date's index, also when their condition asks for the audited orders, which the
+// state index would read every one of.
+TEST_P(SalesOrderReports, APeriodOfAuditDaysReadsOnlyTheOrdersOfItsDays)
+{
+    expectAuditDaysReadOnlyTheirOrders(acc(), "ss_order", "customerid", zhang, fridge, due,
+                                       [&](int number, const QString &condition) { return report(number, condition); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SalesOrderReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -304,6 +304,49 @@ TEST_P(SalesReports, APeriodReadsOnlyTheBillsOfItsDays)
     }
 }
 
+// The same reports of a period of audit days (审核日期) read the bills of those days by
+// the audit date's index, also the drill-down behind a customer's row, which his index
+// would read all of his bills by: years of bills audited before add nothing to what
+// SQLite runs, and the rows stay those of June 20; PostgreSQL, told to avoid full
+// scans, walks those indexes for the period.
+TEST_P(SalesReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
+{
+    const QString audited =
+        " and convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20'";
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {{11, audited},
+                    {12, audited},
+                    {14, audited},
+                    {15, audited},
+                    {15, audited + " and a.customerid=" + QString::number(wang)},
+                    {16, audited + " and a.customerid=" + QString::number(wang)}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
+        [&] {
+            // 6,000 wholesale sales and returns of 王五's of one line of 冰箱 each, 1,000
+            // billed and audited on a day of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec(
+                    "insert into ss_sale (billcode, billdate, empdate, billtype, typeflag, billstate, "
+                    "customerid, salesmanid) "
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                    "select 'OLD', ?, ?, i % 2, 1, 1, ?, ? from n",
+                    {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), wang, own});
+            acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+                       "typeflag) select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale where billcode = 'OLD'",
+                       {store, fridge});
+        });
+    const QString days = " and a.empdate >= '2026-06-20' and a.empdate < '2026-06-21'";
+    expectThePlanUses(acc(), "ss_sale", "select count(*) from ss_sale a where a.billstate = 1" + days,
+                      "ss_sale_auditdate");
+    expectThePlanUses(
+        acc(), "ss_sale",
+        "select count(*) from ss_sale a where a.billstate = 1 and a.customerid = " + QString::number(wang) + days,
+        "ss_sale_customerauditdate");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
