@@ -109,10 +109,17 @@ QString journalColumns()
         .arg(kDirection);
 }
 
+// The days a report's condition holds the bill date (billdate) and the audit date
+// (empdate) of its rows to.
+struct Periods {
+    ConditionDays billed, audited;
+};
+
 // " and j.billid in (the bills of the days)"; empty for days without an end.
-QString billsOfDays(const QString &header, const QString &key, const ConditionDays &days)
+QString billsOfDays(const QString &header, const QString &key, const Periods &days)
 {
-    const QString bound = queries::daysBound(QStringLiteral("x.billdate"), days);
+    const QString bound = queries::daysBound(QStringLiteral("x.billdate"), days.billed) +
+                          queries::daysBound(QStringLiteral("x.empdate"), days.audited);
     if (bound.isEmpty())
         return QString();
     return QStringLiteral(" and j.billid in (select x.%1 from %2 x where 1 = 1%3)").arg(key, header, bound);
@@ -120,8 +127,8 @@ QString billsOfDays(const QString &header, const QString &key, const ConditionDa
 
 // The movements of a bill kind as rows of alias a.
 // Within days (when it has an end) only the lines of the bills of those days, which
-// the bills' date index and the journal's index by bill give.
-QString partOf(const vendrel::db::Dialect &d, const MovementKind &k, const ConditionDays &days)
+// the bills' date indexes and the journal's index by bill give.
+QString partOf(const vendrel::db::Dialect &d, const MovementKind &k, const Periods &days)
 {
     // The returns keep their own names: 采购退货 goes out, 零售退货 and 批发退货 come in.
     const QString billType =
@@ -143,9 +150,9 @@ QString partOf(const vendrel::db::Dialect &d, const MovementKind &k, const Condi
 
 // The goods used by installation (kind 0) and repair (kind 1) work orders (family 50):
 // the order is the bill, its work order carries the code and date.
-QString workOrderPart(const vendrel::db::Dialect &d, const ConditionDays &days)
+QString workOrderPart(const vendrel::db::Dialect &d, const Periods &days)
 {
-    const QString bound = queries::daysBound(QStringLiteral("w.billdate"), days);
+    const QString bound = queries::daysBound(QStringLiteral("w.billdate"), days.billed);
     return QStringLiteral(
                "select %1, %3 as billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
                "cast(null as integer) as salesmanid, j.opid, j.opid as empid, "
@@ -156,13 +163,14 @@ QString workOrderPart(const vendrel::db::Dialect &d, const ConditionDays &days)
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
                "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
                .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("wd.billdate"))) +
+           queries::daysBound(QStringLiteral("j.optime"), days.audited) +
            (bound.isEmpty() ? QString()
                             : QStringLiteral(" and j.detailid in (select g.goodsdetailid from aa_goodsdetail g join "
                                              "aa_workdetail w on w.workdetailid = g.workdetailid where 1 = 1") +
                                   bound + QStringLiteral(")"));
 }
 
-QString openingPart(const vendrel::db::Dialect &d, const ConditionDays &days)
+QString openingPart(const vendrel::db::Dialect &d, const Periods &days)
 {
     return QStringLiteral(
                "select %1, %3 as billdate, j.optime as empdate, cast(null as varchar(50)) as billcode, "
@@ -171,12 +179,13 @@ QString openingPart(const vendrel::db::Dialect &d, const ConditionDays &days)
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
                .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("j.optime"))) +
-           queries::daysBound(QStringLiteral("j.optime"), days);
+           queries::daysBound(QStringLiteral("j.optime"), days.billed) +
+           queries::daysBound(QStringLiteral("j.optime"), days.audited);
 }
 
 // The value changes of the cost price adjustments (family 2, kind 5) in the stores: no
 // quantity, 调价入库 for a rise of the value, 调价出库 for a fall.
-QString revaluationPart(const vendrel::db::Dialect &d, const ConditionDays &days)
+QString revaluationPart(const vendrel::db::Dialect &d, const Periods &days)
 {
     const QString direction = QStringLiteral("(case when j.amount > 0 then '入库' else '出库' end)");
     return QStringLiteral("select j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
@@ -190,7 +199,7 @@ QString revaluationPart(const vendrel::db::Dialect &d, const ConditionDays &days
            billsOfDays(QStringLiteral("st_adjust"), QStringLiteral("adjustid"), days);
 }
 
-QString movements(const vendrel::db::Dialect &d, bool withRevaluations = false, const ConditionDays &days = {})
+QString movements(const vendrel::db::Dialect &d, bool withRevaluations = false, const Periods &days = {})
 {
     QStringList parts;
     for (const MovementKind &k : movementKinds())
@@ -257,7 +266,7 @@ QString selectOf(Shape shape)
         "a.goodsid as goodsid");
 }
 
-QString fromOf(const vendrel::db::Dialect &d, const StockReport &r, const ConditionDays &days)
+QString fromOf(const vendrel::db::Dialect &d, const StockReport &r, const Periods &days)
 {
     const Shape shape = r.shape;
     QString from = movements(d, r.side == Side::Both, days) + kGoodsJoins;
@@ -284,7 +293,8 @@ RowPacket stockReport(Connection &db, const gate::Gate &g, const servicerules::R
     servicerules::ReportRequest both = q;
     both.condition1 = q.condition2 + q.condition1;
     // The days the condition asks for read the movements of the bills of those days.
-    const ConditionDays days = queries::conditionDays(both.condition1, {QStringLiteral("a.billdate")});
+    const Periods days = {queries::conditionDays(both.condition1, {QStringLiteral("a.billdate")}),
+                          queries::conditionDays(both.condition1, {QStringLiteral("a.empdate")})};
     return queries::runTradeReport(db, g, both,
                                    {.bills = movementsOf(r),
                                     .relations = {{QStringLiteral("a"), QString(), movementColumns()},

@@ -124,3 +124,10 @@ const ReferenceRegistrar drawReferences({
 });
 
 } // namespace
+
+// The stock in and out reports of a period of audit dates read the movements of the
+// requisitions of those days: by an index of the audit date, not every one of the years.
+VENDREL_SCHEMA_STEP(acc_1470_stock_draw_audit_date_index, AccountSet, "1470-stock-draw-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists st_draw_auditdate on st_draw (empdate, drawid)"));
+}

@@ -131,3 +131,10 @@ VENDREL_SCHEMA_STEP(acc_1464_stock_bill_sort_indexes, AccountSet, "1464-stock-bi
         db.exec(QStringLiteral("drop index if exists ") + table + QStringLiteral("_billdate"));
     }
 }
+
+// The stock in and out reports of a period of audit dates read the movements of the
+// in/out bills of those days: by an index of the audit date, not every bill of the years.
+VENDREL_SCHEMA_STEP(acc_1459_stock_inout_audit_date_index, AccountSet, "1459-stock-inout-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists st_inout_auditdate on st_inout (empdate, inoutid)"));
+}

@@ -356,6 +356,45 @@ TEST_P(StockReports, APeriodReadsOnlyTheMovementsOfItsBills)
     EXPECT_DOUBLE_EQ(report(5, "", " and a.typeflag=0").value(1, "by_inout_qty").toDouble(), 3 + 6000);
 }
 
+// A period of audit days (审核日期) reads the movements of the bills audited on those
+// days by the bills' audit date indexes: years of in/out bills audited before and of
+// opening stock add nothing to what SQLite runs, and the rows stay those of June 20;
+// PostgreSQL, told to avoid full scans, walks those indexes.
+TEST_P(StockReports, APeriodOfAuditDaysReadsOnlyTheMovementsOfItsBills)
+{
+    const QString audited =
+        " and (convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')";
+    const struct {
+        int number;
+        QString goods, bills;
+    } requests[] = {{5, "", audited}, {6, audited, ""}, {9, " and a.typeflag=0", audited}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)),
+        [&](int i) { return report(requests[i].number, requests[i].goods, requests[i].bills); },
+        [&] {
+            // 6,000 in/out bills of one line each and 6,000 opening stocks, 1,000 of each
+            // billed and audited on a day of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year) {
+                const QDateTime day(QDate(year, 6, 20), QTime(9, 0));
+                acc().exec("insert into st_inout (billcode, billdate, empdate, billtype, billstate) "
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                           "select 'OLD', ?, ?, 0, 1 from n",
+                           {day, day});
+                acc().exec("insert into st_stockjournal (family, kind, billid, goodsid, storeid, typeflag, qty, "
+                           "amount, optime) "
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                           "select 0, 0, 0, ?, ?, 0, 1, 10, ? from n",
+                           {aircon, store1, day});
+            }
+            acc().exec("insert into st_stockjournal (family, kind, billid, goodsid, storeid, typeflag, qty, amount, "
+                       "optime) select 2, 0, inoutid, ?, ?, 0, 1, 10, empdate from st_inout where billcode = 'OLD'",
+                       {aircon, store1});
+        });
+    const QString days = " where x.empdate >= '2026-06-20' and x.empdate < '2026-06-21'";
+    expectThePlanUses(acc(), "st_inout", "select count(*) from st_inout x" + days, "st_inout_auditdate");
+    expectThePlanUses(acc(), "st_draw", "select count(*) from st_draw x" + days, "st_draw_auditdate");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
