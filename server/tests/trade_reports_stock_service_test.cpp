@@ -273,6 +273,41 @@ TEST_P(ServiceStockReports, APeriodReadsOnlyTheDrawsAndWorkOrdersOfItsDays)
     EXPECT_EQ(rows(report(14, {"", "", "", ""}), {"by_name", "by_inout_qty"}), (QStringList{"P2|3003"}));
 }
 
+// The draw reports of a period of audit days (审核日期) read the requisitions audited on
+// those days by their audit date's index: years of requisitions audited before add
+// nothing to what SQLite runs, and the rows stay those of June 20; PostgreSQL, told to
+// avoid full scans, walks that index.
+TEST_P(ServiceStockReports, APeriodOfAuditDaysReadsOnlyTheRequisitionsOfItsDays)
+{
+    acc().exec("update st_draw set empdate = '2026-06-20 10:00:00' where billstate = 1");
+    const QString audited =
+        " and (convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')";
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
+    const QList<QStringList> requests = {{mine, him, "", audited},
+                                         {mine, him, "", audited + " and a.goodsid=" + QString::number(part)}};
+    const int numbers[] = {10, 11};
+    expectTheSameRowsInFewSteps(
+        acc(), int(requests.size()), [&](int i) { return report(numbers[i], requests[i]); },
+        [&] {
+            // 6,000 audited requisitions of one line each, 1,000 billed and audited on a
+            // day of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec("insert into st_draw (billcode, billdate, empdate, billtype, outstoreid, instoreid, "
+                           "salesmanid, billstate) "
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                           "select 'OLD', ?, ?, 0, ?, ?, ?, 1 from n",
+                           {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)),
+                            company, van, zhang});
+            acc().exec("insert into st_drawdetail (drawid, goodsid, qty, goodsamount) select drawid, ?, 1, 10 "
+                       "from st_draw where billcode = 'OLD'",
+                       {part});
+        });
+    expectThePlanUses(acc(), "st_draw",
+                      "select count(*) from st_draw h where h.billstate = 1 and h.billtype = 0 and "
+                      "h.empdate >= '2026-06-20' and h.empdate < '2026-06-21'",
+                      "st_draw_auditdate");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceStockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
