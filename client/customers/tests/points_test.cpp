@@ -141,6 +141,37 @@ TEST_P(Points, RefusedAdjustmentsKeepTheDialogOpenAndWriteNothing)
     }
 }
 
+// An adjustment whose answer never came may have been written: it is told as such, not as
+// 调整积分失败！, and the dialog stays open with the points typed; one that never reached the
+// server failed.
+TEST_P(Points, AnAdjustmentWhoseAnswerNeverCameIsToldAsSuch)
+{
+    using Loss = ScriptedCalls::Loss;
+    const qint64 k1 = customer("K1", "张三");
+    auto history = make<PagedList>(kHistory, {{"CustomerId", k1}, {"CustomerName", "张三"}, {"MemberCode", ""}});
+    ASSERT_TRUE(history);
+    history->show();
+    const struct {
+        const char *what;
+        Loss loss;
+        QString shown;
+    } losses[] = {{"the server had closed the connection", Loss::Request, QStringLiteral("调整积分失败！")},
+                  {"no answer", Loss::Answer, lostAnswerText()},
+                  {"done, the answer lost", Loss::AfterRun, lostAnswerText()}};
+    for (const auto &l : losses) {
+        SCOPED_TRACE(l.what);
+        ScriptedCalls calls(*clientContext().server);
+        calls.breakOn(AA_Insert3, 1, l.loss);
+        Outcome o;
+        adjustWith(0, QStringLiteral("10"), &o);
+        trigger(history.get(), "adjust");
+        EXPECT_EQ(o.message, l.shown);
+        EXPECT_TRUE(o.open);
+        EXPECT_EQ(o.points, QStringLiteral("10"));
+        EXPECT_EQ(calls.count(AA_Insert3), 1);
+    }
+}
+
 VENDREL_LIVE_BACKENDS(Points);
 
 // The request carries the points as typed (in the C locale) with the type twice; the

@@ -9,6 +9,7 @@
 #include "client/office/records/notices.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
 #include "server/core/clock.h"
 
 #include <QAction>
@@ -201,6 +202,38 @@ TEST_P(Notices, ReplyQuotesTheMessageAndSendsOnce)
     fresh.contentBox()->setPlainText(QString(500, QLatin1Char('x')));
     fresh.send();
     EXPECT_TRUE(fresh.sent());
+}
+
+// A message whose answer never came may have been sent: it is told as such, not as 发送失败！,
+// and the dialog stays with what was typed; one that never reached the server failed.
+TEST_P(Notices, AMessageWhoseAnswerNeverCameIsToldAsSuch)
+{
+    using vendrel::client::testing::ScriptedCalls;
+    using Loss = ScriptedCalls::Loss;
+    vendrel::client::testing::Headless h;
+    prepare();
+    NoticeSendDialog dialog({{"replyMode", -1}}, nullptr);
+    dialog.tickAll(true);
+    dialog.titleBox()->setText(QStringLiteral("开会"));
+    dialog.contentBox()->setPlainText(QStringLiteral("下午三点"));
+    const struct {
+        const char *what;
+        Loss loss;
+        QString shown;
+    } losses[] = {{"the server had closed the connection", Loss::Request, QStringLiteral("发送失败！")},
+                  {"no answer", Loss::Answer, lostAnswerText()},
+                  {"done, the answer lost", Loss::AfterRun, lostAnswerText()}};
+    for (const auto &l : losses) {
+        SCOPED_TRACE(l.what);
+        ScriptedCalls calls(*clientContext().server);
+        calls.breakOn(OA_OPnotice, 1, l.loss);
+        h.clear();
+        dialog.send();
+        EXPECT_EQ(h.texts(), QStringList{l.shown});
+        EXPECT_FALSE(dialog.sent());
+        EXPECT_EQ(dialog.titleBox()->text(), QStringLiteral("开会"));
+        EXPECT_EQ(calls.count(OA_OPnotice), 1);
+    }
 }
 
 TEST_P(Notices, PromptActsOnceAndATimedOutMessageStaysUnread)
