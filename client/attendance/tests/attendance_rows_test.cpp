@@ -5,11 +5,13 @@
 // first; the summary and the abnormal report narrow by days and staff member, a row
 // carrying a time on the last day included; the commission and reward lists show their
 // kind's lines with the source bill's code, and change or delete only lines of no order.
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "client/testing/scriptedcalls.h"
 #include "server/core/clock.h"
 
 #include <QCheckBox>
@@ -166,6 +168,60 @@ TEST_P(AttendanceRows, ApprovalDialogChecksInputThenApprovesRowAfterRowAndStaysO
                     "absenceamount=12345.67",
                     {third}),
               1);
+}
+
+// An approval or delete whose answer never came may have been made: it is told as such, not
+// as the row's failure, and the row stays shown; one that never reached the server failed.
+TEST_P(AttendanceRows, AnApprovalOrDeleteWhoseAnswerNeverCameIsToldAsSuch)
+{
+    using vendrel::client::testing::ScriptedCalls;
+    using Loss = ScriptedCalls::Loss;
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
+    ASSERT_TRUE(list);
+    const struct {
+        const char *what;
+        Loss loss;
+        bool lost;
+    } losses[] = {{"the server had closed the connection", Loss::Request, false},
+                  {"no answer", Loss::Answer, true},
+                  {"done, the answer lost", Loss::AfterRun, true}};
+    int hour = 0;
+    for (const bool deleting : {false, true}) {
+        for (const auto &l : losses) {
+            SCOPED_TRACE(std::string(deleting ? "delete, " : "approval, ") + l.what);
+            row(jia, day(0, ++hour), 0);
+            trigger(list.get(), "refresh");
+            ASSERT_GE(list->rows().rowCount(), 1);
+            const int shown = list->rows().rowCount();
+            ScriptedCalls calls(*vendrel::client::clientContext().server);
+            calls.breakOn(OA_Checkingin, 1, l.loss);
+            h.clear();
+            if (deleting) {
+                h.answers.push_back(QMessageBox::Yes);
+                trigger(list.get(), "N2");
+            } else {
+                h.drivers.push_back([&](QDialog *d) {
+                    auto *types = d->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+                    const int i = types->findText(QStringLiteral("病假"));
+                    types->setCurrentIndex(i);
+                    emit types->activated(i);
+                    press(d, "BitBtn1");
+                    press(d, "BitBtn2");
+                    return d->result();
+                });
+                trigger(list.get(), "N1");
+            }
+            const QString failed =
+                deleting ? QStringLiteral("该缺勤明细【删除】失败！") : QStringLiteral("该缺勤明细【审核】失败！");
+            QStringList expected;
+            if (deleting)
+                expected << QStringLiteral("是否确定【删除】该缺勤明细？");
+            expected << (l.lost ? vendrel::client::lostAnswerText() : failed);
+            EXPECT_EQ(h.texts(), expected);
+            EXPECT_EQ(list->rows().rowCount(), shown) << "the row is not dropped as done";
+            EXPECT_EQ(calls.count(OA_Checkingin), 1);
+        }
+    }
 }
 
 TEST_P(AttendanceRows, DeleteAsksFirstAndRightsAreTheServers)

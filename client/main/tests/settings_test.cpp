@@ -189,6 +189,35 @@ TEST_P(SettingsTest, MembershipLengthsCountGbkBytes)
     }
 }
 
+// A member name whose answer never came may have been saved: it is told as such, not as
+// 保存失败！, and the dialog stays open; one that never reached the server failed.
+TEST_P(SettingsTest, AMembershipSaveWhoseAnswerNeverCameIsToldAsSuch)
+{
+    using Loss = ScriptedCalls::Loss;
+    const struct {
+        const char *what;
+        Loss loss;
+        QString shown;
+    } losses[] = {{"the server had closed the connection", Loss::Request, QStringLiteral("保存失败！")},
+                  {"no answer", Loss::Answer, lostAnswerText()},
+                  {"done, the answer lost", Loss::AfterRun, lostAnswerText()}};
+    for (const auto &l : losses) {
+        SCOPED_TRACE(l.what);
+        MainFixture f(*server);
+        f.rights({}, true);
+        f.settingsRow({{QStringLiteral("memberuser"), QStringLiteral("old")}});
+        TForm_MembershipInformation d(QStringLiteral("portal.example.com"));
+        d.show();
+        d.nameEdit()->setText(QStringLiteral("new"));
+        f.calls.breakOn(AA_Update1, 1, l.loss);
+        d.saveButton()->click();
+        EXPECT_EQ(f.msgs.last(), l.shown);
+        EXPECT_EQ(f.calls.count(AA_Update1), 1);
+        EXPECT_TRUE(d.isVisible());
+        d.close();
+    }
+}
+
 TEST_P(SettingsTest, MembershipServiceRequestCancelledSendsNothing)
 {
     MainFixture f(*server);
