@@ -45,6 +45,16 @@ public:
         Request,  // before: the server had closed the connection (Unsent)
         AfterRun, // the server ran the call (and wrote what it writes); its answer was lost (Broken)
     };
+    // The three losses, for tables of test cases: lost when the request went out, so
+    // that the operator is told its answer never came.
+    struct LossCase {
+        const char *what;
+        Loss loss;
+        bool lost;
+    };
+    static constexpr LossCase kLosses[] = {{"the server had closed the connection", Loss::Request, false},
+                                           {"no answer", Loss::Answer, true},
+                                           {"done, the answer lost", Loss::AfterRun, true}};
     // The next `times` calls of the method find the connection gone.
     void breakOn(int dispid, int times = 1, Loss loss = Loss::Answer);
     // The next `times` fetches fail (the connection stays).

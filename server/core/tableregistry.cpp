@@ -1426,18 +1426,23 @@ QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits)
     return QString();
 }
 
+QString keyList(const QVariantList &keys)
+{
+    QStringList ids;
+    for (const QVariant &k : keys)
+        ids << QString::number(k.toLongLong());
+    return ids.join(QLatin1Char(','));
+}
+
 bool namesAMissingRow(const RowWrite &w, const char *table, const char *column, const char *master)
 {
-    QStringList keys;
-    for (const QVariant &k : w.keys)
-        keys << QString::number(k.toLongLong());
-    if (keys.isEmpty())
+    if (w.keys.isEmpty())
         return false;
     return w.p.db
                .scalar(QStringLiteral("select count(*) from %1 t where t.%2 in (%3) and t.%4 <> 0 and not exists "
                                       "(select 1 from %5 m where m.%4 = t.%4)")
-                           .arg(QString::fromLatin1(table), w.key, keys.join(QLatin1Char(',')),
-                                QString::fromLatin1(column), QString::fromLatin1(master)))
+                           .arg(QString::fromLatin1(table), w.key, keyList(w.keys), QString::fromLatin1(column),
+                                QString::fromLatin1(master)))
                .toLongLong() > 0;
 }
 
@@ -1446,14 +1451,11 @@ bool holdsA(const RowWrite &w, const char *column, const char *bad)
     const QString c = QString::fromLatin1(column);
     if (w.op == vendrel::server::tables::Op::Change && !w.names.contains(c, Qt::CaseInsensitive))
         return false;
-    QStringList keys;
-    for (const QVariant &k : w.keys)
-        keys << QString::number(k.toLongLong());
-    if (keys.isEmpty())
+    if (w.keys.isEmpty())
         return false;
     return w.p.db
                .scalar(QStringLiteral("select count(*) from %1 where %2 in (%3) and (%4)")
-                           .arg(w.rule.table, w.key, keys.join(QLatin1Char(',')), QString::fromLatin1(bad).arg(c)))
+                           .arg(w.rule.table, w.key, keyList(w.keys), QString::fromLatin1(bad).arg(c)))
                .toLongLong() > 0;
 }
 

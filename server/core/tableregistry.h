@@ -539,6 +539,9 @@ struct TextLimit {
 // its limit in a row it wrote; empty when all hold. The database's own widths count
 // characters on PostgreSQL and nothing on SQLite, so neither holds a text to its bytes.
 QString overTextLimit(const RowWrite &w, std::span<const TextLimit> limits);
+// The written rows' keys as the list of an SQL "in (...)": the keys read as integers,
+// parted by commas (empty without keys).
+QString keyList(const QVariantList &keys);
 // For a table's checks after a write: whether a written row of the table names in
 // `column` a row that `master` (key the same column) does not hold; only null and 0
 // name nothing (an id below 0 names a row no master holds).

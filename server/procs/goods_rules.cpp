@@ -265,9 +265,6 @@ QString serialFlagKept(const tables::RowWrite &w)
         g->assignments(QStringLiteral("aa_goods"), p.text(QStringLiteral("@strFldContent")), {kNewPrice});
     if (!list)
         return QString(); // the SET reader refuses it
-    QList<qint64> ids;
-    for (const QVariant &k : w.keys)
-        ids << k.toLongLong();
     for (const gate::Assignment &a : list.items) {
         if (a.kind != gate::Assignment::Kind::Value || a.column.compare(QLatin1String("checksn"), Qt::CaseInsensitive))
             continue;
@@ -277,7 +274,7 @@ QString serialFlagKept(const tables::RowWrite &w)
             QStringLiteral("select coalesce(g.tablecode, g.name) from aa_goods g where g.goodsid in (%1) and "
                            "coalesce(g.checksn, 0) <> ? and exists (select 1 from aa_partstore s where s.goodsid = "
                            "g.goodsid and s.stock <> 0)")
-                    .arg(inList(ids)) +
+                    .arg(tables::keyList(w.keys)) +
                 p.db.dialect().limit(1),
             {flag});
         if (!moved.rows.isEmpty())

@@ -96,14 +96,6 @@ QString beforeAssetDelete(const RowWrite &w)
     return {};
 }
 
-QString inList(const QVariantList &keys)
-{
-    QStringList ids;
-    for (const QVariant &k : keys)
-        ids << QString::number(k.toLongLong());
-    return ids.join(QLatin1Char(','));
-}
-
 // An asset written names a class, unit and brand on file (or none: null or 0) and a
 // value not below 0; a new one starts with nothing in store or on loan, as its editor
 // sends it ("instock,outstock" 0,0): only the bills' audits move those counts. An
@@ -129,7 +121,7 @@ QString assetRowsHold(const RowWrite &w)
     const auto any = [&](const char *wrong) {
         return w.p.db
                    .scalar(QStringLiteral("select count(*) from st_assets a where a.assetsid in (%1) and (%2)")
-                               .arg(inList(w.keys), QString::fromLatin1(wrong)))
+                               .arg(vendrel::server::tables::keyList(w.keys), QString::fromLatin1(wrong)))
                    .toLongLong() > 0;
     };
     for (const auto &r : kRules)
@@ -143,7 +135,7 @@ QString assetRowsHold(const RowWrite &w)
         const vendrel::RowPacket lent = w.p.db.query(
             QStringLiteral("select a.tablecode from st_assets a where a.assetsid in (%1) and a.useflag <> 0 and "
                            "a.outstock <> 0 order by a.tablecode")
-                .arg(inList(w.keys)),
+                .arg(vendrel::server::tables::keyList(w.keys)),
             {}, 1);
         if (!lent.rows.isEmpty())
             return kStopOnLoan.arg(lent.rows.first().value(0).toString());

@@ -159,12 +159,9 @@ const TextLimit kClassTexts[] = {{"name", 50, "名称太长，请重新输入！
 QString classTextsHold(const RowWrite &w)
 {
     if (w.op == vendrel::server::tables::Op::Add || w.names.contains(QStringLiteral("name"), Qt::CaseInsensitive)) {
-        QStringList keys;
-        for (const QVariant &k : w.keys)
-            keys << QString::number(k.toLongLong());
-        if (!keys.isEmpty() &&
+        if (!w.keys.isEmpty() &&
             w.p.db.scalar(QStringLiteral("select count(*) from %1 where %2 in (%3) and (name is null or name = '')")
-                              .arg(w.rule.table, w.key, keys.join(QLatin1Char(','))))
+                              .arg(w.rule.table, w.key, vendrel::server::tables::keyList(w.keys)))
                     .toLongLong() > 0)
             return QStringLiteral("名称不能为空！");
     }

@@ -207,7 +207,6 @@ TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
 // as such, and one that never reached the server keeps its failure text.
 TEST_P(AttendanceSignIn, AWriteWhoseAnswerNeverCameIsToldAsSuch)
 {
-    using Loss = ScriptedCalls::Loss;
     server->insert("insert into aa_staff (tablecode, name, checkingin, useflag, checkinginpwd) "
                    "values ('A1', '甲', 1, 0, '')",
                    {}, "staffid");
@@ -222,13 +221,7 @@ TEST_P(AttendanceSignIn, AWriteWhoseAnswerNeverCameIsToldAsSuch)
     } writes[] = {{"sign-in", sign.get(), "BitBtn1", "该员工【考勤签到】失败！"},
                   {"password change", password.get(), "BitBtn1", "修改失败！旧密码错误！"},
                   {"password reset", password.get(), "SpeedButton1", "重置失败！"}};
-    const struct {
-        const char *what;
-        Loss loss;
-        bool lost;
-    } losses[] = {{"the server had closed the connection", Loss::Request, false},
-                  {"no answer", Loss::Answer, true},
-                  {"done, the answer lost", Loss::AfterRun, true}};
+    const auto &losses = ScriptedCalls::kLosses;
     for (const auto &w : writes) {
         for (const auto &l : losses) {
             SCOPED_TRACE(std::string(w.what) + ", " + l.what);

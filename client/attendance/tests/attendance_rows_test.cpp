@@ -175,16 +175,9 @@ TEST_P(AttendanceRows, ApprovalDialogChecksInputThenApprovesRowAfterRowAndStaysO
 TEST_P(AttendanceRows, AnApprovalOrDeleteWhoseAnswerNeverCameIsToldAsSuch)
 {
     using vendrel::client::testing::ScriptedCalls;
-    using Loss = ScriptedCalls::Loss;
     auto list = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
     ASSERT_TRUE(list);
-    const struct {
-        const char *what;
-        Loss loss;
-        bool lost;
-    } losses[] = {{"the server had closed the connection", Loss::Request, false},
-                  {"no answer", Loss::Answer, true},
-                  {"done, the answer lost", Loss::AfterRun, true}};
+    const auto &losses = ScriptedCalls::kLosses;
     int hour = 0;
     for (const bool deleting : {false, true}) {
         for (const auto &l : losses) {

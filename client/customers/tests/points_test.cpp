@@ -146,26 +146,20 @@ TEST_P(Points, RefusedAdjustmentsKeepTheDialogOpenAndWriteNothing)
 // server failed.
 TEST_P(Points, AnAdjustmentWhoseAnswerNeverCameIsToldAsSuch)
 {
-    using Loss = ScriptedCalls::Loss;
     const qint64 k1 = customer("K1", "张三");
     auto history = make<PagedList>(kHistory, {{"CustomerId", k1}, {"CustomerName", "张三"}, {"MemberCode", ""}});
     ASSERT_TRUE(history);
     history->show();
-    const struct {
-        const char *what;
-        Loss loss;
-        QString shown;
-    } losses[] = {{"the server had closed the connection", Loss::Request, QStringLiteral("调整积分失败！")},
-                  {"no answer", Loss::Answer, lostAnswerText()},
-                  {"done, the answer lost", Loss::AfterRun, lostAnswerText()}};
-    for (const auto &l : losses) {
+    const QString failed = QStringLiteral("调整积分失败！");
+    for (const auto &l : ScriptedCalls::kLosses) {
+        const QString told = l.lost ? lostAnswerText() : failed;
         SCOPED_TRACE(l.what);
         ScriptedCalls calls(*clientContext().server);
         calls.breakOn(AA_Insert3, 1, l.loss);
         Outcome o;
         adjustWith(0, QStringLiteral("10"), &o);
         trigger(history.get(), "adjust");
-        EXPECT_EQ(o.message, l.shown);
+        EXPECT_EQ(o.message, told);
         EXPECT_TRUE(o.open);
         EXPECT_EQ(o.points, QStringLiteral("10"));
         EXPECT_EQ(calls.count(AA_Insert3), 1);

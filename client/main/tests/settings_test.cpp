@@ -193,15 +193,9 @@ TEST_P(SettingsTest, MembershipLengthsCountGbkBytes)
 // 保存失败！, and the dialog stays open; one that never reached the server failed.
 TEST_P(SettingsTest, AMembershipSaveWhoseAnswerNeverCameIsToldAsSuch)
 {
-    using Loss = ScriptedCalls::Loss;
-    const struct {
-        const char *what;
-        Loss loss;
-        QString shown;
-    } losses[] = {{"the server had closed the connection", Loss::Request, QStringLiteral("保存失败！")},
-                  {"no answer", Loss::Answer, lostAnswerText()},
-                  {"done, the answer lost", Loss::AfterRun, lostAnswerText()}};
-    for (const auto &l : losses) {
+    const QString failed = QStringLiteral("保存失败！");
+    for (const auto &l : ScriptedCalls::kLosses) {
+        const QString told = l.lost ? lostAnswerText() : failed;
         SCOPED_TRACE(l.what);
         MainFixture f(*server);
         f.rights({}, true);
@@ -211,7 +205,7 @@ TEST_P(SettingsTest, AMembershipSaveWhoseAnswerNeverCameIsToldAsSuch)
         d.nameEdit()->setText(QStringLiteral("new"));
         f.calls.breakOn(AA_Update1, 1, l.loss);
         d.saveButton()->click();
-        EXPECT_EQ(f.msgs.last(), l.shown);
+        EXPECT_EQ(f.msgs.last(), told);
         EXPECT_EQ(f.calls.count(AA_Update1), 1);
         EXPECT_TRUE(d.isVisible());
         d.close();

@@ -209,27 +209,21 @@ TEST_P(Notices, ReplyQuotesTheMessageAndSendsOnce)
 TEST_P(Notices, AMessageWhoseAnswerNeverCameIsToldAsSuch)
 {
     using vendrel::client::testing::ScriptedCalls;
-    using Loss = ScriptedCalls::Loss;
     vendrel::client::testing::Headless h;
     prepare();
     NoticeSendDialog dialog({{"replyMode", -1}}, nullptr);
     dialog.tickAll(true);
     dialog.titleBox()->setText(QStringLiteral("开会"));
     dialog.contentBox()->setPlainText(QStringLiteral("下午三点"));
-    const struct {
-        const char *what;
-        Loss loss;
-        QString shown;
-    } losses[] = {{"the server had closed the connection", Loss::Request, QStringLiteral("发送失败！")},
-                  {"no answer", Loss::Answer, lostAnswerText()},
-                  {"done, the answer lost", Loss::AfterRun, lostAnswerText()}};
-    for (const auto &l : losses) {
+    const QString failed = QStringLiteral("发送失败！");
+    for (const auto &l : ScriptedCalls::kLosses) {
+        const QString told = l.lost ? lostAnswerText() : failed;
         SCOPED_TRACE(l.what);
         ScriptedCalls calls(*clientContext().server);
         calls.breakOn(OA_OPnotice, 1, l.loss);
         h.clear();
         dialog.send();
-        EXPECT_EQ(h.texts(), QStringList{l.shown});
+        EXPECT_EQ(h.texts(), QStringList{told});
         EXPECT_FALSE(dialog.sent());
         EXPECT_EQ(dialog.titleBox()->text(), QStringLiteral("开会"));
         EXPECT_EQ(calls.count(OA_OPnotice), 1);
