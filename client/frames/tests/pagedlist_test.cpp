@@ -54,6 +54,14 @@ protected:
             out << l.rows().value(r, u"tablecode").toString();
         return out;
     }
+    // The bill codes of the rows a list shows, in order.
+    static QStringList billCodes(PagedList &l)
+    {
+        QStringList out;
+        for (int r = 0; r < l.rows().rowCount(); ++r)
+            out << l.rows().value(r, u"billcode").toString();
+        return out;
+    }
     static void searchFor(PagedList &l, int mode, const QString &text)
     {
         l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
@@ -133,12 +141,6 @@ TEST_P(PagedListFrame, PagesByKeyShowEveryRowOnceWhereRowsShareTheirDate)
             if (qstrcmp(days[i % 4], day) == 0)
                 all << QString("S%1").arg(i, 2, 10, QChar('0'));
     ASSERT_EQ(all.size(), 13);
-    const auto billCodes = [](PagedList &l) {
-        QStringList out;
-        for (int r = 0; r < l.rows().rowCount(); ++r)
-            out << l.rows().value(r, u"billcode").toString();
-        return out;
-    };
     auto list = open<PagedList>("TSample_DatedCash");
     ASSERT_TRUE(list);
     ScriptedCalls calls(*session);
@@ -502,12 +504,6 @@ TEST_P(PagedListFrame, NextEndsWhereTheRowsEndWhenNewerRowsCameBefore)
     };
     for (int i = 0; i < 15; ++i)
         bill(i);
-    const auto billCodes = [](PagedList &l) {
-        QStringList out;
-        for (int r = 0; r < l.rows().rowCount(); ++r)
-            out << l.rows().value(r, u"billcode").toString();
-        return out;
-    };
     auto list = open<PagedList>("TSample_DatedCash");
     ASSERT_TRUE(list);
     ASSERT_EQ(billCodes(*list), (QStringList{"S14", "S13", "S12", "S11", "S10"}));
