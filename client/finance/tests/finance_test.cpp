@@ -400,6 +400,64 @@ TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
 }
 
+// A store or initialisation whose answer never came may have been done: it is told as such,
+// not as 保存失败！ or 初始化失败！, and the list keeps the amounts typed and every partner;
+// one that never reached the server failed. The same store or initialisation again works.
+TEST_P(FinanceForms, OpeningBalancesWhoseAnswerNeverCameKeepTheTypedAmounts)
+{
+    const qint64 a = partner("P1");
+    auto list = make<PagedList>("TForm_AC_StartBalance");
+    ASSERT_TRUE(list);
+    list->show();
+    searchList(list.get(), 0, "P1");
+    vendrel::client::RowSet &rows = list->rows();
+    ASSERT_EQ(column(rows, "tablecode"), QStringList{"P1"});
+    const auto stored = [&] {
+        return server->scalar("select startar from aa_company where companyid = ?", {a}).toDouble();
+    };
+    const auto initialised = [&] { return count("select count(*) from aa_company where startstate <> 0"); };
+    struct Write {
+        const char *command;
+        const char *failed, *done;
+    };
+    const Write writes[] = {{"save", "保存失败！", "保存成功！"}, {"initialise", "初始化失败！", "初始化成功！"}};
+    double typed = 10;
+    for (const Write &w : writes) {
+        for (const auto &l : ScriptedCalls::kLosses) {
+            SCOPED_TRACE(std::string(w.command) + ", " + l.what);
+            server->exec("update aa_company set startar = 0, startstate = 0 where companyid = ?", {a});
+            list->openPage();
+            ASSERT_EQ(rows.rowCount(), 1);
+            typed += 1;
+            rows.setValue(0, u"startar", typed);
+            const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+            const bool initialise = QLatin1String(w.command) == QLatin1String("initialise");
+            {
+                ScriptedCalls calls(*session);
+                calls.breakOn(vendrel::AC_StartBalance, 1, l.loss);
+                h.clear();
+                if (initialise)
+                    h.answers.push_back(QMessageBox::Yes);
+                trigger(list.get(), w.command);
+                EXPECT_EQ(h.last(), l.lost ? lostAnswerText() : QString::fromUtf8(w.failed));
+                EXPECT_EQ(calls.count(vendrel::AC_StartBalance), 1);
+            }
+            EXPECT_EQ(stored(), written ? typed : 0.0);
+            EXPECT_EQ(initialised(), written && initialise ? 1 : 0);
+            ASSERT_EQ(rows.rowCount(), 1) << "the partner stays listed";
+            EXPECT_EQ(rows.value(0, u"startar").toDouble(), typed) << "the amount typed is kept";
+            if (written && initialise)
+                continue;
+            h.clear();
+            if (initialise)
+                h.answers.push_back(QMessageBox::Yes);
+            trigger(list.get(), w.command);
+            EXPECT_EQ(h.last(), QString::fromUtf8(w.done));
+            EXPECT_EQ(stored(), typed);
+        }
+    }
+}
+
 // The opening balances keep the list frame's search mode memory, 导出Excel and 刷新, and
 // shade rows with an even record number: the amounts on the list stripe, the other
 // columns on the button face; selected, the amounts on the selection colour.

@@ -513,6 +513,50 @@ TEST_P(OrderForms, PickerClosesTickedRowsAndDropsAnOrderWithoutOpenRows)
     EXPECT_EQ(picker->property("Picked").toInt(), 0) << "no rows, nothing picked";
 }
 
+// A closing whose answer never came may have closed the row: it is told as such, not as
+// 保存失败！, and the picker shows what the server keeps (the row gone when it was closed,
+// still offered when it was not); one that never reached the server failed and keeps the
+// row ticked. Closing it again then works.
+TEST_P(OrderForms, PickerClosingWhoseAnswerNeverCameShowsWhatTheServerKeeps)
+{
+    const qint64 id = order("XD5", 2);
+    auto picker = open<frames::FrameWindow>("TForm_SS_Order_Select1");
+    ASSERT_TRUE(picker);
+    allBills(picker.get());
+    RowSet *rows = quoteRows(*picker);
+    const auto closedRows = [&] {
+        return count("select count(*) from ss_orderdetail where orderid = ? and escqty > 0", {id});
+    };
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        server->exec("update ss_orderdetail set escqty = 0 where orderid = ?", {id});
+        reloadQuotePicker(*picker);
+        ASSERT_EQ(rows->rowCount(), 1);
+        tickRows(*rows, Tick::All);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        {
+            ScriptedCalls calls(*session);
+            calls.breakOn(AA_Update1, 1, l.loss);
+            h.clear();
+            press(picker.get(), "SpBtDelete");
+            EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QStringLiteral("保存失败！")});
+            EXPECT_EQ(calls.count(AA_Update1), 1);
+        }
+        EXPECT_EQ(closedRows(), written ? 1 : 0);
+        ASSERT_EQ(rows->rowCount(), written ? 0 : 1) << "the picker shows what the server keeps";
+        if (written)
+            continue;
+        if (!l.lost)
+            EXPECT_EQ(tickedRows(*rows), QVector<int>{0}) << "nothing reloaded, the tick kept";
+        tickRows(*rows, Tick::All);
+        h.clear();
+        press(picker.get(), "SpBtDelete");
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(closedRows(), 1);
+        EXPECT_EQ(rows->rowCount(), 0);
+    }
+}
+
 // The picker shows the orders above and, below them, the page of the open rows with its
 // buttons: both stand inside the window, the rows neither hidden nor squeezed away.
 TEST_P(OrderForms, PickerShowsTheRowsPageWithItsButtonsBelowTheOrders)

@@ -1719,6 +1719,129 @@ TEST_P(ConstructionDeskTest, HeaderEditSettlesATypedNameBeforeItsSave)
     EXPECT_EQ(d->rows().fieldValue(u"by_salesman").toString(), QString());
 }
 
+// A header save whose answer never came may have been written: it is told as such, not as
+// 保存失败！, and the dialog stays with what was typed, claiming no save; one that never
+// reached the server failed. Saving again then works.
+TEST_P(ConstructionDeskTest, HeaderEditWhoseAnswerNeverCameKeepsWhatWasTyped)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    const auto remark = [&] {
+        return server->scalar("select remark from ep_engineering where engineeringid = ?", {id}).toString();
+    };
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const QString typed = QStringLiteral("改过%1").arg(++n), before = remark();
+        QStringList told;
+        bool savedAtOnce = true, savedAgain = false;
+        QString kept, atLoss;
+        h.clear();
+        h.drivers.push_back([&](QDialog *dlg) {
+            dlg->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(typed);
+            {
+                ScriptedCalls calls(*clientContext().server);
+                calls.breakOn(vendrel::ISRP_EditBill, 1, l.loss);
+                frametest::press(dlg, QStringLiteral("BitBtn1"));
+                EXPECT_EQ(calls.count(vendrel::ISRP_EditBill), 1);
+            }
+            told = h.texts();
+            savedAtOnce = dlg->property("Saved").toBool() || !dlg->isVisible();
+            kept = dlg->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+            atLoss = remark();
+            h.clear();
+            frametest::press(dlg, QStringLiteral("BitBtn1"));
+            savedAgain = dlg->property("Saved").toBool();
+            return int(QDialog::Accepted);
+        });
+        trigger(d.get(), QStringLiteral("N9"));
+        EXPECT_EQ(told, QStringList{l.lost ? lostAnswerText() : QStringLiteral("保存失败！")});
+        EXPECT_FALSE(savedAtOnce);
+        EXPECT_EQ(kept, typed);
+        EXPECT_EQ(atLoss, l.loss == ScriptedCalls::Loss::AfterRun ? typed : before);
+        EXPECT_TRUE(savedAgain) << h.texts().join('|').toStdString();
+        EXPECT_EQ(remark(), typed);
+        EXPECT_EQ(d->rows().fieldValue(u"remark").toString(), typed);
+    }
+}
+
+// A serial number saved (added or changed) whose answer never came may have been filed: it
+// is told as such, not as 保存失败！, the boxes keep it and the line's rows show no save; one
+// that never reached the server failed. Saving the change again then works.
+TEST_P(ConstructionDeskTest, SerialNumbersWhoseAnswerNeverCameAreKeptInTheBoxes)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    // The numbers filed for the order (it holds one at most).
+    const auto filed = [&] {
+        const QString where = QStringLiteral(" from ep_engineeringsn where engineeringid = %1").arg(id);
+        if (count("select count(*)" + where) == 0)
+            return QStringList();
+        return QStringList{server->scalar("select max(sn1)" + where).toString(),
+                           QString::number(count("select count(*)" + where))};
+    };
+    auto d = desk();
+    ASSERT_TRUE(d);
+    struct Save {
+        const char *what;
+        const char *command; // of the line's list: N1 adds, N2 changes the current row
+        int dispid;
+    };
+    const Save saves[] = {{"an added number", "N1", vendrel::AA_Insert1},
+                          {"a changed number", "N2", vendrel::AA_Update1}};
+    int n = 0;
+    for (const Save &s : saves) {
+        for (const auto &l : ScriptedCalls::kLosses) {
+            SCOPED_TRACE(std::string(s.what) + ", " + l.what);
+            server->exec("delete from ep_engineeringsn where engineeringid = ?", {id});
+            if (QLatin1String(s.command) == QLatin1String("N2"))
+                server->exec("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1, sn2) "
+                             "select engineeringid, engineeringdetailid, 'OLD', '' from ep_engineeringdetail "
+                             "where engineeringid = ?",
+                             {id});
+            const QStringList before = filed().mid(0, 1);
+            const QString typed = QStringLiteral("SN%1").arg(++n);
+            QStringList told, shownRows;
+            QString kept;
+            bool open = false;
+            h.clear();
+            h.drivers.push_back([&](QDialog *list) {
+                trigger(list, QStringLiteral("N5"));
+                return int(QDialog::Accepted);
+            });
+            h.drivers.push_back([&](QDialog *line) {
+                RowSet &rows = *line->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+                h.drivers.push_back([&](QDialog *e) {
+                    e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(typed);
+                    {
+                        ScriptedCalls calls(*clientContext().server);
+                        calls.breakOn(s.dispid, 1, l.loss);
+                        frametest::press(e, QStringLiteral("BitBtn2")); // 保存退出
+                        EXPECT_EQ(calls.count(s.dispid), 1);
+                    }
+                    told = h.texts();
+                    open = e->isVisible();
+                    kept = e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text();
+                    shownRows = frametest::column(rows, QStringLiteral("sn1"));
+                    h.clear();
+                    if (l.loss != ScriptedCalls::Loss::AfterRun || QLatin1String(s.command) == QLatin1String("N2"))
+                        frametest::press(e, QStringLiteral("BitBtn2"));
+                    return int(QDialog::Accepted);
+                });
+                trigger(line, QString::fromLatin1(s.command));
+                frametest::press(line, QStringLiteral("SpeedButton4"));
+                return int(QDialog::Accepted);
+            });
+            trigger(d.get(), QStringLiteral("N4"));
+            EXPECT_EQ(told, QStringList{l.lost ? lostAnswerText() : QStringLiteral("保存失败！")});
+            EXPECT_TRUE(open);
+            EXPECT_EQ(kept, typed);
+            EXPECT_EQ(shownRows, before) << "the rows show no save";
+            EXPECT_EQ(filed(), (QStringList{typed, "1"})) << h.texts().join('|').toStdString();
+        }
+    }
+}
+
 // A customer picked in the header edit shows his balance under 客户欠款, and his phone
 // with the mobile after a comma.
 TEST_P(ConstructionDeskTest, HeaderEditPickShowsTheCustomersBalance)

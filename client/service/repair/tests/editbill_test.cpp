@@ -21,6 +21,7 @@
 
 using namespace repairtest;
 using vendrel::client::repair::RepairEditBill;
+using vendrel::client::testing::ScriptedCalls;
 
 namespace {
 
@@ -107,6 +108,43 @@ TEST_P(RepairEditor, ChecksRefuseBeforeAnythingIsSent)
     QTest::keyClick(save, Qt::Key_Return);
     EXPECT_EQ(e->property("Saved").toInt(), 1);
     EXPECT_EQ(column(id, "linkman"), "王五");
+}
+
+// A save whose answer never came may have been written: it is told as such, not as
+// 保存失败！, the editor stays open with what was typed and claims no save, the desk's row
+// untouched; one that never reached the server failed. Saving again then works.
+TEST_P(RepairEditor, ASaveWhoseAnswerNeverCameKeepsTheEditorAsTyped)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 id = order("WX-1", 0, "brandid = ?", {brand});
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        auto e = editor(id, 0);
+        ASSERT_TRUE(e);
+        const QString typed = QStringLiteral("王五%1").arg(++n);
+        type(e.get(), "Edit7", typed);
+        const QString before = column(id, "linkman");
+        {
+            ScriptedCalls calls(*session);
+            calls.breakOn(vendrel::ISRP_EditBill, 1, l.loss);
+            h.clear();
+            press(e.get(), "BitBtn1");
+            EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QStringLiteral("保存失败！")});
+            EXPECT_EQ(calls.count(vendrel::ISRP_EditBill), 1);
+        }
+        EXPECT_EQ(e->property("Saved").toInt(), 0);
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(frametest::text(e.get(), "Edit7"), typed);
+        EXPECT_EQ(column(id, "linkman"), l.loss == ScriptedCalls::Loss::AfterRun ? typed : before);
+        EXPECT_NE(desk.value(0, u"linkman").toString(), typed) << "the desk's row shows no save";
+        h.clear();
+        press(e.get(), "BitBtn1");
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(e->property("Saved").toInt(), 1);
+        EXPECT_EQ(column(id, "linkman"), typed);
+        EXPECT_EQ(desk.value(0, u"linkman").toString(), typed);
+    }
 }
 
 TEST_P(RepairEditor, LeavingTheUntouchedSerialBoxRefillsNothing)

@@ -263,6 +263,58 @@ TEST_P(WorkOrderEditor, RefusalKeepsTheDialogAndACompletedWorkOrderIsReadOnly)
     EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
 }
 
+// A save whose answer never came may have been written: it is told as such, not as
+// 保存失败！, and the dialog stays with the remark and the lines as edited, claiming no
+// change; one that never reached the server failed. Saving again then works, and the
+// technician a lost save had added is refused as already on the work order, not added twice.
+TEST_P(WorkOrderEditor, ASaveWhoseAnswerNeverCameKeepsTheEdits)
+{
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const qint64 added = technician("李工");
+    const auto technicians = [&] {
+        return server->scalar("select count(*) from aa_worktechnician where workdetailid = ?", {w}).toInt();
+    };
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        server->exec("delete from aa_worktechnician where workdetailid = ? and technicianid = ?", {w, added});
+        auto d = openEditor(1, w);
+        ASSERT_TRUE(d);
+        const QString typed = QStringLiteral("改%1").arg(++n), before = work(w, "remark").toString();
+        type(d.get(), "Edit2", typed);
+        lines(*d).appendTechnicians({{{"staffid", added}, {"name", "李工"}}});
+        const int shown = lines(*d).rows(LineList::Technicians).rowCount();
+        {
+            ScriptedCalls calls(*session);
+            calls.breakOn(vendrel::DP_EditBill1, 1, l.loss);
+            h.clear();
+            press(d.get(), "BitBtn1");
+            EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QStringLiteral("保存失败！")});
+            EXPECT_EQ(calls.count(vendrel::DP_EditBill1), 1);
+        }
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(d->property("Changed").toBool());
+        EXPECT_EQ(text(d.get(), "Edit2"), typed);
+        EXPECT_EQ(lines(*d).rows(LineList::Technicians).rowCount(), shown);
+        EXPECT_EQ(work(w, "remark").toString(), written ? typed : before);
+        EXPECT_EQ(technicians(), written ? 2 : 1);
+        // Again: the technician the lost save had added is not added twice.
+        h.clear();
+        press(d.get(), "BitBtn1");
+        if (written) {
+            EXPECT_EQ(h.texts(), QStringList{QStringLiteral("技术员【李工】已在派工单中，不能重复添加！")});
+        } else {
+            EXPECT_TRUE(d->property("Changed").toBool()) << h.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(work(w, "remark").toString(), typed);
+        EXPECT_EQ(technicians(), 2) << "the technician added once";
+    }
+}
+
 // A work order removed after the desk listed it: the editor says so and closes, and
 // nothing is written.
 TEST_P(WorkOrderEditor, AWorkOrderRemovedMeanwhileSaysSoAndCloses)
