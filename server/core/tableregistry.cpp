@@ -604,17 +604,6 @@ QString trimmedCode(const QString &code)
     return n == 0 ? code : code.left(n); // a code of blanks only is kept as sent
 }
 
-// A code or a name is one line that users type and search: no line break, tab or other
-// control character belongs in it.
-const QString kControlInText = QStringLiteral("输入内容含有非法字符，请重新输入！");
-
-bool holdsAControl(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    });
-}
-
 // The codes (Rule::codes) an insert row or SET list gives as one text each: the column and
 // the index of its value in the fragment's parameters.
 QList<std::pair<QString, qsizetype>> codeValues(const QStringList &columns, const gate::Fragment &list, bool insert)
@@ -661,6 +650,15 @@ void refuseLinkNamed(const Rule &r, const QStringList &names, int allowed, const
                    .arg(QLatin1String(what), d->column.left(40)));
 }
 } // namespace
+
+const QString kControlInText = QStringLiteral("输入内容含有非法字符，请重新输入！");
+
+bool holdsAControl(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
 
 gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
 {

@@ -389,6 +389,10 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 // insertColumns and setColumns give their lists so; a road that builds its own insert row
 // calls it.
 gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert);
+// A code or a name is one line that users type and search: no line break, tab or other
+// control character belongs in it. holdsAControl finds one; kControlInText refuses it.
+extern const QString kControlInText;
+bool holdsAControl(const QString &text);
 // The condition of an update or delete as the rules allow it: WriteRefused when it
 // is empty or always true (unless a whole-table delete is allowed), or when it
 // selects a system row or, for a non-administrator, an administrators' row. The

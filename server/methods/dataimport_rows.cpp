@@ -9,7 +9,10 @@
 // wrong never becomes a default written in its place; a text is cut to its input's
 // size in bytes (GBK: two for a Chinese character), but a cell that names a record
 // and is longer refuses the row ("<caption>太长，请重新输入！"), and so does a cell
-// holding a NUL character ("<caption>含有不能保存的字符，请修改后重新导入！").
+// holding a NUL character ("<caption>含有不能保存的字符，请修改后重新导入！"). A code or
+// a name (of a record named, or of the record the row adds) holding a line break, a tab or
+// another control character refuses the row as the editors' writes refuse such a text
+// ("输入内容含有非法字符，请重新输入！").
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/refusals.h"
@@ -77,6 +80,8 @@ struct Input {
     // code): one longer than the input refuses the row, since cut it would name another
     // record, or add one under a name nobody typed.
     bool names = false;
+    // The cell is a code or a name: one line, refused with a control character in it.
+    bool oneLine = false;
 };
 
 using Inputs = std::vector<Input>;
@@ -89,6 +94,14 @@ Input name(const char *param, int size, const char *caption, const char *caption
 {
     Input in = text(param, size, caption, caption2);
     in.names = true;
+    in.oneLine = true;
+    return in;
+}
+// The name of the record the row adds.
+Input title(const char *param, int size, const char *caption)
+{
+    Input in = text(param, size, caption);
+    in.oneLine = true;
     return in;
 }
 Input date(const char *param, const char *caption, Cell cell)
@@ -109,7 +122,12 @@ Input flag(const char *param, const char *caption)
 }
 Input shortName(const char *caption, const char *fallback)
 {
-    return {.param = "@strname", .size = 50, .source = Source::ShortName, .caption = caption, .fallback = fallback};
+    return {.param = "@strname",
+            .size = 50,
+            .source = Source::ShortName,
+            .caption = caption,
+            .fallback = fallback,
+            .oneLine = true};
 }
 Input from(const char *param, Source source) { return {.param = param, .type = Type::Integer, .source = source}; }
 
@@ -121,7 +139,7 @@ Inputs goodsInputs()
     return {kCategory,
             name("@strno", 50, "产品编号"),
             shortName("产品简称", "产品全称"),
-            text("@strfullname", 100, "产品全称"),
+            title("@strfullname", 100, "产品全称"),
             text("@strProviderno", 50, "原厂编号"),
             text("@strGoodsFlag", 50, "属性"),
             text("@strProduct", 100, "产地"),
@@ -167,7 +185,7 @@ Inputs serviceInputs()
     return {kCategory,
             text("@typeflag", 50, "业务类型"),
             name("@strno", 50, "编号"),
-            text("@strname", 50, "名称"),
+            title("@strname", 50, "名称"),
             number("@customeramount", "对客户收费"),
             number("@provideramount", "对厂商收费"),
             number("@dispatchamount", "技术员提成"),
@@ -205,7 +223,7 @@ Inputs customerInputs()
     Inputs out{kCategory,
                name("@strno", 50, "编号"),
                shortName("简称", "全称"),
-               text("@strfullname", 100, "全称"),
+               title("@strfullname", 100, "全称"),
                name("@strArea", 50, "客户区域"),
                name("@strSource", 50, "客户来源"),
                name("@strTraffic", 50, "货运方式"),
@@ -227,7 +245,7 @@ Inputs providerInputs()
     Inputs out{kCategory,
                name("@strno", 50, "编号"),
                shortName("简称", "全称"),
-               text("@strfullname", 100, "全称"),
+               title("@strfullname", 100, "全称"),
                name("@strBrand", 50, "厂商品牌"),
                name("@strArea", 50, "厂商区域"),
                name("@strTraffic", 50, "货运方式"),
@@ -244,7 +262,7 @@ Inputs providerInputs()
 Inputs deviceInputs()
 {
     return {name("@strno", 50, "客户编号"),
-            text("@strname", 50, "客户名称"),
+            title("@strname", 50, "客户名称"),
             text("@strCustomerLinkman", 50, "联系人"),
             text("@strPhone", 50, "联系电话"),
             text("@strCustomerAdr", 100, "地址"),
@@ -277,7 +295,7 @@ Inputs modelInputs()
 Inputs troubleInputs()
 {
     return {name("@strno", 50, "编号"),
-            text("@strname", 50, "名称"),
+            title("@strname", 50, "名称"),
             text("@strrepairmeasure", 100, "维修措施"),
             name("@strGoodsType", 50, "机器类别"),
             text("@strRemark", 100, "备注"),
@@ -475,10 +493,22 @@ void refuseNul(CallContext &c, const QString &caption, const QString &cell)
     throw Refusal();
 }
 
+// A code or a name holding a control character: the row is refused as the editors' writes
+// refuse it, the clerk's to mend.
+void refuseControl(CallContext &c, const QString &cell)
+{
+    if (!tables::holdsAControl(cell))
+        return;
+    c.message = tables::kControlInText;
+    throw Refusal();
+}
+
 // A text as its input takes it: cut to the input's size, unless the cell names a record.
 QString textOf(CallContext &c, const Input &in, const char *caption, const QString &cell)
 {
     refuseNul(c, QString::fromUtf8(caption), cell);
+    if (in.oneLine)
+        refuseControl(c, cell);
     if (in.names && textWidth(cell) > in.size) {
         c.message = QString::fromUtf8(caption) + QStringLiteral("太长，请重新输入！");
         throw Refusal();
@@ -557,6 +587,7 @@ ProcArgs lookupEntryArgs(CallContext &c, const Request &codes, const Request &va
         list = codes.integer(i);
         const QString cell = values.text(i);
         refuseNul(c, QStringLiteral("名称"), cell);
+        refuseControl(c, cell);
         entry = entryLiteral(cell);
     }
     return ProcArgs().integer(QStringLiteral("@iFlag"), list).text(QStringLiteral("@strName"), entry, 50);

@@ -310,6 +310,51 @@ TEST_P(DataImportTest, ACellHoldingANulCharacterRefusesTheRow)
     EXPECT_EQ(count("select count(*) from rp_repair"), 0);
 }
 
+// A code or a name is one line that users type and search: a cell holding a line break, a
+// tab or another control character there refuses the row as the editors' writes refuse
+// such a text, and nothing of the row is written; the next row goes on.
+TEST_P(DataImportTest, ACodeOrANameHoldingAControlCharacterRefusesTheRow)
+{
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    const QString kIllegal = QStringLiteral("输入内容含有非法字符，请重新输入！");
+    struct Case {
+        const char *what;
+        int kind;
+        QStringList captions, cells;
+    };
+    const Case cases[] = {
+        {"a goods code with a line break", 0, {"产品编号", "产品全称"}, {"P\n1", "冰箱"}},
+        {"a goods name with a tab", 0, {"产品编号", "产品全称"}, {"P1", "冰\t箱"}},
+        {"a goods short name with a line break", 0, {"产品编号", "产品全称", "产品简称"}, {"P1", "冰箱", "冰\r\n箱"}},
+        {"a customer code with an escape",
+         1,
+         {"编号", "全称"},
+         {"C\x1b"
+          "Z",
+          "甲"}},
+        {"a customer name with a line break", 1, {"编号", "全称"}, {"C1", "张\n三"}},
+        {"a lookup entry with a tab", 2, {"1"}, {"红\t色"}},
+        {"a trouble code with a line break", 10, {"编号", "名称"}, {"T\n1", "不制冷"}},
+        {"a trouble name with a tab", 10, {"编号", "名称"}, {"T1", "不\t制冷"}},
+        {"a model with a line break", 9, {"型号", "品牌", "类别"}, {"KFR\n35", "北极", "空调"}},
+        {"an order's new customer with a line break", 8, {"维修类别", "客户名称"}, {"保外", "张\n三"}},
+    };
+    const int logs = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(c.kind, c.captions, c.cells);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), kIllegal);
+    }
+    EXPECT_EQ(logLines(), logs) << "the clerk's to mend: not logged";
+    for (const char *table : {"aa_goods", "aa_trouble", "aa_color", "aa_repairmodal", "rp_repair"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 0) << table;
+    EXPECT_EQ(count("select count(*) from aa_company where name like '%张%' or tablecode like 'C%'"), 0);
+    // Blanks inside a code or name are the clerk's and pass; the next row goes on.
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P 1", "冰 箱"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode = 'P 1'"), 1);
+}
+
 TEST_P(DataImportTest, TheCategoryTheHistoryFlagAndTheSessionsOperatorArePassed)
 {
     record(QStringLiteral("aa_inputgoods"));
