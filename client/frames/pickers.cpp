@@ -187,6 +187,21 @@ void PickerCombo::setChosen(qint64 id, const QString &text)
     m_settingText = true;
     setEditText(text);
     m_settingText = false;
+    m_keptId = id;
+    m_keptText = text;
+    m_keptRow = m_row;
+}
+
+bool PickerCombo::restoreChoice()
+{
+    // A box whose text is its value has no choice to go back to.
+    if (m_profile.freeText || (m_chosen == m_keptId && currentText() == m_keptText))
+        return false;
+    m_timer->stop();
+    m_row = m_keptRow;
+    setChosen(m_keptId, m_keptText);
+    lineEdit()->end(false);
+    return true;
 }
 
 bool PickerCombo::frameVisible() const { return m_frame && m_frame->isVisible(); }
@@ -482,8 +497,15 @@ void PickerCombo::keyPressEvent(QKeyEvent *e)
             moveOn();
         return;
     case Qt::Key_Escape:
+        // The box shows what it holds: typing given up goes back to the choice it
+        // started from, so that a later save never settles a name the clerk let go.
         if (frameVisible()) {
             hideFrame();
+            e->accept();
+            return;
+        }
+        if (restoreChoice()) {
+            e->accept();
             return;
         }
         break;

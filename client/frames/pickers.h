@@ -13,6 +13,9 @@
 // - Up/Down, PageUp/PageDown and Home/End move in the visible frame (with the frame
 //   hidden Home and End are the text's); Enter or a click picks, Enter with the frame
 //   hidden moves on; Esc and Tab hide the frame; a click anywhere else hides it;
+// - Esc with the frame hidden gives back the choice the typing started from (the
+//   text and id last picked or set, an empty box for none) and goes no further; with
+//   the box holding that choice it goes on to the window (which closes);
 // - a list that grows without bound comes a page at a time: scrolling or moving to
 //   its last row fetches the next page of the same condition and appends it, the
 //   current row and the typed text staying, until a page comes back short; a new list
@@ -175,6 +178,8 @@ private:
     void place();
     void hideFrame();
     void moveOn(bool picked = false);
+    // Esc with the frame hidden: the kept choice back; false when the box holds it.
+    bool restoreChoice();
     QString listCondition(const QString &typed, qint64 chosen) const;
 
     PickerProfile m_profile;
@@ -199,6 +204,11 @@ private:
     bool m_pageQueued = false;
     bool m_pending = false;
     bool m_settingText = false;
+    // The choice as last picked or set (setChosen), which Esc gives back: typing
+    // resets m_chosen but not these.
+    qint64 m_keptId = 0;
+    QString m_keptText;
+    QVariantMap m_keptRow;
     std::function<QWidget *()> m_next, m_afterPick;
 };
 

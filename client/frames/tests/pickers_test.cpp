@@ -133,6 +133,47 @@ TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
     EXPECT_EQ(goods->currentText(), "洗");
 }
 
+// Esc gives up the typing: the first closes the list, the next gives the box back the
+// choice it held (the box showed a name it did not hold, and a save settled that name),
+// and one more, the box holding its choice, closes the window. A box with no choice
+// goes back to empty.
+TEST_P(PickerFrame, EscGivesBackTheChoiceTheTypingStartedFrom)
+{
+    host->show();
+    typeText("冰");
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    const qint64 fridge = goods->chosenId();
+    ASSERT_NE(fridge, 0);
+    ASSERT_EQ(goods->currentText(), "冰柜");
+    goods->setFocus();
+
+    typeText("洗");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(goods->frameVisible());
+    EXPECT_EQ(goods->currentText(), "洗") << "the first Esc closes the list only";
+    key(Qt::Key_Escape);
+    EXPECT_EQ(goods->currentText(), "冰柜");
+    EXPECT_EQ(goods->chosenId(), fridge);
+    EXPECT_EQ(goods->chosenRow().value("tablecode").toString(), "G02");
+    EXPECT_TRUE(host->isVisible()) << "the Esc that gave the choice back closed the window";
+    EXPECT_TRUE(settlePickers(host.get()));
+    EXPECT_EQ(goods->chosenId(), fridge) << "a save after Esc keeps the choice";
+
+    // Typed with no choice before: Esc with the list hidden empties the box.
+    goods->setChosen(0, QString());
+    typeText("冰");
+    goods->hidePopup();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(goods->currentText(), QString());
+    EXPECT_EQ(goods->chosenId(), 0);
+    EXPECT_TRUE(host->isVisible());
+
+    // The box holding its choice: Esc is the window's.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(host->isVisible());
+}
+
 // The lists that join a second table with a name (settlement methods and their account,
 // staff and their department) find what is typed: an unqualified name was ambiguous, the
 // gate refused the search and the drop-down stayed empty.
