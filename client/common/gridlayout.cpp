@@ -93,10 +93,22 @@ bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVect
                          QString::number(ctx.currentStaffId());
     if (!OpenQuery(rs, queryRequest(0, 0, 147, 1, cond)))
         return false;
-    const int xf = rs.fieldIndex(u"indexid"), lf = rs.fieldIndex(u"length"), nf = rs.fieldIndex(u"fieldname");
-    for (int r = 0; r < rs.rowCount(); ++r)
-        out->append({rs.value(r, xf).toInt(), rs.value(r, lf).toInt(),
-                     nf >= 0 ? rs.value(r, nf).toString().trimmed() : QString()});
+    const int xf = rs.fieldIndex(u"indexid"), lf = rs.fieldIndex(u"length"), nf = rs.fieldIndex(u"fieldname"),
+              cf = rs.fieldIndex(u"savedcount");
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const ColumnChoice row{rs.value(r, xf).toInt(), rs.value(r, lf).toInt(),
+                               nf >= 0 ? rs.value(r, nf).toString().trimmed() : QString()};
+        // A row without a name fits by position only a grid of the choice's columns.
+        if (row.field.isEmpty() && cf >= 0 && (!grid || rs.value(r, cf).toInt() != grid->columnCount()))
+            continue;
+        out->append(row);
+    }
+    // A choice none of whose rows names a column of the grid is none: it would hide them all.
+    bool any = false;
+    for (int c = 0; grid && c < grid->columnCount() && !any; ++c)
+        any = choiceFor(*out, grid, c) != nullptr;
+    if (!any)
+        out->clear();
     return true;
 }
 

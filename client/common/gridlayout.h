@@ -4,11 +4,14 @@
 // from the dialog "我的配置列"). Choices are keyed by the form's caption, the grid's
 // object name and the operator.
 //
-// Columns are matched by field name when the server keeps it: a save sends the grid's
-// field names, in column order and joined by ",", as vMaster[4] (an element the old system
-// leaves empty), and query 147 may answer them as "fieldname" beside indexid. A row
-// without a field name is matched by its position in the grid's column list, as the
-// old system had it. So a choice survives a change of the designed columns' order.
+// Columns are matched by field name: a save sends the grid's field names, in column
+// order and joined by ",", as vMaster[4] (an element the old system leaves empty), and
+// query 147 answers each row's "fieldname" beside indexid, and "savedcount", the number
+// of columns the choice holds. So a choice survives a list that gains, loses or
+// reorders columns; a row naming no column of the grid is passed over. A choice saved
+// before the names were kept is matched by position, as the old system had it, only
+// while the grid has as many columns as the choice: for a grid that gained or lost one
+// since, it is no choice and the grid keeps its designed columns.
 #pragma once
 
 #include <QDialog>
@@ -33,8 +36,9 @@ struct ColumnChoice {
 };
 // The saved row that names grid column c (by field name, else by position), or null.
 const ColumnChoice *choiceFor(const QVector<ColumnChoice> &choice, const DataGrid *grid, int c);
-// The operator's saved choice for the grid of that form (query 147); false when the
-// query failed. An empty list means nothing is saved.
+// The operator's saved choice for the grid of that form (query 147), the rows that fit
+// the grid only; false when the query failed. An empty list means nothing is saved
+// that fits.
 bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVector<ColumnChoice> *out);
 // Shows exactly the columns the choice names, with its widths; unfreezes all columns.
 void ApplyOwnColumnChoice(DataGrid *grid, const QVector<ColumnChoice> &choice);

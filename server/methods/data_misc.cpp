@@ -4,6 +4,7 @@
 // the maintenance of an account set (AA_InitData, AA_UpdateDate).
 #include "data_common.h"
 
+#include "common/text.h"
 #include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 #include "server/core/admission.h"
@@ -376,12 +377,16 @@ VENDREL_METHOD(Srv_update1)
 // The longest grid name kept: a bill's row grid is named by its rows' table, and some
 // of those are beyond 20 characters (st_disreconditiondetail).
 constexpr int kGridNameBytes = 50;
+// A column's field name as an own column choice keeps it.
+constexpr int kFieldNameBytes = 50;
 
 // AA_ColConfig: vMaster [0] form, [1] grid, [2] number of vDetail elements (three
-// per column), [3] operator (the session's operator is stored); vDetail triples of
-// index, hidden flag and width. All columns are saved or none. An operator bound by
-// the restriction 2700802 (no own column choices) is refused, as the dialog refuses
-// him.
+// per column), [3] operator (the session's operator is stored), [4] the grid's field
+// names in column order joined by "," (empty or absent from older clients); vDetail
+// triples of index, hidden flag and width. All columns are saved or none, and a save
+// replaces the whole choice: the columns kept from a longer grid of an earlier save
+// go. An operator bound by the restriction 2700802 (no own column choices) is
+// refused, as the dialog refuses him.
 VENDREL_METHOD(AA_ColConfig)
 {
     const Request m = c.request(0);
@@ -399,19 +404,29 @@ VENDREL_METHOD(AA_ColConfig)
                       QStringLiteral("the operator's rights could not be read: ") + QString::fromUtf8(e.what()).left(100),
                       QStringLiteral("保存失败！"));
     }
+    const QStringList fields = m.has(4) ? m.text(4).split(QLatin1Char(',')) : QStringList();
+    const qint64 op = actingOperator(c.session);
     const qint32 st = runWrite(c, WriteSpec{10037, QStringLiteral("保存失败！"), QString()}, [&](WriteTx &tx) {
         const Request d = c.request(1);
         for (qint32 i = 0; i < count; i += 3) {
             const qint32 index = d.integer(i), hidden = d.integer(i + 1), width = d.integer(i + 2);
-            tx.run(QStringLiteral("aa_colconfig"),
-                   ProcArgs()
-                       .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
-                       .text(QStringLiteral("@strformname"), form, 50)
-                       .text(QStringLiteral("@strgridname"), grid, kGridNameBytes)
-                       .integer(QStringLiteral("@indexid"), index)
-                       .integer(QStringLiteral("@ilength"), width)
-                       .integer(QStringLiteral("@ivisible"), hidden));
+            // A name no field has (longer than a field's) is stored as none.
+            QString field = fields.value(index).trimmed();
+            if (textWidth(field) > kFieldNameBytes)
+                field.clear();
+            tx.run(QStringLiteral("aa_colconfig"), ProcArgs()
+                                                       .integer(QStringLiteral("@iOperatorid"), op)
+                                                       .text(QStringLiteral("@strformname"), form, 50)
+                                                       .text(QStringLiteral("@strgridname"), grid, kGridNameBytes)
+                                                       .integer(QStringLiteral("@indexid"), index)
+                                                       .integer(QStringLiteral("@ilength"), width)
+                                                       .integer(QStringLiteral("@ivisible"), hidden)
+                                                       .text(QStringLiteral("@strfieldname"), field, kFieldNameBytes));
         }
+        if (count > 0)
+            tx.db().exec(QStringLiteral("delete from aa_colconfig where opid = ? and formname = ? and gridname = ? and "
+                                        "indexid >= ?"),
+                         {op, form, grid, (count + 2) / 3});
     });
     res.set(0, st == S_OK_ ? QString() : QStringLiteral("保存失败！"));
     c.answer(2, res);

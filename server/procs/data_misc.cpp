@@ -567,19 +567,22 @@ VENDREL_PROCEDURE(aa_picconfig)
 
 // aa_colconfig: stores for operator @iOperatorid, form @strformname and grid
 // @strgridname the width @ilength and the hidden flag @ivisible (as the client sends
-// it: 0 shown, -1 hidden) of the column at @indexid.
+// it: 0 shown, -1 hidden) of the column at @indexid, and its field @strfieldname where
+// the caller names it (none: the column is known by its place only).
 VENDREL_PROCEDURE(aa_colconfig)
 {
     const QVariantList key{p.integer(QStringLiteral("@iOperatorid")), p.text(QStringLiteral("@strformname")),
                            p.text(QStringLiteral("@strgridname")), p.integer(QStringLiteral("@indexid"))};
     if (key[3].toLongLong() < 0)
         return p.refuse(QStringLiteral("列序号错误！"));
-    const QVariantList values{p.integer(QStringLiteral("@ilength")), p.integer(QStringLiteral("@ivisible"))};
-    if (p.db.exec(QStringLiteral("update aa_colconfig set length = ?, hideflag = ? where opid = ? and formname = ? and "
-                                 "gridname = ? and indexid = ?"),
+    const QString field = p.has(QStringLiteral("@strfieldname")) ? p.text(QStringLiteral("@strfieldname")) : QString();
+    const QVariantList values{p.integer(QStringLiteral("@ilength")), p.integer(QStringLiteral("@ivisible")),
+                              field.isEmpty() ? QVariant() : QVariant(field)};
+    if (p.db.exec(QStringLiteral("update aa_colconfig set length = ?, hideflag = ?, fieldname = ? where opid = ? and "
+                                 "formname = ? and gridname = ? and indexid = ?"),
                   values + key) == 0)
-        p.db.exec(QStringLiteral("insert into aa_colconfig (length, hideflag, opid, formname, gridname, indexid) "
-                                 "values (?, ?, ?, ?, ?, ?)"),
+        p.db.exec(QStringLiteral("insert into aa_colconfig (length, hideflag, fieldname, opid, formname, gridname, "
+                                 "indexid) values (?, ?, ?, ?, ?, ?, ?)"),
                   values + key);
     return 0;
 }

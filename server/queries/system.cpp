@@ -185,14 +185,18 @@ const Registrar reg({
      .paged = false,
      .columns = {"fieldenname", "userdefname", "fielduserwidth", "fixedcols"}},
     // Shown columns only: a hidden column is stored with its flag as the client sent it.
+    // Each row names its column's field where the save sent the names, and tells how
+    // many columns the choice holds, hidden ones too: a choice saved without names fits
+    // a grid by position only while the grid has that many columns.
     {.number = 147,
-     .select = "a.indexid, a.length, a.formname, a.gridname, a.opid",
+     .select = "a.indexid, a.length, a.formname, a.gridname, a.opid, a.fieldname, (select count(*) from aa_colconfig s "
+               "where s.opid = a.opid and s.formname = a.formname and s.gridname = a.gridname) as savedcount",
      .from = "aa_colconfig a",
      .where = "a.hideflag = 0",
      .aliases = {{"a", "aa_colconfig"}},
      .orderBy = "a.indexid",
      .paged = false,
-     .columns = {"indexid", "length"}},
+     .columns = {"indexid", "length", "fieldname", "savedcount"}},
     {.number = 187,
      .select = "a.*, o.name as by_op",
      .from = "aa_expressprint a left join aa_staff o on o.staffid = a.opid",

@@ -234,6 +234,13 @@ VENDREL_SCHEMA_STEP(acc_1437_colconfig_grid_names, AccountSet, "1437-data-colcon
     db.exec(QStringLiteral("alter table aa_colconfig alter column gridname type varchar(50)"));
 }
 
+// An own column choice names each column's field, so that it applies to the same
+// columns after a list gains or loses one; the choices saved before name none.
+VENDREL_SCHEMA_STEP(acc_1471_colconfig_field_names, AccountSet, "1471-data-colconfig-field-names")
+{
+    db.exec(QStringLiteral("alter table aa_colconfig add column fieldname %1").arg(db.dialect().text(50)));
+}
+
 // The bill tables whose codes had no index: a drawn code is looked for among its kind's
 // bills before it is given (a changed numbering rule may spell an old code again), and
 // that look must not read a whole table of years of visits or jobs.

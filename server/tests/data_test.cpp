@@ -782,6 +782,49 @@ TEST_P(DataTest, ColumnChoicesOfTheLongestGridNamesAreKeptAndReadBack)
     }
 }
 
+// A column choice keeps the field name of each column as the save names them, so that
+// it applies to the same columns after a list gains or loses one; query 147 answers the
+// names and how many columns the choice holds. A save replaces the whole choice (the rows
+// of a longer grid's save go); a save without names (an older client) and a name no field
+// has store none, and the save goes on.
+TEST_P(DataTest, ColumnChoicesKeepTheirFieldNamesAndASaveReplacesTheWholeChoice)
+{
+    auto save = [&](QStringList master, const QStringList &detail) {
+        master.prepend(QStringLiteral("DBGridEh1"));
+        master.prepend(QStringLiteral("销售单"));
+        return call(AA_ColConfig, {texts(master), texts(detail), QVariant()}, 2).status;
+    };
+    auto read = [&] {
+        QVariantList q{texts({"0", "0", "147", "1", " a.formname='销售单' and a.gridname='DBGridEh1' and a.opid=1"}),
+                       QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, q).status, S_OK_);
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << QStringLiteral("%1:%2:%3/%4")
+                       .arg(rows.value(r, "indexid").toInt())
+                       .arg(rows.value(r, "fieldname").toString())
+                       .arg(rows.value(r, "length").toInt())
+                       .arg(rows.value(r, "savedcount").toInt());
+        return out;
+    };
+    const QStringList threeColumns{"0", "0", "80", "1", "-1", "60", "2", "0", "120"};
+    ASSERT_EQ(save({"9", "1", "goodsid,serial,goodsname"}, threeColumns), S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(read(), (QStringList{"0:goodsid:80/3", "2:goodsname:120/3"}));
+
+    ASSERT_EQ(save({"6", "1", "goodsid,goodsname"}, {"0", "0", "80", "1", "0", "90"}), S_OK_);
+    EXPECT_EQ(read(), (QStringList{"0:goodsid:80/2", "1:goodsname:90/2"}));
+    EXPECT_EQ(count("select count(*) from aa_colconfig where formname='销售单'"), 2);
+
+    const int lines = logLines();
+    ASSERT_EQ(save({"9", "1"}, threeColumns), S_OK_);
+    EXPECT_EQ(read(), (QStringList{"0::80/3", "2::120/3"}));
+    ASSERT_EQ(save({"9", "1", "goodsid," + QString(51, QLatin1Char('x')) + ",goodsname"}, threeColumns), S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_colconfig where formname='销售单' and fieldname is null"), 1);
+    EXPECT_EQ(logLines(), lines);
+}
+
 // Own column choices are refused to an operator bound by the restriction 2700802,
 // with nothing stored; administrators and operators without it save them.
 TEST_P(DataTest, ColumnChoicesAreRefusedUnderTheirRestriction)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -74,13 +76,18 @@ protected:
                                         "fielduserwidth) values (?, ?, ?, ?, ?)"),
                          {grid, ++order, f, t, w});
     }
-    // The operator's saved column choice of a form's grid DBGridEh1: (index, width) shown.
-    void choice(const QString &form, const QVector<std::pair<int, int>> &rows)
+    // The operator's column choice of a form's grid DBGridEh1 as saved before the choices
+    // named their fields: a row for each of `columns` columns, those of `shown` (index,
+    // width) shown, the others hidden.
+    void choice(const QString &form, const QVector<std::pair<int, int>> &shown, int columns = 5)
     {
-        for (const auto &[i, l] : rows)
-            server->exec(QStringLiteral("insert into aa_colconfig (opid, formname, gridname, indexid, length) "
-                                        "values (?, ?, 'DBGridEh1', ?, ?)"),
-                         {clientContext().currentStaffId(), form, i, l});
+        for (int i = 0; i < columns; ++i) {
+            const auto s = std::find_if(shown.begin(), shown.end(), [i](const auto &x) { return x.first == i; });
+            server->exec(QStringLiteral("insert into aa_colconfig (opid, formname, gridname, indexid, length, "
+                                        "hideflag) values (?, ?, 'DBGridEh1', ?, ?, ?)"),
+                         {clientContext().currentStaffId(), form, i, s != shown.end() ? s->second : 80,
+                          s != shown.end() ? 0 : -1});
+        }
     }
 
     Headless headless;
@@ -138,7 +145,7 @@ TEST_P(GridLayoutTest, ConfigureAppliesTheSavedChoice)
 
 TEST_P(GridLayoutTest, ChoicesKeyedByFieldNameSurviveAnotherColumnOrder)
 {
-    // A server that keeps each choice's field name (this one keeps only the index).
+    // The server's answer for a choice saved with its field names.
     RowPacket p;
     p.fields = {{"indexid", FieldType::Integer, 0}, {"length", FieldType::Integer, 0},
                 {"fieldname", FieldType::String, 50}};
@@ -156,6 +163,77 @@ TEST_P(GridLayoutTest, ChoicesKeyedByFieldNameSurviveAnotherColumnOrder)
     EXPECT_EQ(dlg.list()->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(dlg.list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(dlg.list()->topLevelItem(2)->checkState(0), Qt::Checked);
+}
+
+// A list gains or loses a column (an upgrade, a changed declaration) after its choice was
+// saved: a choice saved with its field names follows its columns, one saved before the
+// names were kept applies by position only while the count fits, and a choice naming no
+// column of the grid leaves it as designed. Positions applied the widths and the shown
+// columns to the wrong columns.
+TEST_P(GridLayoutTest, AChoiceFollowsItsColumnsWhenTheListGainsOrLosesOne)
+{
+    const QString form = QStringLiteral("销售单");
+    const QVector<GridColumn> five = {GridColumn::of("goodsid", "编号", 50), GridColumn::of("goodsname", "名称", 100),
+                                      GridColumn::of("goodstock", "库存", 60), GridColumn::of("by_total", "金额", 70),
+                                      GridColumn::of("remark", "备注", 90)};
+    // Saved the old way when the grid had four columns; remark was added since.
+    choice(form, {{0, 55}, {1, 140}}, 4);
+    EXPECT_FALSE(ConfigureGridColumns(0, form, &grid));
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(grid.columnWidth(1), 100);
+    {
+        ColConfigDialog dlg(form, &grid);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(dlg.list()->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+    }
+    // The grid of the four columns it was saved for still takes it by position.
+    grid.setColumns(five.mid(0, 4));
+    EXPECT_TRUE(ConfigureGridColumns(0, form, &grid));
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1}));
+    EXPECT_EQ(grid.columnWidth(1), 140);
+
+    // Saved now, from the five columns with goodstock hidden and by_total 75 wide.
+    grid.setColumns(five);
+    {
+        ColConfigDialog dlg(form, &grid);
+        dlg.list()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+        dlg.list()->topLevelItem(3)->setText(2, QStringLiteral("75"));
+        ASSERT_TRUE(dlg.save());
+    }
+    // The list gains serial before goodstock and loses remark.
+    grid.setColumns({five[0], five[1], GridColumn::of("serial", "序列号", 80), five[2], five[3]});
+    EXPECT_TRUE(ConfigureGridColumns(0, form, &grid));
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1, 4}));
+    EXPECT_EQ(grid.columnWidth(4), 75);
+    EXPECT_EQ(grid.columnWidth(3), 60);
+
+    // A save from the shorter grid replaces the whole choice: the fifth row of the last
+    // save goes.
+    {
+        ColConfigDialog dlg(form, &grid);
+        ASSERT_TRUE(dlg.save());
+    }
+    EXPECT_EQ(server
+                  ->scalar(QStringLiteral("select count(*) from aa_colconfig where formname=? and opid=?"),
+                           {form, clientContext().currentStaffId()})
+                  .toInt(),
+              5);
+    EXPECT_EQ(
+        server->scalar(QStringLiteral("select fieldname from aa_colconfig where formname=? and indexid=2"), {form})
+            .toString(),
+        QStringLiteral("serial"));
+
+    // A choice none of whose names the grid has any more leaves the grid as designed.
+    RowPacket gone;
+    gone.fields = {{"indexid", FieldType::Integer, 0},
+                   {"length", FieldType::Integer, 0},
+                   {"fieldname", FieldType::String, 50},
+                   {"savedcount", FieldType::Integer, 0}};
+    gone.rows = {{qint64(0), qint64(140), QStringLiteral("oldcolumn"), qint64(5)}};
+    calls->answer(AA_Query, {QString()}, gone, 2);
+    grid.setColumns(five);
+    EXPECT_FALSE(ConfigureGridColumns(0, form, &grid));
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_P(GridLayoutTest, RestrictionRefusesTheDialog)
