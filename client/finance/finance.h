@@ -17,7 +17,9 @@ namespace vendrel::client::finance {
 // AC_StartBalance's four arrays over the listed rows, in the order shown: the request
 // ([0] "1" store / "0" initialise, [1] the action 0 / 1, [2] the row count, [3] the
 // operator, [4] empty) and the partners, opening receivables and opening payables, each
-// with an empty element after the last row; an empty amount is sent as 0.
+// with an empty element after the last row; an empty amount is sent as 0. After that
+// element the receivables and payables carry each row's amounts as the list read them,
+// so that the server refuses a row changed by another clerk since.
 struct StartBalanceRequest {
     QVariantList master, partners, receivables, payables;
 };

@@ -2,9 +2,10 @@
 // 期初应收应付: the partners in use whose opening balances are not initialised (query
 // 108), one page at a time, with the opening receivable and payable edited in the
 // grid. 保存 stores and 初始化 stores and initialises the amounts of every listed
-// partner, edited or not, in one AC_StartBalance call; the server refuses the whole
-// request for one bad row, and its message (naming the partner) is shown. Rows are never
-// added here.
+// partner, edited or not, in one AC_StartBalance call, with the amounts as the list
+// read them; the server refuses the whole request for one bad row (or one another clerk
+// changed since the list was read), and its message (naming the partner) is shown. Rows
+// are never added here.
 #include "client/finance/finance.h"
 
 #include "client/common/clientcontext.h"
@@ -128,9 +129,12 @@ StartBalanceRequest startBalanceRequest(const RowSet &rows, bool initialise, qin
     const int n = rows.rowCount();
     r.master = {initialise ? QStringLiteral("0") : QStringLiteral("1"), initialise ? QStringLiteral("1") : QStringLiteral("0"),
                 QString::number(n), QString::number(staffId), QString()};
-    auto amount = [&](int row, QStringView field) {
-        const QVariant v = rows.value(row, field);
+    auto text = [](const QVariant &v) {
         return v.isNull() || v.toString().trimmed().isEmpty() ? QStringLiteral("0") : frames::numberText(v.toDouble());
+    };
+    auto amount = [&](int row, QStringView field) { return text(rows.value(row, field)); };
+    auto asRead = [&](int row, QStringView field) {
+        return text(rows.originalValue(rows.storageRow(row), rows.fieldIndex(field)));
     };
     for (int i = 0; i < n; ++i) {
         r.partners << rows.value(i, u"companyid").toString();
@@ -140,6 +144,12 @@ StartBalanceRequest startBalanceRequest(const RowSet &rows, bool initialise, qin
     r.partners << QString();
     r.receivables << QString();
     r.payables << QString();
+    // The amounts as the list read them, after the empty element: the server refuses a
+    // row another clerk changed meanwhile rather than overwrite it with a stale list.
+    for (int i = 0; i < n; ++i) {
+        r.receivables << asRead(i, u"startar");
+        r.payables << asRead(i, u"startap");
+    }
     return r;
 }
 

@@ -110,12 +110,13 @@ VENDREL_METHOD(AC_EditBill)
 
 // AC_StartBalance: [1] 0 stores (right 2300404), 1 initialises (2300407) the opening
 // balances; [2] the row count n; [3] operator (the session's acts). vDetail1..3 hold
-// per row the partner id, the opening receivable and the opening payable. All rows or
-// none: a row the procedure refuses (a negative amount, a stopped partner, a changed
-// initialised partner) leaves every partner as it was. The method has no result array:
-// the status answers, and vMaster comes back with its elements as sent and the message
-// in [4] (the element the client sends empty; added when the request is shorter), so
-// that the form shows the refusal that names the partner.
+// per row the partner id, the opening receivable and the opening payable, and after
+// the empty element [n] of vDetail2 and vDetail3 the row's amounts as the client read
+// them (row i at [n + 1 + i]): a row another clerk changed since is refused, or, when a
+// save leaves it as read, passed over (see ac_startbalance). All rows or none: a row the procedure refuses (a negative
+// amount, a stopped partner, a changed initialised partner) leaves every partner as it was. The method has no result
+// array: the status answers, and vMaster comes back with its elements as sent and the message in [4] (the element the
+// client sends empty; added when the request is shorter), so that the form shows the refusal that names the partner.
 VENDREL_METHOD(AC_StartBalance)
 {
     const Request r = c.request(0);
@@ -147,13 +148,21 @@ VENDREL_METHOD(AC_StartBalance)
                 throw MalformedRequest(QStringLiteral("opening amount is no number"));
             return d ? d->toString() : text;
         };
-        for (int i = 0; i < n; ++i)
-            tx.run(QStringLiteral("ac_startbalance"), ProcArgs()
-                                                          .integer(QStringLiteral("@iFlag"), action)
-                                                          .integer(QStringLiteral("@iTbid"), ids.integer(i))
-                                                          .text(QStringLiteral("@startar"), amount(ar, i), 30)
-                                                          .text(QStringLiteral("@startap"), amount(ap, i), 30)
-                                                          .integer(QStringLiteral("@iOperatorid"), op));
+        // The amounts as the client's list read them follow the empty element [n]; an
+        // older client sends none, and its rows are stored as sent.
+        const bool asRead = ar.size() > 2 * n && ap.size() > 2 * n;
+        for (int i = 0; i < n; ++i) {
+            ProcArgs args;
+            args.integer(QStringLiteral("@iFlag"), action)
+                .integer(QStringLiteral("@iTbid"), ids.integer(i))
+                .text(QStringLiteral("@startar"), amount(ar, i), 30)
+                .text(QStringLiteral("@startap"), amount(ap, i), 30)
+                .integer(QStringLiteral("@iOperatorid"), op);
+            if (asRead)
+                args.text(QStringLiteral("@readar"), amount(ar, n + 1 + i), 30)
+                    .text(QStringLiteral("@readap"), amount(ap, n + 1 + i), 30);
+            tx.run(QStringLiteral("ac_startbalance"), args);
+        }
     });
     c.answerInRequest(0, kStartBalanceMessage, c.message);
     return st;

@@ -146,6 +146,7 @@ const QString kRowTwice = QStringLiteral("往来单据【%1】在明细中重复
 const QString kRowAmount = QStringLiteral("本次结算金额必须大于0！");
 const QString kRowTooLarge = QStringLiteral("往来单据【%1】的本次结算金额太大！");
 const QString kBalanceTooLarge = QStringLiteral("往来单位【%1】的期初金额太大！");
+const QString kBalanceChanged = QStringLiteral("往来单位【%1】的期初已被他人修改，请刷新后重新输入！");
 const QString kRowsDiffer[2] = {QStringLiteral("收款金额与单据明细不符，请修改单据明细中的本次结算！"),
                                 QStringLiteral("付款金额与单据明细不符，请修改单据明细中的本次结算！")};
 const QString kPairOtherPartner = QStringLiteral("对冲的收款单与付款单必须是同一往来单位和结算账户！");
@@ -875,7 +876,11 @@ const bool checkStepRegistered = [] {
 // initialised partner whose amounts are the stored ones is passed over; one whose
 // amounts differ is refused by name, as are a negative amount, an amount no stored figure
 // holds, a stopped partner and a partner that is gone, and the method then writes
-// nothing of the call.
+// nothing of the call. With the amounts the caller's list read (@readar, @readap) a
+// partner whose stored amounts are no longer those was changed by another clerk since:
+// a save that leaves the row as read passes it over, keeping the other clerk's amounts;
+// a changed row, or any initialising, is refused by name, so that a stale list never
+// overwrites nor initialises amounts its clerk did not see.
 VENDREL_PROCEDURE(ac_startbalance)
 {
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
@@ -900,6 +905,16 @@ VENDREL_PROCEDURE(ac_startbalance)
     const QString name = row.value(0).toString();
     if (tooLarge(startAr) || tooLarge(startAp))
         return p.refuse(kBalanceTooLarge.arg(name));
+    if (p.has(QStringLiteral("@readar")) && p.has(QStringLiteral("@readap"))) {
+        const Decimal readAr = Decimal::fromVariant(p.in(QStringLiteral("@readar"))).rounded(openitems::kMoneyPlaces);
+        const Decimal readAp = Decimal::fromVariant(p.in(QStringLiteral("@readap"))).rounded(openitems::kMoneyPlaces);
+        const bool stale = Decimal::fromVariant(row.value(1)).rounded(openitems::kMoneyPlaces) != readAr ||
+                           Decimal::fromVariant(row.value(2)).rounded(openitems::kMoneyPlaces) != readAp;
+        if (stale && flag == 0 && ar == readAr && ap == readAp)
+            return 0;
+        if (stale)
+            return p.refuse(kBalanceChanged.arg(name));
+    }
     if (ar.isNegative() || ap.isNegative())
         return p.refuse(kNegativeBalance.arg(name));
     if (row.value(3).toInt() != 0) {

@@ -952,6 +952,61 @@ TEST_P(BillCashTest, OpeningBalancesAllOrNone)
     EXPECT_EQ(send(0, {}, {}, {}).status, S_OK_);
 }
 
+// Two clerks over one list of opening balances: the amounts each list read go with its
+// save, and a partner the other clerk changed since is refused by name with nothing of
+// the call written, rather than overwritten by a stale list; a save that leaves such a
+// row as read passes it over and stores the rest; initialising never takes amounts its
+// clerk did not see.
+TEST_P(BillCashTest, OpeningBalancesRefuseARowChangedSinceTheListWasRead)
+{
+    const QStringList ids{QString::number(partner()), QString::number(partner())};
+    fx->account().exec("update aa_company set name = '甲单位' where companyid = ?", {ids[0]});
+    // Each array: the amounts sent, the empty element, the amounts as read.
+    auto send = [&](int action, const QStringList &ar, const QStringList &ap, const QStringList &readAr,
+                    const QStringList &readAp) {
+        return call(AC_StartBalance,
+                    {texts({"9", QString::number(action), "2", "12", ""}), texts(ids + QStringList{""}),
+                     texts(ar + QStringList{""} + readAr), texts(ap + QStringList{""} + readAp)},
+                    0);
+    };
+    auto stored = [&](int i) {
+        const RowPacket r =
+            fx->account().query("select startar, startap, startstate from aa_company where companyid = ?", {ids[i]});
+        return QStringLiteral("%1/%2/%3")
+            .arg(Decimal::fromVariant(r.rows[0][0]).toString(), Decimal::fromVariant(r.rows[0][1]).toString(),
+                 r.rows[0][2].toString());
+    };
+    ASSERT_EQ(send(0, {"10", "0"}, {"0", "0"}, {"0", "0"}, {"0", "0"}).status, S_OK_) << dump().toStdString();
+    // Both clerks read 10/0 and 0/0; the second stores 20 for the first partner.
+    ASSERT_EQ(send(0, {"20", "0"}, {"0", "0"}, {"10", "0"}, {"0", "0"}).status, S_OK_) << dump().toStdString();
+    const int before = logLines();
+
+    Answer a = send(0, {"15", "5"}, {"0", "0"}, {"10", "0"}, {"0", "0"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(4), QStringLiteral("往来单位【甲单位】的期初已被他人修改，请刷新后重新输入！"));
+    EXPECT_EQ(stored(0), "20/0/0");
+    EXPECT_EQ(stored(1), "0/0/0") << "nothing of the call is written";
+
+    // The first row left as read: passed over, the other clerk's amount stays.
+    ASSERT_EQ(send(0, {"10", "5"}, {"0", "1"}, {"10", "0"}, {"0", "0"}).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(stored(0), "20/0/0");
+    EXPECT_EQ(stored(1), "5/1/0");
+
+    // Initialising from the stale list, the row edited or not.
+    for (const char *sent : {"10", "25"}) {
+        a = send(1, {QString::fromLatin1(sent), "5"}, {"0", "1"}, {"10", "5"}, {"0", "1"});
+        EXPECT_EQ(a.status, E_FAIL_) << sent;
+        EXPECT_EQ(a.result.value(4), QStringLiteral("往来单位【甲单位】的期初已被他人修改，请刷新后重新输入！"));
+        EXPECT_EQ(count("select count(*) from aa_company where startstate <> 0"), 0);
+    }
+    EXPECT_EQ(logLines(), before) << "refused by name, not logged: " << dump().toStdString();
+
+    // A list read afresh initialises.
+    ASSERT_EQ(send(1, {"20", "5"}, {"0", "1"}, {"20", "5"}, {"0", "1"}).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(stored(0), "20/0/1");
+    EXPECT_EQ(stored(1), "5/1/1");
+}
+
 TEST_P(BillCashTest, BadDebtWriteOffAndUndo)
 {
     const qint64 c = partner();

@@ -138,7 +138,7 @@ TEST(ItemNotes, TheSetListNamesTheChangedValuesOnly)
     }
 }
 
-TEST(OpeningBalances, TheRequestCarriesEveryListedRowAndAnEmptyLastElement)
+TEST(OpeningBalances, TheRequestCarriesEveryListedRowAnEmptyElementAndTheAmountsAsRead)
 {
     vendrel::client::RowSet rows;
     rows.setFields({{"companyid", vendrel::FieldType::Integer},
@@ -146,11 +146,14 @@ TEST(OpeningBalances, TheRequestCarriesEveryListedRowAndAnEmptyLastElement)
                     {"startap", vendrel::FieldType::Decimal}});
     rows.appendRow({5, 100.5, QVariant()});
     rows.appendRow({9, 0, 20});
+    rows.acceptChanges(); // as read from the server
+    rows.setValue(1, u"startar", 7.25);
     const finance::StartBalanceRequest save = finance::startBalanceRequest(rows, false, 3);
     EXPECT_EQ(texts(save.master), (QStringList{"1", "0", "2", "3", ""}));
     EXPECT_EQ(texts(save.partners), (QStringList{"5", "9", ""}));
-    EXPECT_EQ(texts(save.receivables), (QStringList{"100.5", "0", ""}));
-    EXPECT_EQ(texts(save.payables), (QStringList{"0", "20", ""}));
+    // After the empty element: the amounts as read.
+    EXPECT_EQ(texts(save.receivables), (QStringList{"100.5", "7.25", "", "100.5", "0"}));
+    EXPECT_EQ(texts(save.payables), (QStringList{"0", "20", "", "0", "20"}));
     EXPECT_EQ(texts(finance::startBalanceRequest(rows, true, 3).master), (QStringList{"0", "1", "2", "3", ""}));
 }
 
