@@ -236,7 +236,7 @@ VENDREL_SCHEMA_STEP(acc_1437_colconfig_grid_names, AccountSet, "1437-data-colcon
 
 // An own column choice names each column's field, so that it applies to the same
 // columns after a list gains or loses one; the choices saved before name none.
-VENDREL_SCHEMA_STEP(acc_1471_colconfig_field_names, AccountSet, "1471-data-colconfig-field-names")
+VENDREL_SCHEMA_STEP(acc_1495_colconfig_field_names, AccountSet, "1495-data-colconfig-field-names")
 {
     db.exec(QStringLiteral("alter table aa_colconfig add column fieldname %1").arg(db.dialect().text(50)));
 }
