@@ -4,6 +4,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/servercalls.h"
 #include "client/common/uihelpers.h"
 
 #include <QHBoxLayout>
@@ -35,8 +36,12 @@ bool afterSuccess(RowSet &rows, int row, int storage, const BatchStep &step,
     return false;
 }
 
+QString rowName(const BatchStep &step, int row) { return step.rowName ? step.rowName(row) : step.successLine(row); }
+
 // The selected rows in one call (step.sendAll); false, with nothing changed, when
-// fewer than two rows are selected or the call failed.
+// fewer than two rows are selected or the call failed. One whose answer never came
+// leaves every row in doubt (the server writes all of them or none): they are listed
+// so and none is sent again.
 bool sentTogether(RowSet &rows, const std::function<bool(int storageRow)> &selected, const BatchStep &step,
                   const std::function<void(int storageRow)> &unmark, BatchOutcome *o)
 {
@@ -46,7 +51,16 @@ bool sentTogether(RowSet &rows, const std::function<bool(int storageRow)> &selec
             viewRows << r;
             storages << rows.storageRow(r);
         }
-    if (viewRows.size() < 2 || !step.sendAll(viewRows).ok)
+    if (viewRows.size() < 2)
+        return false;
+    const WriteAnswer a = step.sendAll(viewRows);
+    if (a.raised && a.unanswered) {
+        o->visited = rows.rowCount();
+        for (const int r : viewRows)
+            o->unknown << unknownOutcomeLine(rowName(step, r));
+        return true;
+    }
+    if (!a.ok)
         return false;
     o->visited = rows.rowCount();
     for (const int storage : storages) {
@@ -59,6 +73,27 @@ bool sentTogether(RowSet &rows, const std::function<bool(int storageRow)> &selec
 }
 
 } // namespace
+
+QString unknownOutcomeLine(const QString &rowName)
+{
+    return QLatin1Char('(') + rowName + QLatin1Char(')') + lostAnswerText();
+}
+
+QString notRunLine(const QString &rowName) { return QLatin1Char('(') + rowName + QStringLiteral(")未执行"); }
+
+QString stoppedSummary(const BatchOutcome &o)
+{
+    return lostAnswerText() + QStringLiteral("，操作已停止：%1条记录不知是否已完成（请刷新后查看），%2条记录未执行。")
+                                  .arg(o.unknown.size())
+                                  .arg(o.notRun.size());
+}
+
+QString withServerMessage(const QString &line, const QString &message)
+{
+    if (message.isEmpty() || line.contains(message))
+        return line;
+    return line + QChar(0xFF1A) + message;
+}
 
 QVariantList batchUpdateRequest(const QString &table, const QString &set, const QString &duplicate,
                                 const QStringList &keys)
@@ -80,20 +115,27 @@ BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int
         removed = step.after == AfterSuccess::Remove && !o.succeeded.isEmpty();
     } else {
         int r = 0;
+        bool stopped = false;
         while (r < rows.rowCount()) {
             const int storage = rows.storageRow(r);
             ++o.visited;
             bool gone = false;
-            if (selected(storage)) {
+            if (selected(storage) && stopped) {
+                o.notRun << notRunLine(rowName(step, r));
+            } else if (selected(storage)) {
                 rows.setCurrentRow(r);
                 const WriteAnswer a = step.send(r);
                 if (a.ok) {
                     o.succeeded << step.successLine(r);
                     gone = afterSuccess(rows, r, storage, step, unmark);
+                } else if (a.raised && a.unanswered) {
+                    // The connection broke with this row sent: nothing more goes over it.
+                    o.unknown << unknownOutcomeLine(rowName(step, r));
+                    stopped = true;
                 } else if (a.raised) {
                     o.failed << step.raisedLine(r);
                 } else {
-                    o.failed << step.failureLine(r, a.message);
+                    o.failed << withServerMessage(step.failureLine(r, a.message), a.message);
                 }
             }
             progress->step();
@@ -117,8 +159,14 @@ BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int
 }
 
 BatchResultDialog::BatchResultDialog(Use use, const QStringList &succeeded, const QStringList &failed, QWidget *owner)
-    : QDialog(owner), m_use(use)
+    : BatchResultDialog(use, BatchOutcome{.succeeded = succeeded, .failed = failed}, owner)
 {
+}
+
+BatchResultDialog::BatchResultDialog(Use use, const BatchOutcome &o, QWidget *owner) : QDialog(owner), m_use(use)
+{
+    const QStringList &succeeded = o.succeeded;
+    const QStringList &failed = o.failed;
     setObjectName(QStringLiteral("TForm_AA_ShowBillInfo"));
     setWindowTitle(use == Use::Report ? kCaptionInfo : QStringLiteral("是否继续当前操作？"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -135,6 +183,19 @@ BatchResultDialog::BatchResultDialog(Use use, const QStringList &succeeded, cons
     };
     memo(QStringLiteral("Memo1"), succeeded, &m_okLabel, QStringLiteral("成功"));
     memo(QStringLiteral("Memo2"), failed, &m_failLabel, QStringLiteral("失败"));
+    if (!o.unknown.isEmpty()) {
+        // The run stopped at a lost answer: said plainly, with the rows in doubt and
+        // those not run in a list of their own, neither among the done nor the failed.
+        auto *stopped = new QLabel(stoppedSummary(o), this);
+        stopped->setObjectName(QStringLiteral("Label3"));
+        stopped->setWordWrap(true);
+        lay->addWidget(stopped);
+        auto *m = new QPlainTextEdit(this);
+        m->setObjectName(QStringLiteral("Memo3"));
+        m->setReadOnly(true);
+        m->setPlainText((o.unknown + o.notRun).join(QStringLiteral("\r\n")));
+        lay->addWidget(m);
+    }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_yes = new QPushButton(QStringLiteral("是(&O)"), this);
@@ -181,7 +242,7 @@ void BatchResultDialog::reject()
 
 bool showBatchResult(BatchResultDialog::Use use, const BatchOutcome &o, QWidget *owner)
 {
-    BatchResultDialog d(use, o.succeeded, o.failed, owner);
+    BatchResultDialog d(use, o, owner);
     RunDialog(&d);
     return d.confirmed();
 }

@@ -4,12 +4,17 @@
 // runBatch walks the list from its first row with the progress window stepped once per
 // row visited; every selected row gets one server call. A success adds its line to the
 // success list and then removes the row, clears its mark or leaves it; a refusal adds
-// the server's message, a call that raised the step's failure text; the run never
-// stops early. Afterwards the list returns to its first row (or the row that was
-// current).
+// its failure line with the server's message, a call that never reached the server the
+// step's failure text; neither stops the run. A call whose answer never came (the
+// connection broke after the request went out: the server may have done it) is neither
+// done nor failed: its row is listed as such and the run stops there, the selected rows
+// after it not sent over the broken connection but listed as not run. Afterwards the
+// list returns to its first row (or the row that was current).
 //
 // BatchResultDialog (TForm_AA_ShowBillInfo): the succeeded and the failed lines, closed
 // only by its buttons; as a question "是(&O)"/"否(&C)", as a report "退出(&C)" alone.
+// A run stopped by a lost answer adds a third list under its plain summary: the row whose
+// outcome is not known and the rows not run.
 #pragma once
 
 #include "client/frames/framecore.h"
@@ -42,6 +47,9 @@ struct BatchStep {
     std::function<QString(int row)> successLine;
     std::function<QString(int row, const QString &message)> failureLine;
     std::function<QString(int row)> raisedLine;
+    // Names a row among those whose outcome is not known or that were not run; by
+    // default its success line.
+    std::function<QString(int row)> rowName;
     AfterSuccess after = AfterSuccess::Remove;
     bool returnToCurrent = false; // else the first row
 };
@@ -49,8 +57,24 @@ struct BatchStep {
 struct BatchOutcome {
     QStringList succeeded;
     QStringList failed;
+    // The rows whose answer never came (one, or all of a batch sent in one call), each
+    // line with lostAnswerText(); the run stopped there.
+    QStringList unknown;
+    QStringList notRun; // the selected rows after them, not sent
     int visited = 0;
+    // Every selected row was done: nothing failed, nothing is in doubt.
+    bool allDone() const { return failed.isEmpty() && unknown.isEmpty(); }
 };
+
+// The line of a row whose answer never came, and of one not run after it.
+QString unknownOutcomeLine(const QString &rowName);
+QString notRunLine(const QString &rowName);
+// The summary above those lines: the run stopped, how many rows are in doubt and how
+// many were not run.
+QString stoppedSummary(const BatchOutcome &o);
+// A refusal's line with the server's message: the step's line, followed by the message
+// when the line leaves it out.
+QString withServerMessage(const QString &line, const QString &message);
 
 // AA_Update1 of a batch of marked rows changed alike (a BatchStep's sendAll): the same
 // SET list and duplicate condition for every row, the rows' keys in element 10
@@ -68,6 +92,8 @@ class BatchResultDialog : public QDialog {
 public:
     enum class Use { Question, Report };
     BatchResultDialog(Use use, const QStringList &succeeded, const QStringList &failed, QWidget *owner);
+    // With the rows of a run stopped by a lost answer (when there are).
+    BatchResultDialog(Use use, const BatchOutcome &o, QWidget *owner);
     bool confirmed() const { return m_confirmed; }
     void reject() override; // Esc and the close box do not close it
 

@@ -1063,7 +1063,7 @@ void PagedList::deleteRecords()
         present.insert(keyOf(m_rows->storageRow(r)));
     m_marks.intersect(present);
     m_grid->view()->viewport()->update();
-    if (!o.failed.isEmpty())
+    if (!o.allDone())
         showBatchResult(BatchResultDialog::Use::Report, o, this);
 }
 
@@ -1074,7 +1074,7 @@ BatchOutcome PagedList::changeMarked(BatchStep step, const QString &done)
     const BatchOutcome o = runBatch(
         this, *m_rows, [this](int storage) { return m_marks.contains(keyOf(storage)); }, step,
         [this](int storage) { setMark(m_rows->rowOfStorage(storage), false); });
-    if (!o.failed.isEmpty()) {
+    if (!o.allDone()) {
         showBatchResult(BatchResultDialog::Use::Report, o, this);
         return o;
     }

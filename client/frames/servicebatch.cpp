@@ -536,7 +536,7 @@ void ServiceBatchDialog::runPerRow()
     QVector<qint64> keys;
     for (int r : marked)
         keys << keyOf(r);
-    QStringList succeeded, failed;
+    BatchOutcome o;
     {
         auto progress = StartProgress(this, int(keys.size()), kProgressProcessing);
         m_rows->disableControls();
@@ -544,17 +544,25 @@ void ServiceBatchDialog::runPerRow()
         for (qint64 key : keys) {
             const int row = m_rows->find(m_rows->fieldIndex(keyField()), key);
             const QString code = billCode(row);
+            if (!o.unknown.isEmpty()) {
+                // Not sent over the connection that broke on an earlier order.
+                o.notRun << notRunLine(code);
+                progress->step();
+                continue;
+            }
             const WriteAnswer a = m_decl.send ? m_decl.send(*this, row) : WriteAnswer{.raised = true};
-            if (a.raised) {
-                failed << m_decl.failurePrefix + code + QLatin1Char(')');
+            if (a.raised && a.unanswered) {
+                o.unknown << unknownOutcomeLine(code);
+            } else if (a.raised) {
+                o.failed << m_decl.failurePrefix + code + QLatin1Char(')');
             } else if (!a.ok) {
-                failed << a.message + QLatin1Char('(') + code + QLatin1Char(')');
+                o.failed << a.message + QLatin1Char('(') + code + QLatin1Char(')');
             } else {
                 // A member's line may be empty: the success then shows no line.
                 const QString line = m_decl.successLine ? m_decl.successLine(*this, row)
                                                         : QLatin1Char('(') + code + m_decl.successText;
                 if (!line.isEmpty())
-                    succeeded << line;
+                    o.succeeded << line;
                 mirrorSuccess(row);
             }
             progress->step();
@@ -563,10 +571,7 @@ void ServiceBatchDialog::runPerRow()
             m_rows->setCurrentRow(current);
         m_rows->enableControls();
     }
-    if (!failed.isEmpty()) {
-        BatchOutcome o;
-        o.succeeded = succeeded;
-        o.failed = failed;
+    if (!o.allDone()) {
         finishRun(showBatchResult(BatchResultDialog::Use::Question, o, this));
         return;
     }

@@ -206,7 +206,10 @@ void initialise(FrameWindow &form, const Initialisation &i)
         const vendrel::widgets::BusyCursor busy;
         a = frames::callServer([&](AppSrvDisp &d, QVariant &) { return d.AA_InitData(i.kind); });
     }
-    ShowMessage(&form, QString::fromUtf8(a.ok ? i.done : i.failed));
+    // One whose answer never came may have run: told so, not as failed.
+    ShowMessage(&form, a.ok           ? QString::fromUtf8(i.done)
+                       : a.unanswered ? lostAnswerText()
+                                      : QString::fromUtf8(i.failed));
 }
 
 } // namespace

@@ -532,7 +532,7 @@ private:
             this, rows, [&](int storage) { return list.isMarked(rows.rowOfStorage(storage)); }, step,
             [&](int storage) { list.setMark(rows.rowOfStorage(storage), false); });
         setProperty("adjusted", true);
-        const bool stay = !o.failed.isEmpty() ? frames::showBatchResult(frames::BatchResultDialog::Use::Report, o, this)
+        const bool stay = !o.allDone() ? frames::showBatchResult(frames::BatchResultDialog::Use::Report, o, this)
                           : sessionSettings().showprompt ? AskYesNo(this, kAskContinue)
                                                          : false;
         if (!stay)

@@ -193,7 +193,7 @@ private:
             });
         setProperty("Changed", true);
         setProperty("confirmed", true);
-        if (!o.failed.isEmpty()) {
+        if (!o.allDone()) {
             frames::showBatchResult(frames::BatchResultDialog::Use::Report, o, this);
             close();
             return;

@@ -5,11 +5,14 @@
 #include "cataloguetest.h"
 
 #include "client/frames/pagedlist.h"
+#include "client/testing/batchresult.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 
 using namespace cattest;
+using vendrel::client::testing::BatchResult;
+using vendrel::client::testing::readBatchResult;
 
 namespace {
 
@@ -153,6 +156,63 @@ TEST_P(Lists, ModelBatchChangesWriteTheChosenEntrysKey)
                   2)
             << h.texts().join('|').toStdString();
         EXPECT_EQ(count("select count(*) from aa_repairmodal where name = 'B' and " + column + " is null"), 1);
+    }
+}
+
+// 更新品牌 sends the marked rows in one call. One the server had closed the connection
+// before never ran: each row is sent alone and done. One whose answer never came leaves
+// every row in doubt: told as such, neither done nor failed, and none is sent again. A
+// refusal sends each row alone, and a row refused again keeps the server's message.
+TEST_P(Lists, ModelBatchBrandChangeWhoseAnswerWasLostOrRefused)
+{
+    const qint64 gree = brand(QStringLiteral("格力"));
+    struct Case {
+        const char *what;
+        std::function<void(ScriptedCalls &)> script;
+        int calls;
+        QStringList told;
+        QString failed, doubt;
+        int cleared; // rows whose brand is gone
+    };
+    const auto doubt = QString("(A)" + lostAnswerText() + "\n(C)" + lostAnswerText());
+    std::vector<Case> cases;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        const ScriptedCalls::Loss loss = l.loss;
+        cases.push_back({l.what, [loss](ScriptedCalls &c) { c.breakOn(AA_Update1, 1, loss); }, l.lost ? 1 : 3,
+                         l.lost ? QStringList{} : QStringList{"品牌更新成功！"}, QString(), l.lost ? doubt : QString(),
+                         l.lost && loss == ScriptedCalls::Loss::Answer ? 0 : 2});
+    }
+    cases.push_back({"refused",
+                     [](ScriptedCalls &c) { c.refuse(AA_Update1, "该品牌已停用！", 2); },
+                     3,
+                     {},
+                     "更新品牌失败(A)：该品牌已停用！",
+                     QString(),
+                     1});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server->exec("delete from aa_repairmodal");
+        for (const char *n : {"A", "B", "C"})
+            model(QString::fromLatin1(n), 0, gree);
+        auto list = open("TForm_AA_RepairGoodsModal");
+        ASSERT_TRUE(list);
+        paged(list.get())->setMark(0, true);
+        paged(list.get())->setMark(2, true);
+        ScriptedCalls calls(*session);
+        c.script(calls);
+        h.clear();
+        h.drivers.push_back([&](QDialog *d) {
+            press(d, "BitBtn2"); // the empty entry
+            return d->result();
+        });
+        BatchResult shown;
+        h.drivers.push_back(readBatchResult(&shown));
+        trigger(list.get(), "updateBrand");
+        EXPECT_EQ(h.texts().mid(1), c.told);
+        EXPECT_EQ(calls.count(AA_Update1), c.calls);
+        EXPECT_EQ(shown.failed, c.failed);
+        EXPECT_EQ(shown.doubt, c.doubt);
+        EXPECT_EQ(count("select count(*) from aa_repairmodal where brandid is null"), c.cleared);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/samples/samples.h"
+#include "client/testing/batchresult.h"
 #include "frametest.h"
 
 #include <QBoxLayout>
@@ -20,6 +21,8 @@
 
 using namespace vendrel;
 using namespace frametest;
+using vendrel::client::testing::BatchResult;
+using vendrel::client::testing::readBatchResult;
 
 namespace {
 
@@ -363,6 +366,52 @@ TEST_P(PagedListFrame, BatchDeleteVisitsEveryMarkedRowAndReportsRefusals)
     ASSERT_EQ(h.progress.size(), 1);
     EXPECT_EQ(h.progress[0].steps, 5);
     EXPECT_EQ(server->scalar("select count(*) from aa_company").toInt(), 4); // with the walk-in customer
+}
+
+// A batch delete whose answer never came for a row stops there: that row is neither
+// done nor failed but told as such, the marked rows after it are not sent and are listed
+// as not run, and the dialog says so plainly. One the server had closed the connection
+// before never ran: a plain failure, and the run goes on.
+TEST_P(PagedListFrame, BatchDeleteStopsWhereAnAnswerWasLost)
+{
+    customers(5);
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        auto list = open<PagedList>("TSample_Customers");
+        ASSERT_TRUE(list);
+        const QStringList before = codes(*list);
+        ASSERT_EQ(before, (QStringList{"C000", "C001", "C002", "C003", "C004"}));
+        for (int r : {1, 2, 3})
+            list->setMark(r, true);
+        ScriptedCalls calls(*session);
+        calls.breakOn(AA_Delete1, 1, l.loss);
+        BatchResult shown;
+        h.clear();
+        h.drivers.push_back(readBatchResult(&shown));
+        trigger(list.get(), cmd::remove);
+        const int left = server->scalar("select count(*) from aa_company").toInt();
+        if (!l.lost) {
+            EXPECT_EQ(shown.failed, "(C001)删除失败！");
+            EXPECT_EQ(shown.done, "C002\nC003");
+            EXPECT_EQ(shown.doubt, QString());
+            EXPECT_EQ(calls.count(AA_Delete1), 3);
+            EXPECT_EQ(codes(*list), (QStringList{"C000", "C001", "C004"}));
+            EXPECT_EQ(left, 4); // with the walk-in customer
+        } else {
+            EXPECT_EQ(shown.failed, QString()) << "not counted as failed";
+            EXPECT_EQ(shown.done, QString()) << "nor as done";
+            EXPECT_EQ(shown.doubt, "(C001)" + lostAnswerText() + "\n(C002)未执行\n(C003)未执行");
+            EXPECT_EQ(shown.summary,
+                      lostAnswerText() + "，操作已停止：1条记录不知是否已完成（请刷新后查看），2条记录未执行。");
+            EXPECT_EQ(calls.count(AA_Delete1), 1) << "nothing more over the broken connection";
+            EXPECT_EQ(codes(*list), before) << "the row in doubt stays shown";
+            EXPECT_TRUE(list->isMarked(1));
+            EXPECT_EQ(left, l.loss == ScriptedCalls::Loss::AfterRun ? 5 : 6);
+        }
+        // The list as it was for the next case.
+        server->exec("delete from aa_company where companyid<>1");
+        customers(5);
+    }
 }
 
 TEST_P(PagedListFrame, RefreshReturnsToTheCurrentRowAndMarksAllFollowsTheList)

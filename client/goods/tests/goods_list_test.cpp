@@ -304,6 +304,26 @@ TEST_P(GoodsList, TheInitialisationsAskThenRunOnTheServerUnderTheWaitCursor)
     }
 }
 
+// An initialisation whose answer never came (no answer, or done and the answer lost) is
+// told as such, not as 初始化失败！; one the server had closed the connection before
+// never ran and keeps its failure text.
+TEST_P(GoodsList, AnInitialisationWhoseAnswerNeverCameIsToldAsSuch)
+{
+    goods("G1", "冰箱");
+    auto list = open();
+    ASSERT_TRUE(list);
+    using vendrel::client::testing::ScriptedCalls;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        ScriptedCalls calls(*clientContext().server);
+        calls.breakOn(AA_InitData, 1, l.loss);
+        h.clear();
+        trigger(list.get(), "initStores");
+        EXPECT_EQ(calls.count(AA_InitData), 1);
+        EXPECT_EQ(h.last(), l.lost ? lostAnswerText() : QStringLiteral("初始化失败！"));
+    }
+}
+
 // The grid's menu in the order the operator knows it; 在线帮助 searches the knowledge
 // base for the list's caption, also on an empty list.
 TEST_P(GoodsList, MenuOrderAndOnlineHelp)

@@ -294,7 +294,7 @@ TEST_P(GoodsPrices, ARuleChangedInPlaceKeepsItsPrice)
     EXPECT_TRUE(h.texts().filter("失败").isEmpty()) << h.texts().join('|').toStdString();
 }
 
-// Rows the server refuses are listed in the result dialog; with the prompt setting a
+// Rows the server refuses are listed in the result dialog with its message; with the prompt setting a
 // run that went well asks whether to go on.
 TEST_P(GoodsPrices, RefusedRowsStayTickedAndAreReported)
 {
@@ -317,7 +317,8 @@ TEST_P(GoodsPrices, RefusedRowsStayTickedAndAreReported)
     });
     trigger(l.get(), "adjustPrices");
     EXPECT_EQ(okLines, "");
-    EXPECT_EQ(failedLines.split(QRegularExpression("\\r?\\n")), (QStringList{"需调价价格重复(G1)", "需调价价格重复(G2)"}));
+    EXPECT_EQ(failedLines.split(QRegularExpression("\\r?\\n")),
+              (QStringList{"需调价价格重复(G1)：保存失败！", "需调价价格重复(G2)：保存失败！"}));
     EXPECT_EQ(server->scalar("select name from aa_goods where goodsid=?", {g1}).toString(), "冰箱");
     EXPECT_EQ(l->markedCount(), 0) << "the view reloads after every run";
 

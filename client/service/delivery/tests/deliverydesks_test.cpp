@@ -9,6 +9,7 @@
 #include "client/frames/servicebatch.h"
 #include "client/service/delivery/deliverydesks.h"
 #include "client/service/repair/tests/repairtest.h"
+#include "client/testing/batchresult.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,8 @@
 
 using namespace repairtest;
 using frames::PagedList;
+using vendrel::client::testing::BatchResult;
+using vendrel::client::testing::readBatchResult;
 using vendrel::client::testing::ScriptedCalls;
 using namespace vendrel::client::delivery;
 
@@ -260,6 +263,54 @@ TEST_P(DeliveryDesks, DispatchDoneRunsTheStepPerTickedOrder)
     EXPECT_TRUE(d->property("Processed").toBool());
     EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {full}), 1);
     EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {empty}), 0);
+}
+
+// 调度完成 whose answer never came for an order stops there: that order is told as such,
+// neither done nor failed, and the ticked orders after it are not sent but listed as not
+// run. One the server had closed the connection before never ran: a plain failure, and
+// the run goes on.
+TEST_P(DeliveryDesks, DispatchDoneStopsWhereAnAnswerWasLost)
+{
+    const qint64 store = server->insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        server->exec("delete from ex_expressdetail");
+        server->exec("delete from ex_express");
+        for (const char *code : {"PS-A", "PS-B", "PS-C"})
+            server->exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag) values (?, ?, ?, "
+                         "1, 0)",
+                         {order(QString::fromLatin1(code), 0), goods, store});
+        auto d = make<frames::ServiceBatchDialog>("TForm_EX_Control_Finish1", {{"OrderKind", 3}}, true);
+        ASSERT_TRUE(d);
+        QApplication::processEvents();
+        ASSERT_EQ(d->rows().rowCount(), 3);
+        trigger(d.get(), "markAll");
+        const QString first = d->rows().value(0, u"billcode").toString();
+        const QString second = d->rows().value(1, u"billcode").toString();
+        const QString third = d->rows().value(2, u"billcode").toString();
+        ScriptedCalls calls(*session);
+        calls.breakOn(AA_EditBill, 1, l.loss);
+        BatchResult shown;
+        h.clear();
+        h.drivers.push_back(readBatchResult(&shown));
+        trigger(d.get(), "confirm");
+        const int moved = count("select count(*) from ex_express where billstate = 1");
+        if (!l.lost) {
+            EXPECT_EQ(shown.failed, "完成失败！(" + first + ")");
+            EXPECT_EQ(shown.done, "(" + second + ")转入审核\n(" + third + ")转入审核");
+            EXPECT_EQ(shown.doubt, QString());
+            EXPECT_EQ(calls.count(AA_EditBill), 3);
+            EXPECT_EQ(moved, 2);
+        } else {
+            EXPECT_EQ(shown.failed, QString()) << "not counted as failed";
+            EXPECT_EQ(shown.done, QString()) << "nor as done";
+            EXPECT_EQ(shown.doubt,
+                      "(" + first + ")" + lostAnswerText() + "\n(" + second + ")未执行\n(" + third + ")未执行");
+            EXPECT_EQ(calls.count(AA_EditBill), 1) << "nothing more over the broken connection";
+            EXPECT_EQ(moved, l.loss == ScriptedCalls::Loss::AfterRun ? 1 : 0);
+        }
+    }
 }
 
 // The viewer fetches a page when it is shown: the header at opening, the goods rows when
