@@ -138,3 +138,48 @@ VENDREL_SCHEMA_STEP(acc_1459_stock_inout_audit_date_index, AccountSet, "1459-sto
 {
     db.exec(QStringLiteral("create index if not exists st_inout_auditdate on st_inout (empdate, inoutid)"));
 }
+
+namespace {
+
+// The index "<table>_auditdate" of a stock bill's audit date and key.
+void createAuditDateIndex(vendrel::db::Connection &db, const QString &table)
+{
+    db.exec(QStringLiteral("create index if not exists %1_auditdate on %1 (empdate, %2id)").arg(table, table.mid(3)));
+}
+
+} // namespace
+
+// The stock reports of a period of audit dates read the movements of the transfers,
+// counts, dismantlings and assemblies, scraps and refurbishments, waste write-offs and
+// cost price adjustments of those days, and the lists of those bills under an audit
+// date range read their bills: by an index of each bill's audit date, not every bill of
+// the years.
+VENDREL_SCHEMA_STEP(acc_1471_stock_transfer_audit_date_index, AccountSet, "1471-stock-transfer-audit-date-index")
+{
+    createAuditDateIndex(db, QStringLiteral("st_allot"));
+}
+
+VENDREL_SCHEMA_STEP(acc_1472_stock_count_audit_date_index, AccountSet, "1472-stock-count-audit-date-index")
+{
+    createAuditDateIndex(db, QStringLiteral("st_bal"));
+}
+
+VENDREL_SCHEMA_STEP(acc_1473_stock_combine_audit_date_index, AccountSet, "1473-stock-combine-audit-date-index")
+{
+    createAuditDateIndex(db, QStringLiteral("st_discombin"));
+}
+
+VENDREL_SCHEMA_STEP(acc_1474_stock_recondition_audit_date_index, AccountSet, "1474-stock-recondition-audit-date-index")
+{
+    createAuditDateIndex(db, QStringLiteral("st_disrecondition"));
+}
+
+VENDREL_SCHEMA_STEP(acc_1475_stock_waste_audit_date_index, AccountSet, "1475-stock-waste-audit-date-index")
+{
+    createAuditDateIndex(db, QStringLiteral("st_wastemanage"));
+}
+
+VENDREL_SCHEMA_STEP(acc_1476_stock_adjust_audit_date_index, AccountSet, "1476-stock-adjust-audit-date-index")
+{
+    createAuditDateIndex(db, QStringLiteral("st_adjust"));
+}

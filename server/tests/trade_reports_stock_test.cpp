@@ -395,6 +395,63 @@ TEST_P(StockReports, APeriodOfAuditDaysReadsOnlyTheMovementsOfItsBills)
     expectThePlanUses(acc(), "st_draw", "select count(*) from st_draw x" + days, "st_draw_auditdate");
 }
 
+// The same for the transfers, counts, dismantlings and assemblies, scraps, waste
+// write-offs and cost price adjustments: a period of audit days reads the movements of
+// the bills of each kind audited on those days by that kind's audit date index, years of
+// bills audited before adding nothing to what SQLite runs; PostgreSQL walks those indexes.
+TEST_P(StockReports, APeriodOfAuditDaysReadsOnlyTheOtherStockBillsOfItsDays)
+{
+    const struct {
+        const char *table;
+        int kind;
+    } kinds[] = {{"st_allot", 1},          {"st_bal", 2},         {"st_discombin", 3},
+                 {"st_disrecondition", 4}, {"st_wastemanage", 6}, {"st_adjust", 5}};
+    // count bills of each kind billed on billed and audited on audited, with one movement
+    // each (a revaluation for an adjustment); code marks them.
+    const auto bills = [&](const QString &code, int count, const QDateTime &billed, const QDateTime &audited) {
+        for (const auto &k : kinds) {
+            const QString table = QString::fromLatin1(k.table), key = table.mid(3) + "id";
+            acc().exec("insert into " + table +
+                           " (billcode, billdate, empdate, billstate) "
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                           "select ?, ?, ?, 1 from n",
+                       {count, code, billed, audited});
+            acc().exec("insert into st_stockjournal (family, kind, billid, goodsid, storeid, typeflag, qty, amount, "
+                       "optime) select 2, ?, " +
+                           key + ", ?, ?, 0, ?, 10, empdate from " + table + " where billcode = ?",
+                       {k.kind, aircon, store1, k.kind == 5 ? 0 : 1, code});
+        }
+    };
+    bills("NOW", 1, QDateTime(QDate(2026, 6, 2), QTime(9, 0)), QDateTime(QDate(2026, 6, 20), QTime(9, 0)));
+    const QString audited =
+        " and (convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')";
+    const struct {
+        int number;
+        QString goods, bills;
+    } requests[] = {{5, "", audited}, {8, audited, ""}, {9, " and a.typeflag=0", audited}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)),
+        [&](int i) {
+            const RowPacket rows = report(requests[i].number, requests[i].goods, requests[i].bills);
+            EXPECT_GE(rows.rows.size(), requests[i].number == 9 ? 6 : 1);
+            return rows;
+        },
+        [&] {
+            // 3,000 bills of each kind, 500 billed and audited on a day of each year
+            // from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year)
+                bills("OLD", 500, QDateTime(QDate(year, 6, 20), QTime(9, 0)),
+                      QDateTime(QDate(year, 6, 20), QTime(9, 0)));
+        });
+    for (const auto &k : kinds) {
+        const QString table = QString::fromLatin1(k.table);
+        expectThePlanUses(acc(), table,
+                          "select count(*) from " + table +
+                              " x where x.empdate >= '2026-06-20' and x.empdate < '2026-06-21'",
+                          table + "_auditdate");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
