@@ -230,6 +230,11 @@ ConditionDays reportRange(RangeKind kind, const QString &from, const QString &to
     return {first, bound};
 }
 
+QString periodsBound(const QString &billDate, const QString &auditDate, const Periods &periods)
+{
+    return daysBound(billDate, periods.billed) + daysBound(auditDate, periods.audited);
+}
+
 QString conditionBounds(QStringView condition, const QStringList &columns)
 {
     QString out;

@@ -49,6 +49,15 @@ ConditionDays conditionDays(QStringView condition, const QStringList &columns);
 ConditionDays reportRange(RangeKind kind, const QString &from, const QString &to);
 // " and expr >= 'first' and expr < 'bound'" for the ends that days has; empty for none.
 QString daysBound(const QString &expression, const ConditionDays &days);
+// The days a client's condition holds a bill's date (billed) and its audit date (audited)
+// to, for the reports whose rows come through a union of parts that each bound their own
+// dates.
+struct Periods {
+    ConditionDays billed, audited;
+};
+// " and billDate >= ... and auditDate < ..." for the ends that periods has; empty for none.
+QString periodsBound(const QString &billDate, const QString &auditDate, const Periods &periods);
+
 // The bounds of each of columns (dates with an index) by the days the client's condition
 // holds that column to: daysBound(column, conditionDays(condition, {column})) for each.
 QString conditionBounds(QStringView condition, const QStringList &columns);

@@ -46,7 +46,7 @@ namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
-using vendrel::server::queries::ConditionDays;
+using vendrel::server::queries::Periods;
 
 constexpr int kStockFamily = 2;
 const QString kCostRestriction = QStringLiteral("2702602");
@@ -109,17 +109,10 @@ QString journalColumns()
         .arg(kDirection);
 }
 
-// The days a report's condition holds the bill date (billdate) and the audit date
-// (empdate) of its rows to.
-struct Periods {
-    ConditionDays billed, audited;
-};
-
 // " and j.billid in (the bills of the days)"; empty for days without an end.
 QString billsOfDays(const QString &header, const QString &key, const Periods &days)
 {
-    const QString bound = queries::daysBound(QStringLiteral("x.billdate"), days.billed) +
-                          queries::daysBound(QStringLiteral("x.empdate"), days.audited);
+    const QString bound = queries::periodsBound(QStringLiteral("x.billdate"), QStringLiteral("x.empdate"), days);
     if (bound.isEmpty())
         return QString();
     return QStringLiteral(" and j.billid in (select x.%1 from %2 x where 1 = 1%3)").arg(key, header, bound);
@@ -179,8 +172,7 @@ QString openingPart(const vendrel::db::Dialect &d, const Periods &days)
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
                .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("j.optime"))) +
-           queries::daysBound(QStringLiteral("j.optime"), days.billed) +
-           queries::daysBound(QStringLiteral("j.optime"), days.audited);
+           queries::periodsBound(QStringLiteral("j.optime"), QStringLiteral("j.optime"), days);
 }
 
 // The value changes of the cost price adjustments (family 2, kind 5) in the stores: no

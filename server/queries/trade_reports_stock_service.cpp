@@ -44,7 +44,7 @@ namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
-using vendrel::server::queries::ConditionDays;
+using vendrel::server::queries::Periods;
 
 constexpr int kStockFamily = 2;
 constexpr int kDrawSummary = 10, kDrawLines = 11, kOutbuySummary = 14, kOutbuyLines = 15;
@@ -84,7 +84,7 @@ QString workLines(int kind)
              kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid"));
 }
 
-QString outbuyPart(const vendrel::db::Dialect &d, int kind, const ConditionDays &days)
+QString outbuyPart(const vendrel::db::Dialect &d, int kind, const Periods &days)
 {
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
     const QString type = kind == 0 ? QStringLiteral("'安装使用外购'") : QStringLiteral("'维修使用外购'");
@@ -95,12 +95,13 @@ QString outbuyPart(const vendrel::db::Dialect &d, int kind, const ConditionDays 
                   "0"}) +
            QStringLiteral(" from %1 left join aa_company c on c.companyid = h.customerid where g.outbuy = 1 and "
                           "g.qty <> 0 and w.billstate <> 20 and h.billstate <> 20%2")
-               .arg(workLines(kind), queries::daysBound(QStringLiteral("w.billdate"), days));
+               .arg(workLines(kind),
+                    queries::periodsBound(QStringLiteral("w.billdate"), QStringLiteral("h.empdate"), days));
 }
 
 // The requisitions: 领良品 (1) into the staff store, 退良品 (2) out of it, 退废品 (3) of
 // the waste of a line used from it.
-QString requisitionPart(const vendrel::db::Dialect &d, int billType, const ConditionDays &days)
+QString requisitionPart(const vendrel::db::Dialect &d, int billType, const Periods &days)
 {
     const QString store = billType == 0   ? QStringLiteral("h.instoreid")
                           : billType == 1 ? QStringLiteral("h.outstoreid")
@@ -118,14 +119,14 @@ QString requisitionPart(const vendrel::db::Dialect &d, int billType, const Condi
                           "h.billtype = %1%2%3")
                .arg(billType)
                .arg(billType == 2 ? QStringLiteral(" and d.referbilltype in (1, 2)") : QString(),
-                    queries::daysBound(QStringLiteral("h.billdate"), days));
+                    queries::periodsBound(QStringLiteral("h.billdate"), QStringLiteral("h.empdate"), days));
 }
 
 // The lines used out of the staff store by a work order he works on: 6 out of
 // warranty, 5 under warranty, 7 free; with owed, the in-warranty lines (of an
 // installation or a repair, as 退废品 quotes either) whose waste no audited 退废品 took
 // back (4).
-QString usePart(const vendrel::db::Dialect &d, int kind, bool owed, const ConditionDays &days)
+QString usePart(const vendrel::db::Dialect &d, int kind, bool owed, const Periods &days)
 {
     const QString key = kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid");
     const QString drawKind =
@@ -145,7 +146,7 @@ QString usePart(const vendrel::db::Dialect &d, int kind, bool owed, const Condit
     QString where = QStringLiteral("g.outflag = 1 and g.outbuy = 0 and g.qty <> 0 and w.billstate <> 20");
     if (owed)
         where += QStringLiteral(" and g.chargeflag = 1 and g.qty > ") + back;
-    where += queries::daysBound(QStringLiteral("w.billdate"), days);
+    where += queries::periodsBound(QStringLiteral("w.billdate"), QStringLiteral("h.empdate"), days);
     return QStringLiteral("select ") +
            named({"g.goodsdetailid", "g.goodsid", "g.storeid", qty, "(" + qty + ") * g.costprice",
                   queries::billDay(d, QStringLiteral("w.billdate")), "h.empdate", "w.billcode",
@@ -170,13 +171,14 @@ QString linesOf(const QStringList &parts)
 }
 
 // Within days (when they have an end) each part reads only the lines of the bills or
-// work orders of those days, by their date index.
-QString outbuys(const vendrel::db::Dialect &d, const ConditionDays &days)
+// work orders of those days, by their date indexes, and of the bills or orders audited
+// on the audit days.
+QString outbuys(const vendrel::db::Dialect &d, const Periods &days)
 {
     return linesOf({outbuyPart(d, 0, days), outbuyPart(d, 1, days)});
 }
 
-QString draws(const vendrel::db::Dialect &d, bool withOwed, const ConditionDays &days)
+QString draws(const vendrel::db::Dialect &d, bool withOwed, const Periods &days)
 {
     QStringList parts = {requisitionPart(d, 0, days), requisitionPart(d, 1, days), requisitionPart(d, 2, days),
                          usePart(d, 0, false, days), usePart(d, 1, false, days)};
@@ -224,7 +226,8 @@ RowPacket serviceReport(Connection &db, const gate::Gate &g, const servicerules:
     servicerules::ReportRequest all = q;
     const bool draw = number == kDrawSummary || number == kDrawLines;
     all.condition1 = (draw ? q.dateFrom + q.dateTo : QString()) + q.condition2 + q.condition1;
-    const ConditionDays days = queries::conditionDays(all.condition1, {QStringLiteral("a.billdate")});
+    const Periods days = {queries::conditionDays(all.condition1, {QStringLiteral("a.billdate")}),
+                          queries::conditionDays(all.condition1, {QStringLiteral("a.empdate")})};
     queries::TradeReport r{.bills = linesEntry(number),
                            .relations = {{QStringLiteral("a"), QString(), lineColumns()},
                                          {QStringLiteral("b"), QStringLiteral("aa_goods"), {}},

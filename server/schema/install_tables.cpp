@@ -25,3 +25,11 @@ VENDREL_SCHEMA_STEP(acc_1451_install_audit_date_index, AccountSet, "1451-install
     db.exec(QStringLiteral(
         "create index if not exists is_install_auditdate on is_install (billstate, empdate, installid)"));
 }
+
+// The service stock reports of a period of audit dates read the goods lines of the
+// orders audited on those days whatever their state (but cancelled): by an index of the
+// audit date alone, as the state's index serves one state only.
+VENDREL_SCHEMA_STEP(acc_1477_install_any_state_audit_date_index, AccountSet, "1477-install-any-state-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists is_install_anyauditdate on is_install (empdate, installid)"));
+}

@@ -34,3 +34,11 @@ VENDREL_SCHEMA_STEP(acc_1450_repair_audit_date_index, AccountSet, "1450-repair-a
     db.exec(
         QStringLiteral("create index if not exists rp_repair_auditdate on rp_repair (billstate, empdate, repairid)"));
 }
+
+// The service stock reports of a period of audit dates read the goods lines of the
+// orders audited on those days whatever their state (but cancelled): by an index of the
+// audit date alone, as the state's index serves one state only.
+VENDREL_SCHEMA_STEP(acc_1478_repair_any_state_audit_date_index, AccountSet, "1478-repair-any-state-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists rp_repair_anyauditdate on rp_repair (empdate, repairid)"));
+}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -306,6 +308,60 @@ TEST_P(ServiceStockReports, APeriodOfAuditDaysReadsOnlyTheRequisitionsOfItsDays)
                       "select count(*) from st_draw h where h.billstate = 1 and h.billtype = 0 and "
                       "h.empdate >= '2026-06-20' and h.empdate < '2026-06-21'",
                       "st_draw_auditdate");
+}
+
+// The outside purchases and the uses of a period of audit days (审核日期) read the goods
+// lines of the orders audited on those days, whatever their state, by the orders' audit
+// date indexes: years of installation and repair orders audited before add nothing to
+// what SQLite runs, and the rows stay those of June 20; PostgreSQL, told to avoid full
+// scans, walks those indexes.
+TEST_P(ServiceStockReports, APeriodOfAuditDaysReadsOnlyTheWorkOrdersOfItsOrders)
+{
+    acc().exec("update rp_repair set empdate = '2026-06-20 10:00:00'");
+    acc().exec("update is_install set empdate = '2026-06-20 11:00:00'");
+    const QString audited =
+        " and (convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')";
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang);
+    const QList<QStringList> requests = {
+        {"", "", "", audited}, {"", "", audited, ""}, {mine, him, "", audited}, {mine, him, "", audited}};
+    const int numbers[] = {14, 15, 10, 11};
+    expectTheSameRowsInFewSteps(
+        acc(), int(requests.size()), [&](int i) { return report(numbers[i], requests[i]); },
+        [&] {
+            // 3,000 repair and 3,000 installation orders of one work order each, with an
+            // outside purchase and a use from the van, 500 of each billed and audited on
+            // a day of each year from 2020 to 2025, in states other than cancelled.
+            for (const auto &[table, key, kind] :
+                 {std::tuple{"rp_repair", "repairid", 1}, std::tuple{"is_install", "installid", 0}}) {
+                for (int year = 2020; year <= 2025; ++year) {
+                    const QDateTime day(QDate(year, 6, 20), QTime(9, 0));
+                    acc().exec(QStringLiteral("insert into %1 (billcode, billdate, empdate, billstate) "
+                                              "with recursive n(i) as (select 1 union all select i + 1 from n where "
+                                              "i < 500) select 'OLD', ?, ?, i % 4 from n")
+                                   .arg(QString::fromLatin1(table)),
+                               {day, day});
+                }
+                acc().exec(QStringLiteral("insert into aa_workdetail (billtype, referbillid, billcode, billdate, "
+                                          "billstate) select ?, %2, 'OLD', billdate, 3 from %1 where billcode = 'OLD'")
+                               .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
+                           {kind});
+            }
+            acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, costprice, chargeflag, "
+                       "outbuy, outflag) select workdetailid, null, ?, 1, 10, 0, 1, 0 from aa_workdetail "
+                       "where billcode = 'OLD'",
+                       {pipe});
+            acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, costprice, chargeflag, "
+                       "outbuy, outflag) select workdetailid, ?, ?, 1, 10, 0, 0, 1 from aa_workdetail "
+                       "where billcode = 'OLD'",
+                       {van, part});
+        });
+    for (const auto &[table, index] :
+         {std::pair{"rp_repair", "rp_repair_anyauditdate"}, std::pair{"is_install", "is_install_anyauditdate"}})
+        expectThePlanUses(acc(), table,
+                          QStringLiteral("select count(*) from %1 h where h.billstate <> 20 and h.empdate >= "
+                                         "'2026-06-20' and h.empdate < '2026-06-21'")
+                              .arg(QString::fromLatin1(table)),
+                          index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceStockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
