@@ -63,6 +63,7 @@ using vendrel::RowPacket;
 using vendrel::db::Connection;
 using vendrel::server::FragmentRefused;
 using vendrel::server::queries::ConditionDays;
+using vendrel::server::queries::Periods;
 
 constexpr int kSalesFamily = 1;
 constexpr int kDay = 0, kMonth = 1, kRanking = 4, kLines = 17, kOneProduct = 23;
@@ -71,7 +72,7 @@ constexpr int kDay = 0, kMonth = 1, kRanking = 4, kLines = 17, kOneProduct = 23;
 // lines of billtype 2 or 3. An order bears the time it was registered: its billdate is
 // the order's day, so that a range of days the forms send (the ranking's
 // " and a.billdate<='2026-06-20'") takes in the whole of its last day.
-QString serviceLinesOf(Connection &db, int kind, const ConditionDays &days)
+QString serviceLinesOf(Connection &db, int kind, const Periods &days)
 {
     const auto &d = db.dialect();
     const QString table = kind == 0 ? QStringLiteral("is_install") : QStringLiteral("rp_repair");
@@ -92,12 +93,13 @@ QString serviceLinesOf(Connection &db, int kind, const ConditionDays &days)
         .arg(2 + kind)
         .arg(kind)
         .arg(kind == 0 ? 3 : 4)
-        .arg(queries::billDay(d, QStringLiteral("h.billdate")), queries::daysBound(QStringLiteral("h.billdate"), days));
+        .arg(queries::billDay(d, QStringLiteral("h.billdate")),
+             queries::periodsBound(QStringLiteral("h.billdate"), QStringLiteral("h.empdate"), days));
 }
 
 // The sale lines as the reports read them (alias a). Within days (when they have an
-// end) each part reads only the bills or orders of those days, by their date index.
-QString linesOf(Connection &db, const ConditionDays &days)
+// end) each part reads only the bills or orders of those days, by their date indexes.
+QString linesOf(Connection &db, const Periods &days)
 {
     const auto &d = db.dialect();
     return QStringLiteral(
@@ -113,7 +115,7 @@ QString linesOf(Connection &db, const ConditionDays &days)
                "left join aa_goodstype t on t.goodstypeid = f.goodstypeid where 1 = 1%5 union all %3 union all %4) a")
         .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23),
              serviceLinesOf(db, 0, days), serviceLinesOf(db, 1, days),
-             queries::daysBound(QStringLiteral("s.billdate"), days));
+             queries::periodsBound(QStringLiteral("s.billdate"), QStringLiteral("s.empdate"), days));
 }
 
 // What a client's condition may name of the lines.
@@ -202,7 +204,7 @@ QString rangeOf(const QDate &from, const QDate &bound)
     return QStringLiteral(" and ") + queries::rangeCondition(QStringLiteral("a.billdate"), from, bound);
 }
 
-queries::TradeReport reportOver(Connection &db, int number, const QString &where, const ConditionDays &days)
+queries::TradeReport reportOver(Connection &db, int number, const QString &where, const Periods &days)
 {
     queries::TradeReport t;
     t.bills = billsOf(number, where);
@@ -211,16 +213,18 @@ queries::TradeReport reportOver(Connection &db, int number, const QString &where
     return t;
 }
 
-// The days a client's condition asks for, by the bill's date or its day text.
-ConditionDays daysOf(const QString &condition)
+// The days a client's condition asks for, by the bill's date and audit date or their day
+// texts.
+Periods daysOf(const QString &condition)
 {
-    return queries::conditionDays(condition, {QStringLiteral("a.billdate"), QStringLiteral("a.by_billdate")});
+    return {queries::conditionDays(condition, {QStringLiteral("a.billdate"), QStringLiteral("a.by_billdate")}),
+            queries::conditionDays(condition, {QStringLiteral("a.empdate"), QStringLiteral("a.by_empdate")})};
 }
 
 RowPacket dayReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
     const ConditionDays days{queries::reportDay(q.dateFrom), queries::reportDay(q.dateTo).addDays(1)};
-    queries::TradeReport t = reportOver(db, kDay, rangeOf(days.first, days.bound), days);
+    queries::TradeReport t = reportOver(db, kDay, rangeOf(days.first, days.bound), {days, {}});
     t.select = QStringLiteral("a.by_billdate as by_curdate, ") + measures();
     t.tail = QStringLiteral(" group by a.by_billdate order by a.by_billdate");
     return queries::runTradeReport(db, g, q, t);
@@ -229,7 +233,7 @@ RowPacket dayReport(Connection &db, const gate::Gate &g, const servicerules::Rep
 RowPacket monthReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
     const ConditionDays days{queries::reportMonth(q.dateFrom), queries::reportMonth(q.dateTo)};
-    queries::TradeReport t = reportOver(db, kMonth, rangeOf(days.first, days.bound), days);
+    queries::TradeReport t = reportOver(db, kMonth, rangeOf(days.first, days.bound), {days, {}});
     const auto &d = db.dialect();
     const QString month = d.substring(QStringLiteral("a.by_billdate"), QStringLiteral("1"), QStringLiteral("4")) +
                           QStringLiteral(" || ") +
@@ -327,7 +331,7 @@ RowPacket oneProductReport(Connection &db, const gate::Gate &g, const servicerul
         if (q.departmentId > 0)
             where += QStringLiteral(" and a.departmentid = %1").arg(q.departmentId);
         queries::TradeReport t =
-            reportOver(db, kOneProduct, where, ConditionDays{QDate(q.year, 1, 1), QDate(q.year + 1, 1, 1)});
+            reportOver(db, kOneProduct, where, {ConditionDays{QDate(q.year, 1, 1), QDate(q.year + 1, 1, 1)}, {}});
         const auto &d = db.dialect();
         const QString month =
             QStringLiteral("cast(%1 as integer)")

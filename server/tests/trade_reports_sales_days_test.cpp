@@ -501,6 +501,53 @@ TEST_P(SalesDayReports, ARankingAndItsLinesReadOnlyTheBillsOfTheirDays)
     EXPECT_GT(lines(" and a.goodsid=" + QString::number(fridge)).rows.size(), 6000);
 }
 
+// A ranking and its lines of a period of audit days (审核日期), as the ranking form sends
+// it and as its drill-down names it (by_empdate), read the bills and the ended orders
+// audited on those days by their audit date indexes: years of bills and orders audited
+// before add nothing to what SQLite runs, and the rows stay those of June 20; PostgreSQL,
+// told to avoid full scans, walks those indexes.
+TEST_P(SalesDayReports, ARankingAndItsLinesOfAuditDaysReadOnlyTheBillsOfTheirDays)
+{
+    const QString audited = QStringLiteral(" and convert(varchar,a.empdate,23)>='2026-06-20' and "
+                                           "convert(varchar,a.empdate,23)<='2026-06-20'");
+    const QString days = QStringLiteral(" and a.by_empdate>='2026-06-20' and a.by_empdate<='2026-06-20'");
+    const QList<QStringList> requests = {{"1", "4", "", "", audited, audited},
+                                         {"1", "10", "", "", audited, audited},
+                                         {"1", "17", "", "", days + " and a.goodsid=" + QString::number(aircon)},
+                                         {"1", "17", "", "", days}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(requests.size()), [&](int i) { return report(requests[i]); },
+        [&] {
+            // 3,000 audited sale bills and 3,000 ended repair orders of one line of 冰箱
+            // each, 500 of each billed and audited on a day of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year) {
+                const QDateTime day(QDate(year, 6, 20), QTime(9, 0));
+                acc().exec("insert into ss_sale (billcode, billdate, empdate, billtype, billstate, customerid, "
+                           "salesmanid) with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                           "select 'OLD', ?, ?, 0, 1, ?, ? from n",
+                           {day, day, wang, own});
+                acc().exec("insert into rp_repair (billcode, billdate, empdate, billstate, customerid, salesmanid) "
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                           "select 'OLD', ?, ?, 4, ?, ? from n",
+                           {day, day, wang, own});
+            }
+            acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice) "
+                       "select saleid, ?, ?, 1, 10, 11.7, 5 from ss_sale where billcode = 'OLD'",
+                       {store, fridge});
+            acc().exec("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
+                       "select 1, repairid, 'OLD', billdate, 3 from rp_repair where billcode = 'OLD'");
+            acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, "
+                       "costprice, outflag) select workdetailid, ?, ?, 1, 10, 11.7, 5, 1 from aa_workdetail where "
+                       "billcode = 'OLD'",
+                       {store, fridge});
+        });
+    const QString period = " and h.empdate >= '2026-06-20' and h.empdate < '2026-06-21'";
+    expectThePlanUses(acc(), "ss_sale", "select count(*) from ss_sale h where h.billstate = 1" + period,
+                      "ss_sale_auditdate");
+    expectThePlanUses(acc(), "rp_repair", "select count(*) from rp_repair h where h.billstate = 4" + period,
+                      "rp_repair_auditdate");
+}
+
 TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder2702602)
 {
     actAs(own);
