@@ -81,6 +81,16 @@ VENDREL_SCHEMA_STEP(acc_1454_sales_audit_date_index, AccountSet, "1454-sales-aud
              "create index if not exists ss_sale_customerauditdate on ss_sale (customerid, empdate, saleid)"});
 }
 
+// The sale reports under a bill kind (单据属性, retail or wholesale) and a period of bill
+// or audit dates read the bills of that kind of those days: an index of each date after
+// the kind, where the kind's and state's index would read every bill of the kind.
+VENDREL_SCHEMA_STEP(acc_1479_sales_kind_date_indexes, AccountSet, "1479-sales-kind-date-indexes")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists ss_sale_typeflagdate on ss_sale (typeflag, billdate, saleid)",
+             "create index if not exists ss_sale_typeflagauditdate on ss_sale (typeflag, empdate, saleid)"});
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

@@ -347,6 +347,45 @@ TEST_P(SalesReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
         "ss_sale_customerauditdate");
 }
 
+// Under a bill kind (单据属性, a.typeflag) a period of audit or bill days reads the bills
+// of that kind of those days by the index of the kind and that date, not every bill of
+// the kind by its state index: years of wholesale bills billed and audited before add
+// nothing to what SQLite runs; PostgreSQL, told to avoid full scans, walks those indexes.
+TEST_P(SalesReports, APeriodOfOneKindReadsOnlyItsBillsOfTheDays)
+{
+    const QString audited = " and a.typeflag=1 and convert(varchar,a.empdate,23)>='2026-06-20' and "
+                            "convert(varchar,a.empdate,23)<='2026-06-20'";
+    const QString billed = " and a.typeflag=1 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {{11, audited}, {12, audited}, {15, audited}, {16, audited}, {11, billed}, {15, billed}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
+        [&] {
+            // 6,000 wholesale sales and returns of one line each, 1,000 billed and
+            // audited on June 20 of each year from 2020 to 2025.
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec("insert into ss_sale (billcode, billdate, empdate, billtype, typeflag, billstate, "
+                           "customerid, salesmanid) "
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                           "select 'OLD', ?, ?, i % 2, 1, 1, ?, ? from n",
+                           {QDateTime(QDate(year, 6, 20), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)),
+                            wang, own});
+            acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+                       "typeflag) select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale where billcode = 'OLD'",
+                       {store, fridge});
+        });
+    expectThePlanUses(acc(), "ss_sale",
+                      "select count(*) from ss_sale a where a.billstate = 1 and a.typeflag = 1 and a.empdate >= "
+                      "'2026-06-20' and a.empdate < '2026-06-21'",
+                      "ss_sale_typeflagauditdate");
+    expectThePlanUses(acc(), "ss_sale",
+                      "select count(*) from ss_sale a where a.billstate = 1 and a.typeflag = 1 and a.billdate >= "
+                      "'2026-06-01' and a.billdate < '2026-07-01'",
+                      "ss_sale_typeflagdate");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
