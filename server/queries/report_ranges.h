@@ -54,6 +54,11 @@ QString daysBound(const QString &expression, const ConditionDays &days);
 // dates.
 struct Periods {
     ConditionDays billed, audited;
+    // Whether either has an end.
+    bool bounded() const
+    {
+        return billed.first.isValid() || billed.bound.isValid() || audited.first.isValid() || audited.bound.isValid();
+    }
 };
 // " and billDate >= ... and auditDate < ..." for the ends that periods has; empty for none.
 QString periodsBound(const QString &billDate, const QString &auditDate, const Periods &periods);

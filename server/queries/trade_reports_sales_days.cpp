@@ -98,24 +98,32 @@ QString serviceLinesOf(Connection &db, int kind, const Periods &days)
 }
 
 // The sale lines as the reports read them (alias a). Within days (when they have an
-// end) each part reads only the bills or orders of those days, by their date indexes.
+// end) each part reads only the bills or orders of those days, by their date indexes:
+// the sale bills lead (cross join) and their lines' goods is no column of an index
+// (b.goodsid + 0), so that a condition on the goods reads the lines of those bills, not
+// every line of the goods of the years by the goods' index.
 QString linesOf(Connection &db, const Periods &days)
 {
     const auto &d = db.dialect();
+    const bool bounded = days.bounded();
     return QStringLiteral(
                "(select s.saleid, s.billcode, s.billdate, s.empdate, %1 as by_billdate, %2 as by_empdate, "
                "s.billstate, s.billtype, s.typeflag, s.saletype, nullif(s.customerid, 0) as customerid, "
                "nullif(s.departmentid, 0) as departmentid, s.linkman, s.invoiceno, s.opid, s.empid, "
                "s.salesmanid as billsalesmanid, nullif(coalesce(b.salesmanid, s.salesmanid), 0) "
-               "as salesmanid, b.saledetailid, b.goodsid, b.storeid, nullif(f.brandid, 0) as brandid, "
+               "as salesmanid, b.saledetailid, %8 as goodsid, b.storeid, nullif(f.brandid, 0) as brandid, "
                "nullif(f.goodstypeid, 0) as goodstypeid, case when t.parentid > 0 then t.parentid else "
                "nullif(f.goodstypeid, 0) end as by_goodstypeid, b.qty, b.amount, b.goodsamount, "
                "b.qty * b.costprice as costamount "
-               "from ss_saledetail b join ss_sale s on s.saleid = b.saleid join aa_goods f on f.goodsid = b.goodsid "
-               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid where 1 = 1%5 union all %3 union all %4) a")
+               "from %6 join aa_goods f on f.goodsid = b.goodsid "
+               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid where %7%5 union all %3 union all %4) a")
         .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23),
              serviceLinesOf(db, 0, days), serviceLinesOf(db, 1, days),
-             queries::periodsBound(QStringLiteral("s.billdate"), QStringLiteral("s.empdate"), days));
+             queries::periodsBound(QStringLiteral("s.billdate"), QStringLiteral("s.empdate"), days))
+        .arg(bounded ? QStringLiteral("ss_sale s cross join ss_saledetail b")
+                     : QStringLiteral("ss_saledetail b join ss_sale s on s.saleid = b.saleid"),
+             bounded ? QStringLiteral("b.saleid = s.saleid") : QStringLiteral("1 = 1"),
+             bounded ? QStringLiteral("b.goodsid + 0") : QStringLiteral("b.goodsid"));
 }
 
 // What a client's condition may name of the lines.

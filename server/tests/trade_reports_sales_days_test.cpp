@@ -458,6 +458,7 @@ TEST_P(SalesDayReports, ARankingAndItsLinesReadOnlyTheBillsOfTheirDays)
     const QList<QStringList> requests = {{"1", "4", "", "", range, range},
                                          {"1", "10", "", "", range, range},
                                          {"1", "17", "", "", days + " and a.goodsid=" + QString::number(aircon)},
+                                         {"1", "17", "", "", days + " and a.goodsid=" + QString::number(fridge)},
                                          {"1", "17", "", "", days}};
     QList<RowPacket> before;
     QList<qint64> stepsBefore;
@@ -468,8 +469,8 @@ TEST_P(SalesDayReports, ARankingAndItsLinesReadOnlyTheBillsOfTheirDays)
         EXPECT_FALSE(before.last().rows.isEmpty()) << r.join('|').toStdString();
     }
     // 3,000 audited sale bills and 3,000 ended repair orders of one line of 冰箱 each, 500
-    // of each on a day of each year from 2020 to 2025 (the lines of one goods read by the
-    // goods' index are those of 空调).
+    // of each on a day of each year from 2020 to 2025 (the lines of 冰箱 of June read the
+    // bills of June, not every line of 冰箱 by the goods' index).
     for (int year = 2020; year <= 2025; ++year) {
         const QDateTime day(QDate(year, 6, 3), QTime(9, 0));
         acc().exec("insert into ss_sale (billcode, billdate, billtype, billstate, customerid, salesmanid) "
@@ -514,6 +515,7 @@ TEST_P(SalesDayReports, ARankingAndItsLinesOfAuditDaysReadOnlyTheBillsOfTheirDay
     const QList<QStringList> requests = {{"1", "4", "", "", audited, audited},
                                          {"1", "10", "", "", audited, audited},
                                          {"1", "17", "", "", days + " and a.goodsid=" + QString::number(aircon)},
+                                         {"1", "17", "", "", days + " and a.goodsid=" + QString::number(fridge)},
                                          {"1", "17", "", "", days}};
     expectTheSameRowsInFewSteps(
         acc(), int(requests.size()), [&](int i) { return report(requests[i]); },
