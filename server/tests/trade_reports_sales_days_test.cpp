@@ -124,6 +124,31 @@ protected:
         return rows.value(row, QString::fromLatin1(field)).toDouble();
     }
 
+    // 500 audited sale bills and 500 ended repair orders of one line of 冰箱 each, billed
+    // and audited at 9:00 of the month and day of each year from 2020 to 2025.
+    void olderYears(int month, int day)
+    {
+        for (int year = 2020; year <= 2025; ++year) {
+            const QDateTime time(QDate(year, month, day), QTime(9, 0));
+            acc().exec("insert into ss_sale (billcode, billdate, empdate, billtype, billstate, customerid, "
+                       "salesmanid) with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                       "select 'OLD', ?, ?, 0, 1, ?, ? from n",
+                       {time, time, wang, own});
+            acc().exec("insert into rp_repair (billcode, billdate, empdate, billstate, customerid, salesmanid) "
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                       "select 'OLD', ?, ?, 4, ?, ? from n",
+                       {time, time, wang, own});
+        }
+        acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice) "
+                   "select saleid, ?, ?, 1, 10, 11.7, 5 from ss_sale where billcode = 'OLD'",
+                   {store, fridge});
+        acc().exec("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
+                   "select 1, repairid, 'OLD', billdate, 3 from rp_repair where billcode = 'OLD'");
+        acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+                   "outflag) select workdetailid, ?, ?, 1, 10, 11.7, 5, 1 from aa_workdetail where billcode = 'OLD'",
+                   {store, fridge});
+    }
+
     qint64 wang = 0, oneil = 0, store = 0, brand = 0, kind = 0, subKind = 0, aircon = 0, aircon2 = 0, fridge = 0;
     qint64 department = 0, own = 0, other = 0, sold = 0, delivered = 0, returned = 0, may = 0, may2 = 0;
 };
@@ -469,27 +494,9 @@ TEST_P(SalesDayReports, ARankingAndItsLinesReadOnlyTheBillsOfTheirDays)
         EXPECT_FALSE(before.last().rows.isEmpty()) << r.join('|').toStdString();
     }
     // 3,000 audited sale bills and 3,000 ended repair orders of one line of 冰箱 each, 500
-    // of each on a day of each year from 2020 to 2025 (the lines of 冰箱 of June read the
-    // bills of June, not every line of 冰箱 by the goods' index).
-    for (int year = 2020; year <= 2025; ++year) {
-        const QDateTime day(QDate(year, 6, 3), QTime(9, 0));
-        acc().exec("insert into ss_sale (billcode, billdate, billtype, billstate, customerid, salesmanid) "
-                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
-                   "select 'OLD', ?, 0, 1, ?, ? from n",
-                   {day, wang, own});
-        acc().exec("insert into rp_repair (billcode, billdate, billstate, customerid, salesmanid) "
-                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
-                   "select 'OLD', ?, 4, ?, ? from n",
-                   {day, wang, own});
-    }
-    acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice) "
-               "select saleid, ?, ?, 1, 10, 11.7, 5 from ss_sale where billcode = 'OLD'",
-               {store, fridge});
-    acc().exec("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
-               "select 1, repairid, 'OLD', billdate, 3 from rp_repair where billcode = 'OLD'");
-    acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, costprice, "
-               "outflag) select workdetailid, ?, ?, 1, 10, 11.7, 5, 1 from aa_workdetail where billcode = 'OLD'",
-               {store, fridge});
+    // of each on June 3 of each year from 2020 to 2025 (the lines of 冰箱 of June read
+    // the bills of June, not every line of 冰箱 by the goods' index).
+    olderYears(6, 3);
     for (int i = 0; i < requests.size(); ++i) {
         SCOPED_TRACE(requests[i].join('|').toStdString());
         const StepCount count(acc());
@@ -521,27 +528,8 @@ TEST_P(SalesDayReports, ARankingAndItsLinesOfAuditDaysReadOnlyTheBillsOfTheirDay
         acc(), int(requests.size()), [&](int i) { return report(requests[i]); },
         [&] {
             // 3,000 audited sale bills and 3,000 ended repair orders of one line of 冰箱
-            // each, 500 of each billed and audited on a day of each year from 2020 to 2025.
-            for (int year = 2020; year <= 2025; ++year) {
-                const QDateTime day(QDate(year, 6, 20), QTime(9, 0));
-                acc().exec("insert into ss_sale (billcode, billdate, empdate, billtype, billstate, customerid, "
-                           "salesmanid) with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
-                           "select 'OLD', ?, ?, 0, 1, ?, ? from n",
-                           {day, day, wang, own});
-                acc().exec("insert into rp_repair (billcode, billdate, empdate, billstate, customerid, salesmanid) "
-                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
-                           "select 'OLD', ?, ?, 4, ?, ? from n",
-                           {day, day, wang, own});
-            }
-            acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice) "
-                       "select saleid, ?, ?, 1, 10, 11.7, 5 from ss_sale where billcode = 'OLD'",
-                       {store, fridge});
-            acc().exec("insert into aa_workdetail (billtype, referbillid, billcode, billdate, billstate) "
-                       "select 1, repairid, 'OLD', billdate, 3 from rp_repair where billcode = 'OLD'");
-            acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, amount, goodsamount, "
-                       "costprice, outflag) select workdetailid, ?, ?, 1, 10, 11.7, 5, 1 from aa_workdetail where "
-                       "billcode = 'OLD'",
-                       {store, fridge});
+            // each, 500 of each billed and audited on June 20 of each year from 2020 to 2025.
+            olderYears(6, 20);
         });
     const QString period = " and h.empdate >= '2026-06-20' and h.empdate < '2026-06-21'";
     expectThePlanUses(acc(), "ss_sale", "select count(*) from ss_sale h where h.billstate = 1" + period,
