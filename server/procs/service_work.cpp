@@ -20,10 +20,12 @@
 // - The completion brings only its time, the cancel only its reason: another header
 //   column or a line with them needs the change right of the kind (or working on the
 //   work order), as a change does.
-// - A technician line names a member in service whom the technician picker offers the
-//   operator (the members of his departments when he is bound to some, himself when kept
-//   to his own business); a member who left or of another department is refused, and
-//   so is a second line of a technician already on the work order. A dispatch and a
+// - A technician line names a member in service with the technician flag whom the
+//   technician picker offers the operator (the members of his departments when he is
+//   bound to some, himself when kept to his own business); a member who left, one
+//   without the flag or one of another department is refused, and so is a second line
+//   of a technician already on the work order. Only the lines a call adds or changes
+//   are asked: a stored line keeps its member when other columns change. A dispatch and a
 //   change leave the work order with at least one technician.
 // - A work order's work type and cancel reason, and its lines' service items, goods and
 //   stores, are on file (an empty one passes); its dispatch time is never emptied.
@@ -96,6 +98,7 @@ const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单
 const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
 const QString kTechnicianLeft = QStringLiteral("技术员【%1】已离职，请重新选择！");
+const QString kNotTechnician = QStringLiteral("技术员【%1】不是技术员，请重新选择！");
 const QString kTechnicianOutside = QStringLiteral("技术员【%1】不在您的部门，请重新选择！");
 const QString kTechnicianTwice = QStringLiteral("技术员【%1】已在派工单中，不能重复添加！");
 const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
@@ -344,15 +347,19 @@ QString lineReferences(ProcCall &p, const LineTable &t, qint64 lineId, const QSt
 QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
 {
     if (t.table == QLatin1String("aa_worktechnician")) {
-        const RowPacket r = p.db.query(QStringLiteral("select s.staffid, s.name, s.useflag from aa_staff s join "
-                                                      "aa_worktechnician t on t.technicianid = s.staffid where "
-                                                      "t.worktechnicianid = ?"),
-                                       {lineId}, 1);
+        const RowPacket r =
+            p.db.query(QStringLiteral("select s.staffid, s.name, s.useflag, s.technician from aa_staff s join "
+                                      "aa_worktechnician t on t.technicianid = s.staffid where "
+                                      "t.worktechnicianid = ?"),
+                       {lineId}, 1);
         if (r.rows.isEmpty())
             return kNoStaff;
         const auto &row = r.rows.first();
         if (row.value(2).toInt() != 0)
             return kTechnicianLeft.arg(row.value(1).toString());
+        // The picker lists only flagged members; a client naming another is not trusted.
+        if (row.value(3).toInt() == 0)
+            return kNotTechnician.arg(row.value(1).toString());
         if (!pickerOffers(p, row.value(0).toLongLong()))
             return kTechnicianOutside.arg(row.value(1).toString());
         // One line per technician: his work orders and their figures are counted by line.

@@ -90,8 +90,9 @@ protected:
                                     {QString::fromUtf8(name), a}, "chargetypeid");
         }
         cancelReason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
-        technician = acc().insert("insert into aa_staff (tablecode, name, epformula) values ('T1', '技术员甲', '5')", {},
-                                  "staffid");
+        technician = acc().insert(
+            "insert into aa_staff (tablecode, name, epformula, technician) values ('T1', '技术员甲', '5', 1)", {},
+            "staffid");
         // The opening stock comes through the ledger: 30 air conditioners at 400, 10 pipes
         // at 20 (pipes may go below zero).
         stock::Ledger ledger(acc(), {.operatorId = 1, .administrator = true, .now = fx->clock().now()});
@@ -915,7 +916,8 @@ protected:
                               {}, "goodsid")};
         service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
                                "serviceid");
-        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
+                                  "staffid");
         acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
         stock::Ledger ledger(acc(), {.operatorId = 1, .administrator = true, .now = fx->clock().now()});
         for (qint64 g : goods)

@@ -141,7 +141,7 @@ protected:
         // Two technicians who log in with no right of their own: they complete the work
         // orders they work on; both earn commission.
         for (int i = 0; i < 2; ++i) {
-            technicians[i] = operatorWith({}, QStringLiteral("技术员%1").arg(i + 1));
+            technicians[i] = technicianWith({}, QStringLiteral("技术员%1").arg(i + 1));
             acc().exec("update aa_staff set rpformula = '5', isformula = '5' where staffid = ?", {technicians[i]});
         }
         belt = newGoods(QStringLiteral("皮带"), "1000", false);

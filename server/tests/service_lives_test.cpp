@@ -101,10 +101,11 @@ protected:
                                "serviceid");
         // The first technician logs in, with no right of his own: he completes the work
         // orders he works on.
-        technicians[0] = operatorWith({}, QStringLiteral("技术员甲"));
+        technicians[0] = technicianWith({}, QStringLiteral("技术员甲"));
         acc().exec("update aa_staff set rpformula = '5', isformula = '5' where staffid = ?", {technicians[0]});
-        technicians[1] = acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T2', '技术员乙', '7')",
-                                      {}, "staffid");
+        technicians[1] = acc().insert(
+            "insert into aa_staff (tablecode, name, rpformula, technician) values ('T2', '技术员乙', '7', 1)", {},
+            "staffid");
         // The opening stock comes through the ledger like every other move: 6 belts at 12.5,
         // 2 motors at 50 (motors may go below zero).
         stock::Ledger ledger(acc(), {.operatorId = 1, .administrator = true, .now = fx->clock().now()});

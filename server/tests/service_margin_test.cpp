@@ -56,7 +56,8 @@ protected:
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 30)", {}, "goodsid");
         service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
                                "serviceid");
-        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
+                                  "staffid");
         // Ten on hand at 12.5 each.
         acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 12.5)",
                    {goods, store});

@@ -1789,7 +1789,8 @@ protected:
                                {}, "serviceid");
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '皮带', 30, 20)",
                              {}, "goodsid");
-        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
+                                  "staffid");
         acc().exec("update xt_accountset set salerate = 0.13");
         // Store 1, which the cases' goods lines name.
         if (count("select count(*) from aa_store where storeid = 1") == 0)
@@ -1924,7 +1925,7 @@ TEST_P(WorkOrdersTest, TechniciansAreInServiceAndInsideTheOperatorsDepartments)
 TEST_P(WorkOrdersTest, ATechnicianIsOnAWorkOrderOnce)
 {
     const qint64 second =
-        acc().insert("insert into aa_staff (tablecode, name) values ('T2', '技术员乙')", {}, "staffid");
+        acc().insert("insert into aa_staff (tablecode, name, technician) values ('T2', '技术员乙', 1)", {}, "staffid");
     const qint64 id = order(1, 0);
     const Answer twice = dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
                                               "'2026-01-02 08:00:00',1,null,1," + QString::number(id), "3", "1", "0"},
@@ -1965,6 +1966,84 @@ TEST_P(WorkOrdersTest, ATechnicianIsOnAWorkOrderOnce)
               1);
 }
 
+// A work order goes only to members with the technician flag, the ones the technician
+// picker lists: every call that puts a member on one (the dispatch of each kind, which
+// the batch dispatch sends per order, the editor adding a line or changing one to him,
+// with or without a header change, and a completion bringing a line) refuses one
+// without the flag by his name, the administrator too, nothing written. A member
+// already on a stored work order keeps it when his flag is taken later: its other
+// columns and lines still change and it is still completed.
+TEST_P(WorkOrdersTest, OnlyAMemberWithTheTechnicianFlagIsPutOnAWorkOrder)
+{
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('C1', '文员丙')", {}, "staffid");
+    const QString refusal = QStringLiteral("技术员【文员丙】不是技术员，请重新选择！");
+    const QStringList clerkLine = {"technicianid", QString::number(clerk), "", "", ""};
+    const qint64 repair = order(1, 0);
+    ASSERT_EQ(create(repair, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w = work(repair);
+    const QString wid = QString::number(w);
+    const qint64 line = count("select worktechnicianid from aa_worktechnician where workdetailid = ?", {w});
+    auto newWork = [&](int kind, int state, QStringList technicians) {
+        const qint64 id = order(kind, state);
+        return Dispatch{.header = {QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                   QStringLiteral("'2026-01-02 08:00:00',1,null,%1,%2").arg(kind).arg(id), "3", "1",
+                                   "0"},
+                        .insCount = {QString::number(technicians.size() / 5), "0", "0"},
+                        .ins = technicians};
+    };
+    const QStringList both = QStringList{"technicianid", QString::number(technician), "", "", ""} + clerkLine;
+    const struct {
+        const char *road;
+        Dispatch call;
+    } roads[] = {
+        {"installation dispatch", newWork(0, 0, clerkLine)},
+        {"repair dispatch", newWork(1, 0, clerkLine)},
+        {"engineering dispatch", newWork(2, 2, clerkLine)},
+        {"dispatch with a technician beside him", newWork(1, 0, both)},
+        {"editor adds him",
+         {.header = {"1", "0", wid, "", "", "3", "1", "1"}, .insCount = {"1", "0", "0"}, .ins = clerkLine}},
+        {"editor changes the header and adds him",
+         {.header = {"1", "2", wid, "", "remark='改派'", "3", "1", "1"},
+          .insCount = {"1", "0", "0"},
+          .ins = clerkLine}},
+        {"editor changes a line to him",
+         {.header = {"1", "0", wid, "", "", "3", "1", "1"},
+          .updCount = {"1", "0", "0"},
+          .upd = {"technicianid=" + QString::number(clerk), "", "", QStringLiteral("worktechnicianid=%1").arg(line)}}},
+        {"completion brings him",
+         {.header = {"1", "2", wid, "", "enddate='2026-01-02 17:00:00'", "3", "1", "2"},
+          .insCount = {"1", "0", "0"},
+          .ins = clerkLine}},
+    };
+    auto written = [&] {
+        return QStringList{QString::number(count("select count(*) from aa_workdetail")),
+                           QString::number(count("select count(*) from aa_worktechnician")),
+                           QString::number(count("select sum(technicianid) from aa_worktechnician")),
+                           workColumn(w, "billstate").toString(), workColumn(w, "remark").toString()};
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.road);
+        const QStringList before = written();
+        const Answer a = dispatch(r.call);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), refusal);
+        EXPECT_EQ(written(), before);
+    }
+    EXPECT_EQ(count("select count(*) from aa_worktechnician where technicianid = ?", {clerk}), 0);
+
+    acc().exec("update aa_staff set technician = 0 where staffid = ?", {technician});
+    EXPECT_EQ(act(w, 1, "remark='换皮带'").status, S_OK_);
+    const Answer serviceAdded = dispatch({.header = {"1", "0", wid, "", "", "3", "1", "1"},
+                                          .insCount = {"0", "1", "0"},
+                                          .ins = {"serviceid,chargeflag,oldamount,disc,newamount",
+                                                  QString::number(service) + ",0,50,1,50", "", "", ""}});
+    EXPECT_EQ(serviceAdded.status, S_OK_) << serviceAdded.result.value(0).toStdString();
+    const Answer completed = act(w, 2, "enddate='2026-01-02 17:00:00'");
+    EXPECT_EQ(completed.status, S_OK_) << completed.result.value(0).toStdString();
+    EXPECT_EQ(workColumn(w, "billstate").toInt(), 1);
+    EXPECT_EQ(workColumn(w, "remark").toString(), QStringLiteral("换皮带"));
+}
+
 // A work order is sent to technicians: a dispatch without one, and a change that
 // takes away its last, are refused as the dialogs refuse them, nothing written.
 TEST_P(WorkOrdersTest, AWorkOrderKeepsATechnician)
@@ -1994,7 +2073,7 @@ TEST_P(WorkOrdersTest, AWorkOrderKeepsATechnician)
     EXPECT_EQ(count("select count(*) from aa_worktechnician where workdetailid = ?", {w}), 1);
     // Another in his place is a change like any other.
     const qint64 second =
-        acc().insert("insert into aa_staff (tablecode, name) values ('T2', '技术员乙')", {}, "staffid");
+        acc().insert("insert into aa_staff (tablecode, name, technician) values ('T2', '技术员乙', 1)", {}, "staffid");
     const Answer swapped = dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
                                      .insCount = {"1", "0", "0"},
                                      .ins = {"technicianid", QString::number(second), "", "", ""},

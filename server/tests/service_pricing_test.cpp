@@ -32,7 +32,8 @@ protected:
                              "values ('G1', '皮带', 30, 20, 25)",
                              {}, "goodsid");
         locked = operatorWith({"1000104", "1500104", "1500113", "3000106", "2702102"});
-        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
+                                  "staffid");
         actAs(locked);
     }
 

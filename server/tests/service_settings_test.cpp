@@ -32,7 +32,8 @@ protected:
         provider = acc().insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
         customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         other = acc().insert("insert into aa_company (name, customer) values ('客户乙', 1)", {}, "companyid");
-        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
+                                  "staffid");
         service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount) "
                                "values ('S1', '清洗', 60, 45)",
                                {}, "serviceid");

@@ -127,6 +127,14 @@ protected:
         acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
         return staff;
     }
+    // An operator as operatorWith makes him, with the technician flag: one a work order
+    // may be sent to.
+    qint64 technicianWith(const QStringList &codes, QString name = {})
+    {
+        const qint64 staff = operatorWith(codes, std::move(name));
+        acc().exec("update aa_staff set technician = 1 where staffid = ?", {staff});
+        return staff;
+    }
     // Calls of the fixture's session run as this operator.
     void actAs(qint64 staff, bool administrator = false)
     {

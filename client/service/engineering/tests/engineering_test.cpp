@@ -1907,7 +1907,8 @@ TEST_P(ConstructionDeskTest, DispatchGivesEveryMarkedOrderTheSameWorkOrder)
     const qint64 second = order(QStringLiteral("GC2"), 2);
     order(QStringLiteral("GC3"), 1);
     const qint64 workType = server->insert("insert into aa_worktype (name) values ('施工')", {}, "worktypeid");
-    const qint64 tech = server->insert("insert into aa_staff (tablecode, name) values ('T1', '张工')", {}, "staffid");
+    const qint64 tech =
+        server->insert("insert into aa_staff (tablecode, name, technician) values ('T1', '张工', 1)", {}, "staffid");
     const qint64 part = server->insert("insert into aa_goods (tablecode, name, sprice, providerprice) values "
                                        "('P1', '铜管', 80, 60)",
                                        {}, "goodsid");

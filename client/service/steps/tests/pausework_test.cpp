@@ -62,6 +62,8 @@ protected:
             return;
         const qint64 customer =
             server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        // The operator is the work order's technician.
+        server->exec("update aa_staff set technician = 1 where staffid = ?", {clientContext().currentStaffId()});
         WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &result) {
             QVariant m = requestOf({1, 1, clientContext().currentStaffId()}), c = requestOf({"customerid"}),
                      v = requestOf({customer});
