@@ -9,7 +9,8 @@
 //   state (a delivery order: in audit and not cancelled), inside the operator's scope,
 //   by a holder of the kind's 回访客户 right (0700103, 1100103, 1700104).
 // - Department, visitor, visit type and the person visited are required, the first
-//   three on file; the person visited holds 50 bytes (GBK), the customer's opinion and
+//   three on file, the visitor in use with the visitor flag (as the 回访员 picker lists
+//   him); the person visited holds 50 bytes (GBK), the customer's opinion and
 //   the remark 500.
 // - Visits are written once: rows are only added to a new visit.
 // - Each row names a content of the catalogue under a title in use, and a title has
@@ -179,6 +180,11 @@ VENDREL_PROCEDURE(vi_checkbill)
             if (!p.onFile(named[i].table, named[i].key, id))
                 throw bills::BillRefused(named[i].gone);
         }
+        // The visitor is one the 回访员 picker offers: a member in use who visits.
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and useflag = 0 and visit = 1"),
+                        {r.value(2)})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kVisitorGone);
         if (r.value(4).toString().trimmed().isEmpty())
             throw bills::BillRefused(kNoPerson);
         if (textWidth(r.value(4).toString()) > kPersonBytes)

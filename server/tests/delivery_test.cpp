@@ -1576,6 +1576,8 @@ TEST_P(DeliveryTest, AReturnVisitOfAnOrderInAuditAndItsDelete)
                                       "visittitleid");
     const qint64 content = acc().insert("insert into aa_visitcontent (name, amount, visittitleid) values ('满意', 0, ?)",
                                         {title}, "visitcontentid");
+    // The sign-in clerk visits too: the visitor is one with the visitor flag.
+    acc().exec("update aa_staff set visit = 1 where staffid = ?", {signer});
     auto visit = [&](qint64 orderId) {
         const QStringList head = {"5", "0", "1", "0", "visitid",
                                   "billdate,departmentid,visitmanid,visittypeid,linkman,referbillid,billtype",

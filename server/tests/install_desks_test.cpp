@@ -229,8 +229,9 @@ TEST_P(InstallDesksTest, DeletingAnOrderRemovesItsVisits)
 }
 
 // 回访客户 saves a visit (family 5, kind = the order's) with one row per content ticked;
-// the save's check judges it on its order, and its rows on the results catalogue (a
-// content under a title in use, one result per title), and marks the order visited.
+// the save's check judges it on its order, its visitor on the 回访员 picker's rule (in
+// use, with the visitor flag), and its rows on the results catalogue (a content under a
+// title in use, one result per title), and marks the order visited.
 TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
 {
     const qint64 settling = order(1, "AZ-S");
@@ -240,7 +241,14 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
     const qint64 department = acc().insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
     const qint64 type = acc().insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
     const qint64 visitor = operatorWith({"1100102", "1100103"});
+    acc().exec("update aa_staff set visit = 1 where staffid = ?", {visitor});
     const qint64 browser = operatorWith({"1100102"});
+    const qint64 notVisitor = acc().insert("insert into aa_staff (tablecode, name, useflag, visit) values "
+                                           "('V2', '文员', 0, 0)",
+                                           {}, "staffid");
+    const qint64 leftVisitor = acc().insert("insert into aa_staff (tablecode, name, useflag, visit) values "
+                                            "('V3', '离职回访员', 1, 1)",
+                                            {}, "staffid");
     auto title = [&](const char *name, int useflag) {
         return acc().insert("insert into aa_visittitle (name, useflag) values (?, ?)", {QString::fromUtf8(name), useflag},
                             "visittitleid");
@@ -294,6 +302,16 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         {"a content not in the catalogue", 0, 1, settling, "王", -1, "回访内容不存在", {clean + old + 100}},
         {"a department not on file", 0, 1, settling, "王", department + 100, "该业务部门不存在，请重新选择！"},
         {"a visitor not on file", 0, 1, settling, "王", -1, "该回访员不存在，请重新选择！", {}, visitor + 100},
+        {"a visitor without the visitor flag",
+         0,
+         1,
+         settling,
+         "王",
+         -1,
+         "该回访员不存在，请重新选择！",
+         {},
+         notVisitor},
+        {"a visitor who left", 0, 1, settling, "王", -1, "该回访员不存在，请重新选择！", {}, leftVisitor},
         {"no visit type", 0, 1, settling, "王", -1, "回访形式不能为空", {}, -1, 0},
         {"a visit type not on file", 0, 1, settling, "王", -1, "该回访形式不存在，请重新选择！", {}, -1, type + 100},
     };
