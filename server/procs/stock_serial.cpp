@@ -524,7 +524,7 @@ void registerSerialKind()
         tables::BillRule{.family = bills::Stock, .kind = bills::kSerialKind, .add = save, .change = save, .audit = save});
 }
 
-QString movementRows(bool inbound)
+QString movementRows(bool inbound, bool inJournalOrder)
 {
     const PartnerColumns partner = partnerColumns(QStringLiteral("p"));
     // Each journal line of a bill row that crossed the company's border, by its code.
@@ -555,10 +555,11 @@ QString movementRows(bool inbound)
                "left join st_draw dr on j.family = 2 and j.kind = 8 and dr.drawid = j.billid "
                "left join aa_goodsdetail gd on j.family = 50 and gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
-               "where j.qty %1 0 and ((j.family = 2 and (j.kind in (0, 2, 3) or (j.kind = 8 and dr.billtype = 2 and "
-               "j.qty > 0))) or (j.family = 50 and j.kind in (0, 1)))")
+               "where j.qty %1 0 and ((%7 = 2 and (j.kind in (0, 2, 3) or (j.kind = 8 and dr.billtype = 2 and "
+               "j.qty > 0))) or (%7 = 50 and j.kind in (0, 1)))")
         .arg(inbound ? QStringLiteral(">") : QStringLiteral("<"), partner.name, partner.linkman, partner.phone,
-             partner.invoiceno, partnerJoins(QStringLiteral("io"), QStringLiteral("p")));
+             partner.invoiceno, partnerJoins(QStringLiteral("io"), QStringLiteral("p")),
+             inJournalOrder ? QStringLiteral("+j.family") : QStringLiteral("j.family"));
 }
 
 QString partnerJoins(const QString &inout, const QString &prefix)

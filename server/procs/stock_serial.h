@@ -15,8 +15,12 @@ namespace vendrel::server::serials {
 // A select over the stock journal: one row per audited movement row of the direction
 // (inbound: quantity in), with by_referbilltype, by_referbillid, by_referdetailid,
 // by_goodsid, by_storeid, by_qty (positive), by_billname, by_billcode, by_billdate, by_company,
-// by_linkman, by_phone, by_invoiceno. Every goods, not only serialised ones.
-QString movementRows(bool inbound);
+// by_linkman, by_phone, by_invoiceno. Every goods, not only serialised ones. inJournalOrder:
+// the lines' kinds are tested on each line rather than sought through the journal's
+// indexes of the kinds, so that a list of the movements in the journal's order reads the
+// journal from its key (by its indexes of the kinds, SQLite would read and sort every
+// movement of the kinds for one page).
+QString movementRows(bool inbound, bool inJournalOrder = false);
 
 // The partner of a generated in/out bill (alias inout): the customer of the sale or the
 // provider of the purchase it was made for, joined as <prefix>sa (ss_sale), <prefix>pu

@@ -860,7 +860,8 @@ bool neverNull(const gate::Catalogue &cat, const QHash<QString, QString> &tables
 
 } // namespace
 
-QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, const QString &orderBy)
+QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, const QString &orderBy,
+                   const QSet<QString> &neverNullColumns)
 {
     if (!g.dialect().isPostgres() || orderBy.isEmpty())
         return orderBy;
@@ -872,7 +873,9 @@ QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, c
     QStringList out;
     for (const QString &term : orderTerms(orderBy)) {
         const auto m = direction.match(term);
-        if (placed.match(term).hasMatch() || neverNull(g.catalogue(), tables, m.captured(1).trimmed())) {
+        const QString value = m.captured(1).trimmed();
+        if (placed.match(term).hasMatch() || neverNullColumns.contains(value.toLower()) ||
+            neverNull(g.catalogue(), tables, value)) {
             out << term;
             continue;
         }
@@ -892,10 +895,15 @@ QString placedOrder(const gate::Gate &g, const Entry &e, const QString &orderBy)
     if (!g.dialect().isPostgres())
         return orderBy;
     QHash<QString, QString> tables;
-    for (const Alias &a : e.aliases)
+    QSet<QString> derivedNeverNull;
+    for (const Alias &a : e.aliases) {
         if (!a.table.isEmpty() && !tables.contains(a.alias.toLower()))
             tables.insert(a.alias.toLower(), a.table);
-    return placeNulls(g, tables, orderBy);
+        for (const gate::Column &c : a.columns)
+            if (a.table.isEmpty() && c.notNull)
+                derivedNeverNull.insert(a.alias.toLower() + QLatin1Char('.') + c.name.toLower());
+    }
+    return placeNulls(g, tables, orderBy, derivedNeverNull);
 }
 
 } // namespace
@@ -1086,14 +1094,38 @@ RowPacket rowsOfKeys(db::Connection &db, const gate::Gate &g, const Entry &e, co
     return db.query(sql, params);
 }
 
+// The column of the list's main relation (alias a) named lowerName: the main table's,
+// or a derived table's own (Alias::columns); null when it has none of that name.
+const gate::Column *mainColumn(const gate::Gate &g, const Entry &e, const QString &lowerName)
+{
+    if (e.aliases.isEmpty())
+        return nullptr;
+    const Alias &a = e.aliases.first();
+    if (!a.table.isEmpty()) {
+        const gate::Catalogue::Table *main = g.catalogue().table(a.table);
+        return main ? main->column(lowerName) : nullptr;
+    }
+    for (const gate::Column &c : a.columns)
+        if (c.name.compare(lowerName, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
 // The main table's key column of an entry that can be paged by its keys (the order
-// plain columns of alias a); empty otherwise.
+// plain columns of alias a); empty otherwise. A derived table has no key of its own:
+// its sort key's last column, unique among its rows and declared never null
+// (gate::Column::notNull), serves as one.
 QString pagingKey(const gate::Gate &g, const Entry &e)
 {
     if (e.aliases.isEmpty() || e.orderBy.isEmpty() ||
         e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0 ||
         reversedOrder(e.orderBy).isEmpty())
         return QString();
+    if (e.aliases.first().table.isEmpty()) {
+        const QList<KeyTerm> terms = sortTerms(e);
+        const gate::Column *key = terms.isEmpty() ? nullptr : mainColumn(g, e, terms.last().column);
+        return key && key->notNull ? key->name : QString();
+    }
     const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
     if (!main || main->columns.isEmpty())
         return QString();
@@ -1299,11 +1331,10 @@ QVariantList anchorValues(const db::Dialect &d, const gate::Gate &g, const Entry
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != terms.size())
         refuseKey(e, QStringLiteral("expects %1 values").arg(terms.size()));
-    const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
     QVariantList out;
     const QJsonArray values = doc.array();
     for (int i = 0; i < terms.size(); ++i) {
-        const gate::Column *c = main ? main->column(terms[i].column) : nullptr;
+        const gate::Column *c = mainColumn(g, e, terms[i].column);
         const QJsonValue v = values[i];
         const gate::ValueType type = c ? c->type : gate::ValueType::Unknown;
         if (type == gate::ValueType::Integer || type == gate::ValueType::Boolean) {
@@ -1450,15 +1481,20 @@ namespace {
 
 // Whether a row of the main table holds null in a sort column: such rows have no
 // place in a key comparison, so the list then pages by number (one index probe per
-// column; the key column is never null).
-bool keyHoldsNull(db::Connection &db, const Entry &e, const QList<KeyTerm> &terms, const QString &key)
+// column; the key column is never null). A derived table is read as the list's from
+// clause s.from writes it.
+bool keyHoldsNull(db::Connection &db, const Entry &e, const Statement &s, const QList<KeyTerm> &terms,
+                  const QString &key)
 {
     for (const KeyTerm &t : terms) {
         if (t.column.compare(key, Qt::CaseInsensitive) == 0)
             continue;
+        const QString column = QStringLiteral("a.") + t.column;
+        const QString from = e.aliases.first().table.isEmpty() ? reducedFrom(s.from, column)
+                                                               : e.aliases.first().table + QStringLiteral(" a");
         QVariantList params;
-        const QString sql = QStringLiteral("select 1 from ") + e.aliases.first().table + QStringLiteral(" a where a.") +
-                            t.column + QStringLiteral(" is null") + pageLimit(db.dialect(), 1, 0, &params);
+        const QString sql = QStringLiteral("select 1 from ") + from + QStringLiteral(" where ") + column +
+                            QStringLiteral(" is null") + pageLimit(db.dialect(), 1, 0, &params);
         if (!db.query(sql, params).rows.isEmpty())
             return true;
     }
@@ -1513,7 +1549,7 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         pageSize = 30;
     const QList<KeyTerm> terms = sortTerms(e);
     const QString key = terms.isEmpty() ? QString() : pagingKey(g, e);
-    const bool byKey = !key.isEmpty() && r.step != PageRequest::Step::Offset && !keyHoldsNull(db, e, terms, key);
+    const bool byKey = !key.isEmpty() && r.step != PageRequest::Step::Offset && !keyHoldsNull(db, e, s, terms, key);
     // The counts: asked for, or needed to find the page (by offset past page 1, or the last).
     const bool needCount = r.count != PageRequest::Count::Later || r.step == PageRequest::Step::Last ||
                            (!byKey && r.page > 1);

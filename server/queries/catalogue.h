@@ -211,7 +211,10 @@ struct Entry {
     // last pages then read by key (the rows after or before a row the client saw); a
     // jump to page k reads by offset, from the nearest of the list's kept page
     // boundaries when it lies deep in a long list (keptBoundaries below). The key is the
-    // list's order (orderBy empty).
+    // list's order (orderBy empty). Alias a may be a derived table (Alias::columns): its
+    // key's last column, of its own columns, is then unique among its rows and declared
+    // never null (gate::Column::notNull), and a condition on it reaches the tables it is
+    // read from.
     QString sortKey{};
     // Tables other than a are joined on their keys: a left join never changes the
     // number of rows (the record count may then read the main table alone).
@@ -419,8 +422,10 @@ std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate
 // ascending term and last in a descending one, PostgreSQL the other way round: there
 // every term that may be null gets SQLite's place (a column of a table behind an alias
 // of tables, lower case, that the catalogue knows never holds null keeps the term as
-// it stands, so that the table's indexes still serve it).
-QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, const QString &orderBy);
+// it stands, so that the table's indexes still serve it; so does a column of
+// neverNullColumns, "alias.column" in lower case, such as a derived table's own key).
+QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, const QString &orderBy,
+                   const QSet<QString> &neverNullColumns = {});
 
 // Builds the statement of an entry for a client condition and search. Throws
 // FragmentRefused (server/core/gatecache.h) when the gate refuses the condition, or

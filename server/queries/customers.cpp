@@ -87,9 +87,11 @@ Entry points()
                             "d.qty, d.billdate, d.billcode, d.opid from aa_integraldetail d) a "
                             "left join aa_company b on b.companyid = a.customerid "
                             "left join aa_staff o on o.staffid = a.opid");
+    gate::Column key = col("integraldetailid", gate::ValueType::Integer);
+    key.notNull = true; // the ledger's key: the history pages by it
     e.aliases = {Alias{QStringLiteral("a"),
                        QString(),
-                       {col("integraldetailid", gate::ValueType::Integer), col("customerid", gate::ValueType::Integer),
+                       {key, col("customerid", gate::ValueType::Integer),
                         col("referbilltype", gate::ValueType::Integer), col("referbillid", gate::ValueType::Integer),
                         col("qty", gate::ValueType::Decimal), col("billdate", gate::ValueType::DateTime),
                         col("billcode", gate::ValueType::Text, 50), col("opid", gate::ValueType::Integer)}},
@@ -97,7 +99,7 @@ Entry points()
                  Alias{QStringLiteral("o"), QStringLiteral("aa_staff")}};
     // The customer directory's scope: bound to departments, the points of his own customers.
     e.scopes = {{vendrel::server::queries::ScopeKind::Departments, QStringLiteral("b.salesmanid = {op}")}};
-    e.orderBy = QStringLiteral("a.integraldetailid");
+    e.sortKey = QStringLiteral("a.integraldetailid");
     e.columns = {"integraldetailid", "customerid", "referbilltype", "referbillid", "qty",           "billdate",
                  "billcode",         "opid",       "by_billtype",   "by_customer", "by_membercode", "by_op"};
     return e;

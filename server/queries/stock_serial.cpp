@@ -36,22 +36,28 @@ Entry stockRows(int number, bool inbound)
     // up by goods. The picker's condition repeats "b.checksn=1" as a parameter, which
     // SQLite takes for a rare value: it then read the movements goods by goods and
     // sorted all of them for one page (1.3 s over a million lines) where reading the
-    // journal from its end gives a page in milliseconds. A count sorts nothing: it
-    // joins plainly, so that a search by goods reads the movements of the goods found
-    // through the journal's goods index instead of the whole journal.
-    const QString movements =
-        QStringLiteral("(") + vendrel::server::serials::movementRows(inbound) + QStringLiteral(") a");
+    // journal from its end gives a page in milliseconds; so the page's movements test
+    // their kinds on each line (the kinds' indexes would give every movement to sort). A
+    // count sorts nothing: it joins plainly, so that a search by goods reads the
+    // movements of the goods found through the journal's goods index instead of the
+    // whole journal.
+    const auto movements = [inbound](bool inJournalOrder) {
+        return QStringLiteral("(") + vendrel::server::serials::movementRows(inbound, inJournalOrder) +
+               QStringLiteral(") a");
+    };
     const QString units = QStringLiteral(" left join aa_unit u on u.unitid = b.unitid");
-    e.from = movements + QStringLiteral(" join aa_goods b on b.goodsid = +a.by_goodsid") + units;
-    e.countFrom = movements + QStringLiteral(" join aa_goods b on b.goodsid = a.by_goodsid") + units;
+    e.from = movements(true) + QStringLiteral(" join aa_goods b on b.goodsid = +a.by_goodsid") + units;
+    e.countFrom = movements(false) + QStringLiteral(" join aa_goods b on b.goodsid = a.by_goodsid") + units;
     e.where = QStringLiteral("b.checksn = 1");
     // An operator bound to stores sees their movements only, as his serial bill takes.
     e.scopes = {vendrel::server::queries::storeScope(QStringLiteral("a.by_storeid"))};
     const auto col = [](const char *name, gate::ValueType type) { return gate::Column{QString::fromLatin1(name), type}; };
+    gate::Column journal = col("by_journalid", gate::ValueType::Integer);
+    journal.notNull = true; // the journal's key: the list pages by it
     e.aliases = {
         Alias{QStringLiteral("a"),
               QString(),
-              {col("by_journalid", gate::ValueType::Integer), col("by_referbilltype", gate::ValueType::Integer),
+              {journal, col("by_referbilltype", gate::ValueType::Integer),
                col("by_referbillid", gate::ValueType::Integer), col("by_referdetailid", gate::ValueType::Integer),
                col("by_goodsid", gate::ValueType::Integer), col("by_storeid", gate::ValueType::Integer),
                col("by_qty", gate::ValueType::Decimal), col("by_billname", gate::ValueType::Text),
@@ -60,8 +66,8 @@ Entry stockRows(int number, bool inbound)
                col("by_phone", gate::ValueType::Text), col("by_invoiceno", gate::ValueType::Text)}},
         Alias{QStringLiteral("b"), QStringLiteral("aa_goods")}};
     // Newest movements first by the journal's own key, so that a page reads back from the
-    // journal's end rather than sorting every movement.
-    e.orderBy = QStringLiteral("a.by_journalid desc");
+    // journal's end rather than sorting every movement; pages next to a row read by it.
+    e.sortKey = QStringLiteral("a.by_journalid desc");
     e.columns = {"by_referbilltype", "by_referbillid", "by_referdetailid", "by_goodsid",    "by_qty",
                  "by_billname",      "by_billcode",    "by_billdate",      "by_company",    "by_linkman",
                  "by_phone",         "by_invoiceno",   "by_goodsno",       "by_goodsname",  "by_goodsmodal",
@@ -123,6 +129,7 @@ Entry records()
     for (const char *n : {"goodssn1detailid", "goodssnid", "goodsid", "billstate", "inreferbilltype", "inreferbillid",
                           "inreferdetailid", "outreferbilltype", "outreferbillid", "outreferdetailid"})
         columns << col(n, gate::ValueType::Integer);
+    columns.first().notNull = true; // the record's key: the list pages by it
     for (const char *n : {"sn1", "sn2", "by_insn2", "by_outsn2", "by_billstate", "by_goodsno", "by_goodsname",
                           "by_goodsmodal", "by_goodsunit", "by_inbillcode", "by_inbilltype", "by_inprovider",
                           "by_outbillcode", "by_outbilltype", "by_outcustomer", "by_outlinkman", "by_outphone",
@@ -139,7 +146,7 @@ Entry records()
         select << QStringLiteral("a.") + c.name;
     e.select = select.join(QStringLiteral(", "));
     e.aliases = {Alias{QStringLiteral("a"), QString(), columns}};
-    e.orderBy = QStringLiteral("a.goodssn1detailid desc");
+    e.sortKey = QStringLiteral("a.goodssn1detailid desc");
     e.columns = {"goodssn1detailid", "sn1",           "billstate",      "inreferbilltype", "inreferbillid",
                  "outreferbilltype", "outreferbillid", "by_insn2",      "by_outsn2",       "by_billstate",
                  "by_goodsno",       "by_goodsname",  "by_goodsmodal",  "by_goodsunit",    "by_inbillcode",

@@ -262,3 +262,14 @@ VENDREL_SCHEMA_STEP(acc_1417_drawn_code_indexes, AccountSet, "1417-data-drawn-co
         db.exec(QStringLiteral("create index if not exists %1_%2 on %1 (%2)")
                     .arg(QLatin1String(table), QLatin1String(column)));
 }
+
+// A customer's points history pages by the ledger's key: an index of the customer's rows
+// in that order lets a next, previous or last page read the rows it shows rather than
+// every row of the customer before them (PostgreSQL kept the rows of one customer in no
+// order of the key). It takes the place of the index over the customer alone.
+VENDREL_SCHEMA_STEP(acc_1480_points_sort_index, AccountSet, "1480-points-sort-index")
+{
+    vendrel::server::createSortIndex(db, QStringLiteral("aa_integraldetail_companykey"),
+                                     QStringLiteral("aa_integraldetail"), {"companyid", "integraldetailid"});
+    db.exec(QStringLiteral("drop index if exists aa_integraldetail_company"));
+}

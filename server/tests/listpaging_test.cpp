@@ -42,6 +42,52 @@ protected:
         EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
         return a.result.value(1).toLongLong();
     }
+    // Walks a list of `rows` rows under condition over the wire as the paged list does,
+    // three rows a page (the account set's page size set so): forward from page 1 by the
+    // key of each page's last row to the page that ends the list, and backward from the
+    // last page by the key of each page's first row. Both walks show the rows of the whole
+    // list exactly once, in its order (by the sort key's last column).
+    void walkByKey(int number, const QString &condition, int rows)
+    {
+        auto g = gatecache::forConnection(acc());
+        const queries::Entry *e = queries::Catalogue::instance().find(number);
+        ASSERT_NE(e, nullptr);
+        const QList<queries::KeyTerm> terms = queries::sortTerms(*e);
+        ASSERT_FALSE(terms.isEmpty()) << "the list has no sort key";
+        const QString key = terms.last().column;
+        const auto ids = [&](const RowPacket &packet) {
+            QList<qint64> out;
+            for (int r = 0; r < packet.rows.size(); ++r)
+                out << packet.value(r, key).toLongLong();
+            return out;
+        };
+        const QList<qint64> all = ids(queries::run(acc(), *g, *e, false, 0, 1, condition, 0).rows);
+        ASSERT_EQ(all.size(), rows);
+        const int pages = (rows + 2) / 3;
+
+        Answer a = listCall(number, condition, 1);
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+        QList<qint64> forward = ids(fx->session().queryClt);
+        for (int page = 2; page <= pages; ++page) {
+            ASSERT_FALSE(a.result.value(3).isEmpty()) << "page " << page - 1 << " answers no key";
+            a = listCall(number, condition, 1, 1, a.result.value(3), page);
+            ASSERT_EQ(a.status, S_OK_);
+            forward += ids(fx->session().queryClt);
+        }
+        EXPECT_EQ(a.result.value(5), QStringLiteral("0")) << "the last page ends the list";
+        EXPECT_EQ(forward, all);
+
+        a = listCall(number, condition, 1, 3, QString(), pages);
+        ASSERT_EQ(a.status, S_OK_);
+        QList<qint64> backward = ids(fx->session().queryClt);
+        for (int page = pages - 1; page >= 1; --page) {
+            ASSERT_FALSE(a.result.value(2).isEmpty()) << "page " << page + 1 << " answers no key";
+            a = listCall(number, condition, 1, 2, a.result.value(2), page);
+            ASSERT_EQ(a.status, S_OK_);
+            backward = ids(fx->session().queryClt) + backward;
+        }
+        EXPECT_EQ(backward, all);
+    }
 };
 
 // A list of the operation log in the order of a sort key.
@@ -332,53 +378,56 @@ TEST_P(ListPagingTest, TheHistoryListsPageByKeyWhereRowsShareADate)
         {209, "insert into oa_draftcontract (billdate) values (?)"},
     };
     acc().exec("update xt_accountset set pagecount = 3");
-    const auto ids = [&](const QString &key) {
-        QList<qint64> out;
-        const RowPacket &rows = fx->session().queryClt;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, key).toLongLong();
-        return out;
-    };
-    auto g = gatecache::forConnection(acc());
     for (const Case &c : cases) {
         SCOPED_TRACE("query " + std::to_string(c.number));
         // Eight rows over three dates, so that every page holds rows of one date with
         // others beside it.
         for (int i = 0; i < 8; ++i)
             acc().exec(c.insert, {QDateTime(QDate(2024, 3, 1 + i % 3), QTime(10, 0))});
-        const queries::Entry *e = queries::Catalogue::instance().find(c.number);
-        ASSERT_NE(e, nullptr);
-        const QList<queries::KeyTerm> terms = queries::sortTerms(*e);
-        ASSERT_FALSE(terms.isEmpty()) << "the list has no sort key";
-        const QString key = terms.last().column;
-        QList<qint64> all;
-        const RowPacket whole = queries::run(acc(), *g, *e, false, 0, 1, QString(), 0).rows;
-        for (int r = 0; r < whole.rows.size(); ++r)
-            all << whole.value(r, key).toLongLong();
-        ASSERT_EQ(all.size(), 8);
+        walkByKey(c.number, QString(), 8);
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+}
 
-        Answer a = listCall(c.number, QString(), 1);
-        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
-        QList<qint64> forward = ids(key);
-        for (int page = 2; page <= 3; ++page) {
-            ASSERT_FALSE(a.result.value(3).isEmpty()) << "page " << page - 1 << " answers no key";
-            a = listCall(c.number, QString(), 1, 1, a.result.value(3), page);
-            ASSERT_EQ(a.status, S_OK_);
-            forward += ids(key);
-        }
-        EXPECT_EQ(a.result.value(5), QStringLiteral("0")) << "the third page ends the list";
-        EXPECT_EQ(forward, all);
-
-        a = listCall(c.number, QString(), 1, 3, QString(), 3);
-        ASSERT_EQ(a.status, S_OK_);
-        QList<qint64> backward = ids(key);
-        for (int page = 2; page >= 1; --page) {
-            ASSERT_FALSE(a.result.value(2).isEmpty()) << "page " << page + 1 << " answers no key";
-            a = listCall(c.number, QString(), 1, 2, a.result.value(2), page);
-            ASSERT_EQ(a.status, S_OK_);
-            backward = ids(key) + backward;
-        }
-        EXPECT_EQ(backward, all);
+// The points history of a customer and the serial-number lists (the movements a serial
+// bill quotes in and out, the serial records) read derived tables whose own columns the
+// client's conditions name: they page by key under those conditions as the history lists
+// do, the other customer's points, the other direction's movements and the records gone
+// out lying between the rows shown and in neither walk.
+TEST_P(ListPagingTest, TheDerivedListsPageByKeyUnderTheClientsConditions)
+{
+    acc().exec("update xt_accountset set pagecount = 3");
+    const qint64 goods = acc().insert("insert into aa_goods (name, checksn) values ('空调', 1)", {}, "goodsid");
+    for (int i = 0; i < 16; ++i) {
+        const QDateTime day(QDate(2024, 3, 1 + i % 3), QTime(10, 0));
+        acc().exec("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, optime) "
+                   "values (2, 2, ?, ?, ?, 1, ?, ?)",
+                   {i + 1, i + 1, goods, i % 2 == 0 ? 1 : -1, day});
+        if (i >= 10)
+            continue;
+        // Every fifth row is the other customer's, or gone out.
+        acc().exec("insert into aa_integraldetail (companyid, flag, qty, billdate) values (?, 0, 1, ?)",
+                   {i % 5 == 4 ? 6 : 5, day});
+        acc().exec("insert into st_goodssn1detail (goodssnid, goodsid, sn1, billstate) values (1, ?, ?, ?)",
+                   {goods, QStringLiteral("SN%1").arg(i), i % 5 == 4 ? 1 : 0});
+    }
+    // The conditions as the points history, the serial bill's pickers (全部) and 序列号查询 send them.
+    const QString unquoted =
+        QStringLiteral(" and b.checksn=1 and not exists (select 1 from st_goodssn1detail aa where "
+                       "a.by_referbilltype=aa.%1referbilltype "
+                       "and a.by_referbillid=aa.%1referbillid and a.by_referdetailid=aa.%1referdetailid)");
+    const struct {
+        int number;
+        QString condition;
+    } cases[] = {
+        {62, QStringLiteral(" a.customerid=5")},
+        {137, QStringLiteral(" 1=1 and a.by_referbillid>0") + unquoted.arg(QStringLiteral("in"))},
+        {141, QStringLiteral(" 1=1 and a.by_referbillid>0") + unquoted.arg(QStringLiteral("out"))},
+        {140, QStringLiteral(" a.billstate=0")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("query " + std::to_string(c.number));
+        walkByKey(c.number, c.condition, 8);
     }
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
 }
@@ -399,10 +448,15 @@ TEST_P(ListPagingTest, EveryKeyedListReadsItsPagesFromAnIndex)
     auto g = gatecache::forConnection(db);
     // An anchor of the right types for the sort key's columns.
     auto anchorOf = [&](const queries::Entry &e) {
-        const gate::Catalogue::Table *main = g->catalogue().table(e.aliases.first().table);
+        // A derived table's columns are its alias's own.
+        const queries::Alias &a = e.aliases.first();
+        const gate::Catalogue::Table *main = g->catalogue().table(a.table);
         QStringList values;
         for (const queries::KeyTerm &t : queries::sortTerms(e)) {
             const gate::Column *c = main ? main->column(t.column) : nullptr;
+            for (const gate::Column &own : a.columns)
+                if (own.name == t.column)
+                    c = &own;
             const gate::ValueType type = c ? c->type : gate::ValueType::Unknown;
             values << (type == gate::ValueType::Text                                          ? QStringLiteral("\"m\"")
                        : type == gate::ValueType::DateTime || type == gate::ValueType::Date ? QStringLiteral("\"2024-01-01\"")
@@ -428,12 +482,11 @@ TEST_P(ListPagingTest, EveryKeyedListReadsItsPagesFromAnIndex)
         }
         return sql;
     };
-    int keyed = 0;
-    for (const int number : queries::Catalogue::instance().numbers()) {
+    // The plans of a list's next, previous and last pages under a condition, each checked.
+    const auto checkPlans = [&](int number, const QString &condition,
+                                const std::function<void(const QString &)> &check) {
         const queries::Entry *e = queries::Catalogue::instance().find(number);
-        if (!e || e->sortKey.isEmpty())
-            continue;
-        ++keyed;
+        ASSERT_NE(e, nullptr);
         struct Step {
             const char *name;
             queries::PageRequest::Step step;
@@ -441,25 +494,48 @@ TEST_P(ListPagingTest, EveryKeyedListReadsItsPagesFromAnIndex)
                            {"previous", queries::PageRequest::Step::Before},
                            {"last", queries::PageRequest::Step::Last}};
         for (const Step &st : steps) {
-            SCOPED_TRACE("query " + std::to_string(number) + " (" + e->sortKey.toStdString() + "), " + st.name);
+            SCOPED_TRACE("query " + std::to_string(number) + " (" + e->sortKey.toStdString() + ")" +
+                         condition.toStdString() + ", " + st.name);
             queries::PageRequest r;
             r.step = st.step;
             r.anchor = anchorOf(*e);
-            const queries::KeyStatement k = queries::keyPageStatement(db, *g, *e, QString(), r, 30);
+            const queries::KeyStatement k = queries::keyPageStatement(db, *g, *e, condition, r, 30);
             ASSERT_FALSE(k.sql.isEmpty()) << "a sort key the list cannot page by";
             const RowPacket plan = db.query((pg ? "explain " : "explain query plan ") + literal(k));
             QStringList lines;
             for (const auto &row : plan.rows)
                 lines << row.value(row.size() - 1).toString();
-            const QString text = lines.join(QLatin1Char('\n'));
+            check(lines.join(QLatin1Char('\n')));
+        }
+    };
+    int keyed = 0;
+    for (const int number : queries::Catalogue::instance().numbers()) {
+        const queries::Entry *e = queries::Catalogue::instance().find(number);
+        if (!e || e->sortKey.isEmpty())
+            continue;
+        ++keyed;
+        checkPlans(number, QString(), [&](const QString &text) {
             if (pg) {
                 EXPECT_FALSE(text.contains(QLatin1String("Sort"))) << text.toStdString();
                 EXPECT_TRUE(text.contains(QLatin1String("Index"))) << text.toStdString();
             } else {
                 EXPECT_FALSE(text.contains(QLatin1String("TEMP B-TREE"))) << text.toStdString();
             }
-        }
+        });
     }
+    // The lists whose client always names a column that leads an index of their own: the
+    // pages walk that index, not the key's index past every other row (PostgreSQL kept
+    // the rows of one value of a plain index in no order of the key).
+    const struct {
+        int number;
+        const char *condition;
+        const char *index;
+    } led[] = {{62, " a.customerid=5", "aa_integraldetail_companykey"}};
+    for (const auto &l : led)
+        checkPlans(l.number, QString::fromLatin1(l.condition), [&](const QString &text) {
+            EXPECT_TRUE(text.contains(QLatin1String(l.index))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1String(pg ? "Sort" : "TEMP B-TREE"))) << text.toStdString();
+        });
     if (pg)
         for (const QString &setting : planner)
             db.exec("reset " + setting);
