@@ -849,7 +849,8 @@ QStringList orderTerms(const QString &orderBy)
 // Whether an order term is a column that never holds null of a table behind an alias.
 bool neverNull(const gate::Catalogue &cat, const QHash<QString, QString> &tables, const QString &term)
 {
-    static const QRegularExpression column(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)$"));
+    static const QRegularExpression column(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\.([\\p{L}_][\\p{L}\\p{N}_]*)$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     const auto m = column.match(term);
     if (!m.hasMatch())
         return false;
@@ -949,8 +950,10 @@ namespace {
 // term is not a plain column of alias a.
 QString reversedOrder(const QString &orderBy)
 {
-    static const QRegularExpression term(QStringLiteral("^\\s*a\\.([A-Za-z_][A-Za-z0-9_]*)(\\s+(asc|desc))?\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    // A column's name may be Chinese (the taken-over records' 流水号).
+    static const QRegularExpression term(QStringLiteral("^\\s*a\\.([\\p{L}_][\\p{L}\\p{N}_]*)(\\s+(asc|desc))?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::UseUnicodePropertiesOption);
     QStringList out;
     for (const QString &t : orderBy.split(QLatin1Char(','))) {
         const auto m = term.match(t);
@@ -1427,8 +1430,10 @@ QVariantMap footerSums(db::Connection &db, const Entry &e, const Statement &s)
 
 QList<KeyTerm> sortTerms(const Entry &e)
 {
-    static const QRegularExpression term(QStringLiteral("^\\s*a\\.([A-Za-z_][A-Za-z0-9_]*)(\\s+(asc|desc))?\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    // A column's name may be Chinese (the taken-over records' 流水号).
+    static const QRegularExpression term(QStringLiteral("^\\s*a\\.([\\p{L}_][\\p{L}\\p{N}_]*)(\\s+(asc|desc))?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::UseUnicodePropertiesOption);
     QList<KeyTerm> out;
     if (e.sortKey.isEmpty())
         return out;

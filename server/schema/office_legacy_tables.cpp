@@ -44,7 +44,12 @@ vendrel::server::queries::Entry legacyQuery(int number)
         e.select = QStringLiteral("a.*");
         e.from = table + QStringLiteral(" a");
         e.aliases = {{QStringLiteral("a"), table}};
-        e.orderBy = QStringLiteral("a.流水号 desc");
+        // Newest first by the key. The lists of records page by it (years of them);
+        // the lines of one sale or account are read under their record's link.
+        if (number == 176 || number == 180)
+            e.orderBy = QStringLiteral("a.流水号 desc");
+        else
+            e.sortKey = QStringLiteral("a.流水号 desc");
         e.columns = t.columns;
         // The views are open to the holders of the browse right of Dunwyck数据 only.
         e.readRights = {QStringLiteral("2402502")};

@@ -432,6 +432,26 @@ TEST_P(ListPagingTest, TheDerivedListsPageByKeyUnderTheClientsConditions)
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// The records taken over from the dealer's former program (repairs, installations, sales,
+// customers, machines, accounts: years of them) page by their key 流水号, a Chinese
+// column name, newest first.
+TEST_P(ListPagingTest, TheTakenOverRecordsPageByTheirKey)
+{
+    acc().exec("update xt_accountset set pagecount = 3");
+    const struct {
+        int number;
+        const char *table;
+    } lists[] = {{173, "lg_repair"},   {174, "lg_install"}, {175, "lg_sale"},
+                 {177, "lg_customer"}, {178, "lg_device"},  {179, "lg_credit"}};
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.table);
+        for (int i = 0; i < 7; ++i)
+            acc().exec(QStringLiteral("insert into %1 default values").arg(QLatin1String(l.table)));
+        walkByKey(l.number, QString(), 7);
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+}
+
 // Every list that pages by key finds a page's keys by walking an index that ends in
 // its sort key, forward, backward and from the end: no sort of the whole table. The
 // database is told to avoid full scans and sorts wherever it can (PostgreSQL), so that
