@@ -880,7 +880,8 @@ const bool checkStepRegistered = [] {
 // partner whose stored amounts are no longer those was changed by another clerk since:
 // a save that leaves the row as read passes it over, keeping the other clerk's amounts;
 // a changed row, or any initialising, is refused by name, so that a stale list never
-// overwrites nor initialises amounts its clerk did not see.
+// overwrites nor initialises amounts its clerk did not see. Stored amounts that already
+// are the ones sent are no conflict (the same call again after its answer was lost).
 VENDREL_PROCEDURE(ac_startbalance)
 {
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
@@ -908,8 +909,11 @@ VENDREL_PROCEDURE(ac_startbalance)
     if (p.has(QStringLiteral("@readar")) && p.has(QStringLiteral("@readap"))) {
         const Decimal readAr = Decimal::fromVariant(p.in(QStringLiteral("@readar"))).rounded(openitems::kMoneyPlaces);
         const Decimal readAp = Decimal::fromVariant(p.in(QStringLiteral("@readap"))).rounded(openitems::kMoneyPlaces);
-        const bool stale = Decimal::fromVariant(row.value(1)).rounded(openitems::kMoneyPlaces) != readAr ||
-                           Decimal::fromVariant(row.value(2)).rounded(openitems::kMoneyPlaces) != readAp;
+        const Decimal storedAr = Decimal::fromVariant(row.value(1)).rounded(openitems::kMoneyPlaces);
+        const Decimal storedAp = Decimal::fromVariant(row.value(2)).rounded(openitems::kMoneyPlaces);
+        // Stored amounts that are already the ones sent overwrite nobody (the same save
+        // again after its answer was lost, or two clerks typing the same amounts).
+        const bool stale = (storedAr != readAr || storedAp != readAp) && (storedAr != ar || storedAp != ap);
         if (stale && flag == 0 && ar == readAr && ap == readAp)
             return 0;
         if (stale)

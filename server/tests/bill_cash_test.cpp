@@ -992,6 +992,14 @@ TEST_P(BillCashTest, OpeningBalancesRefuseARowChangedSinceTheListWasRead)
     EXPECT_EQ(stored(0), "20/0/0");
     EXPECT_EQ(stored(1), "5/1/0");
 
+    // The same save again after its answer was lost: the stored amounts are the ones
+    // sent, which overwrites nobody.
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(send(0, {"20", "7"}, {"0", "1"}, {"20", "5"}, {"0", "1"}).status, S_OK_)
+            << run << dump().toStdString();
+    EXPECT_EQ(stored(1), "7/1/0");
+    ASSERT_EQ(send(0, {"20", "5"}, {"0", "1"}, {"20", "7"}, {"0", "1"}).status, S_OK_) << dump().toStdString();
+
     // Initialising from the stale list, the row edited or not.
     for (const char *sent : {"10", "25"}) {
         a = send(1, {QString::fromLatin1(sent), "5"}, {"0", "1"}, {"10", "5"}, {"0", "1"});
