@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trade_reports.h"
 
+#include "report_ranges.h"
 #include "server/core/gatecache.h"
 
 namespace vendrel::server::queries {
@@ -67,6 +68,15 @@ QList<gate::Relation> billLineRelations(const QString &header, const QString &li
             {QStringLiteral("b"), lines, {}},
             {QStringLiteral("c"), QStringLiteral("aa_company"), {}},
             {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}};
+}
+
+BillLines billLines(const QString &header, const QString &lines, const QString &key, QStringView condition)
+{
+    const Periods days = {conditionDays(condition, {QStringLiteral("a.billdate")}),
+                          conditionDays(condition, {QStringLiteral("a.empdate")})};
+    if (!days.bounded())
+        return {QStringLiteral("%1 b join %2 a on a.%3 = b.%3").arg(lines, header, key), QString()};
+    return {QStringLiteral("%1 a cross join %2 b").arg(header, lines), QStringLiteral(" and b.%1 = a.%1").arg(key)};
 }
 
 void summaryByDay(TradeReport &t, const QString &dayText, const QString &sums)

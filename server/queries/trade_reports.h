@@ -43,6 +43,21 @@ RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicer
 // (lines), c the partner and f the goods.
 QList<gate::Relation> billLineRelations(const QString &header, const QString &lines);
 
+// The head of a bill report's from clause, the lines (alias b) of the bills (alias a)
+// joined on their key, and the key's equality it adds to the where clause (" and ..."
+// or nothing). Within a period of bill or audit days (the condition holds a.billdate or
+// a.empdate to days) the bills lead, a cross join that SQLite keeps in that order, so
+// that the bills of the days are read by their date indexes and each one's lines by its
+// key (and its goods): a condition on the lines' goods would else lead the planner to
+// the lines' goods index, which holds no date, and every line of the goods of the years.
+// The lines need an index of their key and goods: with their key's index alone SQLite
+// may read the lines of each bill by the goods' index. Without a period the lines lead,
+// as any index of theirs may serve.
+struct BillLines {
+    QString from, where;
+};
+BillLines billLines(const QString &header, const QString &lines, const QString &key, QStringView condition);
+
 // The rows of a summary (service, engineering, delivery and cash summaries) by day, by
 // month or by group, with `sums` after the grouping columns in the select list.
 // By day: by_curdate, the text "yyyy-mm-dd" dayText gives, in order of days.

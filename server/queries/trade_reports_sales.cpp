@@ -43,8 +43,9 @@ const SalesReport kReports[] = {
     {14, 1, Shape::ByCustomer}, {15, 0, Shape::Lines},      {16, 1, Shape::Lines},
 };
 
-const QString kFrom =
-    QStringLiteral("ss_saledetail b join ss_sale a on a.saleid = b.saleid join aa_goods f on f.goodsid = b.goodsid "
+// What every report joins to the bills and their lines.
+const QString kJoins =
+    QStringLiteral(" join aa_goods f on f.goodsid = b.goodsid "
                    "left join aa_company c on c.companyid = a.customerid left join aa_unit u on u.unitid = f.unitid");
 
 const QString kSums = QStringLiteral("sum(b.qty) as by_saleoutin_qty, sum(b.amount) as by_saleoutin_amt, "
@@ -103,8 +104,8 @@ QString selectOf(Shape shape)
 QString fromOf(Shape shape)
 {
     if (shape != Shape::Lines)
-        return kFrom;
-    return kFrom +
+        return kJoins;
+    return kJoins +
            QStringLiteral(
                " left join aa_company k on k.companyid = a.shopid "
                "left join aa_department d on d.departmentid = a.departmentid "
@@ -129,12 +130,16 @@ QString groupAndOrderOf(Shape shape)
 
 RowPacket salesReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const SalesReport &r)
 {
+    const queries::BillLines head = queries::billLines(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail"),
+                                                       QStringLiteral("saleid"), q.condition1);
+    queries::Entry bills = billsOf(r);
+    bills.where += head.where;
     return queries::runTradeReport(
         db, g, q,
-        {.bills = billsOf(r),
+        {.bills = bills,
          .relations = queries::billLineRelations(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail")),
          .select = selectOf(r.shape),
-         .from = fromOf(r.shape),
+         .from = head.from + fromOf(r.shape),
          .tail = groupAndOrderOf(r.shape)});
 }
 

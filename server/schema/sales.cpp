@@ -91,6 +91,15 @@ VENDREL_SCHEMA_STEP(acc_1479_sales_kind_date_indexes, AccountSet, "1479-sales-ki
              "create index if not exists ss_sale_typeflagauditdate on ss_sale (typeflag, empdate, saleid)"});
 }
 
+// The sale reports of a period read the lines of its bills, also those of one goods (the
+// drill-down behind a goods row): an index of the goods after the bill, so that each
+// bill's lines of the goods are found by the bill, not by the goods' index, which
+// reads the lines of that goods of all the years.
+VENDREL_SCHEMA_STEP(acc_1490_sales_line_goods_index, AccountSet, "1490-sales-line-goods-index")
+{
+    db.exec(QStringLiteral("create index if not exists ss_saledetail_salegoods on ss_saledetail (saleid, goodsid)"));
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

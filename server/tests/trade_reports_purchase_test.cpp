@@ -232,6 +232,51 @@ TEST_P(PurchaseReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
                       "pp_purchase_auditdate");
 }
 
+// The lines of one goods (the drill-down behind a goods row and the analyses' lines,
+// b.goodsid) within a period of bill or audit days read the bills of those days by the
+// indexes of the state and each date, and the lines of each, not every line of the goods
+// of the years by the lines' goods index: years of receipts and returns of both goods add nothing to what SQLite runs,
+// and the rows stay the same; PostgreSQL, told to avoid full scans, walks the bills'
+// date index.
+TEST_P(PurchaseReports, APeriodOfOneGoodsReadsOnlyTheLinesOfItsBills)
+{
+    const QString billed = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const QString audited =
+        " and convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20'";
+    const QString ofFridge = " and b.goodsid=" + QString::number(fridge);
+    const QString ofAircon = " and b.goodsid=" + QString::number(aircon);
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {{8, " and a.billtype=0" + billed + ofFridge},
+                    {9, audited + ofAircon},
+                    {10, billed + ofAircon},
+                    {11, audited + " and a.providerid=" + QString::number(haifeng) + ofAircon},
+                    {4, billed + ofFridge}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
+        [&] {
+            // 6,000 receipts and returns of 海风's, 1,000 billed and audited in June of each
+            // year from 2020 to 2025, each of a line of 冰箱 and one of 空调.
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec(
+                    "insert into pp_purchase (billcode, billdate, empdate, billtype, billstate, providerid) "
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                    "select 'OLD', ?, ?, i % 2, 1, ? from n",
+                    {QDateTime(QDate(year, 6, 1), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), haifeng});
+            for (const qint64 goods : {fridge, aircon})
+                acc().exec("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, amount, goodsamount) "
+                           "select purchaseid, ?, ?, 1, 10, 11.7 from pp_purchase where billcode = 'OLD'",
+                           {store, goods});
+        });
+    expectThePlanUses(acc(), "pp_purchasedetail",
+                      "select count(*) from pp_purchasedetail b join pp_purchase a on a.purchaseid = "
+                      "b.purchaseid where a.billstate = 1 and a.billdate >= '2026-06-01' and a.billdate < "
+                      "'2026-07-01' and b.goodsid = " +
+                          QString::number(fridge),
+                      "pp_purchase_statedate");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -386,6 +386,52 @@ TEST_P(SalesReports, APeriodOfOneKindReadsOnlyItsBillsOfTheDays)
                       "ss_sale_typeflagdate");
 }
 
+// The lines of one goods (the summary's drill-down behind a goods row, b.goodsid) within a
+// period of bill or audit days read the bills of those days by their date indexes and
+// the goods' lines of each, not every line of the goods of the years by the lines' goods
+// index, which holds no date: years of sales and returns of both goods add nothing to
+// what SQLite runs, and the rows stay the same; PostgreSQL, told to avoid full scans,
+// walks the bills' date index.
+TEST_P(SalesReports, APeriodOfOneGoodsReadsOnlyTheLinesOfItsBills)
+{
+    const QString billed = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const QString audited =
+        " and convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20'";
+    const QString ofFridge = " and b.goodsid=" + QString::number(fridge);
+    const QString ofAircon = " and b.goodsid=" + QString::number(aircon);
+    const struct {
+        int number;
+        QString condition;
+    } requests[] = {{15, " and a.billtype=0" + billed + ofFridge},
+                    {15, " and a.billtype=0" + audited + ofAircon},
+                    {15, billed + " and a.customerid=" + QString::number(wang) + ofAircon},
+                    {16, " and a.billtype=1" + billed + ofAircon},
+                    {16, audited + ofAircon + " and b.typeflag=0"}};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
+        [&] {
+            // 6,000 audited sales and returns of 王五's, 1,000 billed and audited in June of
+            // each year from 2020 to 2025, each of a line of 冰箱 and one of 空调.
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec(
+                    "insert into ss_sale (billcode, billdate, empdate, billtype, typeflag, billstate, "
+                    "customerid, salesmanid) "
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                    "select 'OLD', ?, ?, i % 2, 1, 1, ?, ? from n",
+                    {QDateTime(QDate(year, 6, 1), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), wang, own});
+            for (const qint64 goods : {fridge, aircon})
+                acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, "
+                           "costprice, typeflag) select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale "
+                           "where billcode = 'OLD'",
+                           {store, goods});
+        });
+    expectThePlanUses(acc(), "ss_saledetail",
+                      "select count(*) from ss_sale a cross join ss_saledetail b where b.saleid = a.saleid and "
+                      "a.billstate = 1 and a.billdate >= '2026-06-01' and a.billdate < '2026-07-01' and b.goodsid = " +
+                          QString::number(fridge),
+                      "ss_sale_billdate");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
