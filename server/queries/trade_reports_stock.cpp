@@ -101,12 +101,21 @@ QList<MovementKind> movementKinds()
     };
 }
 
-// Returns plain text for the journal columns every part selects.
-QString journalColumns()
+// The journal line's goods as the parts select it. Within days (when they have an end)
+// it is no column of an index (j.goodsid + 0), so that a condition on the goods reads the
+// lines of the days' bills by the journal's index of bills or times, not every line of
+// the goods of the years by its index of goods; without an end that index serves.
+QString goodsOf(const Periods &days)
 {
-    return QStringLiteral("j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
+    return days.bounded() ? QStringLiteral("j.goodsid + 0") : QStringLiteral("j.goodsid");
+}
+
+// Returns plain text for the journal columns every part selects.
+QString journalColumns(const Periods &days)
+{
+    return QStringLiteral("j.stockjournalid, %2 as goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
                           "abs(j.amount) as amount, %1 as inoutflag")
-        .arg(kDirection);
+        .arg(kDirection, goodsOf(days));
 }
 
 // " and j.billid in (the bills of the days)"; empty for days without an end.
@@ -134,7 +143,7 @@ QString partOf(const vendrel::db::Dialect &d, const MovementKind &k, const Perio
                           "h.opid, h.empid, %2 as billtype, %3 as referbilltype, h.%4 as referbillid, %5 as company, "
                           "%6 as invoiceno from st_stockjournal j join %7 h on h.%4 = j.billid %8 "
                           "where j.family = %9 and j.kind = %10 and j.qty <> 0")
-               .arg(journalColumns(), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
+               .arg(journalColumns(days), billType, k.referType, k.key, k.company, k.invoiceno, k.header, k.joins)
                .arg(k.family)
                .arg(k.kind)
                .arg(queries::billDay(d, QStringLiteral("h.billdate"))) +
@@ -155,7 +164,7 @@ QString workOrderPart(const vendrel::db::Dialect &d, const Periods &days)
                "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
                "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
-               .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("wd.billdate"))) +
+               .arg(journalColumns(days), kDirection, queries::billDay(d, QStringLiteral("wd.billdate"))) +
            queries::daysBound(QStringLiteral("j.optime"), days.audited) +
            (bound.isEmpty() ? QString()
                             : QStringLiteral(" and j.detailid in (select g.goodsdetailid from aa_goodsdetail g join "
@@ -171,7 +180,7 @@ QString openingPart(const vendrel::db::Dialect &d, const Periods &days)
                "empid, '其它' || %2 as billtype, 0 as referbilltype, 0 as referbillid, "
                "cast(null as varchar(100)) as company, cast(null as varchar(50)) as invoiceno "
                "from st_stockjournal j where j.family = 0 and j.kind = 0 and j.qty <> 0")
-               .arg(journalColumns(), kDirection, queries::billDay(d, QStringLiteral("j.optime"))) +
+               .arg(journalColumns(days), kDirection, queries::billDay(d, QStringLiteral("j.optime"))) +
            queries::periodsBound(QStringLiteral("j.optime"), QStringLiteral("j.optime"), days);
 }
 
@@ -180,14 +189,14 @@ QString openingPart(const vendrel::db::Dialect &d, const Periods &days)
 QString revaluationPart(const vendrel::db::Dialect &d, const Periods &days)
 {
     const QString direction = QStringLiteral("(case when j.amount > 0 then '入库' else '出库' end)");
-    return QStringLiteral("select j.stockjournalid, j.goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
+    return QStringLiteral("select j.stockjournalid, %3 as goodsid, j.storeid, j.typeflag, abs(j.qty) as qty, "
                           "abs(j.amount) as amount, %1 as inoutflag, %2 as billdate, h.empdate, h.billcode, "
                           "h.departmentid, h.salesmanid, h.opid, h.empid, '调价' || %1 as billtype, "
                           "0 as referbilltype, h.adjustid as referbillid, cast(null as varchar(100)) as company, "
                           "cast(null as varchar(50)) as invoiceno from st_stockjournal j join st_adjust h on "
                           "h.adjustid = j.billid where j.family = 2 and j.kind = 5 and j.storeid <> 0 and "
                           "j.amount <> 0")
-               .arg(direction, queries::billDay(d, QStringLiteral("h.billdate"))) +
+               .arg(direction, queries::billDay(d, QStringLiteral("h.billdate")), goodsOf(days)) +
            billsOfDays(QStringLiteral("st_adjust"), QStringLiteral("adjustid"), days);
 }
 

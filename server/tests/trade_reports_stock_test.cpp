@@ -301,8 +301,10 @@ TEST_P(StockReports, CostsAreWithheldUnder2702602ExceptFromAdministrators)
     EXPECT_DOUBLE_EQ(report(6, "", "").value(0, "by_inout_amt").toDouble(), 300);
 }
 
-// A period reads the movements of its bills by their date indexes, and the movements of
-// one goods (report 9) those of the goods: years of older in/out bills and opening
+// A period reads the movements of its bills by their date indexes, also those of one
+// goods (report 9 and a goods condition within the period), not every movement of the
+// goods of the years by the journal's goods index; without a period the movements of
+// one goods (report 9) are those of the goods: years of older in/out bills and opening
 // stock of another goods add nothing to what SQLite runs, and the rows and sums stay
 // as they were.
 TEST_P(StockReports, APeriodReadsOnlyTheMovementsOfItsBills)
@@ -318,7 +320,9 @@ TEST_P(StockReports, APeriodReadsOnlyTheMovementsOfItsBills)
         {8, june, ""},
         {9, " and a.typeflag=0 and a.goodsid=" + QString::number(fridge), ""},
         {9, " and a.typeflag=0 and a.goodsid=" + QString::number(fridge) + " and a.storeid=" + QString::number(store2),
-         ""}};
+         ""},
+        {9, " and a.goodsid=" + QString::number(aircon), june},
+        {6, june + " and a.goodsid=" + QString::number(aircon), ""}};
     QList<RowPacket> before;
     QList<qint64> stepsBefore;
     for (const auto &r : requests) {
@@ -354,11 +358,19 @@ TEST_P(StockReports, APeriodReadsOnlyTheMovementsOfItsBills)
     }
     // Without a period every movement counts.
     EXPECT_DOUBLE_EQ(report(5, "", " and a.typeflag=0").value(1, "by_inout_qty").toDouble(), 3 + 6000);
+    // PostgreSQL, told to avoid full scans, reads the goods' movements of the period's
+    // bills by the journal's index of bills.
+    expectThePlanUses(acc(), "st_stockjournal",
+                      "select count(*) from st_stockjournal j where j.family = 2 and j.kind = 0 and j.goodsid + 0 = " +
+                          QString::number(aircon) +
+                          " and j.billid in (select x.inoutid from st_inout x where x.billdate >= '2026-06-01' and "
+                          "x.billdate < '2026-07-01')",
+                      "st_stockjournal_bill");
 }
 
 // A period of audit days (审核日期) reads the movements of the bills audited on those
-// days by the bills' audit date indexes: years of in/out bills audited before and of
-// opening stock add nothing to what SQLite runs, and the rows stay those of June 20;
+// days by the bills' audit date indexes, also those of one goods: years of in/out bills
+// audited before and of opening stock add nothing to what SQLite runs, and the rows stay those of June 20;
 // PostgreSQL, told to avoid full scans, walks those indexes.
 TEST_P(StockReports, APeriodOfAuditDaysReadsOnlyTheMovementsOfItsBills)
 {
@@ -367,7 +379,10 @@ TEST_P(StockReports, APeriodOfAuditDaysReadsOnlyTheMovementsOfItsBills)
     const struct {
         int number;
         QString goods, bills;
-    } requests[] = {{5, "", audited}, {6, audited, ""}, {9, " and a.typeflag=0", audited}};
+    } requests[] = {{5, "", audited},
+                    {6, audited, ""},
+                    {9, " and a.typeflag=0", audited},
+                    {9, " and a.goodsid=" + QString::number(aircon), audited}};
     expectTheSameRowsInFewSteps(
         acc(), int(std::size(requests)),
         [&](int i) { return report(requests[i].number, requests[i].goods, requests[i].bills); },
