@@ -79,12 +79,23 @@ const RebateReport kReports[] = {
     {18, &kSales, Shape::ByGoods},    {19, &kSales, Shape::ByPartner},    {20, &kSales, Shape::Lines},
 };
 
-QString fromOf(const Side &s, Shape shape)
+// The bills and their lines as the report reads them for condition: the sale bills of a
+// period lead, as the sales reports read them (queries::billLines), so that a goods reads
+// the lines of the period's bills; the purchase bills' indexes of state and date lead
+// without that, and their lines lack an index of bill and goods.
+queries::BillLines billLinesOf(const Side &s, QStringView condition)
 {
-    QString from = QStringLiteral("%1 b join %2 a on a.%3 = b.%3 join aa_goods f on f.goodsid = b.goodsid "
-                                  "left join aa_company c on c.companyid = a.%4 left join aa_unit u on u.unitid = "
-                                  "f.unitid")
-                       .arg(s.lines, s.header, s.key, s.partner);
+    if (s.family == 1)
+        return queries::billLines(s.header, s.lines, s.key, condition);
+    return {QStringLiteral("%1 b join %2 a on a.%3 = b.%3").arg(s.lines, s.header, s.key), QString()};
+}
+
+QString fromOf(const Side &s, const QString &head, Shape shape)
+{
+    QString from = head + QStringLiteral(" join aa_goods f on f.goodsid = b.goodsid "
+                                         "left join aa_company c on c.companyid = a.%1 left join aa_unit u on "
+                                         "u.unitid = f.unitid")
+                              .arg(s.partner);
     if (shape == Shape::Lines)
         from += QStringLiteral(" left join aa_department d on d.departmentid = a.departmentid "
                                "left join aa_staff s on s.staffid = %1 "
@@ -169,13 +180,14 @@ RowPacket rebateReport(Connection &db, const gate::Gate &g, const servicerules::
     const Side &s = *r.side;
     queries::Entry bills;
     bills.number = r.number;
-    bills.where = QStringLiteral("a.billstate = 1 and a.billtype in (0, 1)");
+    const queries::BillLines head = billLinesOf(s, q.condition1);
+    bills.where = QStringLiteral("a.billstate = 1 and a.billtype in (0, 1)") + head.where;
     bills.scopes = s.family == 0 ? queries::stockBillScopes() : queries::orderScopes();
     return queries::runTradeReport(db, g, q,
                                    {.bills = bills,
                                     .relations = queries::billLineRelations(s.header, s.lines),
                                     .select = selectOf(s, r.shape),
-                                    .from = fromOf(s, r.shape),
+                                    .from = fromOf(s, head.from, r.shape),
                                     .tail = tailOf(s, r.shape)});
 }
 

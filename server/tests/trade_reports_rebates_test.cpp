@@ -182,7 +182,8 @@ TEST_P(RebateReports, ARestrictedOperatorSeesHisOwnBills)
 }
 
 // The reports of a period of audit days (审核日期) read the purchase and sale bills of
-// those days by their state and audit date's indexes, also for one partner: years of
+// those days by their state and audit date's indexes, also for one partner or one goods
+// (whose lines' index holds no date): years of
 // bills audited before add nothing to what SQLite runs, and the rows stay those of June
 // 20 (the plans PostgreSQL takes are those of the purchase and sale reports' tests).
 TEST_P(RebateReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
@@ -191,13 +192,17 @@ TEST_P(RebateReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
     acc().exec("update ss_sale set empdate = '2026-06-20 10:00:00'");
     const QString audited =
         " and (convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')";
+    const QString ofAircon = " and b.goodsid=" + QString::number(aircon);
     const struct {
         int family, number;
         QString condition;
     } requests[] = {{0, 12, audited},
                     {0, 14, audited + " and a.providerid=" + QString::number(maker)},
                     {1, 19, audited},
-                    {1, 20, audited + " and a.customerid=" + QString::number(customer)}};
+                    {1, 20, audited + " and a.customerid=" + QString::number(customer)},
+                    {0, 14, audited + ofAircon},
+                    {1, 20, audited + ofAircon},
+                    {1, 20, " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'" + ofAircon}};
     expectTheSameRowsInFewSteps(
         acc(), int(std::size(requests)),
         [&](int i) { return report(requests[i].family, requests[i].number, requests[i].condition); },
