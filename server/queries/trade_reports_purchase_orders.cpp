@@ -37,8 +37,9 @@ using vendrel::db::Connection;
 constexpr int kPurchaseFamily = 0;
 constexpr int kSummary = 2, kLines = 3;
 
-const QString kFrom =
-    QStringLiteral("pp_orderdetail b join pp_order a on a.orderid = b.orderid join aa_goods f on f.goodsid = b.goodsid "
+// What every report joins to the orders and their lines.
+const QString kJoins =
+    QStringLiteral(" join aa_goods f on f.goodsid = b.goodsid "
                    "left join aa_company c on c.companyid = a.providerid left join aa_unit u on u.unitid = f.unitid");
 
 // The arrived and outstanding parts of a line's amount, for sum() or alone: money, to
@@ -66,7 +67,10 @@ queries::Entry orderBills(int number)
 
 RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
 {
-    const queries::Entry orders = orderBills(number);
+    const queries::BillLines head = queries::billLines(QStringLiteral("pp_order"), QStringLiteral("pp_orderdetail"),
+                                                       QStringLiteral("orderid"), q.condition1);
+    queries::Entry orders = orderBills(number);
+    orders.where += head.where;
     const bool lines = number == kLines;
     QList<gate::Relation> relations =
         queries::billLineRelations(QStringLiteral("pp_order"), QStringLiteral("pp_orderdetail"));
@@ -86,7 +90,7 @@ RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::R
                            .arg(kArrived, kOutstanding) +
                        rate(QStringLiteral("sum(b.referqty)"), QStringLiteral("sum(b.qty)")) +
                        QStringLiteral(" as by_referrate"),
-             .from = kFrom,
+             .from = head.from + kJoins,
              .tail = QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
                                     "order by f.tablecode, f.goodsid")});
     return queries::runTradeReport(
@@ -101,10 +105,11 @@ RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::R
                                   "%1 as by_referamount, b.notqty as by_notqty, %2 as by_notamount, ")
                        .arg(kArrived, kOutstanding) +
                    rate(QStringLiteral("b.referqty"), QStringLiteral("b.qty")) + QStringLiteral(" as by_referrate"),
-         .from = kFrom + QStringLiteral(" join aa_goods g on g.goodsid = b.goodsid "
-                                        "left join aa_department d on d.departmentid = a.departmentid "
-                                        "left join aa_staff s on s.staffid = a.salesmanid "
-                                        "left join aa_staff o on o.staffid = a.opid"),
+         .from = head.from + kJoins +
+                 QStringLiteral(" join aa_goods g on g.goodsid = b.goodsid "
+                                "left join aa_department d on d.departmentid = a.departmentid "
+                                "left join aa_staff s on s.staffid = a.salesmanid "
+                                "left join aa_staff o on o.staffid = a.opid"),
          .tail = QStringLiteral(" order by a.billdate, a.orderid, b.orderdetailid")});
 }
 

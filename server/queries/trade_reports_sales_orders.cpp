@@ -44,8 +44,9 @@ using vendrel::db::Connection;
 constexpr int kSalesFamily = 1;
 constexpr int kSummary = 2, kLines = 3, kArrivals = 25;
 
-const QString kFrom =
-    QStringLiteral("ss_orderdetail b join ss_order a on a.orderid = b.orderid join aa_goods f on f.goodsid = b.goodsid "
+// What every report joins to the orders and their lines.
+const QString kJoins =
+    QStringLiteral(" join aa_goods f on f.goodsid = b.goodsid "
                    "left join aa_company c on c.companyid = a.customerid left join aa_unit u on u.unitid = f.unitid");
 
 const QString kLineJoins = QStringLiteral(" join aa_goods g on g.goodsid = b.goodsid "
@@ -104,7 +105,10 @@ queries::Entry orderBills(int number)
 
 RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
 {
-    const queries::Entry orders = orderBills(number);
+    const queries::BillLines head = queries::billLines(QStringLiteral("ss_order"), QStringLiteral("ss_orderdetail"),
+                                                       QStringLiteral("orderid"), q.condition1);
+    queries::Entry orders = orderBills(number);
+    orders.where += head.where;
     QList<gate::Relation> relations =
         queries::billLineRelations(QStringLiteral("ss_order"), QStringLiteral("ss_orderdetail"));
     if (number != kSummary)
@@ -123,7 +127,7 @@ RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::R
                            .arg(kSold, kOpen) +
                        rate(QStringLiteral("sum(b.referqty)"), QStringLiteral("sum(b.qty)")) +
                        QStringLiteral(" as by_referrate"),
-             .from = kFrom,
+             .from = head.from + kJoins,
              .tail = QStringLiteral(" group by f.goodsid, f.tablecode, f.name, f.goodsmodal, u.name "
                                     "order by f.tablecode, f.goodsid")});
     if (number == kArrivals)
@@ -133,13 +137,13 @@ RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::R
              .relations = relations,
              .select = lineSelect() + QStringLiteral(", p.orderdetailid as orderdetailid, t.purchaseid as purchaseid, "
                                                      "r.billcode as by_purchasecode"),
-             .from = kFrom + kLineJoins + kArrivalJoins,
+             .from = head.from + kJoins + kLineJoins + kArrivalJoins,
              .tail = QStringLiteral(" order by a.billdate, a.orderid, b.orderdetailid, t.purchasedetailid")});
     return queries::runTradeReport(db, g, q,
                                    {.bills = orders,
                                     .relations = relations,
                                     .select = lineSelect(),
-                                    .from = kFrom + kLineJoins,
+                                    .from = head.from + kJoins + kLineJoins,
                                     .tail = QStringLiteral(" order by a.billdate, a.orderid, b.orderdetailid")});
 }
 

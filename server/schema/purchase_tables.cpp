@@ -101,6 +101,16 @@ VENDREL_SCHEMA_STEP(acc_1456_purchase_order_audit_date_index, AccountSet, "1456-
              "create index if not exists pp_order_stateauditdate on pp_order (billstate, empdate, orderid)"});
 }
 
+// The purchase order reports of a period read the lines of its orders, also those of one
+// goods (the drill-down behind a goods row): an index of the goods after the order, so
+// that each order's lines of the goods are found by the order, not by the goods' index,
+// which reads the lines of that goods of all the years.
+VENDREL_SCHEMA_STEP(acc_1492_purchase_order_line_goods_index, AccountSet, "1492-purchase-order-line-goods-index")
+{
+    db.exec(
+        QStringLiteral("create index if not exists pp_orderdetail_ordergoods on pp_orderdetail (orderid, goodsid)"));
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

@@ -76,3 +76,13 @@ VENDREL_SCHEMA_STEP(acc_1457_sales_order_audit_date_index, AccountSet, "1457-sal
         db, {"create index if not exists ss_order_auditdate on ss_order (empdate, orderid)",
              "create index if not exists ss_order_stateauditdate on ss_order (billstate, empdate, orderid)"});
 }
+
+// The sales order reports of a period read the lines of its orders, also those of one
+// goods (the drill-down behind a goods row): an index of the goods after the order, so
+// that each order's lines of the goods are found by the order, not by the goods' index,
+// which reads the lines of that goods of all the years.
+VENDREL_SCHEMA_STEP(acc_1491_sales_order_line_goods_index, AccountSet, "1491-sales-order-line-goods-index")
+{
+    db.exec(
+        QStringLiteral("create index if not exists ss_orderdetail_ordergoods on ss_orderdetail (orderid, goodsid)"));
+}

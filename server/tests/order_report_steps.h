@@ -7,10 +7,12 @@
 
 // The summary (2) and the lines (3) of June 20's audit days, with and without the
 // audited orders' condition, read the orders (table, whose order due was audited that
-// day) of those days by the audit date's indexes: 6,000 orders of partner's of one line
+// day) of those days by the audit date's indexes, and those of one goods of June's bill
+// or audit days the goods' lines of those orders, not every line of the goods of the
+// years by the lines' goods index: 6,000 orders of partner's of one line
 // of goods each, 1,000 billed and audited on a day of each year from 2020 to 2025, add
 // nothing to what SQLite runs, and the rows stay the same; PostgreSQL, told to avoid
-// full scans, walks those indexes.
+// full scans, walks those indexes and the bill date's.
 template <class Report>
 void expectAuditDaysReadOnlyTheirOrders(vendrel::db::Connection &db, const QString &table, const QString &partnerColumn,
                                         qint64 partner, qint64 goods, qint64 due, Report report)
@@ -18,11 +20,18 @@ void expectAuditDaysReadOnlyTheirOrders(vendrel::db::Connection &db, const QStri
     db.exec("update " + table + " set empdate = '2026-06-20 10:00:00' where orderid = ?", {due});
     const QString audited =
         " and (convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')";
+    const QString billed = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const QString ofGoods = " and b.goodsid=" + QString::number(goods);
     const struct {
         int number;
         QString condition;
-    } requests[] = {
-        {2, audited}, {3, audited}, {2, audited + " and (a.billstate=1)"}, {3, " and (a.billstate=1)" + audited}};
+    } requests[] = {{2, audited},
+                    {3, audited},
+                    {2, audited + " and (a.billstate=1)"},
+                    {3, " and (a.billstate=1)" + audited},
+                    {3, audited + ofGoods},
+                    {2, billed + ofGoods},
+                    {3, billed + ofGoods}};
     expectTheSameRowsInFewSteps(
         db, int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
         [&] {
@@ -42,4 +51,10 @@ void expectAuditDaysReadOnlyTheirOrders(vendrel::db::Connection &db, const QStri
     const QString orders = "select count(*) from " + table + " a where a.orderid > 0";
     expectThePlanUses(db, table, orders + days, table + "_auditdate");
     expectThePlanUses(db, table, orders + " and a.billstate = 1" + days, table + "_stateauditdate");
+    expectThePlanUses(db, table + "detail",
+                      "select count(*) from " + table + " a cross join " + table +
+                          "detail b where b.orderid = a.orderid and a.billdate >= '2026-06-01' and a.billdate < "
+                          "'2026-07-01' and b.goodsid = " +
+                          QString::number(goods),
+                      table + "_billdate");
 }
