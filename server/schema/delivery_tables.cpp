@@ -110,3 +110,15 @@ VENDREL_SCHEMA_STEP(acc_1270_delivery_query_columns, AccountSet, "1270-delivery-
     if (!db.scalar(QStringLiteral("select count(*) from xt_griddetail where gridid = 7")).toLongLong())
         vendrel::server::writeStandardLayoutColumns(db);
 }
+
+// The delivery list and the engineering order lists of a period of audit days (their
+// searches' 审核日期, in any state) read the bills of those days: an index of each one's
+// audit date (the engineering reports' index is of the state and the other audit
+// date, auditdate), where they read every bill of the years.
+VENDREL_SCHEMA_STEP(acc_1494_delivery_engineering_audit_date_indexes, AccountSet,
+                    "1494-delivery-engineering-audit-date-indexes")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists ex_express_auditdate on ex_express (empdate, expressid)",
+             "create index if not exists ep_engineering_anyauditdate on ep_engineering (empdate, engineeringid)"});
+}

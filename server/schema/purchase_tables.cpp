@@ -111,6 +111,15 @@ VENDREL_SCHEMA_STEP(acc_1492_purchase_order_line_goods_index, AccountSet, "1492-
         QStringLiteral("create index if not exists pp_orderdetail_ordergoods on pp_orderdetail (orderid, goodsid)"));
 }
 
+// The purchase bill list of a period of audit days (its search's 审核日期, in any state)
+// reads the bills of those days: an index of the audit date alone, which the reports'
+// index of the state and audit date does not give to a list that names no state.
+VENDREL_SCHEMA_STEP(acc_1493_purchase_any_state_audit_date_index, AccountSet,
+                    "1493-purchase-any-state-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists pp_purchase_anyauditdate on pp_purchase (empdate, purchaseid)"));
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;
