@@ -72,6 +72,22 @@ protected:
         return acc().scalar("select max(purchaseid) from pp_purchase").toLongLong();
     }
 
+    // 6,000 audited receipts and returns of 海风's, 1,000 billed on June billedDay and
+    // audited on June 20 of each year from 2020 to 2025, each of a line of each of goods.
+    void olderYears(int billedDay, const QList<qint64> &goods)
+    {
+        for (int year = 2020; year <= 2025; ++year)
+            acc().exec("insert into pp_purchase (billcode, billdate, empdate, billtype, billstate, providerid) "
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                       "select 'OLD', ?, ?, i % 2, 1, ? from n",
+                       {QDateTime(QDate(year, 6, billedDay), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)),
+                        haifeng});
+        for (const qint64 g : goods)
+            acc().exec("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, amount, goodsamount) "
+                       "select purchaseid, ?, ?, 1, 10, 11.7 from pp_purchase where billcode = 'OLD'",
+                       {store, g});
+    }
+
     RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
     {
         fx->session().queryClt = RowPacket();
@@ -213,19 +229,7 @@ TEST_P(PurchaseReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
         {4, audited}, {7, audited}, {8, audited}, {10, audited + " and a.providerid=" + QString::number(haifeng)}};
     expectTheSameRowsInFewSteps(
         acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
-        [&] {
-            // 6,000 receipts and returns of 海风's of one line each, 1,000 billed and
-            // audited on a day of each year from 2020 to 2025.
-            for (int year = 2020; year <= 2025; ++year)
-                acc().exec(
-                    "insert into pp_purchase (billcode, billdate, empdate, billtype, billstate, providerid) "
-                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                    "select 'OLD', ?, ?, i % 2, 1, ? from n",
-                    {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), haifeng});
-            acc().exec("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, amount, goodsamount) "
-                       "select purchaseid, ?, ?, 1, 10, 11.7 from pp_purchase where billcode = 'OLD'",
-                       {store, fridge});
-        });
+        [&] { olderYears(3, {fridge}); });
     expectThePlanUses(acc(), "pp_purchase",
                       "select count(*) from pp_purchase a where a.billstate = 1 and a.billtype = 0 "
                       "and a.empdate >= '2026-06-20' and a.empdate < '2026-06-21'",
@@ -256,18 +260,7 @@ TEST_P(PurchaseReports, APeriodOfOneGoodsReadsOnlyTheLinesOfItsBills)
     expectTheSameRowsInFewSteps(
         acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
         [&] {
-            // 6,000 receipts and returns of 海风's, 1,000 billed and audited in June of each
-            // year from 2020 to 2025, each of a line of 冰箱 and one of 空调.
-            for (int year = 2020; year <= 2025; ++year)
-                acc().exec(
-                    "insert into pp_purchase (billcode, billdate, empdate, billtype, billstate, providerid) "
-                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                    "select 'OLD', ?, ?, i % 2, 1, ? from n",
-                    {QDateTime(QDate(year, 6, 1), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), haifeng});
-            for (const qint64 goods : {fridge, aircon})
-                acc().exec("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, amount, goodsamount) "
-                           "select purchaseid, ?, ?, 1, 10, 11.7 from pp_purchase where billcode = 'OLD'",
-                           {store, goods});
+            olderYears(1, {fridge, aircon});
         });
     expectThePlanUses(acc(), "pp_purchasedetail",
                       "select count(*) from pp_purchasedetail b join pp_purchase a on a.purchaseid = "

@@ -91,6 +91,23 @@ protected:
         return acc().scalar("select max(saleid) from ss_sale").toLongLong();
     }
 
+    // 6,000 audited wholesale sales and returns of 王五's, 1,000 billed on June billedDay and
+    // audited on June auditedDay of each year from 2020 to 2025, each of a line of each
+    // of goods.
+    void olderYears(int billedDay, int auditedDay, const QList<qint64> &goods)
+    {
+        for (int year = 2020; year <= 2025; ++year)
+            acc().exec("insert into ss_sale (billcode, billdate, empdate, billtype, typeflag, billstate, customerid, "
+                       "salesmanid) with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                       "select 'OLD', ?, ?, i % 2, 1, 1, ?, ? from n",
+                       {QDateTime(QDate(year, 6, billedDay), QTime(9, 0)),
+                        QDateTime(QDate(year, 6, auditedDay), QTime(9, 0)), wang, own});
+        for (const qint64 g : goods)
+            acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice, "
+                       "typeflag) select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale where billcode = 'OLD'",
+                       {store, g});
+    }
+
     // The report's rows, or an empty packet with the status failed.
     RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
     {
@@ -324,20 +341,7 @@ TEST_P(SalesReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
                     {16, audited + " and a.customerid=" + QString::number(wang)}};
     expectTheSameRowsInFewSteps(
         acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
-        [&] {
-            // 6,000 wholesale sales and returns of 王五's of one line of 冰箱 each, 1,000
-            // billed and audited on a day of each year from 2020 to 2025.
-            for (int year = 2020; year <= 2025; ++year)
-                acc().exec(
-                    "insert into ss_sale (billcode, billdate, empdate, billtype, typeflag, billstate, "
-                    "customerid, salesmanid) "
-                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                    "select 'OLD', ?, ?, i % 2, 1, 1, ?, ? from n",
-                    {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), wang, own});
-            acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice, "
-                       "typeflag) select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale where billcode = 'OLD'",
-                       {store, fridge});
-        });
+        [&] { olderYears(3, 20, {fridge}); });
     const QString days = " and a.empdate >= '2026-06-20' and a.empdate < '2026-06-21'";
     expectThePlanUses(acc(), "ss_sale", "select count(*) from ss_sale a where a.billstate = 1" + days,
                       "ss_sale_auditdate");
@@ -362,20 +366,7 @@ TEST_P(SalesReports, APeriodOfOneKindReadsOnlyItsBillsOfTheDays)
     } requests[] = {{11, audited}, {12, audited}, {15, audited}, {16, audited}, {11, billed}, {15, billed}};
     expectTheSameRowsInFewSteps(
         acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
-        [&] {
-            // 6,000 wholesale sales and returns of one line each, 1,000 billed and
-            // audited on June 20 of each year from 2020 to 2025.
-            for (int year = 2020; year <= 2025; ++year)
-                acc().exec("insert into ss_sale (billcode, billdate, empdate, billtype, typeflag, billstate, "
-                           "customerid, salesmanid) "
-                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                           "select 'OLD', ?, ?, i % 2, 1, 1, ?, ? from n",
-                           {QDateTime(QDate(year, 6, 20), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)),
-                            wang, own});
-            acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice, "
-                       "typeflag) select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale where billcode = 'OLD'",
-                       {store, fridge});
-        });
+        [&] { olderYears(20, 20, {fridge}); });
     expectThePlanUses(acc(), "ss_sale",
                       "select count(*) from ss_sale a where a.billstate = 1 and a.typeflag = 1 and a.empdate >= "
                       "'2026-06-20' and a.empdate < '2026-06-21'",
@@ -410,20 +401,7 @@ TEST_P(SalesReports, APeriodOfOneGoodsReadsOnlyTheLinesOfItsBills)
     expectTheSameRowsInFewSteps(
         acc(), int(std::size(requests)), [&](int i) { return report(requests[i].number, requests[i].condition); },
         [&] {
-            // 6,000 audited sales and returns of 王五's, 1,000 billed and audited in June of
-            // each year from 2020 to 2025, each of a line of 冰箱 and one of 空调.
-            for (int year = 2020; year <= 2025; ++year)
-                acc().exec(
-                    "insert into ss_sale (billcode, billdate, empdate, billtype, typeflag, billstate, "
-                    "customerid, salesmanid) "
-                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                    "select 'OLD', ?, ?, i % 2, 1, 1, ?, ? from n",
-                    {QDateTime(QDate(year, 6, 1), QTime(9, 0)), QDateTime(QDate(year, 6, 20), QTime(9, 0)), wang, own});
-            for (const qint64 goods : {fridge, aircon})
-                acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, "
-                           "costprice, typeflag) select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale "
-                           "where billcode = 'OLD'",
-                           {store, goods});
+            olderYears(1, 20, {fridge, aircon});
         });
     expectThePlanUses(acc(), "ss_saledetail",
                       "select count(*) from ss_sale a cross join ss_saledetail b where b.saleid = a.saleid and "
