@@ -238,10 +238,10 @@ TEST_P(PurchaseReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
 
 // The lines of one goods (the drill-down behind a goods row and the analyses' lines,
 // b.goodsid) within a period of bill or audit days read the bills of those days by the
-// indexes of the state and each date, and the lines of each, not every line of the goods
-// of the years by the lines' goods index: years of receipts and returns of both goods add nothing to what SQLite runs,
-// and the rows stay the same; PostgreSQL, told to avoid full scans, walks the bills'
-// date index.
+// indexes of the state and each date, and the lines of each, not every line of the
+// goods of the years by the lines' goods index: years of receipts and returns of both
+// goods add nothing to what SQLite runs, and the rows stay the same; PostgreSQL, told to
+// avoid full scans, walks the bills' state and date index.
 TEST_P(PurchaseReports, APeriodOfOneGoodsReadsOnlyTheLinesOfItsBills)
 {
     const QString billed = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
