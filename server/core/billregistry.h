@@ -168,10 +168,14 @@ struct BillTables {
 };
 
 // A header or row column that names a record of a lookup table (its key column), and
-// the refusal of a value that is not on file: the message of the form's box.
+// the refusal of a value that is not on file: the message of the form's box. A role is
+// what the box's list also asks of the record (a condition over it as x: a partner
+// that is a customer); a header that names a record without it is refused the same
+// (checkHeaderLookups).
 struct HeaderLookup {
     const char *column, *table, *key;
     QString message;
+    const char *role = nullptr;
 };
 // The lookups of the bill headers as the forms' boxes offer them, with their boxes' texts.
 namespace lookups {
@@ -185,7 +189,12 @@ inline const HeaderLookup kSalesman{"salesmanid", "aa_staff", "staffid",
                                     QStringLiteral("该业务员不存在，请重新选择！")};
 inline const HeaderLookup kInvoice{"invoiceid", "aa_invoice", "invoiceid",
                                    QStringLiteral("该发票类别不存在，请重新选择！")};
-inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLiteral("该购买商场不存在，请重新选择！")};
+inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLiteral("该购买商场不存在，请重新选择！"),
+                                "x.shop = 1"};
+// The customer a sale, order or contract is made to; the walk-in customer (company 1) too.
+inline const HeaderLookup kCustomer{"customerid", "aa_company", "companyid",
+                                    QStringLiteral("该客户名称不存在，请重新选择！"),
+                                    "(x.customer = 1 or x.companyid = 1)"};
 inline const HeaderLookup kChargeItem{"chargeitemid", "aa_chargeitem", "chargeitemid",
                                       QStringLiteral("该结算项目不存在，请重新选择！")};
 // A row's store, which the rows' grids take from the store list: the stock bills' text.
@@ -194,7 +203,10 @@ inline const HeaderLookup kRowStore{"storeid", "aa_store", "storeid", QStringLit
 // The header of bill id as saved names each lookup's record on file or none (null or 0:
 // an empty box), as the forms' boxes take them from their lists; the first that is not
 // on file (an id below 0 too) is refused with its message (BillRefused): a department or salesman
-// that is not there would drop the bill from every list scoped by them. With a
+// that is not there would drop the bill from every list scoped by them. A lookup with a
+// role asks it of a record the call wrote there (a new bill's, or one a header change
+// put in place of another): a partner that lost the role since keeps its bills
+// editable, as their other fields go. With a
 // dateColumn, a header without that date, which every form sends, fails (a runtime
 // error: the default text and one log line), as no date range would find the bill.
 // BillRefused "单据不存在，请刷新后重试！" when there is no such header. One statement.

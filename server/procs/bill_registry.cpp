@@ -180,19 +180,79 @@ int guarded(ProcCall &p, const std::function<int()> &body)
     }
 }
 
+namespace {
+
+// The lookups with a role whose columns a header change keeps as they were before it.
+const HeaderLookup *const kRoleLookups[] = {&lookups::kShop, &lookups::kCustomer};
+
+QString newHeaderKey(const BillTables &t, qint64 id) { return QStringLiteral("bills.new:%1:%2").arg(t.header).arg(id); }
+QString keptBeforeKey(const BillTables &t, qint64 id, const char *column)
+{
+    return QStringLiteral("bills.before:%1:%2:%3").arg(t.header).arg(id).arg(QLatin1String(column));
+}
+
+// Before the call's first change of column in the header of bill id: the value it holds
+// (0 for none), for checkHeaderLookups to tell a record the call put there.
+void keepBefore(ProcCall &p, const BillTables &t, qint64 id, const QStringList &named)
+{
+    auto &memo = callMemo();
+    QStringList columns;
+    QStringList keys;
+    for (const HeaderLookup *l : kRoleLookups) {
+        const QString column = QString::fromLatin1(l->column);
+        const QString key = keptBeforeKey(t, id, l->column);
+        if (named.contains(column, Qt::CaseInsensitive) && !memo.contains(key) && !columns.contains(column)) {
+            columns << QStringLiteral("coalesce(%1, 0)").arg(column);
+            keys << key;
+        }
+    }
+    if (columns.isEmpty())
+        return;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QStringLiteral(", ")), t.header, t.headerKey),
+        {id});
+    if (r.rows.isEmpty())
+        return; // no such bill: the update changes nothing
+    for (int i = 0; i < keys.size(); ++i)
+        memo.insert(keys[i], r.rows.first().value(i).toLongLong());
+}
+
+} // namespace
+
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn)
 {
     // Of each lookup whether the header names a record that is not there, in one read;
-    // only null and 0 name none (an id below 0 names no record either).
+    // only null and 0 name none (an id below 0 names no record either). A lookup's role
+    // is asked of a record the call put there: on a new bill (or outside a call, where
+    // nothing tells), or in place of the one the header held before the call's change.
     QStringList columns{dateColumn ? QStringLiteral("h.") + QString::fromLatin1(dateColumn) : QStringLiteral("1")};
-    for (const HeaderLookup &l : lookups)
-        columns << QStringLiteral("case when h.%1 <> 0 and not exists (select 1 from %2 x where x.%3 = h.%1) then 1 "
+    QVariantList params;
+    const auto &memo = callMemo();
+    const bool fresh = !inCallScope() || memo.contains(newHeaderKey(t, id));
+    for (const HeaderLookup &l : lookups) {
+        const QString column = QString::fromLatin1(l.column);
+        QString roleCase;
+        if (l.role) {
+            const QVariant before = fresh ? QVariant(qint64(0)) : memo.value(keptBeforeKey(t, id, l.column));
+            if (before.isValid()) {
+                roleCase =
+                    QStringLiteral(
+                        " when h.%1 <> 0 and h.%1 <> ? and not exists (select 1 from %2 x where x.%3 = h.%1 and %4) "
+                        "then 1")
+                        .arg(column, QString::fromLatin1(l.table), QString::fromLatin1(l.key),
+                             QString::fromLatin1(l.role));
+                params << before.toLongLong();
+            }
+        }
+        columns << QStringLiteral("case when h.%1 <> 0 and not exists (select 1 from %2 x where x.%3 = h.%1) then 1%4 "
                                   "else 0 end")
-                       .arg(QString::fromLatin1(l.column), QString::fromLatin1(l.table), QString::fromLatin1(l.key));
+                       .arg(column, QString::fromLatin1(l.table), QString::fromLatin1(l.key), roleCase);
+    }
+    params << id;
     const RowPacket r = p.db.query(QStringLiteral("select %1 from %2 h where h.%3 = ?")
                                        .arg(columns.join(QStringLiteral(", ")), t.header, t.headerKey),
-                                   {id});
+                                   params);
     if (r.rows.isEmpty())
         throw BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
     const auto &row = r.rows.first();
@@ -554,6 +614,7 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
     if (row.value(2).toInt() != 1)
         return out; // the caller refuses: the row stays as written, for the rollback
     out.id = row.value(0).toLongLong();
+    callMemo().insert(newHeaderKey(t, out.id), true);
     if (!read.isEmpty())
         out.values = row.mid(3);
     if (!statement.clientOpid || isOperator(row.value(1), op))
@@ -588,9 +649,11 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
     set = need(std::move(set), "header SET list");
     if (namesAny(set.names, QStringList(t.serverColumns) << t.headerKey << QStringLiteral("opid")))
         throw FragmentRefused(QStringLiteral("header SET list refused: it names a column the server writes"));
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    keepBefore(p, t, id, set.names);
     QString sql = QStringLiteral("update %1 set %2 where %3 = ?").arg(p.dialect().quoteIdent(t.header), set.sql, t.headerKey);
     QVariantList params = set.params;
-    params << p.integer(QStringLiteral("@iTbid"));
+    params << id;
     if (!extraCondition.isEmpty()) {
         sql += QStringLiteral(" and (") + extraCondition + QLatin1Char(')');
         params += extraParams;

@@ -19,8 +19,8 @@
 //   message, as one longer in bytes is, not as a failed save.
 // - The contract type (0 sales, 1 repair, 2 installation) never changes once saved.
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
-//   and a customer on file, and the department, invoice kind and settlement method
-//   when named; the texts within their columns' byte sizes (GBK: a Chinese
+//   and a customer on file (one the save puts there a customer), and the department,
+//   invoice kind and settlement method when named; the texts within their columns' byte sizes (GBK: a Chinese
 //   character counts two); amounts not below 0 and below 10^14 (what a figure holds).
 // - At least one row. A sales contract lists goods on file, each once; a repair or
 //   installation contract lists machines of its own customer, each once. Prices (below
@@ -296,8 +296,9 @@ void checkRows(ProcCall &p, qint64 id, const Contract &c)
     }
 }
 
-// The saved contract's checks, in the order the forms make them.
-void checkContract(ProcCall &p, qint64 id)
+// The saved contract's checks, in the order the forms make them; saving: those of the
+// save, which also asks the customer's role of one the save put there.
+void checkContract(ProcCall &p, qint64 id, bool saving)
 {
     const Contract c = contractOf(p, id);
     if (c.number.trimmed().isEmpty())
@@ -316,6 +317,10 @@ void checkContract(ProcCall &p, qint64 id)
         throw bills::BillRefused(kBadKind);
     if (!exists(p, "select count(*) from aa_company where companyid = ?", c.customer))
         throw bills::BillRefused(kNoCustomer);
+    // A customer, as the box lists them, where the save put him there (one who is no
+    // longer a customer keeps his contracts editable and approvable).
+    if (saving)
+        bills::checkHeaderLookups(p, contractTables(), id, {bills::lookups::kCustomer}, nullptr);
     // The lookups a contract names are on file: its lists show them by name.
     const struct {
         qint64 id;
@@ -405,7 +410,7 @@ VENDREL_PROCEDURE(oa_checkbill)
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (contractOf(p, id).state == 0)
-            checkContract(p, id);
+            checkContract(p, id, true);
         return 0;
     });
 }
@@ -427,7 +432,7 @@ VENDREL_PROCEDURE(oa_noinpassbill)
         case Action::Approve:
             if (c.state != 0)
                 throw bills::BillRefused(kAlreadyApproved);
-            checkContract(p, id);
+            checkContract(p, id, false);
             p.db.exec(QStringLiteral("update oa_draftcontract set billstate = 1, empid = ?, empdate = ? where "
                                      "draftcontractid = ?"),
                       {actingOp(p), p.now(), id});

@@ -14,7 +14,8 @@
 //   every save of the open bill), and every amount: whatever totals the client sends
 //   are recomputed at the end of each save.
 // - Header: a customer that exists; a bill date; the invoice kind, settlement method,
-//   freight mode, shop, department and salesman on file or none; billtype 0 sale-out or
+//   freight mode, shop, department and salesman on file or none; a customer the save
+//   puts there is a customer (or the walk-in customer 1), a shop a shop; billtype 0 sale-out or
 //   1 return; saletype 0, 1, 2 or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
 //   invoiceno, linkman and phone at most 50 and adr and remark at most 100 bytes (GBK);
 //   0 <= payamount <= amount due, with a settlement method and date when above
@@ -1572,12 +1573,14 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kNoCustomer);
         // The boxes' lookups on file or none, in the forms' order, and the bill date: a
         // department or salesman that is not there drops the bill from the lists scoped
-        // by them, and a salesman would get commission lines at the audit.
+        // by them, and a salesman would get commission lines at the audit. The customer
+        // and the shop are of the role their lists offer: a sale to a partner that is
+        // only a provider would post its receivable to the wrong side of him.
         {
             namespace l = bills::lookups;
             bills::checkHeaderLookups(
                 p, saleTables(), id,
-                {l::kInvoice, l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
+                {l::kCustomer, l::kInvoice, l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
         }
         // So is a row's own salesman, whose commission lines the audit writes; a row's
         // store may wait for the delivery (none: null or 0), but one it names is on file:

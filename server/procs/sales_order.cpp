@@ -13,7 +13,8 @@
 //   and the rows' referqty, notqty and escqty and amounts. A closed row changed on an
 //   open order stays closed: its escqty follows its notqty.
 // - Header: a customer that exists; a bill date; the settlement method, freight mode,
-//   shop, department and salesman on file or none; contract number, contact and phone
+//   shop, department and salesman on file or none; a customer the save puts there is a
+//   customer (or the walk-in customer 1), a shop a shop; contract number, contact and phone
 //   at most 50 and address and remark at most 100 bytes (GBK); at least one row.
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
 //   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
@@ -422,11 +423,13 @@ VENDREL_PROCEDURE(ss_order_finish)
         if (customer <= 0 ||
             p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {customer}).toLongLong() == 0)
             throw bills::BillRefused(kNoCustomer);
-        // The boxes' lookups on file or none, in the form's order, and the bill date.
+        // The boxes' lookups on file or none, in the form's order, and the bill date; the
+        // customer and the shop of the role their lists offer.
         {
             namespace l = bills::lookups;
-            bills::checkHeaderLookups(p, orderTables(), id,
-                                      {l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
+            bills::checkHeaderLookups(
+                p, orderTables(), id,
+                {l::kCustomer, l::kChargeType, l::kTraffic, l::kShop, l::kDepartment, l::kSalesman});
             // A row's store may be left for the sale bill (null or 0), but one it names is
             // on file: the open rows reserve their goods in it.
             bills::checkRowLookups(p, orderTables(), id, {l::kRowStore});

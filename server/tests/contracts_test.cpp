@@ -229,6 +229,35 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
 // A text longer than its column's characters (letters, one byte each) is refused with
 // its field's message as one longer in bytes is, on a new contract and on a change of
 // its header and rows, with nothing written and no line in the error log.
+// The customer is a partner that is a customer, as the box lists them: a provider is
+// refused, in a new contract and in a change, and nothing is written. A contract whose
+// customer is no customer any longer still changes in its other fields and is approved.
+TEST_P(Contracts, TheCustomerIsACustomer)
+{
+    const QString refused = QStringLiteral("该客户名称不存在，请重新选择！");
+    const qint64 provider =
+        acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const int lines = logLines();
+    Contract toProvider;
+    toProvider.customer = QString::number(provider);
+    EXPECT_EQ(create(toProvider).result.value(0), refused) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+
+    const qint64 id = made();
+    auto change = [&](const QString &set) { return saveDoc(header(0, 2, id, {}, set, 0, 0, 0, 0), {}, {}, {}, {}); };
+    EXPECT_EQ(change(QStringLiteral("customerid=%1,remark='改过'").arg(provider)).result.value(0), refused);
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where customerid = ? and remark is null", {customer}), 1);
+
+    acc().exec("update aa_company set customer = 0 where companyid = ?", {customer});
+    const Answer kept = change(QStringLiteral("customerid=%1,remark='改过'").arg(customer));
+    EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where remark = '改过'"), 1);
+    const Answer approved = approve(id);
+    EXPECT_EQ(approved.status, S_OK_) << approved.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(state(id), 1);
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
+}
+
 TEST_P(Contracts, ATextBeyondItsColumnIsRefusedWithItsFieldsMessage)
 {
     const auto letters = [](int n) { return "'" + QString(n, QLatin1Char('a')) + "'"; };
