@@ -12,7 +12,8 @@
 //   (totalamount = the sum of the rows' amount, whatever the client sent).
 // - The programme (billtype 0 家电下乡, 1 以旧换新, 2 节能补贴) is fixed at creation. The
 //   partner exists and carries the programme's flag: oldchangenew for 家电下乡,
-//   countryside for the other two.
+//   countryside for the other two. The invoice kind, settlement method, department and
+//   salesman are on file or none.
 // - Each row names an audited retail sale-out bill (typeflag 0, billtype 0) of the
 //   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
 //   holds and that has a row not returned in full (qty above referqty), as its picker
@@ -270,6 +271,13 @@ void checkHeader(ProcCall &p, qint64 id)
                     {h.partner})
             .toLongLong() == 0)
         throw bills::BillRefused(kWrongPartner);
+    // The boxes' lookups on file or none, in the form's order: a department or salesman
+    // that is not there drops the bill from the lists scoped by them.
+    {
+        namespace l = bills::lookups;
+        bills::checkHeaderLookups(p, checkTables(), id, {l::kInvoice, l::kChargeType, l::kDepartment, l::kSalesman},
+                                  nullptr);
+    }
     if (textWidth(h.invoiceNo) > 50)
         throw bills::BillRefused(kInvoiceTooLong);
     const QVariant typedPay =

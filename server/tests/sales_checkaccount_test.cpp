@@ -180,13 +180,22 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
         {"paid below 0", 0, countrySide, "-1", {}, {}, "本次现结金额不能小于零！"},
         {"paid without a method", 0, countrySide, "10", "chargedate", "'2026-06-02'", "结算方式不能为空！"},
         {"paid without a date", 0, countrySide, "10", "chargetypeid", QString::number(cash), "结算日期不能为空！"},
-        {"an invoice number of 26 characters", 0, countrySide, "0", "invoiceno",
-         "'" + QString(26, QChar(0x7968)) + "'", "发票号码太长！"},
-        {"a remark of 102 bytes", 0, countrySide, "0", "remark", "'" + QString(51, QChar(0x7968)) + "'", "备注内容太长！"},
+        {"an invoice number of 26 characters", 0, countrySide, "0", "invoiceno", "'" + QString(26, QChar(0x7968)) + "'",
+         "发票号码太长！"},
+        {"a remark of 102 bytes", 0, countrySide, "0", "remark", "'" + QString(51, QChar(0x7968)) + "'",
+         "备注内容太长！"},
+        // The boxes' lookups are on file or none, each refused with its box's message.
+        {"an invoice kind not on file", 0, countrySide, "0", "invoiceid", "999999", "该发票类别不存在，请重新选择！"},
+        {"a settlement method not on file", 0, countrySide, "0", "chargetypeid", "999999",
+         "该结算方式不存在，请重新选择！"},
+        {"a department not on file", 0, countrySide, "0", "departmentid", "999999", "该业务部门不存在，请重新选择！"},
+        {"a salesman not on file", 0, countrySide, "0", "salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        {"a salesman below 0", 0, countrySide, "0", "salesmanid", "-5", "该业务员不存在，请重新选择！"},
+        {"no department nor salesman", 0, countrySide, "0", "departmentid,salesmanid", "0,null", ""},
         {"paid the whole total", 0, countrySide, "80", "chargetypeid,chargedate",
          QStringLiteral("%1,'2026-06-02'").arg(cash), ""},
-        {"an invoice number of 25 characters", 0, countrySide, "0", "invoiceno",
-         "'" + QString(25, QChar(0x7968)) + "'", ""},
+        {"an invoice number of 25 characters", 0, countrySide, "0", "invoiceno", "'" + QString(25, QChar(0x7968)) + "'",
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
