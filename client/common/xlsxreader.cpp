@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <zlib.h>
@@ -23,6 +24,10 @@ constexpr quint32 kMaxPart = 64u << 20;
 // All parts together, and the package file itself: entries of the central directory may
 // share one compressed part, so that a small file states any number of large parts.
 constexpr quint64 kMaxPackage = 256u << 20;
+// The cells of one read: an empty cell is written in four bytes but held in a hundred, so
+// that a part within its bound could still take gigabytes; a sheet the size above comes
+// to some one and a half million.
+constexpr qsizetype kMaxCells = 4 << 20;
 
 // How a package is damaged.
 const QString kNoDirectory = QStringLiteral("工作簿的压缩目录已损坏");
@@ -204,6 +209,7 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, QString *why)
     const int count = u16(zip, eocd + 10);
     qsizetype p = u32(zip, eocd + 16);
     QVector<ZipEntry> entries;
+    QSet<QString> names;
     quint64 total = 0;
     for (int e = 0; e < count; ++e) {
         *why = kNoDirectory;
@@ -220,7 +226,10 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, QString *why)
             return std::nullopt;
         z.name = QString::fromUtf8(zip.mid(p + 46, nlen));
         p += 46 + nlen + xlen + clen;
-        *why = kNoDirectory;
+        // Two parts of one name: which of them is the workbook's cannot be told.
+        if (names.contains(z.name))
+            return std::nullopt;
+        names.insert(z.name);
         if (quint64(local) + 30 > quint64(zip.size()) || u32(zip, local) != 0x04034b50)
             return std::nullopt;
         z.data = local + 30 + u16(zip, local + 26) + u16(zip, local + 28);
@@ -491,6 +500,7 @@ std::optional<WorkbookPart> workbookPart(Parts &parts, const Relationships &rels
 struct SheetRead {
     int rowLimit = kMaxRows;
     const std::function<bool(qint64, qint64)> &progress;
+    qsizetype cellsBefore = 0; // of the sheets read before it
 };
 
 // A sheet's cells and column widths from its part, read in pieces so that the part is
@@ -582,6 +592,8 @@ std::optional<XlsxSheet> sheetOf(const QString &name, const QByteArray &part, co
         } else if (x.isEndElement() && x.name() == u"c") {
             sheet.cells.insert(at, cell);
             inCell = false;
+            if (how.cellsBefore + sheet.cells.size() > kMaxCells)
+                damaged = kXlsxTooLarge;
         }
     }
     if (damaged.isEmpty() && !done && x.hasError())
@@ -678,13 +690,15 @@ std::optional<XlsxBook> readXlsx(const QString &path, const XlsxReadOptions &opt
 
     XlsxBook book;
     book.ranges = wb->ranges;
-    const SheetRead how{chosen->rowLimit, options.progress};
+    qsizetype cells = 0;
     for (int s : chosen->sheets) {
+        const SheetRead how{chosen->rowLimit, options.progress, cells};
         std::optional<XlsxSheet> sheet;
         if (const auto part = parts->get(wb->parts[s], false, &why))
             sheet = sheetOf(wb->names[s], *part, *shared, how, &book.formulaCount, &why);
         if (!sheet)
             return fail(why);
+        cells += sheet->cells.size();
         book.sheets.append(std::move(*sheet));
     }
     book.files = std::move(parts->files);

@@ -4,9 +4,10 @@
 // cell blocks. The import windows read
 // their workbooks with it (the sheet list alone, then the one sheet chosen), the export
 // tests the workbooks they wrote. A package is
-// untrusted: each part and the whole are bounded in size, every part must inflate to
-// its stated size and checksum, and a damaged part (XML that is not well-formed, a cell
-// outside the sheet, a shared text the table lacks) fails the read, never the program.
+// untrusted: each part, the whole and the cells a read holds are bounded, every part
+// must inflate to its stated size and checksum, two parts may not share a name, and a
+// damaged part (XML that is not well-formed, a cell outside the sheet, a shared text the
+// table lacks) fails the read, never the program.
 #pragma once
 
 #include <QByteArray>

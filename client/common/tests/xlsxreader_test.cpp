@@ -113,6 +113,11 @@ TEST(XlsxReader, DamagedPackagesFailWithTheirReason)
     QByteArray deepSheet = "<worksheet><sheetData>";
     for (int i = 0; i < 100000; ++i)
         deepSheet += "<x>";
+    QByteArray emptyRow = "<row>";
+    for (int c = 0; c < 16384; ++c)
+        emptyRow += "<c/>";
+    emptyRow += "</row>";
+    const QByteArray emptyCells = sheetXml(emptyRow.repeated(257));
     struct Case {
         const char *what;
         QVector<Part> parts;
@@ -163,6 +168,11 @@ TEST(XlsxReader, DamagedPackagesFailWithTheirReason)
         {"a workbook part that is no XML",
          {{"xl/workbook.xml", "<workbook><sheets>"}},
          "工作簿的xl/workbook.xml已损坏"},
+        {"two parts of one name, either of which could be the workbook's",
+         {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels}, {"xl/workbook.xml", "<workbook/>"}},
+         "工作簿的压缩目录已损坏"},
+        {"more empty cells than any sheet holds, each held in many times its four bytes", book(emptyCells),
+         kXlsxTooLarge},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
