@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSettings>
+#include <utility>
 
 namespace vendrel::client {
 
@@ -84,14 +85,24 @@ void SerialCallerIdDevice::readPort()
 
 void SerialCallerIdDevice::feed(const QByteArray &bytes)
 {
-    m_buffer += bytes;
-    // A modem that never ends a line must not grow the buffer without end.
-    if (m_buffer.size() > 4096)
-        m_buffer = m_buffer.right(1024);
-    int nl;
-    while ((nl = m_buffer.indexOf('\n')) >= 0 || (nl = m_buffer.indexOf('\r')) >= 0) {
-        const QByteArray line = m_buffer.left(nl).trimmed();
-        m_buffer.remove(0, nl + 1);
+    for (const char ch : bytes) {
+        if (ch != '\r' && ch != '\n') {
+            // A modem that never ends a line must not grow the buffer without end: a line
+            // longer than any report is dropped whole, to its end, so that no piece of it
+            // reads as a report of its own.
+            if (m_buffer.size() >= kMaxLine) {
+                m_buffer.clear();
+                m_overlong = true;
+            }
+            if (!m_overlong)
+                m_buffer.append(ch);
+            continue;
+        }
+        // A line ends at either line end (a modem may end its lines with CR alone).
+        const QByteArray line = m_buffer.trimmed();
+        m_buffer.clear();
+        if (std::exchange(m_overlong, false))
+            continue;
         if (line.startsWith("NMBR")) {
             const int eq = line.indexOf('=');
             if (eq >= 0) {

@@ -92,7 +92,9 @@ private:
     QString m_portName;
     int m_baud;
     QSerialPort *m_port = nullptr;
-    QByteArray m_buffer;
+    static constexpr qsizetype kMaxLine = 4096;
+    QByteArray m_buffer;     // the line begun so far
+    bool m_overlong = false; // the line begun is past kMaxLine: dropped to its end
     QByteArray m_pending; // last reported number not yet polled
     bool m_hasPending = false;
 };

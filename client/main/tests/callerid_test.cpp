@@ -239,6 +239,32 @@ TEST(CallerId, SerialModemReportsNumbers)
     EXPECT_EQ(modem.callerNumber(0, &n), 0);
 }
 
+// A line ends at a CR as at an LF, whichever comes first; a line longer than any report is
+// dropped whole, so that its tail never reads as a number reported.
+TEST(CallerId, SerialModemLinesEndAtEitherLineEndAndOverlongOnesAreDropped)
+{
+    const QByteArray noise(4000, 'x');
+    const struct {
+        const char *what;
+        QList<QByteArray> reads; // as the port gives them
+        QByteArray number;       // empty: none reported
+    } cases[] = {
+        {"lines ended by CR alone, an LF later", {"RING\rNMBR = 05718888\r\n"}, "05718888"},
+        {"a number after a line ended by CR alone", {"DATE = 1113\rNMBR=13900001111\n"}, "13900001111"},
+        {"the tail of an overlong line", {noise, "NMBR = 66666666" + QByteArray(1007, ' ') + "\r\n"}, ""},
+        {"a report after an overlong line", {noise, noise, "\r\nNMBR = 05718888\r\n"}, "05718888"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SerialCallerIdDevice modem(QString(), 9600);
+        for (const QByteArray &read : c.reads)
+            modem.feed(read);
+        QByteArray n;
+        EXPECT_EQ(modem.callerNumber(0, &n), c.number.isEmpty() ? 0 : 1);
+        EXPECT_EQ(n, c.number);
+    }
+}
+
 TEST(CallerId, DeviceSettingsDefaultsAndValues)
 {
     QTemporaryDir dir;
