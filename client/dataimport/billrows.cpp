@@ -75,10 +75,13 @@ QString goodsCondition(int mode, qint64 storeId, const QString &goodsColumn, con
 DeviceLine deviceLine(const QString &line, const QString &separator, int barcodeAt, int quantityAt)
 {
     DeviceLine out;
-    QString rest = line;
-    for (int k = 1; !rest.isEmpty(); ++k) {
-        const qsizetype p = separator.isEmpty() ? -1 : rest.indexOf(separator);
+    // The fields are found by their place in the line, none copied but the two taken, so
+    // that a long line of many separators reads in one pass.
+    qsizetype from = 0;
+    for (int k = 1; from < line.size(); ++k) {
+        const qsizetype p = separator.isEmpty() ? -1 : line.indexOf(separator, from);
         if (p < 0) {
+            const QString rest = line.mid(from);
             // The last field counts for its own position first.
             if (k == barcodeAt)
                 out.barcode = rest;
@@ -90,12 +93,11 @@ DeviceLine deviceLine(const QString &line, const QString &separator, int barcode
                 out.quantity = rest;
             break;
         }
-        const QString field = rest.left(p);
         if (k == barcodeAt)
-            out.barcode = field;
+            out.barcode = line.mid(from, p - from);
         if (k == quantityAt)
-            out.quantity = field;
-        rest = rest.mid(p + separator.size());
+            out.quantity = line.mid(from, p - from);
+        from = p + separator.size();
     }
     return out;
 }

@@ -61,6 +61,13 @@ TEST(DeviceLines, FieldsByPositionAndTheLastFieldFillsWhatIsStillEmpty)
         EXPECT_EQ(l.barcode, QString::fromUtf8(c.barcode));
         EXPECT_EQ(l.quantity, QString::fromUtf8(c.quantity));
     }
+    // A device's file of one line of separators, as large as such a file may be: its
+    // fields read in one pass (copying the rest of the line after each separator took
+    // hours, the window frozen).
+    const QString separators = QString(16 << 20, QLatin1Char(',')) + QStringLiteral("A1,5");
+    const auto many = deviceLine(separators, QStringLiteral(","), (16 << 20) + 1, (16 << 20) + 2);
+    EXPECT_EQ(many.barcode, "A1");
+    EXPECT_EQ(many.quantity, "5");
     EXPECT_EQ(deviceLines("a,1\r\nb,2\nc,3\rd,4\r\n"), (QStringList{"a,1", "b,2", "c,3", "d,4"}));
     EXPECT_EQ(deviceLines("a,1\n\nb,2"), (QStringList{"a,1", "", "b,2"})) << "a blank line is a line";
     EXPECT_EQ(deviceLines(toGbk(QStringLiteral("条码,1"))), QStringList{QStringLiteral("条码,1")});
