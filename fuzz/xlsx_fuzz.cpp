@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook reader of the imports over the packages a user brings. An input opening with
 // 'Z' is the package file itself; any other input is the parts of a workbook, split at \x01
-// (relationships, workbook, shared texts, first sheet, styles, second sheet), packed here as
-// a sound package (stored parts with their checksums) so that the XML readers are reached.
+// (relationships, workbook, shared texts, first sheet, styles, second sheet), packed as a
+// sound package (stored parts with their checksums) so that the XML readers are reached.
 // Each read either answers or fails with a reason: nothing may crash, hang or grow without bound.
 #include "client/common/xlsxreader.h"
+#include "client/testing/zippackage.h"
 
 #include <QFile>
 #include <QList>
@@ -12,57 +13,11 @@
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace vendrel::client;
+using vendrel::client::testing::zip::Part;
 
 namespace {
-
-void put16(QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); }
-void put32(QByteArray &b, quint32 v)
-{
-    put16(b, quint16(v & 0xffff));
-    put16(b, quint16(v >> 16));
-}
-
-QByteArray storedPackage(const QList<QPair<QByteArray, QByteArray>> &parts)
-{
-    QByteArray out, directory;
-    for (const auto &[name, data] : parts) {
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-        const quint32 offset = quint32(out.size());
-        put32(out, 0x04034b50);
-        for (quint16 v : {20, 0, 0, 0, 0})
-            put16(out, v);
-        put32(out, crc);
-        put32(out, quint32(data.size()));
-        put32(out, quint32(data.size()));
-        put16(out, quint16(name.size()));
-        put16(out, 0);
-        out += name + data;
-        put32(directory, 0x02014b50);
-        for (quint16 v : {20, 20, 0, 0, 0, 0})
-            put16(directory, v);
-        put32(directory, crc);
-        put32(directory, quint32(data.size()));
-        put32(directory, quint32(data.size()));
-        put16(directory, quint16(name.size()));
-        for (quint16 v : {0, 0, 0, 0})
-            put16(directory, v);
-        put32(directory, 0);
-        put32(directory, offset);
-        directory += name;
-    }
-    const quint32 at = quint32(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    for (const int v : {0, 0, int(parts.size()), int(parts.size())})
-        put16(out, quint16(v));
-    put32(out, quint32(directory.size()));
-    put32(out, at);
-    put16(out, 0);
-    return out;
-}
 
 // The reader reads files by their path: the input goes to a file in memory.
 QString fileWith(const QByteArray &bytes)
@@ -87,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             "xl/_rels/workbook.xml.rels", "xl/workbook.xml", "xl/sharedStrings.xml",
             "xl/worksheets/sheet1.xml",   "xl/styles.xml",   "xl/worksheets/sheet2.xml"};
         const QList<QByteArray> pieces = bytes.split('\x01');
-        QList<QPair<QByteArray, QByteArray>> parts;
+        QVector<Part> parts;
         for (qsizetype i = 0; i < pieces.size() && i < qsizetype(std::size(kNames)); ++i)
-            parts.append({kNames[i], pieces.at(i)});
-        zip = storedPackage(parts);
+            parts.append(Part{QString::fromLatin1(kNames[i]), pieces.at(i), false});
+        zip = testing::zip::package(parts);
     }
     const QString path = fileWith(zip);
     QString error;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Zip packages for tests that read workbooks: made here byte by byte, as a writer of
 // workbooks makes them, or with the lies a test asks for (stated sizes, one stored part
-// named by many entries, a spoiled byte).
+// named by many entries, a spoiled byte). Needs nothing but Qt's core and zlib, so that
+// the workbook reader's fuzz target packs its parts with it too.
 //
 //   const QByteArray zip = zip::package({{"xl/workbook.xml", workbook}, {"a.txt", text, false}});
 #pragma once
@@ -9,7 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
-#include <gtest/gtest.h>
+#include <QtGlobal>
 #include <zlib.h>
 
 namespace vendrel::client::testing::zip {
@@ -24,13 +25,15 @@ inline void put32(QByteArray &b, quint32 v)
 inline QByteArray deflated(const QByteArray &data)
 {
     z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    if (deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2 failed");
     QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     zs.avail_in = uInt(data.size());
     zs.next_out = reinterpret_cast<Bytef *>(out.data());
     zs.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    if (deflate(&zs, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate failed");
     out.truncate(qsizetype(zs.total_out));
     deflateEnd(&zs);
     return out;
