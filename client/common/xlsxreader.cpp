@@ -308,6 +308,15 @@ bool partFailed(const QByteArray &part, const QString &name, const QXmlStreamRea
     return true;
 }
 
+// A part read to its end for its well-formedness alone.
+bool wellFormed(const QByteArray &part, const QString &name, QString *error)
+{
+    QXmlStreamReader x(part);
+    while (!x.atEnd())
+        x.readNext();
+    return !partFailed(part, name, x, error);
+}
+
 // The parts of an opened package as the reader asks for them, by a name that a package
 // compares without regard to case. Either every part was inflated when the package was
 // opened (a whole book), or each is inflated when first asked for, so that the parts of
@@ -685,7 +694,10 @@ std::optional<XlsxBook> readXlsx(const QString &path, const XlsxReadOptions &opt
     if (!chosen)
         return fail(kXlsxNoSheet);
     // The styles tell which numbers are dates; a reader of one sheet keeps them as well.
-    if (!options.only.isEmpty() && !parts->get(QStringLiteral("xl/styles.xml"), true, &why))
+    // Damaged, they would tell it of some styles only, and dates would read as numbers.
+    const QString stylesName = QStringLiteral("xl/styles.xml");
+    const std::optional<QByteArray> styles = parts->get(stylesName, true, &why);
+    if (!styles || !wellFormed(*styles, stylesName, &why))
         return fail(why);
 
     XlsxBook book;

@@ -171,6 +171,9 @@ TEST(XlsxReader, DamagedPackagesFailWithTheirReason)
         {"two parts of one name, either of which could be the workbook's",
          {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels}, {"xl/workbook.xml", "<workbook/>"}},
          "工作簿的压缩目录已损坏"},
+        {"styles cut short, which tell of some date formats only",
+         QVector<Part>(book()) << Part{"xl/styles.xml", R"(<styleSheet><cellXfs count="2"><xf numFmtId="14"/>)"},
+         "工作簿的xl/styles.xml已损坏"},
         {"more empty cells than any sheet holds, each held in many times its four bytes", book(emptyCells),
          kXlsxTooLarge},
     };
