@@ -112,8 +112,10 @@ int Gateway::request(const QUrl &url, QString *why)
         // The gateway's own answer line alone: another text that happens to end in ":1" is no sending.
         static const QRegularExpression answer(QStringLiteral("^return value is:\\s*(-?\\d+)$"));
         const QRegularExpressionMatch m = answer.match(body.trimmed());
-        if (m.hasMatch())
-            code = m.captured(1).toInt();
+        // A number past any answer is none of them: read as 0 it would suspend the channel.
+        bool ok = false;
+        if (const int n = m.hasMatch() ? m.captured(1).toInt(&ok) : -1; ok)
+            code = n;
         *why = QStringLiteral("网关应答：") + body.trimmed().left(60);
     }
     reply->deleteLater();

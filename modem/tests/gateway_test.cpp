@@ -46,6 +46,8 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
         {"Error line:1", K::Retry, "网关应答：Error line:1", false},
         {"<b>Quota:0</b> return value is:1", K::Retry, "网关应答：<b>Quota:0</b> return value is:1", false},
         {"", K::Retry, "网关无应答", false},
+        // A number past any int is no answer of the gateway's (never its 0 of an invalid account).
+        {"return value is:4294967296", K::Retry, "网关应答：return value is:4294967296", false},
         // A host streaming more than a gateway's line is cut off, not kept in memory to its end.
         {QString(4 * 1024 * 1024, QLatin1Char('x')) + "return value is:1", K::Retry, "网关应答过长", false},
     };
