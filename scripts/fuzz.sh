@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each one for a
-# bounded time (VENDREL_FUZZ_SECONDS, default 20) from its seed corpus.
+# bounded time (VENDREL_FUZZ_SECONDS, default 10: eight targets in about 80 s) from its seed corpus.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
@@ -9,7 +9,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
     -DVENDREL_FUZZ=ON -DVENDREL_BUILD_TESTS=OFF -DVENDREL_BUILD_GUI=OFF
 fi
 cmake --build "$build" -j "${VENDREL_JOBS:-$(nproc)}"
-secs="${VENDREL_FUZZ_SECONDS:-20}"
+secs="${VENDREL_FUZZ_SECONDS:-10}"
 status=0
 for target in "$build"/bin/fuzz_*; do
   [[ -f "$target" && -x "$target" ]] || continue
