@@ -104,11 +104,13 @@ VENDREL_SCHEMA_STEP(acc_1456_purchase_order_audit_date_index, AccountSet, "1456-
 // The purchase order reports of a period read the lines of its orders, also those of one
 // goods (the drill-down behind a goods row): an index of the goods after the order, so
 // that each order's lines of the goods are found by the order, not by the goods' index,
-// which reads the lines of that goods of all the years.
+// which reads the lines of that goods of all the years. It serves every read by the order,
+// which the order's own index served: that one goes, so that a line's write keeps its cost.
 VENDREL_SCHEMA_STEP(acc_1492_purchase_order_line_goods_index, AccountSet, "1492-purchase-order-line-goods-index")
 {
     db.exec(
         QStringLiteral("create index if not exists pp_orderdetail_ordergoods on pp_orderdetail (orderid, goodsid)"));
+    db.exec(QStringLiteral("drop index if exists pp_orderdetail_order"));
 }
 
 // The purchase bill list of a period of audit days (its search's 审核日期, in any state)

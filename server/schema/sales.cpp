@@ -94,10 +94,12 @@ VENDREL_SCHEMA_STEP(acc_1479_sales_kind_date_indexes, AccountSet, "1479-sales-ki
 // The sale reports of a period read the lines of its bills, also those of one goods (the
 // drill-down behind a goods row): an index of the goods after the bill, so that each
 // bill's lines of the goods are found by the bill, not by the goods' index, which
-// reads the lines of that goods of all the years.
+// reads the lines of that goods of all the years. It serves every read by the bill, which
+// the bill's own index served: that one goes, so that a line's write keeps its cost.
 VENDREL_SCHEMA_STEP(acc_1490_sales_line_goods_index, AccountSet, "1490-sales-line-goods-index")
 {
     db.exec(QStringLiteral("create index if not exists ss_saledetail_salegoods on ss_saledetail (saleid, goodsid)"));
+    db.exec(QStringLiteral("drop index if exists ss_saledetail_sale"));
 }
 
 namespace {

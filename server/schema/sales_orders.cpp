@@ -80,9 +80,11 @@ VENDREL_SCHEMA_STEP(acc_1457_sales_order_audit_date_index, AccountSet, "1457-sal
 // The sales order reports of a period read the lines of its orders, also those of one
 // goods (the drill-down behind a goods row): an index of the goods after the order, so
 // that each order's lines of the goods are found by the order, not by the goods' index,
-// which reads the lines of that goods of all the years.
+// which reads the lines of that goods of all the years. It serves every read by the order,
+// which the order's own index served: that one goes, so that a line's write keeps its cost.
 VENDREL_SCHEMA_STEP(acc_1491_sales_order_line_goods_index, AccountSet, "1491-sales-order-line-goods-index")
 {
     db.exec(
         QStringLiteral("create index if not exists ss_orderdetail_ordergoods on ss_orderdetail (orderid, goodsid)"));
+    db.exec(QStringLiteral("drop index if exists ss_orderdetail_order"));
 }
