@@ -171,7 +171,8 @@ struct BillTables {
 // the refusal of a value that is not on file: the message of the form's box. A role is
 // what the box's list also asks of the record (a condition over it as x: a partner
 // that is a customer); a header that names a record without it is refused the same
-// (checkHeaderLookups).
+// (checkHeaderLookups). The column of a lookup with a role is one whose value a header
+// change keeps for that check: shopid, customerid, salesmanid, providerid or companyid.
 struct HeaderLookup {
     const char *column, *table, *key;
     QString message;
@@ -185,8 +186,9 @@ inline const HeaderLookup kTraffic{"trafficid", "aa_traffic", "trafficid",
                                    QStringLiteral("该货运方式不存在，请重新选择！")};
 inline const HeaderLookup kDepartment{"departmentid", "aa_department", "departmentid",
                                       QStringLiteral("该业务部门不存在，请重新选择！")};
-inline const HeaderLookup kSalesman{"salesmanid", "aa_staff", "staffid",
-                                    QStringLiteral("该业务员不存在，请重新选择！")};
+// The salesman boxes list the staff in use who carry the salesman flag.
+inline const HeaderLookup kSalesman{"salesmanid", "aa_staff", "staffid", QStringLiteral("该业务员不存在，请重新选择！"),
+                                    "(x.salesman = 1 and x.useflag = 0)"};
 inline const HeaderLookup kInvoice{"invoiceid", "aa_invoice", "invoiceid",
                                    QStringLiteral("该发票类别不存在，请重新选择！")};
 inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLiteral("该购买商场不存在，请重新选择！"),
@@ -195,6 +197,11 @@ inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLite
 inline const HeaderLookup kCustomer{"customerid", "aa_company", "companyid",
                                     QStringLiteral("该客户名称不存在，请重新选择！"),
                                     "(x.customer = 1 or x.companyid = 1)"};
+// The provider of a purchase order or bill, as its box lists them: in use, not the
+// house's own company 1.
+inline const HeaderLookup kProvider{"providerid", "aa_company", "companyid",
+                                    QStringLiteral("该厂商名称不存在，请重新选择！"),
+                                    "(x.provider = 1 and x.useflag = 0 and x.companyid > 1)"};
 inline const HeaderLookup kChargeItem{"chargeitemid", "aa_chargeitem", "chargeitemid",
                                       QStringLiteral("该结算项目不存在，请重新选择！")};
 // A row's store, which the rows' grids take from the store list: the stock bills' text.

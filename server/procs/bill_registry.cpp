@@ -182,8 +182,10 @@ int guarded(ProcCall &p, const std::function<int()> &body)
 
 namespace {
 
-// The lookups with a role whose columns a header change keeps as they were before it.
-const HeaderLookup *const kRoleLookups[] = {&lookups::kShop, &lookups::kCustomer};
+// The header columns that lookups with a role name (the shared ones and the families'
+// own: an engineering order's customer, a reconciliation bill's partner), whose values
+// a header change keeps as they were before it.
+const char *const kRoleColumns[] = {"shopid", "customerid", "salesmanid", "providerid", "companyid"};
 
 QString newHeaderKey(const BillTables &t, qint64 id) { return QStringLiteral("bills.new:%1:%2").arg(t.header).arg(id); }
 QString keptBeforeKey(const BillTables &t, qint64 id, const char *column)
@@ -198,10 +200,10 @@ void keepBefore(ProcCall &p, const BillTables &t, qint64 id, const QStringList &
     auto &memo = callMemo();
     QStringList columns;
     QStringList keys;
-    for (const HeaderLookup *l : kRoleLookups) {
-        const QString column = QString::fromLatin1(l->column);
-        const QString key = keptBeforeKey(t, id, l->column);
-        if (named.contains(column, Qt::CaseInsensitive) && !memo.contains(key) && !columns.contains(column)) {
+    for (const char *c : kRoleColumns) {
+        const QString column = QString::fromLatin1(c);
+        const QString key = keptBeforeKey(t, id, c);
+        if (named.contains(column, Qt::CaseInsensitive) && !memo.contains(key)) {
             columns << QStringLiteral("coalesce(%1, 0)").arg(column);
             keys << key;
         }

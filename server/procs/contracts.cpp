@@ -19,7 +19,8 @@
 //   message, as one longer in bytes is, not as a failed save.
 // - The contract type (0 sales, 1 repair, 2 installation) never changes once saved.
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
-//   and a customer on file (one the save puts there a customer), and the department,
+//   and a customer on file (one the save puts there a customer, a salesman one in use
+//   with the salesman flag), and the department,
 //   invoice kind and settlement method when named; the texts within their columns' byte sizes (GBK: a Chinese
 //   character counts two); amounts not below 0 and below 10^14 (what a figure holds).
 // - At least one row. A sales contract lists goods on file, each once; a repair or
@@ -317,10 +318,12 @@ void checkContract(ProcCall &p, qint64 id, bool saving)
         throw bills::BillRefused(kBadKind);
     if (!exists(p, "select count(*) from aa_company where companyid = ?", c.customer))
         throw bills::BillRefused(kNoCustomer);
-    // A customer, as the box lists them, where the save put him there (one who is no
-    // longer a customer keeps his contracts editable and approvable).
+    // A salesman in use with the salesman flag and a customer, as the boxes list them,
+    // where the save put them there (one who lost the flag since keeps his contracts
+    // editable and approvable).
     if (saving)
-        bills::checkHeaderLookups(p, contractTables(), id, {bills::lookups::kCustomer}, nullptr);
+        bills::checkHeaderLookups(p, contractTables(), id, {bills::lookups::kSalesman, bills::lookups::kCustomer},
+                                  nullptr);
     // The lookups a contract names are on file: its lists show them by name.
     const struct {
         qint64 id;

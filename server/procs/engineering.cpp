@@ -7,8 +7,9 @@
 //   and its operator; the confirm records who confirmed it and when.
 // - Changes, rows and the delete only while the order is entered; every step only on
 //   an order inside the operator's scope of the engineering list (193).
-// - After every save the order is checked whole (ep_checkbill): the customer is a
-//   customer record other than the house's own, both contract dates are there and the
+// - After every save the order is checked whole (ep_checkbill): the customer is on file,
+//   one the save puts there a customer in use other than the house's own (a salesman
+//   the save puts there one in use with the salesman flag), both contract dates are there and the
 //   sign date is before the end date, the bill date is there, the invoice kind,
 //   settlement method, department and salesman are on file or none, the texts fit,
 //   every row's machine brand, category and model are on file or none, there is at
@@ -55,6 +56,10 @@ namespace bills = vendrel::server::bills;
 namespace {
 
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+// The order's customer as its box lists them: customers in use, not company 1.
+const bills::HeaderLookup kOrderCustomer{"customerid", "aa_company", "companyid",
+                                         QStringLiteral("该客户名称不存在，请重新选择！"),
+                                         "(x.customer = 1 and x.useflag = 0 and x.companyid > 1)"};
 const QString kNoStartDate = QStringLiteral("签订日期不能为空！");
 const QString kNoEndDate = QStringLiteral("截止日期不能为空！");
 const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
@@ -314,17 +319,17 @@ void checkAvailableStock(ProcCall &p, qint64 id)
 }
 
 // The header's own checks, in the order the entry form makes them.
-void checkHeader(ProcCall &p, const RowPacket &h)
+void checkHeader(ProcCall &p, qint64 id, const RowPacket &h)
 {
     const auto &r = h.rows.first();
     auto text = [&](const char *column) { return r.value(h.fieldIndex(QString::fromLatin1(column))).toString(); };
     auto value = [&](const char *column) { return r.value(h.fieldIndex(QString::fromLatin1(column))); };
-    const qint64 customer = value("customerid").toLongLong();
-    if (customer <= 1 || p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and "
-                                                    "customer = 1"),
-                                     {customer})
-                                 .toLongLong() == 0)
+    // A customer named (the box's text when none), on file and, where the save put him
+    // there, a customer in use other than company 1, as the box lists them: one who
+    // lost the flag since keeps his open orders editable.
+    if (value("customerid").toLongLong() <= 0)
         throw bills::BillRefused(kNoCustomer);
+    bills::checkHeaderLookups(p, engineeringTables(), id, {kOrderCustomer}, nullptr);
     const QDate start = vendrel::dayOf(value("startdate")), end = vendrel::dayOf(value("enddate"));
     if (!start.isValid())
         throw bills::BillRefused(kNoStartDate);
@@ -407,7 +412,7 @@ VENDREL_PROCEDURE(ep_checkbill)
             {id});
         if (h.rows.isEmpty())
             throw bills::BillRefused(kNoOrder);
-        checkHeader(p, h);
+        checkHeader(p, id, h);
         {
             // The entry's boxes on file or none, in its order, and the bill date.
             namespace l = bills::lookups;

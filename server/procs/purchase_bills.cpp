@@ -15,9 +15,11 @@
 //   received (referqty 0, notqty = qty, escqty 0, or escqty = qty for a row closed by 终止
 //   before the order was un-audited: it stays closed), an open bill's rows nothing quoted,
 //   moved or delivered; whatever the client sends for them is overwritten.
-// - Header: a provider in use (provider 1, useflag 0, not company 1); a bill date; the
-//   settlement method, freight mode, department, salesman and (bills) invoice kind on
-//   file or none; at least one row.
+// - Header: a provider on file, one the save puts there in use (provider 1, useflag 0,
+//   not company 1), as the box lists them; a bill date; the settlement method, freight
+//   mode, department, salesman and (bills) invoice kind on file or none, a salesman the
+//   save puts there one in use with the salesman flag; at least one row. A provider or
+//   salesman stopped since keeps his open bills editable and auditable.
 //   Bills: invoiceno at most 50 and remark at most 100 bytes (GBK); 0 <= payamount <=
 //   totalamount, above 0 only with a settlement method and date.
 // - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
@@ -273,23 +275,27 @@ Header headerOf(ProcCall &p, const bills::BillTables &t, qint64 id)
     return {row.value(0).toInt(), row.value(2).toInt(), row.value(1).toLongLong()};
 }
 
-void requireProvider(ProcCall &p, qint64 provider)
+// The audit's: a provider named and on file. A provider the save put there was one in
+// use (checkHeaderLookups); one stopped since keeps his open bills auditable.
+void requireProvider(ProcCall &p, const bills::BillTables &t, qint64 id, qint64 provider)
 {
-    if (provider <= 1 || p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and "
-                                                    "provider = 1 and useflag = 0"),
-                                     {provider})
-                                 .toLongLong() == 0)
+    if (provider <= 0)
         throw bills::BillRefused(kNoProvider);
+    bills::checkHeaderLookups(p, t, id, {bills::lookups::kProvider}, nullptr);
 }
 
-// The header's lookups are on file or none, each refused with its box's message, and
-// the bill date is there (bills::checkHeaderLookups).
-void checkHeaderLookups(ProcCall &p, const bills::BillTables &t, qint64 id)
+// A save's: a provider named (the box's text when none), on file and, where the save
+// put him there, in use as a provider, as the box lists them ("该厂商名称不存在，请重新选择！");
+// the header's other lookups on file or none, each refused with its box's message, and
+// the bill date there (bills::checkHeaderLookups).
+void checkHeaderLookups(ProcCall &p, const bills::BillTables &t, qint64 id, qint64 provider)
 {
+    if (provider <= 0)
+        throw bills::BillRefused(kNoProvider);
     namespace l = bills::lookups;
-    QList<bills::HeaderLookup> lookups{l::kChargeType, l::kTraffic, l::kDepartment, l::kSalesman};
+    QList<bills::HeaderLookup> lookups{l::kProvider, l::kChargeType, l::kTraffic, l::kDepartment, l::kSalesman};
     if (t.header == QLatin1String("pp_purchase"))
-        lookups.prepend(l::kInvoice);
+        lookups.insert(1, l::kInvoice);
     bills::checkHeaderLookups(p, t, id, lookups);
 }
 
@@ -860,8 +866,7 @@ VENDREL_PROCEDURE(pp_order_finish)
         const Header h = headerOf(p, orderTables(), id);
         if (h.state != 0)
             return 0; // an audited order was not changed by this save (its change was refused)
-        requireProvider(p, h.provider);
-        checkHeaderLookups(p, orderTables(), id);
+        checkHeaderLookups(p, orderTables(), id, h.provider);
         // A row's store may be left for the receipt (null or 0), but one it names is on file.
         bills::checkRowLookups(p, orderTables(), id, {bills::lookups::kRowStore});
         checkTexts(p, orderTables(), id, kOrderTexts);
@@ -879,7 +884,7 @@ VENDREL_PROCEDURE(pp_order_pass)
         const Header h = headerOf(p, orderTables(), id);
         if (h.state != 0)
             throw bills::BillRefused(kAlreadyAudited);
-        requireProvider(p, h.provider);
+        requireProvider(p, orderTables(), id, h.provider);
         if (rowCount(p, orderTables(), id) == 0)
             throw bills::BillRefused(kNoRows);
         p.db.exec(QStringLiteral("update pp_order set billstate = 1, empid = ?, empdate = ? where orderid = ?"),
@@ -966,8 +971,7 @@ VENDREL_PROCEDURE(pp_purchase_finish)
         const Header h = headerOf(p, billTables(), id);
         if (h.state != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
-        requireProvider(p, h.provider);
-        checkHeaderLookups(p, billTables(), id);
+        checkHeaderLookups(p, billTables(), id, h.provider);
         const RowPacket r = p.db.query(QStringLiteral("select invoiceno, remark, payamount, chargetypeid, chargedate "
                                                       "from pp_purchase where purchaseid = ?"),
                                        {id});
@@ -1009,7 +1013,7 @@ VENDREL_PROCEDURE(pp_purchase_pass)
         const Header h = headerOf(p, billTables(), id);
         if (h.state != 0)
             throw bills::BillRefused(kAlreadyAudited);
-        requireProvider(p, h.provider);
+        requireProvider(p, billTables(), id, h.provider);
         if (rowCount(p, billTables(), id) == 0)
             throw bills::BillRefused(kNoRows);
         const BillTotals t = billTotals(p, id);

@@ -11,9 +11,11 @@
 //   writes its code (series 17), state, auditor and print count, and its total
 //   (totalamount = the sum of the rows' amount, whatever the client sent).
 // - The programme (billtype 0 家电下乡, 1 以旧换新, 2 节能补贴) is fixed at creation. The
-//   partner exists and carries the programme's flag: oldchangenew for 家电下乡,
-//   countryside for the other two. The invoice kind, settlement method, department and
-//   salesman are on file or none.
+//   partner exists; one the save puts there is in use and carries the programme's flag
+//   (oldchangenew for 家电下乡, countryside for the other two), as the box lists them. The
+//   invoice kind, settlement method, department and salesman are on file or none; a
+//   salesman the save puts there is in use with the salesman flag. A partner or salesman
+//   that lost its flag since keeps the open bills editable and auditable.
 // - Each row names an audited retail sale-out bill (typeflag 0, billtype 0) of the
 //   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
 //   holds and that has a row not returned in full (qty above referqty), as its picker
@@ -58,7 +60,7 @@ const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kNoPartner = QStringLiteral("对帐单位不能为空，请重新选择！");
-const QString kWrongPartner = QStringLiteral("对帐单位不是该类型的对帐单位，请重新选择！");
+const QString kUnknownPartner = QStringLiteral("该对帐单位不存在，请重新选择！");
 const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
 const QString kPayAboveTotal = QStringLiteral("本次现结金额(%1)大于总金额(%2)！");
 const QString kNegativePay = QStringLiteral("本次现结金额不能小于零！");
@@ -112,14 +114,18 @@ struct KindRegistration {
     }
 } kindRegistration;
 
-// The programmes: the sale type of their sale bills and the partner's flag.
+// The programmes: the sale type of their sale bills and what the partner box lists of
+// the partners (in use, with the programme's flag: oldchangenew for 家电下乡, countryside
+// for the other two).
 struct Programme {
     int saleType;
-    const char *partnerFlag;
+    const char *partnerRole;
 };
 std::optional<Programme> programmeOf(int billType)
 {
-    static const Programme programmes[] = {{1, "oldchangenew"}, {2, "countryside"}, {5, "countryside"}};
+    static const Programme programmes[] = {{1, "(x.oldchangenew = 1 and x.useflag = 0)"},
+                                           {2, "(x.countryside = 1 and x.useflag = 0)"},
+                                           {5, "(x.countryside = 1 and x.useflag = 0)"}};
     if (billType < 0 || billType >= int(std::size(programmes)))
         return std::nullopt;
     return programmes[billType];
@@ -263,20 +269,19 @@ void checkHeader(ProcCall &p, qint64 id)
     const std::optional<Programme> programme = programmeOf(h.billType);
     if (!programme)
         throw bills::BillRefused(kBadBillType);
-    if (h.partner <= 0 ||
-        p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {h.partner}).toLongLong() == 0)
+    if (h.partner <= 0)
         throw bills::BillRefused(kNoPartner);
-    if (p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and %1 = 1")
-                        .arg(QLatin1String(programme->partnerFlag)),
-                    {h.partner})
-            .toLongLong() == 0)
-        throw bills::BillRefused(kWrongPartner);
-    // The boxes' lookups on file or none, in the form's order: a department or salesman
-    // that is not there drops the bill from the lists scoped by them.
+    // The partner on file and, where the save put him there, in use with the
+    // programme's flag, as the box lists them (one who lost it since keeps his open
+    // bills editable and auditable); the boxes' lookups on file or none, in the form's
+    // order: a department or salesman that is not there drops the bill from the lists
+    // scoped by them.
     {
         namespace l = bills::lookups;
-        bills::checkHeaderLookups(p, checkTables(), id, {l::kInvoice, l::kChargeType, l::kDepartment, l::kSalesman},
-                                  nullptr);
+        const bills::HeaderLookup partner{"companyid", "aa_company", "companyid", kUnknownPartner,
+                                          programme->partnerRole};
+        bills::checkHeaderLookups(p, checkTables(), id,
+                                  {partner, l::kInvoice, l::kChargeType, l::kDepartment, l::kSalesman}, nullptr);
     }
     if (textWidth(h.invoiceNo) > 50)
         throw bills::BillRefused(kInvoiceTooLong);

@@ -167,9 +167,14 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoSalesman);
 }
 
-// A new bill or a header change: the department on file or none, and the bill date
-// (the salesman is the header's, checkHeader). The audit alone does not ask again.
-void checkLookups(ProcCall &p, qint64 id) { bills::checkHeaderLookups(p, tables(), id, {bills::lookups::kDepartment}); }
+// A new bill or a header change: the department on file or none, a salesman the call
+// put there one in use with the salesman flag, as the box lists them (that there is one
+// on file is the header's, checkHeader), and the bill date. The audit alone does not
+// ask again.
+void checkLookups(ProcCall &p, qint64 id)
+{
+    bills::checkHeaderLookups(p, tables(), id, {bills::lookups::kDepartment, bills::lookups::kSalesman});
+}
 
 // A quoted part line: of the order kind the row names, of the row's goods, and quoted by
 // no other row of an unscrapped requisition of the same kind. A draw or good-goods return

@@ -486,9 +486,9 @@ TEST_P(AssetTest, AReceiptTotalNoFigureHoldsIsRefused)
 // other applicant's receipt or borrow in any step, and enters none for another.
 TEST_P(AssetTest, EveryStepKeepsToTheOperatorsScope)
 {
-    const qint64 own = operatorWith({"2202703", "2202704", "2202805", "2202707", "2202808", "2202903", "2202904",
+    const qint64 own = salesmanWith({"2202703", "2202704", "2202805", "2202707", "2202808", "2202903", "2202904",
                                      "2203005", "2202907", "2203008", "2700202"});
-    const qint64 other = operatorWith({});
+    const qint64 other = salesmanWith({});
     ASSERT_EQ(receipt(pc, "5").status, S_OK_) << log().toStdString(); // assets in store to borrow
     const auto bill = [&](int kind, qint64 salesman, int audit) {
         const QString cols = kind == 10 ? QStringLiteral("billdate,opid,salesmanid")
@@ -723,7 +723,7 @@ TEST_P(AssetTest, ReportsListTheAuditedRowsOfOneAsset)
 
 TEST_P(AssetTest, ReportsKeepToTheOperatorsScope)
 {
-    const qint64 own = operatorWith(QStringList{"2700202"} + kReportWindows), other = operatorWith(kReportWindows);
+    const qint64 own = salesmanWith(QStringList{"2700202"} + kReportWindows), other = salesmanWith(kReportWindows);
     const auto bill = [&](int kind, qint64 salesman) {
         const QString cols = kind == 10 ? QStringLiteral("billdate,opid,salesmanid")
                                         : QStringLiteral("billdate,opid,billtype,salesmanid");

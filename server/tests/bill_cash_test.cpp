@@ -789,8 +789,8 @@ TEST_P(BillCashTest, ABillOfAPairChangedAloneMustStillMatchItsOtherBill)
 TEST_P(BillCashTest, AStepOnAPairKeepsToTheScopeOfBothItsBills)
 {
     const qint64 cash = account(), bank = account("银行");
-    const qint64 clerk = operatorWith({"2300703", "2300707", "2300307", "2300308", "2300305", "2700202"});
-    const qint64 other = operatorWith({});
+    const qint64 clerk = salesmanWith({"2300703", "2300707", "2300307", "2300308", "2300305", "2700202"});
+    const qint64 other = salesmanWith({});
     // A transfer of 10 from the bank to the cash box whose receipt is salesman in's and
     // whose payment is out's; answers the receipt and the payment.
     auto transfer = [&](qint64 in, qint64 out, int audit, Answer *answer = nullptr) {
@@ -1103,7 +1103,7 @@ TEST_P(BillCashTest, BadDebtRightsAndScope)
 TEST_P(BillCashTest, ARowSettlesOnlyAnItemInTheClerksScope)
 {
     const qint64 c = partner(), cash = account();
-    const qint64 clerk = operatorWith({"2300103", "2300104", "2300107", "2700202"});
+    const qint64 clerk = salesmanWith({"2300103", "2300104", "2300107", "2700202"});
     const qint64 mine = openItem(c, 0, 300), other = openItem(c, 0, 200), third = openItem(c, 0, 100);
     fx->account().exec("update ac_counteract set opid = ? where counteractid = ?", {clerk, mine});
     fx->account().exec("update ac_counteract set opid = ? where counteractid <> ?", {operatorWith({}), mine});

@@ -3,8 +3,8 @@
 // real bill save: the customer is a partner that is a customer (or the walk-in customer),
 // the shop one that is a shop, as the boxes list them; any other is refused with the
 // box's message, in a new bill and in a header change, and nothing is written, with no
-// error-log line. A bill whose partner lost the role since it was saved stays editable
-// while the partner stays.
+// error-log line; so is a salesman without the salesman flag. A bill whose partner or
+// salesman lost the role since it was saved stays editable while they stay.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -174,6 +174,72 @@ TEST_P(BillPartnerRoles, TheCustomerAndTheShopAreOfTheirRoles)
         EXPECT_EQ(column(f, id, "customerid"), both);
         acc().exec("update aa_company set customer = 1 where companyid = ?", {customer});
         acc().exec("update aa_company set shop = 1 where companyid = ?", {shop});
+    }
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
+}
+
+// The salesman box lists the staff in use with the salesman flag: a save that puts another
+// there is refused with the box's message and writes nothing; a bill whose salesman lost
+// the flag (or left) since stays editable while he stays.
+TEST_P(BillPartnerRoles, TheSalesmanCarriesTheSalesmanFlag)
+{
+    const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员', 1)", {}, "staffid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('Y3', '离职', 1, 1)", {}, "staffid");
+    const int lines = logLines();
+    const auto create = [&](const Family &f, qint64 salesman) {
+        const QString key = QString::fromLatin1(f.detailKey);
+        return save(header(f, 1, 0, f.headerColumns + ",customerid,salesmanid",
+                           f.headerValues + QStringLiteral(",%1,%2").arg(customer).arg(salesman), 1),
+                    {f.rowColumns, f.rowValues, key + QStringLiteral("=0"), QString(), key});
+    };
+    const struct {
+        const char *what;
+        qint64 salesman;
+        QString refused;
+    } cases[] = {
+        {"a salesman", seller, {}},
+        {"no salesman", 0, {}},
+        {"a clerk without the flag", clerk, noSalesman},
+        {"a salesman who left", left, noSalesman},
+        {"nobody on file", 999999, noSalesman},
+    };
+    for (const Family &f : families()) {
+        SCOPED_TRACE(f.name);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            const qint64 before = bills(f);
+            EXPECT_EQ(create(f, c.salesman).result.value(0), c.refused) << log().toStdString();
+            EXPECT_EQ(bills(f), before + (c.refused.isEmpty() ? 1 : 0));
+        }
+        const Answer made = create(f, seller);
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = made.result.value(2).toLongLong();
+        for (const auto &c : cases) {
+            if (c.refused.isEmpty())
+                continue;
+            SCOPED_TRACE(std::string("changed to ") + c.what);
+            EXPECT_EQ(change(f, id, QStringLiteral("salesmanid=%1,remark='改'").arg(c.salesman)).result.value(0),
+                      c.refused);
+            EXPECT_EQ(column(f, id, "salesmanid"), seller);
+            EXPECT_EQ(changed(f, id), 0);
+        }
+        // He loses the flag, then leaves: the bill's other fields still change.
+        for (const char *lost : {"update aa_staff set salesman = 0 where staffid = ?",
+                                 "update aa_staff set useflag = 1 where staffid = ?"}) {
+            SCOPED_TRACE(lost);
+            acc().exec(QString::fromLatin1(lost), {seller});
+            acc().exec(QStringLiteral("update %1 set remark = null where %2 = ?")
+                           .arg(QLatin1String(f.header), QLatin1String(f.key)),
+                       {id});
+            const Answer kept = change(f, id, QStringLiteral("salesmanid=%1,remark='改'").arg(seller));
+            EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << log().toStdString();
+            EXPECT_EQ(changed(f, id), 1);
+        }
+        acc().exec("update aa_staff set salesman = 1, useflag = 0 where staffid = ?", {seller});
     }
     EXPECT_EQ(logLines(), lines) << log().toStdString();
 }

@@ -192,7 +192,7 @@ TEST_P(BillScopeTest, AChangedBillStaysInItsWritersScope)
     const qint64 company = acc().insert("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
     const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
     actAs(1, true);
-    const qint64 own = operatorWith({"2300103", "2300104", "2300107", "2700202"}), other = operatorWith({});
+    const qint64 own = salesmanWith({"2300103", "2300104", "2300107", "2700202"}), other = salesmanWith({});
     actAs(own);
     const auto enter = [&](qint64 salesman) {
         const QStringList head{

@@ -25,7 +25,7 @@ protected:
         finance = acc().insert("insert into aa_department (name) values ('财务部')", {}, "departmentid");
         cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         bank = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
-        own = operatorWith(QStringList{"2700202"} + kReportWindows);
+        own = salesmanWith(QStringList{"2700202"} + kReportWindows);
         // R1: 5 June, a receipt of 100 less 10 from 客户甲 into 现金, 财务部, salesman own,
         // audited 6 June at 10:00.
         r1 = bill(0, "2026-06-05", jia, cash, "100", "10", finance, own, QDateTime(QDate(2026, 6, 6), QTime(10, 0)));

@@ -916,8 +916,9 @@ protected:
                               {}, "goodsid")};
         service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
                                "serviceid");
-        technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
-                                  "staffid");
+        technician =
+            acc().insert("insert into aa_staff (tablecode, name, technician, salesman) values ('T1', '技术员甲', 1, 1)",
+                         {}, "staffid");
         acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
         stock::Ledger ledger(acc(), {.operatorId = 1, .administrator = true, .now = fx->clock().now()});
         for (qint64 g : goods)

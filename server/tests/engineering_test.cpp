@@ -195,6 +195,38 @@ TEST_P(EngineeringTest, EntryNumbersTheOrderAndConfirmsItWhenAsked)
     EXPECT_EQ(count("select count(*) from xt_oplog where logflag = 29 and billid = ?", {confirmed}), 1);
 }
 
+// An order whose customer or salesman lost the role since it was saved stays editable
+// while they stay, and confirmable; a change may not put one without the role there.
+TEST_P(EngineeringTest, AnOrderWhosePartiesLostTheirRolesStaysEditable)
+{
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('W3', '业务员', 1)", {}, "staffid");
+    Header h = header();
+    h.salesman = seller;
+    const Answer made = save(h, {row()});
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    const int lines = logLines();
+    acc().exec("update aa_company set customer = 0 where companyid = ?", {customer});
+    acc().exec("update aa_staff set salesman = 0 where staffid = ?", {seller});
+    const QString same = QStringLiteral("customerid=%1,salesmanid=%2,remark='改'").arg(customer).arg(seller);
+    const Answer kept = change(id, same);
+    EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ? and remark = '改'", {id}), 1);
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('新客户', 1)", {}, "companyid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('W1', '文员')", {}, "staffid");
+    EXPECT_EQ(change(id, QStringLiteral("salesmanid=%1,remark='再改'").arg(clerk)).result.value(0),
+              QStringLiteral("该业务员不存在，请重新选择！"));
+    EXPECT_EQ(change(id, QStringLiteral("customerid=%1").arg(other)).status, S_OK_);
+    EXPECT_EQ(change(id, QStringLiteral("customerid=%1").arg(customer)).result.value(0),
+              QStringLiteral("该客户名称不存在，请重新选择！"));
+    EXPECT_EQ(count("select coalesce(salesmanid, 0) from ep_engineering where engineeringid = ?", {id}), seller);
+    EXPECT_EQ(count("select coalesce(customerid, 0) from ep_engineering where engineeringid = ?", {id}), other);
+    EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ? and remark = '改'", {id}), 1);
+    EXPECT_EQ(confirm(id).status, S_OK_);
+    EXPECT_EQ(logLines(), lines);
+}
+
 // The save's checks, each on an order that passes every other one: nothing is written.
 TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
 {
@@ -206,10 +238,26 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
         QString message; // empty: saved
     };
     const qint64 house = 1;
+    const qint64 provider = acc().insert("insert into aa_company (name, provider) values ('厂商', 1)", {}, "companyid");
+    const qint64 stopped =
+        acc().insert("insert into aa_company (name, customer, useflag) values ('停用客户', 1, 1)", {}, "companyid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('W1', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('W2', '离职', 1, 1)", {}, "staffid");
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('W3', '业务员', 1)", {}, "staffid");
     const Case cases[] = {
+        // The customer box lists customers in use other than company 1.
         {"walk-in company as customer", [&](Header &h, Row &) { h.customer = house; },
-         "客户名称不能为空，请重新选择！"},
+         "该客户名称不存在，请重新选择！"},
         {"no customer", [&](Header &h, Row &) { h.customer = 0; }, "客户名称不能为空，请重新选择！"},
+        {"a provider as customer", [&](Header &h, Row &) { h.customer = provider; }, "该客户名称不存在，请重新选择！"},
+        {"a stopped customer", [&](Header &h, Row &) { h.customer = stopped; }, "该客户名称不存在，请重新选择！"},
+        {"an unknown customer", [&](Header &h, Row &) { h.customer = 999999; }, "该客户名称不存在，请重新选择！"},
+        // The salesman box lists the staff in use with the salesman flag.
+        {"a clerk as salesman", [&](Header &h, Row &) { h.salesman = clerk; }, "该业务员不存在，请重新选择！"},
+        {"a salesman who left", [&](Header &h, Row &) { h.salesman = left; }, "该业务员不存在，请重新选择！"},
+        {"a salesman", [&](Header &h, Row &) { h.salesman = seller; }, ""},
         {"no sign date", [](Header &h, Row &) { h.start = "null"; }, "签订日期不能为空！"},
         {"no end date", [](Header &h, Row &) { h.end = "null"; }, "截止日期不能为空！"},
         {"same day", [](Header &h, Row &) { h.end = "'2026-03-01'"; }, "签订日期与截至日期不正确！"},
@@ -1027,8 +1075,8 @@ TEST_P(EngineeringTest, CommissionsCountTheGoodsAtTheCostsTheReportsShow)
 TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)
 {
     const qint64 own =
-        operatorWith({"2800103", "2800104", "2900103", "2900104", "2900105", "2900107", "2900108", "2700202"});
-    const qint64 other = operatorWith({});
+        salesmanWith({"2800103", "2800104", "2900103", "2900104", "2900105", "2900107", "2900108", "2700202"});
+    const qint64 other = salesmanWith({});
     Header mine = header();
     mine.salesman = own;
     Header theirs = header();
@@ -1170,7 +1218,7 @@ TEST_P(EngineeringTest, HeaderEditKeepsTheContractsEndAfterItsSignDate)
 // has: the goods of its first line, the quantity of all; inside the operator's scope.
 TEST_P(EngineeringTest, DispatchListIsOneRowPerOrderInConstructionWithinScope)
 {
-    const qint64 clerk = operatorWith({"2700202"});
+    const qint64 clerk = salesmanWith({"2700202"});
     Header mine = header();
     mine.salesman = clerk;
     Row second = row(uncapped);

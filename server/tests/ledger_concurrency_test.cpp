@@ -836,7 +836,7 @@ TEST_P(LedgerConcurrency, ARequisitionAndAWasteWriteOffAuditedByTwoMoveOnce)
     const qint64 waste =
         acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
     const qint64 technician =
-        acc().insert("insert into aa_staff (tablecode, name) values ('T1', '张工')", {}, "staffid");
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('T1', '张工', 1)", {}, "staffid");
     const auto draw = [&](int kind, qint64 out, qint64 in, const char *qty, int audit) {
         QString cols = QStringLiteral("billdate,opid,billtype,instoreid,salesmanid");
         QString vals = QStringLiteral("'2026-06-01',57,%1,%2,%3").arg(kind).arg(in).arg(technician);

@@ -163,26 +163,34 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
     } cases[] = {
         {"stored", {}, {Row{}}, ""},
         {"no provider", {.provider = 0}, {Row{}}, "厂商名称不能为空，请重新选择！"},
-        {"not a provider", {.provider = 1}, {Row{}}, "厂商名称不能为空，请重新选择！"},
+        {"the house's own company", {.provider = 1}, {Row{}}, "该厂商名称不存在，请重新选择！"},
         {"no rows", {}, {}, "明细不能为空，请新增！"},
         {"quantity 0", {}, {Row{.qty = "0"}}, "产品【空调】的数量必须大于零！"},
         {"a price below 0", {}, {Row{.newprice = "-100"}}, "产品【空调】的数量、单价、税率或返利不正确！"},
-        {"paid above the total", {.extraColumns = pay, .extraValues = QStringLiteral(",300,%1,'2026-06-01'").arg(cash)},
-         {Row{}}, "本次现结金额(300)大于总金额(234)！"},
+        {"paid above the total",
+         {.extraColumns = pay, .extraValues = QStringLiteral(",300,%1,'2026-06-01'").arg(cash)},
+         {Row{}},
+         "本次现结金额(300)大于总金额(234)！"},
         {"paid a ten-thousandth above the total",
          {.extraColumns = pay, .extraValues = QStringLiteral(",234.0001,%1,'2026-06-01'").arg(cash)},
-         {Row{}}, "本次现结金额(234.0001)大于总金额(234)！"},
-        {"paid the total", {.extraColumns = pay, .extraValues = QStringLiteral(",234,%1,'2026-06-01'").arg(cash)},
-         {Row{}}, ""},
-        {"paid without a settlement date", {.extraColumns = ",payamount,chargetypeid",
-                                            .extraValues = QStringLiteral(",10,%1").arg(cash)},
-         {Row{}}, "结算日期不能为空！"},
-        {"paid without a settlement method", {.extraColumns = ",payamount,chargedate",
-                                              .extraValues = ",10,'2026-06-01'"},
-         {Row{}}, "结算方式不能为空！"},
-        {"an invoice number of 26 Chinese characters", {.extraColumns = ",invoiceno",
-                                                        .extraValues = "," + QString(26, QChar(0x7968)).prepend('\'') + "'"},
-         {Row{}}, "发票号码太长！"},
+         {Row{}},
+         "本次现结金额(234.0001)大于总金额(234)！"},
+        {"paid the total",
+         {.extraColumns = pay, .extraValues = QStringLiteral(",234,%1,'2026-06-01'").arg(cash)},
+         {Row{}},
+         ""},
+        {"paid without a settlement date",
+         {.extraColumns = ",payamount,chargetypeid", .extraValues = QStringLiteral(",10,%1").arg(cash)},
+         {Row{}},
+         "结算日期不能为空！"},
+        {"paid without a settlement method",
+         {.extraColumns = ",payamount,chargedate", .extraValues = ",10,'2026-06-01'"},
+         {Row{}},
+         "结算方式不能为空！"},
+        {"an invoice number of 26 Chinese characters",
+         {.extraColumns = ",invoiceno", .extraValues = "," + QString(26, QChar(0x7968)).prepend('\'') + "'"},
+         {Row{}},
+         "发票号码太长！"},
         {"an unknown source kind", {}, {Row{.referType = 5, .referId = 1}}, "不能引用该类单据（来源类型5）！"},
     };
     for (const Case &c : cases) {
@@ -279,6 +287,9 @@ TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
     const qint64 invoice = acc().insert("insert into aa_invoice (name) values ('增值税票')", {}, "invoiceid");
     const qint64 salesman =
         acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, "staffid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('Y3', '离职', 1, 1)", {}, "staffid");
     struct Case {
         int kind; // 0 order, 1 bill
         const char *column;
@@ -300,6 +311,9 @@ TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         {0, "departmentid", "-5", "该业务部门不存在，请重新选择！"},
         {0, "trafficid", "-1", "该货运方式不存在，请重新选择！"},
         {1, "salesmanid", "-5", "该业务员不存在，请重新选择！"},
+        // A salesman the boxes list: in use, with the salesman flag.
+        {0, "salesmanid", QString::number(clerk), "该业务员不存在，请重新选择！"},
+        {1, "salesmanid", QString::number(left), "该业务员不存在，请重新选择！"},
         {1, "invoiceid", "-1", "该发票类别不存在，请重新选择！"},
         {0, "departmentid", QString::number(department), ""},
         {0, "salesmanid", QString::number(salesman), ""},
@@ -352,6 +366,89 @@ TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         else
             EXPECT_TRUE(kept.isNull() || kept.toLongLong() == 0) << kept.toString().toStdString();
     }
+}
+
+// The provider and the salesman a save puts on an order or bill are of those the boxes
+// list: a provider in use (not company 1), a salesman in use with the salesman flag;
+// any other is refused with the box's text and nothing is written. An order or bill
+// whose provider or salesman lost the role since stays editable and auditable.
+TEST_P(Purchasing, TheProviderAndTheSalesmanAreOfThoseTheBoxesList)
+{
+    const qint64 salesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, "staffid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('Y3', '离职', 1, 1)", {}, "staffid");
+    const qint64 customer =
+        acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 stopped =
+        acc().insert("insert into aa_company (name, provider, useflag) values ('停用厂商', 1, 1)", {}, "companyid");
+    const QString noProvider = QStringLiteral("该厂商名称不存在，请重新选择！");
+    const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");
+    const int lines = logLines();
+    // A new order (kind 0) or bill (1) of provider p and salesman s.
+    const auto create = [&](int kind, qint64 p, qint64 s) {
+        const QString cols = QStringLiteral("billdate,opid,providerid,salesmanid");
+        const QString vals = QStringLiteral("'2026-06-01',57,%1,%2").arg(p).arg(s);
+        return kind == 0 ? save(header(0, 1, 0, cols, vals, 1, 0, 0), orderRow(Row{}))
+                         : save(header(1, 1, 0, cols + ",billtype", vals + ",0", 1, 0, 0), billRow(Row{}));
+    };
+    const auto change = [&](int kind, qint64 id, const QString &set) {
+        return save({"0", QString::number(kind), "2", QString::number(id), kind == 0 ? "orderid" : "purchaseid", "",
+                     set, "0", "0", "0", "57", "0", ""});
+    };
+    const struct {
+        const char *what;
+        qint64 provider, salesman;
+        QString refused;
+    } cases[] = {
+        {"a customer as the provider", customer, salesman, noProvider},
+        {"a stopped provider", stopped, salesman, noProvider},
+        {"an unknown provider", 999999, salesman, noProvider},
+        {"a clerk without the salesman flag", provider, clerk, noSalesman},
+        {"a salesman who left", provider, left, noSalesman},
+    };
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "order" : "bill");
+        const QString table = kind == 0 ? QStringLiteral("pp_order") : QStringLiteral("pp_purchase");
+        const QString key = kind == 0 ? QStringLiteral("orderid") : QStringLiteral("purchaseid");
+        const qint64 before = count(QStringLiteral("select count(*) from ") + table);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(create(kind, c.provider, c.salesman).result.value(0), c.refused) << log().toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from ") + table), before);
+        }
+        const Answer made = create(kind, provider, salesman);
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = made.result.value(2).toLongLong();
+        const auto held = [&](const char *column) {
+            return count(
+                QStringLiteral("select coalesce(%1, 0) from %2 where %3 = ?").arg(QLatin1String(column), table, key),
+                {id});
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string("changed to ") + c.what);
+            const Answer a = change(
+                kind, id, QStringLiteral("providerid=%1,salesmanid=%2,remark='改'").arg(c.provider).arg(c.salesman));
+            EXPECT_EQ(a.result.value(0), c.refused) << log().toStdString();
+            EXPECT_EQ(held("providerid"), provider);
+            EXPECT_EQ(held("salesmanid"), salesman);
+        }
+        // The provider is stopped and the salesman loses his flag: the form sends them
+        // again as they are with the other fields, and the bill is audited.
+        acc().exec("update aa_company set useflag = 1 where companyid = ?", {provider});
+        acc().exec("update aa_staff set salesman = 0 where staffid = ?", {salesman});
+        const Answer kept =
+            change(kind, id, QStringLiteral("providerid=%1,salesmanid=%2,remark='改'").arg(provider).arg(salesman));
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ? and remark = '改'").arg(table, key), {id}),
+                  1);
+        const Answer audited = audit(kind, id);
+        EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+        acc().exec("update aa_company set useflag = 0 where companyid = ?", {provider});
+        acc().exec("update aa_staff set salesman = 1 where staffid = ?", {salesman});
+    }
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
 }
 
 TEST_P(Purchasing, ReceiptAuditPostsItemsMoneyAndOneStockBillAndTheUnauditTakesThemBack)

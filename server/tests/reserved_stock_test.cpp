@@ -42,7 +42,8 @@ protected:
         wasteStore = store("废品仓", 1);
         customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
         provider = acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
-        technician = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+        technician =
+            acc().insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {}, "staffid");
         setting("saleinout", 0);
         setting("purchaseinout", 0);
     }

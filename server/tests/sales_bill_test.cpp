@@ -789,7 +789,7 @@ TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
 TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBack)
 {
     const qint64 maker = value("select staffid from aa_staff order by staffid").toLongLong();
-    const qint64 salesman = operatorWith({});
+    const qint64 salesman = salesmanWith({});
     acc().exec("update aa_staff set ssformula = '<业务总额>*0.01' where staffid = ?", {salesman});
     acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
     acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
@@ -871,7 +871,7 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
 // open item, also when the goods' cost changed after the bill was first saved.
 TEST_P(SaleBills, AnAuditInTheSavesCallPostsWhatAnAuditAloneDoes)
 {
-    const qint64 salesman = operatorWith({});
+    const qint64 salesman = salesmanWith({});
     acc().exec("update aa_staff set ssformula = '<业务毛利>*0.1+<产品明细>' where staffid = ?", {salesman});
     const qint64 heater = acc().insert("insert into aa_goods (tablecode, name, costprice, dispatchflag, dispatchamount) "
                                        "values ('R1', '热水器', 45, 1, 5)",
@@ -944,7 +944,7 @@ TEST_P(SaleBills, AnAuditInTheSavesCallPostsWhatAnAuditAloneDoes)
 
 TEST_P(SaleBills, AnAuditAloneTakesTheGoodsTermsOfTheAuditAsASaveAndAuditTogetherDo)
 {
-    const qint64 salesman = operatorWith({});
+    const qint64 salesman = salesmanWith({});
     acc().exec("update aa_staff set ssformula = '<业务总额>*0.1' where staffid = ?", {salesman});
     // The rows, the open item and the commissions of a bill.
     auto posted = [&](qint64 id) {
@@ -1006,7 +1006,7 @@ TEST_P(SaleBills, AnAuditAloneTakesTheGoodsTermsOfTheAuditAsASaveAndAuditTogethe
 // place; a result no stored figure holds gives no line and leaves the audit standing.
 TEST_P(SaleBills, TheAuditsCommissionIsRoundedOnceAndAFigureBeyondTheColumnGivesNoLine)
 {
-    const qint64 salesman = operatorWith({});
+    const qint64 salesman = salesmanWith({});
     const struct {
         const char *formula;
         double amount; // 0: no line
@@ -1421,7 +1421,7 @@ TEST_P(SaleBills, CouponLinesListOnlyTheBillsTheOperatorSees)
 {
     const qint64 tenner = acc().insert(
         "insert into aa_volumediscount (name, price, remark) values ('十元券', 10, '春节')", {}, "volumediscountid");
-    const qint64 mine = operatorWith({"2700202"}), other = operatorWith({});
+    const qint64 mine = salesmanWith({"2700202"}), other = salesmanWith({});
     auto sale = [&](qint64 salesman) {
         const Answer a = create(
             {.typeflag = 1, .extraColumns = ",salesmanid", .extraValues = "," + QString::number(salesman)}, {Row{}});

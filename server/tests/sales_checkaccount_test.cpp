@@ -163,6 +163,13 @@ TEST_P(Reconciliation, RowsAreStoredOnlyForTheProgrammesUnclaimedAuditedRetailSa
 
 TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
 {
+    const qint64 stopped =
+        acc().insert("insert into aa_company (name, oldchangenew, useflag) values ('停用', 1, 1)", {}, "companyid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('W1', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('W2', '离职', 1, 1)", {}, "staffid");
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('W3', '业务员', 1)", {}, "staffid");
     struct Case {
         const char *what;
         int billType;
@@ -171,9 +178,17 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
         const char *message;
     } cases[] = {
         {"no partner", 0, 0, "0", {}, {}, "对帐单位不能为空，请重新选择！"},
-        {"家电下乡 needs oldchangenew", 0, tradeIn, "0", {}, {}, "对帐单位不是该类型的对帐单位，请重新选择！"},
-        {"以旧换新 needs countryside", 1, countrySide, "0", {}, {}, "对帐单位不是该类型的对帐单位，请重新选择！"},
-        {"节能补贴 needs countryside", 2, countrySide, "0", {}, {}, "对帐单位不是该类型的对帐单位，请重新选择！"},
+        // The partner box lists the partners in use with the programme's flag.
+        {"家电下乡 needs oldchangenew", 0, tradeIn, "0", {}, {}, "该对帐单位不存在，请重新选择！"},
+        {"以旧换新 needs countryside", 1, countrySide, "0", {}, {}, "该对帐单位不存在，请重新选择！"},
+        {"节能补贴 needs countryside", 2, countrySide, "0", {}, {}, "该对帐单位不存在，请重新选择！"},
+        {"a stopped partner", 0, stopped, "0", {}, {}, "该对帐单位不存在，请重新选择！"},
+        {"a partner not on file", 0, 999999, "0", {}, {}, "该对帐单位不存在，请重新选择！"},
+        {"a clerk as salesman", 0, countrySide, "0", "salesmanid", QString::number(clerk),
+         "该业务员不存在，请重新选择！"},
+        {"a salesman who left", 0, countrySide, "0", "salesmanid", QString::number(left),
+         "该业务员不存在，请重新选择！"},
+        {"a salesman", 0, countrySide, "0", "salesmanid", QString::number(seller), ""},
         {"no such programme", 3, countrySide, "0", {}, {}, "单据类型错误！"},
         {"paid above the total", 0, countrySide, "80.5", "chargetypeid,chargedate",
          QStringLiteral("%1,'2026-06-02'").arg(cash), "本次现结金额(80.5)大于总金额(80)！"},
@@ -234,6 +249,32 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
     a = save(header(2, id, {}, "billtype=1,totalamount=65.5", 0, 0, 0, 0));
     EXPECT_EQ(a.result.value(0), QStringLiteral("单据类型不能修改！"));
     EXPECT_EQ(count("select billtype from ss_checkaccount where checkaccountid = ?", {id}), 0);
+}
+
+// A bill whose partner or salesman lost the role since it was saved stays editable while
+// they stay, and auditable; a change may not put one without the role there.
+TEST_P(Reconciliation, ABillWhosePartiesLostTheirRolesStaysEditable)
+{
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('W3', '业务员', 1)", {}, "staffid");
+    const Answer made = create(0, countrySide, {{sale(1), "80"}}, "0", 0, "salesmanid", QString::number(seller));
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    const int lines = logLines();
+    acc().exec("update aa_company set oldchangenew = 0 where companyid = ?", {countrySide});
+    acc().exec("update aa_staff set salesman = 0 where staffid = ?", {seller});
+    Answer a = save(header(
+        2, id, {}, QStringLiteral("companyid=%1,salesmanid=%2,remark='改'").arg(countrySide).arg(seller), 0, 0, 0, 0));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(acc().scalar("select remark from ss_checkaccount where checkaccountid = ?", {id}).toString(), "改");
+    // The programme's other partner is no 家电下乡 partner.
+    a = save(header(2, id, {}, QStringLiteral("companyid=%1,remark='再改'").arg(tradeIn), 0, 0, 0, 0));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该对帐单位不存在，请重新选择！"));
+    EXPECT_EQ(count("select companyid from ss_checkaccount where checkaccountid = ?", {id}), countrySide);
+    EXPECT_EQ(acc().scalar("select remark from ss_checkaccount where checkaccountid = ?", {id}).toString(), "改");
+    a = audit(id);
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
 }
 
 TEST_P(Reconciliation, AuditPostsTheReceivableAndAReceiptKeepsIt)
@@ -396,8 +437,8 @@ TEST_P(Reconciliation, ListsCountAPrintOfOneBillInScopeUnderTheirPrintRight)
 // another salesman.
 TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
 {
-    const qint64 own = operatorWith({"0400603", "0400604", "0400607", "0400707", "0400708", "0400705", "2700202"});
-    const qint64 other = operatorWith({});
+    const qint64 own = salesmanWith({"0400603", "0400604", "0400607", "0400707", "0400708", "0400705", "2700202"});
+    const qint64 other = salesmanWith({});
     const QString theirs = QStringLiteral("salesmanid");
     // A sale bill of the salesman's own, as his picker lists them.
     const auto saleOf = [&](qint64 salesman) {
@@ -475,7 +516,7 @@ TEST_P(Reconciliation, RowsClaimTheSaleBillsTheClerksListShows)
 {
     const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
     const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
-    const qint64 someone = operatorWith({});
+    const qint64 someone = salesmanWith({});
     enum class Viewer { Unscoped, OwnBusiness, Department };
     enum class Sale { His, OfHisDepartment, Another };
     const struct {
@@ -500,7 +541,7 @@ TEST_P(Reconciliation, RowsClaimTheSaleBillsTheClerksListShows)
         QStringList codes{"0400603", "0400604", "0400607"};
         if (c.viewer == Viewer::OwnBusiness)
             codes << QStringLiteral("2700202");
-        const qint64 clerk = operatorWith(codes);
+        const qint64 clerk = salesmanWith(codes);
         if (c.viewer == Viewer::Department)
             acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, east});
         const auto saleOf = [&](Sale s) {

@@ -1789,8 +1789,9 @@ protected:
                                {}, "serviceid");
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '皮带', 30, 20)",
                              {}, "goodsid");
-        technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
-                                  "staffid");
+        technician =
+            acc().insert("insert into aa_staff (tablecode, name, technician, salesman) values ('T1', '技术员甲', 1, 1)",
+                         {}, "staffid");
         acc().exec("update xt_accountset set salerate = 0.13");
         // Store 1, which the cases' goods lines name.
         if (count("select count(*) from aa_store where storeid = 1") == 0)

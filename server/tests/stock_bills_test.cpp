@@ -352,9 +352,9 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
 TEST_P(StockBillsTest, ListScopeIsTheServersWhateverTheClientSends)
 {
     const qint64 dept = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
-    const qint64 own = operatorWith({"2700202"});
-    const qint64 other = operatorWith({});
-    const qint64 deptClerk = operatorWith({});
+    const qint64 own = salesmanWith({"2700202"});
+    const qint64 other = salesmanWith({});
+    const qint64 deptClerk = salesmanWith({});
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {deptClerk, dept});
     const qint64 b1 = newBill(0, store1, "1", "1", 0, ",salesmanid", QStringLiteral(",%1").arg(own));
     const qint64 b2 = newBill(0, store1, "1", "1", 0, ",salesmanid,departmentid", QStringLiteral(",%1,%2").arg(other).arg(dept));

@@ -26,7 +26,8 @@ protected:
         companyWaste = store("废品仓", 1, 0);
         staffWaste = store("员工废品仓", 1, 1);
         goods = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
-        salesman = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+        salesman =
+            acc().insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {}, "staffid");
     }
     qint64 store(const char *name, int type, int company)
     {
@@ -536,7 +537,7 @@ TEST_P(StockDrawTest, ATechnicianDrawsThePartsOfOrdersHeReaches)
         for (const auto &c : cases) {
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(k.table), QLatin1String(c.what)).toStdString());
             actAs(1, true);
-            const qint64 op = operatorWith({"2202103", "2202104", "2700202"});
+            const qint64 op = salesmanWith({"2202103", "2202104", "2700202"});
             const auto order = [&](qint64 salesmanId) {
                 return acc().insert(
                     QStringLiteral("insert into %1 (billcode, salesmanid) values ('X', ?)").arg(QLatin1String(k.table)),

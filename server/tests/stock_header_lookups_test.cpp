@@ -25,7 +25,8 @@ protected:
         set =
             acc().insert("insert into aa_goods (name, tablecode, dismounting) values ('套机', 'T1', 1)", {}, "goodsid");
         maker = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
-        technician = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+        technician =
+            acc().insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {}, "staffid");
     }
     qint64 store(const char *name, int type, int company)
     {
@@ -72,6 +73,9 @@ TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDat
     const qint64 department = acc().insert("insert into aa_department (name) values ('仓储部')", {}, "departmentid");
     const qint64 salesman =
         acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, "staffid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('Y3', '离职', 1, 1)", {}, "staffid");
     const struct {
         int kind;
         const char *table, *key;
@@ -107,6 +111,9 @@ TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDat
     } cases[] = {
         {"departmentid", "999999", "该业务部门不存在，请重新选择！"},
         {"salesmanid", "999999", "该业务员不存在，请重新选择！"},
+        // The salesman box lists the staff in use with the salesman flag.
+        {"salesmanid", QString::number(clerk), "该业务员不存在，请重新选择！"},
+        {"salesmanid", QString::number(left), "该业务员不存在，请重新选择！"},
         {"trafficid", "999999", "该货运方式不存在，请重新选择！", 10},
         {"billdate", "null", "-"},
         {"departmentid", QString::number(department), ""},

@@ -36,8 +36,8 @@ protected:
         aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
         department = acc().insert("insert into aa_department (name) values ('采购部')", {}, "departmentid");
-        own = operatorWith(QStringList{"2700202"} + kReportWindows);
-        other = operatorWith(kReportWindows);
+        own = salesmanWith(QStringList{"2700202"} + kReportWindows);
+        other = salesmanWith(kReportWindows);
         // R1: 海风, 2 空调 at 100 (amount 200, with tax 234), salesman own.
         received = bill(0, haifeng, own, 0, aircon, store, "2", "100", 0);
         // R2: 远山, 1 冰箱 at 50 pulled into 二仓, salesman other, the department's.

@@ -40,8 +40,8 @@ protected:
         fridge =
             acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B2', '冰箱', 30)", {}, "goodsid");
         department = acc().insert("insert into aa_department (name) values ('零售部')", {}, "departmentid");
-        own = operatorWith(QStringList{"2700202"} + kReportWindows);
-        other = operatorWith(kReportWindows);
+        own = salesmanWith(QStringList{"2700202"} + kReportWindows);
+        other = salesmanWith(kReportWindows);
         // S1: 王五, 2 空调 at 180 (amount 360, with tax 421.2, cost 120), salesman own.
         sold = bill(0, wang, own, {{aircon, store, "2", "180", 0, own}});
         // S2: O'Neil, 1 冰箱 at 100 delivered from 二仓, salesman other, the department's.

@@ -39,7 +39,7 @@ protected:
                               "goodsid");
         fridge = acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰箱')", {}, "goodsid");
         department = acc().insert("insert into aa_department (name) values ('仓储部')", {}, "departmentid");
-        salesman = acc().insert("insert into aa_staff (name) values ('李四')", {}, "staffid");
+        salesman = acc().insert("insert into aa_staff (name, salesman) values ('李四', 1)", {}, "staffid");
         // In: 3 空调 at 100 into 一仓 (the department's), 2 冰箱 at 50 into 二仓; out: 1 空调 of 一仓.
         in1 = inout(0, aircon, store1, "3", "100", "2026-06-01");
         in2 = inout(0, fridge, store2, "2", "50", "2026-06-05");

@@ -135,6 +135,14 @@ protected:
         acc().exec("update aa_staff set technician = 1 where staffid = ?", {staff});
         return staff;
     }
+    // An operator as operatorWith makes him, with the salesman flag: one the salesman
+    // boxes of the bills list.
+    qint64 salesmanWith(const QStringList &codes, QString name = {})
+    {
+        const qint64 staff = operatorWith(codes, std::move(name));
+        acc().exec("update aa_staff set salesman = 1 where staffid = ?", {staff});
+        return staff;
+    }
     // Calls of the fixture's session run as this operator.
     void actAs(qint64 staff, bool administrator = false)
     {
