@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <sched.h>
@@ -399,7 +400,8 @@ TEST(WireTransport, ACallThatIsNotAnsweredInTimeFails)
     ASSERT_TRUE(half.listen(QHostAddress::LocalHost));
     std::thread peer([&] {
         ASSERT_TRUE(half.waitForNewConnection(5000));
-        QTcpSocket *s = half.nextPendingConnection();
+        // Made on this thread, the socket cannot be the listener's child: it is ours to delete.
+        std::unique_ptr<QTcpSocket> s(half.nextPendingConnection());
         ASSERT_TRUE(s->waitForReadyRead(5000));
         s->readAll();
         s->write(wire::encodeFrame(QCborArray{1}));
