@@ -92,8 +92,16 @@ Decimal Decimal::fromVariant(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return fromInt(v.toLongLong());
+    case QMetaType::ULongLong: {
+        // A whole number whose units no figure holds reads 0, as such a text does
+        // (its units would overflow).
+        constexpr qint64 largest = std::numeric_limits<qint64>::max() / kUnit;
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        const bool fits = ok && n <= largest && n >= -largest &&
+                          (v.typeId() != QMetaType::ULongLong || v.toULongLong() <= quint64(largest));
+        return fits ? fromInt(n) : Decimal();
+    }
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();

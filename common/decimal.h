@@ -41,7 +41,7 @@ public:
     // 18 digits, 4 of them places, so each lies below 10^14 in magnitude.
     static bool storable(Decimal d) { return d.m_units < kStoredLimit && d.m_units > -kStoredLimit; }
     // A database value read as fromVariant reads it; nothing when it is no storable
-    // figure (fromVariant would answer 0 or a wrapped figure for it).
+    // figure (fromVariant would answer 0 or that figure itself for it).
     static std::optional<Decimal> fromStored(const QVariant &v);
 
     qint64 units() const { return m_units; }

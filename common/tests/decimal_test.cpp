@@ -2,6 +2,7 @@
 #include "common/decimal.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vendrel;
 
@@ -93,6 +94,17 @@ TEST(Decimal, ReadsDatabaseValues)
     EXPECT_EQ(Decimal::fromVariant(QVariant(5.0000499999)).toString(), QStringLiteral("5"));
     EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("7.125"))).toString(), QStringLiteral("7.125"));
     EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("x"))).toString(), QStringLiteral("0"));
+    // Whole numbers whose units overflow read 0, as their texts do, rather than wrapped.
+    EXPECT_EQ(Decimal::fromVariant(QVariant(qlonglong(922337203685477))).toString(), QStringLiteral("922337203685477"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(qlonglong(-922337203685477))).toString(),
+              QStringLiteral("-922337203685477"));
+    for (const QVariant &v :
+         {QVariant(qlonglong(10000000000000000)), QVariant(qlonglong(-922337203685478)),
+          QVariant(std::numeric_limits<qlonglong>::max()), QVariant(std::numeric_limits<qlonglong>::min()),
+          QVariant(std::numeric_limits<qulonglong>::max())}) {
+        SCOPED_TRACE(v.toString().toStdString());
+        EXPECT_EQ(Decimal::fromVariant(v).toString(), QStringLiteral("0"));
+    }
 }
 
 // What a stored column can hold (below 10^14): larger figures, whether read from the
