@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QLibrary>
+
+#include <map>
+#include <memory>
 
 namespace vendrel::client {
 
@@ -24,9 +26,11 @@ struct LoadedLibrary {
     VendrelPrintSetOutputFn setOutput = nullptr;
 };
 
-QHash<QString, LoadedLibrary *> &libraries()
+// Owned here, so that nothing is left unfreed at the end; a QLibrary deleted leaves its
+// library loaded.
+std::map<QString, std::unique_ptr<LoadedLibrary>> &libraries()
 {
-    static QHash<QString, LoadedLibrary *> l;
+    static std::map<QString, std::unique_ptr<LoadedLibrary>> l;
     return l;
 }
 
@@ -40,8 +44,8 @@ QString folderOr(const QString &folder)
 LoadedLibrary *loadLibrary(const QString &folder, QString *why)
 {
     const QString path = QDir(folder).absoluteFilePath(QString::fromLatin1(VENDREL_PRINT_LIBRARY));
-    if (LoadedLibrary *l = libraries().value(path))
-        return l;
+    if (const auto known = libraries().find(path); known != libraries().end())
+        return known->second.get();
     auto l = std::make_unique<LoadedLibrary>();
     l->lib = std::make_unique<QLibrary>(path);
     if (!l->lib->load()) {
@@ -53,8 +57,8 @@ LoadedLibrary *loadLibrary(const QString &folder, QString *why)
     l->setQuiet = reinterpret_cast<VendrelPrintSetQuietFn>(l->lib->resolve("PrintSetQuiet"));
     l->setFolder = reinterpret_cast<VendrelPrintSetFolderFn>(l->lib->resolve("PrintSetFolder"));
     l->setOutput = reinterpret_cast<VendrelPrintSetOutputFn>(l->lib->resolve("PrintSetOutput"));
-    LoadedLibrary *raw = l.release();
-    libraries().insert(path, raw);
+    LoadedLibrary *raw = l.get();
+    libraries().emplace(path, std::move(l));
     return raw;
 }
 
