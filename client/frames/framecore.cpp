@@ -244,21 +244,23 @@ std::unique_ptr<QWidget> runRegisteredForm(QWidget *parent, const QString &formC
 // ---------------------------------------------------------------- opening a bill
 
 namespace {
-const QString kBillKind = QStringLiteral("billKind");
-const QString kBillId = QStringLiteral("billId");
-const QString kViewOnly = QStringLiteral("viewOnly");
+// Constant, not QStrings made at start: forms of other files are declared with these
+// arguments before this file's own QStrings would be made.
+constexpr QLatin1String kBillKind("billKind");
+constexpr QLatin1String kBillId("billId");
+constexpr QLatin1String kViewOnly("viewOnly");
 } // namespace
 
 QVariantMap billArguments(const BillOpening &bill)
 {
-    return {{kBillKind, bill.kind}, {kBillId, bill.id}, {kViewOnly, bill.viewOnly ? 1 : 0}};
+    return {{QString(kBillKind), bill.kind}, {QString(kBillId), bill.id}, {QString(kViewOnly), bill.viewOnly ? 1 : 0}};
 }
 
 BillOpening billOpening(const QVariantMap &args)
 {
-    return {.kind = args.value(kBillKind).toInt(),
-            .id = args.value(kBillId).toLongLong(),
-            .viewOnly = args.value(kViewOnly).toInt() != 0};
+    return {.kind = args.value(QString(kBillKind)).toInt(),
+            .id = args.value(QString(kBillId)).toLongLong(),
+            .viewOnly = args.value(QString(kViewOnly)).toInt() != 0};
 }
 
 std::unique_ptr<QWidget> openBill(QWidget *parent, const QString &formClass, const BillOpening &bill,

@@ -39,8 +39,9 @@ const QString kOwnColumns = QStringLiteral("ownColumns");
 constexpr int kMinWidth = 835;
 constexpr int kMinHeight = 500;
 
-const QString kOrderKeys[] = {QStringLiteral("installid"), QStringLiteral("repairid"), QStringLiteral("engineeringid"),
-                              QStringLiteral("expressid")};
+// Plain texts, not QStrings: the batch windows of other files register, and read these,
+// before this file's own QStrings are made.
+constexpr const char *kOrderKeys[] = {"installid", "repairid", "engineeringid", "expressid"};
 // The read-only viewer of an order kind and the order's key column.
 struct Viewer {
     const char *formClass;
@@ -242,7 +243,7 @@ QString ServiceBatchDialog::keyField() const
     if (m_decl.workOrders)
         return QStringLiteral("workdetailid");
     const int kind = orderKind();
-    return kind >= 0 && kind <= kLastOrderKind ? kOrderKeys[kind] : QString();
+    return kind >= 0 && kind <= kLastOrderKind ? QString::fromLatin1(kOrderKeys[kind]) : QString();
 }
 
 qint64 ServiceBatchDialog::keyOf(int row) const
@@ -628,7 +629,7 @@ FormInfo infoOf(const ServiceBatchDecl &d)
     info.condition = d.stateCondition ? d.stateCondition(kind) : QString();
     for (const Column &c : d.columns)
         info.columns << c.field;
-    info.key = d.workOrders ? QStringLiteral("workdetailid") : kOrderKeys[kind];
+    info.key = d.workOrders ? QStringLiteral("workdetailid") : QString::fromLatin1(kOrderKeys[kind]);
     info.args = {{QStringLiteral("OrderKind"), kind}};
     info.reachedFrom = d.reachedFrom;
     info.testOnly = d.testOnly;
