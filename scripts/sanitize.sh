@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the platform, gate and server tests and a few client test programs with
+# AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/) and runs them on
+# SQLite and PostgreSQL (one throwaway cluster), leaks checked. Any report of the
+# sanitizers fails the test it came from. Too slow for every run: test.sh leaves it out.
+#   scripts/sanitize.sh [ctest -R regex]
+# VENDREL_JOBS sets both the build's and ctest's parallelism (default: half the cores).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VENDREL_SANITIZE_DIR:-$root/build-asan}"
+jobs="${VENDREL_JOBS:-$((($(nproc) + 1) / 2))}"
+targets=(vendrel_pgcluster common_tests platform_tests gate_tests server_tests
+  client_frames_tests client_sales_tests)
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Leaks only inside Qt's and the system's libraries are let pass (scripts/lsan.supp);
+# a leak of an object of ours fails its test. Stacks are unwound slowly but whole, so
+# that a leak made through Qt is still seen to start in our code.
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVENDREL_BUILD_GUI=ON -DVENDREL_BUILD_TESTS=ON -DVENDREL_FUZZ=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# Listing a program's tests after linking runs it too, under the same options.
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+work="$(mktemp -d /tmp/vendrel-sanitize.XXXXXX)"
+chmod 755 "$work"
+export VENDREL_TEST_TEMPLATES="$work/templates"
+cleanup() {
+  local status=$?
+  "$build/bin/vendrel_pgcluster" stop "$work/cluster" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+VENDREL_TEST_PG="$("$build/bin/vendrel_pgcluster" start --owner $$ "$work/cluster")"
+export VENDREL_TEST_PG
+
+# The programs not in the list above are not built here; ctest names them *_NOT_BUILT.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900 -E '_NOT_BUILT$' ${1:+-R "$1"}
