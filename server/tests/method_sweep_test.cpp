@@ -92,7 +92,7 @@ QList<Shape> shapes()
         {QStringLiteral("not a number"), repeated(std::numeric_limits<double>::quiet_NaN()), qint64(2)},
         {QStringLiteral("statement"), repeated(QStringLiteral("1=1;drop table aa_staff")), qint64(1)},
         {QStringLiteral("quotes"), repeated(QStringLiteral("' or ''='")), qint64(1)},
-        {QStringLiteral("bytes"), QByteArray("\xff\xd8\xff\xe0 not a picture", 21), qint64(1)},
+        {QStringLiteral("bytes"), QByteArray("\xff\xd8\xff\xe0 not a picture"), qint64(1)},
         {QStringLiteral("a megabyte each"), repeated(megabyte), qint64(1), false, true},
         {QStringLiteral("100000 elements"), repeated(QStringLiteral("1"), 100000), qint64(1), false, true},
     };
