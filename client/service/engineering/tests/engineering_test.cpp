@@ -440,7 +440,8 @@ protected:
             return;
         customer = server->insert("insert into aa_company (tablecode, name, customer) values ('K1', '工程客户', 1)", {},
                                   "companyid");
-        salesman = server->insert("insert into aa_staff (tablecode, name) values ('S1', '业务甲')", {}, "staffid");
+        salesman = server->insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '业务甲', 1)", {},
+                                  "staffid");
         store = server->insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
         goods = server->insert("insert into aa_goods (tablecode, name, sprice, highsubsidy) values ('G1', '空调', 500, "
                                "100)",
