@@ -147,6 +147,7 @@ const QString kNoQcPerson = QStringLiteral("请选择质检员！");
 const QString kNoQcAdvice = QStringLiteral("质检意见不能为空！");
 constexpr int kQcAdviceBytes = 500;
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kCustomerNotListed = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoInfoFeeParty = QStringLiteral("该信息费结算对象不存在，请重新选择！");
 const QString kNoBillDate = QStringLiteral("签订日期不能为空！");
 const QString kNoEndDate = QStringLiteral("截止日期不能为空！");
@@ -564,8 +565,8 @@ bool followsChange(ProcCall &p)
     return p.has(QStringLiteral("@iChanged")) && p.integer(QStringLiteral("@iChanged")) != 0;
 }
 
-// The header editor of an engineering order (actions 0 and 200): the customer is a
-// customer on file other than company 1, the information-fee party a provider marked
+// The header editor of an engineering order (actions 0 and 200): the customer is the
+// one the order holds or a customer in use other than company 1, the information-fee party a provider marked
 // for information fees, the date is never emptied, the contract's end stays after its
 // sign date as the entry holds it, and the texts keep their widths.
 QString judgeEngineeringHeader(ProcCall &p, qint64 orderId, const gate::Assignment &item)
@@ -591,11 +592,19 @@ QString judgeEngineeringHeader(ProcCall &p, qint64 orderId, const gate::Assignme
     if (column == QLatin1String("customerid")) {
         if (none || item.value.toLongLong() <= 1)
             return kNoCustomer;
-        return p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and customer = 1"),
+        // The customer the order holds stays, though he left or lost the flag since; one
+        // put there is one the customer box lists.
+        if (p.db.scalar(
+                    QStringLiteral("select count(*) from ep_engineering where engineeringid = ? and customerid = ?"),
+                    {orderId, item.value})
+                .toLongLong() > 0)
+            return QString();
+        return p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and customer = 1 and "
+                                          "useflag = 0"),
                            {item.value})
                            .toLongLong() > 0
                    ? QString()
-                   : kNoCustomer;
+                   : kCustomerNotListed;
     }
     if (column == QLatin1String("providerinfoid") && !none)
         return p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and provider = 1 and "

@@ -1117,6 +1117,8 @@ TEST_P(EngineeringTest, HeaderEditJudgesEveryColumnItSets)
 {
     const qint64 other = acc().insert("insert into aa_company (name, customer) values ('另一客户', 1)", {}, "companyid");
     const qint64 supplier = acc().insert("insert into aa_company (name, provider) values ('供应商', 1)", {}, "companyid");
+    const qint64 gone =
+        acc().insert("insert into aa_company (name, customer, useflag) values ('停用客户', 1, 1)", {}, "companyid");
     const qint64 infoParty =
         acc().insert("insert into aa_company (name, provider, ichargeflag2) values ('信息方', 1, 1)", {}, "companyid");
     const qint64 id = saved(header(), {row()}, 1);
@@ -1139,7 +1141,9 @@ TEST_P(EngineeringTest, HeaderEditJudgesEveryColumnItSets)
         {"company 1", QStringLiteral("customerid=1"), false, QStringLiteral("客户名称不能为空，请重新选择！")},
         {"no customer", QStringLiteral("customerid=null"), false, QStringLiteral("客户名称不能为空，请重新选择！")},
         {"a supplier as customer", QStringLiteral("customerid=%1").arg(supplier), false,
-         QStringLiteral("客户名称不能为空，请重新选择！")},
+         QStringLiteral("该客户名称不存在，请重新选择！")},
+        {"a customer who left", QStringLiteral("customerid=%1").arg(gone), false,
+         QStringLiteral("该客户名称不存在，请重新选择！")},
         {"a supplier without the information flag", QStringLiteral("providerinfoid=%1").arg(supplier), false,
          QStringLiteral("该信息费结算对象不存在，请重新选择！")},
         {"a customer as information-fee party", QStringLiteral("providerinfoid=%1").arg(customer), false,
@@ -1167,6 +1171,11 @@ TEST_P(EngineeringTest, HeaderEditJudgesEveryColumnItSets)
         if (!c.accepted)
             EXPECT_EQ(value(id, "remark").toString(), before) << "a refused list writes nothing";
     }
+    // The customer the order holds stays though he is no customer any more, as the
+    // editor sends him again with every change.
+    acc().exec("update aa_company set customer = 0 where companyid = ?", {other});
+    const Answer kept = step(id, 0, QStringLiteral("customerid=%1,remark='原客户'").arg(other));
+    EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
     EXPECT_EQ(value(id, "customerid").toLongLong(), other);
     EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("O'Neil"));
     EXPECT_EQ(value(id, "shopno").toString(), QStringLiteral("SC-9"));
