@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the platform, gate and server tests and a few client test programs with
-# AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/) and runs them on
-# SQLite and PostgreSQL (one throwaway cluster), leaks checked. Any report of the
+# Builds the platform, gate and server tests, a few client test programs and the three
+# programs with AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/),
+# starts each program once (the order its files' globals are made in checked strictly),
+# and runs the tests on SQLite and PostgreSQL (one throwaway cluster), leaks checked. Any report of the
 # sanitizers fails the test it came from. Too slow for every run: test.sh leaves it out.
 #   scripts/sanitize.sh [ctest -R regex]
 # VENDREL_JOBS sets both the build's and ctest's parallelism (default: half the cores).
@@ -10,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VENDREL_SANITIZE_DIR:-$root/build-asan}"
 jobs="${VENDREL_JOBS:-$((($(nproc) + 1) / 2))}"
 targets=(vendrel_pgcluster common_tests platform_tests gate_tests server_tests
-  client_frames_tests client_sales_tests)
+  client_frames_tests client_sales_tests VendrelClt VendrelSrv modem)
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
@@ -31,6 +32,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 # Listing a program's tests after linking runs it too, under the same options.
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+# The programs as shipped, each started and ended at once, with every read of another
+# file's global before it was made reported (the link order decides whether such a read
+# finds it made, so no test of ours can show it).
+for run in "VendrelClt --check-forms /nonexistent/forms.txt" "VendrelSrv --help" "modem --help"; do
+  out="$(ASAN_OPTIONS="$ASAN_OPTIONS:strict_init_order=1" "$build/bin/"$run 2>&1 || true)"
+  if grep -qE "AddressSanitizer|runtime error" <<<"$out"; then
+    echo "sanitizer report at the start of ${run%% *}:"; echo "$out" | head -40; exit 1
+  fi
+done
 
 work="$(mktemp -d /tmp/vendrel-sanitize.XXXXXX)"
 chmod 755 "$work"

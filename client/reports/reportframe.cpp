@@ -1055,8 +1055,11 @@ ReportRegistrar::ReportRegistrar(ReportDecl decl)
     info.caption = d->caption;
     info.reachedFrom = d->reachedFrom;
     // A drill-down is opened by its report with the range of the rows on show.
+    // (The argument names are written out: reports of other files register at the
+    // program's start, maybe before this file's texts are made.)
     if (d->modal)
-        info.args = {{kFrom, QStringLiteral("2026-01-01")}, {kTo, QStringLiteral("2026-01-31")}};
+        info.args = {{QStringLiteral("ReportFrom"), QStringLiteral("2026-01-01")},
+                     {QStringLiteral("ReportTo"), QStringLiteral("2026-01-31")}};
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
         auto *w = new ReportWindow(*d, owner);
         // The navigation page hands a reminder's condition to the form it opens as

@@ -134,12 +134,14 @@ const QVector<SaleVariant> &saleVariants()
 
 // ---------------------------------------------------------------- header boxes
 
+// Its columns written out: the sales order's form, declared in its own file, asks for
+// the boxes as the program starts, maybe before this file's texts are made.
 QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v)
 {
     const QString customers = QStringLiteral(" a.useflag=0 and a.customer=1");
     QVector<SaleBoxSpec> boxes{
         {.box = SaleBox::Customer,
-         .field = kCustomer,
+         .field = QStringLiteral("customerid"),
          .label = "客户名称",
          .displayField = "by_customer",
          .query = kCompaniesQuery,
@@ -189,16 +191,16 @@ QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v)
          .notFoundText = "该购买商场不存在，请重新选择！",
          .next = "linkman"},
         {.box = SaleBox::Department,
-         .field = kDepartment,
+         .field = QStringLiteral("departmentid"),
          .label = "业务部门：",
          .displayField = "by_department",
          .query = 25,
          .idColumn = "a.departmentid",
          .searched = {"a.name", "a.namecode"},
          .notFoundText = "该业务部门不存在，请重新选择！",
-         .next = kSalesman},
+         .next = QStringLiteral("salesmanid")},
         {.box = SaleBox::Salesman,
-         .field = kSalesman,
+         .field = QStringLiteral("salesmanid"),
          .label = "业务员：",
          .displayField = "by_salesman",
          .query = kStaffQuery,
