@@ -732,12 +732,11 @@ QMdiSubWindow *TForm_main::ShowChild(QWidget *form, const QString &caption, bool
     sub->setAttribute(Qt::WA_DeleteOnClose);
     yieldMenuKeys(sub);
     sub->setWindowTitle(form->windowTitle());
-    // The child's close removes its tab, whatever closed it.
-    QPointer<QMdiSubWindow> guard(sub);
-    connect(form, &QObject::destroyed, sub, [guard] {
-        if (guard)
-            guard->close();
-    });
+    // The child's close removes its tab, whatever closed it. Queued: a form destroyed as
+    // its sub-window is destroyed would otherwise close a window half gone (the queued
+    // call is dropped with the sub-window).
+    connect(
+        form, &QObject::destroyed, sub, [sub] { sub->close(); }, Qt::QueuedConnection);
     connect(sub, &QObject::destroyed, this, [this, title = sub->windowTitle()] {
         if (!findChildWindow(title))
             ActivateOrCloseTab(0, title);
