@@ -72,11 +72,18 @@ QList<gate::Relation> billLineRelations(const QString &header, const QString &li
 
 BillLines billLines(const QString &header, const QString &lines, const QString &key, QStringView condition)
 {
-    const Periods days = {conditionDays(condition, {QStringLiteral("a.billdate")}),
-                          conditionDays(condition, {QStringLiteral("a.empdate")})};
+    return billLines(header, lines, key,
+                     {conditionDays(condition, {QStringLiteral("a.billdate")}),
+                      conditionDays(condition, {QStringLiteral("a.empdate")})});
+}
+
+BillLines billLines(const QString &header, const QString &lines, const QString &key, const Periods &days,
+                    const QString &billAlias)
+{
     if (!days.bounded())
-        return {QStringLiteral("%1 b join %2 a on a.%3 = b.%3").arg(lines, header, key), QString()};
-    return {QStringLiteral("%1 a cross join %2 b").arg(header, lines), QStringLiteral(" and b.%1 = a.%1").arg(key)};
+        return {QStringLiteral("%1 b join %2 %4 on %4.%3 = b.%3").arg(lines, header, key, billAlias), QString()};
+    return {QStringLiteral("%1 %3 cross join %2 b").arg(header, lines, billAlias),
+            QStringLiteral(" and b.%1 = %2.%1").arg(key, billAlias)};
 }
 
 void summaryByDay(TradeReport &t, const QString &dayText, const QString &sums)

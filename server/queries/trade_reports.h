@@ -8,6 +8,7 @@
 #pragma once
 
 #include "catalogue.h"
+#include "report_ranges.h"
 
 #include "server/core/servicerules.h"
 
@@ -57,6 +58,9 @@ struct BillLines {
     QString from, where;
 };
 BillLines billLines(const QString &header, const QString &lines, const QString &key, QStringView condition);
+// The same within the periods given, the bills under the alias billAlias.
+BillLines billLines(const QString &header, const QString &lines, const QString &key, const Periods &days,
+                    const QString &billAlias = QStringLiteral("a"));
 
 // The rows of a summary (service, engineering, delivery and cash summaries) by day, by
 // month or by group, with `sums` after the grouping columns in the select list.

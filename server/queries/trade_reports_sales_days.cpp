@@ -99,13 +99,14 @@ QString serviceLinesOf(Connection &db, int kind, const Periods &days)
 
 // The sale lines as the reports read them (alias a). Within days (when they have an
 // end) each part reads only the bills or orders of those days, by their date indexes:
-// the sale bills lead (cross join) and their lines' goods is no column of an index
+// the sale bills lead (queries::billLines) and their lines' goods is no column of an index
 // (b.goodsid + 0), so that a condition on the goods reads the lines of those bills, not
 // every line of the goods of the years by the goods' index.
 QString linesOf(Connection &db, const Periods &days)
 {
     const auto &d = db.dialect();
-    const bool bounded = days.bounded();
+    const queries::BillLines head = queries::billLines(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail"),
+                                                       QStringLiteral("saleid"), days, QStringLiteral("s"));
     return QStringLiteral(
                "(select s.saleid, s.billcode, s.billdate, s.empdate, %1 as by_billdate, %2 as by_empdate, "
                "s.billstate, s.billtype, s.typeflag, s.saletype, nullif(s.customerid, 0) as customerid, "
@@ -116,14 +117,11 @@ QString linesOf(Connection &db, const Periods &days)
                "nullif(f.goodstypeid, 0) end as by_goodstypeid, b.qty, b.amount, b.goodsamount, "
                "b.qty * b.costprice as costamount "
                "from %6 join aa_goods f on f.goodsid = b.goodsid "
-               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid where %7%5 union all %3 union all %4) a")
+               "left join aa_goodstype t on t.goodstypeid = f.goodstypeid where 1 = 1%7%5 union all %3 union all %4) a")
         .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23),
              serviceLinesOf(db, 0, days), serviceLinesOf(db, 1, days),
              queries::periodsBound(QStringLiteral("s.billdate"), QStringLiteral("s.empdate"), days))
-        .arg(bounded ? QStringLiteral("ss_sale s cross join ss_saledetail b")
-                     : QStringLiteral("ss_saledetail b join ss_sale s on s.saleid = b.saleid"),
-             bounded ? QStringLiteral("b.saleid = s.saleid") : QStringLiteral("1 = 1"),
-             bounded ? QStringLiteral("b.goodsid + 0") : QStringLiteral("b.goodsid"));
+        .arg(head.from, head.where, days.bounded() ? QStringLiteral("b.goodsid + 0") : QStringLiteral("b.goodsid"));
 }
 
 // What a client's condition may name of the lines.
