@@ -79,7 +79,7 @@ Op mirrored(Op op)
 
 } // namespace
 
-bool Renderer::datePrefix(int n, int *column, int *length) const
+bool Renderer::dateTextOf(int n, int *column, int *width) const
 {
     const Node &x = m_ast.nodes[unwrapped(n)];
     if (x.kind != NK::Func || x.fn != FnConvert || x.count != 1)
@@ -87,22 +87,28 @@ bool Renderer::datePrefix(int n, int *column, int *length) const
     const int c = unwrapped(m_ast.lists[x.list]);
     if (m_ast.nodes[c].kind != NK::Col || m_colRender[c].isEmpty() || !isDateish(m_types[c]))
         return false;
-    int width = 0;
+    int full = 0;
     switch (x.num2) {
     case 23:
-        width = 10;
+        full = 10;
         break;
     case 20:
     case 120:
-        width = 19;
+        full = 19;
         break;
     default:
         return false;
     }
-    const int cut = x.num1 > 0 ? std::min(x.num1, width) : width;
-    if (cut != 4 && cut != 7 && cut != 10) // a year's, a month's or a day's text
-        return false;
     *column = c;
+    *width = x.num1 > 0 ? std::min(x.num1, full) : full;
+    return true;
+}
+
+bool Renderer::datePrefix(int n, int *column, int *length) const
+{
+    int cut = 0;
+    if (!dateTextOf(n, column, &cut) || (cut != 4 && cut != 7 && cut != 10)) // a year's, a month's or a day's text
+        return false;
     *length = cut;
     return true;
 }
@@ -242,6 +248,40 @@ QString Renderer::datePrefixRange(int n) const
     if (!hi.isEmpty())
         return c + QStringLiteral(" < ") + hi;
     return QString();
+}
+
+// A date's text searched for a typed year, month or day: convert(c, 23 or 120) like
+// '%2024-05%' (the lists' 按审核日期查询 put what is typed between two %). In the
+// text yyyy-mm-dd hh:mi:ss only the year begins a run of four digits, so a pattern of
+// exactly yyyy, yyyy-mm or yyyy-mm-dd, with or without a % on either side and no other
+// wildcard, matches only where the text begins with it: c lies in that year, month or
+// day. The range is put before the test, which stays.
+QString Renderer::datePrefixLike(int n) const
+{
+    const Node &x = m_ast.nodes[n];
+    int column = -1, width = 0;
+    QString pattern;
+    if (x.kind != NK::Like || x.neg || !dateTextOf(x.a, &column, &width) ||
+        m_ast.nodes[unwrapped(x.b)].kind != NK::Lit || !constantText(x.b, &pattern))
+        return QString();
+    QString escape;
+    if (x.c >= 0 && !constantText(x.c, &escape))
+        return QString();
+    QStringView typed(pattern);
+    if (typed.startsWith(u'%'))
+        typed = typed.mid(1);
+    if (typed.endsWith(u'%'))
+        typed.chop(1);
+    if (typed.size() > width || (!escape.isEmpty() && typed.contains(escape.at(0))))
+        return QString();
+    const QDate from = periodStart(typed); // digits and '-' only: no wildcard left
+    if (!from.isValid())
+        return QString();
+    const QString lo = boundText(from), hi = boundText(nextPeriod(from, int(typed.size())));
+    if (lo.isEmpty() || hi.isEmpty())
+        return QString();
+    const QString c = m_colRender[column];
+    return c + QStringLiteral(" >= ") + lo + QStringLiteral(" and ") + c + QStringLiteral(" < ") + hi;
 }
 
 } // namespace vendrel::gate::detail

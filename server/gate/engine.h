@@ -257,6 +257,9 @@ private:
     // column's date text (cut to a year, month or day) with a known value needs, to be
     // put before the comparison; empty when the comparison is not of that shape.
     QString datePrefixRange(int n) const;
+    // The same for a date's text searched by like for a typed year, month or day.
+    QString datePrefixLike(int n) const;
+    bool dateTextOf(int n, int *column, int *width) const;
     bool datePrefix(int n, int *column, int *length) const;
     bool constantText(int n, QString *out) const;
     bool periodOf(int side, T domain, int length, QDate *floor, bool *exact) const;

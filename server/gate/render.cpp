@@ -1290,8 +1290,12 @@ QString Renderer::genNode(int n, T hint)
                 s += QStringLiteral(" escape ''");
             return s;
         };
-        if (!serial)
-            return like(false);
+        if (!serial) {
+            const QString range = datePrefixLike(n);
+            return range.isEmpty()
+                       ? like(false)
+                       : QLatin1Char('(') + range + QStringLiteral(" and ") + like(false) + QLatin1Char(')');
+        }
         const QString typed = like(false);
         return QLatin1Char('(') + typed + (x.neg ? QStringLiteral(" and ") : QStringLiteral(" or ")) + like(true) +
                QLatin1Char(')');

@@ -212,3 +212,12 @@ VENDREL_SCHEMA_STEP(acc_1465_asset_bill_sort_indexes, AccountSet, "1465-asset-bi
         db.exec(QStringLiteral("drop index if exists ") + table + QStringLiteral("_billdate"));
     }
 }
+
+// The asset receipts and loans searched by a typed audit day, month or year read those
+// days' bills.
+VENDREL_SCHEMA_STEP(acc_1467_asset_audit_date_indexes, AccountSet, "1467-asset-audit-date-indexes")
+{
+    db.exec(QStringLiteral("create index if not exists st_assetsin_auditdate on st_assetsin (empdate, assetsinid)"));
+    db.exec(QStringLiteral(
+        "create index if not exists st_assetsborrow_auditdate on st_assetsborrow (empdate, assetsborrowid)"));
+}

@@ -193,3 +193,9 @@ VENDREL_SCHEMA_STEP(acc_1452_cash_audit_date_index, AccountSet, "1452-cash-audit
 {
     db.exec(QStringLiteral("create index if not exists ac_cash_auditdate on ac_cash (empdate, cashid)"));
 }
+
+// The rebate bills searched by a typed audit day, month or year read those days' bills.
+VENDREL_SCHEMA_STEP(acc_1466_rebate_audit_date_index, AccountSet, "1466-rebate-audit-date-index")
+{
+    db.exec(QStringLiteral("create index if not exists ac_rebate_auditdate on ac_rebate (empdate, rebateid)"));
+}

@@ -199,3 +199,14 @@ const ReferenceRegistrar transferReferences({
 });
 
 } // namespace
+
+// The transfer applications and the shortage lists searched by a typed audit day, month
+// or year read those days' bills.
+VENDREL_SCHEMA_STEP(acc_1468_transfer_application_audit_date_indexes, AccountSet,
+                    "1468-transfer-application-audit-date-indexes")
+{
+    db.exec(
+        QStringLiteral("create index if not exists st_applyallot_auditdate on st_applyallot (empdate, applyallotid)"));
+    db.exec(
+        QStringLiteral("create index if not exists st_shortstock_auditdate on st_shortstock (empdate, shortstockid)"));
+}

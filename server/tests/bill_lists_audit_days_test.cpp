@@ -47,6 +47,11 @@ const BillList kLists[] = {
     {67, "ss_checkaccount", "billstate", "1", "ss_checkaccount_auditdate"},
     {61, "ex_express", "billstate", "1", "ex_express_auditdate"},
     {193, "ep_engineering", "billstate", "1", "ep_engineering_anyauditdate"},
+    {214, "st_applyallot", "billstate", "1", "st_applyallot_auditdate"},
+    {114, "st_shortstock", "billstate", "1", "st_shortstock_auditdate"},
+    {183, "st_assetsin", "billstate", "1", "st_assetsin_auditdate"},
+    {185, "st_assetsborrow", "billstate", "1", "st_assetsborrow_auditdate"},
+    {156, "ac_rebate", "billstate", "1", "ac_rebate_auditdate"},
 };
 
 // count bills of list's table marked code, billed on billed and audited on audited.
@@ -85,62 +90,71 @@ QString literal(QString sql, const QVariantList &params)
     return sql;
 }
 
-// Each list of June 20's audit days: 40 bills billed on June 2 and audited on June 20
-// make a first page of 30 and a next page of 10, the last page that one too. Years of
-// bills billed and audited before (3,000 of each list, 500 on June 20 of each year from
-// 2020 to 2025) add nothing to what SQLite runs for any of the three, and their rows
+// Each list of June 20's audit days, as a period or a typed day: 40 bills billed on June
+// 2 and audited on June 20 make a first page of 30 and a next page of 10, the last page
+// that one too. Years of bills billed and audited before (3,000 of each list for each
+// form, 500 on June 20 of each of six years) add nothing to what SQLite runs for any of the three, and their rows
 // and counts stay the same; PostgreSQL, told to avoid full scans, reads the pages and
 // the count by the audit date's index.
 TEST_P(BillListsOfAuditDays, ThePagesReadOnlyTheBillsOfTheirDays)
 {
-    const QString audited =
-        QStringLiteral("(convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')");
+    // The period as the lists' date boxes send it, and the day typed in their search
+    // 按审核日期查询.
+    const QString periods[] = {
+        QStringLiteral("(convert(varchar,a.empdate,23)>='2026-06-20' and convert(varchar,a.empdate,23)<='2026-06-20')"),
+        QStringLiteral(" convert(varchar,a.empdate,23) like '%2026-06-20%'"),
+    };
     auto g = gatecache::forConnection(acc());
     for (const BillList &list : kLists) {
         SCOPED_TRACE(list.table);
         addBills(acc(), list, QStringLiteral("NOW"), 40, QDateTime(QDate(2026, 6, 2), QTime(9, 0)),
                  QDateTime(QDate(2026, 6, 20), QTime(9, 0)));
         const queries::Entry e = queries::forOperator(*queries::Catalogue::instance().find(list.number), 1);
-        QString afterFirst;
-        const auto read = [&](int i) {
-            queries::PageRequest r;
-            if (i == 1) {
-                r.step = queries::PageRequest::Step::After;
-                r.anchor = afterFirst;
-            } else if (i == 2) {
-                r.step = queries::PageRequest::Step::Last;
+        int olderFrom = 2014;
+        for (const QString &audited : periods) {
+            SCOPED_TRACE(audited.toStdString());
+            QString afterFirst;
+            const auto read = [&](int i) {
+                queries::PageRequest r;
+                if (i == 1) {
+                    r.step = queries::PageRequest::Step::After;
+                    r.anchor = afterFirst;
+                } else if (i == 2) {
+                    r.step = queries::PageRequest::Step::Last;
+                }
+                const queries::Page page = queries::run(acc(), *g, e, 0, audited, 30, r);
+                if (i == 0) {
+                    afterFirst = page.lastKey;
+                    EXPECT_EQ(page.rows.rows.size(), 30);
+                    EXPECT_EQ(page.recordCount, 40);
+                } else {
+                    EXPECT_EQ(page.rows.rows.size(), 10);
+                }
+                return page.rows;
+            };
+            expectTheSameRowsInFewSteps(acc(), 3, read, [&] {
+                for (int year = olderFrom; year < olderFrom + 6; ++year)
+                    addBills(acc(), list, QStringLiteral("OLD"), 500, QDateTime(QDate(year, 6, 2), QTime(9, 0)),
+                             QDateTime(QDate(year, 6, 20), QTime(9, 0)));
+            });
+            olderFrom += 6;
+            if (acc().dialect().isPostgres()) {
+                queries::PageRequest last;
+                last.step = queries::PageRequest::Step::Last;
+                const queries::KeyStatement page = queries::keyPageStatement(acc(), *g, e, audited, last, 30);
+                const queries::Statement s = queries::build(e, *g, 0, audited);
+                acc().exec(QStringLiteral("analyze ") + QString::fromLatin1(list.table));
+                acc().exec("set enable_seqscan = off");
+                for (const auto &[sql, params] : {std::pair(s.count, s.params), std::pair(page.sql, page.params)}) {
+                    QStringList plan;
+                    for (const auto &row : acc().query("explain " + literal(sql, params)).rows)
+                        plan << row.value(row.size() - 1).toString();
+                    EXPECT_TRUE(plan.join('\n').contains(QString::fromLatin1(list.auditIndex)))
+                        << plan.join('\n').toStdString() << "\n"
+                        << sql.toStdString();
+                }
+                acc().exec("reset enable_seqscan");
             }
-            const queries::Page page = queries::run(acc(), *g, e, 0, audited, 30, r);
-            if (i == 0) {
-                afterFirst = page.lastKey;
-                EXPECT_EQ(page.rows.rows.size(), 30);
-                EXPECT_EQ(page.recordCount, 40);
-            } else {
-                EXPECT_EQ(page.rows.rows.size(), 10);
-            }
-            return page.rows;
-        };
-        expectTheSameRowsInFewSteps(acc(), 3, read, [&] {
-            for (int year = 2020; year <= 2025; ++year)
-                addBills(acc(), list, QStringLiteral("OLD"), 500, QDateTime(QDate(year, 6, 2), QTime(9, 0)),
-                         QDateTime(QDate(year, 6, 20), QTime(9, 0)));
-        });
-        if (acc().dialect().isPostgres()) {
-            queries::PageRequest last;
-            last.step = queries::PageRequest::Step::Last;
-            const queries::KeyStatement page = queries::keyPageStatement(acc(), *g, e, audited, last, 30);
-            const queries::Statement s = queries::build(e, *g, 0, audited);
-            acc().exec(QStringLiteral("analyze ") + QString::fromLatin1(list.table));
-            acc().exec("set enable_seqscan = off");
-            for (const auto &[sql, params] : {std::pair(s.count, s.params), std::pair(page.sql, page.params)}) {
-                QStringList plan;
-                for (const auto &row : acc().query("explain " + literal(sql, params)).rows)
-                    plan << row.value(row.size() - 1).toString();
-                EXPECT_TRUE(plan.join('\n').contains(QString::fromLatin1(list.auditIndex)))
-                    << plan.join('\n').toStdString() << "\n"
-                    << sql.toStdString();
-            }
-            acc().exec("reset enable_seqscan");
         }
     }
 }

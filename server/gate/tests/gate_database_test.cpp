@@ -461,6 +461,30 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
         {"convert(varchar,a.billdate,23)=getdate()", true, [&](const QDateTime &) { return false; }},
         {"convert(varchar,a.billdate,23) between convert(varchar,getdate()-30,23) and getdate()", true,
          [&](const QDateTime &c) { return day(c) >= QDate(2025, 5, 16) && day(c) <= QDate(2025, 6, 15); }},
+        // A typed year, month or day searched in the date's text.
+        {"convert(varchar,a.billdate,23) like '%2025-06-15%'", true,
+         [&](const QDateTime &c) { return day(c) == QDate(2025, 6, 15); }},
+        {"convert(varchar,a.billdate,23) like '%2025-06%'", true,
+         [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() == 6; }},
+        {"convert(varchar,a.billdate,120) like '%2024%'", true,
+         [&](const QDateTime &c) { return day(c).year() == 2024; }},
+        {"convert(varchar,a.billdate,23) like '2025-02-15%' escape '\\'", true,
+         [&](const QDateTime &c) { return day(c) == QDate(2025, 2, 15); }},
+        {"convert(varchar(7),a.billdate,23) like '2025-06'", true,
+         [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() == 6; }},
+        {"convert(varchar,a.billdate,120) like '%2025-06-30%'", true,
+         [&](const QDateTime &c) { return day(c) == QDate(2025, 6, 30); }},
+        {"convert(varchar(7),a.billdate,23) like '%2025-06-15%'", false, [&](const QDateTime &) { return false; }},
+        {"convert(varchar,a.billdate,23) like '%06-15%'", false,
+         [&](const QDateTime &c) { return day(c).month() == 6 && day(c).day() == 15; }},
+        {"convert(varchar,a.billdate,23) like '%2025-0_%'", false,
+         [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() < 10; }},
+        {"convert(varchar,a.billdate,23) like '%2025%06%'", false,
+         [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() == 6; }},
+        {"convert(varchar,a.billdate,23) not like '%2025%'", false,
+         [&](const QDateTime &c) { return day(c).year() != 2025; }},
+        {"convert(varchar,a.remark,23) like '%2025-06%'", false,
+         [&](const QDateTime &c) { return day(c).year() == 2025 && day(c).month() == 6; }},
         // Nothing added.
         {"convert(varchar,a.billdate,23)<>'2025-01-01'", false,
          [&](const QDateTime &c) { return day(c) != QDate(2025, 1, 1); }},
@@ -513,7 +537,8 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
     if (pg)
         conn->exec(QStringLiteral("set enable_seqscan = off"));
     for (const char *period : {"convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)",
-                               "convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)"}) {
+                               "convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)",
+                               "convert(varchar,a.billdate,23) like '%2025-06%'"}) {
         const Fragment f = g.condition(QString::fromLatin1(period), {{"a", "ss_sale"}});
         ASSERT_TRUE(f.ok) << f.reason.toStdString();
         QString sql = QStringLiteral("select a.saleid from ss_sale a where ") + f.sql;
