@@ -217,17 +217,30 @@ template <typename Write> QByteArray writtenFrame(const Write &write)
 
 } // namespace
 
-QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags)
+QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags, const QByteArray &key)
 {
+    const bool keyed = !key.isEmpty();
     return writtenFrame([&](CborBytes &w) {
-        w.head(4, 4);
+        w.head(4, keyed ? 5 : 4);
         w.integer(qint64(MsgType::Invoke));
         w.integer(dispid);
         w.head(4, quint64(args.size()));
         for (const QVariant &v : args)
             writeVariant(w, v);
-        w.integer(flags);
+        w.integer(keyed ? flags | CarriesKey : flags & ~qint64(CarriesKey));
+        if (keyed)
+            w.bytes(key);
     });
+}
+
+std::optional<QByteArray> callKey(const QCborArray &call)
+{
+    if ((toInt64(call.at(3)) & CarriesKey) == 0)
+        return QByteArray();
+    const QCborValue key = call.at(4);
+    if (!key.isByteArray() || key.toByteArray().size() != kRequestKeyBytes)
+        return std::nullopt;
+    return key.toByteArray();
 }
 
 QByteArray encodeAnswerFrame(qint64 status, const QVariantList &now, const QVariantList *sent)
@@ -330,9 +343,10 @@ public:
     {
         InvokeCall call;
         Head h;
-        if (!counted() || !head(h) || h.major != 4 || h.indefinite || (h.arg != 3 && h.arg != 4))
+        if (!counted() || !head(h) || h.major != 4 || h.indefinite || h.arg < 3 || h.arg > 5)
             return std::nullopt;
-        const bool flags = h.arg == 4;
+        const bool flags = h.arg >= 4;
+        const bool keyed = h.arg == 5;
         qint64 type = 0;
         if (!integer(type) || type != qint64(MsgType::Invoke) || !integer(call.dispid))
             return std::nullopt;
@@ -340,6 +354,16 @@ public:
             return std::nullopt;
         if (flags && !integer(call.flags))
             return std::nullopt;
+        // The key is there exactly when the flags say so; the tree judges anything else.
+        if (keyed != ((call.flags & CarriesKey) != 0))
+            return std::nullopt;
+        if (keyed && (!counted() || !head(h) || h.major != 2 || h.indefinite || h.arg != quint64(kRequestKeyBytes) ||
+                      h.arg > quint64(m_end - m_p)))
+            return std::nullopt;
+        if (keyed) {
+            call.key = QByteArray(reinterpret_cast<const char *>(m_p), qsizetype(h.arg));
+            m_p += h.arg;
+        }
         if (m_p != m_end)
             return std::nullopt;
         return call;

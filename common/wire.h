@@ -14,7 +14,7 @@ namespace vendrel::wire {
 enum class MsgType : int {
     Fault = 0,           // [0, text]                       server -> client
     CreateObject = 1,    // [1, progId or clsid]  -> [1]
-    Invoke = 2,          // [2, dispid, [args], flags?] -> [2, status, [args]]
+    Invoke = 2,          // [2, dispid, [args], flags?, key?] -> [2, status, [args]]
     ProviderNames = 3,   // [3]                   -> [3, [names]]
     GetRecords = 4,      // [4, provider]         -> [4, rowpacket]
     ProviderCommand = 5, // [5, provider, kind, payload] -> always a fault (refused)
@@ -42,7 +42,19 @@ enum InvokeFlag : qint64 {
     // [4, "DSPClt"] would answer; any other answer (a failure status, a fault) by
     // nothing. A list page costs one request and one hand-over instead of two.
     BringsItsRows = 2,
+    // The call carries its request key as the message's fifth element, a byte string of
+    // kRequestKeyBytes: a call sent again with the key of one that was carried out
+    // answers what that one answered and is not carried out twice (docs/wire.md).
+    CarriesKey = 4,
 };
+
+// The length of a call's request key: random bytes, new for every call the caller
+// has not sent before.
+constexpr qsizetype kRequestKeyBytes = 16;
+// The key of a call message [2, dispid, [args], flags, key]: empty when its flags do
+// not say it carries one (anything after the flags is then ignored, as ever); nothing
+// when they do and the fifth element is not a byte string of kRequestKeyBytes.
+std::optional<QByteArray> callKey(const QCborArray &call);
 
 // Whether `now` is still the very value `sent` was (a copy of it, not detached since):
 // texts, bytes and lists by their shared data, scalars by value. False when unsure.
@@ -59,22 +71,26 @@ qint64 toInt64(const QCborValue &v, qint64 def = 0);
 QByteArray encodeFrame(const QCborValue &msg);
 // The frame of a call, [2, dispid, [args], flags], written straight from the arguments:
 // the same bytes as encodeFrame of that message with variantsToCbor(args), without the
-// tree between (a bill's rows are thousands of texts).
-QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags);
+// tree between (a bill's rows are thousands of texts). With a key (kRequestKeyBytes)
+// the message is [2, dispid, [args], flags | CarriesKey, key], the key its last bytes.
+QByteArray encodeInvokeFrame(qint64 dispid, const QVariantList &args, qint64 flags, const QByteArray &key = {});
 // The frame of a call's answer, [2, status, [args]], written straight from the
 // arguments: the same bytes as encodeFrame of that message with answerArguments(now,
 // *sent), or with variantsToCbor(now) when sent is null.
 QByteArray encodeAnswerFrame(qint64 status, const QVariantList &now, const QVariantList *sent);
 
 // A call read straight from its frame's bytes into its arguments: what decodeMessage
-// and then cborToVariants would give for [2, dispid, [args], flags] (flags optional,
-// dispid and flags integers). Nothing for any other message, for a frame decodeMessage
-// would refuse, and for what this reader leaves to the tree (maps, tags, integers beyond
-// 64 bits): decode those as a whole, which gives their answer or fault.
+// and then cborToVariants would give for [2, dispid, [args], flags, key] (flags
+// optional, dispid and flags integers; the key there exactly when the flags say
+// CarriesKey, a byte string of kRequestKeyBytes). Nothing for any other message, for a
+// frame decodeMessage would refuse, and for what this reader leaves to the tree (maps,
+// tags, integers beyond 64 bits, a key of the wrong kind or length): decode those as a
+// whole, which gives their answer or fault.
 struct InvokeCall {
     qint64 dispid = 0;
     QVariantList args;
     qint64 flags = 0;
+    QByteArray key; // empty: the call carries none
 };
 std::optional<InvokeCall> readInvoke(const QByteArray &cbor, const Limits &limits);
 

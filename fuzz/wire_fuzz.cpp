@@ -59,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!valid)
             __builtin_trap();
         const QCborArray a = QCborValue::fromCbor(body).toArray();
-        if (a.size() < 3 || a.size() > 4 || a.at(0).toInteger(-1) != int(wire::MsgType::Invoke) || !a.at(1).isInteger() ||
-            a.at(1).toInteger() != call->dispid || (a.size() == 4 && a.at(3).toInteger() != call->flags) ||
+        const std::optional<QByteArray> key = wire::callKey(a);
+        if (a.size() < 3 || a.size() > 5 || a.at(0).toInteger(-1) != int(wire::MsgType::Invoke) ||
+            !a.at(1).isInteger() || a.at(1).toInteger() != call->dispid ||
+            (a.size() >= 4 && a.at(3).toInteger() != call->flags) || !key || *key != call->key ||
+            (a.size() == 5) != !call->key.isEmpty() ||
             QCborValue(wire::variantsToCbor(call->args)).toCbor() !=
                 QCborValue(wire::variantsToCbor(wire::cborToVariants(a.at(2).toArray()))).toCbor())
             __builtin_trap();

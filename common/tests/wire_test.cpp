@@ -129,6 +129,11 @@ TEST(Wire, ACallsFrameIsTheFrameOfItsMessage)
             EXPECT_EQ(encodeInvokeFrame(dispid, args, flags).toHex().toStdString(), tree.toHex().toStdString());
         }
     EXPECT_EQ(encodeInvokeFrame(7, {}, 1), encodeFrame(QCborArray{int(MsgType::Invoke), 7, QCborArray{}, 1}));
+    // A key is the fifth element, named by its flag.
+    const QByteArray key(kRequestKeyBytes, char(0xa5));
+    EXPECT_EQ(encodeInvokeFrame(7, args, 1, key),
+              encodeFrame(QCborArray{int(MsgType::Invoke), 7, variantsToCbor(args), 1 | CarriesKey, key}));
+    EXPECT_EQ(encodeInvokeFrame(7, {}, 1 | CarriesKey), encodeInvokeFrame(7, {}, 1));
 }
 
 TEST(Wire, FrameReaderReassemblesSplitAndJoinedFrames)
@@ -178,10 +183,15 @@ std::optional<InvokeCall> callOfTree(const QByteArray &body, const Limits &limit
     if (decodeMessage(body, limits, msg))
         return std::nullopt;
     const QCborArray a = msg.toArray();
-    if (!msg.isArray() || (a.size() != 3 && a.size() != 4) || !a.at(0).isInteger() || a.at(0).toInteger() != 2 ||
-        !a.at(1).isInteger() || !a.at(2).isArray() || (a.size() == 4 && !a.at(3).isInteger()))
+    if (!msg.isArray() || a.size() < 3 || a.size() > 5 || !a.at(0).isInteger() || a.at(0).toInteger() != 2 ||
+        !a.at(1).isInteger() || !a.at(2).isArray() || (a.size() >= 4 && !a.at(3).isInteger()))
         return std::nullopt;
-    return InvokeCall{a.at(1).toInteger(), cborToVariants(a.at(2).toArray()), a.size() == 4 ? a.at(3).toInteger() : 0};
+    const std::optional<QByteArray> key = callKey(a);
+    // A fifth item the flags do not name is ignored by the tree; this reader leaves it.
+    if (!key || (a.size() == 5) != !key->isEmpty())
+        return std::nullopt;
+    return InvokeCall{a.at(1).toInteger(), cborToVariants(a.at(2).toArray()), a.size() >= 4 ? a.at(3).toInteger() : 0,
+                      *key};
 }
 
 void expectSameCall(const std::optional<InvokeCall> &fast, const std::optional<InvokeCall> &tree, const char *what)
@@ -189,6 +199,7 @@ void expectSameCall(const std::optional<InvokeCall> &fast, const std::optional<I
     ASSERT_TRUE(tree) << what << ": read a frame the tree refuses or does not take for a call";
     EXPECT_EQ(fast->dispid, tree->dispid) << what;
     EXPECT_EQ(fast->flags, tree->flags) << what;
+    EXPECT_EQ(fast->key, tree->key) << what;
     ASSERT_EQ(fast->args.size(), tree->args.size()) << what;
     for (qsizetype i = 0; i < fast->args.size(); ++i) {
         EXPECT_EQ(fast->args[i].metaType(), tree->args[i].metaType()) << what << " argument " << i;
@@ -229,12 +240,16 @@ TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
                             std::numeric_limits<qint64>::min(),
                             std::numeric_limits<qint64>::max()};
     const Limits limits;
-    for (const qint64 flags : {qint64(0), qint64(1), qint64(-5)}) {
-        const QByteArray body = encodeInvokeFrame(64, args, flags).mid(4);
-        const std::optional<InvokeCall> fast = readInvoke(body, limits);
-        ASSERT_TRUE(fast) << flags;
-        expectSameCall(fast, callOfTree(body, limits), "a call");
-    }
+    const QByteArray key = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    for (const QByteArray &k : {QByteArray(), key})
+        for (const qint64 flags : {qint64(0), qint64(1), qint64(-5)}) {
+            const QByteArray body = encodeInvokeFrame(64, args, flags, k).mid(4);
+            const std::optional<InvokeCall> fast = readInvoke(body, limits);
+            ASSERT_TRUE(fast) << flags;
+            expectSameCall(fast, callOfTree(body, limits), "a call");
+            EXPECT_EQ(fast->key, k);
+            EXPECT_EQ((fast->flags & CarriesKey) != 0, !k.isEmpty()) << flags;
+        }
     // Without flags, chunked texts, single and half floats, undefined and other simple values.
     const QByteArray odd = QByteArray::fromHex("83021840"       // [2, 64, [ ... ]] without flags
                                                "87"             // seven arguments:
@@ -260,6 +275,12 @@ TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
     deep.append(char(0x00));
     deep[3] = char(0x81);
     const QByteArray call = encodeInvokeFrame(5, args, 1).mid(4);
+    const QByteArray keyed = encodeInvokeFrame(5, args, 1, key).mid(4);
+    // The key is an item of the message: the fewest items the call without it needs
+    // are one too few for the call with it.
+    qint64 fewest = 1;
+    while (!readInvoke(call, Limits{limits.maxFrame, limits.maxDepth, fewest}))
+        ++fewest;
     const Case left[] = {
         {"a map", encodeFrame(QCborArray{2, 1, QCborArray{QCborMap{{1, 2}}}}).mid(4), limits},
         {"a tag", QByteArray("\x83\x02\x01\x81\xc1\x00", 6), limits},
@@ -271,20 +292,38 @@ TEST(Wire, ACallReadFromItsBytesIsTheCallOfItsTree)
         {"a dispid that is text", encodeFrame(QCborArray{2, QStringLiteral("1"), QCborArray{}}).mid(4), limits},
         {"flags that are text", encodeFrame(QCborArray{2, 1, QCborArray{}, QStringLiteral("1")}).mid(4), limits},
         {"five items", encodeFrame(QCborArray{2, 1, QCborArray{}, 1, 1}).mid(4), limits},
+        {"a key the flags do not name", encodeFrame(QCborArray{2, 1, QCborArray{}, 1, key}).mid(4), limits},
+        {"flags naming a key not there", encodeFrame(QCborArray{2, 1, QCborArray{}, 5}).mid(4), limits},
+        {"a key too short", encodeFrame(QCborArray{2, 1, QCborArray{}, 5, key.left(15)}).mid(4), limits},
+        {"a key too long", encodeFrame(QCborArray{2, 1, QCborArray{}, 5, key + 'x'}).mid(4), limits},
+        {"a key that is text", encodeFrame(QCborArray{2, 1, QCborArray{}, 5, QString::fromLatin1(key.toHex())}).mid(4),
+         limits},
+        {"a keyed call of too many items", keyed, Limits{limits.maxFrame, limits.maxDepth, fewest}},
+        {"six items", encodeFrame(QCborArray{2, 1, QCborArray{}, 5, key, 1}).mid(4), limits},
         {"bad utf8", QByteArray("\x83\x02\x01\x81\x62\xff\xfe", 7), limits},
         {"empty", QByteArray(), limits},
     };
     for (const Case &c : left)
         EXPECT_FALSE(readInvoke(c.body, c.limits)) << c.what;
-    for (qsizetype at = 0; at < call.size(); ++at) {
-        EXPECT_FALSE(readInvoke(call.left(at), limits)) << "cut at " << at;
-        for (const char b : {char(0x00), char(0x18), char(0x5f), char(0x7f), char(0x9f), char(0xbf), char(0xff)}) {
-            QByteArray changed = call;
-            changed[at] = b;
-            if (const std::optional<InvokeCall> fast = readInvoke(changed, limits))
-                expectSameCall(fast, callOfTree(changed, limits), "a changed byte");
+    for (const QByteArray &whole : {call, keyed})
+        for (qsizetype at = 0; at < whole.size(); ++at) {
+            EXPECT_FALSE(readInvoke(whole.left(at), limits)) << "cut at " << at;
+            for (const char b : {char(0x00), char(0x05), char(0x18), char(0x4f), char(0x50), char(0x51), char(0x5f),
+                                 char(0x7f), char(0x85), char(0x9f), char(0xbf), char(0xff)}) {
+                QByteArray changed = whole;
+                changed[at] = b;
+                if (const std::optional<InvokeCall> fast = readInvoke(changed, limits))
+                    expectSameCall(fast, callOfTree(changed, limits), "a changed byte");
+            }
         }
-    }
+    // The tree refuses a key its flags name but that is not one, and keeps an old
+    // caller's call without one.
+    for (const QCborArray &bad : {QCborArray{2, 1, QCborArray{}, 5}, QCborArray{2, 1, QCborArray{}, 5, key.left(15)},
+                                  QCborArray{2, 1, QCborArray{}, 5, QString::fromLatin1(key.toHex())}})
+        EXPECT_FALSE(callKey(bad));
+    EXPECT_EQ(callKey(QCborArray{2, 1, QCborArray{}, 1}), QByteArray());
+    EXPECT_EQ(callKey(QCborArray{2, 1, QCborArray{}}), QByteArray());
+    EXPECT_EQ(callKey(QCborArray{2, 1, QCborArray{}, 5, key}), key);
 }
 
 TEST(Wire, HostileFramesAreRefused)
