@@ -9,6 +9,7 @@
 #include "platform/db/checkpointer.h"
 #include "platform/db/database.h"
 #include "platform/net/awake.h"
+#include "requestkeys.h"
 
 #include <QHash>
 #include <QList>
@@ -75,6 +76,8 @@ public:
     const Clock &clock() const { return *m_clock; }
     std::shared_ptr<const Clock> sharedClock() const { return m_clock; }
     int statementTimeoutMs() const;
+    // The answers of keyed calls that wrote (requestkeys.h).
+    RequestAnswers &requestAnswers() { return m_answers; }
 
     // The calling thread's connection to a database, opened on first use and again
     // after it was lost, with the settings every call runs under: the statement time
@@ -144,6 +147,7 @@ private:
 
     ServerOptions m_options;
     std::shared_ptr<const Clock> m_clock;
+    RequestAnswers m_answers{*m_clock};
     ErrorLog m_log;
     QString m_systemKey;
     std::once_flag m_systemReady; // ServerOptions::beforeSystemConnection has run

@@ -20,9 +20,18 @@ int resultArg(const MethodInfo &m)
             return i;
     return -1;
 }
+
+// Whether the call's request key counts (requestkeys.h): on the calls of an operator
+// or of the SMS agent, not on the login calls, which change the connection itself.
+bool keyCounts(const Session &s, int dispid)
+{
+    if (s.stage != Session::Stage::OperatorIn && s.stage != Session::Stage::AgentIn)
+        return false;
+    return dispid != XT_LoginSrv && dispid != XT_LoginAccount && dispid != XT_LoginOP;
+}
 } // namespace
 
-Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &args)
+Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &args, const QByteArray &key)
 {
     Outcome out;
     s.answerDelayMs = 0;
@@ -72,8 +81,40 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
         return out;
     }
     CallContext c(m_app, s, *m, args);
+    QVariantList sent;
+    if (!key.isEmpty() && keyCounts(s, dispid)) {
+        c.requestKey = key;
+        c.requestKeyOperator = s.stage == Session::Stage::OperatorIn ? s.operatorId : -1;
+        sent = args;
+    }
+    const QByteArray keyId = c.requestKey.isEmpty()
+                                 ? QByteArray()
+                                 : RequestAnswers::identity(s.accountId(), c.requestKeyOperator, c.requestKey);
     try {
         out.status = (*fn)(c);
+    } catch (const AnsweredBefore &) {
+        // Carried out before: its answer again, or, when the server no longer has it,
+        // the failure with the text that says so.
+        if (std::optional<RequestAnswers::Answer> a = m_app.requestAnswers().answerOf(keyId)) {
+            out.fault = a->fault;
+            out.faultText = a->faultText;
+            out.status = a->status;
+            args = sent;
+            for (const auto &[i, v] : a->changed)
+                if (i < args.size())
+                    args[i] = v;
+        } else {
+            args = sent;
+            const int r = resultArg(*m);
+            if (r >= 0) {
+                Result res(0);
+                res.set(0, kAnsweredBeforeText);
+                args[r] = res.toVariant();
+            }
+            out.status = E_FAIL_;
+        }
+        s.lastStatus = out.status;
+        return out;
     } catch (const MalformedRequest &e) {
         out.fault = true;
         out.faultText = QStringLiteral("%1: %2").arg(QLatin1String(m->name), QString::fromUtf8(e.what()));
@@ -85,6 +126,14 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
         out.fault = true;
         out.faultText = QStringLiteral("%1 failed").arg(QLatin1String(m->name));
         out.status = E_FAIL_;
+    }
+    if (c.requestKeyWritten) {
+        // What a call sent again with this key answers.
+        RequestAnswers::Answer a{out.fault, out.faultText, out.status, {}};
+        for (int i = 0; i < args.size(); ++i)
+            if (i >= sent.size() || !wire::unchangedSince(args[i], sent[i]))
+                a.changed.append({i, args[i]});
+        m_app.requestAnswers().answered(keyId, std::move(a));
     }
     s.lastStatus = out.status;
     return out;
@@ -131,10 +180,15 @@ net::Answer Dispatcher::callMessage(Session &s, const QCborArray &a, bool withRo
     qint64 flags = a.size() > 3 ? wire::toInt64(a.at(3)) : 0;
     if (!withRows)
         flags &= ~qint64(wire::BringsItsRows);
-    return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()), flags, closeAfter);
+    const std::optional<QByteArray> key = wire::callKey(a);
+    if (!key)
+        return wire::faultMessage(
+            QStringLiteral("Malformed call: its request key is not %1 bytes").arg(wire::kRequestKeyBytes));
+    return answerCall(s, a.at(1).toInteger(), wire::cborToVariants(a.at(2).toArray()), flags, *key, closeAfter);
 }
 
-net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter)
+net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, const QByteArray &key,
+                                   bool *closeAfter)
 {
     *closeAfter = false;
     if (!s.objectCreated)
@@ -142,7 +196,7 @@ net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args,
     // A caller that keeps what it sent gets back only the arguments the call changed.
     const bool keeps = (flags & wire::KeepsUnchangedArguments) != 0;
     const QVariantList sent = keeps ? args : QVariantList();
-    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args);
+    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args, key);
     *closeAfter = s.closeAfterAnswer;
     if (o.fault)
         return wire::faultMessage(o.faultText);

@@ -26,15 +26,19 @@ public:
     // The answer to a call read as [2, dispid, [args], flags] (wire::readInvoke): the
     // same as handle() gives for that message, followed by the rows of "DSPClt" when
     // the flags ask for them (wire::BringsItsRows) and the call answered status 0.
-    net::Answer answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, bool *closeAfter);
+    // A call with a request key (wire::CarriesKey) whose write was carried out before
+    // answers what it answered then (requestkeys.h).
+    net::Answer answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, const QByteArray &key,
+                           bool *closeAfter);
 
     struct Outcome {
         bool fault = false; // the call itself failed (unknown method, malformed request)
         QString faultText;
         qint32 status = 0;
     };
-    // One method call as the wire would make it; args come back changed.
-    Outcome invoke(Session &s, int dispid, QVariantList &args);
+    // One method call as the wire would make it; args come back changed. key: the
+    // call's request key (empty: none).
+    Outcome invoke(Session &s, int dispid, QVariantList &args, const QByteArray &key = {});
 
     // Admission of a call by the session's login state: answers a refusal message
     // for a call the session may not make yet (the call then fails with E_FAIL and

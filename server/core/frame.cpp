@@ -1,5 +1,6 @@
 #include "frame.h"
 #include "gatecache.h"
+#include "requestkeys.h"
 #include "stockledger.h"
 #include "tableregistry.h"
 
@@ -194,12 +195,24 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
     c.message.clear();
     db::Connection *db = nullptr;
     bool failed = false;
+    // A keyed call's write: its key goes in first, unless an earlier write of the call
+    // committed it.
+    const bool keyed = !c.requestKey.isEmpty() && !c.requestKeyWritten;
+    const QByteArray keyId =
+        keyed ? RequestAnswers::identity(c.session.accountId(), c.requestKeyOperator, c.requestKey) : QByteArray();
+    bool answeredBefore = false;
+    bool pending = false;
     // A change of rights or of a member's login inside the body is told once it is
     // committed: the body's own checks keep the rights the operator came with.
     tables::RightsChangeScope rights;
     try {
         db = spec.systemDb ? &c.system() : &c.account();
         db->begin();
+        if (keyed && !c.app.requestAnswers().take(*db, spec.systemDb, c.session.accountId(), c.requestKeyOperator,
+                                                  c.requestKey)) {
+            answeredBefore = true;
+            throw Refusal();
+        }
         WriteTx tx(c, *db);
         // Reserved stock is checked once the whole call has moved what it moves.
         const stock::LockedStock locked;
@@ -208,7 +221,14 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
             c.message = why;
             throw Refusal();
         }
+        if (keyed) {
+            // A call sent again from now on waits for this one's answer.
+            c.app.requestAnswers().pending(keyId);
+            pending = true;
+        }
         db->commit();
+        c.requestKeyWritten = keyed || c.requestKeyWritten;
+        pending = false;
         rights.committed();
     } catch (const Refusal &) {
         failed = true;
@@ -241,6 +261,10 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
             db->rollback();
         c.app.errorLog().write(spec.errorCode, QStringLiteral("unknown error"), spec.context);
     }
+    if (pending)
+        c.app.requestAnswers().abandoned(keyId);
+    if (answeredBefore)
+        throw AnsweredBefore();
     if (!failed)
         return S_OK_;
     if (c.message.isEmpty() && !spec.keepMessage)

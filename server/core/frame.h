@@ -37,6 +37,11 @@ public:
     explicit MalformedRequest(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
+// A keyed call's write found its key written: the call was carried out before, and the
+// dispatcher answers what it answered then (requestkeys.h). Not a std::exception, so
+// that no method's handler takes it for a failure of its own.
+struct AnsweredBefore {};
+
 // A procedure refused; recognised by its text.
 inline const QString kRefusalText = QStringLiteral("自定义异常处理");
 class Refusal : public std::runtime_error {
@@ -84,6 +89,11 @@ public:
     const MethodInfo &info;
     QVariantList &args;
     QString message; // the call's message ("SrvMessage")
+    // The call's request key (empty: none, or not one the server keeps; see
+    // requestkeys.h), and whether a write of this call has committed it.
+    QByteArray requestKey;
+    qint64 requestKeyOperator = -1; // whose key it is
+    bool requestKeyWritten = false;
 
     // Parameter arg (0-based) read as a request array. Throws MalformedRequest.
     Request request(int arg) const;
@@ -140,11 +150,11 @@ struct WriteSpec {
 };
 
 // The write pattern: body runs in one transaction on the account set (or the system
-// database), committed when it returns; a rule's refusal or any error rolls it all
-// back, an error with one error-log line. Answers the status and leaves the message in
-// c.message (the default text when a failure left none). Exceptions of the body are
-// caught here (MalformedRequest too: a request element read inside the protected part
-// fails like any other error).
+// database), committed when it returns; a keyed call's first write that commits writes
+// its key first, and one that finds it written throws AnsweredBefore (requestkeys.h); a rule's refusal or any error
+// rolls it all back, an error with one error-log line. Answers the status and leaves the message in c.message (the
+// default text when a failure left none). Exceptions of the body are caught here (MalformedRequest too: a request
+// element read inside the protected part fails like any other error).
 qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(WriteTx &)> &body);
 
 struct QuerySpec {

@@ -30,7 +30,7 @@ qint64 calledMethod(const QByteArray &cbor)
 {
     const auto *b = reinterpret_cast<const quint8 *>(cbor.constData());
     const qsizetype n = cbor.size();
-    if (n < 3 || (b[0] != 0x83 && b[0] != 0x84) || b[1] != quint8(wire::MsgType::Invoke))
+    if (n < 3 || (b[0] != 0x83 && b[0] != 0x84 && b[0] != 0x85) || b[1] != quint8(wire::MsgType::Invoke))
         return -1;
     const quint8 head = b[2];
     if (head < 24)
@@ -248,7 +248,7 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         // anything else, or a call the reader leaves alone, is decoded as a whole.
         if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, limits)) {
             answer(*l, reply, [&](bool *closeAfter) -> net::Answer {
-                return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags,
+                return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags, call->key,
                                                closeAfter);
             });
             return;

@@ -1,0 +1,96 @@
+// Request keys: a write whose answer was lost is not carried out twice.
+//
+// A client's call carries a key of 16 random bytes (docs/wire.md); the client sends a
+// call again with the same key only when it sends the same call again after its answer
+// was lost. The rules:
+// - A key counts only on the calls of an operator logged in (or of the SMS agent), never
+//   on the login calls, which change the connection itself. Keys are the operator's
+//   own: another operator's identical key is another key.
+// - The first write transaction of the call that commits writes the key into the
+//   request-key table of its database (aa_requestkey of the account set,
+//   xt_requestkey of the system database), as its first statement. A refused or failed
+//   write rolls its key back with everything else: its call sent again runs again (and
+//   is refused again).
+// - A write that finds its key written already was carried out before: nothing runs,
+//   its transaction rolls back, and the call answers what it answered the first time
+//   (the server keeps the answers of keyed calls that wrote, the last kKeptAnswers of
+//   them for kAnswerKeptMs). One whose answer the server no longer has (it started
+//   again between) answers the failure status with kAnsweredBeforeText, nothing written.
+// - A call sent again while the first still runs waits for the first's write (the key's
+//   insert waits on PostgreSQL, the write lock on SQLite) and then for its answer.
+// - Keys older than kKeyKeptDays days by the server's clock are deleted now and then
+//   (at most once an hour for each database), inside a keyed write's transaction.
+#pragma once
+
+#include "clock.h"
+#include "platform/db/database.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace vendrel::server {
+
+inline const QString kAnsweredBeforeText = QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！");
+
+class RequestAnswers {
+public:
+    static constexpr int kKeptAnswers = 4000;
+    static constexpr qint64 kAnswerKeptMs = 2 * 3600 * 1000;
+    static constexpr int kKeyKeptDays = 2;
+    static constexpr qint64 kPurgeEveryMs = 3600 * 1000;
+    // How long a call sent again waits for the answer of the first while it runs.
+    static constexpr int kWaitMs = 120 * 1000;
+
+    // The answer of a keyed call that wrote: the arguments the call changed, by index.
+    struct Answer {
+        bool fault = false;
+        QString faultText;
+        qint32 status = 0;
+        QList<QPair<int, QVariant>> changed;
+    };
+
+    explicit RequestAnswers(const Clock &clock) : m_clock(clock) {}
+
+    // Which key: of the account set, of the operator (-1: the SMS agent).
+    static QByteArray identity(int accountId, qint64 operatorId, const QByteArray &key);
+
+    // Writes the key into db's table inside its open transaction: false when it is
+    // there already (the call was carried out before). Deletes the old keys now and
+    // then. Throws db::DbError.
+    bool take(db::Connection &db, bool systemDb, int accountId, qint64 operatorId, const QByteArray &key);
+
+    // The key's transaction is about to commit: its answer comes (answered) or not
+    // (abandoned, when the commit failed); until then a call sent again waits for it.
+    void pending(const QByteArray &id);
+    void abandoned(const QByteArray &id);
+    void answered(const QByteArray &id, Answer answer);
+    // The answer of the call carried out with this key, waiting while it runs; nothing
+    // when the server does not have it.
+    std::optional<Answer> answerOf(const QByteArray &id, int waitMs = kWaitMs);
+
+private:
+    // Whether db's old keys are due to be deleted now (and counts them deleted).
+    bool purgeDue(const QString &database);
+    void dropOld();
+
+    struct Entry {
+        bool done = false;
+        Answer answer;
+    };
+    const Clock &m_clock;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QHash<QByteArray, Entry> m_entries;
+    std::deque<QPair<QByteArray, qint64>> m_order; // answered entries, oldest first
+    QHash<QString, QDateTime> m_purged;            // by database: when its old keys went last
+};
+
+} // namespace vendrel::server

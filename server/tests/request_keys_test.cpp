@@ -1,0 +1,212 @@
+// A write whose answer was lost is not carried out twice: a call sent again with its
+// request key answers what the first answered (server/core/requestkeys.h).
+#include "bill_fixture.h"
+#include "server/core/frame.h"
+#include "server/core/requestkeys.h"
+
+#include <future>
+#include <thread>
+
+namespace billtest {
+namespace {
+
+class RequestKeysTest : public BillFixture {
+protected:
+    Answer keyedSave(Session &s, const QByteArray &key, const QStringList &head, QStringList ins = {})
+    {
+        QVariantList args{texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()};
+        const Dispatcher::Outcome o = fx->dispatcher().invoke(s, AA_EditBill, args, key);
+        return answerOf(o, args);
+    }
+    Answer keyedSave(const QByteArray &key, const QStringList &head, QStringList ins = {})
+    {
+        return keyedSave(fx->session(), key, head, std::move(ins));
+    }
+    static Answer answerOf(const Dispatcher::Outcome &o, const QVariantList &args)
+    {
+        Answer a;
+        a.status = o.status;
+        a.fault = o.fault;
+        a.faultText = o.faultText;
+        for (const QVariant &e : args.value(4).toList())
+            a.result << e.toString();
+        a.args = args;
+        return a;
+    }
+    static QStringList newBill(const QString &name, int rows = 0)
+    {
+        return header(bills::Purchasing, kTestKind, 1, 0, "name,amount", QStringLiteral("'%1',12.5").arg(name), rows, 0,
+                      0, 0);
+    }
+    static QByteArray key(char c) { return QByteArray(wire::kRequestKeyBytes, c); }
+    qint64 keys() { return count("select count(*) from aa_requestkey"); }
+};
+
+// One new bill saved twice with one key is one bill, and both answers name it; its
+// procedures ran once. A key's write writes the key of the session's operator.
+TEST_P(RequestKeysTest, ABillSavedAgainWithItsKeyIsOneBill)
+{
+    const Answer first = keyedSave(key('a'), newBill("一张", 1), insertedRow("goods,qty", "'A',1"));
+    ASSERT_EQ(first.status, S_OK_) << dump().toStdString();
+    const QStringList ran = calls();
+    const Answer again = keyedSave(key('a'), newBill("一张", 1), insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(again.status, S_OK_);
+    EXPECT_FALSE(again.fault);
+    EXPECT_EQ(again.result, first.result);
+    EXPECT_GT(first.result.value(2).toLongLong(), 0);
+    EXPECT_EQ(first.result.value(1), QStringLiteral("TB-%1").arg(first.result.value(2)));
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(count("select count(*) from tb_billrow"), 1);
+    EXPECT_EQ(calls(), ran) << "the second save ran nothing";
+    EXPECT_EQ(count("select count(*) from aa_requestkey where rk_operator = 1 and rk_key = ?",
+                    {QString::fromLatin1(key('a').toHex())}),
+              1);
+
+    // Another key, or none, is another save.
+    EXPECT_EQ(keyedSave(key('b'), newBill("两张")).status, S_OK_);
+    EXPECT_EQ(keyedSave(QByteArray(), newBill("两张")).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 3);
+    EXPECT_EQ(keys(), 2);
+}
+
+// A refused save rolls its key back with the rest: sent again it runs again and is
+// refused again, writing nothing either time.
+TEST_P(RequestKeysTest, ARefusedSaveSentAgainIsRefusedAgain)
+{
+    for (int round = 0; round < 2; ++round) {
+        calls().clear();
+        const Answer a = keyedSave(key('r'), newBill("拒", 1), insertedRow("goods,qty", "'REFUSE',1"));
+        EXPECT_EQ(a.status, E_FAIL_) << round;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("行被拒绝")) << round;
+        EXPECT_FALSE(calls().isEmpty()) << round << ": the save ran";
+    }
+    EXPECT_EQ(count("select count(*) from tb_bill"), 0);
+    EXPECT_EQ(keys(), 0);
+}
+
+// Keys are the operator's own: another operator's identical key is a new call.
+TEST_P(RequestKeysTest, AnotherOperatorsIdenticalKeyIsANewCall)
+{
+    ASSERT_EQ(keyedSave(key('o'), newBill("甲的")).status, S_OK_);
+    const qint64 other = operatorWith({});
+    auto b = fx->newSession();
+    b->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    b->stage = Session::Stage::OperatorIn;
+    b->operatorId = other;
+    const Answer theirs = keyedSave(*b, key('o'), newBill("乙的"));
+    ASSERT_EQ(theirs.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 2);
+    EXPECT_EQ(count("select count(*) from tb_bill where name = ?", {QStringLiteral("乙的")}), 1);
+    EXPECT_EQ(keys(), 2);
+}
+
+// A server that no longer has the answer (it started again between) says the call was
+// carried out and writes nothing.
+TEST_P(RequestKeysTest, AKeyWhoseAnswerIsForgottenSaysItWasCarriedOut)
+{
+    ASSERT_EQ(keyedSave(key('f'), newBill("前")).status, S_OK_);
+    const QStringList ran = calls();
+    // Another server over the same data, with its own memory.
+    AppServer again(fx->app().options());
+    Dispatcher dispatcher(again);
+    QVariantList args{texts(newBill("前")), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()};
+    const Answer a = answerOf(dispatcher.invoke(fx->session(), AA_EditBill, args, key('f')), args);
+    again.finishThreadCall();
+    again.releaseThreadConnections();
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_FALSE(a.fault);
+    EXPECT_EQ(a.result.value(0), kAnsweredBeforeText);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(calls(), ran);
+}
+
+// Keys older than two days by the server's clock go, in a keyed write's transaction;
+// younger ones stay.
+TEST_P(RequestKeysTest, OldKeysAreDeletedByTheServersClock)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    ASSERT_EQ(keyedSave(key('1'), newBill("一")).status, S_OK_);
+    fx->clock().advance(qint64(36) * 3600 * 1000); // 1.5 days
+    ASSERT_EQ(keyedSave(key('2'), newBill("二")).status, S_OK_);
+    EXPECT_EQ(keys(), 2);
+    fx->clock().advance(qint64(13) * 3600 * 1000); // the first 2 days and 1 hour old
+    ASSERT_EQ(keyedSave(key('3'), newBill("三")).status, S_OK_);
+    EXPECT_EQ(keys(), 2);
+    EXPECT_EQ(count("select count(*) from aa_requestkey where rk_key = ?", {QString::fromLatin1(key('1').toHex())}), 0);
+    fx->clock().advance(qint64(36) * 3600 * 1000); // the second 2 days and 1 hour old
+    ASSERT_EQ(keyedSave(key('4'), newBill("四")).status, S_OK_);
+    EXPECT_EQ(keys(), 2);
+    EXPECT_EQ(count("select count(*) from aa_requestkey where rk_key = ?", {QString::fromLatin1(key('2').toHex())}), 0);
+    // Sent again now, the first key's call runs again: its key is gone.
+    EXPECT_EQ(keyedSave(key('1'), newBill("一")).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 5);
+}
+
+// A call sent again while the first still holds its write transaction waits for it,
+// and then answers what the first answered.
+TEST_P(RequestKeysTest, ACallSentAgainWhileTheFirstRunsWaitsAndAnswersItsAnswer)
+{
+    std::promise<void> inside, go;
+    std::shared_future<void> released = go.get_future().share();
+    int runs = 0;
+    const MethodFn held = [&](CallContext &c) {
+        Result res(2);
+        const qint32 st =
+            runWrite(c, WriteSpec{.errorCode = 1, .defaultText = QStringLiteral("保存失败！")}, [&](WriteTx &tx) {
+                ++runs;
+                const qint64 id = tx.db().insert(QStringLiteral("insert into tb_bill (name) values ('持')"), {},
+                                                 QStringLiteral("tbid"));
+                res.set(2, id);
+                inside.set_value();
+                released.wait();
+            });
+        res.set(0, c.message);
+        c.answer(4, res);
+        return st;
+    };
+    const MethodFn saved = MethodRegistry::instance().replace(AA_EditBill, held);
+    auto b = fx->newSession();
+    b->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    b->stage = Session::Stage::OperatorIn;
+    b->operatorId = 1;
+    Answer first, second;
+    std::thread one([&] {
+        first = keyedSave(key('w'), newBill("持"));
+        fx->app().finishThreadCall();
+        fx->app().releaseThreadConnections();
+    });
+    inside.get_future().wait();
+    std::promise<void> sending;
+    std::thread two([&] {
+        sending.set_value();
+        second = keyedSave(*b, key('w'), newBill("持"));
+        fx->app().finishThreadCall();
+        fx->app().releaseThreadConnections();
+    });
+    sending.get_future().wait();
+    if (GetParam() == db::Backend::PostgreSQL) {
+        // The second waits on the first's write: seen waiting before the first goes on.
+        bool waiting = false;
+        for (int i = 0; i < 6000 && !waiting; ++i) {
+            waiting = count("select count(*) from pg_stat_activity where wait_event_type = 'Lock'") > 0;
+            if (!waiting)
+                QThread::msleep(5);
+        }
+        EXPECT_TRUE(waiting);
+    }
+    go.set_value();
+    one.join();
+    two.join();
+    MethodRegistry::instance().replace(AA_EditBill, saved);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(first.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(second.status, S_OK_);
+    EXPECT_EQ(second.result, first.result);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RequestKeysTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
+} // namespace billtest
