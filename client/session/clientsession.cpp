@@ -33,7 +33,7 @@ void RequestSlots::clearBatch()
         *v = QVariant();
 }
 
-ClientSession::ClientSession() = default;
+ClientSession::ClientSession() : m_callKeys(std::make_shared<net::CallKeys>()) {}
 ClientSession::~ClientSession() { disconnect(); }
 
 // ---------------------------------------------------------------- calls
@@ -192,6 +192,7 @@ bool ClientSession::open(QString *error)
     o.port = m_state.serverPort;
     o.connectTimeoutMs = m_connectMs;
     o.callTimeoutMs = m_callMs;
+    o.keys = m_callKeys;
     if (!c->open(o, error))
         return false;
     {

@@ -17,6 +17,7 @@
 
 namespace vendrel::net {
 class SocketConnection;
+class CallKeys;
 }
 
 namespace vendrel::client {
@@ -167,6 +168,9 @@ private:
     AppSrvDisp m_disp;
     mutable std::mutex m_connMutex; // guards m_conn (the pointer, not the calls)
     std::shared_ptr<net::SocketConnection> m_conn;
+    // The request keys of this session's calls, kept across its connections: a save
+    // sent again after its answer was lost carries its first key.
+    std::shared_ptr<net::CallKeys> m_callKeys;
     int m_connectMs = 5000;
     int m_callMs = 120000;
 };

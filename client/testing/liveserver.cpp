@@ -115,7 +115,7 @@ void LiveServer::pointAt(ClientSession &s) const
 {
     ClientState &st = s.state();
     st.serverAddress = QStringLiteral("127.0.0.1");
-    st.serverPort = port();
+    st.serverPort = m_clientPort != 0 ? m_clientPort : port();
     s.setTimeouts(5000, 60000);
 }
 

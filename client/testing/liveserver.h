@@ -78,6 +78,9 @@ public:
     bool login(ClientSession &s, qint64 staffId, const QString &password, QString *why, bool publish = true);
     // Points a session at this server: address, port and generous time-outs.
     void pointAt(ClientSession &s) const;
+    // Sessions are pointed at this port of the loopback from now on (a relay in front of
+    // the server; 0: the server's own).
+    void pointClientsAt(quint16 port) { m_clientPort = port; }
 
     // Stops the listening side: the clients' connections break, new ones are refused.
     void stop();
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<db::Connection> m_account;
     std::unique_ptr<db::Connection> m_system;
     bool m_connectionPassword = false;
+    quint16 m_clientPort = 0;
 };
 
 // Base of the client tests over a real server: SetUp starts the server on the

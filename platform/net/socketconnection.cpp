@@ -3,7 +3,9 @@
 #include "common/packetreader.h"
 
 #include <QCborArray>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +22,69 @@
 namespace vendrel::net {
 
 using wire::MsgType;
+
+QByteArray CallKeys::digest(const QByteArray &frame)
+{
+    // The key is the frame's last bytes.
+    return QCryptographicHash::hash(QByteArray::fromRawData(frame.constData(), frame.size() - wire::kRequestKeyBytes),
+                                    QCryptographicHash::Sha256);
+}
+
+QByteArray CallKeys::keyFor(int dispid, const QByteArray &frame)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (dispid == m_dispid && digest(frame) == m_digest)
+            return m_key;
+    }
+    QByteArray key(wire::kRequestKeyBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()),
+                                          wire::kRequestKeyBytes / qsizetype(sizeof(quint32)));
+    return key;
+}
+
+void CallKeys::lost(int dispid, const QByteArray &frame, const QByteArray &key)
+{
+    QByteArray d = digest(frame);
+    std::lock_guard lock(m_mutex);
+    m_dispid = dispid;
+    m_digest = std::move(d);
+    m_key = key;
+}
+
+void CallKeys::answered(int dispid)
+{
+    std::lock_guard lock(m_mutex);
+    if (dispid == m_dispid) {
+        m_dispid = -1;
+        m_digest.clear();
+        m_key.clear();
+    }
+}
+
+QByteArray SocketConnection::keyedCall(int dispid, const QVariantList &args, qint64 flags, QByteArray *key)
+{
+    QByteArray frame = wire::encodeInvokeFrame(dispid, args, flags, QByteArray(wire::kRequestKeyBytes, '\0'));
+    *key = m_opt.keys->keyFor(dispid, frame);
+    std::memcpy(frame.data() + frame.size() - wire::kRequestKeyBytes, key->constData(), size_t(wire::kRequestKeyBytes));
+    return frame;
+}
+
+void SocketConnection::callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key)
+{
+    switch (r) {
+    case CallResult::Ok:
+    case CallResult::Fault:
+        m_opt.keys->answered(dispid);
+        break;
+    case CallResult::TransportError:
+        // Its key as it went: the frame's last bytes hold it.
+        m_opt.keys->lost(dispid, frame, key);
+        break;
+    case CallResult::Unsent: // the server never had it: what was lost before stays lost
+        break;
+    }
+}
 
 SocketConnection::~SocketConnection() { close(); }
 
@@ -109,6 +174,8 @@ bool SocketConnection::open(const Options &o, QString *error)
     std::lock_guard lock(m_mutex);
     closeLocked();
     m_opt = o;
+    if (!m_opt.keys)
+        m_opt.keys = std::make_shared<CallKeys>();
     m_reader = wire::FrameReader(o.limits);
     QString err;
     m_fd = connectWithTimeout(o.host, o.port, o.connectTimeoutMs, &err);
@@ -308,18 +375,24 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
     QCborValue ans;
     QString err;
     bool sent = false, unsent = false;
+    QByteArray key, frame;
     {
         std::lock_guard lock(m_mutex);
+        if (m_fd < 0) {
+            if (error)
+                *error = QStringLiteral("not connected");
+            return CallResult::Unsent;
+        }
+        frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments, &key);
         sent = exchangeLocked(
-            wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments),
-            [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent);
+            frame, [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent);
     }
-    if (!sent) {
-        if (error)
-            *error = err;
-        return unsent ? CallResult::Unsent : CallResult::TransportError;
-    }
-    return takeCallAnswer(ans, args, status, error);
+    const CallResult r =
+        !sent ? (unsent ? CallResult::Unsent : CallResult::TransportError) : takeCallAnswer(ans, args, status, error);
+    callEnded(dispid, r, frame, key);
+    if (!sent && error)
+        *error = err;
+    return r;
 }
 
 SocketConnection::CallResult SocketConnection::takeCallAnswer(const QCborValue &ans, QVariantList &args, qint32 *status,
@@ -352,15 +425,24 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
     QCborValue ans;
     QString err;
     bool unsent = false;
+    if (m_fd < 0) {
+        if (error)
+            *error = QStringLiteral("not connected");
+        return CallResult::Unsent;
+    }
+    QByteArray key;
+    const QByteArray frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows, &key);
     if (!exchangeLocked(
-            wire::encodeInvokeFrame(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows),
-            [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent)) {
+            frame, [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent)) {
         if (error)
             *error = err;
-        return unsent ? CallResult::Unsent : CallResult::TransportError;
+        const CallResult lost = unsent ? CallResult::Unsent : CallResult::TransportError;
+        callEnded(dispid, lost, frame, key);
+        return lost;
     }
     qint32 st = 0;
     const CallResult r = takeCallAnswer(ans, args, &st, error);
+    callEnded(dispid, r, frame, key);
     if (status)
         *status = st;
     if (r != CallResult::Ok || st != 0)

@@ -12,9 +12,35 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace vendrel::net {
+
+// The request keys of one client's calls (wire::CarriesKey), kept across its
+// connections (a session's connection is replaced when it reconnects): every call
+// carries a new key, but the last call whose answer was lost (the request went out and
+// no answer came) is remembered, and a later call of the same method with the same
+// arguments carries that call's key again, so that the server answers what it
+// answered then instead of carrying it out twice. A definite answer (a status or a
+// fault) to a call of that method forgets it; other methods' calls in between (the
+// reconnect's own, a list read) do not.
+class CallKeys {
+public:
+    // The key of the call whose frame is frame (encoded with a key of zeros, which it
+    // leaves as it is).
+    QByteArray keyFor(int dispid, const QByteArray &frame);
+    // The call went out and its answer was lost / it was answered.
+    void lost(int dispid, const QByteArray &frame, const QByteArray &key);
+    void answered(int dispid);
+
+private:
+    static QByteArray digest(const QByteArray &frame);
+    std::mutex m_mutex;
+    int m_dispid = -1; // the lost call's method (-1: none)
+    QByteArray m_digest;
+    QByteArray m_key;
+};
 
 class SocketConnection {
 public:
@@ -29,6 +55,9 @@ public:
         int answerLookUs = lookUsIfSpare(200);
         QString serverName = QStringLiteral("VendrelSrv.VendrelAppSrv");
         wire::Limits limits;
+        // The keys of the calls, shared by the connections of one session (null: this
+        // connection's own).
+        std::shared_ptr<CallKeys> keys;
     };
 
     SocketConnection() = default;
@@ -88,6 +117,10 @@ private:
     bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
     // The same with the answer's CBOR bytes as they came (checked, not decoded).
     bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);
+    // The frame of a call with its request key; *key gets the key.
+    QByteArray keyedCall(int dispid, const QVariantList &args, qint64 flags, QByteArray *key);
+    // What a call's ending tells the keys.
+    void callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key);
     // A call's answer into args and *status (or the fault's text).
     static CallResult takeCallAnswer(const QCborValue &ans, QVariantList &args, qint32 *status, QString *error);
     // A provider's answer (its frame's bytes) read into rows; a broken one closes.
