@@ -566,3 +566,29 @@ TEST(WireTransport, ALookEndsWhenItsProcessorIsWanted)
     EXPECT_FALSE(look(0));
     EXPECT_EQ(asked, 0);
 }
+
+// The request keys of one session's calls: a new key for every call, the lost call's key
+// again for the same call sent again (same method, same arguments, on any connection
+// of the session), until a definite answer to a call of that method forgets it; calls of
+// other methods in between change nothing.
+TEST(CallKeysTest, OnlyTheLostCallSentAgainCarriesItsKeyAgain)
+{
+    using vendrel::net::CallKeys;
+    namespace wire = vendrel::wire;
+    const QByteArray zeros(wire::kRequestKeyBytes, '\0');
+    const auto frame = [&](int dispid, const QString &arg) {
+        return wire::encodeInvokeFrame(dispid, {QVariantList{arg}, QVariant()}, wire::KeepsUnchangedArguments, zeros);
+    };
+    CallKeys keys;
+    const QByteArray first = keys.keyFor(64, frame(64, "单据"));
+    EXPECT_EQ(first.size(), wire::kRequestKeyBytes);
+    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "a call not lost is new every time";
+    keys.lost(64, frame(64, "单据"), first);
+    EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first);
+    EXPECT_NE(keys.keyFor(64, frame(64, "另一张")), first) << "other arguments";
+    EXPECT_NE(keys.keyFor(65, frame(65, "单据")), first) << "another method";
+    keys.answered(65);
+    EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first) << "another method's answer keeps it";
+    keys.answered(64);
+    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "answered: forgotten";
+}
