@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The request keys of the calls carried out (server/core/requestkeys.h): one row a
-// keyed call that wrote, kept two days.
+// keyed call that wrote, kept two days. Not business data: the clearing keeps them, so
+// that a clearing whose answer was lost is not carried out again.
 #include "server/core/schema.h"
 
 namespace {
 
-const QString kRequestKeyTable = QStringLiteral(
-    "create table %1 (rk_set integer not null, rk_operator integer not null, rk_key varchar(32) not null, "
-    "rk_time {dt} not null, primary key (rk_set, rk_operator, rk_key))");
+const QString kRequestKeyTable =
+    QStringLiteral("create table %1 (rk_set integer, rk_operator integer, rk_key varchar(32), rk_time {dt} not null, "
+                   "primary key (rk_set, rk_operator, rk_key))");
 
 } // namespace
 

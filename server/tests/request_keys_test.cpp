@@ -1,9 +1,11 @@
 // A write whose answer was lost is not carried out twice: a call sent again with its
 // request key answers what the first answered (server/core/requestkeys.h).
 #include "bill_fixture.h"
+#include "common/wire.h"
 #include "server/core/frame.h"
 #include "server/core/requestkeys.h"
 
+#include <QCborArray>
 #include <future>
 #include <thread>
 
@@ -203,6 +205,59 @@ TEST_P(RequestKeysTest, ACallSentAgainWhileTheFirstRunsWaitsAndAnswersItsAnswer)
     EXPECT_EQ(second.status, S_OK_);
     EXPECT_EQ(second.result, first.result);
     EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+}
+
+// A write on the system database keeps its key there, and is carried out once too.
+TEST_P(RequestKeysTest, AWriteOnTheSystemDatabaseKeepsItsKeyThere)
+{
+    int runs = 0;
+    const MethodFn onSystem = [&](CallContext &c) {
+        Result res(2);
+        const qint32 st =
+            runWrite(c, WriteSpec{.errorCode = 1, .systemDb = true}, [&](WriteTx &) { res.set(2, ++runs); });
+        c.answer(4, res);
+        return st;
+    };
+    const MethodFn saved = MethodRegistry::instance().replace(AA_EditBill, onSystem);
+    const Answer first = keyedSave(key('s'), newBill("系统"));
+    const Answer again = keyedSave(key('s'), newBill("系统"));
+    MethodRegistry::instance().replace(AA_EditBill, saved);
+    EXPECT_EQ(first.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(again.result, first.result);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(
+        fx->app()
+            .system()
+            .scalar("select count(*) from xt_requestkey where rk_key = ?", {QString::fromLatin1(key('s').toHex())})
+            .toInt(),
+        1);
+    EXPECT_EQ(keys(), 0);
+}
+
+// A call whose flags name a key that is not one is a malformed call, refused whole; a
+// call message with its key is carried out once, as a call read from its bytes is.
+TEST_P(RequestKeysTest, AMalformedKeyIsRefusedAndAGoodOneCounts)
+{
+    const auto message = [&](int flags, const QCborValue &k) {
+        const QCborArray args{wire::variantsToCbor(texts(newBill("报文")).toList()), QCborArray{QString()},
+                              QCborArray{QString()}, QCborArray{QString()}, QCborValue()};
+        QCborArray m{int(wire::MsgType::Invoke), AA_EditBill, args, flags};
+        if (!k.isUndefined())
+            m.append(k);
+        bool close = false;
+        return fx->dispatcher().handle(fx->session(), m, &close).toArray();
+    };
+    for (const QCborValue &bad : {QCborValue(QCborSimpleType::Undefined), QCborValue(key('m').left(15)),
+                                  QCborValue(QString::fromLatin1(key('m').toHex()))})
+        EXPECT_EQ(message(1 | wire::CarriesKey, bad).at(0).toInteger(), int(wire::MsgType::Fault));
+    EXPECT_EQ(count("select count(*) from tb_bill"), 0);
+    const QCborArray first = message(1 | wire::CarriesKey, key('m'));
+    ASSERT_EQ(first.at(1).toInteger(), S_OK_) << dump().toStdString();
+    EXPECT_EQ(message(1 | wire::CarriesKey, key('m')).at(2).toArray().at(4), first.at(2).toArray().at(4));
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    // Without its flag the fifth element is no key, as before.
+    EXPECT_EQ(message(1, key('m')).at(1).toInteger(), S_OK_);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RequestKeysTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
