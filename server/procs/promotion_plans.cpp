@@ -12,7 +12,9 @@
 // - A plan changes and is deleted only while unaudited; audit moves 0 -> 1 and withdraw
 //   1 -> 0 (auditor and time); stop and restart only an audited plan (useflag 0 <-> 1).
 //   The server writes the code (series 38), state, useflag and auditor.
-// - startdate < enddate; a salesman; by brand (promotiontype 1): a brand (rows entered
+// - startdate < enddate; a salesman, who is one the box lists (in use, with the
+//   salesman flag) where the save put him there: one who lost the flag since keeps his
+//   plans editable and auditable; a department on file or none; by brand (promotiontype 1): a brand (rows entered
 //   before the switch to 按品牌 stay with the plan and play no part in its terms); by
 //   goods (0): at least one row. Rows name goods on file, each goods once. Prices and
 //   discounts start at 0 and 1; none is negative; a price lies below 10^14 (what a
@@ -164,8 +166,10 @@ void checkTerms(const QVariant &storedPrice, const QVariant &disc)
         throw bills::BillRefused(kBadDisc);
 }
 
-// The saved plan's checks, in the order the form makes them.
-void checkPlan(ProcCall &p, qint64 id)
+// The saved plan's checks, in the order the form makes them; saving: those of the save,
+// which also asks the salesman's flag of one the save put there and the department to
+// be on file (the plan lists scoped by department would lose the plan).
+void checkPlan(ProcCall &p, qint64 id, bool saving)
 {
     const Plan plan = planOf(p, id);
     if (plan.start.isNull() || !plan.start.isValid())
@@ -177,6 +181,9 @@ void checkPlan(ProcCall &p, qint64 id)
     if (plan.salesman <= 0 ||
         p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {plan.salesman}).toLongLong() == 0)
         throw bills::BillRefused(kNoSalesman);
+    if (saving)
+        bills::checkHeaderLookups(p, planTables(), id, {bills::lookups::kDepartment, bills::lookups::kSalesman},
+                                  nullptr);
     if (textWidth(plan.remark) > 100)
         throw bills::BillRefused(kRemarkTooLong);
     if (plan.billType != 0 && plan.billType != 1)
@@ -264,7 +271,7 @@ VENDREL_PROCEDURE(sp_checkbill)
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (planOf(p, id).state == 0)
-            checkPlan(p, id);
+            checkPlan(p, id, true);
         return 0;
     });
 }
@@ -287,7 +294,7 @@ VENDREL_PROCEDURE(sp_noinpassbill)
         case Action::Audit:
             if (plan.state != 0)
                 throw bills::BillRefused(kAlreadyAudited);
-            checkPlan(p, id);
+            checkPlan(p, id, false);
             setState(p, id, 1);
             return 0;
         case Action::Withdraw:

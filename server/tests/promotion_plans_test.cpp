@@ -87,6 +87,9 @@ protected:
 
 TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
 {
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('S2', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('S3', '离职', 1, 1)", {}, "staffid");
     struct Case {
         const char *what;
         std::function<void(Plan &)> set;
@@ -98,6 +101,10 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
         {"end before start", [](Plan &p) { p.end = "'2026-05-01 00:00:00'"; }, "时间不正确，请重新选择！"},
         {"no start", [](Plan &p) { p.start = "null"; }, "开始时间不能为空，请重新选择！"},
         {"no salesman", [](Plan &p) { p.salesman = "null"; }, "业务员不能为空，请重新选择！"},
+        {"a salesman not on file", [](Plan &p) { p.salesman = "999999"; }, "业务员不能为空，请重新选择！"},
+        {"a clerk without the salesman flag", [&](Plan &p) { p.salesman = QString::number(clerk); },
+         "该业务员不存在，请重新选择！"},
+        {"a salesman who left", [&](Plan &p) { p.salesman = QString::number(left); }, "该业务员不存在，请重新选择！"},
         {"a remark of 100 bytes", [](Plan &p) { p.remark = "'" + QString(50, QChar(0x4FC3)) + "'"; }, ""},
         {"a remark of 101 bytes", [](Plan &p) { p.remark = "'" + QString(50, QChar(0x4FC3)) + "x'"; },
          "备注内容太长！"},
@@ -131,10 +138,21 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
          },
          "促销单价不能小于0！"},
         {"by goods without rows", [](Plan &p) { p.rows.clear(); }, "明细不能为空，请新增！"},
-        {"the same goods twice", [](Plan &p) { p.rows << std::pair{QString("80"), QString("1")}; },
+        {"the same goods twice",
+         [](Plan &p) {
+             p.rows << std::pair{QString("80"), QString("1")};
+         },
          "产品【空调】重复，请检查！"},
-        {"by price, a row at 0", [](Plan &p) { p.rows = {{"0", "1"}}; }, ""},
-        {"by price, a row below 0", [](Plan &p) { p.rows = {{"-0.01", "1"}}; }, "促销单价不能小于0！"},
+        {"by price, a row at 0",
+         [](Plan &p) {
+             p.rows = {{"0", "1"}};
+         },
+         ""},
+        {"by price, a row below 0",
+         [](Plan &p) {
+             p.rows = {{"-0.01", "1"}};
+         },
+         "促销单价不能小于0！"},
         {"by discount 1.5",
          [](Plan &p) {
              p.billType = 1;
@@ -161,10 +179,20 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
          ""},
         // Figures the columns take and no figure holds, which the sales the plan prices read
         // wrapped (1844674407370955.1618 was refused as below 0, the others kept).
-        {"by price, a row of 10^14", [](Plan &p) { p.rows = {{"100000000000000", "1"}}; }, "促销单价太大！"},
-        {"by price, a row of 9999999999999999", [](Plan &p) { p.rows = {{"9999999999999999", "1"}}; },
+        {"by price, a row of 10^14",
+         [](Plan &p) {
+             p.rows = {{"100000000000000", "1"}};
+         },
          "促销单价太大！"},
-        {"by price, a row wrapping below 0", [](Plan &p) { p.rows = {{"1844674407370955.1618", "1"}}; },
+        {"by price, a row of 9999999999999999",
+         [](Plan &p) {
+             p.rows = {{"9999999999999999", "1"}};
+         },
+         "促销单价太大！"},
+        {"by price, a row wrapping below 0",
+         [](Plan &p) {
+             p.rows = {{"1844674407370955.1618", "1"}};
+         },
          "促销单价太大！"},
         {"by brand and a price of 9999999999999999",
          [](Plan &p) {
@@ -188,6 +216,72 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
     EXPECT_FALSE(acc().scalar("select billcode from sp_promotionplan where promotionplanid = ?", {id})
                      .toString()
                      .isEmpty());
+}
+
+// The salesman box lists the staff in use with the salesman flag, the department box the
+// departments on file: a change that puts another there is refused with the box's message
+// and writes nothing; a plan whose salesman lost the flag (or left) since stays editable
+// and auditable while he stays.
+TEST_P(PromotionPlans, ThePlansSalesmanAndDepartmentAreOfThoseTheBoxesList)
+{
+    const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('S2', '文员')", {}, "staffid");
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const int lines = logLines();
+    const auto change = [&](qint64 id, const QString &set, int andAudit = 0) {
+        return call(AA_EditBill,
+                    {texts(header(2, id, {}, set, 0, andAudit)), texts({QString()}), texts({QString()}),
+                     texts({QString()}), QVariant()},
+                    4);
+    };
+    const auto column = [&](qint64 id, const char *c) {
+        return count(QStringLiteral("select coalesce(%1, 0) from sp_promotionplan where promotionplanid = ?")
+                         .arg(QLatin1String(c)),
+                     {id});
+    };
+    const qint64 id = made();
+    const struct {
+        const char *set;
+        QString refused; // empty: stored
+    } cases[] = {
+        {"departmentid=E", {}},
+        {"departmentid=null", {}},
+        {"departmentid=999999", QStringLiteral("该业务部门不存在，请重新选择！")},
+        {"departmentid=-5", QStringLiteral("该业务部门不存在，请重新选择！")},
+        {"salesmanid=C", noSalesman},
+        {"salesmanid=999999", QStringLiteral("业务员不能为空，请重新选择！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const QString set = QString::fromLatin1(c.set)
+                                .replace(QLatin1String("=E"), QStringLiteral("=%1").arg(east))
+                                .replace(QLatin1String("=C"), QStringLiteral("=%1").arg(clerk));
+        const qint64 department = column(id, "departmentid");
+        const Answer a = change(id, set + QStringLiteral(",remark='改'"));
+        EXPECT_EQ(a.result.value(0), c.refused) << log().toStdString();
+        if (!c.refused.isEmpty()) {
+            EXPECT_EQ(column(id, "salesmanid"), salesman);
+            EXPECT_EQ(column(id, "departmentid"), department);
+            EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ? and remark = '改'", {id}),
+                      0);
+        }
+        acc().exec("update sp_promotionplan set remark = '促销' where promotionplanid = ?", {id});
+    }
+    // He loses the flag, then leaves: the plan's other fields still change, the form
+    // sending its salesman again as he is, and the plan is saved and audited.
+    for (const char *lost :
+         {"update aa_staff set salesman = 0 where staffid = ?", "update aa_staff set useflag = 1 where staffid = ?"}) {
+        SCOPED_TRACE(lost);
+        acc().exec(QString::fromLatin1(lost), {salesman});
+        const Answer kept = change(id, QStringLiteral("salesmanid=%1,remark='改'").arg(salesman));
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ? and remark = '改'", {id}), 1);
+        acc().exec("update sp_promotionplan set remark = '促销' where promotionplanid = ?", {id});
+    }
+    const Answer audited = change(id, QStringLiteral("salesmanid=%1,remark='改'").arg(salesman), 1);
+    EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from sp_promotionplan where promotionplanid = ?", {id}), 1);
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
 }
 
 // Goods rows entered before the plan was switched to 按品牌 are saved with it; the
@@ -307,7 +401,7 @@ TEST_P(PromotionPlans, PlansKeepToTheOperatorsScopeAndRetailBillsFindThoseThatPr
     const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
     const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
     const QStringList rights{"0400902", "0400904", "0400908"};
-    const qint64 own = operatorWith(rights + QStringList{"2700202"});
+    const qint64 own = salesmanWith(rights + QStringList{"2700202"});
     const qint64 bound = operatorWith(rights);
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
     const qint64 unscoped = operatorWith(rights);
