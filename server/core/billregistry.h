@@ -222,7 +222,11 @@ void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList
 // The rows of bill id as saved do the same: each names each lookup's record on file or
 // none (null or 0, where a row may leave the column empty; a column a row must fill is
 // its row check's); the first lookup that some row breaks, in the list's order, is
-// refused with its message (BillRefused). One statement, whatever the rows and lookups.
+// refused with its message (BillRefused). A lookup with a role (a row's salesman) asks it
+// of the rows the call put a record there: its new rows (all of a bill it made, all
+// outside a call) and those a row change gave another; a stored row whose record lost
+// the role since stays editable in its other columns. One statement, whatever the rows
+// and lookups.
 void checkRowLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups);
 
 // Inserts the header from @strFldName/@strFldContent (through the fragment gate)

@@ -219,6 +219,97 @@ void keepBefore(ProcCall &p, const BillTables &t, qint64 id, const QStringList &
         memo.insert(keys[i], r.rows.first().value(i).toLongLong());
 }
 
+// The row columns that lookups with a role name (a sale row's own salesman), and the
+// memo of the call's rows: the first row key a new row of the bill may have (the bill's
+// highest before the call's first new row, plus one), and of each row whose role
+// column a row change names, the value it held before the call's first such change.
+const char *const kRowRoleColumns[] = {"salesmanid"};
+
+QString newRowsFromKey(const BillTables &t, qint64 bill)
+{
+    return QStringLiteral("bills.rowsfrom:%1:%2").arg(t.detail).arg(bill);
+}
+QString rowsBeforeKey(const BillTables &t, qint64 bill, const char *column)
+{
+    return QStringLiteral("bills.rowsbefore:%1:%2:%3").arg(t.detail).arg(bill).arg(QLatin1String(column));
+}
+
+bool hasRowRoleColumn(const gate::Gate &g, const BillTables &t)
+{
+    const gate::Catalogue::Table *table = g.catalogue().table(t.detail);
+    if (!table)
+        return false;
+    for (const char *c : kRowRoleColumns)
+        if (table->column(QString::fromLatin1(c)))
+            return true;
+    return false;
+}
+
+// Before the call's first new row of bill: where the new rows' keys start. Keys only
+// grow, so the rows the call adds are the bill's rows from there. Nothing to note on a
+// bill the call made (all its rows are new) or outside a call.
+void noteNewRowsFrom(ProcCall &p, const gate::Gate &g, const BillTables &t, qint64 bill)
+{
+    if (!inCallScope())
+        return;
+    auto &memo = callMemo();
+    const QString key = newRowsFromKey(t, bill);
+    if (memo.contains(key) || memo.contains(newHeaderKey(t, bill)) || !hasRowRoleColumn(g, t))
+        return;
+    memo.insert(key, p.db.scalar(QStringLiteral("select coalesce(max(%1), 0) + 1 from %2 where %3 = ?")
+                                     .arg(t.detailKey, p.dialect().quoteIdent(t.detail), t.headerKey),
+                                 {bill})
+                         .toLongLong());
+}
+
+// Before the call's first change of a role column of row rowId: the value it holds.
+void keepRowBefore(ProcCall &p, const BillTables &t, qint64 bill, qint64 rowId, const QStringList &named)
+{
+    if (!inCallScope())
+        return;
+    auto &memo = callMemo();
+    for (const char *c : kRowRoleColumns) {
+        if (!named.contains(QString::fromLatin1(c), Qt::CaseInsensitive))
+            continue;
+        const QString key = rowsBeforeKey(t, bill, c);
+        QVariantList kept = memo.take(key).toList();
+        bool known = false;
+        for (qsizetype i = 0; i + 1 < kept.size() && !known; i += 2)
+            known = kept[i].toLongLong() == rowId;
+        if (!known) {
+            const QVariant v =
+                p.db.scalar(QStringLiteral("select coalesce(%1, 0) from %2 where %3 = ? and %4 = ?")
+                                .arg(QLatin1String(c), p.dialect().quoteIdent(t.detail), t.detailKey, t.headerKey),
+                            {rowId, bill});
+            if (v.isValid()) // no such row: the update changes nothing
+                kept << rowId << v.toLongLong();
+        }
+        memo.insert(key, kept);
+    }
+}
+
+// The rows of bill whose column's role the row lookups ask: the rows the call put a
+// record there (a new row, or one a row change gave another), as a condition over d with
+// its parameters; empty when there is none.
+std::pair<QString, QVariantList> rowsPutThere(const BillTables &t, qint64 bill, const char *column)
+{
+    const auto &memo = callMemo();
+    if (!inCallScope() || memo.contains(newHeaderKey(t, bill)))
+        return {QStringLiteral("1 = 1"), {}};
+    QStringList terms;
+    QVariantList params;
+    if (const QVariant from = memo.value(newRowsFromKey(t, bill)); from.isValid()) {
+        terms << QStringLiteral("d.%1 >= ?").arg(t.detailKey);
+        params << from.toLongLong();
+    }
+    const QVariantList kept = memo.value(rowsBeforeKey(t, bill, column)).toList();
+    for (qsizetype i = 0; i + 1 < kept.size(); i += 2) {
+        terms << QStringLiteral("(d.%1 = ? and d.%2 <> ?)").arg(t.detailKey, QString::fromLatin1(column));
+        params << kept[i] << kept[i + 1];
+    }
+    return {terms.join(QStringLiteral(" or ")), params};
+}
+
 } // namespace
 
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
@@ -276,12 +367,26 @@ void checkRowLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<He
     QVariantList params;
     for (int i = 0; i < lookups.size(); ++i) {
         const HeaderLookup &l = lookups[i];
-        cases += QStringLiteral(" when exists (select 1 from %1 d where d.%2 = ? and d.%3 <> 0 and not exists "
-                                "(select 1 from %4 x where x.%5 = d.%3)) then %6")
+        // A lookup's role is asked of the rows the call put a record there.
+        QString roleCase;
+        QVariantList roleParams;
+        if (l.role) {
+            auto [rows, rowParams] = rowsPutThere(t, id, l.column);
+            if (!rows.isEmpty()) {
+                roleCase = QStringLiteral(" or ((%1) and not exists (select 1 from %2 x where x.%3 = d.%4 and %5))")
+                               .arg(rows, QString::fromLatin1(l.table), QString::fromLatin1(l.key),
+                                    QString::fromLatin1(l.column), QString::fromLatin1(l.role));
+                roleParams = std::move(rowParams);
+            }
+        }
+        cases += QStringLiteral(" when exists (select 1 from %1 d where d.%2 = ? and d.%3 <> 0 and (not exists "
+                                "(select 1 from %4 x where x.%5 = d.%3)%7)) then %6")
                      .arg(t.detail, t.headerKey, QString::fromLatin1(l.column), QString::fromLatin1(l.table),
                           QString::fromLatin1(l.key))
-                     .arg(i);
+                     .arg(i)
+                     .arg(roleCase);
         params << id;
+        params += roleParams;
     }
     const int broken = p.db.scalar(QStringLiteral("select case%1 else -1 end").arg(cases), params).toInt();
     if (broken >= 0)
@@ -747,6 +852,7 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched, const ServerV
     // ... and the bill id the save appended is this bill's.
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+    noteNewRowsFrom(p, *g, t, bill);
     // The server's values go in as parameters after the client's, never as text.
     const ServerValues server = serverValues ? serverValues(NewRow(names, vals.valueParams, vals.params)) : ServerValues{};
     const QString &insert = detailInsert(p, t, known, server.columns);
@@ -787,6 +893,7 @@ void updateDetail(ProcCall &p, const BillTables &t)
         throw FragmentRefused(QStringLiteral("row SET list refused: it names a column the server writes"));
     const QString table = p.dialect().quoteIdent(t.detail);
     const qint64 bill = p.integer(QStringLiteral("@iTbid"));
+    keepRowBefore(p, t, bill, id, set.names);
     if (set.isEmpty()) {
         if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ? and %3 = ?").arg(table, t.detailKey, t.headerKey),
                          {id, bill}).toLongLong())

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The records a bill's rows name, over the bill families on both backends through the
 // real bill save: a row's store, salesman, machine or storage place is one on file or
-// none (null or 0), else the save is refused with the family's message, new row or
-// changed, and nothing of it is written, with no error-log line.
+// none (null or 0), a salesman one with the salesman flag, else the save is refused with the family's message, new row
+// or changed, and nothing of it is written, with no error-log line.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -49,7 +49,9 @@ protected:
             acc().insert("insert into aa_storearea (storeid, name) values (?, 'B1')", {otherStore}, "storeareaid");
         goods =
             acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
-        salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '李四')", {}, "staffid");
+        salesman =
+            acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '李四', 1)", {}, "staffid");
+        clerk = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
         brand = acc().insert("insert into aa_brand (name) values ('海风')", {}, "brandid");
         machineType = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
         model = acc().insert("insert into aa_repairmodal (name) values ('KF-25')", {}, "repairmodalid");
@@ -134,7 +136,11 @@ protected:
             {salesOrder(), "storeid", {id}, kNoStore},
             {purchaseOrder(), "storeid", {id}, kNoStore},
             {saleBill(), "storeid", {id}, kNoStore},
-            {saleBill(), "salesmanid", {QString::number(salesman)}, QStringLiteral("该业务员不存在，请重新选择！")},
+            {saleBill(),
+             "salesmanid",
+             {QString::number(salesman)},
+             QStringLiteral("该业务员不存在，请重新选择！"),
+             {QString::number(clerk)}},
             {engineering(), "brandid", {QString::number(brand)}, QStringLiteral("该机器品牌不存在，请重新选择！")},
             {engineering(),
              "repairtypeid",
@@ -196,7 +202,7 @@ protected:
     QString log() const { return fx->errorLogLines().join('\n'); }
 
     qint64 customer = 0, provider = 0, store = 0, otherStore = 0, place = 0, otherPlace = 0, goods = 0, salesman = 0,
-           brand = 0, machineType = 0, model = 0;
+           clerk = 0, brand = 0, machineType = 0, model = 0;
 };
 
 TEST_P(BillRowLookups, ARowNamesARecordOnFileOrNone)

@@ -347,33 +347,68 @@ TEST_P(SaleBills, HeaderLookupsAreOnFileAndTheBillHasItsDate)
     EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {id}), 1);
 }
 
-// A row's own salesman, whose commission lines the audit writes, is on file or none,
-// on a new row and on a changed one.
-TEST_P(SaleBills, ARowsSalesmanIsOnFile)
+// A row's own salesman, whose commission lines the audit writes, is one the chooser
+// lists (in use, with the salesman flag) or none, on a new row and on a changed one; a
+// row whose salesman lost the flag since stays editable in its other columns, the
+// client sending him again as he is, while a row the save adds or gives him is refused.
+TEST_P(SaleBills, ARowsSalesmanIsOneTheChooserLists)
 {
+    const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");
     const qint64 salesman =
         acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y2', '业务员乙', 1)", {}, "staffid");
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('Y3', '文员')", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('Y4', '离职', 1, 1)", {}, "staffid");
     const int lines = logLines();
-    for (const QString &who : {QStringLiteral("999999"), QString::number(salesman), QStringLiteral("0")}) {
-        SCOPED_TRACE(who.toStdString());
-        const bool known = who != QLatin1String("999999");
+    const struct {
+        QString who;
+        bool saved;
+    } cases[] = {
+        {QString::number(salesman), true}, {QStringLiteral("0"), true},    {QStringLiteral("999999"), false},
+        {QString::number(clerk), false},   {QString::number(left), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who.toStdString());
         const qint64 before = count("select count(*) from ss_sale");
-        const Answer a = create({}, {Row{.extraColumns = ",salesmanid", .extraValues = "," + who}});
-        EXPECT_EQ(a.result.value(0), known ? QString() : QStringLiteral("该业务员不存在，请重新选择！"))
-            << log().toStdString();
-        EXPECT_EQ(count("select count(*) from ss_sale"), before + (known ? 1 : 0));
+        const Answer a = create({}, {Row{.extraColumns = ",salesmanid", .extraValues = "," + c.who}});
+        EXPECT_EQ(a.result.value(0), c.saved ? QString() : noSalesman) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_sale"), before + (c.saved ? 1 : 0));
     }
-    const Answer made = create({}, {Row{}});
+    const Answer made =
+        create({}, {Row{.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(salesman)}});
     ASSERT_EQ(made.status, S_OK_) << log().toStdString();
     const qint64 id = made.result[2].toLongLong();
-    const QString rowCond =
-        QStringLiteral("saledetailid=%1")
-            .arg(value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong());
-    const Answer changed =
-        save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {},
-             {QStringLiteral("salesmanid=999999"), rowCond, QStringLiteral("saledetailid=0"), rowCond});
-    EXPECT_EQ(changed.result.value(0), QStringLiteral("该业务员不存在，请重新选择！")) << log().toStdString();
-    EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ? and salesmanid = 999999", {id}), 0);
+    const qint64 rowId = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
+    const QString rowCond = QStringLiteral("saledetailid=%1").arg(rowId);
+    const auto changeRow = [&](const QString &set) {
+        return save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {},
+                    {set, rowCond, QStringLiteral("saledetailid=0"), rowCond});
+    };
+    const auto reset = [&] { acc().exec("update ss_sale set remark = null where saleid = ?", {id}); };
+    for (const qint64 other : {qint64(999999), clerk, left}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(changeRow(QStringLiteral("salesmanid=%1").arg(other)).result.value(0), noSalesman)
+            << log().toStdString();
+        EXPECT_EQ(count("select salesmanid from ss_saledetail where saledetailid = ?", {rowId}), salesman);
+        EXPECT_EQ(count("select count(*) from ss_sale where saleid = ? and remark = '改'", {id}), 0);
+    }
+    // He loses the flag, then leaves: the row's quantity still changes, with him sent
+    // again as he is, and so does the header alone; a new row naming him does not pass.
+    for (const char *lost :
+         {"update aa_staff set salesman = 0 where staffid = ?", "update aa_staff set useflag = 1 where staffid = ?"}) {
+        SCOPED_TRACE(lost);
+        acc().exec(QString::fromLatin1(lost), {salesman});
+        const Answer kept = changeRow(QStringLiteral("qty=3,salesmanid=%1").arg(salesman));
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_sale where saleid = ? and remark = '改'", {id}), 1);
+        reset();
+        const QStringList added =
+            row(Row{.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(salesman)});
+        const Answer more = save(header(2, id, {}, QStringLiteral("remark='改'"), 1, 0, 0), added);
+        EXPECT_EQ(more.result.value(0), noSalesman) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ?", {id}), 1);
+        EXPECT_EQ(count("select count(*) from ss_sale where saleid = ? and remark = '改'", {id}), 0);
+    }
     EXPECT_EQ(logLines(), lines);
 }
 
