@@ -24,7 +24,8 @@
 // - A text longer than its column (or than the form's byte limit) is refused with the
 //   field's message (a header text) or 输入内容太长，请重新输入！, as the clerk's input.
 // - An id a save writes in the header names a row of its table; a company there is a
-//   customer, shop or logistics company as its column says (kHeaderReferences).
+//   customer, shop or logistics company as its column says, a salesman the save puts
+//   there one in use with the salesman flag (kHeaderReferences).
 // - Rows change in state 0 only; each names goods and a store in use and a quantity
 //   above 0; an order keeps one row at least; a row quoting a sale-out or sale-return
 //   row needs a customer. A quoted row (sales 1 / 3, purchasing 2 / 4, engineering 5)
@@ -257,6 +258,24 @@ QString pendingKey(qint64 id) { return QStringLiteral("ex_express.pending:") + Q
 QString recountKey() { return QStringLiteral("ex_express.recount"); }
 QString freshKey(qint64 id) { return QStringLiteral("ex_express.fresh:") + QString::number(id); }
 QString contactsKey(qint64 id) { return QStringLiteral("ex_express.contacts:") + QString::number(id); }
+
+// Before the call's first change of the order's salesman: the one it held (0 for none),
+// for the reference check to tell one the call put there.
+QString keptBeforeKey(qint64 id, const char *column)
+{
+    return QStringLiteral("ex_express.before:%1:%2").arg(id).arg(QLatin1String(column));
+}
+void keepBefore(ProcCall &p, qint64 id, const QStringList &names)
+{
+    static const char *const kColumn = "salesmanid";
+    auto &memo = bills::callMemo();
+    const QString key = keptBeforeKey(id, kColumn);
+    if (!names.contains(QLatin1String(kColumn), Qt::CaseInsensitive) || memo.contains(key))
+        return;
+    memo.insert(key,
+                p.db.scalar(QStringLiteral("select coalesce(salesmanid, 0) from ex_express where expressid = ?"), {id})
+                    .toLongLong());
+}
 
 // The header columns a save wrote, for their reference check and the customer record
 // once the save is checked.
@@ -576,9 +595,12 @@ void checkHeader(ProcCall &p, qint64 id)
 
 // What a header id the save writes must name: a row of its table, a company in the role
 // its box lists. Ids the save leaves as they were are not asked again (a company may have
-// lost the role since).
+// lost the role since). A reference with a role asks it only of a record the save put
+// there in place of another (the editor sends the salesman it loaded again): a salesman
+// who lost the flag or left since keeps his orders editable.
 struct HeaderReference {
     const char *column, *table, *key, *where, *message;
+    const char *role = nullptr;
 };
 const HeaderReference kHeaderReferences[] = {
     {"customerid", "aa_company", "companyid", " and (customer = 1 or companyid = 1)", "该客户名称不存在，请重新选择！"},
@@ -586,7 +608,7 @@ const HeaderReference kHeaderReferences[] = {
     {"deliveryid", "aa_company", "companyid", " and express = 1", "该物流公司不存在，请重新选择！"},
     {"priorityid", "aa_priority", "priorityid", "", "该优先级不存在，请重新选择！"},
     {"departmentid", "aa_department", "departmentid", "", "该业务部门不存在，请重新选择！"},
-    {"salesmanid", "aa_staff", "staffid", "", "该业务员不存在，请重新选择！"},
+    {"salesmanid", "aa_staff", "staffid", "", "该业务员不存在，请重新选择！", " and salesman = 1 and useflag = 0"},
     {"vehicleid", "oa_vehicle", "vehicleid", "", "该车辆不存在，请重新选择！"},
 };
 
@@ -601,8 +623,11 @@ void checkReferences(ProcCall &p, qint64 id, const QStringList &written)
                 .toLongLong();
         if (named == 0)
             continue;
+        QString where = QLatin1String(r.where);
+        if (r.role && bills::callMemo().value(keptBeforeKey(id, r.column), qint64(0)).toLongLong() != named)
+            where += QLatin1String(r.role);
         if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
-                             .arg(QLatin1String(r.table), QLatin1String(r.key), QLatin1String(r.where)),
+                             .arg(QLatin1String(r.table), QLatin1String(r.key), where),
                          {named})
                  .toLongLong())
             throw bills::BillRefused(QString::fromUtf8(r.message));
@@ -1013,6 +1038,7 @@ VENDREL_PROCEDURE(ex_editbill)
         switch (what) {
         case 0: {
             const SetList set = readSet(p, QStringLiteral("ex_express"), text, editorColumns());
+            keepBefore(p, id, set.names);
             if (!set.sql.isEmpty())
                 p.db.exec(QStringLiteral("update ex_express set %1 where expressid = ?").arg(set.sql),
                           set.params + QVariantList{id});

@@ -504,6 +504,10 @@ TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
 {
     const qint64 department = acc().insert("insert into aa_department (name) values ('配送部')", {}, "departmentid");
     const qint64 vehicle = acc().insert("insert into oa_vehicle (carno) values ('粤A1')", {}, "vehicleid");
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('YW', '业务员', 1)", {}, "staffid");
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('LZ', '离职', 1, 1)", {}, "staffid");
     struct Case {
         const char *column;
         qint64 value;
@@ -521,7 +525,9 @@ TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
         {"departmentid", none, "该业务部门不存在，请重新选择！"},
         {"departmentid", department, ""},
         {"salesmanid", none, "该业务员不存在，请重新选择！"},
-        {"salesmanid", signer, ""},
+        {"salesmanid", seller, ""},
+        {"salesmanid", signer, "该业务员不存在，请重新选择！"},
+        {"salesmanid", left, "该业务员不存在，请重新选择！"},
         {"vehicleid", none, "该车辆不存在，请重新选择！"},
         {"vehicleid", vehicle, ""},
     };
@@ -554,6 +560,22 @@ TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
     EXPECT_EQ(ok.status, S_OK_) << ok.result.value(0).toStdString();
     EXPECT_EQ(edit(id, QStringLiteral("deliveryid=%1").arg(logistics)).result.value(0),
               "该物流公司不存在，请重新选择！");
+    // Its salesman loses the flag, then leaves: the editor, sending him again as he is,
+    // still changes the order; another without the flag is not put there.
+    ASSERT_EQ(edit(id, QStringLiteral("salesmanid=%1").arg(seller)).status, S_OK_);
+    for (const char *lost :
+         {"update aa_staff set salesman = 0 where staffid = ?", "update aa_staff set useflag = 1 where staffid = ?"}) {
+        SCOPED_TRACE(lost);
+        acc().exec(QString::fromLatin1(lost), {seller});
+        const Answer kept = edit(id, QStringLiteral("linkman='王五',salesmanid=%1").arg(seller));
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+        EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("王五"));
+        acc().exec("update ex_express set linkman = '李四' where expressid = ?", {id});
+    }
+    EXPECT_EQ(edit(id, QStringLiteral("linkman='王五',salesmanid=%1").arg(signer)).result.value(0),
+              "该业务员不存在，请重新选择！");
+    EXPECT_EQ(value(id, "salesmanid").toLongLong(), seller);
+    EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("李四"));
 }
 
 // A save that names 登记时间 gives a time: the editor's save or a registration that
@@ -888,7 +910,7 @@ TEST_P(DeliveryTest, QuotedRowsAreTheGoodsOfRowsThePickersOffer)
 // someone who sees it) keeps its quote through his change.
 TEST_P(DeliveryTest, ARowQuotesOnlyABillTheClerksListShows)
 {
-    const qint64 clerk = operatorWith({"2700202", "0500103", "0600103"});
+    const qint64 clerk = salesmanWith({"2700202", "0500103", "0600103"});
     const qint64 someone = operatorWith({});
     struct Source {
         const char *what;
