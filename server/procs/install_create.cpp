@@ -71,6 +71,9 @@ struct ColumnRule {
     // Id: what a row the write newly names must also be (its role among the companies);
     // the row an order already names passes, though it may have lost the role since.
     const char *roleWhere = nullptr;
+    // Id: the refusal of a row on file without the role (its box's text), where it has one
+    // of its own; else the row is refused as one not on file.
+    const char *roleMessage = nullptr;
     int limit = 0;                  // Text: the form's byte limit; Class: the highest class
     const char *message = nullptr;  // Text: too long; Class: not a class; Id: no such row (else kUnknownId)
     const char *missing = nullptr;  // Id, Date: a value is required; the form's message for none
@@ -78,6 +81,9 @@ struct ColumnRule {
 };
 
 const char *const kNoCustomerText = "客户名称不能为空，请重新选择！";
+// The salesman box lists the staff in use with the salesman flag.
+const char *const kSalesmanRole = "(salesman = 1 and useflag = 0)";
+const char *const kNoSalesmanText = "该业务员不存在，请重新选择！";
 // An installation order: its registration's header and machine, and its editor.
 const ColumnRule kInstallColumns[] = {
     {.name = "installmodeid", .value = Value::Id, .refTable = "aa_installmode"},
@@ -99,7 +105,12 @@ const ColumnRule kInstallColumns[] = {
     {.name = "sourceid", .value = Value::Id, .refTable = "aa_source"},
     {.name = "priorityid", .value = Value::Id, .refTable = "aa_priority"},
     {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
-    {.name = "salesmanid", .value = Value::Id, .refTable = "aa_staff", .refKey = "staffid"},
+    {.name = "salesmanid",
+     .value = Value::Id,
+     .refTable = "aa_staff",
+     .refKey = "staffid",
+     .roleWhere = kSalesmanRole,
+     .roleMessage = kNoSalesmanText},
     {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
     {.name = "brandid", .value = Value::Id, .refTable = "aa_brand", .use = Use::Registration},
     {.name = "brandid",
@@ -161,7 +172,12 @@ const ColumnRule kRepairColumns[] = {
     {.name = "sourceid", .value = Value::Id, .refTable = "aa_source"},
     {.name = "priorityid", .value = Value::Id, .refTable = "aa_priority"},
     {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
-    {.name = "salesmanid", .value = Value::Id, .refTable = "aa_staff", .refKey = "staffid"},
+    {.name = "salesmanid",
+     .value = Value::Id,
+     .refTable = "aa_staff",
+     .refKey = "staffid",
+     .roleWhere = kSalesmanRole,
+     .roleMessage = kNoSalesmanText},
     {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
     {.name = "brandid",
      .value = Value::Id,
@@ -252,15 +268,22 @@ QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v, bool fre
             return c.missing ? QString::fromUtf8(c.missing) : QString();
         const QString key = QString::fromLatin1(c.refKey ? c.refKey : c.name);
         QString further = c.refWhere ? QStringLiteral(" and ") + QString::fromLatin1(c.refWhere) : QString();
-        if (fresh && c.roleWhere)
+        const bool role = fresh && c.roleWhere;
+        if (role && !c.roleMessage)
             further += QStringLiteral(" and ") + QString::fromLatin1(c.roleWhere);
-        const bool found = p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
-                                           .arg(QString::fromLatin1(c.refTable), key, further),
-                                       {v.toLongLong()})
-                               .toLongLong() > 0;
-        if (found)
-            return QString();
-        return c.message ? QString::fromUtf8(c.message) : kUnknownId.arg(orders::referenceCaption(name));
+        // The row's count and, with a role of its own refusal, the count of it in the role.
+        const RowPacket r = p.db.query(
+            QStringLiteral("select count(*), %4 from %1 where %2 = ?%3")
+                .arg(QString::fromLatin1(c.refTable), key, further,
+                     role && c.roleMessage
+                         ? QStringLiteral("count(case when %1 then 1 end)").arg(QString::fromLatin1(c.roleWhere))
+                         : QStringLiteral("count(*)")),
+            {v.toLongLong()});
+        if (r.rows.value(0).value(0).toLongLong() == 0)
+            return c.message ? QString::fromUtf8(c.message) : kUnknownId.arg(orders::referenceCaption(name));
+        if (r.rows.value(0).value(1).toLongLong() == 0)
+            return QString::fromUtf8(c.roleMessage);
+        return QString();
     }
     case Value::Text:
         return textWidth(v.toString()) > c.limit ? QString::fromUtf8(c.message) : QString();

@@ -26,6 +26,9 @@ protected:
         brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
         ASSERT_EQ(acc().insert("insert into aa_cancel (name) values ('原因')", {}, "cancelid"), 1);
         machine = acc().insert("insert into aa_goods (name, goodsflag) values ('空调', 1)", {}, "goodsid");
+        seller =
+            acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员', 1)", {}, "staffid");
+        clerk = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
         fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(15, 30)));
     }
 
@@ -90,7 +93,7 @@ protected:
         return id;
     }
 
-    qint64 customer = 0, shop = 0, brand = 0, machine = 0;
+    qint64 customer = 0, shop = 0, brand = 0, machine = 0, seller = 0, clerk = 0;
 };
 
 TEST_P(InstallCreateTest, StoresTheRegistrationsColumnsTyped)
@@ -152,6 +155,8 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a priority that does not exist", "priorityid", "9999", "【优先级】所选的记录不存在，请刷新后重试！"},
         {"a department that does not exist", "departmentid", "9999", "【业务部门】所选的记录不存在，请刷新后重试！"},
         {"a salesman who does not exist", "salesmanid", "9999", "【业务员】所选的记录不存在，请刷新后重试！"},
+        // 业务员 is one the salesman box offers: a member in use with the salesman flag.
+        {"a clerk without the salesman flag", "salesmanid", QString::number(clerk), "该业务员不存在，请重新选择！"},
         {"a brand that does not exist", "brandid", "9999", "【机器品牌】所选的记录不存在，请刷新后重试！"},
         {"a machine type that does not exist", "repairtypeid", "9999", "【机器类别】所选的记录不存在，请刷新后重试！"},
         {"a model that does not exist", "repairmodalid", "9999", "【机器型号】所选的记录不存在，请刷新后重试！"},
@@ -414,7 +419,7 @@ TEST_P(InstallCreateTest, AQuotedRowIsOneThePickersOffer)
 // salesman's bill is not there to him, and nothing is written.
 TEST_P(InstallCreateTest, AQuotedRowIsOfABillTheClerksListShows)
 {
-    const qint64 clerk = operatorWith({"2700202", "0900103"});
+    const qint64 clerk = salesmanWith({"2700202", "0900103"});
     const qint64 someone = operatorWith({});
     const struct {
         const char *what;
@@ -467,6 +472,9 @@ TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
         {0, "customerid=999999", "【客户名称】所选的记录不存在"},
         {0, QStringLiteral("customerid=%1").arg(maker), "【客户名称】所选的记录不存在"},
         {0, QStringLiteral("shopid=%1").arg(customer), "【购买商场】所选的记录不存在"},
+        {0, "salesmanid=999999", "【业务员】所选的记录不存在"},
+        {0, QStringLiteral("salesmanid=%1").arg(clerk), "该业务员不存在，请重新选择！"},
+        {0, QStringLiteral("salesmanid=%1").arg(seller), nullptr},
         {200, "brandid=999999", "【机器品牌】所选的记录不存在"},
         {200, "sourceid=999999", "【单据来源】所选的记录不存在"},
         {0, "installmodeid=999999", "【安装方式】所选的记录不存在"},
@@ -509,6 +517,33 @@ TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
             EXPECT_EQ(r.rows.first().value(3).toString(), QStringLiteral("before"));
         }
     }
+}
+
+// An order whose salesman lost the salesman flag (or left) since it was registered stays
+// editable, the editor sending him again as he is; another without the flag is not put
+// there, and a registration does not name him.
+TEST_P(InstallCreateTest, AnOrderWhoseSalesmanLostTheFlagStaysEditable)
+{
+    ASSERT_EQ(create({row("salesmanid", QString::number(seller))}).status, S_OK_);
+    const qint64 id = count("select installid from is_install");
+    const auto edit = [&](const QString &set) {
+        return call(ISRP_EditBill, {texts({"0", "2", QString::number(id), set, "1", "0"}), QVariant()});
+    };
+    for (const char *lost :
+         {"update aa_staff set salesman = 0 where staffid = ?", "update aa_staff set useflag = 1 where staffid = ?"}) {
+        SCOPED_TRACE(lost);
+        acc().exec(QString::fromLatin1(lost), {seller});
+        acc().exec("update is_install set myno = null");
+        const Answer kept = edit(QStringLiteral("myno='mine',salesmanid=%1").arg(seller));
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from is_install where myno = 'mine'"), 1);
+    }
+    const Answer other = edit(QStringLiteral("myno='other',salesmanid=%1").arg(clerk));
+    EXPECT_EQ(other.result.value(0), QStringLiteral("该业务员不存在，请重新选择！"));
+    EXPECT_EQ(count("select salesmanid from is_install"), seller);
+    const Answer again = create({row("salesmanid", QString::number(seller))});
+    EXPECT_EQ(again.result.value(0), QStringLiteral("该业务员不存在，请重新选择！"));
+    EXPECT_EQ(count("select count(*) from is_install"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InstallCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

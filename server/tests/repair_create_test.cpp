@@ -80,7 +80,7 @@ TEST_P(RepairCreateTest, StoresEveryColumnOfTheStandardPageAndOfAContractRow)
     const qint64 source = acc().insert("insert into aa_source (name) values ('电话')", {}, "sourceid");
     const qint64 priority = acc().insert("insert into aa_priority (name) values ('紧急')", {}, "priorityid");
     const qint64 department = acc().insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
-    const qint64 salesman = acc().insert("insert into aa_staff (name) values ('张三')", {}, "staffid");
+    const qint64 salesman = acc().insert("insert into aa_staff (name, salesman) values ('张三', 1)", {}, "staffid");
     const qint64 type = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
     const qint64 modal = acc().insert("insert into aa_repairmodal (name) values ('KF-35')", {}, "repairmodalid");
     const qint64 paper = contract();

@@ -51,8 +51,8 @@ protected:
         acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         chargeType =
             acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', 1)", {}, "chargetypeid");
-        own = operatorWith(QStringList{"2700202"} + kReportWindows);
-        other = operatorWith(kReportWindows);
+        own = salesmanWith(QStringList{"2700202"} + kReportWindows);
+        other = salesmanWith(kReportWindows);
         // Of each kind the same orders:
         for (const Kind *k : kKinds) {
             // O1: 客户甲, 5 June, 售后部, 100 service + 50 goods + 10 other - 5 = 155, audited 6 June.

@@ -36,7 +36,7 @@ protected:
         repairMode = acc().insert("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
         installMode = acc().insert("insert into aa_installmode (name) values ('上门')", {}, "installmodeid");
         jobType = acc().insert("insert into aa_jobtype (name, namecode) values ('待办', 'DB')", {}, "jobtypeid");
-        own = operatorWith({"2700202"});
+        own = salesmanWith({"2700202"});
         install = order("is_install", "installid", "AZ1", jia, "O'Neil", own, service);
         repair = order("rp_repair", "repairid", "WX1", yi, "李四", 0, 0);
         const qint64 installWork = work(0, install, 0), repairWork = work(1, repair, 0);
