@@ -195,15 +195,18 @@ int moveOrder(ProcCall &p)
 
 } // namespace
 
-QString vendrel::server::orders::backBillLookupRefusal(ProcCall &p, qint64 backId)
+QString vendrel::server::orders::backBillLookupRefusal(ProcCall &p, qint64 backId, std::optional<qint64> salesmanBefore)
 {
+    // What the named row must also be, as its box lists them: the salesman box lists the
+    // staff in use with the salesman flag.
     static const struct {
         const char *column, *table, *key;
         const char *gone; // the lookup box's message
+        const char *role = "1 = 1";
     } kLookups[] = {
         {"trafficid", "aa_traffic", "trafficid", "该货运方式不存在，请重新选择！"},
         {"departmentid", "aa_department", "departmentid", "该业务部门不存在，请重新选择！"},
-        {"salesmanid", "aa_staff", "staffid", "该业务员不存在，请重新选择！"},
+        {"salesmanid", "aa_staff", "staffid", "该业务员不存在，请重新选择！", "salesman = 1 and useflag = 0"},
     };
     const RowPacket r = p.db.query(
         QStringLiteral("select trafficid, departmentid, salesmanid from rp_back where backid = ?"), {backId}, 1);
@@ -211,7 +214,12 @@ QString vendrel::server::orders::backBillLookupRefusal(ProcCall &p, qint64 backI
         return QString();
     for (int i = 0; i < int(std::size(kLookups)); ++i) {
         const qint64 id = r.rows.first().value(i).toLongLong();
-        if (id != 0 && !p.onFile(kLookups[i].table, kLookups[i].key, id))
+        const bool kept = salesmanBefore && qstrcmp(kLookups[i].column, "salesmanid") == 0 && *salesmanBefore == id;
+        if (id != 0 && !p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ? and %3")
+                                        .arg(QLatin1String(kLookups[i].table), QLatin1String(kLookups[i].key),
+                                             QLatin1String(kept ? "1 = 1" : kLookups[i].role)),
+                                    {id})
+                            .toLongLong())
             return QString::fromUtf8(kLookups[i].gone);
     }
     return QString();

@@ -10,6 +10,8 @@
 // operator holds the right of the desk command that sends the action.
 #pragma once
 
+#include <optional>
+
 #include "common/decimal.h"
 #include "server/core/procedures.h"
 #include "server/core/refusals.h"
@@ -187,8 +189,10 @@ QString withoutInternalDispatch(ProcCall &p, qint64 repairId, const QString &bil
 
 // The carrier, department and salesman a ship, receive or pick-up bill or a
 // free-standing record (rp_back) names are on file, as its lists show them by name
-// (0 names none): the refusal of the row just written, empty when it may stand.
-QString backBillLookupRefusal(ProcCall &p, qint64 backId);
+// (0 names none), the salesman one the salesman box lists (in use, with the salesman
+// flag): the refusal of the row just written, empty when it may stand. salesmanBefore: the salesman a change found
+// there (0 for none); the salesman box's flag is asked only of one put in his place (or of any, without: a new bill).
+QString backBillLookupRefusal(ProcCall &p, qint64 backId, std::optional<qint64> salesmanBefore = std::nullopt);
 // The refusal of deleting a repair order that a ship, receive or pick-up bill carries:
 // the bill's row would name an order that is gone, and no bill is deleted. It names the
 // first such bill; empty when none carries the order.

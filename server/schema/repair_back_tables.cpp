@@ -37,6 +37,23 @@ using vendrel::server::tables::RowWrite;
 // the acting operator (a later change keeps its maker); its fee is never below 0 and a
 // figure a stored amount holds (it is only a note: it owes nobody anything); the
 // carrier, department and salesman of any bill are on file.
+// The salesman each changed row held before the write, for the check after it: one who
+// lost the salesman flag since keeps the record editable; one put in his place is asked.
+thread_local QHash<qint64, qint64> t_salesmenBefore;
+
+QString salesmenBefore(const RowWrite &w)
+{
+    t_salesmenBefore.clear();
+    if (w.op != Op::Change || !w.names.contains(QStringLiteral("salesmanid"), Qt::CaseInsensitive))
+        return QString();
+    for (const QVariant &key : w.keys)
+        t_salesmenBefore.insert(
+            key.toLongLong(),
+            w.p.db.scalar(QStringLiteral("select coalesce(salesmanid, 0) from rp_back where backid = ?"), {key})
+                .toLongLong());
+    return QString();
+}
+
 QString freeStandingRecord(const RowWrite &w)
 {
     if (w.op == Op::Add)
@@ -44,8 +61,9 @@ QString freeStandingRecord(const RowWrite &w)
             w.p.db.exec(QStringLiteral("update rp_back set opid = ? where backid = ?"), {w.who.id, key});
     for (const QVariant &key : w.keys) {
         const vendrel::RowPacket r = w.p.db.query(
-            QStringLiteral("select billtype, billstate, amount, billcode, remark from rp_back where backid = ?"), {key},
-            1);
+            QStringLiteral("select billtype, billstate, amount, billcode, remark, coalesce(salesmanid, 0) from rp_back "
+                           "where backid = ?"),
+            {key}, 1);
         if (r.rows.isEmpty())
             continue;
         const auto &row = r.rows.first();
@@ -61,19 +79,29 @@ QString freeStandingRecord(const RowWrite &w)
             return QStringLiteral("收发货单号太长！");
         if (vendrel::textWidth(row.value(4).toString()) > 50)
             return QStringLiteral("备注太长！");
-        if (const QString why = vendrel::server::orders::backBillLookupRefusal(w.p, key.toLongLong()); !why.isEmpty())
+        std::optional<qint64> before;
+        if (w.op != Op::Add) // a change not naming the salesman leaves him as he was
+            before = t_salesmenBefore.value(key.toLongLong(), row.value(5).toLongLong());
+        if (const QString why = vendrel::server::orders::backBillLookupRefusal(w.p, key.toLongLong(), before);
+            !why.isEmpty())
             return why;
     }
     return QString();
 }
 
 const Registrar backRules({
-    {.table = "rp_back", .add = {"2100102"}, .change = {"2100102"},
-     .writable = {"billtype", "billstate", "billdate", "billcode", "amount", "trafficid", "departmentid",
-                  "salesmanid", "remark"},
-     .fixedColumns = {"billtype", "billstate"}, .dropped = {"opid"}, .unique = {{"billcode"}},
+    {.table = "rp_back",
+     .add = {"2100102"},
+     .change = {"2100102"},
+     .writable = {"billtype", "billstate", "billdate", "billcode", "amount", "trafficid", "departmentid", "salesmanid",
+                  "remark"},
+     .fixedColumns = {"billtype", "billstate"},
+     .dropped = {"opid"},
+     .unique = {{"billcode"}},
+     .checkBefore = salesmenBefore,
      .checkAfter = freeStandingRecord,
-     .required = {{.column = "billcode", .caption = "收发货单号"}, {.column = "billtype", .caption = "单据类型"},
+     .required = {{.column = "billcode", .caption = "收发货单号"},
+                  {.column = "billtype", .caption = "单据类型"},
                   {.column = "billstate", .caption = "单据状态"}}},
 });
 

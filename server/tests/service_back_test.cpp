@@ -233,6 +233,10 @@ TEST_P(ServiceBackTest, OneBillCarriesOrdersOfSeveralPartiesEachBookedOnItsOwn)
 // the kind, state and maker are the server's.
 TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
 {
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员', 1)", {}, "staffid");
+    const qint64 plainClerk =
+        acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
     const struct {
         const char *what;
         int kind;
@@ -244,10 +248,11 @@ TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
         {"every header column", 2, "billtype,billdate,billcode,amount,trafficid,departmentid,salesmanid,remark",
          QStringLiteral("2,'2013-11-20','WB-7',15,%1,0,0,'它''s'").arg(traffic), ""},
         {"without billtype", 1, "billdate,billcode", "'2013-11-20','SH1'", ""},
-        {"fifty bytes", 0, "billdate,billcode", QStringLiteral("'2013-11-20','%1'").arg(QString(25, QChar(0x53D1))), ""},
+        {"fifty bytes", 0, "billdate,billcode", QStringLiteral("'2013-11-20','%1'").arg(QString(25, QChar(0x53D1))),
+         ""},
         {"duplicate number", 0, "billdate,billcode", "'2013-11-20','FH001'", "【收发货单号】已存在，请重新输入！"},
-        {"fifty-one bytes", 0, "billdate,billcode", QStringLiteral("'2013-11-20','%1x'").arg(QString(25, QChar(0x53D1))),
-         "发货单号太长！"},
+        {"fifty-one bytes", 0, "billdate,billcode",
+         QStringLiteral("'2013-11-20','%1x'").arg(QString(25, QChar(0x53D1))), "发货单号太长！"},
         {"a remark of fifty-one bytes", 0, "billdate,billcode,remark",
          QStringLiteral("'2013-11-20','R51','%1x'").arg(QString(25, QChar(0x53D1))), "备注太长！"},
         {"negative fee", 0, "billdate,billcode,amount", "'2013-11-20','N1',-1", "不能小于0"},
@@ -263,6 +268,10 @@ TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
          "该业务部门不存在，请重新选择！"},
         {"a salesman not on file", 2, "billdate,billcode,salesmanid", "'2013-11-20','T3',99999",
          "该业务员不存在，请重新选择！"},
+        // 业务员 is one the salesman box lists: a member in use with the salesman flag.
+        {"a clerk without the salesman flag", 2, "billdate,billcode,salesmanid",
+         QStringLiteral("'2013-11-20','T4',%1").arg(plainClerk), "该业务员不存在，请重新选择！"},
+        {"a salesman", 2, "billdate,billcode,salesmanid", QStringLiteral("'2013-11-20','T5',%1").arg(seller), ""},
     };
     const qint64 shipper = operatorWith({"2000103", "2000104", "1700103"});
     for (const auto &c : cases) {
@@ -291,6 +300,10 @@ TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
 // maker; the seven header columns change; kind and state stay; no bill is deleted.
 TEST_P(ServiceBackTest, TheEditorAddsRecordsAndChangesHeadersOnly)
 {
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员', 1)", {}, "staffid");
+    const qint64 plainClerk =
+        acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {}, "staffid");
     const qint64 clerk = operatorWith({"2100102"});
     const qint64 stranger = operatorWith({"2000103"});
     actAs(clerk);
@@ -313,47 +326,113 @@ TEST_P(ServiceBackTest, TheEditorAddsRecordsAndChangesHeadersOnly)
         bool ok;
         QString message;
     } cases[] = {
-        {"a ship bill by hand", clerk, AA_Insert1,
+        {"a ship bill by hand",
+         clerk,
+         AA_Insert1,
          {"rp_back", "billtype,billstate,billdate,billcode", "0,0,'2013-11-20','X1'", "billcode='X1'", dup, "backid"},
-         false, ""},
-        {"a record in another state", clerk, AA_Insert1,
+         false,
+         ""},
+        {"a record in another state",
+         clerk,
+         AA_Insert1,
          {"rp_back", "billtype,billstate,billdate,billcode", "3,1,'2013-11-20','X2'", "billcode='X2'", dup, "backid"},
-         false, ""},
-        {"a duplicate number", clerk, AA_Insert1,
+         false,
+         ""},
+        {"a duplicate number",
+         clerk,
+         AA_Insert1,
          {"rp_back", "billtype,billstate,billdate,billcode", "3,0,'2013-11-20','R1'", "billcode='R1'", dup, "backid"},
-         false, "【收发货单号】已存在，请重新输入！"},
-        {"without the right", stranger, AA_Insert1,
+         false,
+         "【收发货单号】已存在，请重新输入！"},
+        {"without the right",
+         stranger,
+         AA_Insert1,
          {"rp_back", "billtype,billstate,billdate,billcode", "3,0,'2013-11-20','X3'", "billcode='X3'", dup, "backid"},
-         false, ""},
-        {"the header", clerk, AA_Update1,
+         false,
+         ""},
+        {"the header",
+         clerk,
+         AA_Update1,
          {"rp_back", QStringLiteral("amount=12.5,trafficid=%1,remark='改'").arg(traffic), "backid=" + r1, "backid<0",
           "backid=" + r1, "0"},
-         true, ""},
-        {"an emptied department", clerk, AA_Update1,
-         {"rp_back", "departmentid=0", "backid=" + r1, "backid<0", "backid=" + r1, "0"}, true, ""},
-        {"another's number", clerk, AA_Update1,
-         {"rp_back", "billcode='R1'", "backid=" + r2, "billcode='R1'", "backid=" + r2, "0"}, false, ""},
-        {"the kind", clerk, AA_Update1, {"rp_back", "billtype=0", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
-         false, ""},
-        {"the state", clerk, AA_Update1, {"rp_back", "billstate=1", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
-         false, ""},
-        {"a negative fee", clerk, AA_Update1, {"rp_back", "amount=-3", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
-         false, ""},
-        {"a number of fifty-one bytes", clerk, AA_Update1,
+         true,
+         ""},
+        {"an emptied department",
+         clerk,
+         AA_Update1,
+         {"rp_back", "departmentid=0", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         true,
+         ""},
+        {"another's number",
+         clerk,
+         AA_Update1,
+         {"rp_back", "billcode='R1'", "backid=" + r2, "billcode='R1'", "backid=" + r2, "0"},
+         false,
+         ""},
+        {"the kind",
+         clerk,
+         AA_Update1,
+         {"rp_back", "billtype=0", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false,
+         ""},
+        {"the state",
+         clerk,
+         AA_Update1,
+         {"rp_back", "billstate=1", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false,
+         ""},
+        {"a negative fee",
+         clerk,
+         AA_Update1,
+         {"rp_back", "amount=-3", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false,
+         ""},
+        {"a number of fifty-one bytes",
+         clerk,
+         AA_Update1,
          {"rp_back", QStringLiteral("billcode='%1x'").arg(QString(25, QChar(0x53D1))), "backid=" + r1, "backid<0",
           "backid=" + r1, "0"},
-         false, "收发货单号太长！"},
+         false,
+         "收发货单号太长！"},
         {"a delete", clerk, AA_Delete1, {"rp_back", "backid=" + r1}, false, ""},
-        {"a record with a carrier not on file", clerk, AA_Insert1,
+        {"a record with a carrier not on file",
+         clerk,
+         AA_Insert1,
          {"rp_back", "billtype,billstate,billdate,billcode,trafficid", "3,0,'2013-11-20','X4',99999", "billcode='X4'",
           dup, "backid"},
-         false, "该货运方式不存在，请重新选择！"},
-        {"a salesman not on file", clerk, AA_Update1,
-         {"rp_back", "salesmanid=99999", "backid=" + r1, "backid<0", "backid=" + r1, "0"}, false,
+         false,
+         "该货运方式不存在，请重新选择！"},
+        {"a salesman not on file",
+         clerk,
+         AA_Update1,
+         {"rp_back", "salesmanid=99999", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false,
          "该业务员不存在，请重新选择！"},
-        {"a department not on file", clerk, AA_Update1,
-         {"rp_back", "departmentid=99999", "backid=" + r1, "backid<0", "backid=" + r1, "0"}, false,
+        {"a department not on file",
+         clerk,
+         AA_Update1,
+         {"rp_back", "departmentid=99999", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false,
          "该业务部门不存在，请重新选择！"},
+        {"a clerk without the salesman flag",
+         clerk,
+         AA_Update1,
+         {"rp_back", QStringLiteral("salesmanid=%1").arg(plainClerk), "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false,
+         "该业务员不存在，请重新选择！"},
+        {"a record with a clerk as its salesman",
+         clerk,
+         AA_Insert1,
+         {"rp_back", "billtype,billstate,billdate,billcode,salesmanid",
+          QStringLiteral("3,0,'2013-11-20','X5',%1").arg(plainClerk), "billcode='X5'", dup, "backid"},
+         false,
+         "该业务员不存在，请重新选择！"},
+        {"a salesman",
+         clerk,
+         AA_Update1,
+         {"rp_back", QStringLiteral("salesmanid=%1").arg(seller), "backid=" + r2, "backid<0", "backid=" + r2, "0"},
+         true,
+         ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,6 +455,20 @@ TEST_P(ServiceBackTest, TheEditorAddsRecordsAndChangesHeadersOnly)
     EXPECT_EQ(r.rows[0].value(3).toLongLong(), traffic);
     EXPECT_EQ(r.rows[0].value(4).toInt(), 0);
     EXPECT_EQ(r.rows[0].value(5).toString(), QStringLiteral("改"));
+    // The record's salesman loses the flag, then leaves: the editor, sending him again as
+    // he is, still changes the record.
+    for (const char *lost :
+         {"update aa_staff set salesman = 0 where staffid = ?", "update aa_staff set useflag = 1 where staffid = ?"}) {
+        SCOPED_TRACE(lost);
+        acc().exec(QString::fromLatin1(lost), {seller});
+        actAs(clerk);
+        const Answer kept = simple(AA_Update1, {"rp_back", QStringLiteral("remark='留',salesmanid=%1").arg(seller),
+                                                "backid=" + r2, "backid<0", "backid=" + r2, "0"});
+        actAs(1, true);
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+        EXPECT_EQ(acc().scalar("select remark from rp_back where backid = ?", {r2}).toString(), QStringLiteral("留"));
+        acc().exec("update rp_back set remark = null where backid = ?", {r2});
+    }
 }
 
 // The lists of the road: the bills with their names and the orders one bill carries;
