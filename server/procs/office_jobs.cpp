@@ -72,8 +72,9 @@ std::optional<int> stateOf(ProcCall &p, qint64 id)
     return v.toInt();
 }
 
-// The registered job as stored: a job type and a customer that exist, a department and
-// a salesman that exist when named, texts within their byte lengths.
+// The registered job as stored: a job type and a customer that exist, a department that
+// exists and a salesman in use with the salesman flag when named, texts within their
+// byte lengths.
 void checkRegistered(ProcCall &p, qint64 id)
 {
     QStringList texts;
@@ -90,7 +91,11 @@ void checkRegistered(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoCustomer);
     if (row.value(2).toLongLong() != 0 && !p.onFile("aa_department", "departmentid", row.value(2).toLongLong()))
         throw bills::BillRefused(kNoDepartment);
-    if (row.value(3).toLongLong() != 0 && !p.onFile("aa_staff", "staffid", row.value(3).toLongLong()))
+    // The salesman box lists the staff in use with the salesman flag.
+    if (row.value(3).toLongLong() != 0 &&
+        !p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and salesman = 1 and useflag = 0"),
+                     {row.value(3).toLongLong()})
+             .toLongLong())
         throw bills::BillRefused(kNoSalesman);
     for (int i = 0; i < int(std::size(kTexts)); ++i)
         if (textWidth(row.value(4 + i).toString()) > kTexts[i].bytes)

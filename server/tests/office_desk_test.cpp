@@ -116,6 +116,9 @@ TEST_P(DeskTest, RegistrationGetsTheServersCodeStateAndMaker)
 
 TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
 {
+    const qint64 clerk = operatorWith({});
+    const qint64 left = salesmanWith({});
+    acc().exec("update aa_staff set useflag = 1 where staffid = ?", {left});
     struct Case {
         QString columns, values, why, message = {};
     } cases[] = {
@@ -127,6 +130,11 @@ TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
          "'2013-11-20',0,'x',1," + QString::number(jobType) + ",9999", "no such customer"},
         {kJobColumns + ",departmentid", jobValues() + ",9999", "no such department", "该业务部门不存在，请重新选择！"},
         {kJobColumns + ",salesmanid", jobValues() + ",9999", "no such salesman", "该业务员不存在，请重新选择！"},
+        // The salesman box lists the staff in use with the salesman flag.
+        {kJobColumns + ",salesmanid", jobValues() + "," + QString::number(clerk), "a clerk without the salesman flag",
+         "该业务员不存在，请重新选择！"},
+        {kJobColumns + ",salesmanid", jobValues() + "," + QString::number(left), "a salesman who left",
+         "该业务员不存在，请重新选择！"},
         {kJobColumns + ",remark", jobValues() + ",'" + QString(51, QChar(0x4e00)) + "'", "remark of 102 bytes"},
         {kJobColumns, jobValues(QString(251, QChar(0x4e00))), "content of 502 bytes"},
         // The contact, phone and address hold their columns' bytes (they were stored
@@ -157,7 +165,7 @@ TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
     EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
     // The longest texts pass, and a department and a salesman on file.
     const qint64 department = acc().insert("insert into aa_department (name) values ('服务部')", {}, "departmentid");
-    const qint64 salesman = operatorWith({});
+    const qint64 salesman = salesmanWith({});
     const Answer ok = job(0, 1, 0, kJobColumns + ",remark,departmentid,salesmanid,adr",
                           jobValues(QString(250, QChar(0x4e00))) + ",'" + QString(50, QChar(0x4e00)) + "'," +
                               QString::number(department) + "," + QString::number(salesman) + ",'" +
