@@ -81,9 +81,13 @@ struct ColumnRule {
 };
 
 const char *const kNoCustomerText = "客户名称不能为空，请重新选择！";
-// The salesman box lists the staff in use with the salesman flag.
-const char *const kSalesmanRole = "(salesman = 1 and useflag = 0)";
-const char *const kNoSalesmanText = "该业务员不存在，请重新选择！";
+// The salesman of both kinds: the salesman box lists the staff in use with the salesman flag.
+constexpr ColumnRule kSalesmanColumn{.name = "salesmanid",
+                                     .value = Value::Id,
+                                     .refTable = "aa_staff",
+                                     .refKey = "staffid",
+                                     .roleWhere = "(salesman = 1 and useflag = 0)",
+                                     .roleMessage = "该业务员不存在，请重新选择！"};
 // An installation order: its registration's header and machine, and its editor.
 const ColumnRule kInstallColumns[] = {
     {.name = "installmodeid", .value = Value::Id, .refTable = "aa_installmode"},
@@ -105,12 +109,7 @@ const ColumnRule kInstallColumns[] = {
     {.name = "sourceid", .value = Value::Id, .refTable = "aa_source"},
     {.name = "priorityid", .value = Value::Id, .refTable = "aa_priority"},
     {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
-    {.name = "salesmanid",
-     .value = Value::Id,
-     .refTable = "aa_staff",
-     .refKey = "staffid",
-     .roleWhere = kSalesmanRole,
-     .roleMessage = kNoSalesmanText},
+    kSalesmanColumn,
     {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
     {.name = "brandid", .value = Value::Id, .refTable = "aa_brand", .use = Use::Registration},
     {.name = "brandid",
@@ -172,12 +171,7 @@ const ColumnRule kRepairColumns[] = {
     {.name = "sourceid", .value = Value::Id, .refTable = "aa_source"},
     {.name = "priorityid", .value = Value::Id, .refTable = "aa_priority"},
     {.name = "departmentid", .value = Value::Id, .refTable = "aa_department"},
-    {.name = "salesmanid",
-     .value = Value::Id,
-     .refTable = "aa_staff",
-     .refKey = "staffid",
-     .roleWhere = kSalesmanRole,
-     .roleMessage = kNoSalesmanText},
+    kSalesmanColumn,
     {.name = "remark", .value = Value::Text, .limit = 500, .message = "备注太长！"},
     {.name = "brandid",
      .value = Value::Id,

@@ -172,6 +172,7 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
     const qint64 ended = contract(1, QStringLiteral("enddate = '2026-03-09 00:00:00'"));
     const qint64 others = contract(1, QStringLiteral("customerid = %1").arg(shop));
     const QString unknown = QStringLiteral("9999");
+    const qint64 clerk = acc().insert("insert into aa_staff (name) values ('文员')", {}, "staffid");
     const struct Case {
         const char *what;
         QString columns, values, message;
@@ -184,6 +185,8 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a priority that does not exist", "priorityid", unknown, "【优先级】所选的记录不存在，请刷新后重试！"},
         {"a department that does not exist", "departmentid", unknown, "【业务部门】所选的记录不存在，请刷新后重试！"},
         {"a salesman who does not exist", "salesmanid", unknown, "【业务员】所选的记录不存在，请刷新后重试！"},
+        // 业务员 is one the salesman box offers: a member in use with the salesman flag.
+        {"a clerk without the salesman flag", "salesmanid", QString::number(clerk), "该业务员不存在，请重新选择！"},
         {"a brand that does not exist", "brandid", unknown, "【机器品牌】所选的记录不存在，请刷新后重试！"},
         {"a machine type that does not exist", "repairtypeid", unknown, "【机器类别】所选的记录不存在，请刷新后重试！"},
         {"a model that does not exist", "repairmodalid", unknown, "【机器型号】所选的记录不存在，请刷新后重试！"},
