@@ -932,8 +932,10 @@ int changeOrder(ProcCall &p, Kind kind)
             params << joined;
             continue;
         }
+        // The QC box lists the staff in use with the QC flag.
         if (a->columns == Columns::Qc && column == QLatin1String("qcid") &&
-            p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {item.value})
+            p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1 and useflag = 0"),
+                        {item.value})
                     .toLongLong() == 0)
             return refuseWith(p, kNoQcPerson);
         parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + item.sql;
@@ -1217,7 +1219,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         // The QC person is the one this call's change named (qcNamed): a step sent
         // without its change would take the one an earlier check left on the order.
         if (!followsChange(p) ||
-            p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {o.value("qcid")})
+            p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1 and useflag = 0"),
+                        {o.value("qcid")})
                     .toLongLong() == 0)
             return kNoQcPerson;
         return QString();

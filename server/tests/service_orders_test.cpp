@@ -310,6 +310,8 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
     EXPECT_EQ(column(1, first, "qcadvice").toString(), QStringLiteral("(O'Neil 检过)")) << "no stray apostrophe";
 
     const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name, qc) values ('C1', '文员', 0)", {}, "staffid");
+    const qint64 left =
+        acc().insert("insert into aa_staff (tablecode, name, qc, useflag) values ('C2', '离职', 1, 1)", {}, "staffid");
     const QString chinese250(250, QChar(0x4e2d)); // 500 bytes
     const struct {
         const char *what;
@@ -319,6 +321,7 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
         {"over 500 bytes with the stored one", "(旧)", qcSet("qcadvice='" + chinese250 + "'"), "质检意见太长"},
         {"no QC staff member", {}, QStringLiteral("qcid=%1,qcadvice='(好)'").arg(clerk), "请选择质检员"},
         {"no staff member at all", {}, QStringLiteral("qcid=99999,qcadvice='(好)'"), "请选择质检员"},
+        {"a QC inspector who left", {}, QStringLiteral("qcid=%1,qcadvice='(好)'").arg(left), "请选择质检员"},
         {"no QC person in the change", {}, QStringLiteral("qcadvice='(好)',qcdate='2026-03-04'"), "请选择质检员"},
         {"the QC person emptied", {}, QStringLiteral("qcid=null,qcadvice='(好)'"), "请选择质检员"},
         {"the step without its change", {}, {}, "请选择质检员"},
