@@ -321,7 +321,7 @@ TEST_P(RegistrationLive, TheServerTakesEveryColumnTheBatchSends)
     hold("BoxSource", row("insert into aa_source (name) values ('电话')", "sourceid"), "电话");
     hold("BoxPriority", row("insert into aa_priority (name) values ('紧急')", "priorityid"), "紧急");
     hold("BoxDepartment", row("insert into aa_department (name) values ('售后部')", "departmentid"), "售后部");
-    hold("BoxSalesman", row("insert into aa_staff (name) values ('张三')", "staffid"), "张三");
+    hold("BoxSalesman", row("insert into aa_staff (name, salesman) values ('张三', 1)", "staffid"), "张三");
     const qint64 contract = server->insert(
         "insert into oa_draftcontract (billcode, customerid, billtype, billstate, startdate, enddate) "
         "values ('HT1', ?, 1, 1, ?, ?)",
