@@ -38,22 +38,71 @@ QHash<QString, ReversalGuard> &guards()
     return g;
 }
 
-// The goods with its row in one store (none yet: partstoreid 0).
+// The journal's totals of a goods in a store (st_stocktotal; none yet: stored false).
+struct Totals {
+    bool stored = false;
+    Decimal qty, amount;
+    qint64 lines = 0;
+};
+
+// The totals read as the columns qty, amount, lines from column `at` on (null: none).
+Totals totalsOf(const QVector<QVariant> &row, int at)
+{
+    if (row.value(at + 2).isNull())
+        return {};
+    return {true, Decimal::fromVariant(row.value(at)), Decimal::fromVariant(row.value(at + 1)),
+            row.value(at + 2).toLongLong()};
+}
+
+// The totals t moved by a line written (lines 1) or taken back (-1), or by a revaluation
+// line that moves no value (0).
+void moveTotals(db::Connection &db, qint64 goods, qint64 store, Totals &t, const Decimal &qty, const Decimal &amount,
+                int lines)
+{
+    t.qty += qty;
+    t.amount += amount;
+    t.lines += lines;
+    const QVariantList values = {t.qty.toVariant(), t.amount.toVariant(), t.lines, goods, store};
+    if (t.stored)
+        db.exec(
+            QStringLiteral("update st_stocktotal set qty = ?, amount = ?, lines = ? where goodsid = ? and storeid = ?"),
+            values);
+    else
+        db.exec(
+            QStringLiteral("insert into st_stocktotal (qty, amount, lines, goodsid, storeid) values (?, ?, ?, ?, ?)"),
+            values);
+    t.stored = true;
+}
+
+// The same where the totals are not read yet.
+void total(db::Connection &db, qint64 goods, qint64 store, const Decimal &qty, const Decimal &amount, int lines)
+{
+    const RowPacket rows =
+        db.query(QStringLiteral("select qty, amount, lines from st_stocktotal where goodsid = ? and storeid = ?"),
+                 {goods, store});
+    Totals t = rows.rows.isEmpty() ? Totals{} : totalsOf(rows.rows.first(), 0);
+    moveTotals(db, goods, store, t, qty, amount, lines);
+}
+
+// The goods with its row in one store (none yet: partstoreid 0) and the journal's totals
+// there.
 struct Position {
     QString name;
     bool negativeAllowed = false;
     Decimal goodStock, wasteStock, goodsCost;
     qint64 partStoreId = 0;
     Decimal stock, cost;
+    Totals totals;
 };
 
 std::optional<Position> position(db::Connection &db, qint64 goods, qint64 store)
 {
     const RowPacket rows = db.query(
         QStringLiteral("select coalesce(g.fullname, g.name), g.losestock, g.goodstock, g.wastestock, g.costprice, "
-                       "p.partstoreid, p.stock, p.costprice from aa_goods g "
-                       "left join aa_partstore p on p.goodsid = g.goodsid and p.storeid = ? where g.goodsid = ?"),
-        {store, goods});
+                       "p.partstoreid, p.stock, p.costprice, t.qty, t.amount, t.lines from aa_goods g "
+                       "left join aa_partstore p on p.goodsid = g.goodsid and p.storeid = ? "
+                       "left join st_stocktotal t on t.goodsid = g.goodsid and t.storeid = ? where g.goodsid = ?"),
+        {store, store, goods});
     if (rows.rows.isEmpty())
         return std::nullopt;
     const auto &r = rows.rows.first();
@@ -66,6 +115,7 @@ std::optional<Position> position(db::Connection &db, qint64 goods, qint64 store)
     p.partStoreId = r.value(5).toLongLong();
     p.stock = Decimal::fromVariant(r.value(6));
     p.cost = Decimal::fromVariant(r.value(7));
+    p.totals = totalsOf(r, 8);
     return p;
 }
 
@@ -219,6 +269,7 @@ QString Ledger::post(const Movement &m)
         {m.family, m.kind, m.billId, m.rowId, m.goodsId, m.storeId, store->waste ? 1 : 0, qty.toVariant(),
          price.toVariant(), amount->toVariant(), before.toVariant(), pos->stock.toVariant(), cost.toVariant(),
          m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(), dateTimeText(m_actor.now)});
+    moveTotals(m_db, m.goodsId, m.storeId, pos->totals, qty, *amount, 1);
     return QString();
 }
 
@@ -243,6 +294,8 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
                                                     Decimal::fromVariant(r.value(6)), Decimal::fromVariant(r.value(7)));
                 !why.isEmpty())
                 return why;
+            if (store != 0)
+                total(m_db, goods, store, Decimal(), -amount, amount.isZero() ? 0 : -1);
             continue;
         }
         if (!storeAllowed(store))
@@ -275,6 +328,7 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         if (qty.isPositive())
             LockedStock::noteFall(goods, store, pos->stock);
         book(m_db, goods, store, waste, *pos, -qty, cost);
+        moveTotals(m_db, goods, store, pos->totals, -qty, -amount, -1);
     }
     if (!lines.rows.isEmpty())
         m_db.exec(QStringLiteral("delete from st_stockjournal where family = ? and kind = ? and billid = ?"),
@@ -350,6 +404,7 @@ QString Ledger::revalue(const Revaluation &r)
         const auto &s = stores.rows[i];
         line(s.value(0).toLongLong(), s.value(1).toInt(), Decimal::fromVariant(s.value(2)),
              Decimal::fromVariant(s.value(3)), changes[i]);
+        total(m_db, r.goodsId, s.value(0).toLongLong(), Decimal(), changes[i], changes[i].isZero() ? 0 : 1);
     }
     m_db.exec(QStringLiteral("update aa_partstore set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});
     m_db.exec(QStringLiteral("update aa_goods set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});
@@ -452,6 +507,49 @@ void addReversalGuard(const QString &name, ReversalGuard guard) { guards().inser
 
 void removeReversalGuard(const QString &name) { guards().remove(name); }
 
+namespace {
+
+// The journal's totals per goods and store against its lines.
+void checkTotals(db::Connection &db, QStringList &out)
+{
+    struct Figures {
+        Decimal qty, amount;
+        qint64 lines = 0;
+        bool operator==(const Figures &) const = default;
+    };
+    const auto read = [&](const QString &sql) {
+        QHash<std::pair<qint64, qint64>, Figures> t;
+        for (const auto &r : db.query(sql).rows)
+            t.insert({r.value(0).toLongLong(), r.value(1).toLongLong()},
+                     {Decimal::fromVariant(r.value(2)), Decimal::fromVariant(r.value(3)), r.value(4).toLongLong()});
+        return t;
+    };
+    const auto journal = read(QStringLiteral(
+        "select goodsid, storeid, sum(qty), sum(amount), sum(case when qty <> 0 or amount <> 0 then 1 else 0 end) "
+        "from st_stockjournal where storeid <> 0 group by goodsid, storeid"));
+    auto kept = read(QStringLiteral("select goodsid, storeid, qty, amount, lines from st_stocktotal"));
+    for (auto it = journal.cbegin(); it != journal.cend(); ++it) {
+        const Figures k = kept.take(it.key());
+        if (!(k == it.value()))
+            out << QStringLiteral("goods %1, store %2: totals %3 / %4 / %5 lines, journal %6 / %7 / %8 lines")
+                       .arg(it.key().first)
+                       .arg(it.key().second)
+                       .arg(k.qty.toString(), k.amount.toString())
+                       .arg(k.lines)
+                       .arg(it.value().qty.toString(), it.value().amount.toString())
+                       .arg(it.value().lines);
+    }
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        if (!(it.value() == Figures{}))
+            out << QStringLiteral("goods %1, store %2: totals %3 / %4 / %5 lines without journal lines")
+                       .arg(it.key().first)
+                       .arg(it.key().second)
+                       .arg(it.value().qty.toString(), it.value().amount.toString())
+                       .arg(it.value().lines);
+}
+
+} // namespace
+
 QStringList check(db::Connection &db)
 {
     QStringList out;
@@ -532,6 +630,7 @@ QStringList check(db::Connection &db)
             out << QStringLiteral("journal line %1: amount %2, qty %3 × price %4")
                        .arg(id, amount.toString(), qty.toString(), price.toString());
     }
+    checkTotals(db, out);
     return out;
 }
 
@@ -543,6 +642,7 @@ void clearAll(db::Connection &db)
                            "startstate = 0"));
     db.exec(QStringLiteral("update aa_goods set goodstock = 0, wastestock = 0, costprice = 0"));
     db.exec(QStringLiteral("delete from st_stockjournal"));
+    db.exec(QStringLiteral("delete from st_stocktotal"));
 }
 
 } // namespace vendrel::server::stock

@@ -33,6 +33,9 @@
 //   or its change, there;
 // - an operator assigned to stores (aa_staffstore; administrators and operators without
 //   rows: every store) moves stock only in those ("您没有该仓库的操作权限！").
+// - every line written or taken back moves the journal's totals of its goods and store
+//   (st_stocktotal) with it, so that a figure of a past day is the totals less the lines
+//   since.
 #pragma once
 
 #include "common/decimal.h"
@@ -181,7 +184,9 @@ void clearAll(db::Connection &db);
 // - the goods' costprice: Σ stock·cost / Σ stock over its rows in good stores holding
 //   stock (4 places; nothing to check while none holds any);
 // - every journal line of a movement: the store's kind as typeflag, amount = qty × price
-//   (4 places), a goods and a store that exist.
+//   (4 places), a goods and a store that exist;
+// - the journal's totals per goods and store (st_stocktotal): the sums of its lines'
+//   quantities and amounts, and the count of those that move stock or value.
 QStringList check(db::Connection &db);
 
 } // namespace vendrel::server::stock

@@ -7,12 +7,16 @@
 #pragma once
 
 #include "catalogue.h"
+#include "report_ranges.h"
 
 namespace vendrel::server::queries {
 
 // "(select ... union all ...) a"; with withRevaluations also the value changes of the
 // cost price adjustments in the stores (调价入库 / 调价出库, no quantity).
 QString stockMovements(const db::Dialect &d, bool withRevaluations = false);
+// The same of the bills of the days (an end of them at least): their headers' and
+// times' indexes find them, and the journal's index by bill their lines.
+QString stockMovements(const db::Dialect &d, bool withRevaluations, const Periods &days);
 // The day of a bill's date and time (expr), as a date and time at its midnight, so that
 // a range of days the forms send (" and a.billdate<='2026-06-20'") takes in the whole of
 // its last day.

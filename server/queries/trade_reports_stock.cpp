@@ -314,6 +314,11 @@ namespace vendrel::server::queries {
 
 QString stockMovements(const db::Dialect &d, bool withRevaluations) { return movements(d, withRevaluations); }
 
+QString stockMovements(const db::Dialect &d, bool withRevaluations, const Periods &days)
+{
+    return movements(d, withRevaluations, days);
+}
+
 QString billDay(const db::Dialect &d, const QString &expr)
 {
     return d.isPostgres() ? QStringLiteral("date_trunc('day', %1)").arg(expr)

@@ -14,6 +14,12 @@
 //   opening stock is their sum before the period, the closing one the opening plus the
 //   receipts less the issues; with every kind of movement the closing stock is the
 //   ledger's. Goods without such a movement up to the period's end have no row.
+//   Where the condition and the operator's scope keep or leave all the movements of a
+//   goods in a store alike (no condition, or one of the goods, the store or the store's
+//   kind; no scope or the operator's stores), the opening figures are the journal's
+//   totals less the movements from the period's first day on, so that a summary of a
+//   recent period reads those movements only, never the years before it; any other
+//   condition or scope sums the movements up to the period's end.
 // - The distribution reads the store rows (aa_partstore, alias b) as the ledger keeps
 //   them: good stock (stores of typeflag 0) in quantity and value (stock × the store's
 //   cost), waste stock (typeflag 1) in quantity. By store, a column per store (named by
@@ -33,6 +39,8 @@
 
 #include <QDate>
 #include <QSet>
+
+#include <optional>
 
 namespace {
 
@@ -58,6 +66,96 @@ QDate dayOf(const QString &text)
 
 // ---------------------------------------------------------------- the summary
 
+const QString kIn = QStringLiteral("a.inoutflag = '入库'");
+
+// The period's sums per goods over movements of alias a: in (iq, ia) and out (oq, oa)
+// within the period, where inPeriod tells a movement of it.
+QString periodSums(const QString &inPeriod)
+{
+    return QStringLiteral("sum(case when %1 and %2 then a.qty else 0 end) as iq, "
+                          "sum(case when %1 and %2 then a.amount else 0 end) as ia, "
+                          "sum(case when %1 and not (%2) then a.qty else 0 end) as oq, "
+                          "sum(case when %1 and not (%2) then a.amount else 0 end) as oa")
+        .arg(inPeriod, kIn);
+}
+
+QString signedSum(const QString &column, const QString &when)
+{
+    return QStringLiteral("sum(case when %1 then (case when %2 then a.%3 else -a.%3 end) else 0 end)")
+        .arg(when, kIn, column);
+}
+
+// The summed figures per goods (goodsid, sq, sa, iq, ia, oq, oa) from every movement up
+// to the period's end: the opening ones are the sums of those before it.
+QString summedFromMovements(const vendrel::db::Dialect &d, const QString &scope, const gate::Fragment &kept,
+                            const QDate &first, const QDate &last)
+{
+    const QString before = QStringLiteral("a.billdate < '%1'").arg(first.toString(kDay));
+    return QStringLiteral("select a.goodsid, %1 as sq, %2 as sa, %3 from ")
+               .arg(signedSum(QStringLiteral("qty"), before), signedSum(QStringLiteral("amount"), before),
+                    periodSums(QStringLiteral("not (%1)").arg(before))) +
+           queries::stockMovements(d, true) + QStringLiteral(" where ") +
+           queries::beforeDay(QStringLiteral("a.billdate"), last.addDays(1)) + QStringLiteral(" and ") + scope +
+           kept.andClause() + QStringLiteral(" group by a.goodsid");
+}
+
+// The same from the journal's totals of each goods and store less its movements from the
+// period's first day on, which are all this reads of the journal: the totals are every
+// movement's, the opening figures what they were before. A goods and store has a row
+// when it moved up to the period's end: in it, or before it (more lines in its totals
+// than since). The movements condition (whole) and the scope name only what a goods and
+// store keeps for all its movements.
+QString summedFromTotals(const vendrel::db::Dialect &d, const QString &scope, const gate::Fragment &whole,
+                         const QDate &first, const QDate &last)
+{
+    const queries::Periods since = {{first, QDate()}, {}};
+    const QString inPeriod = queries::beforeDay(QStringLiteral("a.billdate"), last.addDays(1));
+    const QString later =
+        QStringLiteral("select a.goodsid, a.storeid, %1 as lq, %2 as la, %3, "
+                       "sum(case when %4 then 1 else 0 end) as n, count(*) as ln from ")
+            .arg(signedSum(QStringLiteral("qty"), QStringLiteral("1 = 1")),
+                 signedSum(QStringLiteral("amount"), QStringLiteral("1 = 1")), periodSums(inPeriod), inPeriod) +
+        queries::stockMovements(d, true, since) + QStringLiteral(" where ") + scope + whole.andClause() +
+        QStringLiteral(" group by a.goodsid, a.storeid");
+    const QString totals = QStringLiteral("select a.goodsid, a.storeid, a.qty, a.amount, a.lines from (select "
+                                          "t.goodsid, t.storeid, s.typeflag, t.qty, t.amount, t.lines from "
+                                          "st_stocktotal t join aa_store s on s.storeid = t.storeid) a where ") +
+                           scope + whole.andClause();
+    return QStringLiteral("select t.goodsid, sum(t.qty - coalesce(l.lq, 0)) as sq, "
+                          "sum(t.amount - coalesce(l.la, 0)) as sa, sum(coalesce(l.iq, 0)) as iq, "
+                          "sum(coalesce(l.ia, 0)) as ia, sum(coalesce(l.oq, 0)) as oq, sum(coalesce(l.oa, 0)) as oa "
+                          "from (") +
+           totals + QStringLiteral(") t left join (") + later +
+           QStringLiteral(") l on l.goodsid = t.goodsid and l.storeid = t.storeid group by t.goodsid having "
+                          "max(case when coalesce(l.n, 0) > 0 or t.lines > coalesce(l.ln, 0) then 1 else 0 end) = 1");
+}
+
+// The movements condition when it and the operator's scope keep or leave every movement
+// of a goods and store alike: it names only the goods, the store and the store's kind
+// (a store's kind is fixed), and the scope is none or the operator's stores, never his
+// own bills or his departments'. Nothing otherwise.
+std::optional<gate::Fragment> wholeRowsCondition(const gate::Gate &g, const queries::Viewer &viewer,
+                                                 const queries::Entry &moves, const QString &condition)
+{
+    for (const queries::DataScope &s : moves.scopes)
+        if (viewer.has(s.kind)) {
+            if (s.kind != queries::ScopeKind::Stores)
+                return std::nullopt;
+            break;
+        }
+    gate::Scope wholeRows;
+    wholeRows.append({QStringLiteral("a"),
+                      QString(),
+                      {{QStringLiteral("goodsid"), gate::ValueType::Integer},
+                       {QStringLiteral("storeid"), gate::ValueType::Integer},
+                       {QStringLiteral("typeflag"), gate::ValueType::Integer}}});
+    try {
+        return queries::reportCondition(g, viewer, condition, wholeRows);
+    } catch (const FragmentRefused &) {
+        return std::nullopt;
+    }
+}
+
 RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
     queries::Entry moves;
@@ -79,23 +177,12 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
     const QDate first = dayOf(q.dateFrom), last = dayOf(q.dateTo);
     if (last < first)
         throw FragmentRefused(QStringLiteral("the range runs backwards"));
-    const QString from = first.toString(kDay);
-    const QString untilEnd = queries::beforeDay(QStringLiteral("a.billdate"), last.addDays(1));
 
-    const QString in = QStringLiteral("a.inoutflag = '入库'");
-    const QString before = QStringLiteral("a.billdate < '%1'").arg(from);
-    const QString sums =
-        QStringLiteral("sum(case when %1 then (case when %2 then a.qty else -a.qty end) else 0 end) as sq, "
-                       "sum(case when %1 then (case when %2 then a.amount else -a.amount end) else 0 end) as sa, "
-                       "sum(case when not (%1) and %2 then a.qty else 0 end) as iq, "
-                       "sum(case when not (%1) and %2 then a.amount else 0 end) as ia, "
-                       "sum(case when not (%1) and not (%2) then a.qty else 0 end) as oq, "
-                       "sum(case when not (%1) and not (%2) then a.amount else 0 end) as oa")
-            .arg(before, in);
-    const QString inner = QStringLiteral("select a.goodsid, ") + sums + QStringLiteral(" from ") +
-                          queries::stockMovements(db.dialect(), true) + QStringLiteral(" where ") + untilEnd +
-                          QStringLiteral(" and ") + queries::forOperator(moves, viewer).where + kept.andClause() +
-                          QStringLiteral(" group by a.goodsid");
+    const queries::Entry scoped = queries::forOperator(moves, viewer);
+    const std::optional<gate::Fragment> whole = wholeRowsCondition(g, viewer, moves, q.condition2);
+    const QString inner = whole ? summedFromTotals(db.dialect(), scoped.where, *whole, first, last)
+                                : summedFromMovements(db.dialect(), scoped.where, kept, first, last);
+    const QVariantList keptParams = whole ? whole->params + whole->params : kept.params;
     RowPacket rows = db.query(
         QStringLiteral("select a.goodsid as by_id, a.tablecode as by_name, a.name as by_goodsname, "
                        "a.goodsmodal as by_goodsmodal, u.name as by_goodsunit, m.sq as by_start_qty, "
@@ -106,7 +193,7 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
             QStringLiteral(") m join aa_goods a on a.goodsid = m.goodsid left join aa_unit u on u.unitid = a.unitid "
                            "where 1 = 1") +
             goods.andClause() + QStringLiteral(" order by a.tablecode, a.goodsid"),
-        kept.params + goods.params);
+        keptParams + goods.params);
     queries::maskRows(masked, rows);
     return rows;
 }

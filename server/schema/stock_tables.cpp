@@ -47,6 +47,24 @@ VENDREL_SCHEMA_STEP(acc_1440_stock_journal_period_indexes, AccountSet, "1440-sto
              "create index if not exists st_stockjournal_goodskind on st_stockjournal (goodsid, family, kind)"});
 }
 
+// The journal's totals per goods and store, kept by the ledger with every line it writes
+// or takes back: the quantity and the value its lines sum to, and how many of them move
+// stock or value (a revaluation of a store holding nothing moves neither). A report reads
+// the figures of a day as these totals less the lines since, not as every line before.
+// A store row of no stock may be removed; its totals stay, as its journal lines do.
+VENDREL_SCHEMA_STEP(acc_1500_stock_journal_totals, AccountSet, "1500-stock-journal-totals")
+{
+    vendrel::server::execTypedSql(
+        db, {"create table if not exists st_stocktotal (goodsid integer not null, storeid integer not null, "
+             "qty numeric(18,2) not null default 0, amount numeric(24,4) not null default 0, "
+             "lines integer not null default 0)",
+             "create unique index if not exists st_stocktotal_goods on st_stocktotal (goodsid, storeid)",
+             "delete from st_stocktotal",
+             "insert into st_stocktotal (goodsid, storeid, qty, amount, lines) select goodsid, storeid, sum(qty), "
+             "sum(amount), sum(case when qty <> 0 or amount <> 0 then 1 else 0 end) from st_stockjournal "
+             "where storeid <> 0 group by goodsid, storeid"});
+}
+
 // Other stock-in and stock-out bills (family 2, kind 0): billtype 0 in, 1 out;
 // billstate 0 open, 1 audited. A bill generated for another bill names it in
 // referbilltype (the source code of server/procs/stock_bills.h), referbillid and

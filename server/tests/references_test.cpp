@@ -30,6 +30,8 @@ const Free kFree[] = {
     {"aa_staffprice", "staffid", "a staff member's delete takes his price levels along"},
     {"aa_staffstore", "staffid", "a staff member's delete takes his stores along"},
     {"aa_partstore", "goodsid", "a goods' delete takes its store rows along (one with stock is not deleted)"},
+    {"st_stocktotal", "storeid",
+     "the journal's totals of a store: one is deleted only when no journal line names it, so they are all 0"},
     {"aa_dismountingconfig", "goodsid", "a goods' delete takes its parts list along"},
     {"aa_brandtype", "companyid", "a manufacturer's delete takes its brand rows along"},
     {"aa_provideritemlinkman", "companyid", "a manufacturer's delete takes its contacts along"},

@@ -5,8 +5,10 @@
 // conditions, the present stock spread over brands, stores and classes, a refused
 // fragment, the store scope of a bound operator and the amounts withheld under 2702602.
 #include "common/protocol.h"
+#include "server/core/schema.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,21 @@ protected:
         ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
     }
 
+    // 5 冰箱 at 40 as the opening stock of 一仓's store row.
+    void openingStock(stock::Ledger &ledger)
+    {
+        const qint64 row =
+            acc().insert("insert into aa_partstore (goodsid, storeid) values (?, ?)", {fridge, store1}, "partstoreid");
+        ASSERT_EQ(ledger.post({.family = stock::kOpeningFamily,
+                               .billId = row,
+                               .rowId = row,
+                               .goodsId = fridge,
+                               .storeId = store1,
+                               .qty = Decimal::parse(u"5"),
+                               .price = Decimal::parse(u"40")}),
+                  QString());
+    }
+
     RowPacket report(int number, const QString &from, const QString &to, const QString &goods, const QString &moves,
                      qint32 *status = nullptr)
     {
@@ -116,6 +133,19 @@ protected:
                        n(r, "by_end_amt");
         return out;
     }
+    // Each row cell for cell, figures to their 4 places.
+    static QStringList cells(const RowPacket &rows)
+    {
+        QStringList out;
+        for (const auto &r : rows.rows) {
+            QStringList line;
+            for (const QVariant &v : r)
+                line << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 4) : v.toString());
+            out << line.join('|');
+        }
+        return out;
+    }
+    qint64 lastInout() { return count("select max(inoutid) from st_inout"); }
     static QStringList fieldNames(const RowPacket &rows)
     {
         QStringList out;
@@ -190,16 +220,7 @@ TEST_P(StockSummaryReports, OneDayIsAPeriodAndABackwardsOneIsRefused)
 TEST_P(StockSummaryReports, EveryMovementCountsWhenEveryTypeIsTicked)
 {
     stock::Ledger ledger(acc(), stock::Actor{-1, true, QDateTime(QDate(2026, 5, 20), QTime(9, 0))});
-    const qint64 row =
-        acc().insert("insert into aa_partstore (goodsid, storeid) values (?, ?)", {fridge, store1}, "partstoreid");
-    ASSERT_EQ(ledger.post({.family = stock::kOpeningFamily,
-                           .billId = row,
-                           .rowId = row,
-                           .goodsId = fridge,
-                           .storeId = store1,
-                           .qty = Decimal::parse(u"5"),
-                           .price = Decimal::parse(u"40")}),
-              QString());
+    openingStock(ledger);
     const qint64 engineering =
         acc().insert("insert into st_inout (billcode, billdate, billtype, referbilltype, billstate) values "
                      "('CK9', '2026-06-12 00:00:00', 1, 26, 1)",
@@ -262,6 +283,120 @@ TEST_P(StockSummaryReports, TheMovementsBehindARowAddUpToIt)
         EXPECT_DOUBLE_EQ(qty, c.qty);
         EXPECT_DOUBLE_EQ(amount, c.amount);
     }
+}
+
+// The summary of a period reads its opening figures from the journal's totals less the
+// movements since, where its condition keeps or leaves every movement of a goods in a
+// store alike; a condition on the movements themselves (here one that every movement
+// meets) sums every movement up to the period's end. Both give the same rows, cell for
+// cell, over movements before, within and after the periods, an opening stock, a waste
+// store, un-audited bills and a cost price adjustment; the ledger's totals agree with
+// its journal throughout.
+TEST_P(StockSummaryReports, TheJournalsTotalsGiveTheFiguresOfEveryMovement)
+{
+    const qint64 waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+    const qint64 washer = acc().insert("insert into aa_goods (tablecode, name) values ('X3', '洗衣机')", {}, "goodsid");
+    stock::Ledger ledger(acc(), stock::Actor{-1, true, QDateTime(QDate(2026, 5, 20), QTime(9, 0))});
+    openingStock(ledger);
+    inout(0, aircon, store2, "4", "90", "2026-05-15");
+    inout(0, aircon, waste, "2", "30", "2026-05-16");
+    inout(0, fridge, store2, "3", "60", "2026-06-12");
+    inout(1, fridge, store2, "1", "0", "2026-06-25");
+    adjust(aircon, "150", "2026-06-15");
+    inout(0, aircon, store1, "1", "130", "2026-07-05");
+    // Un-audited: a washer's only movement, and a part of the fridge's in 二仓.
+    inout(0, washer, store2, "7", "20", "2026-05-10");
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(lastInout()), "57"}).status, S_OK_);
+    inout(0, fridge, store2, "2", "55", "2026-06-08");
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(lastInout()), "57"}).status, S_OK_);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+    // An account set upgraded to the totals gets them from its journal (where the ledger
+    // left the washer's at 0, it has none).
+    const QString totals = "select goodsid, storeid, qty, amount, lines from st_stocktotal where lines <> 0 "
+                           "order by goodsid, storeid";
+    const QStringList kept = cells(acc().query(totals));
+    acc().exec("delete from st_stocktotal");
+    for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (step->id == QLatin1String("1500-stock-journal-totals"))
+            step->apply(acc());
+    EXPECT_EQ(cells(acc().query(totals)), kept);
+    EXPECT_EQ(kept.size(), 5) << kept.join('\n').toStdString();
+    EXPECT_EQ(stock::check(acc()), QStringList());
+
+    const QString s1 = QString::number(store1), s2 = QString::number(store2);
+    const struct {
+        QString goods, moves;
+    } conditions[] = {
+        {"", ""},
+        {"", " and a.typeflag=0"},
+        {"", " and a.typeflag=1"},
+        {"", " and a.storeid=" + s1},
+        {"", " and a.typeflag=0 and a.storeid in (" + s1 + "," + s2 + ")"},
+        {" and a.tablecode like '%K%'", " and a.storeid<>" + s1},
+    };
+    const std::pair<const char *, const char *> periods[] = {
+        {"2000-01-01", "2000-12-31"}, {"2026-05-01", "2026-05-31"}, {"2026-05-16", "2026-06-04"},
+        {"2026-06-05", "2026-06-20"}, {"2026-06-12", "2026-06-12"}, {"2026-06-21", "2026-06-30"},
+        {"2026-07-01", "9999-12-31"}, {"2026-06-05", "9999-12-31"}, {"2027-01-01", "2027-12-31"},
+    };
+    int rows = 0;
+    for (const auto &c : conditions)
+        for (const auto &[from, to] : periods) {
+            SCOPED_TRACE((QString::fromLatin1(from) + ' ' + QString::fromLatin1(to) + c.goods + c.moves).toStdString());
+            const QStringList got = cells(report(0, from, to, c.goods, c.moves));
+            EXPECT_EQ(got, cells(report(0, from, to, c.goods, c.moves + " and a.stockjournalid>0")));
+            rows += got.size();
+        }
+    EXPECT_GT(rows, 60);
+    // The figures themselves: 空调 with 3 in 一仓 on 06-01 and 1 out on 06-10, 4 in 二仓 and 2
+    // in the waste store before, all of them worth 150 from 06-15, and 1 more in 一仓 on
+    // 07-05; 冰箱 with 5 opening in 一仓, 2 and 3 in 二仓 (then worth 56) and 1 out on 06-25.
+    EXPECT_EQ(figures(report(0, "2026-06-05", "2026-06-20", " and a.tablecode like '%K%'", "")),
+              QStringList{"K1: 9/720 0/580 1/100 8/1200"});
+    EXPECT_EQ(figures(report(0, "2026-06-21", "2026-06-30", "", " and a.typeflag=0")),
+              (QStringList{"B2: 10/480 0/0 1/56 9/424", "K1: 6/900 0/0 0/0 6/900"}));
+    // An operator bound to a store sees its movements alike on both roads.
+    const qint64 bound = operatorWith(kReportWindows);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {bound, store2});
+    actAs(bound);
+    for (const auto &[from, to] : periods) {
+        SCOPED_TRACE(from);
+        EXPECT_EQ(cells(report(0, from, to, "", "")), cells(report(0, from, to, "", " and a.stockjournalid>0")));
+    }
+    EXPECT_EQ(figures(report(0, "2026-06-05", "2026-06-20", "", "")),
+              (QStringList{"B2: 0/0 5/280 0/0 5/280", "K1: 4/360 0/240 0/0 4/600"}));
+}
+
+// A summary of a recent period reads the movements from its first day on and the
+// journal's totals, never the movements of the years before: 6,000 older movements (in
+// and out again, so that the figures stay) add nothing to what SQLite runs, and
+// PostgreSQL, told to avoid full scans, finds the bills from the period's first day on
+// by their dates' index.
+TEST_P(StockSummaryReports, ARecentPeriodReadsNoneOfTheYearsBeforeIt)
+{
+    const QString s1 = QString::number(store1);
+    const QString conditions[] = {"", " and a.typeflag=0", " and a.storeid=" + s1};
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(conditions)),
+        [&](int i) { return report(0, "2026-06-05", "2026-06-20", "", conditions[i]); },
+        [&] {
+            for (int year = 2020; year <= 2025; ++year)
+                for (int type = 0; type <= 1; ++type)
+                    acc().exec("insert into st_inout (billcode, billdate, billtype, billstate) "
+                               "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                               "select 'OLD', ?, ?, 1 from n",
+                               {QDateTime(QDate(year, 6, 3), QTime(9, 0)), type});
+            // The lines as the ledger writes them, with its totals.
+            acc().exec("insert into st_stockjournal (family, kind, billid, goodsid, storeid, typeflag, qty, price, "
+                       "amount, optime) select 2, 0, inoutid, ?, ?, 0, 1 - 2 * billtype, 10, 10 - 20 * billtype, "
+                       "billdate from st_inout where billcode = 'OLD'",
+                       {aircon, store1});
+            acc().exec("update st_stocktotal set lines = lines + 6000 where goodsid = ? and storeid = ?",
+                       {aircon, store1});
+            EXPECT_EQ(stock::check(acc()), QStringList());
+        });
+    expectThePlanUses(acc(), "st_inout", "select count(*) from st_inout x where x.billdate >= '2026-06-05'",
+                      "Index Cond: (billdate >=");
 }
 
 TEST_P(StockSummaryReports, TheDistributionSpreadsThePresentStock)
