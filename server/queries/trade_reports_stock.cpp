@@ -17,7 +17,8 @@
 // - by_billtype is the movement's kind as the stock lists name it, with 入库 or 出库 by
 //   the line's sign, always one of the names the reports' type lists offer (the
 //   stock summary counts every movement when all of them are ticked): a store row's
-//   opening stock and an engineering order's generated bill are 其它入库 / 其它出库, as
+//   opening stock, an engineering order's generated bill and the goods of its work
+//   orders are 其它入库 / 其它出库, as
 //   an in/out bill of no source is; a scrap bill is 报废, a refurbish bill 翻新 and a
 //   waste write-off 核销. by_referbilltype / by_referbillid name the bill
 //   the 单据 command opens (1, 2, 3, 10, 11 in/out bills, 4 transfers, 5 counts, 6 and 7
@@ -150,20 +151,23 @@ QString partOf(const vendrel::db::Dialect &d, const MovementKind &k, const Perio
            billsOfDays(k.header, k.key, days);
 }
 
-// The goods used by installation (kind 0) and repair (kind 1) work orders (family 50):
-// the order is the bill, its work order carries the code and date.
+// The goods used by installation (kind 0), repair (kind 1) and engineering (kind 2)
+// work orders (family 50): the order is the bill, its work order carries the code and
+// date. An engineering order's goods are 其它出库 (as its generated bill is), with no bill
+// for the 单据 command.
 QString workOrderPart(const vendrel::db::Dialect &d, const Periods &days)
 {
     const QString bound = queries::daysBound(QStringLiteral("w.billdate"), days.billed);
     return QStringLiteral(
                "select %1, %3 as billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
                "cast(null as integer) as salesmanid, j.opid, j.opid as empid, "
-               "(case j.kind when 0 then '安装使用' else '维修使用' end) || %2 as billtype, 12 + j.kind as "
-               "referbilltype, j.billid as referbillid, cast(null as varchar(100)) as company, "
+               "(case j.kind when 0 then '安装使用' when 1 then '维修使用' else '其它' end) || %2 as billtype, "
+               "case when j.kind < 2 then 12 + j.kind else 0 end as referbilltype, case when j.kind < 2 then "
+               "j.billid else 0 end as referbillid, cast(null as varchar(100)) as company, "
                "cast(null as varchar(50)) as invoiceno from st_stockjournal j "
                "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
-               "where j.family = 50 and j.kind in (0, 1) and j.qty <> 0")
+               "where j.family = 50 and j.kind in (0, 1, 2) and j.qty <> 0")
                .arg(journalColumns(days), kDirection, queries::billDay(d, QStringLiteral("wd.billdate"))) +
            queries::daysBound(QStringLiteral("j.optime"), days.audited) +
            (bound.isEmpty() ? QString()

@@ -399,6 +399,47 @@ TEST_P(StockSummaryReports, ARecentPeriodReadsNoneOfTheYearsBeforeIt)
                       "Index Cond: (billdate >=");
 }
 
+// The goods an engineering order's work orders use leave their store through the ledger
+// as the installation and repair orders' do: the summary counts them (其它出库, as the
+// order's generated stock-out is named), on both of its roads, and its closing stock is
+// the store's; the drill-down lists the line with its work order's code and no bill to
+// open.
+TEST_P(StockSummaryReports, AnEngineeringWorkOrdersGoodsLeaveTheSummaryAsOtherStockOut)
+{
+    const qint64 work = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, billcode, billdate) "
+                                     "values (2, 1, 77, 'GC1', '2026-06-12 09:00:00')",
+                                     {}, "workdetailid");
+    const qint64 line = acc().insert("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, outflag) "
+                                     "values (?, ?, ?, 1, 1)",
+                                     {work, aircon, store1}, "goodsdetailid");
+    stock::Ledger ledger(acc(), stock::Actor{-1, true, QDateTime(QDate(2026, 6, 12), QTime(9, 0))});
+    ASSERT_EQ(ledger.post({.family = 50,
+                           .kind = 2,
+                           .billId = 77,
+                           .rowId = line,
+                           .goodsId = aircon,
+                           .storeId = store1,
+                           .qty = Decimal::parse(u"-1")}),
+              QString());
+    const QString stock = QString::number(
+        acc().scalar("select stock from aa_partstore where goodsid = ? and storeid = ?", {aircon, store1}).toDouble());
+    EXPECT_EQ(stock, "1");
+    const QString good = QStringLiteral(" and a.typeflag=0");
+    for (const QString &moves : {good, good + " and a.stockjournalid>0", good + " and ( billtype='其它出库')"}) {
+        SCOPED_TRACE(moves.toStdString());
+        const QStringList rows = figures(report(0, "2026-06-05", "2026-06-20", " and a.tablecode like '%K%'", moves));
+        EXPECT_EQ(rows.join(';').toStdString(),
+                  QStringList{moves.contains("其它") ? "K1: 0/0 0/0 2/200 -2/-200" : "K1: 3/300 0/0 2/200 1/100"}
+                      .join(';')
+                      .toStdString());
+    }
+    const RowPacket lines = report(9, "", "", "", " and a.billcode='GC1' and a.billdate<='2026-06-20'");
+    ASSERT_EQ(lines.rows.size(), 1);
+    EXPECT_EQ(lines.value(0, "by_billtype").toString(), QStringLiteral("其它出库"));
+    EXPECT_EQ(lines.value(0, "by_referbilltype").toInt(), 0);
+    EXPECT_EQ(lines.value(0, "by_billdate").toDate(), QDate(2026, 6, 12));
+}
+
 TEST_P(StockSummaryReports, TheDistributionSpreadsThePresentStock)
 {
     const RowPacket byStore = report(2, "", "", "", "");
