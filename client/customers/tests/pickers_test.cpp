@@ -187,7 +187,7 @@ TEST_P(Pickers, TheRepairRegistrationTakesThePickedCustomerOrMachine)
     for (const char *name : {"甲", "乙", "丙"})
         add("insert into aa_staff (name) values (?)", {QString::fromUtf8(name)}, "staffid");
     const qint64 salesman =
-        add("insert into aa_staff (name, departmentid) values ('李业务', ?)", {department}, "staffid");
+        add("insert into aa_staff (name, departmentid, salesman) values ('李业务', ?, 1)", {department}, "staffid");
     for (const char *code : {"K7", "K8", "K9", "K10", "K11", "K12"})
         customer(code, QString::fromLatin1(code));
     const qint64 mine =

@@ -44,6 +44,9 @@ protected:
                      {id, aircon, depot});
         server->exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 3, 100)",
                      {aircon, depot});
+        // The journal's totals the ledger keeps beside its lines.
+        server->exec("insert into st_stocktotal (goodsid, storeid, qty, amount, lines) values (?, ?, 3, 300, 1)",
+                     {aircon, depot});
     }
     static QString text(QWidget *w, const char *property) { return w->property(property).toString(); }
     static QStringList titles(ReportWindow &w)
