@@ -881,8 +881,9 @@ struct LineBinding {
 // Writes one line of the call (@iFlag2 0 insert, 1 update, 2 delete) bound to its
 // reference: an inserted line is bound whatever its text says, updates and deletes
 // reach only the reference's lines, and an inserted or changed line names the acting
-// operator (opid); then every line of the reference must name a member and a
-// commission role that exist.
+// operator (opid); a member the line gets (inserted, or its staffid changed) must be
+// in use; then every line of the reference must name a member and a commission role
+// that exist.
 int writeDispatchLine(ProcCall &p, const LineBinding &b)
 {
     auto g = gatecache::forConnection(p.db);
@@ -907,6 +908,11 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
                                  "opid = ?, billdate = coalesce(billdate, ?), billtype = %1 where dispatchdetailid = ?")
                       .arg(billtype),
                   {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.now(), lineId});
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail d join aa_staff s on s.staffid = "
+                                       "d.staffid where d.dispatchdetailid = ? and s.useflag <> 0"),
+                        {lineId})
+                .toLongLong() > 0)
+            return p.refuse(kNoStaff);
     } else {
         const auto reach = tables::conditionReach(p, *g, QStringLiteral("aa_dispatchdetail"),
                                                   {p.text(QStringLiteral("@strCondition"))});
@@ -928,6 +934,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
             return p.refuse(kBadLine);
         QStringList parts;
         QVariantList setParams;
+        bool staffChanged = false;
         for (const gate::Assignment &a : list.items) {
             const QString column = a.column.toLower();
             if (!kDispatchColumns.contains(column) || column == QLatin1String("referbillid") ||
@@ -935,10 +942,19 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
                 return p.refuse(kColumnRefused.arg(column));
             parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
             setParams += a.params;
+            staffChanged = staffChanged || column == QLatin1String("staffid");
         }
         if (!parts.isEmpty())
             p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + bound,
                       setParams + params);
+        // A member the change puts on the line is one the editor lists: in use. One who
+        // left since the line was made stays on it through its other changes.
+        if (staffChanged &&
+            p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail") + bound +
+                            QStringLiteral(" and staffid in (select staffid from aa_staff where useflag <> 0)"),
+                        params)
+                    .toLongLong() > 0)
+            return p.refuse(kNoStaff);
         // The line names the operator who posted it last, whoever made it.
         p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1, opid = ?").arg(billtype) + bound,
                   QVariantList{p.session ? actingOperator(*p.session) : -1} + params);

@@ -134,6 +134,53 @@ TEST_P(ServiceLinesTest, RewardLinesOfNoBillBelongToTheirOwnListOnly)
     EXPECT_EQ(rewards(0, 1, row("staffid,amount", QString::number(staff) + ",1")).status, E_FAIL_);
 }
 
+// The editors list members in use: a line is given a member who left neither when it
+// is added nor when its member changes; a line made while he was in use keeps him
+// through its other changes.
+TEST_P(ServiceLinesTest, ALineIsGivenOnlyAMemberInUse)
+{
+    const qint64 left =
+        acc().insert("insert into aa_staff (tablecode, name, useflag) values ('T2', '员工乙', 1)", {}, "staffid");
+    const qint64 kept = acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                                     "amount, autoflag) values (1, 20, 0, ?, 10, 0)",
+                                     {left}, "dispatchdetailid");
+    const QString keptKey = QStringLiteral("dispatchdetailid=%1").arg(kept);
+    const qint64 other = acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                                      "amount, autoflag) values (1, 20, 0, ?, 20, 0)",
+                                      {staff}, "dispatchdetailid");
+    const QString otherKey = QStringLiteral("dispatchdetailid=%1").arg(other);
+    actAs(operatorWith({"2401603", "2401604"}));
+    const struct Case {
+        const char *what;
+        QStringList ins, upd;
+        bool ok;
+    } cases[] = {
+        {"a line added for a member who left", row("staffid,amount", QStringLiteral("%1,1").arg(left)), {}, false},
+        {"a line's member changed to one who left",
+         {},
+         {QStringLiteral("staffid=%1").arg(left), otherKey, "dispatchdetailid=0", otherKey},
+         false},
+        {"a line of a member who left changed in its amount",
+         {},
+         {"amount=15", keptKey, "dispatchdetailid=0", keptKey},
+         true},
+        {"a line added for a member in use", row("staffid,amount", QStringLiteral("%1,1").arg(staff)), {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from aa_dispatchdetail");
+        const Answer a = rewards(20, 0, c.ins, c.upd);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("员工不存在，请重新选择！")))
+                << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), before);
+        }
+    }
+    EXPECT_EQ(count("select staffid from aa_dispatchdetail where " + otherKey), staff);
+    EXPECT_EQ(count("select amount from aa_dispatchdetail where " + keptKey), 15);
+}
+
 TEST_P(ServiceLinesTest, AutomaticLinesCarryTheMembersRole)
 {
     auto member = [&](const char *code) {
