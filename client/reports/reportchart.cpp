@@ -107,33 +107,44 @@ Callouts calloutArms(const QVector<double> &values, double radius, const QVector
     return out;
 }
 
+namespace {
+
+// The chart the panel shows: a silver panel under a gradient ending in rose, one pie series.
+QChart *panelChart()
+{
+    auto *c = new QChart;
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, QColor(192, 192, 192));
+    gradient.setColorAt(1, QColor(255, 128, 128));
+    c->setBackgroundBrush(gradient);
+    QFont font = c->titleFont();
+    font.setBold(true);
+    font.setPixelSize(13);
+    c->setTitleFont(font);
+    // One entry a line at the right, so that every slice's name has room (on top the
+    // entries share one line and long names were cut to their colour boxes).
+    c->legend()->setAlignment(Qt::AlignRight);
+    auto *series = new QPieSeries(c);
+    series->setObjectName(QStringLiteral("Series1"));
+    series->setName(kSeriesName);
+    series->setPieSize(kPieSize);
+    c->addSeries(series);
+    return c;
+}
+
+} // namespace
+
+// The view is made with its chart: a view made without one makes a chart of its own,
+// which setChart would let go of without deleting it.
 class PieChart::View : public QChartView {
 public:
-    explicit View(QWidget *parent) : QChartView(parent)
+    explicit View(QWidget *parent)
+        : QChartView(panelChart(), parent), m_series(static_cast<QPieSeries *>(chart()->series().constFirst()))
     {
         setObjectName(QStringLiteral("Chart1"));
         setRenderHint(QPainter::Antialiasing);
-        auto *c = new QChart;
-        // A silver panel under a gradient ending in rose.
-        QLinearGradient gradient(0, 0, 0, 1);
-        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-        gradient.setColorAt(0, QColor(192, 192, 192));
-        gradient.setColorAt(1, QColor(255, 128, 128));
-        c->setBackgroundBrush(gradient);
-        QFont font = c->titleFont();
-        font.setBold(true);
-        font.setPixelSize(13);
-        c->setTitleFont(font);
-        // One entry a line at the right, so that every slice's name has room (on top the
-        // entries share one line and long names were cut to their colour boxes).
-        c->legend()->setAlignment(Qt::AlignRight);
-        m_series = new QPieSeries(c);
-        m_series->setObjectName(QStringLiteral("Series1"));
-        m_series->setName(kSeriesName);
-        m_series->setPieSize(kPieSize);
-        c->addSeries(m_series);
-        setChart(c);
-        connect(c, &QChart::plotAreaChanged, this, [this] { spreadCallouts(); });
+        connect(chart(), &QChart::plotAreaChanged, this, [this] { spreadCallouts(); });
     }
     // Lengthens the arms of callouts that would cover one another, for the plot area now,
     // making the pie smaller where they need the room.
