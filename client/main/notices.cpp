@@ -54,6 +54,17 @@ NoticePrompt::NoticePrompt(const Notice &n, QWidget *parent)
 
 NoticeCenter::NoticeCenter(QObject *parent) : QObject(parent) {}
 
+// The open pop-up is a window of its own, without owner: it goes with the main window
+// that showed it (one destroyed without being closed first left it open for good),
+// and shows no next message.
+NoticeCenter::~NoticeCenter()
+{
+    if (QWidget *w = m_open.data()) {
+        disconnect(w, nullptr, this, nullptr);
+        delete w;
+    }
+}
+
 bool NoticeCenter::poll()
 {
     ClientContext &ctx = clientContext();

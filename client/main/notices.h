@@ -50,6 +50,7 @@ class NoticeCenter : public QObject {
     Q_OBJECT
 public:
     explicit NoticeCenter(QObject *parent = nullptr);
+    ~NoticeCenter() override;
 
     // MailTMTimer: asks for the next message; a failure or an empty mailbox is
     // silent. Answers whether a message came.

@@ -454,6 +454,10 @@ TEST_P(MainWindowTest, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
     EXPECT_EQ(next->notice().title, QStringLiteral("第二条"));
     EXPECT_EQ(w.notices()->queued(), 0);
     EXPECT_EQ(marked(), (QStringList{first, second}));
+    // The pop-up goes with the main window, also with one destroyed without a close.
+    const QPointer<QWidget> left = next;
+    f.w.reset();
+    EXPECT_TRUE(left.isNull());
 }
 
 TEST_P(MainWindowTest, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
