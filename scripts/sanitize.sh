@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the platform, gate and server tests, a few client test programs and the three
+# Builds the platform, gate and server tests, a few client test programs (among them the
+# report and chart windows' and the main window's) and the three
 # programs with AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/),
 # starts each program once (the order its files' globals are made in checked strictly),
 # and runs the tests on SQLite and PostgreSQL (one throwaway cluster), leaks checked. Any report of the
@@ -10,8 +11,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VENDREL_SANITIZE_DIR:-$root/build-asan}"
 jobs="${VENDREL_JOBS:-$((($(nproc) + 1) / 2))}"
+# vendrel_form_list is the list VendrelCltCheckForms checks the program's forms against
+# (without it that test fails at its start).
 targets=(vendrel_pgcluster common_tests platform_tests gate_tests server_tests
-  client_frames_tests client_sales_tests VendrelClt VendrelSrv modem)
+  client_frames_tests client_sales_tests client_reports_tests client_main_tests client_main_server_tests
+  VendrelClt VendrelSrv modem vendrel_form_list)
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
