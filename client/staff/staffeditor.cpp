@@ -164,9 +164,11 @@ StaffEditor::StaffEditor(RowSet *list, int editMode, qint64 presetDepartmentId, 
          [](RowSet &rs, int r, const QVariantMap &m) { rs.setValue(r, u"by_department", m.value(QStringLiteral("name"))); }},
     };
     for (const DetailList &l : lists)
-        m_lists << new DetailList(l);
+        m_lists.push_back(std::make_unique<DetailList>(l));
     build();
 }
+
+StaffEditor::~StaffEditor() = default;
 
 RowSet &StaffEditor::list(int i) { return *m_lists.at(i)->rows; }
 
@@ -482,7 +484,7 @@ void StaffEditor::setRecord(const StaffRecord &r)
 
 bool StaffEditor::listsChanged() const
 {
-    for (const DetailList *l : m_lists)
+    for (const auto &l : m_lists)
         if (l->rows->hasChanges())
             return true;
     return false;
@@ -539,7 +541,7 @@ void StaffEditor::showRecord(int mode)
 
 void StaffEditor::loadLists()
 {
-    for (DetailList *l : m_lists) {
+    for (const auto &l : m_lists) {
         ClearGridSort(*l->rows);
         l->rows->disableControls();
         OpenQuery(*l->rows, queryRequest(0, 0, l->query, 1, QStringLiteral(" a.staffid=") + QString::number(m_staffId)));
@@ -643,7 +645,7 @@ frames::RecordSave StaffEditor::saveRequest(int mode, const StaffRecord &r) cons
 {
     const QString op = QString::number(clientContext().currentStaffId());
     frames::RecordSave save{.mode = mode, .recordId = m_staffId, .picture = m_photo.get()};
-    for (const DetailList *l : m_lists)
+    for (const auto &l : m_lists)
         save.details.append({l->rows, l->key, l->table});
     if (mode == 0) {
         const bool drawn = r.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked();

@@ -22,6 +22,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -43,6 +44,7 @@ class StaffEditor : public frames::RecordDialog {
     Q_OBJECT
 public:
     StaffEditor(RowSet *list, int editMode, qint64 presetDepartmentId, QWidget *owner);
+    ~StaffEditor() override;
     // Opened by class (recordOpening): the preset node is the department.
     StaffEditor(const QVariantMap &args, QWidget *owner);
 
@@ -92,7 +94,7 @@ private:
 
     QCheckBox *m_autoCode = nullptr;
     QLabel *m_image = nullptr;
-    QVector<DetailList *> m_lists;
+    std::vector<std::unique_ptr<DetailList>> m_lists;
 };
 
 } // namespace vendrel::client::staff
