@@ -56,8 +56,10 @@ void recoverConnections(CallContext &c)
 // whom the session decides, once whatever n says). The first refused receiver rolls the
 // whole call back.
 // Result 0..7: for action 2 [0] title, [1] content, [2] sender id, [3] sender name,
-// [4] time of sending, [5] notice id; [6] the message ("发送消息失败！" for a failed
-// send; a fetch with nothing waiting fails with an empty message and no log line).
+// [4] time of sending, [5] notice id; [6] the message (for a failed send the refusal's,
+// "收件人不存在，请重新选择！" for a receiver who is not an operator, else
+// "发送消息失败！"; a fetch with nothing waiting fails with an empty message and no log
+// line).
 VENDREL_METHOD(OA_OPnotice)
 {
     const Request m = c.request(0);
@@ -114,7 +116,8 @@ VENDREL_METHOD(OA_OPnotice)
         res.set(4, sendDate);
         res.set(5, noticeId);
     }
-    res.set(6, st == S_OK_ ? c.message : (action == 0 ? kSendFailed : QString()));
+    // A failed send answers why (a receiver refused) or the default text.
+    res.set(6, st == S_OK_ || action == 0 ? c.message : QString());
     c.answer(2, res);
     return st;
 }

@@ -42,12 +42,16 @@ bool sharedocTooLong(db::Connection &db, qint64 id)
     return false;
 }
 
+// A receiver of a notice who is not an operator: the send dialog lists operators alone.
+const QString kNoReceiver = QStringLiteral("收件人不存在，请重新选择！");
+
 } // namespace
 
 // oa_opnotice, by @iFlag:
 //   0 send: the notice @title/@content from @senderid to @recerid is stored twice,
 //     as the receiver's unread copy (flag 1) and as the sender's copy (flag 0), both
-//     with the time of sending. A receiver who is not a staff member is refused.
+//     with the time of sending. A receiver is one the send dialog lists, an operator
+//     (loginflag 1); another, or one not on file, is refused with kNoReceiver.
 //   1 mark read: the received copy @iTbid of @recerid gets state 1 and the time of
 //     reading; a notice that is not @recerid's own received copy is refused.
 //   2 fetch: the oldest unread received copy of @recerid comes back in @title,
@@ -60,8 +64,9 @@ VENDREL_PROCEDURE(oa_opnotice)
     const qint64 receiver = p.integer(QStringLiteral("@recerid"));
     if (flag == 0) {
         const qint64 sender = p.integer(QStringLiteral("@senderid"));
-        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {receiver}).toLongLong() == 0)
-            return 1;
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and loginflag = 1"), {receiver})
+                .toLongLong() == 0)
+            return p.refuse(kNoReceiver);
         const QDateTime now = p.now();
         const QString title = p.text(QStringLiteral("@title")), content = p.text(QStringLiteral("@content"));
         const qint64 id = p.db.insert(QStringLiteral("insert into oa_notice (flag, senderid, recerid, title, content, "

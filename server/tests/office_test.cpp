@@ -25,9 +25,11 @@ protected:
     void prepare() override
     {
         keepFilesInHome();
+        // Two operators, 2 and 3.
         for (const char *name : {"张三", "李四"})
-            fx->account().exec(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd) values (?, ?, 'secret')"),
-                               {QString::fromUtf8(name), QString::fromUtf8(name)});
+            fx->account().exec(
+                QStringLiteral("insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, 'secret', 1)"),
+                {QString::fromUtf8(name), QString::fromUtf8(name)});
     }
     void TearDown() override
     {
@@ -84,15 +86,27 @@ TEST_P(OfficeTest, NoticesAreSentFetchedAndMarkedRead)
     EXPECT_EQ(a.status, S_OK_);
 }
 
+// The send dialog lists the operators: a receiver not on file, or a member who does
+// not log in, is refused with a message of its own, and the notice goes to nobody.
 TEST_P(OfficeTest, ARefusedReceiverSendsToNobody)
 {
+    // A member who does not log in, 4.
+    ASSERT_EQ(fx->account().insert(QStringLiteral("insert into aa_staff (tablecode, name) values ('W', '王五')"), {},
+                                   QStringLiteral("staffid")),
+              4);
     const qint64 before = count("select count(*) from oa_notice");
-    for (const QStringList &receivers : {QStringList{"2", "999", "3"}, QStringList{"2", "3", "999"}}) {
+    for (const QStringList &receivers : {QStringList{"2", "999", "3"}, QStringList{"2", "3", "999"},
+                                         QStringList{"2", "4", "3"}, QStringList{"4"}}) {
+        SCOPED_TRACE(receivers.join(',').toStdString());
         const Answer a = notice(0, "t", "c", receivers);
         EXPECT_EQ(a.status, E_FAIL_);
-        EXPECT_EQ(a.result[6], QStringLiteral("发送消息失败！"));
+        EXPECT_EQ(a.result[6], QStringLiteral("收件人不存在，请重新选择！"));
         EXPECT_EQ(count("select count(*) from oa_notice"), before);
     }
+    // He is made an operator: the same notice goes.
+    fx->account().exec(QStringLiteral("update aa_staff set loginflag = 1 where staffid = 4"));
+    EXPECT_EQ(notice(0, "t", "c", {"2", "4", "3"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_notice where flag = 1"), 3);
     // A title longer than its column is a failure, logged.
     const int lines = logLines();
     const Answer a = notice(0, QString(40, QChar(0x4E00)), "c", {"2"});
