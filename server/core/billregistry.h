@@ -202,6 +202,8 @@ inline const HeaderLookup kCustomer{"customerid", "aa_company", "companyid",
 inline const HeaderLookup kProvider{"providerid", "aa_company", "companyid",
                                     QStringLiteral("该厂商名称不存在，请重新选择！"),
                                     "(x.provider = 1 and x.useflag = 0 and x.companyid > 1)"};
+// A promotion plan's brand box lists the brands on file.
+inline const HeaderLookup kBrand{"brandid", "aa_brand", "brandid", QStringLiteral("该品牌不存在，请重新选择！")};
 inline const HeaderLookup kChargeItem{"chargeitemid", "aa_chargeitem", "chargeitemid",
                                       QStringLiteral("该结算项目不存在，请重新选择！")};
 // A row's store, which the rows' grids take from the store list: the stock bills' text.

@@ -14,7 +14,8 @@
 //   The server writes the code (series 38), state, useflag and auditor.
 // - startdate < enddate; a salesman, who is one the box lists (in use, with the
 //   salesman flag) where the save put him there: one who lost the flag since keeps his
-//   plans editable and auditable; a department on file or none; by brand (promotiontype 1): a brand (rows entered
+//   plans editable and auditable; a department and a brand on file or none (a by-goods
+//   plan keeps a brand chosen under 按品牌); by brand (promotiontype 1): a brand (rows entered
 //   before the switch to 按品牌 stay with the plan and play no part in its terms); by
 //   goods (0): at least one row. Rows name goods on file, each goods once. Prices and
 //   discounts start at 0 and 1; none is negative; a price lies below 10^14 (what a
@@ -167,8 +168,9 @@ void checkTerms(const QVariant &storedPrice, const QVariant &disc)
 }
 
 // The saved plan's checks, in the order the form makes them; saving: those of the save,
-// which also asks the salesman's flag of one the save put there and the department to
-// be on file (the plan lists scoped by department would lose the plan).
+// which also asks the salesman's flag of one the save put there and the department and
+// the brand to be on file (the plan lists scoped by department would lose the plan; a
+// by-goods plan too keeps the brand its box took).
 void checkPlan(ProcCall &p, qint64 id, bool saving)
 {
     const Plan plan = planOf(p, id);
@@ -182,7 +184,7 @@ void checkPlan(ProcCall &p, qint64 id, bool saving)
         p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {plan.salesman}).toLongLong() == 0)
         throw bills::BillRefused(kNoSalesman);
     if (saving)
-        bills::checkHeaderLookups(p, planTables(), id, {bills::lookups::kDepartment, bills::lookups::kSalesman},
+        bills::checkHeaderLookups(p, planTables(), id, {bills::lookups::kDepartment, bills::lookups::kSalesman, bills::lookups::kBrand},
                                   nullptr);
     if (textWidth(plan.remark) > 100)
         throw bills::BillRefused(kRemarkTooLong);

@@ -138,6 +138,17 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
          },
          "促销单价不能小于0！"},
         {"by goods without rows", [](Plan &p) { p.rows.clear(); }, "明细不能为空，请新增！"},
+        // A brand taken under 按品牌 stays with a plan switched back to 按产品.
+        {"by goods with a brand", [](Plan &p) { p.brand = "B"; }, ""},
+        {"by goods with a brand not on file", [](Plan &p) { p.brand = "999999"; }, "该品牌不存在，请重新选择！"},
+        {"by goods with a brand below 0", [](Plan &p) { p.brand = "-3"; }, "该品牌不存在，请重新选择！"},
+        {"by brand with a brand not on file",
+         [](Plan &p) {
+             p.promotionType = 1;
+             p.brand = "999999";
+             p.rows.clear();
+         },
+         "该品牌不存在，请重新选择！"},
         {"the same goods twice",
          [](Plan &p) {
              p.rows << std::pair{QString("80"), QString("1")};
@@ -218,11 +229,11 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
                      .isEmpty());
 }
 
-// The salesman box lists the staff in use with the salesman flag, the department box the
-// departments on file: a change that puts another there is refused with the box's message
+// The salesman box lists the staff in use with the salesman flag, the department and
+// brand boxes the departments and brands on file: a change that puts another there is refused with the box's message
 // and writes nothing; a plan whose salesman lost the flag (or left) since stays editable
 // and auditable while he stays.
-TEST_P(PromotionPlans, ThePlansSalesmanAndDepartmentAreOfThoseTheBoxesList)
+TEST_P(PromotionPlans, ThePlansSalesmanDepartmentAndBrandAreOfThoseTheBoxesList)
 {
     const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");
     const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name) values ('S2', '文员')", {}, "staffid");
@@ -248,6 +259,9 @@ TEST_P(PromotionPlans, ThePlansSalesmanAndDepartmentAreOfThoseTheBoxesList)
         {"departmentid=null", {}},
         {"departmentid=999999", QStringLiteral("该业务部门不存在，请重新选择！")},
         {"departmentid=-5", QStringLiteral("该业务部门不存在，请重新选择！")},
+        {"brandid=B", {}},
+        {"brandid=null", {}},
+        {"brandid=999999", QStringLiteral("该品牌不存在，请重新选择！")},
         {"salesmanid=C", noSalesman},
         {"salesmanid=999999", QStringLiteral("业务员不能为空，请重新选择！")},
     };
@@ -255,13 +269,15 @@ TEST_P(PromotionPlans, ThePlansSalesmanAndDepartmentAreOfThoseTheBoxesList)
         SCOPED_TRACE(c.set);
         const QString set = QString::fromLatin1(c.set)
                                 .replace(QLatin1String("=E"), QStringLiteral("=%1").arg(east))
+                                .replace(QLatin1String("=B"), QStringLiteral("=%1").arg(brand))
                                 .replace(QLatin1String("=C"), QStringLiteral("=%1").arg(clerk));
-        const qint64 department = column(id, "departmentid");
+        const qint64 department = column(id, "departmentid"), planBrand = column(id, "brandid");
         const Answer a = change(id, set + QStringLiteral(",remark='改'"));
         EXPECT_EQ(a.result.value(0), c.refused) << log().toStdString();
         if (!c.refused.isEmpty()) {
             EXPECT_EQ(column(id, "salesmanid"), salesman);
             EXPECT_EQ(column(id, "departmentid"), department);
+            EXPECT_EQ(column(id, "brandid"), planBrand);
             EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ? and remark = '改'", {id}),
                       0);
         }
