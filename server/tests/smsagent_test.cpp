@@ -4,6 +4,7 @@
 // actions of OA_Mysms on the server's clock: the order of taking, the sending window,
 // the pause after failures, expired claims, giving up, replays and received messages.
 #include "common/protocol.h"
+#include "common/wire.h"
 #include "server/core/admission.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
@@ -82,6 +83,22 @@ protected:
         if (p.rows.isEmpty())
             return {};
         return {p.rows[0][0].toInt(), p.rows[0][1].toInt(), p.rows[0][2].toString()};
+    }
+    // act with a request key, as the agent sends a call again whose answer was lost.
+    Answer keyedAct(Session &s, char key, int flag, qint64 id = 0, const QString &text = {},
+                    const QStringList &numbers = {})
+    {
+        QVariantList args{texts({QString::number(flag), QString::number(id), QString::number(numbers.size()), text, "0",
+                                 "0", QString()}),
+                          texts(numbers), QVariant()};
+        const Dispatcher::Outcome o =
+            fx->dispatcher().invoke(s, OA_Mysms, args, QByteArray(wire::kRequestKeyBytes, key));
+        Answer a;
+        a.status = o.status;
+        a.fault = o.fault;
+        for (const QVariant &e : args.value(2).toList())
+            a.result << e.toString();
+        return a;
     }
     qint64 taken(Session &s)
     {
@@ -323,6 +340,64 @@ TEST_P(SmsAgentTest, ReceivedMessagesAreStoredOncePerKey)
     EXPECT_EQ(act(*a, 4, 0, "收到，谢谢", {"+8613912345678"}, "+8613912345678|260302100000|7").status, S_OK_);
     EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), 4);
     EXPECT_EQ(count("select count(*) from oa_sms where opid <> 0"), 0);
+}
+
+// The agent's calls carry request keys too, counted under the agent (operator -1): each
+// of its writes sent again with its key is carried out once and answers as the first,
+// and an operator's identical key is another call.
+TEST_P(SmsAgentTest, AnAgentsWriteSentAgainWithItsKeyIsCarriedOutOnce)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const qint64 first = queue("13800000001", "一");
+    const qint64 second = queue("13800000002", "二");
+    const struct Case {
+        const char *what;
+        char key;
+        int flag;
+        qint64 id;
+        QString text;
+        QStringList numbers;
+        std::function<void()> check;
+    } cases[] = {
+        {"a take answers the message it took, and takes no other",
+         't',
+         5,
+         0,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(row(first).state, 5);
+             EXPECT_EQ(row(second).state, 0);
+         }},
+        {"a failure counts once", 'f', 2, first, "ERROR", {}, [&] { EXPECT_EQ(row(first).times, 1); }},
+        {"a received message of no key is stored once",
+         'r',
+         4,
+         0,
+         "收到",
+         {"+8613912345678"},
+         [&] { EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer once = keyedAct(*a, c.key, c.flag, c.id, c.text, c.numbers);
+        ASSERT_EQ(once.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const Answer again = keyedAct(*a, c.key, c.flag, c.id, c.text, c.numbers);
+        EXPECT_EQ(again.status, S_OK_);
+        EXPECT_FALSE(again.fault);
+        EXPECT_EQ(again.result, once.result);
+        c.check();
+    }
+    EXPECT_EQ(keyedAct(*a, 't', 5).result.value(1).toLongLong(), first);
+    EXPECT_EQ(count("select count(*) from aa_requestkey where rk_operator = -1"), 3);
+    // An operator's call with a key the agent used is his own, and runs.
+    QVariantList args{texts({"0", "0", "1", "三", "1", "0"}), texts({"13800000003"}), QVariant()};
+    const Dispatcher::Outcome o =
+        fx->dispatcher().invoke(fx->session(), OA_Mysms, args, QByteArray(wire::kRequestKeyBytes, 't'));
+    EXPECT_EQ(o.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13800000003'"), 1);
 }
 
 TEST_P(SmsAgentTest, AResendQueuesAfreshWithoutTheOldResult)
