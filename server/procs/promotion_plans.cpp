@@ -184,7 +184,8 @@ void checkPlan(ProcCall &p, qint64 id, bool saving)
         p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {plan.salesman}).toLongLong() == 0)
         throw bills::BillRefused(kNoSalesman);
     if (saving)
-        bills::checkHeaderLookups(p, planTables(), id, {bills::lookups::kDepartment, bills::lookups::kSalesman, bills::lookups::kBrand},
+        bills::checkHeaderLookups(p, planTables(), id,
+                                  {bills::lookups::kDepartment, bills::lookups::kSalesman, bills::lookups::kBrand},
                                   nullptr);
     if (textWidth(plan.remark) > 100)
         throw bills::BillRefused(kRemarkTooLong);

@@ -28,7 +28,8 @@ protected:
         // Two operators, 2 and 3.
         for (const char *name : {"张三", "李四"})
             fx->account().exec(
-                QStringLiteral("insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, 'secret', 1)"),
+                QStringLiteral(
+                    "insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, 'secret', 1)"),
                 {QString::fromUtf8(name), QString::fromUtf8(name)});
     }
     void TearDown() override
@@ -95,8 +96,8 @@ TEST_P(OfficeTest, ARefusedReceiverSendsToNobody)
                                    QStringLiteral("staffid")),
               4);
     const qint64 before = count("select count(*) from oa_notice");
-    for (const QStringList &receivers : {QStringList{"2", "999", "3"}, QStringList{"2", "3", "999"},
-                                         QStringList{"2", "4", "3"}, QStringList{"4"}}) {
+    for (const QStringList &receivers :
+         {QStringList{"2", "999", "3"}, QStringList{"2", "3", "999"}, QStringList{"2", "4", "3"}, QStringList{"4"}}) {
         SCOPED_TRACE(receivers.join(',').toStdString());
         const Answer a = notice(0, "t", "c", receivers);
         EXPECT_EQ(a.status, E_FAIL_);
