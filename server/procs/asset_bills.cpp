@@ -7,7 +7,9 @@
 // - A borrow (billtype 0) takes them from store onto loan: instock −= qty,
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
 //   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
-//   The applicant may be any staff in use, or nobody.
+//   The applicant may be any staff in use, or nobody: asked of one a new bill or a
+//   header change puts there, so that a bill whose applicant left since stays editable
+//   and auditable.
 // The header's freight mode, department and salesman are on file or none, with the bill
 // date, on a new bill and a header change (the audit alone does not ask again).
 // No count goes below 0. A remark holds 500 bytes, a receipt's freight-bill number 20
@@ -35,7 +37,6 @@ const QString kNotAProvider = QStringLiteral("【%1】不是厂商！");
 const QString kNoProvider = QStringLiteral("厂商不存在！");
 const QString kBadType = QStringLiteral("单据类型错误！");
 const QString kNoApplicant = QStringLiteral("该申请人不存在，请重新选择！");
-const QString kApplicantStopped = QStringLiteral("申请人【%1】已停用！");
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoAsset = QStringLiteral("资产不存在！");
 const QString kAssetStopped = QStringLiteral("资产【%1】已停用！");
@@ -197,23 +198,17 @@ int borrowType(ProcCall &p, qint64 id)
     return t.toInt();
 }
 
-// A borrow or a return; the applicant, when the bill names one, any staff in use.
+// A borrow or a return.
 void checkBorrowHeader(ProcCall &p, qint64 id)
 {
     const int type = borrowType(p, id);
     if (type != 0 && type != 1)
         throw bills::BillRefused(kBadType);
-    const qint64 applicant =
-        p.db.scalar(QStringLiteral("select salesmanid from st_assetsborrow where assetsborrowid = ?"), {id})
-            .toLongLong();
-    if (applicant == 0)
-        return;
-    const RowPacket s = p.db.query(QStringLiteral("select name, useflag from aa_staff where staffid = ?"), {applicant});
-    if (s.rows.isEmpty())
-        throw bills::BillRefused(kNoApplicant);
-    if (s.rows.first().value(1).toInt() != 0)
-        throw bills::BillRefused(kApplicantStopped.arg(s.rows.first().value(0).toString()));
 }
+
+// The applicant box lists the staff in use; one who left since the save put him there
+// keeps his bills editable and auditable.
+const bills::HeaderLookup kApplicant{"salesmanid", "aa_staff", "staffid", kNoApplicant, "x.useflag = 0"};
 
 void checkBorrowRow(ProcCall &p, qint64, qint64 rowId)
 {
@@ -287,8 +282,7 @@ struct Registration {
                                      .undo = [](ProcCall &p, qint64 id) { borrowCounts(p, id, -1); },
                                      .scopeQuery = kBorrowList,
                                      .remarkBytes = kRemarkBytes,
-                                     // The applicant (salesmanid) is checked with the header.
-                                     .lookups = {bills::lookups::kDepartment}});
+                                     .lookups = {bills::lookups::kDepartment, kApplicant}});
     }
 };
 const Registration registration;

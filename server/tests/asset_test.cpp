@@ -590,8 +590,6 @@ TEST_P(AssetTest, AuditsMoveTheCountsInStoreAndOnLoanNeverBelowZero)
     EXPECT_EQ(counts(desk), QStringLiteral("0/0"));
 }
 
-// A borrow names any staff in use as its applicant, or none; a return the same. Both
-// bills keep a remark of 500 bytes.
 // A remark holds 500 bytes and a receipt's freight-bill number 20, a Chinese character
 // counting two, whether the bill is made or its header changed; the columns hold more
 // characters than that.
@@ -658,7 +656,7 @@ TEST_P(AssetTest, ABorrowNamesAnyStaffInUseOrNobody)
         {"a clerk who is no salesman", QStringLiteral(",salesmanid"), QStringLiteral(",%1").arg(clerk), "", "3/2"},
         {"a remark of 500 bytes", QStringLiteral(",remark"), QStringLiteral(",'%1'").arg(remark), "", "2/3"},
         {"a stopped member of staff", QStringLiteral(",salesmanid"), QStringLiteral(",%1").arg(gone),
-         "申请人【王五】已停用！", "2/3"},
+         "该申请人不存在，请重新选择！", "2/3"},
         {"an unknown member of staff", QStringLiteral(",salesmanid"), QStringLiteral(",99999"),
          "该申请人不存在，请重新选择！", "2/3"},
     };
@@ -677,6 +675,36 @@ TEST_P(AssetTest, ABorrowNamesAnyStaffInUseOrNobody)
                                   row(10, QStringLiteral("assetsid,qty,newprice"), QStringLiteral("%1,1,1").arg(pc))));
     ASSERT_GT(in, 0) << log().toStdString();
     EXPECT_EQ(count("select count(*) from st_assetsin where remark = ?", {remark}), 1);
+}
+
+// The applicant box lists the staff in use: a header change that names one who left is
+// refused and writes nothing; a bill whose applicant left since it was saved keeps him
+// through its other changes and its audit.
+TEST_P(AssetTest, ABorrowsApplicantWhoLeftSinceKeepsItsBillEditable)
+{
+    ASSERT_GT(billOf(receipt(pc, "5")), 0) << log().toStdString();
+    const qint64 member = acc().insert("insert into aa_staff (tablecode, name) values ('C1', '李四')", {}, "staffid");
+    const qint64 gone =
+        acc().insert("insert into aa_staff (tablecode, name, useflag) values ('C2', '王五', 1)", {}, "staffid");
+    const qint64 id = billOf(save(header(11, 1, 0, QStringLiteral("billdate,opid,billtype,salesmanid"),
+                                         QStringLiteral("'2024-06-02',57,0,%1").arg(member), 0),
+                                  row(11, QStringLiteral("assetsid,qty"), QStringLiteral("%1,1").arg(pc))));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const auto applicant = [&] {
+        return count("select coalesce(salesmanid, 0) from st_assetsborrow where assetsborrowid = ?", {id});
+    };
+    Answer a = save(header(11, 2, id, {}, QStringLiteral("salesmanid=%1,remark='换人'").arg(gone), 0));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该申请人不存在，请重新选择！"));
+    EXPECT_EQ(applicant(), member);
+    EXPECT_EQ(count("select count(*) from st_assetsborrow where remark = '换人'"), 0);
+    acc().exec("update aa_staff set useflag = 1 where staffid = ?", {member});
+    a = save(header(11, 2, id, {}, QStringLiteral("salesmanid=%1,remark='留用'").arg(member), 0));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_assetsborrow where remark = '留用'"), 1);
+    a = save(header(11, 0, id, {}, {}, 1));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from st_assetsborrow where assetsborrowid = ?", {id}), 1);
+    EXPECT_EQ(applicant(), member);
 }
 
 // ---------------------------------------------------------------- reports
