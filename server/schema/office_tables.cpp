@@ -204,11 +204,21 @@ QString noteAfter(const RowWrite &w)
 }
 
 // After an insert or change of a knowledge-base entry: its title within 100 bytes and
-// its text within 4000.
+// its text within 4000; a category it is given one of the tree's (the editor picks
+// from it) or none: an entry of a category not on file would be found under no node.
 QString studyAfter(const RowWrite &w)
 {
     static const TextLimit limits[] = {{"title", 100, "标题内容太长，请重新输入！"}, {"content", 4000, "内容太长！"}};
-    return overTextLimit(w, limits);
+    if (const QString why = overTextLimit(w, limits); !why.isEmpty())
+        return why;
+    if (w.names.contains(QStringLiteral("studytypeid"), Qt::CaseInsensitive) &&
+        w.p.db.scalar(QStringLiteral("select count(*) from oa_study a where a.studyid in (%1) and a.studytypeid <> 0 "
+                                     "and not exists (select 1 from oa_studytype t where t.studytypeid = "
+                                     "a.studytypeid)")
+                          .arg(vendrel::server::tables::keyList(w.keys)))
+                .toLongLong() > 0)
+        return QStringLiteral("该类别不存在，请重新选择！");
+    return QString();
 }
 
 // A note's or an entry's title and text, which the editors never leave empty.

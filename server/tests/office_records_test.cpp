@@ -350,6 +350,43 @@ TEST_P(OfficeRecordsTest, TitlesAndTextsOfNotesAndEntriesWithinTheirLimits)
     }
 }
 
+// The editor picks an entry's category from the tree or leaves it empty: a save that
+// gives it one not on file is refused with the picker's text and writes nothing.
+TEST_P(OfficeRecordsTest, AnEntryIsGivenACategoryOfTheTreeOrNone)
+{
+    const qint64 category = acc().insert("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                                         "('家电', 'A', '001', -1)",
+                                         {}, "studytypeid");
+    actAs(operatorWith({"2402003", "2402004"}));
+    const QString none = QStringLiteral("该类别不存在，请重新选择！");
+    const struct {
+        const char *what;
+        QString value;
+        QString refused; // empty: saved
+    } cases[] = {
+        {"a category of the tree", QString::number(category), {}},
+        {"none", "null", {}},
+        {"a category not on file", "99999", none},
+        {"a category below 0", "-1", none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from oa_study");
+        const Answer a = insert("oa_study", "title,content,studytypeid", "'t','c'," + c.value, "studyid");
+        EXPECT_EQ(a.result.value(0), c.refused) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from oa_study"), before + (c.refused.isEmpty() ? 1 : 0));
+        // The same category given by a change of an entry of the tree's category.
+        const Answer made =
+            insert("oa_study", "title,content,studytypeid", QStringLiteral("'t','c',%1").arg(category), "studyid");
+        ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+        const QString own = "studyid=" + made.result.value(1);
+        const Answer changed = update("oa_study", "studytypeid=" + c.value, own);
+        EXPECT_EQ(changed.result.value(0), c.refused) << log().toStdString();
+        if (!c.refused.isEmpty())
+            EXPECT_EQ(count("select studytypeid from oa_study where " + own), category);
+    }
+}
+
 // The archive's search modes and the picker's: stopped or in use, by plate and names.
 TEST_P(OfficeRecordsTest, VehicleSearches)
 {
