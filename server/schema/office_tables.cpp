@@ -163,13 +163,37 @@ const TextLimit kVehicleTexts[] = {
     {"userdef5", 50, "自定义5太长，请重新输入！"},
 };
 
-// After an insert or change: every text it names within its limit, the maintenance
-// mileage not negative, and no two vehicles sharing a non-empty plate (blanks count as
-// empty).
+// The vehicle's department and salesman as its boxes list them: a department on file,
+// a salesman in use with the salesman flag, or none. The editor sends a column only when
+// its value changed, so a vehicle whose salesman lost the flag since keeps him through
+// its other changes.
+const struct {
+    const char *column, *wrong, *refusal;
+} kVehiclePeople[] = {
+    {"departmentid", "not exists (select 1 from aa_department x where x.departmentid = a.departmentid)",
+     "该业务部门不存在，请重新选择！"},
+    {"salesmanid",
+     "not exists (select 1 from aa_staff x where x.staffid = a.salesmanid and x.salesman = 1 and "
+     "x.useflag = 0)",
+     "该业务员不存在，请重新选择！"},
+};
+
+// After an insert or change: every text it names within its limit, the department and
+// salesman it names of those the boxes list, the maintenance mileage not negative, and
+// no two vehicles sharing a non-empty plate (blanks count as empty).
 QString vehicleAfter(const RowWrite &w)
 {
     if (const QString why = overTextLimit(w, kVehicleTexts); !why.isEmpty())
         return why;
+    for (const auto &l : kVehiclePeople) {
+        const QString column = QString::fromLatin1(l.column);
+        if (w.names.contains(column, Qt::CaseInsensitive) &&
+            w.p.db.scalar(QStringLiteral("select count(*) from oa_vehicle a where a.vehicleid in (%1) and a.%2 <> 0 "
+                                         "and %3")
+                              .arg(vendrel::server::tables::keyList(w.keys), column, QString::fromLatin1(l.wrong)))
+                    .toLongLong() > 0)
+            return QString::fromUtf8(l.refusal);
+    }
     const QString negative =
         QStringLiteral("select count(*) from oa_vehicle where vehicleid = ? and maintenancemileage < 0");
     if (w.names.contains(QStringLiteral("maintenancemileage"), Qt::CaseInsensitive))

@@ -387,6 +387,63 @@ TEST_P(OfficeRecordsTest, AnEntryIsGivenACategoryOfTheTreeOrNone)
     }
 }
 
+// A vehicle's department box lists the departments, its salesman box the staff in use
+// with the salesman flag: an insert or change that names another is refused with the
+// box's text and writes nothing; a vehicle whose salesman lost the flag since keeps him
+// through its other changes (the editor sends only what changed).
+TEST_P(OfficeRecordsTest, AVehiclesDepartmentAndSalesmanAreOfThoseTheBoxesList)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('配送部')", {}, "departmentid");
+    const auto member = [&](const char *code, int salesman, int useflag) {
+        return acc().insert("insert into aa_staff (tablecode, name, salesman, useflag) values (?, ?, ?, ?)",
+                            {QString::fromLatin1(code), QString::fromLatin1(code), salesman, useflag}, "staffid");
+    };
+    const qint64 salesman = member("S1", 1, 0), clerk = member("C1", 0, 0), left = member("L1", 1, 1);
+    actAs(operatorWith({"2402603", "2402604"}));
+    const QString noDepartment = QStringLiteral("该业务部门不存在，请重新选择！");
+    const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");
+    const struct {
+        const char *what, *column;
+        QString value, refused; // refused empty: saved
+    } cases[] = {
+        {"a department on file", "departmentid", QString::number(department), {}},
+        {"no department", "departmentid", "NULL", {}},
+        {"a department not on file", "departmentid", "99999", noDepartment},
+        {"a salesman in use", "salesmanid", QString::number(salesman), {}},
+        {"no salesman", "salesmanid", "NULL", {}},
+        {"a clerk without the salesman flag", "salesmanid", QString::number(clerk), noSalesman},
+        {"a salesman who left", "salesmanid", QString::number(left), noSalesman},
+        {"a member not on file", "salesmanid", "99999", noSalesman},
+    };
+    int plate = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString column = QString::fromLatin1(c.column);
+        const qint64 before = count("select count(*) from oa_vehicle");
+        const Answer a =
+            insert("oa_vehicle", "carno," + column, QStringLiteral("'京D%1',").arg(++plate) + c.value, "vehicleid");
+        EXPECT_EQ(a.result.value(0), c.refused) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from oa_vehicle"), before + (c.refused.isEmpty() ? 1 : 0));
+        const Answer made = insert("oa_vehicle", "carno", QStringLiteral("'京E%1'").arg(plate), "vehicleid");
+        ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+        const QString own = "vehicleid=" + made.result.value(1);
+        const Answer changed = update("oa_vehicle", column + "=" + c.value + ",color='红'", own);
+        EXPECT_EQ(changed.result.value(0), c.refused) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from oa_vehicle where color = '红' and " + own), c.refused.isEmpty() ? 1 : 0);
+    }
+    // He loses the flag, then leaves: his vehicle's other fields still change.
+    const Answer his = insert("oa_vehicle", "carno,salesmanid", QStringLiteral("'京F1',%1").arg(salesman), "vehicleid");
+    ASSERT_EQ(his.status, S_OK_) << log().toStdString();
+    for (const char *lost :
+         {"update aa_staff set salesman = 0 where staffid = ?", "update aa_staff set useflag = 1 where staffid = ?"}) {
+        SCOPED_TRACE(lost);
+        acc().exec(QString::fromLatin1(lost), {salesman});
+        const Answer a = update("oa_vehicle", "color='蓝'", "vehicleid=" + his.result.value(1));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    }
+    EXPECT_EQ(count("select salesmanid from oa_vehicle where color = '蓝'"), salesman);
+}
+
 // The archive's search modes and the picker's: stopped or in use, by plate and names.
 TEST_P(OfficeRecordsTest, VehicleSearches)
 {
