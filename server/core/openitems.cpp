@@ -515,6 +515,32 @@ QString Ledger::unbook(int family, int kind, qint64 sourceId)
     return QString();
 }
 
+void Ledger::moveCashTotal(qint64 cashId, int sign)
+{
+    const QString amount = QStringLiteral("(select %1 * (case when c.billtype = 0 then c.factaramount else "
+                                          "-c.factapamount end) from ac_cash c where c.cashid = ?)")
+                               .arg(sign);
+    const QString key = QStringLiteral("coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
+                            .arg(cashMonth(m_db.dialect(), QStringLiteral("c.empdate")));
+    if (m_db.exec(
+            QStringLiteral("update ac_cashtotal set amount = round(amount + %1, %2) where "
+                           "(chargeaccountid, hedgingflag, month) = (select %3 from ac_cash c where c.cashid = ?)")
+                .arg(amount)
+                .arg(kMoneyPlaces)
+                .arg(key),
+            {cashId, cashId}) > 0)
+        return;
+    m_db.exec(QStringLiteral("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) select %1, %2 "
+                             "from ac_cash c where c.cashid = ?")
+                  .arg(key, amount),
+              {cashId, cashId});
+}
+
+QString cashMonth(const db::Dialect &d, const QString &auditDate)
+{
+    return QStringLiteral("coalesce(substr(%1, 1, 7), '')").arg(d.formatDate(auditDate, 23));
+}
+
 QString Ledger::accountOf(qint64 chargeTypeId, qint64 &account)
 {
     const RowPacket r = m_db.query(QStringLiteral("select chargeaccountid from aa_chargetype where chargetypeid = ?"),
@@ -602,6 +628,36 @@ bool inScope(ProcCall &p, qint64 itemId)
                .toLongLong() > 0;
 }
 
+namespace {
+
+// The cash bills' totals against the audited bills.
+void checkCashTotals(db::Connection &db, QStringList &out)
+{
+    const auto read = [&](const QString &sql) {
+        QHash<QString, Decimal> t;
+        for (const auto &r : db.query(sql).rows)
+            t.insert(QStringLiteral("account %1, offset %2, month '%3'")
+                         .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString()),
+                     money(r.value(3)));
+        return t;
+    };
+    const QHash<QString, Decimal> bills =
+        read(QStringLiteral("select coalesce(c.chargeaccountid, 0), c.hedgingflag, %1, "
+                            "sum(case when c.billtype = 0 then c.factaramount else -c.factapamount end) from ac_cash c "
+                            "where c.billstate = 1 group by coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
+                 .arg(cashMonth(db.dialect(), QStringLiteral("c.empdate"))));
+    QHash<QString, Decimal> kept =
+        read(QStringLiteral("select chargeaccountid, hedgingflag, month, amount from ac_cashtotal"));
+    for (auto it = bills.cbegin(); it != bills.cend(); ++it)
+        if (const Decimal k = kept.take(it.key()); k != it.value())
+            out << QStringLiteral("cash totals of %1: %2, bills %3").arg(it.key(), k.toString(), it.value().toString());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        if (!it.value().isZero())
+            out << QStringLiteral("cash totals of %1: %2 without audited bills").arg(it.key(), it.value().toString());
+}
+
+} // namespace
+
 QStringList check(db::Connection &db)
 {
     QStringList out;
@@ -637,6 +693,7 @@ QStringList check(db::Connection &db)
         if (money(r.value(1)) != money(r.value(2)))
             out << QStringLiteral("account %1: amount %2, journal %3")
                        .arg(r.value(0).toString(), money(r.value(1)).toString(), money(r.value(2)).toString());
+    checkCashTotals(db, out);
     return out;
 }
 
@@ -644,6 +701,7 @@ void clearAll(db::Connection &db)
 {
     db.exec(QStringLiteral("delete from ac_counteract"));
     db.exec(QStringLiteral("delete from ac_accountjournal"));
+    db.exec(QStringLiteral("delete from ac_cashtotal"));
     db.exec(QStringLiteral("update aa_company set ar = 0, ap = 0, balance = 0, startar = 0, startap = 0, startstate = 0"));
     db.exec(QStringLiteral("update aa_chargeaccount set amount = 0"));
 }

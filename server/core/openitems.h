@@ -23,6 +23,10 @@
 // - an item that a cash bill, an offsetting or a write-off touched is not withdrawn,
 //   and not moved to another partner;
 // - an account's amount is the sum of its journal lines; a stopped account takes none;
+// - the cash bills' totals (ac_cashtotal) per account, offset flag and month of audit
+//   are the sums of the audited cash bills' received less paid amounts there (a bill
+//   without an audit time in the month ''), so that a report reads the balance before a
+//   day as the totals of the months before it and the bills of its month;
 // - an item's total and paid part, and the ar / ap / balance a post leaves, are figures a
 //   stored column holds (below 10^14): a post beyond them is refused ("单据金额太大！",
 //   "往来单位【name】的应收应付金额太大！").
@@ -132,6 +136,10 @@ public:
     QString bookOnMethod(qint64 chargeTypeId, Decimal signedAmount, int family, int kind, qint64 sourceId);
     // Takes back every journal line of the source.
     QString unbook(int family, int kind, qint64 sourceId);
+    // The cash bills' totals (ac_cashtotal) moved by the audit (sign 1) of cash bill
+    // cashId, or its reversal (-1), while the bill still holds its audit time: its
+    // received amount in, its paid amount out, on its account, offset flag and audit month.
+    void moveCashTotal(qint64 cashId, int sign);
     // The settlement account of a settlement method into account (left as it was on a
     // refusal).
     QString accountOf(qint64 chargeTypeId, qint64 &account);
@@ -168,8 +176,13 @@ bool inScope(ProcCall &p, qint64 itemId);
 // for administrators and the server's own work.
 QString scopeCondition(ProcCall &p);
 
+// The month of a cash bill's audit date (an expression) as the cash bills' totals key
+// it: "yyyy-mm", '' for none.
+QString cashMonth(const db::Dialect &d, const QString &auditDate);
+
 // What does not add up: one text per partner figure or account amount that its items
-// or journal do not explain; empty when all agree.
+// or journal do not explain, or cash bills' total that the audited bills do not; empty
+// when all agree.
 QStringList check(db::Connection &db);
 
 // Deletes every item and journal line and sets every balance, opening balance and

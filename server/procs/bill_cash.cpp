@@ -592,7 +592,8 @@ openitems::Side advanceSide(const CashBill &b) { return b.kind == 0 ? openitems:
 int advanceKind(const CashBill &b) { return b.kind == 0 ? 20 : 0; }
 
 // The audit of one bill through the ledger: its rows settle their items, the money
-// received or paid goes to or from its account, an advance becomes an open item.
+// received or paid goes to or from its account and the cash bills' totals, an advance
+// becomes an open item.
 void auditOne(ProcCall &p, const CashBill &b)
 {
     checkBill(p, b);
@@ -604,6 +605,7 @@ void auditOne(ProcCall &p, const CashBill &b)
                               .partnerId = b.partner, .code = b.code, .date = b.date, .total = b.amount, .paid = {}}));
     p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
               {actingOp(p), p.now(), b.id});
+    ledger.moveCashTotal(b.id, 1);
     forgetState(b.id);
     forgetBill(b.id);
 }
@@ -616,6 +618,7 @@ void unauditOne(ProcCall &p, const CashBill &b)
     if (isAdvance(b.type))
         refuseOn(ledger.withdraw(advanceSide(b), advanceKind(b), b.id));
     refuseOn(ledger.unbook(bills::Cash, b.kind, b.id));
+    ledger.moveCashTotal(b.id, -1);
     p.db.exec(QStringLiteral("update ac_cash set billstate = 0, empid = null, empdate = null where cashid = ?"), {b.id});
     forgetState(b.id);
     forgetBill(b.id);

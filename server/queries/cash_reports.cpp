@@ -27,11 +27,20 @@
 //   ordered by bill date and bill.
 // - The journal (11) lists the bills of its second condition in audit order (audit time,
 //   then bill) with by_billtype 收款单 or 付款单; by_balance is what the bills of its first
-//   condition received less paid, up to and including the row in that order.
+//   condition received less paid, up to and including the row in that order. Where that
+//   condition names only the account and the offset flag (and upper bounds of the audit
+//   day past the first row's) and the operator has no scope, the balance before the first
+//   row is the cash bills' totals (ac_cashtotal, kept by the open-item ledger) of the
+//   months before that row's and the bills of its month before it, so that a journal of
+//   a recent period reads none of the years before; any other condition or scope sums
+//   the bills before the row.
 #include "report_ranges.h"
 #include "trade_reports.h"
 
 #include <QDate>
+#include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -185,6 +194,64 @@ const QString kAuditKey = QStringLiteral("by_auditkey");
 // The money of a bill in cents: received is positive, paid negative.
 qint64 centsOf(const QVariant &v) { return qRound64(v.toDouble() * 100); }
 
+// The journal's balance condition where it and the operator's scope keep or leave every
+// bill of an account and offset flag alike, so that the cash bills' totals (ac_cashtotal)
+// give its sums: no scope (his own bills or his departments' are no whole accounts),
+// and a condition that names only the account and the offset flag besides upper bounds
+// of the audit day ("convert(varchar,aa.empdate,23)<='2026-06-30'") that every bill
+// audited up to the day of firstKey (the first row's audit time) meets. Those bounds are
+// taken out of the condition and keep out the bills without an audit time (audited is
+// set then); they are joined to the rest by a top-level "and" only, in a condition with
+// no "or" and no "not". Nothing otherwise.
+struct WholeAccounts {
+    gate::Fragment fragment;
+    bool audited = false;
+};
+
+std::optional<WholeAccounts> wholeAccounts(const gate::Gate &g, const queries::Viewer &viewer,
+                                           const queries::Entry &bills, const QString &condition,
+                                           const QString &firstKey)
+{
+    for (const queries::DataScope &s : bills.scopes)
+        if (viewer.has(s.kind))
+            return std::nullopt;
+    const QDate firstDay = QDate::fromString(firstKey.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!firstDay.isValid())
+        return std::nullopt;
+    static const QRegularExpression bound(
+        QStringLiteral(
+            "(?:^\\s*|\\s+)and\\s+convert\\s*\\(\\s*varchar\\s*,\\s*aa?\\.empdate\\s*,\\s*23\\s*\\)\\s*(<=?)\\s*"
+            "'(\\d{4}-\\d{2}-\\d{2})'(?=\\s+and\\s|\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+    static const QRegularExpression joins(QStringLiteral("\\b(or|not)\\b"), QRegularExpression::CaseInsensitiveOption);
+    WholeAccounts out;
+    QString rest = condition;
+    for (QRegularExpressionMatch m = bound.match(rest); m.hasMatch(); m = bound.match(rest)) {
+        const QDate day = QDate::fromString(m.captured(2), QStringLiteral("yyyy-MM-dd"));
+        const QStringView before = QStringView(rest).left(m.capturedStart());
+        if (!day.isValid() || (m.captured(1) == QLatin1String("<") ? day <= firstDay : day < firstDay) ||
+            before.count(QLatin1Char('(')) != before.count(QLatin1Char(')')))
+            return std::nullopt;
+        rest.remove(m.capturedStart(), m.capturedLength());
+        out.audited = true;
+    }
+    if (out.audited && QString(condition).replace(quoted, QString()).contains(joins))
+        return std::nullopt;
+    gate::Scope accounts;
+    for (const char *alias : {"a", "aa"})
+        accounts.append({QString::fromLatin1(alias),
+                         QString(),
+                         {{QStringLiteral("chargeaccountid"), gate::ValueType::Integer},
+                          {QStringLiteral("hedgingflag"), gate::ValueType::Integer}}});
+    try {
+        out.fragment = queries::reportCondition(g, viewer, rest, accounts);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
     queries::Entry bills;
@@ -242,9 +309,29 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     const QString beforeFirst = QStringLiteral(" and (%1 < ? or (%1 = ? and a.cashid < ?))").arg(key);
     const QString fromFirst = QStringLiteral(" and (%1 > ? or (%1 = ? and a.cashid >= ?))").arg(key);
     const QString upToLast = QStringLiteral(" and (%1 < ? or (%1 = ? and a.cashid <= ?))").arg(key);
-    const RowPacket opening = db.query(QStringLiteral("select coalesce(sum(round(%1 * 100)), 0) as cents").arg(amount) +
-                                           balanceFrom + beforeFirst,
-                                       balance.params + first);
+    const QString openingSum = QStringLiteral("select coalesce(sum(round(%1 * 100)), 0) as cents").arg(amount);
+    qint64 cents = 0;
+    if (const auto whole = wholeAccounts(g, viewer, bills, q.condition1, first.first().toString())) {
+        // The totals of the months before the first row's, and its month's bills before it.
+        const QString month = first.first().toString().left(7);
+        const RowPacket kept = db.query(
+            QStringLiteral("select coalesce(sum(round(a.amount * 100)), 0) from ac_cashtotal a join ac_cashtotal aa on "
+                           "aa.chargeaccountid = a.chargeaccountid and aa.hedgingflag = a.hedgingflag and "
+                           "aa.month = a.month where a.month < ?") +
+                (whole->audited ? QStringLiteral(" and a.month <> ''") : QString()) + whole->fragment.andClause(),
+            QVariantList{month} + whole->fragment.params);
+        const queries::ConditionDays fromMonth = {
+            QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")),
+            QDate::fromString(first.first().toString().left(10), QStringLiteral("yyyy-MM-dd")).addDays(1)};
+        const RowPacket since = db.query(openingSum + balanceFrom + beforeFirst +
+                                             queries::daysBound(QStringLiteral("aa.empdate"), fromMonth) +
+                                             queries::daysBound(QStringLiteral("a.empdate"), fromMonth),
+                                         balance.params + first);
+        cents = qRound64(kept.rows.value(0).value(0).toDouble()) + qRound64(since.rows.value(0).value(0).toDouble());
+    } else {
+        const RowPacket sum = db.query(openingSum + balanceFrom + beforeFirst, balance.params + first);
+        cents = sum.rows.isEmpty() ? 0 : qRound64(sum.rows.first().value(0).toDouble());
+    }
     // The walk from the first row to the last reads the audit days between them by the
     // audit date's index (a bill without an audit time has none: no bound then).
     const QString firstKey = first.first().toString(), lastKey = last.first().toString();
@@ -262,7 +349,6 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     const auto before = [](const QString &k1, qint64 id1, const QString &k2, qint64 id2) {
         return k1 < k2 || (k1 == k2 && id1 <= id2);
     };
-    qint64 cents = opening.rows.isEmpty() ? 0 : qRound64(opening.rows.first().value(0).toDouble());
     int next = 0;
     for (auto &row : out.rows) {
         const QString k = row[keyField].toString();

@@ -1,6 +1,7 @@
 // Cash bills and their settlement rows; the bad-debt mark of open items; the
 // opening receivables and payables of trading partners.
 #include "server/core/billregistry.h"
+#include "server/core/openitems.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/printcounts.h"
@@ -198,4 +199,24 @@ VENDREL_SCHEMA_STEP(acc_1452_cash_audit_date_index, AccountSet, "1452-cash-audit
 VENDREL_SCHEMA_STEP(acc_1466_rebate_audit_date_index, AccountSet, "1466-rebate-audit-date-index")
 {
     db.exec(QStringLiteral("create index if not exists ac_rebate_auditdate on ac_rebate (empdate, rebateid)"));
+}
+
+// The cash bills' totals per account, offset flag and month of audit ("yyyy-mm", '' for
+// a bill without an audit time), kept by the open-item ledger with every audit of a cash
+// bill and its reversal: the received less paid amounts of the audited bills there. The
+// journal reads the balance before its rows as the totals of the months before them
+// and the bills of their month, not as every bill of the years before.
+VENDREL_SCHEMA_STEP(acc_1501_cash_bill_totals, AccountSet, "1501-cash-bill-totals")
+{
+    vendrel::server::execTypedSql(
+        db, {"create table if not exists ac_cashtotal (chargeaccountid integer not null, "
+             "hedgingflag integer not null, month varchar(7) not null, amount {money} not null default 0)",
+             "create unique index if not exists ac_cashtotal_key on ac_cashtotal (chargeaccountid, hedgingflag, month)",
+             "delete from ac_cashtotal"});
+    const QString month = vendrel::server::openitems::cashMonth(db.dialect(), QStringLiteral("c.empdate"));
+    db.exec(QStringLiteral("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) "
+                           "select coalesce(c.chargeaccountid, 0), c.hedgingflag, %1, "
+                           "sum(case when c.billtype = 0 then c.factaramount else -c.factapamount end) from ac_cash c "
+                           "where c.billstate = 1 group by coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
+                .arg(month));
 }

@@ -6,6 +6,8 @@
 // days and months, and the data scope of restricted operators; a period of audit days
 // reads the bills of its days only.
 #include "bill_fixture.h"
+#include "ledger_figures.h"
+#include "schema_step.h"
 #include "step_count.h"
 
 using namespace billtest;
@@ -83,6 +85,65 @@ protected:
                 values << QString::number(rows.value(i, f).toDouble());
             out << rows.value(i, rows.fields.value(0).name).toString().left(10) + QLatin1Char('=') +
                        values.join(QLatin1Char('/'));
+        }
+        return out;
+    }
+    // A pair of bills of the amount saved and audited at `audited` by AC_EditBill: an
+    // account transfer (mode 1) from one account to another, or an offsetting (mode 0)
+    // of an open receivable and payable of 客户甲 through the first account.
+    void pair(int mode, const QString &amount, qint64 from, qint64 to, const QDateTime &audited)
+    {
+        fx->clock().set(audited);
+        const QString day = audited.date().toString(QStringLiteral("yyyy-MM-dd"));
+        QStringList receiptCols = {"billtype", "chargetype", "billdate", "aramount", "chargeaccountid"};
+        QStringList paymentCols = {"billtype", "chargetype", "billdate", "apamount", "chargeaccountid"};
+        QString receipt = QStringLiteral("0,6,'%1',%2,%3").arg(day, amount).arg(to);
+        QString payment = QStringLiteral("1,7,'%1',%2,%3").arg(day, amount).arg(from);
+        QStringList rows;
+        if (mode == 0) {
+            receiptCols << "companyid", paymentCols << "companyid";
+            receipt = QStringLiteral("0,0,'%1',%2,%3,%4").arg(day, amount).arg(from).arg(jia);
+            payment = QStringLiteral("1,3,'%1',%2,%3,%4").arg(day, amount).arg(from).arg(jia);
+            for (int side : {0, 1})
+                rows << QStringLiteral("counteractid,amount")
+                     << QStringLiteral("%1,%2").arg(item(side, amount)).arg(amount) << QStringLiteral("cashdetailid=0")
+                     << QString() << QStringLiteral("cashdetailid");
+        }
+        const Answer a =
+            call(AC_EditBill,
+                 {texts({QString::number(mode), "cashid", receiptCols.join(','), receipt, paymentCols.join(','),
+                         payment, mode == 0 ? "1" : "0", mode == 0 ? "1" : "0", "12", "1", ""}),
+                  texts(rows << QString()), QVariant()},
+                 2);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    }
+    // An open item of 客户甲 posted through the ledger: side 0 receivable, 1 payable.
+    qint64 item(int side, const QString &total)
+    {
+        static int source = 0;
+        const int kind = side == 0 ? 11 : 25;
+        const ProcResult r = callProcedure(QStringLiteral("ac_postitem"), acc(),
+                                           ProcArgs()
+                                               .integer(QStringLiteral("@iSide"), side)
+                                               .integer(QStringLiteral("@iChargetype"), kind)
+                                               .integer(QStringLiteral("@iSourceid"), ++source)
+                                               .integer(QStringLiteral("@iCompanyid"), jia)
+                                               .text(QStringLiteral("@strTotal"), total, 30),
+                                           QString(), nullptr, nullptr);
+        EXPECT_EQ(r.ret, 0) << r.message.toStdString();
+        return acc()
+            .scalar("select counteractid from ac_counteract where chargetype = ? and referbillid = ?", {kind, source})
+            .toLongLong();
+    }
+    // Every cell of every row.
+    static QStringList cells(const RowPacket &rows)
+    {
+        QStringList out;
+        for (const auto &r : rows.rows) {
+            QStringList values;
+            for (const QVariant &v : r)
+                values << v.toString();
+            out << values.join(QLatin1Char('|'));
         }
         return out;
     }
@@ -340,6 +401,150 @@ TEST_P(CashReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
     expectThePlanUses(acc(), "ac_cash",
                       "select count(*) from ac_cash a where a.billstate = 1 and "
                       "a.empdate >= '2026-06-01' and a.empdate < '2026-07-01'",
+                      "ac_cash_auditdate");
+}
+
+// The journal's balance of a condition that names only the account and the offset flag
+// (with upper bounds of the audit day), read by an operator of no scope, is the cash
+// bills' totals of the months before its first row and the bills of that row's month:
+// the same rows cell for cell as the sum of every bill before it (which a condition that
+// names anything else still reads), over bills audited in the years before, within and
+// after the periods, an un-audit, a bill audited again in another month, a transfer
+// between the accounts and offsettings. An account set upgraded to the totals gets them from its
+// audited bills.
+TEST_P(CashReports, TheCashTotalsGiveTheJournalsBalanceOfEveryBill)
+{
+    const auto at = [](int y, int m, int d, int h = 9) { return QDateTime(QDate(y, m, d), QTime(h, 0)); };
+    bill(0, "2024-12-30", jia, cash, "1000", "0", 0, 0, at(2025, 1, 2));
+    bill(1, "2025-03-01", yi, bank, "200.05", "0", 0, 0, at(2025, 3, 1));
+    bill(0, "2026-05-02", jia, bank, "77.7", "7.7", 0, own, at(2026, 5, 28));
+    pair(1, "40", cash, bank, at(2026, 6, 12));
+    pair(0, "25", cash, cash, at(2026, 5, 30));
+    pair(0, "15", bank, bank, at(2026, 6, 20));
+    bill(1, "2026-06-15", yi, bank, "12.34", "0", 0, 0, at(2026, 6, 16));
+    bill(0, "2026-07-01", jia, cash, "9", "0", 0, 0, at(2026, 7, 2));
+    // Un-audited in June: a receipt of 5 May; another audited again on 18 June.
+    const qint64 gone = bill(0, "2026-05-05", jia, cash, "500", "0", 0, 0, at(2026, 5, 5));
+    const qint64 again = bill(1, "2026-04-01", yi, cash, "60", "0", 0, 0, at(2026, 4, 2));
+    for (const qint64 id : {gone, again})
+        ASSERT_EQ(
+            simple(AA_NoPassDelBill, {"3", "0", QString::number(id == gone ? 0 : 1), QString::number(id), "12"}).status,
+            S_OK_)
+            << dump().toStdString();
+    fx->clock().set(at(2026, 6, 18));
+    ASSERT_EQ(
+        save({"3", "1", "2", QString::number(again), "cashid", "", "remark='x'", "0", "0", "0", "12", "1", ""}).status,
+        S_OK_)
+        << dump().toStdString();
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+
+    const QString totals = "select chargeaccountid, hedgingflag, month, amount from ac_cashtotal where amount <> 0 "
+                           "order by chargeaccountid, hedgingflag, month";
+    const QStringList kept = cells(acc().query(totals));
+    acc().exec("delete from ac_cashtotal");
+    applyAccountSetStep(acc(), "1501-cash-bill-totals");
+    EXPECT_EQ(cells(acc().query(totals)), kept);
+    // The offsettings net to nothing on their accounts, and so does the bill un-audited.
+    const QString c = QString::number(cash), b = QString::number(bank);
+    EXPECT_EQ(kept, (QStringList{c + "|0|2025-01|1000", c + "|0|2026-06|-60", c + "|0|2026-07|9",
+                                 b + "|0|2025-03|-200.05", b + "|0|2026-05|70", b + "|0|2026-06|57.66"}));
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+
+    const auto upTo = [](const char *day) {
+        return QStringLiteral(" and convert(varchar,aa.empdate,23)<='%1'").arg(day);
+    };
+    const auto from = [](const char *first, const char *last) {
+        return QStringLiteral(" and convert(varchar,a.empdate,23)>='%1' and convert(varchar,a.empdate,23)<='%2'")
+            .arg(first, last);
+    };
+    const struct {
+        QString condition, condition2;
+        int rows;
+    } cases[] = {
+        {" and a.hedgingflag=0" + upTo("2026-06-30"), " and a.hedgingflag=0" + from("2026-06-01", "2026-06-30"), 7},
+        {upTo("2026-06-30"), from("2026-06-01", "2026-06-30"), 9},
+        {"", from("2026-06-07", "2026-06-30"), 7},
+        {upTo("2026-06-30") + " and aa.chargeaccountid=" + c, from("2026-06-13", "2026-07-31"), 5},
+        {" and aa.chargeaccountid=" + b + upTo("2026-06-30") + " and a.hedgingflag=0",
+         from("2026-06-01", "2026-06-30") + " and a.chargeaccountid=" + b, 5},
+        {" and a.chargeaccountid in (" + c + "," + b + ")", from("2026-05-29", "2026-05-31"), 2},
+        {" and a.hedgingflag=1", from("2026-06-20", "2026-06-20"), 2},
+        // A bound before the rows, one that is strict, and one in an "or": no totals.
+        {upTo("2026-06-01"), from("2026-06-12", "2026-06-30"), 6},
+        {" and convert(varchar,aa.empdate,23)<'2026-06-16'", from("2026-06-16", "2026-06-30"), 4},
+        {" and (aa.chargeaccountid=" + c + " or convert(varchar,aa.empdate,23)<='2026-06-30')",
+         from("2026-06-01", "2026-06-30"), 9},
+        // The years before, and the rows of the first month of all.
+        {upTo("2025-12-31"), from("2025-01-01", "2025-12-31"), 2},
+        {"", from("2026-07-02", "2026-07-02"), 1},
+        {"", " and a.cashid=" + QString::number(again), 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE((k.condition + " | " + k.condition2).toStdString());
+        const RowPacket fast = report(11, "", "", k.condition, k.condition2);
+        const RowPacket summed = report(11, "", "", k.condition + " and aa.cashid>0", k.condition2);
+        EXPECT_EQ(fast.rows.size(), k.rows);
+        EXPECT_EQ(cells(fast), cells(summed));
+        EXPECT_EQ(fast.fields.size(), summed.fields.size());
+    }
+    // Under his own bills' scope the salesman's balance is his bills' alone.
+    actAs(own);
+    const RowPacket his = report(11, "", "", upTo("2026-06-30"), from("2026-06-01", "2026-06-30"));
+    ASSERT_EQ(his.rows.size(), 2);
+    EXPECT_EQ(his.value(0, QStringLiteral("by_balance")).toDouble(), 160); // 70 in May, 90 of R1
+    actAs(1, true);
+}
+
+// A journal of June after six years of older bills reads the cash bills' totals of their
+// months and the bills of June: 7,200 bills audited before add few steps on SQLite and
+// few bills read on PostgreSQL (which finds June's bills by the audit date's index), and
+// the balance stays (they net to nothing).
+TEST_P(CashReports, ARecentJournalReadsNoneOfTheYearsBeforeIt)
+{
+    const QString june =
+        " and convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<='2026-06-30'";
+    const QString toJune30 = " and convert(varchar,aa.empdate,23)<='2026-06-30'";
+    const QString requests[][2] = {{" and a.hedgingflag=0" + toJune30, " and a.hedgingflag=0" + june},
+                                   {toJune30 + " and aa.chargeaccountid=" + QString::number(cash),
+                                    june + " and a.chargeaccountid=" + QString::number(cash)},
+                                   {"", june}};
+    const auto read = [&](int i) { return report(11, "", "", requests[i][0], requests[i][1]); };
+    expectTheSameRowsInFewSteps(acc(), int(std::size(requests)), read, [&] {
+        // 50 receipts of 10 into 现金 and 50 payments of 10 from it in each month from 2020
+        // to 2025, as the upgrade finds them.
+        for (int year = 2020; year <= 2025; ++year)
+            for (int month = 1; month <= 12; ++month)
+                for (int kind : {0, 1})
+                    acc().exec(
+                        QStringLiteral("insert into ac_cash (billcode, billdate, empdate, billstate, billtype, "
+                                       "chargetype, companyid, chargeaccountid, %1, %2) "
+                                       "with recursive n(i) as (select 1 union all select i + 1 from n where "
+                                       "i < 50) select 'EARLIER', ?, ?, 1, ?, ?, ?, ?, 10, 10 from n")
+                            .arg(kind == 0 ? "aramount" : "apamount", kind == 0 ? "factaramount" : "factapamount"),
+                        {QDateTime(QDate(year, month, 3), QTime(9, 0)), QDateTime(QDate(year, month, 4), QTime(9, 0)),
+                         kind, kind == 0 ? 2 : 5, kind == 0 ? jia : yi, cash});
+        applyAccountSetStep(acc(), "1501-cash-bill-totals");
+        EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+    });
+    // PostgreSQL: the bills each journal reads, as its statistics count them once flushed.
+    if (acc().dialect().isPostgres()) {
+        const auto billsRead = [&] {
+            acc().exec("select pg_stat_force_next_flush()");
+            return acc()
+                .scalar("select seq_tup_read + coalesce(idx_tup_fetch, 0) from pg_stat_user_tables "
+                        "where relname = 'ac_cash'")
+                .toLongLong();
+        };
+        for (int i = 0; i < int(std::size(requests)); ++i) {
+            SCOPED_TRACE(i);
+            const qint64 before = billsRead();
+            EXPECT_FALSE(read(i).rows.isEmpty());
+            EXPECT_LT(billsRead() - before, 1000);
+        }
+    }
+    expectThePlanUses(acc(), "ac_cash",
+                      "select count(*) from ac_cash aa join ac_cash a on a.cashid = aa.cashid where a.billstate = 1 "
+                      "and aa.empdate >= '2026-06-01' and a.empdate >= '2026-06-01' and aa.chargeaccountid = 1",
                       "ac_cash_auditdate");
 }
 

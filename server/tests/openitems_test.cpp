@@ -8,8 +8,8 @@
 #include "platform/db/transaction.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
-#include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/schema_step.h"
 
 #include <gtest/gtest.h>
 
@@ -407,9 +407,7 @@ TEST_P(OpenItemsTest, FiguresHoldExactCentsAfterManyDeltas)
     // Figures an earlier server left with such remainders are brought to the cent once.
     acc().exec("update aa_company set ar = 0.1 + 0.2, balance = 0.1 + 0.2 - 11.04 where companyid = ?", {a});
     acc().exec("update aa_chargeaccount set amount = 0.7 - 0.1 - 0.6 where chargeaccountid = ?", {bank});
-    for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
-        if (s->id == QLatin1String("1380-cash-figures-to-the-cent"))
-            s->apply(acc());
+    applyAccountSetStep(acc(), "1380-cash-figures-to-the-cent");
     EXPECT_EQ(exact("ar = 0.3 and balance = -10.74"), 1);
     EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ? and amount = 0", {bank}), 1);
 }

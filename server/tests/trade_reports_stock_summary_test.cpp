@@ -5,9 +5,9 @@
 // conditions, the present stock spread over brands, stores and classes, a refused
 // fragment, the store scope of a bound operator and the amounts withheld under 2702602.
 #include "common/protocol.h"
-#include "server/core/schema.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/schema_step.h"
 #include "server/tests/step_count.h"
 
 #include <gtest/gtest.h>
@@ -316,9 +316,7 @@ TEST_P(StockSummaryReports, TheJournalsTotalsGiveTheFiguresOfEveryMovement)
                            "order by goodsid, storeid";
     const QStringList kept = cells(acc().query(totals));
     acc().exec("delete from st_stocktotal");
-    for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
-        if (step->id == QLatin1String("1500-stock-journal-totals"))
-            step->apply(acc());
+    applyAccountSetStep(acc(), "1500-stock-journal-totals");
     EXPECT_EQ(cells(acc().query(totals)), kept);
     EXPECT_EQ(kept.size(), 5) << kept.join('\n').toStdString();
     EXPECT_EQ(stock::check(acc()), QStringList());
