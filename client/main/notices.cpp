@@ -54,15 +54,31 @@ NoticePrompt::NoticePrompt(const Notice &n, QWidget *parent)
 
 NoticeCenter::NoticeCenter(QObject *parent) : QObject(parent) {}
 
+namespace {
+
+// The send dialogs shown without owner: those the pop-ups' 回复 opened.
+QList<QWidget *> replyWindows()
+{
+    QList<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parentWidget() && w->objectName() == QLatin1String("TForm_OA_Notice_SendReply"))
+            out << w;
+    return out;
+}
+
+} // namespace
+
 // The open pop-up is a window of its own, without owner: it goes with the main window
 // that showed it (one destroyed without being closed first left it open for good),
-// and shows no next message.
+// and shows no next message; so do the replies its pop-ups opened.
 NoticeCenter::~NoticeCenter()
 {
     if (QWidget *w = m_open.data()) {
         disconnect(w, nullptr, this, nullptr);
         delete w;
     }
+    for (QWidget *w : replyWindows())
+        delete w;
 }
 
 bool NoticeCenter::poll()
@@ -127,20 +143,6 @@ void NoticeCenter::deliver(const Notice &n)
     if (!m_open)
         showNext();
 }
-
-namespace {
-
-// The send dialogs shown without owner: those the pop-ups' 回复 opened.
-QList<QWidget *> replyWindows()
-{
-    QList<QWidget *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (!w->parentWidget() && w->objectName() == QLatin1String("TForm_OA_Notice_SendReply"))
-            out << w;
-    return out;
-}
-
-} // namespace
 
 QList<QPointer<QWidget>> NoticeCenter::hideReplies()
 {

@@ -454,10 +454,16 @@ TEST_P(MainWindowTest, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
     EXPECT_EQ(next->notice().title, QStringLiteral("第二条"));
     EXPECT_EQ(w.notices()->queued(), 0);
     EXPECT_EQ(marked(), (QStringList{first, second}));
-    // The pop-up goes with the main window, also with one destroyed without a close.
+    // The pop-up goes with the main window, also with one destroyed without a close, and
+    // so does a reply a pop-up opened, which no window owns.
     const QPointer<QWidget> left = next;
+    const QPointer<QDialog> reply = new QDialog;
+    reply->setObjectName(QStringLiteral("TForm_OA_Notice_SendReply"));
+    reply->show();
     f.w.reset();
     EXPECT_TRUE(left.isNull());
+    EXPECT_TRUE(reply.isNull());
+    delete reply.data();
 }
 
 TEST_P(MainWindowTest, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
