@@ -207,6 +207,8 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
     tables::RightsChangeScope rights;
     try {
         db = spec.systemDb ? &c.system() : &c.account();
+        if (keyed)
+            c.app.requestAnswers().beforeKeyedWrite();
         db->begin();
         if (keyed && !c.app.requestAnswers().take(*db, spec.systemDb, c.session.accountId(), c.requestKeyOperator,
                                                   c.requestKey)) {

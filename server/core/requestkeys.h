@@ -33,6 +33,7 @@
 #include <QVariant>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -76,6 +77,16 @@ public:
     // when the server does not have it.
     std::optional<Answer> answerOf(const QByteArray &id, int waitMs = kWaitMs);
 
+    // A keyed write is about to begin its transaction (and to wait there for another
+    // write of its database): runs the hook a test set, on the calling thread.
+    void beforeKeyedWrite() const
+    {
+        if (m_beforeKeyedWrite)
+            m_beforeKeyedWrite();
+    }
+    // For tests: set it while no call runs.
+    void setBeforeKeyedWrite(std::function<void()> f) { m_beforeKeyedWrite = std::move(f); }
+
 private:
     // Whether db's old keys are due to be deleted now (and counts them deleted).
     bool purgeDue(const QString &database);
@@ -91,6 +102,7 @@ private:
     QHash<QByteArray, Entry> m_entries;
     std::deque<QPair<QByteArray, qint64>> m_order; // answered entries, oldest first
     QHash<QString, QDateTime> m_purged;            // by database: when its old keys went last
+    std::function<void()> m_beforeKeyedWrite;
 };
 
 } // namespace vendrel::server

@@ -145,7 +145,8 @@ TEST_P(RequestKeysTest, OldKeysAreDeletedByTheServersClock)
 }
 
 // A call sent again while the first still holds its write transaction waits for it,
-// and then answers what the first answered.
+// and then answers what the first answered (it waits for the database's write lock, taken
+// as its transaction begins).
 TEST_P(RequestKeysTest, ACallSentAgainWhileTheFirstRunsWaitsAndAnswersItsAnswer)
 {
     std::promise<void> inside, go;
@@ -178,27 +179,21 @@ TEST_P(RequestKeysTest, ACallSentAgainWhileTheFirstRunsWaitsAndAnswersItsAnswer)
         fx->app().releaseThreadConnections();
     });
     inside.get_future().wait();
-    std::promise<void> sending;
+    std::promise<void> beginning;
+    fx->app().requestAnswers().setBeforeKeyedWrite([&] { beginning.set_value(); });
     std::thread two([&] {
-        sending.set_value();
         second = keyedSave(*b, key('w'), newBill("持"));
         fx->app().finishThreadCall();
         fx->app().releaseThreadConnections();
     });
-    sending.get_future().wait();
-    if (GetParam() == db::Backend::PostgreSQL) {
-        // The second waits on the first's write: seen waiting before the first goes on.
-        bool waiting = false;
-        for (int i = 0; i < 6000 && !waiting; ++i) {
-            waiting = count("select count(*) from pg_stat_activity where wait_event_type = 'Lock'") > 0;
-            if (!waiting)
-                QThread::msleep(5);
-        }
-        EXPECT_TRUE(waiting);
-    }
+    // The second begins its write while the first still holds its own: it can only go
+    // on once the first has committed, and it then finds the key.
+    beginning.get_future().wait();
+    EXPECT_EQ(runs, 1) << "the first is still inside its write";
     go.set_value();
     one.join();
     two.join();
+    fx->app().requestAnswers().setBeforeKeyedWrite({});
     MethodRegistry::instance().replace(AA_EditBill, saved);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(first.status, S_OK_) << dump().toStdString();
