@@ -221,6 +221,13 @@ inline const HeaderLookup kRowStore{"storeid", "aa_store", "storeid", QStringLit
 // BillRefused "单据不存在，请刷新后重试！" when there is no such header. One statement.
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn = "billdate");
+// Before the call's first change of a role column (shop, customer, salesman, provider,
+// company) named in the header of bill id: keeps the value it holds (0 for none), so
+// that a role is asked only of a record the call puts there (updateHeader does this for
+// the bills it writes; a family writing its header itself calls it first).
+void keepHeaderBefore(ProcCall &p, const BillTables &t, qint64 id, const QStringList &named);
+// The value keepHeaderBefore kept of column (invalid when it kept none).
+QVariant heldBefore(const BillTables &t, qint64 id, const char *column);
 // The rows of bill id as saved do the same: each names each lookup's record on file or
 // none (null or 0, where a row may leave the column empty; a column a row must fill is
 // its row check's); the first lookup that some row breaks, in the list's order, is

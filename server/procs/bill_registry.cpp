@@ -193,32 +193,6 @@ QString keptBeforeKey(const BillTables &t, qint64 id, const char *column)
     return QStringLiteral("bills.before:%1:%2:%3").arg(t.header).arg(id).arg(QLatin1String(column));
 }
 
-// Before the call's first change of column in the header of bill id: the value it holds
-// (0 for none), for checkHeaderLookups to tell a record the call put there.
-void keepBefore(ProcCall &p, const BillTables &t, qint64 id, const QStringList &named)
-{
-    auto &memo = callMemo();
-    QStringList columns;
-    QStringList keys;
-    for (const char *c : kRoleColumns) {
-        const QString column = QString::fromLatin1(c);
-        const QString key = keptBeforeKey(t, id, c);
-        if (named.contains(column, Qt::CaseInsensitive) && !memo.contains(key)) {
-            columns << QStringLiteral("coalesce(%1, 0)").arg(column);
-            keys << key;
-        }
-    }
-    if (columns.isEmpty())
-        return;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QStringLiteral(", ")), t.header, t.headerKey),
-        {id});
-    if (r.rows.isEmpty())
-        return; // no such bill: the update changes nothing
-    for (int i = 0; i < keys.size(); ++i)
-        memo.insert(keys[i], r.rows.first().value(i).toLongLong());
-}
-
 // The row columns that lookups with a role name (a sale row's own salesman), and the
 // memo of the call's rows: the first row key a new row of the bill may have (the bill's
 // highest before the call's first new row, plus one), and of each row whose role
@@ -312,6 +286,35 @@ std::pair<QString, QVariantList> rowsPutThere(const BillTables &t, qint64 bill, 
 
 } // namespace
 
+void keepHeaderBefore(ProcCall &p, const BillTables &t, qint64 id, const QStringList &named)
+{
+    auto &memo = callMemo();
+    QStringList columns;
+    QStringList keys;
+    for (const char *c : kRoleColumns) {
+        const QString column = QString::fromLatin1(c);
+        const QString key = keptBeforeKey(t, id, c);
+        if (named.contains(column, Qt::CaseInsensitive) && !memo.contains(key)) {
+            columns << QStringLiteral("coalesce(%1, 0)").arg(column);
+            keys << key;
+        }
+    }
+    if (columns.isEmpty())
+        return;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QStringLiteral(", ")), t.header, t.headerKey),
+        {id});
+    if (r.rows.isEmpty())
+        return; // no such bill: the update changes nothing
+    for (int i = 0; i < keys.size(); ++i)
+        memo.insert(keys[i], r.rows.first().value(i).toLongLong());
+}
+
+QVariant heldBefore(const BillTables &t, qint64 id, const char *column)
+{
+    return callMemo().value(keptBeforeKey(t, id, column));
+}
+
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn)
 {
@@ -327,7 +330,7 @@ void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList
         const QString column = QString::fromLatin1(l.column);
         QString roleCase;
         if (l.role) {
-            const QVariant before = fresh ? QVariant(qint64(0)) : memo.value(keptBeforeKey(t, id, l.column));
+            const QVariant before = fresh ? QVariant(qint64(0)) : heldBefore(t, id, l.column);
             if (before.isValid()) {
                 roleCase =
                     QStringLiteral(
@@ -757,7 +760,7 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
     if (namesAny(set.names, QStringList(t.serverColumns) << t.headerKey << QStringLiteral("opid")))
         throw FragmentRefused(QStringLiteral("header SET list refused: it names a column the server writes"));
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
-    keepBefore(p, t, id, set.names);
+    keepHeaderBefore(p, t, id, set.names);
     QString sql = QStringLiteral("update %1 set %2 where %3 = ?").arg(p.dialect().quoteIdent(t.header), set.sql, t.headerKey);
     QVariantList params = set.params;
     params << id;

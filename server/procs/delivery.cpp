@@ -259,24 +259,6 @@ QString recountKey() { return QStringLiteral("ex_express.recount"); }
 QString freshKey(qint64 id) { return QStringLiteral("ex_express.fresh:") + QString::number(id); }
 QString contactsKey(qint64 id) { return QStringLiteral("ex_express.contacts:") + QString::number(id); }
 
-// Before the call's first change of the order's salesman: the one it held (0 for none),
-// for the reference check to tell one the call put there.
-QString keptBeforeKey(qint64 id, const char *column)
-{
-    return QStringLiteral("ex_express.before:%1:%2").arg(id).arg(QLatin1String(column));
-}
-void keepBefore(ProcCall &p, qint64 id, const QStringList &names)
-{
-    static const char *const kColumn = "salesmanid";
-    auto &memo = bills::callMemo();
-    const QString key = keptBeforeKey(id, kColumn);
-    if (!names.contains(QLatin1String(kColumn), Qt::CaseInsensitive) || memo.contains(key))
-        return;
-    memo.insert(key,
-                p.db.scalar(QStringLiteral("select coalesce(salesmanid, 0) from ex_express where expressid = ?"), {id})
-                    .toLongLong());
-}
-
 // The header columns a save wrote, for their reference check and the customer record
 // once the save is checked.
 void noteContacts(qint64 id, const QStringList &names)
@@ -624,7 +606,7 @@ void checkReferences(ProcCall &p, qint64 id, const QStringList &written)
         if (named == 0)
             continue;
         QString where = QLatin1String(r.where);
-        if (r.role && bills::callMemo().value(keptBeforeKey(id, r.column), qint64(0)).toLongLong() != named)
+        if (r.role && bills::heldBefore(deliveryTables(), id, r.column).toLongLong() != named)
             where += QLatin1String(r.role);
         if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?%3")
                              .arg(QLatin1String(r.table), QLatin1String(r.key), where),
@@ -1038,7 +1020,7 @@ VENDREL_PROCEDURE(ex_editbill)
         switch (what) {
         case 0: {
             const SetList set = readSet(p, QStringLiteral("ex_express"), text, editorColumns());
-            keepBefore(p, id, set.names);
+            bills::keepHeaderBefore(p, deliveryTables(), id, set.names);
             if (!set.sql.isEmpty())
                 p.db.exec(QStringLiteral("update ex_express set %1 where expressid = ?").arg(set.sql),
                           set.params + QVariantList{id});
