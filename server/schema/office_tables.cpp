@@ -168,13 +168,14 @@ const TextLimit kVehicleTexts[] = {
 // its value changed, so a vehicle whose salesman lost the flag since keeps him through
 // its other changes.
 const struct {
-    const char *column, *wrong, *refusal;
+    const char *column, *bad, *refusal;
 } kVehiclePeople[] = {
-    {"departmentid", "not exists (select 1 from aa_department x where x.departmentid = a.departmentid)",
+    {"departmentid",
+     "oa_vehicle.%1 <> 0 and not exists (select 1 from aa_department x where x.departmentid = oa_vehicle.%1)",
      "该业务部门不存在，请重新选择！"},
     {"salesmanid",
-     "not exists (select 1 from aa_staff x where x.staffid = a.salesmanid and x.salesman = 1 and "
-     "x.useflag = 0)",
+     "oa_vehicle.%1 <> 0 and not exists (select 1 from aa_staff x where x.staffid = oa_vehicle.%1 and "
+     "x.salesman = 1 and x.useflag = 0)",
      "该业务员不存在，请重新选择！"},
 };
 
@@ -185,15 +186,9 @@ QString vehicleAfter(const RowWrite &w)
 {
     if (const QString why = overTextLimit(w, kVehicleTexts); !why.isEmpty())
         return why;
-    for (const auto &l : kVehiclePeople) {
-        const QString column = QString::fromLatin1(l.column);
-        if (w.names.contains(column, Qt::CaseInsensitive) &&
-            w.p.db.scalar(QStringLiteral("select count(*) from oa_vehicle a where a.vehicleid in (%1) and a.%2 <> 0 "
-                                         "and %3")
-                              .arg(vendrel::server::tables::keyList(w.keys), column, QString::fromLatin1(l.wrong)))
-                    .toLongLong() > 0)
+    for (const auto &l : kVehiclePeople)
+        if (vendrel::server::tables::holdsA(w, l.column, l.bad))
             return QString::fromUtf8(l.refusal);
-    }
     const QString negative =
         QStringLiteral("select count(*) from oa_vehicle where vehicleid = ? and maintenancemileage < 0");
     if (w.names.contains(QStringLiteral("maintenancemileage"), Qt::CaseInsensitive))
@@ -235,12 +230,9 @@ QString studyAfter(const RowWrite &w)
     static const TextLimit limits[] = {{"title", 100, "标题内容太长，请重新输入！"}, {"content", 4000, "内容太长！"}};
     if (const QString why = overTextLimit(w, limits); !why.isEmpty())
         return why;
-    if (w.names.contains(QStringLiteral("studytypeid"), Qt::CaseInsensitive) &&
-        w.p.db.scalar(QStringLiteral("select count(*) from oa_study a where a.studyid in (%1) and a.studytypeid <> 0 "
-                                     "and not exists (select 1 from oa_studytype t where t.studytypeid = "
-                                     "a.studytypeid)")
-                          .arg(vendrel::server::tables::keyList(w.keys)))
-                .toLongLong() > 0)
+    if (vendrel::server::tables::holdsA(w, "studytypeid",
+                                        "oa_study.%1 <> 0 and not exists (select 1 from oa_studytype t where "
+                                        "t.studytypeid = oa_study.%1)"))
         return QStringLiteral("该类别不存在，请重新选择！");
     return QString();
 }
