@@ -221,6 +221,15 @@ inline const HeaderLookup kRowStore{"storeid", "aa_store", "storeid", QStringLit
 // BillRefused "单据不存在，请刷新后重试！" when there is no such header. One statement.
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn = "billdate");
+// checkHeaderLookups of a header the call inserts, read with its insert
+// (insertHeaderReading's read): newHeaderLookupsRead is the select list over the new
+// row that answers its date (with a dateColumn) and then a flag per lookup, each role
+// asked of the record it names, and refuseLookups refuses from those values as
+// checkHeaderLookups does from its own read.
+QString newHeaderLookupsRead(const BillTables &t, const QList<HeaderLookup> &lookups,
+                             const char *dateColumn = "billdate");
+void refuseLookups(const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups, const QVector<QVariant> &values,
+                   const char *dateColumn = "billdate");
 // Before the call's first change of a role column (shop, customer, salesman, provider,
 // company) named in the header of bill id: keeps the value it holds (0 for none), so
 // that a role is asked only of a record the call puts there (updateHeader does this for

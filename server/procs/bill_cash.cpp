@@ -347,11 +347,23 @@ void checkTexts(const CashBill &b)
 // The lookups of a header as written now: the settlement method, invoice kind, item,
 // department and salesman on file or none, as the forms' boxes take them from their
 // lists, and the bill date. A bill on file is audited as it stands.
-void checkLookups(ProcCall &p, qint64 id)
+const QList<bills::HeaderLookup> &cashLookups()
 {
     namespace l = bills::lookups;
-    bills::checkHeaderLookups(p, cashTables(false), id,
-                              {l::kChargeType, l::kInvoice, l::kChargeItem, l::kDepartment, l::kSalesman});
+    static const QList<bills::HeaderLookup> lookups{l::kChargeType, l::kInvoice, l::kChargeItem, l::kDepartment,
+                                                    l::kSalesman};
+    return lookups;
+}
+
+void checkLookups(ProcCall &p, qint64 id) { bills::checkHeaderLookups(p, cashTables(false), id, cashLookups()); }
+
+// What a new bill's insert reads of it: kCreatedColumns, then its lookups as
+// checkLookups reads them.
+const QString &createdRead()
+{
+    static const QString read =
+        kCreatedColumns + QStringLiteral(", ") + bills::newHeaderLookupsRead(cashTables(false), cashLookups());
+    return read;
 }
 
 void forgetHeader(qint64 id)
@@ -698,15 +710,15 @@ VENDREL_PROCEDURE(ac_createbill)
             bills::insertHeaderReading(p, cashTables(false),
                                        {QStringLiteral("billcode"), QStringLiteral("billstate"),
                                         QStringLiteral("createdate"), QStringLiteral("printqty")},
-                                       {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind}, kCreatedColumns);
+                                       {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind}, createdRead());
         const qint64 id = created.id;
         if (id == 0)
             throw bills::BillRefused(QStringLiteral("单据类型错误！"));
         CashBill bill = billOfRow(id, created.values);
         bill.hedging = origin == Origin::Offset ? 1 : 0;
-        checkHeader(p, bill, origin, created.values.mid(kBillColumnCount));
+        checkHeader(p, bill, origin, created.values.mid(kBillColumnCount, 4));
         checkTexts(bill);
-        checkLookups(p, id);
+        bills::refuseLookups(cashTables(false), id, cashLookups(), created.values.mid(kBillColumnCount + 4));
         normaliseHeader(p, bill);
         // The bill's rows, saved next in the same call, need not read its state.
         bills::callMemo().insert(stateKey(id, kind), 0);

@@ -351,12 +351,33 @@ void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList
                                    params);
     if (r.rows.isEmpty())
         throw BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
-    const auto &row = r.rows.first();
-    if (dateColumn && (row.value(0).isNull() || row.value(0).toString().trimmed().isEmpty()))
+    refuseLookups(t, id, lookups, r.rows.first(), dateColumn);
+}
+
+QString newHeaderLookupsRead(const BillTables &t, const QList<HeaderLookup> &lookups, const char *dateColumn)
+{
+    // Every record a new header names is one the call put there: on file and, for a
+    // lookup with a role, holding it, in one search.
+    QStringList columns{dateColumn ? t.header + QLatin1Char('.') + QString::fromLatin1(dateColumn)
+                                   : QStringLiteral("1")};
+    for (const HeaderLookup &l : lookups) {
+        const QString column = t.header + QLatin1Char('.') + QString::fromLatin1(l.column);
+        columns << QStringLiteral("case when %1 <> 0 and not exists (select 1 from %2 x where x.%3 = %1%4) then 1 "
+                                  "else 0 end")
+                       .arg(column, QString::fromLatin1(l.table), QString::fromLatin1(l.key),
+                            l.role ? QStringLiteral(" and ") + QString::fromLatin1(l.role) : QString());
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+void refuseLookups(const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups, const QVector<QVariant> &values,
+                   const char *dateColumn)
+{
+    if (dateColumn && (values.value(0).isNull() || values.value(0).toString().trimmed().isEmpty()))
         throw std::runtime_error(
             QStringLiteral("%1 %2 has no %3").arg(t.header).arg(id).arg(QString::fromLatin1(dateColumn)).toStdString());
     for (int i = 0; i < lookups.size(); ++i)
-        if (row.value(i + 1).toInt() != 0)
+        if (values.value(i + 1).toInt() != 0)
             throw BillRefused(lookups[i].message);
 }
 

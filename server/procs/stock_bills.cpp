@@ -215,14 +215,17 @@ int create(ProcCall &p, const KindSpec &k)
 {
     return bills::guarded(p, [&] {
         const QString code = bills::drawBillCode(p, k.codeSeries);
-        const qint64 id = bills::insertHeader(
+        // The header's lookups are read with its insert.
+        const bills::NewHeader created = bills::insertHeaderReading(
             p, k.tables,
             {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty"),
              QStringLiteral("referbilltype"), QStringLiteral("referbillid")},
-            {code, 0, 0, 0, 0});
+            {code, 0, 0, 0, 0}, QString(), {},
+            k.lookups.isEmpty() ? QString() : bills::newHeaderLookupsRead(k.tables, k.lookups));
+        const qint64 id = created.id;
         checkHeader(p, k, id);
         if (!k.lookups.isEmpty())
-            bills::checkHeaderLookups(p, k.tables, id, k.lookups);
+            bills::refuseLookups(k.tables, id, k.lookups, created.values);
         checkRemark(p, k.tables, id, kRemarkBytes);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);

@@ -1382,10 +1382,10 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
 
 // The header's settlement method, invoice kind, item (cash bills), department and
 // salesman of a rebate bill and of a cash bill are on file or none, as the forms' boxes
-// take them from their lists: a bill naming a department or salesman that is not there
-// falls out of every list scoped by them. Each is refused with its box's message,
-// through a new bill and through a change of an open one; none (0, null) and a record on
-// file are taken. A bill without a bill date, which no form sends, fails with the
+// take them from their lists (a salesman in use with the salesman flag): a bill naming a
+// department or salesman that is not there falls out of every list scoped by them. Each
+// is refused with its box's message, through a new bill and through a change of an open
+// one; none (0, null) and a record on file are taken. A bill without a bill date, which no form sends, fails with the
 // default text and one log line. Nothing is written. An audit alone checks none of it
 // again: a bill whose department was removed since its save is still audited.
 TEST_P(BillCashTest, HeaderLookupsAreOnFileAndTheBillHasItsDate)
@@ -1401,6 +1401,12 @@ TEST_P(BillCashTest, HeaderLookupsAreOnFileAndTheBillHasItsDate)
                                              QStringLiteral("chargeitemid"));
     const qint64 salesman = fx->account().insert(
         "insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员甲', 1)", {}, QStringLiteral("staffid"));
+    // The salesman boxes list staff in use with the salesman flag.
+    const qint64 clerk = fx->account().insert("insert into aa_staff (tablecode, name) values ('Y2', '文员')", {},
+                                              QStringLiteral("staffid"));
+    const qint64 left =
+        fx->account().insert("insert into aa_staff (tablecode, name, salesman, useflag) values ('Y3', '离职', 1, 1)",
+                             {}, QStringLiteral("staffid"));
     const struct {
         int kind; // 2 rebate, 0 receipt
         const char *table, *key;
@@ -1422,6 +1428,8 @@ TEST_P(BillCashTest, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         {"chargeitemid", "999999", "该结算项目不存在，请重新选择！", true},
         {"departmentid", "999999", "该业务部门不存在，请重新选择！", false},
         {"salesmanid", "999999", "该业务员不存在，请重新选择！", false},
+        {"salesmanid", QString::number(clerk), "该业务员不存在，请重新选择！", false},
+        {"salesmanid", QString::number(left), "该业务员不存在，请重新选择！", false},
         {"billdate", "null", "-", false},
         {"chargetypeid", QString::number(method), "", false},
         {"invoiceid", QString::number(invoice), "", false},
