@@ -32,6 +32,11 @@ struct FileState {
     std::atomic<bool> wanted{false};
     // Committed to since the log was last cut.
     std::atomic<bool> dirty{false};
+    // The log is long and was not started over yet: a commit asks again once the log
+    // has grown by a sixteenth of the bound since the last try (restartTriedAt).
+    std::atomic<bool> restartWanted{false};
+    std::atomic<bool> restartDue{false};
+    std::atomic<int> restartTriedAt{0};
     std::atomic<quint64> commits{0};
     // The log's length when the last checkpoint looked at it.
     std::atomic<int> lookedAt{0};
@@ -62,11 +67,12 @@ std::vector<Done> checkpoint(const QString &path, std::initializer_list<Kind> ki
         Done d;
         d.path = path;
         d.kind = kind;
-        d.result = opened != SQLITE_OK
-                       ? opened
-                       : sqlite3_wal_checkpoint_v2(
-                             h, "main", kind == Kind::Passive ? SQLITE_CHECKPOINT_PASSIVE : SQLITE_CHECKPOINT_TRUNCATE,
-                             &d.logPages, &d.copiedPages);
+        d.result = opened != SQLITE_OK ? opened
+                                       : sqlite3_wal_checkpoint_v2(h, "main",
+                                                                   kind == Kind::Passive   ? SQLITE_CHECKPOINT_PASSIVE
+                                                                   : kind == Kind::Restart ? SQLITE_CHECKPOINT_RESTART
+                                                                                           : SQLITE_CHECKPOINT_TRUNCATE,
+                                                                   &d.logPages, &d.copiedPages);
         out.push_back(d);
         if (d.result != SQLITE_OK && d.result != SQLITE_BUSY)
             break;
@@ -106,9 +112,13 @@ struct Checkpointer::Core {
         if (pages < looked) { // the log was started again from its beginning
             looked = 0;
             f.lookedAt.store(0, std::memory_order_relaxed);
+            f.restartWanted.store(false, std::memory_order_relaxed);
         }
         bool tell = pages - looked >= options.logPages && !f.wanted.exchange(true);
         tell = !f.dirty.exchange(true) || tell;
+        if (f.restartWanted.load(std::memory_order_relaxed) &&
+            pages - f.restartTriedAt.load(std::memory_order_relaxed) >= std::max(1, options.logPages / 16))
+            tell = !f.restartDue.exchange(true) || tell;
         if (tell && !f.gone.load(std::memory_order_relaxed))
             notify();
     }
@@ -138,6 +148,23 @@ struct Checkpointer::Core {
         f.lookedAt.store(std::max(0, done.front().logPages), std::memory_order_relaxed);
         report(done);
         dropIfGone(f, done);
+        if (options.restartFactor > 0 && done.front().result == SQLITE_OK &&
+            done.front().logPages >= qint64(options.restartFactor) * options.logPages)
+            restart(f);
+    }
+
+    // The log's last pages copied under the write lock, if no writer holds it, so that
+    // the next commit starts it over when no reader reads it any more; otherwise
+    // asked again by the next commit. The write lock is never waited for: a writer
+    // holding it makes the checkpoint busy.
+    void restart(FileState &f)
+    {
+        f.restartDue.store(false, std::memory_order_relaxed);
+        const std::vector<Done> done = checkpoint(f.path, {Kind::Restart});
+        f.restartTriedAt.store(std::max(0, done.front().logPages), std::memory_order_relaxed);
+        f.restartWanted.store(done.front().result == SQLITE_BUSY, std::memory_order_relaxed);
+        report(done);
+        dropIfGone(f, done);
     }
 
     // The log copied whole first, without holding up a writer, so that the cut that
@@ -163,6 +190,8 @@ struct Checkpointer::Core {
                 continue;
             if (f->wanted.exchange(false)) // a commit after this asks again
                 passive(*f);
+            else if (f->restartDue.load(std::memory_order_relaxed))
+                restart(*f);
             if (!f->dirty.load())
                 continue;
             const auto now = SteadyClock::now();

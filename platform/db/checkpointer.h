@@ -7,6 +7,14 @@
 // reader still reads it (a writer meanwhile waits at most that cut); and so again when
 // the checkpointer ends. The log therefore stays about the bound long while readers
 // come and go, as under SQLite's own automatic checkpoint.
+// SQLite starts a log over from its beginning only at a commit that finds it copied to
+// its end, and commits that never pause always find the last few still to copy: the log
+// would then grow by every commit until the file is idle, each commit lengthening the
+// file. So once the log is restartFactor times the bound, the passive checkpoint is
+// followed by one that takes the write lock, only while no writer holds it, copies
+// what is left and, when no reader still reads the log, lets the next commit start it
+// over (a writer meanwhile waits for those last pages' copy); until it succeeds, every
+// commit to the file asks for it again.
 //
 //   db::Checkpointer checkpoints;          // lives longer than the connections it adopts
 //   checkpoints.adopt(connection);         // that file's checkpoints are made here now
@@ -24,7 +32,7 @@ namespace vendrel::db {
 class Connection;
 
 struct CheckpointOptions {
-    enum class Kind { Passive, Truncate };
+    enum class Kind { Passive, Restart, Truncate };
     // One checkpoint made.
     struct Done {
         QString path;
@@ -36,6 +44,8 @@ struct CheckpointOptions {
     // A passive checkpoint once a file's log has grown by this many pages since the last
     // one (SQLite's automatic checkpoint runs at 1000).
     int logPages = 1000;
+    // The log started over once it is this many times logPages (0: only by the cut).
+    int restartFactor = 4;
     // The log copied and cut once its file has had no commit for this long.
     int idleMs = 1000;
     // Called on the checkpointer's thread after each checkpoint (null: nothing).

@@ -16,10 +16,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QtEndian>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,11 @@ public:
                     return true;
             return false;
         });
+    }
+    std::vector<db::CheckpointOptions::Done> done()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_done;
     }
     size_t count()
     {
@@ -167,6 +174,56 @@ TEST_P(SqliteServerCheckpointTest, TheLogIsCopiedAndCutInTheBackgroundNotInAComm
     for (std::thread::id t : seen.threads())
         EXPECT_NE(t, std::this_thread::get_id()) << "a checkpoint ran on the committing thread";
     EXPECT_EQ(rowsOf(c), 200);
+}
+
+// Commits that never pause leave the log's last pages to copy at every passive
+// checkpoint, and SQLite starts a log over only at a commit that finds it copied whole:
+// the log grew by every commit (to 800 MB over 10,000 saves) until the file was idle.
+// Once it is four times the bound, the checkpointer copies the rest under the write lock
+// and a later commit starts the log over, which the log's header counts (its
+// checkpoint sequence number, bytes 12-15).
+TEST_P(SqliteServerCheckpointTest, UnderCommitsWithoutAPauseTheLogStartsOver)
+{
+    Checkpoints seen;
+    // A bound of 16 pages, no cut while the test runs.
+    auto app = startServer(seen.options(16, 3600 * 1000));
+    const db::ConnectionSettings account = app->databaseSettings(m_accountDb);
+    db::Connection &c = app->connection(account);
+    c.exec(QStringLiteral("create table t_kept (k integer primary key, v text)"));
+    const auto startsOfTheLog = [&account] {
+        QFile log(account.path + QStringLiteral("-wal"));
+        if (!log.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        const QByteArray head = log.read(16);
+        return head.size() < 16 ? qint64(-1) : qint64(qFromBigEndian<quint32>(head.constData() + 12));
+    };
+    const qint64 first = startsOfTheLog();
+    ASSERT_GE(first, 0);
+    // The last checkpoint of the account's file reported so far.
+    const auto last = [&seen, &account] {
+        std::optional<db::CheckpointOptions::Done> found;
+        for (const auto &d : seen.done())
+            if (d.path == account.path)
+                found = d;
+        return found;
+    };
+    // Each row fills about three pages: without the restart, 3,000 of them leave a log of
+    // some 9,000 pages started once. A restart that the commits kept busy is tried again
+    // after a later commit: the test then waits for that try, a pause in its commits.
+    int rows = 0;
+    while (rows < 3000 && startsOfTheLog() == first) {
+        const size_t before = seen.count();
+        ++rows;
+        commitRows(*app, account, rows, rows);
+        if (const auto d = last(); d && d->kind == Kind::Restart && d->result == kBusy)
+            ASSERT_TRUE(seen.waitFor(before, [&account](const auto &next) {
+                return next.kind == Kind::Restart && next.path == account.path;
+            }));
+    }
+    EXPECT_GT(startsOfTheLog(), first) << "the log was never started over in " << rows << " commits";
+    EXPECT_TRUE(seen.waitFor(
+        0, [&account](const auto &d) { return d.kind == Kind::Restart && d.path == account.path && d.result == 0; }));
+    EXPECT_EQ(rowsOf(c), rows);
 }
 
 // A backup taken while the log still holds the commits, the file alone once the server
