@@ -59,14 +59,17 @@ int create(ProcCall &p, const OwnKind &k)
         if (k.checkWriter)
             k.checkWriter(p);
         const QString code = bills::drawBillCode(p, k.codeSeries);
-        const qint64 id = bills::insertHeader(
+        // The header's lookups are read with its insert (no header check changes them).
+        const bills::NewHeader created = bills::insertHeaderReading(
             p, k.tables,
             QStringList{QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")} +
                 k.createColumns,
-            QVariantList{code, 0, 0} + k.createValues);
+            QVariantList{code, 0, 0} + k.createValues, QString(), {},
+            k.lookups.isEmpty() ? QString() : bills::newHeaderLookupsRead(k.tables, k.lookups));
+        const qint64 id = created.id;
         k.checkHeader(p, id);
         if (!k.lookups.isEmpty())
-            bills::checkHeaderLookups(p, k.tables, id, k.lookups);
+            bills::refuseLookups(k.tables, id, k.lookups, created.values);
         if (k.remarkBytes > 0)
             checkRemark(p, k.tables, id, k.remarkBytes);
         keepToScope(p, k, id);
