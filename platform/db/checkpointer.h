@@ -13,8 +13,9 @@
 // file. So once the log is restartFactor times the bound, the passive checkpoint is
 // followed by one that takes the write lock, only while no writer holds it, copies
 // what is left and, when no reader still reads the log, lets the next commit start it
-// over (a writer meanwhile waits for those last pages' copy); until it succeeds, every
-// commit to the file asks for it again.
+// over (a writer meanwhile waits for those last pages' copy); until one succeeds, a
+// commit asks for it again once the log has grown by a sixteenth of the bound since the
+// last try.
 //
 //   db::Checkpointer checkpoints;          // lives longer than the connections it adopts
 //   checkpoints.adopt(connection);         // that file's checkpoints are made here now
