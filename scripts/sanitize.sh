@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the platform, gate and server tests, a few client test programs (among them the
-# report and chart windows' and the main window's) and the three
+# Builds the platform, gate and server tests, the client test programs of the frames, the
+# sales forms, the report and chart windows, the main window and the form walker, and the three
 # programs with AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/),
 # starts each program once (the order its files' globals are made in checked strictly),
 # and runs the tests on SQLite and PostgreSQL (one throwaway cluster), leaks checked. Any report of the
-# sanitizers fails the test it came from. Too slow for every run: test.sh leaves it out.
+# sanitizers fails the test it came from. Too slow for every run: test.sh leaves it out
+# (the tests alone took about 36 minutes at 8-11 jobs on the development machine).
 #   scripts/sanitize.sh [ctest -R regex]
 # VENDREL_JOBS sets both the build's and ctest's parallelism (default: half the cores).
 set -euo pipefail
@@ -15,6 +16,7 @@ jobs="${VENDREL_JOBS:-$((($(nproc) + 1) / 2))}"
 # (without it that test fails at its start).
 targets=(vendrel_pgcluster common_tests platform_tests gate_tests server_tests
   client_frames_tests client_sales_tests client_reports_tests client_main_tests client_main_server_tests
+  client_form_walker
   VendrelClt VendrelSrv modem vendrel_form_list)
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
