@@ -515,11 +515,15 @@ QString Ledger::unbook(int family, int kind, qint64 sourceId)
     return QString();
 }
 
+namespace {
+// A cash bill c's part of the cash bills' totals: received in, paid out.
+const QString kCashAmount = QStringLiteral("case when c.billtype = 0 then c.factaramount else -c.factapamount end");
+} // namespace
+
 void Ledger::moveCashTotal(qint64 cashId, int sign)
 {
-    const QString amount = QStringLiteral("(select %1 * (case when c.billtype = 0 then c.factaramount else "
-                                          "-c.factapamount end) from ac_cash c where c.cashid = ?)")
-                               .arg(sign);
+    const QString amount =
+        QStringLiteral("(select %1 * (%2) from ac_cash c where c.cashid = ?)").arg(sign).arg(kCashAmount);
     const QString key = QStringLiteral("coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
                             .arg(cashMonth(m_db.dialect(), QStringLiteral("c.empdate")));
     if (m_db.exec(
@@ -539,6 +543,13 @@ void Ledger::moveCashTotal(qint64 cashId, int sign)
 QString cashMonth(const db::Dialect &d, const QString &auditDate)
 {
     return QStringLiteral("coalesce(substr(%1, 1, 7), '')").arg(d.formatDate(auditDate, 23));
+}
+
+QString cashTotalsOfBills(const db::Dialect &d)
+{
+    const QString key = QStringLiteral("coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
+                            .arg(cashMonth(d, QStringLiteral("c.empdate")));
+    return QStringLiteral("select %1, sum(%2) from ac_cash c where c.billstate = 1 group by %1").arg(key, kCashAmount);
 }
 
 QString Ledger::accountOf(qint64 chargeTypeId, qint64 &account)
@@ -641,11 +652,7 @@ void checkCashTotals(db::Connection &db, QStringList &out)
                      money(r.value(3)));
         return t;
     };
-    const QHash<QString, Decimal> bills =
-        read(QStringLiteral("select coalesce(c.chargeaccountid, 0), c.hedgingflag, %1, "
-                            "sum(case when c.billtype = 0 then c.factaramount else -c.factapamount end) from ac_cash c "
-                            "where c.billstate = 1 group by coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
-                 .arg(cashMonth(db.dialect(), QStringLiteral("c.empdate"))));
+    const QHash<QString, Decimal> bills = read(cashTotalsOfBills(db.dialect()));
     QHash<QString, Decimal> kept =
         read(QStringLiteral("select chargeaccountid, hedgingflag, month, amount from ac_cashtotal"));
     for (auto it = bills.cbegin(); it != bills.cend(); ++it)

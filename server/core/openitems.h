@@ -179,6 +179,9 @@ QString scopeCondition(ProcCall &p);
 // The month of a cash bill's audit date (an expression) as the cash bills' totals key
 // it: "yyyy-mm", '' for none.
 QString cashMonth(const db::Dialect &d, const QString &auditDate);
+// The cash bills' totals as the audited bills give them: a select of account, offset
+// flag, month and amount, one row per total.
+QString cashTotalsOfBills(const db::Dialect &d);
 
 // What does not add up: one text per partner figure or account amount that its items
 // or journal do not explain, or cash bills' total that the audited bills do not; empty

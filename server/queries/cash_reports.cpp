@@ -310,10 +310,11 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     const QString fromFirst = QStringLiteral(" and (%1 > ? or (%1 = ? and a.cashid >= ?))").arg(key);
     const QString upToLast = QStringLiteral(" and (%1 < ? or (%1 = ? and a.cashid <= ?))").arg(key);
     const QString openingSum = QStringLiteral("select coalesce(sum(round(%1 * 100)), 0) as cents").arg(amount);
+    const QString firstKey = first.first().toString(), lastKey = last.first().toString();
     qint64 cents = 0;
-    if (const auto whole = wholeAccounts(g, viewer, bills, q.condition1, first.first().toString())) {
+    if (const auto whole = wholeAccounts(g, viewer, bills, q.condition1, firstKey)) {
         // The totals of the months before the first row's, and its month's bills before it.
-        const QString month = first.first().toString().left(7);
+        const QString month = firstKey.left(7);
         const RowPacket kept = db.query(
             QStringLiteral("select coalesce(sum(round(a.amount * 100)), 0) from ac_cashtotal a join ac_cashtotal aa on "
                            "aa.chargeaccountid = a.chargeaccountid and aa.hedgingflag = a.hedgingflag and "
@@ -322,7 +323,7 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
             QVariantList{month} + whole->fragment.params);
         const queries::ConditionDays fromMonth = {
             QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")),
-            QDate::fromString(first.first().toString().left(10), QStringLiteral("yyyy-MM-dd")).addDays(1)};
+            QDate::fromString(firstKey.left(10), QStringLiteral("yyyy-MM-dd")).addDays(1)};
         const RowPacket since = db.query(openingSum + balanceFrom + beforeFirst +
                                              queries::daysBound(QStringLiteral("aa.empdate"), fromMonth) +
                                              queries::daysBound(QStringLiteral("a.empdate"), fromMonth),
@@ -334,7 +335,6 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     }
     // The walk from the first row to the last reads the audit days between them by the
     // audit date's index (a bill without an audit time has none: no bound then).
-    const QString firstKey = first.first().toString(), lastKey = last.first().toString();
     const QString walkedDays =
         firstKey.isEmpty() || lastKey.isEmpty()
             ? QString()

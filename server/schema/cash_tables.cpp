@@ -213,10 +213,6 @@ VENDREL_SCHEMA_STEP(acc_1501_cash_bill_totals, AccountSet, "1501-cash-bill-total
              "hedgingflag integer not null, month varchar(7) not null, amount {money} not null default 0)",
              "create unique index if not exists ac_cashtotal_key on ac_cashtotal (chargeaccountid, hedgingflag, month)",
              "delete from ac_cashtotal"});
-    const QString month = vendrel::server::openitems::cashMonth(db.dialect(), QStringLiteral("c.empdate"));
-    db.exec(QStringLiteral("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) "
-                           "select coalesce(c.chargeaccountid, 0), c.hedgingflag, %1, "
-                           "sum(case when c.billtype = 0 then c.factaramount else -c.factapamount end) from ac_cash c "
-                           "where c.billstate = 1 group by coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
-                .arg(month));
+    db.exec(QStringLiteral("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) ") +
+            vendrel::server::openitems::cashTotalsOfBills(db.dialect()));
 }
