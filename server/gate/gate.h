@@ -167,7 +167,8 @@ struct ConditionOptions {
     // A text that is not empty is a condition of the server's own (no parameters) over
     // that qualifier, joined to the subquery's where clause, or for a left-joined table
     // to its on clause (the rows it keeps out then join as none). Null: every row.
-    std::function<QString(const Catalogue::Table &table, const QString &qualifier)> subqueryRows = {};
+    // joined: the table is not the first of its from clause (it is joined to another).
+    std::function<QString(const Catalogue::Table &table, const QString &qualifier, bool joined)> subqueryRows = {};
 };
 
 // The answer of an entry point: either the rendered SQL text with its parameters, or

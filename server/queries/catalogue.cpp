@@ -166,17 +166,25 @@ Entry scoped(const Entry &e, const Viewer &viewer)
         std::none_of(e.ownersLiftedBy.cbegin(), e.ownersLiftedBy.cend(),
                      [&](const QString &c) { return viewer.codes.contains(c); })) {
         QStringList owned;
+        // Every row belongs to an owner whose rows he reads all: nothing to add.
+        bool all = false;
         for (const Owner &o : e.owners) {
             const SubqueryReach reach = subqueryReach(viewer, o.table.toLower(), o.key, QStringLiteral("x"));
             if (reach.closed)
                 continue;
+            if (reach.rows.isEmpty() && o.rows.trimmed() == QLatin1String("1 = 1")) {
+                all = true;
+                break;
+            }
             owned << (reach.rows.isEmpty()
                           ? QStringLiteral("(%1)").arg(o.rows)
                           : QStringLiteral("(%1) and exists (select 1 from %2 x where x.%3 = a.%4 and (%5))")
                                 .arg(o.rows, o.table, o.key, o.column, reach.rows));
         }
-        addWhere(out, owned.isEmpty() ? QStringLiteral("1 = 0")
-                                      : QStringLiteral("(") + owned.join(QStringLiteral(") or (")) + QLatin1Char(')'));
+        if (!all)
+            addWhere(out, owned.isEmpty()
+                              ? QStringLiteral("1 = 0")
+                              : QStringLiteral("(") + owned.join(QStringLiteral(") or (")) + QLatin1Char(')'));
     }
     if (!e.operatorWhere.isEmpty())
         addWhere(out, withOperator(e.operatorWhere, viewer.operatorId));
@@ -384,17 +392,19 @@ gate::ConditionOptions subqueryOptions(const Viewer &viewer)
 {
     gate::ConditionOptions options;
     if (!viewer.administrator)
-        options.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier) {
-            return subqueryReach(viewer, t, qualifier).rows;
+        options.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier, bool joined) {
+            return subqueryReach(viewer, t, qualifier, joined).rows;
         };
     return options;
 }
 
-SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier)
+SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier,
+                            bool joined)
 {
     if (table.columns.isEmpty())
         return {};
-    return subqueryReach(viewer, table.name.toLower(), table.columns.first().name, qualifier);
+    return subqueryReach(viewer, table.name.toLower(), table.columns.first().name, qualifier, joined,
+                         table.columns.first().type == gate::ValueType::Integer);
 }
 
 namespace {
@@ -436,7 +446,8 @@ SubqueryReach shownReach(const Viewer &viewer, const QString &lower, const QStri
 
 } // namespace
 
-SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QString &key, const QString &qualifier)
+SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QString &key, const QString &qualifier,
+                            bool joined, bool integerKey)
 {
     SubqueryReach out;
     if (viewer.administrator)
@@ -482,10 +493,14 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QS
         rows = partRows;
     if (rows.isEmpty())
         return out;
+    // A joined table's key is tested against the list as a filter (a unary plus, which
+    // both backends take for an integer): SQLite would otherwise seek the table by every
+    // key of the list beside the join's own, for each row it is joined to.
+    const QString tested = (joined && integerKey ? QStringLiteral("+") : QString()) + qualifier;
     QStringList in;
     for (const auto &[from, wheres] : rows)
         in << QStringLiteral("%1.%2 in (select a.%2 from %3 where (%4))")
-                  .arg(qualifier, key, from, wheres.join(QStringLiteral(") or (")));
+                  .arg(tested, key, from, wheres.join(QStringLiteral(") or (")));
     out.rows = in.join(QStringLiteral(" or "));
     return out;
 }

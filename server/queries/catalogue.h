@@ -109,7 +109,7 @@ struct ScopeLift {
 // non-administrator reads it as far as that table's lists show him the row it belongs to
 // (subqueryReach), and a row belonging to none of an entry's owners not at all.
 struct Owner {
-    QString rows;   // the entry's rows that belong to it, a condition over alias a
+    QString rows;   // the entry's rows that belong to it, a condition over alias a ("1 = 1": all)
     QString table;  // the table of the rows they belong to
     QString key;    // its key column
     QString column; // the column of alias a that holds that key
@@ -254,7 +254,7 @@ struct Entry {
     QList<Lines> lines{};
     // Set by forOperator for a non-administrator: the rows of a table that a subquery of
     // his condition may read (gate::ConditionOptions::subqueryRows, see subqueryRows()).
-    std::function<QString(const gate::Catalogue::Table &table, const QString &qualifier)> subqueryRows{};
+    std::function<QString(const gate::Catalogue::Table &table, const QString &qualifier, bool joined)> subqueryRows{};
     // Whether the rows depend on who asks (the server then reads the operator first).
     bool dependsOnViewer() const
     {
@@ -353,9 +353,15 @@ struct SubqueryReach {
     // The rows he may read, a condition over the qualifier (empty: every row).
     QString rows;
 };
-SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier);
-// The same for the table of that name (lower case) whose key column is key.
-SubqueryReach subqueryReach(const Viewer &viewer, const QString &table, const QString &key, const QString &qualifier);
+// joined: the table is joined to another in its from clause. The rows are then a
+// filter of the rows the join finds (an integer key tested against the list, which
+// SQLite would otherwise walk whole for every row of the table it is joined to).
+SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier,
+                            bool joined = false);
+// The same for the table of that name (lower case) whose key column is key; integerKey:
+// that column holds integers (the filter form of a joined table needs one).
+SubqueryReach subqueryReach(const Viewer &viewer, const QString &table, const QString &key, const QString &qualifier,
+                            bool joined = false, bool integerKey = false);
 // The first table that a subquery of the condition names and that is closed to the
 // viewer (SubqueryReach::closed); empty when there is none (always for administrators).
 QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition);

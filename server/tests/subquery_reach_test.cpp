@@ -6,8 +6,10 @@
 // the reminders and visits (one list under a scope, naming its columns). The condition
 // goes to the staff list (35), which is open to everyone.
 #include "common/protocol.h"
+#include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
+#include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,63 @@ TEST_P(SubqueryReachTest, ATableNoListShowsIsReadByAdministratorsAlone)
             }
         }
     actAs(1, true);
+}
+
+// The repair list's search by technician reads the orders' work orders and their
+// technicians in a subquery. An operator whom no list keeps to a scope reads the
+// technicians as an administrator does, with nothing added; one held to his own business
+// reads those of the work orders he reaches, tested on each work order's own technicians
+// as a filter: SQLite took a list of keys beside the join for an index search and walked
+// the whole list for every work order (a million orders' count took hours).
+TEST_P(SubqueryReachTest, TheSearchByTechnicianReadsEachWorkOrdersOwnTechnicians)
+{
+    const qint64 technician = technicianWith({}, QStringLiteral("技术员77"));
+    for (const qint64 salesman : {ownBills, open}) {
+        const qint64 order =
+            acc().insert("insert into rp_repair (billcode, billstate, billtype, salesmanid) values ('WX', 1, 0, ?)",
+                         {salesman}, "repairid");
+        const qint64 work = acc().insert(
+            "insert into aa_workdetail (billtype, billstate, referbillid) values (1, 0, ?)", {order}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, technician});
+    }
+    const QString search = QStringLiteral(
+        " a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+        "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where x.billtype=1 and "
+        "(z.name like '%技术员77%' or z.namecode like '%技术员77%'))");
+    const queries::Entry *list = queries::Catalogue::instance().find(89);
+    ASSERT_NE(list, nullptr);
+    auto g = gatecache::forConnection(acc());
+    const struct {
+        const char *who;
+        qint64 viewer;
+        bool administrator;
+        QSet<QString> codes;
+        qint64 orders;
+    } cases[] = {{"administrator", 1, true, {}, 2},
+                 {"under no scope", open, false, {}, 2},
+                 {"his own business", ownBills, false, {"2700202"}, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        const queries::Viewer viewer = queries::viewerOf(acc(), c.viewer, c.administrator, c.codes);
+        const queries::Statement st = queries::build(queries::forOperator(*list, viewer), *g, 0, search);
+        EXPECT_EQ(acc().scalar(st.count, st.params).toLongLong(), c.orders);
+        if (!c.administrator && c.codes.isEmpty())
+            EXPECT_EQ(st.count.count(QLatin1String("aa_worktechnician")), 1) << st.count.toStdString();
+        if (acc().dialect().isPostgres())
+            continue;
+        // No table joined in the subquery is searched by a list of keys beside its join.
+        QString sql = st.count;
+        for (const QVariant &v : st.params)
+            sql.replace(sql.indexOf(QLatin1Char('?')), 1,
+                        QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                            QLatin1Char('\''));
+        for (const auto &row : acc().query(QStringLiteral("explain query plan ") + sql).rows) {
+            const QString step = row.value(row.size() - 1).toString();
+            EXPECT_FALSE(step.contains(QLatin1String("AND rowid=?"))) << step.toStdString() << "\n"
+                                                                      << sql.toStdString();
+        }
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SubqueryReachTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
