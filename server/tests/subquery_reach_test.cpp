@@ -215,7 +215,8 @@ TEST_P(SubqueryReachTest, ATableNoListShowsIsReadByAdministratorsAlone)
 // technicians as an administrator does, with nothing added; one held to his own business
 // reads those of the work orders he reaches, tested on each work order's own technicians
 // as a filter: SQLite took a list of keys beside the join for an index search and walked
-// the whole list for every work order (a million orders' count took hours).
+// the whole list for every work order (on a million orders the count ran past the
+// server's statement limit).
 TEST_P(SubqueryReachTest, TheSearchByTechnicianReadsEachWorkOrdersOwnTechnicians)
 {
     const qint64 technician = technicianWith({}, QStringLiteral("技术员77"));
