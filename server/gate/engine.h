@@ -205,7 +205,7 @@ public:
     // (SET lists' values).
     void refuseWithheld() { m_withheld = ScopedWithheld::current(); }
     // The rows each table of a subquery may give (ConditionOptions::subqueryRows).
-    void limitSubqueryRows(const std::function<QString(const Catalogue::Table &, const QString &, bool)> &rows)
+    void limitSubqueryRows(const std::function<QString(const Catalogue::Table &, const QString &)> &rows)
     {
         m_subqueryRows = rows;
     }
@@ -298,7 +298,7 @@ private:
     QVector<QString> m_fromRender;
     // The rows the server lets each subquery table give (from m_subqueryRows), by from item.
     QVector<QString> m_fromRows;
-    std::function<QString(const Catalogue::Table &, const QString &, bool)> m_subqueryRows;
+    std::function<QString(const Catalogue::Table &, const QString &)> m_subqueryRows;
     QVariantList m_params;
     int m_aggAllowed = 0;
     bool m_subqueries = true;

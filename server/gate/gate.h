@@ -167,8 +167,7 @@ struct ConditionOptions {
     // A text that is not empty is a condition of the server's own (no parameters) over
     // that qualifier, joined to the subquery's where clause, or for a left-joined table
     // to its on clause (the rows it keeps out then join as none). Null: every row.
-    // joined: the table is not the first of its from clause (it is joined to another).
-    std::function<QString(const Catalogue::Table &table, const QString &qualifier, bool joined)> subqueryRows = {};
+    std::function<QString(const Catalogue::Table &table, const QString &qualifier)> subqueryRows = {};
 };
 
 // The answer of an entry point: either the rendered SQL text with its parameters, or

@@ -744,7 +744,7 @@ void Renderer::analyseSelect(int s, int form, T *itemType)
                                                      : renderIdent(m_d, table->name) + QLatin1Char(' ') + r.qual;
         addRelation(r);
         if (m_subqueryRows)
-            m_fromRows[sel.from + k] = m_subqueryRows(*table, r.qual, k > 0);
+            m_fromRows[sel.from + k] = m_subqueryRows(*table, r.qual);
         if (f.on >= 0)
             requirePred(f.on);
     }

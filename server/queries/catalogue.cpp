@@ -392,18 +392,17 @@ gate::ConditionOptions subqueryOptions(const Viewer &viewer)
 {
     gate::ConditionOptions options;
     if (!viewer.administrator)
-        options.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier, bool joined) {
-            return subqueryReach(viewer, t, qualifier, joined).rows;
+        options.subqueryRows = [viewer](const gate::Catalogue::Table &t, const QString &qualifier) {
+            return subqueryReach(viewer, t, qualifier).rows;
         };
     return options;
 }
 
-SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier,
-                            bool joined)
+SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier)
 {
     if (table.columns.isEmpty())
         return {};
-    return subqueryReach(viewer, table.name.toLower(), table.columns.first().name, qualifier, joined,
+    return subqueryReach(viewer, table.name.toLower(), table.columns.first().name, qualifier,
                          table.columns.first().type == gate::ValueType::Integer);
 }
 
@@ -447,7 +446,7 @@ SubqueryReach shownReach(const Viewer &viewer, const QString &lower, const QStri
 } // namespace
 
 SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QString &key, const QString &qualifier,
-                            bool joined, bool integerKey)
+                            bool integerKey)
 {
     SubqueryReach out;
     if (viewer.administrator)
@@ -493,10 +492,11 @@ SubqueryReach subqueryReach(const Viewer &viewer, const QString &lower, const QS
         rows = partRows;
     if (rows.isEmpty())
         return out;
-    // A joined table's key is tested against the list as a filter (a unary plus, which
-    // both backends take for an integer): SQLite would otherwise seek the table by every
-    // key of the list beside the join's own, for each row it is joined to.
-    const QString tested = (joined && integerKey ? QStringLiteral("+") : QString()) + qualifier;
+    // The key is tested against the list as a filter (a unary plus, which both backends
+    // take for an integer): SQLite would otherwise seek the table by every key of the
+    // list beside another key of an index (a join's, or one of the outer query's row),
+    // for each row of the table it is joined to or of the outer query.
+    const QString tested = (integerKey ? QStringLiteral("+") : QString()) + qualifier;
     QStringList in;
     for (const auto &[from, wheres] : rows)
         in << QStringLiteral("%1.%2 in (select a.%2 from %3 where (%4))")

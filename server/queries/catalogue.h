@@ -254,7 +254,7 @@ struct Entry {
     QList<Lines> lines{};
     // Set by forOperator for a non-administrator: the rows of a table that a subquery of
     // his condition may read (gate::ConditionOptions::subqueryRows, see subqueryRows()).
-    std::function<QString(const gate::Catalogue::Table &table, const QString &qualifier, bool joined)> subqueryRows{};
+    std::function<QString(const gate::Catalogue::Table &table, const QString &qualifier)> subqueryRows{};
     // Whether the rows depend on who asks (the server then reads the operator first).
     bool dependsOnViewer() const
     {
@@ -353,15 +353,14 @@ struct SubqueryReach {
     // The rows he may read, a condition over the qualifier (empty: every row).
     QString rows;
 };
-// joined: the table is joined to another in its from clause. The rows are then a
-// filter of the rows the join finds (an integer key tested against the list, which
-// SQLite would otherwise walk whole for every row of the table it is joined to).
-SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier,
-                            bool joined = false);
+// The rows are a filter of those the subquery finds otherwise (an integer key is tested
+// against the list, which SQLite would otherwise walk whole beside another key of an
+// index, for every row of the table it is joined to or of the outer query).
+SubqueryReach subqueryReach(const Viewer &viewer, const gate::Catalogue::Table &table, const QString &qualifier);
 // The same for the table of that name (lower case) whose key column is key; integerKey:
-// that column holds integers (the filter form of a joined table needs one).
+// that column holds integers (the filter form needs one).
 SubqueryReach subqueryReach(const Viewer &viewer, const QString &table, const QString &key, const QString &qualifier,
-                            bool joined = false, bool integerKey = false);
+                            bool integerKey = false);
 // The first table that a subquery of the condition names and that is closed to the
 // viewer (SubqueryReach::closed); empty when there is none (always for administrators).
 QString closedSubqueryTable(const gate::Gate &g, const Viewer &viewer, const QString &condition);

@@ -211,12 +211,13 @@ TEST_P(SubqueryReachTest, ATableNoListShowsIsReadByAdministratorsAlone)
 }
 
 // The repair list's search by technician reads the orders' work orders and their
-// technicians in a subquery. An operator whom no list keeps to a scope reads the
-// technicians as an administrator does, with nothing added; one held to his own business
-// reads those of the work orders he reaches, tested on each work order's own technicians
-// as a filter: SQLite took a list of keys beside the join for an index search and walked
-// the whole list for every work order (on a million orders the count ran past the
-// server's statement limit).
+// technicians in a subquery, as a list of orders or correlated with each order. An
+// operator whom no list keeps to a scope reads the technicians as an administrator does,
+// with nothing added; one held to his own business reads the work orders and technicians
+// he reaches, tested on the rows the subquery finds otherwise: SQLite took the list of
+// keys he reaches beside a join's key or the outer order's for an index search and walked
+// the whole list for every work order or order (on a million orders the count ran past
+// the server's statement limit).
 TEST_P(SubqueryReachTest, TheSearchByTechnicianReadsEachWorkOrdersOwnTechnicians)
 {
     const qint64 technician = technicianWith({}, QStringLiteral("技术员77"));
@@ -228,10 +229,13 @@ TEST_P(SubqueryReachTest, TheSearchByTechnicianReadsEachWorkOrdersOwnTechnicians
             "insert into aa_workdetail (billtype, billstate, referbillid) values (1, 0, ?)", {order}, "workdetailid");
         acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, technician});
     }
-    const QString search = QStringLiteral(
-        " a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
-        "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where x.billtype=1 and "
-        "(z.name like '%技术员77%' or z.namecode like '%技术员77%'))");
+    const QString technicians = QStringLiteral(
+        "from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid left join aa_staff z on "
+        "y.technicianid=z.staffid where %1x.billtype=1 and (z.name like '%技术员77%' or z.namecode like '%技术员77%')");
+    const QString searches[] = {
+        QStringLiteral(" a.repairid in (select x.referbillid ") + technicians.arg(QString()) + QLatin1Char(')'),
+        QStringLiteral(" exists (select 1 ") + technicians.arg(QStringLiteral("a.repairid=x.referbillid and ")) +
+            QLatin1Char(')')};
     const queries::Entry *list = queries::Catalogue::instance().find(89);
     ASSERT_NE(list, nullptr);
     auto g = gatecache::forConnection(acc());
@@ -244,27 +248,28 @@ TEST_P(SubqueryReachTest, TheSearchByTechnicianReadsEachWorkOrdersOwnTechnicians
     } cases[] = {{"administrator", 1, true, {}, 2},
                  {"under no scope", open, false, {}, 2},
                  {"his own business", ownBills, false, {"2700202"}, 1}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.who);
-        const queries::Viewer viewer = queries::viewerOf(acc(), c.viewer, c.administrator, c.codes);
-        const queries::Statement st = queries::build(queries::forOperator(*list, viewer), *g, 0, search);
-        EXPECT_EQ(acc().scalar(st.count, st.params).toLongLong(), c.orders);
-        if (!c.administrator && c.codes.isEmpty())
-            EXPECT_EQ(st.count.count(QLatin1String("aa_worktechnician")), 1) << st.count.toStdString();
-        if (acc().dialect().isPostgres())
-            continue;
-        // No table joined in the subquery is searched by a list of keys beside its join.
-        QString sql = st.count;
-        for (const QVariant &v : st.params)
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1,
-                        QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-                            QLatin1Char('\''));
-        for (const auto &row : acc().query(QStringLiteral("explain query plan ") + sql).rows) {
-            const QString step = row.value(row.size() - 1).toString();
-            EXPECT_FALSE(step.contains(QLatin1String("AND rowid=?"))) << step.toStdString() << "\n"
-                                                                      << sql.toStdString();
+    for (const auto &c : cases)
+        for (const QString &search : searches) {
+            SCOPED_TRACE(std::string(c.who) + ":" + search.toStdString());
+            const queries::Viewer viewer = queries::viewerOf(acc(), c.viewer, c.administrator, c.codes);
+            const queries::Statement st = queries::build(queries::forOperator(*list, viewer), *g, 0, search);
+            EXPECT_EQ(acc().scalar(st.count, st.params).toLongLong(), c.orders);
+            if (!c.administrator && c.codes.isEmpty())
+                EXPECT_EQ(st.count.count(QLatin1String("aa_worktechnician")), 1) << st.count.toStdString();
+            if (acc().dialect().isPostgres())
+                continue;
+            // No table of the subquery is searched by a list of keys beside another key.
+            QString sql = st.count;
+            for (const QVariant &v : st.params)
+                sql.replace(sql.indexOf(QLatin1Char('?')), 1,
+                            QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                                QLatin1Char('\''));
+            for (const auto &row : acc().query(QStringLiteral("explain query plan ") + sql).rows) {
+                const QString step = row.value(row.size() - 1).toString();
+                EXPECT_FALSE(step.contains(QLatin1String("AND rowid=?"))) << step.toStdString() << "\n"
+                                                                          << sql.toStdString();
+            }
         }
-    }
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 

@@ -488,7 +488,7 @@ TEST(GateAccept, SubqueryRowsJoinTheWhereClauseOrALeftJoinsOnClause)
     const Gate g(testCatalogue(), db::Dialect(db::Backend::SQLite));
     QStringList asked;
     ConditionOptions options;
-    options.subqueryRows = [&](const Catalogue::Table &t, const QString &qualifier, bool) {
+    options.subqueryRows = [&](const Catalogue::Table &t, const QString &qualifier) {
         asked << t.name + QLatin1Char(':') + qualifier;
         return t.name == QLatin1String("ss_sale") ? qualifier + QStringLiteral(".salesmanid = 7") : QString();
     };
