@@ -518,14 +518,19 @@ QString Ledger::unbook(int family, int kind, qint64 sourceId)
 namespace {
 // A cash bill c's part of the cash bills' totals: received in, paid out.
 const QString kCashAmount = QStringLiteral("case when c.billtype = 0 then c.factaramount else -c.factapamount end");
+// The total a cash bill c counts in: account, offset flag and audit month.
+QString cashTotalKey(const db::Dialect &d)
+{
+    return QStringLiteral("coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
+        .arg(cashMonth(d, QStringLiteral("c.empdate")));
+}
 } // namespace
 
 void Ledger::moveCashTotal(qint64 cashId, int sign)
 {
     const QString amount =
         QStringLiteral("(select %1 * (%2) from ac_cash c where c.cashid = ?)").arg(sign).arg(kCashAmount);
-    const QString key = QStringLiteral("coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
-                            .arg(cashMonth(m_db.dialect(), QStringLiteral("c.empdate")));
+    const QString key = cashTotalKey(m_db.dialect());
     if (m_db.exec(
             QStringLiteral("update ac_cashtotal set amount = round(amount + %1, %2) where "
                            "(chargeaccountid, hedgingflag, month) = (select %3 from ac_cash c where c.cashid = ?)")
@@ -547,9 +552,8 @@ QString cashMonth(const db::Dialect &d, const QString &auditDate)
 
 QString cashTotalsOfBills(const db::Dialect &d)
 {
-    const QString key = QStringLiteral("coalesce(c.chargeaccountid, 0), c.hedgingflag, %1")
-                            .arg(cashMonth(d, QStringLiteral("c.empdate")));
-    return QStringLiteral("select %1, sum(%2) from ac_cash c where c.billstate = 1 group by %1").arg(key, kCashAmount);
+    return QStringLiteral("select %1, sum(%2) from ac_cash c where c.billstate = 1 group by %1")
+        .arg(cashTotalKey(d), kCashAmount);
 }
 
 QString Ledger::accountOf(qint64 chargeTypeId, qint64 &account)

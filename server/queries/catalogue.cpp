@@ -172,14 +172,17 @@ Entry scoped(const Entry &e, const Viewer &viewer)
             const SubqueryReach reach = subqueryReach(viewer, o.table.toLower(), o.key, QStringLiteral("x"));
             if (reach.closed)
                 continue;
-            if (reach.rows.isEmpty() && o.rows.trimmed() == QLatin1String("1 = 1")) {
+            if (reach.rows.isEmpty() && o.rows.isEmpty()) {
                 all = true;
                 break;
             }
-            owned << (reach.rows.isEmpty()
-                          ? QStringLiteral("(%1)").arg(o.rows)
-                          : QStringLiteral("(%1) and exists (select 1 from %2 x where x.%3 = a.%4 and (%5))")
-                                .arg(o.rows, o.table, o.key, o.column, reach.rows));
+            QStringList terms;
+            if (!o.rows.isEmpty())
+                terms << QStringLiteral("(%1)").arg(o.rows);
+            if (!reach.rows.isEmpty())
+                terms << QStringLiteral("exists (select 1 from %1 x where x.%2 = a.%3 and (%4))")
+                             .arg(o.table, o.key, o.column, reach.rows);
+            owned << terms.join(QStringLiteral(" and "));
         }
         if (!all)
             addWhere(out, owned.isEmpty()

@@ -109,7 +109,7 @@ struct ScopeLift {
 // non-administrator reads it as far as that table's lists show him the row it belongs to
 // (subqueryReach), and a row belonging to none of an entry's owners not at all.
 struct Owner {
-    QString rows;   // the entry's rows that belong to it, a condition over alias a ("1 = 1": all)
+    QString rows;   // the entry's rows that belong to it, a condition over alias a (empty: all)
     QString table;  // the table of the rows they belong to
     QString key;    // its key column
     QString column; // the column of alias a that holds that key

@@ -33,8 +33,8 @@ QString worksOnOrder(int workBilltype, const QString &key)
 
 QList<Owner> ofTheirWorkOrder()
 {
-    return {{QStringLiteral("1 = 1"), QStringLiteral("aa_workdetail"), QStringLiteral("workdetailid"),
-             QStringLiteral("workdetailid")}};
+    return {
+        {QString(), QStringLiteral("aa_workdetail"), QStringLiteral("workdetailid"), QStringLiteral("workdetailid")}};
 }
 
 } // namespace vendrel::server::queries
