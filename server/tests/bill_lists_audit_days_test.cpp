@@ -5,6 +5,7 @@
 // every bill of the years in the order of the bill date.
 #include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/queries/catalogue.h"
 #include "step_count.h"
 
@@ -13,6 +14,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 
 namespace {
 
@@ -65,29 +67,6 @@ void addBills(db::Connection &db, const BillList &list, const QString &code, int
                 .arg(count)
                 .arg(QString::fromLatin1(list.values)),
             {code, billed, audited});
-}
-
-// The statement with its parameters written in (PostgreSQL's explain takes none).
-QString literal(QString sql, const QVariantList &params)
-{
-    for (const QVariant &v : params) {
-        const int at = int(sql.indexOf(QLatin1Char('?')));
-        if (at < 0)
-            break;
-        QString text;
-        if (v.typeId() == QMetaType::QDateTime)
-            text =
-                QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
-        else if (v.typeId() == QMetaType::QDate)
-            text = QLatin1Char('\'') + v.toDate().toString(Qt::ISODate) + QLatin1Char('\'');
-        else if (v.typeId() == QMetaType::QString)
-            text =
-                QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-        else
-            text = QString::number(v.toLongLong());
-        sql.replace(at, 1, text);
-    }
-    return sql;
 }
 
 // Each list of June 20's audit days, as a period or a typed day: 40 bills billed on June
@@ -146,9 +125,7 @@ TEST_P(BillListsOfAuditDays, ThePagesReadOnlyTheBillsOfTheirDays)
                 acc().exec(QStringLiteral("analyze ") + QString::fromLatin1(list.table));
                 acc().exec("set enable_seqscan = off");
                 for (const auto &[sql, params] : {std::pair(s.count, s.params), std::pair(page.sql, page.params)}) {
-                    QStringList plan;
-                    for (const auto &row : acc().query("explain " + literal(sql, params)).rows)
-                        plan << row.value(row.size() - 1).toString();
+                    const QStringList plan = planLines(acc(), sql, params);
                     EXPECT_TRUE(plan.join('\n').contains(QString::fromLatin1(list.auditIndex)))
                         << plan.join('\n').toStdString() << "\n"
                         << sql.toStdString();

@@ -8,6 +8,7 @@
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 using vendrel::server::testing::texts;
+using vendrel::server::testing::withParamsWritten;
 
 namespace {
 
@@ -783,15 +786,8 @@ TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
     const queries::Statement s = queries::build(queries::forOperator(*queries::Catalogue::instance().find(31), 1),
                                                 *gatecache::forConnection(db), 0,
                                                 window(7).mid(window(7).indexOf(QLatin1String("(dateadd"))));
-    QString sql = s.select;
-    for (const QVariant &v : s.params) {
-        const bool number = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
-        sql.replace(sql.indexOf(QLatin1Char('?')), 1,
-                    number ? QString::number(v.toLongLong()) : QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
-    }
-    QStringList lines;
-    for (const auto &row : db.query((pg ? "explain " : "explain query plan ") + sql).rows)
-        lines << row.value(row.size() - 1).toString();
+    const QString sql = withParamsWritten(s.select, s.params);
+    const QStringList lines = planLines(db, s.select, s.params);
     if (pg) {
         db.exec("reset enable_seqscan");
         db.exec("reset enable_indexscan");

@@ -10,6 +10,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/queries/catalogue.h"
 
 #include <QSqlDatabase>
@@ -22,6 +23,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 using vendrel::server::testing::texts;
 
 namespace {
@@ -484,24 +486,6 @@ TEST_P(ListPagingTest, EveryKeyedListReadsItsPagesFromAnIndex)
         }
         return QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
     };
-    // The statement with its parameters written in (EXPLAIN takes none).
-    auto literal = [&](const queries::KeyStatement &k) {
-        QString sql = k.sql;
-        for (const QVariant &v : k.params) {
-            const int at = int(sql.indexOf(QLatin1Char('?')));
-            if (at < 0)
-                break;
-            QString text;
-            if (v.typeId() == QMetaType::QDateTime)
-                text = QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
-            else if (v.typeId() == QMetaType::QString)
-                text = QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-            else
-                text = QString::number(v.toLongLong());
-            sql.replace(at, 1, text);
-        }
-        return sql;
-    };
     // The plans of a list's next, previous and last pages under a condition, each checked.
     const auto checkPlans = [&](int number, const QString &condition,
                                 const std::function<void(const QString &)> &check) {
@@ -521,11 +505,7 @@ TEST_P(ListPagingTest, EveryKeyedListReadsItsPagesFromAnIndex)
             r.anchor = anchorOf(*e);
             const queries::KeyStatement k = queries::keyPageStatement(db, *g, *e, condition, r, 30);
             ASSERT_FALSE(k.sql.isEmpty()) << "a sort key the list cannot page by";
-            const RowPacket plan = db.query((pg ? "explain " : "explain query plan ") + literal(k));
-            QStringList lines;
-            for (const auto &row : plan.rows)
-                lines << row.value(row.size() - 1).toString();
-            check(lines.join(QLatin1Char('\n')));
+            check(planLines(db, k.sql, k.params).join(QLatin1Char('\n')));
         }
     };
     int keyed = 0;

@@ -6,6 +6,7 @@
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/catalogue.h"
 
@@ -14,7 +15,9 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 using vendrel::server::testing::texts;
+using vendrel::server::testing::withParamsWritten;
 
 namespace {
 
@@ -76,21 +79,10 @@ protected:
     }
 
     // The plan of a statement, its parameters written in (EXPLAIN takes none).
-    QString planOf(QString sql, const QVariantList &params)
+    QString planOf(const QString &sql, const QVariantList &params)
     {
-        for (const QVariant &v : params) {
-            const bool number = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
-            QString text = v.typeId() == QMetaType::QDateTime
-                               ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                               : v.toString().replace(QLatin1Char('\''), QStringLiteral("''"));
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1,
-                        number ? QString::number(v.toLongLong()) : QLatin1Char('\'') + text + QLatin1Char('\''));
-        }
-        QStringList lines;
-        for (const auto &row :
-             acc().query((acc().dialect().isPostgres() ? "explain " : "explain query plan ") + sql).rows)
-            lines << row.value(row.size() - 1).toString();
-        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + sql;
+        return planLines(acc(), sql, params).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+               withParamsWritten(sql, params);
     }
 
     qint64 jobType = 0, result = 0, customer = 0;

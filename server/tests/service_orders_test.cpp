@@ -8,6 +8,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/queries/catalogue.h"
 #include "step_count.h"
 
@@ -18,6 +19,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 using vendrel::server::testing::texts;
 
 namespace {
@@ -1375,12 +1377,7 @@ TEST_P(ServiceOrdersTest, TheBatchDialogsReadTheOpenWorkOrdersOfAKindOnly)
         SCOPED_TRACE(number);
         const queries::Statement s =
             queries::build(queries::forOperator(*queries::Catalogue::instance().find(number), 1), *g, 0, open);
-        QString sql = s.select;
-        for (const QVariant &v : s.params) // EXPLAIN takes no parameters
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1, v.toString());
-        QStringList plan;
-        for (const auto &row : db.query("explain " + sql).rows)
-            plan << row.value(row.size() - 1).toString();
+        const QStringList plan = planLines(db, s.select, s.params);
         EXPECT_TRUE(plan.join('\n').contains(QLatin1String("aa_workdetail_state"))) << plan.join('\n').toStdString();
     }
     db.exec("reset enable_seqscan");

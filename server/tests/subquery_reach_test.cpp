@@ -8,6 +8,7 @@
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/catalogue.h"
 
@@ -16,7 +17,9 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 using vendrel::server::testing::texts;
+using vendrel::server::testing::withParamsWritten;
 
 namespace {
 
@@ -259,16 +262,10 @@ TEST_P(SubqueryReachTest, TheSearchByTechnicianReadsEachWorkOrdersOwnTechnicians
             if (acc().dialect().isPostgres())
                 continue;
             // No table of the subquery is searched by a list of keys beside another key.
-            QString sql = st.count;
-            for (const QVariant &v : st.params)
-                sql.replace(sql.indexOf(QLatin1Char('?')), 1,
-                            QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-                                QLatin1Char('\''));
-            for (const auto &row : acc().query(QStringLiteral("explain query plan ") + sql).rows) {
-                const QString step = row.value(row.size() - 1).toString();
-                EXPECT_FALSE(step.contains(QLatin1String("AND rowid=?"))) << step.toStdString() << "\n"
-                                                                          << sql.toStdString();
-            }
+            for (const QString &step : planLines(acc(), st.count, st.params))
+                EXPECT_FALSE(step.contains(QLatin1String("AND rowid=?")))
+                    << step.toStdString() << "\n"
+                    << withParamsWritten(st.count, st.params).toStdString();
         }
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }

@@ -9,6 +9,7 @@
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 using vendrel::server::testing::texts;
 
 namespace {
@@ -190,13 +192,7 @@ TEST_P(VisitReports, APeriodReadsOnlyTheVisitsOfItsDays)
     auto g = gatecache::forConnection(db);
     const queries::Statement s =
         queries::build(queries::forOperator(*queries::Catalogue::instance().find(65), 1), *g, 0, listJune);
-    // EXPLAIN takes no parameters: the condition's dates written in.
-    QString sql = s.select;
-    for (const QVariant &v : s.params)
-        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
-    QStringList plan;
-    for (const auto &row : db.query("explain " + sql).rows)
-        plan << row.value(row.size() - 1).toString();
+    const QStringList plan = planLines(db, s.select, s.params);
     db.exec("reset enable_seqscan");
     EXPECT_TRUE(plan.join('\n').contains(QLatin1String("aa_visit_date"))) << plan.join('\n').toStdString();
 }
