@@ -84,7 +84,8 @@ struct ListBinding {
     QVariantMap defaults;
 };
 
-// The clock of the time a save writes into the row's updatetime (tests set it).
+// The clock of the editors and of the frames' date boxes: the time a save writes into
+// the row's updatetime and the day an empty date box starts on (tests set it).
 std::function<QDateTime()> &editorNow();
 
 class RecordEditor : public RecordDialog {

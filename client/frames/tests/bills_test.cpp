@@ -10,6 +10,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/recordeditor.h"
 #include "client/frames/samples/samples.h"
 #include "frametest.h"
 
@@ -131,6 +132,16 @@ TEST_P(BillFrames, ChooserPicksMarkedRowsAndAddsOnTheSpot)
     EXPECT_TRUE(c->confirmed());
     EXPECT_EQ(c->chosenIds(),
               (QList<qint64>{1, server->scalar("select worktypeid from aa_worktype where name='安装'").toLongLong()}));
+}
+
+TEST_P(BillFrames, ANewBillsDateStartsOnTheEditorsDay)
+{
+    const auto keep = editorNow();
+    editorNow() = [] { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)); };
+    auto bill = open<BillForm>("TSample_CashBill");
+    editorNow() = keep;
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(bill->findChild<QDateEdit *>("billdate")->date(), QDate(2024, 2, 29));
 }
 
 TEST_P(BillFrames, BillIsSavedWithItsRowsAuditedUnauditedAndDeleted)
