@@ -516,6 +516,12 @@ QString Ledger::unbook(int family, int kind, qint64 sourceId)
 }
 
 namespace {
+// The month of a cash bill's audit date (an expression) as the cash bills' totals key
+// it: "yyyy-mm", '' for none.
+QString cashMonth(const db::Dialect &d, const QString &auditDate)
+{
+    return QStringLiteral("coalesce(substr(%1, 1, 7), '')").arg(d.formatDate(auditDate, 23));
+}
 // A cash bill c's part of the cash bills' totals: received in, paid out.
 const QString kCashAmount = QStringLiteral("case when c.billtype = 0 then c.factaramount else -c.factapamount end");
 // The total a cash bill c counts in: account, offset flag and audit month.
@@ -543,11 +549,6 @@ void Ledger::moveCashTotal(qint64 cashId, int sign)
                              "from ac_cash c where c.cashid = ?")
                   .arg(key, amount),
               {cashId, cashId});
-}
-
-QString cashMonth(const db::Dialect &d, const QString &auditDate)
-{
-    return QStringLiteral("coalesce(substr(%1, 1, 7), '')").arg(d.formatDate(auditDate, 23));
 }
 
 QString cashTotalsOfBills(const db::Dialect &d)

@@ -176,9 +176,6 @@ bool inScope(ProcCall &p, qint64 itemId);
 // for administrators and the server's own work.
 QString scopeCondition(ProcCall &p);
 
-// The month of a cash bill's audit date (an expression) as the cash bills' totals key
-// it: "yyyy-mm", '' for none.
-QString cashMonth(const db::Dialect &d, const QString &auditDate);
 // The cash bills' totals as the audited bills give them: a select of account, offset
 // flag, month and amount, one row per total.
 QString cashTotalsOfBills(const db::Dialect &d);

@@ -577,10 +577,7 @@ TEST_P(ListPagingTest, TheDesksPeriodsShowTheServersDayAndReadTheDateIndex)
             // The condition has no parameters; the page's statement may bind its limit.
             ASSERT_TRUE(s.params.isEmpty());
             for (const auto &[sql, params] : {std::pair(s.count, s.params), std::pair(page.sql, page.params)}) {
-                QStringList lines;
-                for (const auto &row : db.query((pg ? "explain " : "explain query plan ") + sql, params).rows)
-                    lines << row.value(row.size() - 1).toString();
-                const QString text = lines.join(QLatin1Char('\n'));
+                const QString text = planLines(db, sql, params).join(QLatin1Char('\n'));
                 EXPECT_TRUE(text.contains(QLatin1String("_datekey")) &&
                             text.contains(pg ? QLatin1String("Index Cond") : QLatin1String("(billdate>")))
                     << text.toStdString() << "\n"

@@ -6,6 +6,7 @@
 #include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
+#include "server/core/testing/plans.h"
 #include "server/gate/gate.h"
 
 #include <QDate>
@@ -19,6 +20,8 @@
 using namespace vendrel;
 using namespace vendrel::gate;
 using db::Backend;
+using vendrel::server::testing::planLines;
+using vendrel::server::testing::withParamsWritten;
 
 namespace {
 
@@ -541,15 +544,11 @@ TEST_P(GateDatabase, DatePeriodComparisonsKeepTheirRowsAndReadTheColumnsRange)
                                "convert(varchar,a.billdate,23) like '%2025-06%'"}) {
         const Fragment f = g.condition(QString::fromLatin1(period), {{"a", "ss_sale"}});
         ASSERT_TRUE(f.ok) << f.reason.toStdString();
-        QString sql = QStringLiteral("select a.saleid from ss_sale a where ") + f.sql;
-        for (const QVariant &v : f.params)
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
-        QStringList lines;
-        for (const auto &row : conn->query((pg ? "explain " : "explain query plan ") + sql).rows)
-            lines << row.value(row.size() - 1).toString();
+        const QString sql = QStringLiteral("select a.saleid from ss_sale a where ") + f.sql;
+        const QStringList lines = planLines(*conn, sql, f.params);
         EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String("ss_sale_billdate")))
             << lines.join(QLatin1Char('\n')).toStdString() << "\n"
-            << sql.toStdString();
+            << withParamsWritten(sql, f.params).toStdString();
     }
     if (pg)
         conn->exec(QStringLiteral("reset enable_seqscan"));
