@@ -9,6 +9,7 @@
 #include "client/admin/adminforms.h"
 #include "client/admin/adminlogic.h"
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
@@ -383,7 +384,7 @@ const bool registered =
     registerForm({.formClass = "TForm_XT_Config", .caption = "系统设置", .query = 133, .columns = settingColumns()},
                  [](const FormRequest &r, QWidget *owner) -> QWidget * {
                      const QDate today = r.args.value(QStringLiteral("today")).toDate();
-                     return new SettingsDialog(today.isValid() ? today : QDate::currentDate(), owner);
+                     return new SettingsDialog(today.isValid() ? today : workstationToday(), owner);
                  });
 
 } // namespace

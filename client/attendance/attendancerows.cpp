@@ -30,7 +30,7 @@ namespace {
 QDate pickerDate(const PagedList &list, const char *name)
 {
     const auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name));
-    return e ? e->date() : frames::deskToday()();
+    return e ? e->date() : workstationToday();
 }
 
 QString staffPart(const frames::TreeNode *node)
@@ -96,7 +96,7 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
         };
     const QString filter = spec.filter;
     d.opening = [filter](PagedList &list) {
-        const QDate today = serverToday().value_or(frames::deskToday()());
+        const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
             if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))
                 e->setDate(today);
@@ -119,7 +119,7 @@ int addDayRange(QBoxLayout *bar, const QString &label)
     int at = 0;
     bar->insertWidget(at++, new QLabel(label, top));
     for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
-        auto *e = new QDateEdit(frames::deskToday()(), top);
+        auto *e = new QDateEdit(workstationToday(), top);
         e->setObjectName(QString::fromLatin1(name));
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         e->setCalendarPopup(true);

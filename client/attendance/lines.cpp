@@ -59,7 +59,7 @@ public:
         } rows[] = {{"CheckBox1", "预约日期", "DateTimePicker1", "DateTimePicker2"},
                     {"CheckBox2", "审核日期", "DateTimePicker3", "DateTimePicker4"}};
         // Each range opens on the month so far: its first day to today, the server's day.
-        const QDate today = serverToday().value_or(deskToday()());
+        const QDate today = serverToday().value_or(workstationToday());
         const QDate first(today.year(), today.month(), 1);
         int r = 0;
         for (const auto &row : rows) {
@@ -212,7 +212,7 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
     // The server's day, the day it dates the lines by (the workstation's when the server
     // does not tell it).
     d.opening = [billType](PagedList &list) {
-        const QDate today = serverToday().value_or(deskToday()());
+        const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
             if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))
                 e->setDate(today);

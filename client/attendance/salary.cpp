@@ -45,7 +45,7 @@ public:
         setObjectName(QStringLiteral("TForm_OA_Salary"));
         setWindowTitle(QStringLiteral("员工月度薪资"));
         // The month of the server's date: the month the server generates and sums by.
-        const QDate today = serverToday().value_or(deskToday()());
+        const QDate today = serverToday().value_or(workstationToday());
         m_year = new QComboBox(this);
         m_year->setObjectName(QStringLiteral("ComboBox1"));
         for (int y = 1998; y <= today.year() + 1; ++y)

@@ -717,7 +717,7 @@ private:
         });
         if (!refused(a))
             return false;
-        const QDate today = deskToday()();
+        const QDate today = workstationToday();
         QVector<QPair<QString, QVariant>> row = written(v);
         row << qMakePair(kKey, QVariant(a.number(1))) << qMakePair(QStringLiteral("customerid"), QVariant(v.customer))
             << qMakePair(QStringLiteral("billdate"), QVariant(today))
@@ -794,7 +794,7 @@ private:
         const QDate d = value.toDate().isValid() ? value.toDate() : value.toDateTime().date();
         tick->setChecked(d.isValid());
         box->setEnabled(d.isValid());
-        box->setDate(d.isValid() ? d : deskToday()());
+        box->setDate(d.isValid() ? d : workstationToday());
     }
 
     void loadRow()
@@ -839,7 +839,7 @@ private:
         m_type->setCurrentIndex(0);
         m_remind->setText(QStringLiteral("0"));
         typeChanged();
-        const QDate today = deskToday()();
+        const QDate today = workstationToday();
         m_billdate->setDate(today);
         setDate(m_start, m_startTick, QVariant());
         setDate(m_end, m_endTick, QVariant());
@@ -1097,7 +1097,7 @@ protected:
                 QVariantList{QStringLiteral("aa_callconfirm"),
                              QStringLiteral("billdate,opid,billcode,awoke,customerid,opinion"),
                              QStringLiteral("'%1',%2,'%3',1,%4,'%5'")
-                                 .arg(dayText(deskToday()()), QString::number(clientContext().currentStaffId()),
+                                 .arg(dayText(workstationToday()), QString::number(clientContext().currentStaffId()),
                                       QuoteSql(code), QString::number(m_customer), QuoteSql(kNewVisitMark + opinion)),
                              QStringLiteral("callconfirmid<0"),
                              QStringLiteral("编号"),

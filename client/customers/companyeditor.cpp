@@ -482,7 +482,7 @@ void CompanyEditor::showRecord(int mode)
         if (m_birthday) {
             const QDate b = value(QStringLiteral("birthday")).toDate();
             m_hasBirthday->setChecked(b.isValid());
-            m_birthday->setDate(b.isValid() ? b : companyNow()().date());
+            m_birthday->setDate(b.isValid() ? b : workstationToday());
         }
         if (m_level)
             m_level->setCurrentIndex(m_level->findData(value(QStringLiteral("sprice")).toInt()));
@@ -519,7 +519,7 @@ void CompanyEditor::showRecord(int mode)
             type->setChosen(m_defaultTypeId, m_defaultTypeId > 0 ? m_defaultTypeName : QString());
         if (m_birthday) {
             m_hasBirthday->setChecked(false);
-            m_birthday->setDate(companyNow()().date());
+            m_birthday->setDate(workstationToday());
         }
         if (m_level)
             m_level->setCurrentIndex(m_level->findData(2));
@@ -650,7 +650,7 @@ void CompanyEditor::writeBack(int mode, const CompanyRecord &r)
     int row = m_rows->currentRow();
     if (mode == 0 || row < 0) {
         row = m_rows->appendRow();
-        m_rows->setValue(row, u"startdate", companyNow()().date());
+        m_rows->setValue(row, u"startdate", workstationToday());
     }
     auto set = [&](const QString &col, const QVariant &v) {
         if (m_rows->fieldIndex(col) >= 0 && !m_rows->isCalculated(m_rows->fieldIndex(col)))
@@ -691,7 +691,7 @@ void CompanyEditor::writeBack(int mode, const CompanyRecord &r)
         if (PickerCombo *b = box(it.key()))
             set(it.value(), b->chosenId() ? b->currentText() : QString());
     set(m_kind.roleFlag, 1);
-    set(QStringLiteral("updatetime"), companyNow()());
+    set(QStringLiteral("updatetime"), workstationNow());
     set(QStringLiteral("by_updateop"), operatorName());
     // The server holds the row already: the list keeps it as loaded.
     m_rows->acceptChanges();

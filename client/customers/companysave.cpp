@@ -135,12 +135,6 @@ const CompanyKind &logisticsKind()
     return k;
 }
 
-std::function<QDateTime()> &companyNow()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
-}
-
 bool sameCompany(const CompanyKind &k, const CompanyRecord &a, const CompanyRecord &b)
 {
     for (const CompanyColumn &c : k.columns)
@@ -253,7 +247,7 @@ CompanyInsert companyInsertLists(const CompanyKind &k, const CompanyRecord &r, b
             break;
         }
     }
-    const QDateTime now = companyNow()();
+    const QDateTime now = workstationNow();
     add(k.roleFlag, QStringLiteral("1"));
     if (k.withStartDate)
         add(QStringLiteral("startdate"), SqlLiteral(now.date().toString(QStringLiteral("yyyy-MM-dd"))));
@@ -299,7 +293,7 @@ QString companySetList(const CompanyKind &k, const CompanyRecord &now, const Com
             break;
         }
     }
-    parts << QStringLiteral("updatetime=") + SqlLiteral(companyNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+    parts << QStringLiteral("updatetime=") + SqlLiteral(workstationStamp())
           << QStringLiteral("updateopid=") + QString::number(clientContext().currentStaffId());
     return parts.join(QLatin1Char(','));
 }

@@ -16,6 +16,8 @@
 // - Receivables, payables, the balance and the points are shown only, never written.
 #pragma once
 
+#include "client/common/clock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -60,9 +62,6 @@ struct CompanyKind {
 
 const CompanyKind &customerKind();
 const CompanyKind &logisticsKind();
-
-// The clock of the stamps a save sends (the machine's; tests set it).
-std::function<QDateTime()> &companyNow();
 
 // Whether two records hold the same values (numbers compared as numbers).
 bool sameCompany(const CompanyKind &k, const CompanyRecord &a, const CompanyRecord &b);

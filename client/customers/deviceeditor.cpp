@@ -50,8 +50,6 @@ const QStringList kEnterChain = {"Edit2",           "Edit4",           "Edit5", 
                                  "DateTimePicker1", "DateTimePicker2", "DateTimePicker3", "BoxDevicestate",
                                  "Edit6",           "#save"};
 
-QString now() { return companyNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
-
 frames::PickerProfile companyProfile(const char *role, const QString &notFound)
 {
     frames::PickerProfile p = frames::PickerProfile::twoColumn(44, QStringLiteral("companyid"), notFound);
@@ -99,7 +97,7 @@ QString deviceSetList(const DeviceRecord &now, const DeviceRecord &loaded)
         else
             parts << c + QLatin1Char('=') + SqlLiteral(v);
     }
-    parts << QStringLiteral("updatetime=") + SqlLiteral(customers::now())
+    parts << QStringLiteral("updatetime=") + SqlLiteral(workstationStamp())
           << QStringLiteral("updateopid=") + QString::number(clientContext().currentStaffId());
     return parts.join(QLatin1Char(','));
 }
@@ -132,7 +130,7 @@ QPair<QString, QString> deviceInsertLists(const DeviceRecord &r)
         }
     }
     cols << QStringLiteral("updatetime") << QStringLiteral("updateopid") << QStringLiteral("customerid");
-    vals << SqlLiteral(now()) << QString::number(clientContext().currentStaffId())
+    vals << SqlLiteral(workstationStamp()) << QString::number(clientContext().currentStaffId())
          << QString::number(r.value(QStringLiteral("customerid")).toLongLong());
     return {cols.join(QLatin1Char(',')), vals.join(QLatin1Char(','))};
 }
@@ -384,7 +382,7 @@ void DeviceEditor::setDate(const QString &column, const QVariant &v)
 {
     const QDate d = v.toDate();
     m_dateChecks.value(column)->setChecked(d.isValid());
-    static_cast<QDateEdit *>(m_byColumn.value(column))->setDate(d.isValid() ? d : companyNow()().date());
+    static_cast<QDateEdit *>(m_byColumn.value(column))->setDate(d.isValid() ? d : workstationToday());
 }
 
 void DeviceEditor::load(int kind)
@@ -540,7 +538,7 @@ void DeviceEditor::writeBack(bool asNew, const DeviceRecord &r, qint64 newId)
             set(d, r.value(d).isEmpty() ? QVariant() : QVariant(QDate::fromString(r.value(d), QStringLiteral("yyyy-MM-dd"))));
     set(QStringLiteral("devicestate"), r.value(QStringLiteral("devicestate")).toInt());
     set(QStringLiteral("useflag"), r.value(QStringLiteral("useflag")).toInt());
-    set(QStringLiteral("updatetime"), companyNow()());
+    set(QStringLiteral("updatetime"), workstationNow());
     set(QStringLiteral("by_updateop"), clientContext().op().name);
     // Saved on the server: the caller's rows keep it as loaded. In the customer editor's
     // grid (mode 0) the row stays pending for the customer's save.

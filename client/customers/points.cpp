@@ -13,6 +13,7 @@
 #include "client/customers/points.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
@@ -171,7 +172,7 @@ private:
             return;
         }
         const auto type = PointsAdjustment(m_type->currentData().toInt());
-        const QDate today = QDate::currentDate();
+        const QDate today = workstationToday();
         const qint64 me = clientContext().currentStaffId();
         const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &) {
             QVariant in = pointsAdjustmentRequest(type, m_customerId, typed, today, me);

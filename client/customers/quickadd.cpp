@@ -11,6 +11,7 @@
 #include "client/customers/quickadd.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -224,7 +225,7 @@ bool QuickAddDialog::save()
         return false;
     }
     const qint64 op = clientContext().currentStaffId();
-    const QuickAddRequest lists = quickAddLists(r, QDateTime::currentDateTime(), op);
+    const QuickAddRequest lists = quickAddLists(r, workstationNow(), op);
     ClearBatch();
     QVariant pic = requestOf({"", "", "", "", "", ""}), data, update;
     QVariant create = requestOf({"1", QString::number(lists.series), QString::number(op)});

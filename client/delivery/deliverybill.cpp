@@ -2,6 +2,7 @@
 #include "client/delivery/deliverybill.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
@@ -560,7 +561,7 @@ void startBill(BillForm &f)
     f.control(kCustomer)->setEnabled(true);
     s.billType = 0;
     f.previewBillCode(kOrderCodeKind);
-    f.setValue(QStringLiteral("billdate"), QDateTime::currentDateTime().toString(kTimeFormat));
+    f.setValue(QStringLiteral("billdate"), workstationNow().toString(kTimeFormat));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     switchQuoteMenu(f, 0);
     installButtonHints(f);

@@ -64,7 +64,7 @@ public:
         layout->addLayout(buttons);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
-        const QDate today = deskToday()();
+        const QDate today = workstationToday();
         for (QDateEdit *from : {m_billFrom, m_auditFrom})
             from->setDate(QDate(today.year(), today.month(), 1));
         for (QDateEdit *to : {m_billTo, m_auditTo})

@@ -54,7 +54,7 @@ void load(PagedList &list)
 bool overdue(const RowSet &rows, int row)
 {
     const QVariant d = rows.value(row, u"warndate");
-    return !d.isNull() && d.toDate().isValid() && d.toDate() < frames::deskToday()();
+    return !d.isNull() && d.toDate().isValid() && d.toDate() < workstationToday();
 }
 
 const frames::PagedListRegistrar dueList({

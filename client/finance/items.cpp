@@ -311,7 +311,7 @@ protected:
         const QDate d = m_rows->fieldValue(u"warndate").toDate();
         m_tick->setChecked(d.isValid());
         m_date->setEnabled(d.isValid());
-        m_date->setDate(d.isValid() ? d : frames::deskToday()());
+        m_date->setDate(d.isValid() ? d : workstationToday());
         m_remark->setText(m_rows->fieldValue(u"remark").toString());
         m_loaded = edited();
         m_remark->setFocus();

@@ -173,7 +173,7 @@ public:
     {
         for (PickerCombo *b : {m_company, m_account, m_item, m_department, m_salesman})
             b->setChosen(0, QString());
-        m_date->setDate(editorNow()().date());
+        m_date->setDate(workstationToday());
         m_op->setText(clientContext().op().name);
         m_balance->setText(QStringLiteral("0"));
         m_amount->setText(QStringLiteral("0"));

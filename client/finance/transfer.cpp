@@ -145,7 +145,7 @@ public:
         m_amount->setText(QStringLiteral("0"));
         for (QLineEdit *e : {m_checkno, m_docno, m_remark})
             e->clear();
-        m_date->setDate(editorNow()().date());
+        m_date->setDate(workstationToday());
         m_out->setFocus();
     }
 

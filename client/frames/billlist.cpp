@@ -122,7 +122,7 @@ void audit(PagedList &list, const BillListDecl &d)
     setLocal(rows, row, d.stateField, 1);
     setLocal(rows, row, QStringLiteral("by_emp"), op.name);
     setLocal(rows, row, QStringLiteral("empid"), op.staffId);
-    setLocal(rows, row, QStringLiteral("empdate"), billListNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    setLocal(rows, row, QStringLiteral("empdate"), workstationStamp());
     if (d.audited)
         d.audited(list, currentId(list, d));
     applyActions(list, d);
@@ -200,7 +200,7 @@ QString periodSuffix(PagedList &list, const BillListDecl &d)
     const int period = box ? box->currentIndex() : 0;
     return QStringLiteral(" and") +
            (d.serverDate ? billServerPeriodCondition(period, d.list.key, d.dateField, d.stateField)
-                         : billPeriodCondition(period, d.list.key, deskToday()(), d.dateField, d.stateField));
+                         : billPeriodCondition(period, d.list.key, workstationToday(), d.dateField, d.stateField));
 }
 
 QVector<Command> billCommands(const Shared &d)
@@ -318,12 +318,6 @@ QString billServerPeriodCondition(int period, const QString &key, const QString 
     default:
         return billPeriodCondition(period, key, QDate(), dateField, stateField);
     }
-}
-
-std::function<QDateTime()> &billListNow()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
 }
 
 void applyBillListActions(PagedList &list, const BillListDecl &d) { applyActions(list, d); }

@@ -21,6 +21,7 @@
 //       .deleteRight = "2200605", .printRight = "2200606", .print = printBill, .logKind = 8});
 #pragma once
 
+#include "client/common/clock.h"
 #include "client/frames/formdecl.h"
 
 #include <QDateTime>
@@ -43,9 +44,6 @@ QString billPeriodCondition(int period, const QString &key, const QDate &today,
 // The same with 今日业务 and 本月业务 by the database's date, not the client's.
 QString billServerPeriodCondition(int period, const QString &key, const QString &dateField = QStringLiteral("billdate"),
                                   const QString &stateField = QStringLiteral("billstate"));
-
-// The clock of the bill lists' local audit time (tests set it).
-std::function<QDateTime()> &billListNow();
 
 struct BillListDecl {
     // The list itself: formClass, caption, query, key, codeField, rightItem (browse and

@@ -162,7 +162,7 @@ void ChooserDialog::showEvent(QShowEvent *e)
         return;
     m_loaded = true;
     if (m_from) {
-        const QDate today = deskToday()();
+        const QDate today = workstationToday();
         m_from->setDate(QDate(today.year(), today.month(), 1));
         m_to->setDate(today);
     }

@@ -106,7 +106,7 @@ void ConditionDialog::showEvent(QShowEvent *e)
     for (const ConditionFix &f : m_d.fixes)
         if (const QVariant v = property(f.argument); v.isValid() && v.toInt() >= 0)
             fixList(f.checkBox, f.list, v.toInt());
-    const QDate today = deskToday()();
+    const QDate today = workstationToday();
     for (const ConditionCriterion &c : m_d.criteria) {
         if (c.input != Input::Dates)
             continue;

@@ -50,7 +50,7 @@ public:
     void setText(const QString &text)
     {
         const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-        m_date->setDate(d.isValid() ? d : editorNow()().date());
+        m_date->setDate(d.isValid() ? d : workstationToday());
         m_tick->setChecked(d.isValid());
     }
 
@@ -267,7 +267,7 @@ void setControlText(QWidget *c, const QString &text)
     else if (auto *cb = qobject_cast<QComboBox *>(c))
         cb->setCurrentIndex(text.isEmpty() ? -1 : itemOfValue(cb, text.toLongLong()));
     else if (auto *d = qobject_cast<QDateEdit *>(c))
-        d->setDate(text.isEmpty() ? editorNow()().date() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+        d->setDate(text.isEmpty() ? workstationToday() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
 }
 
 // The text a control shows for a value of the list's row.

@@ -17,12 +17,6 @@
 
 namespace vendrel::client::frames {
 
-std::function<QDate()> &deskToday()
-{
-    static std::function<QDate()> today = [] { return QDate::currentDate(); };
-    return today;
-}
-
 QString dateRangeCondition(const QString &dateField, const QDate &from, const QDate &to)
 {
     const QString f = QStringLiteral("yyyy-MM-dd");
@@ -123,7 +117,7 @@ void QueryDesk::showEvent(QShowEvent *e)
     if (m_loaded)
         return;
     m_loaded = true;
-    const QDate today = deskToday()();
+    const QDate today = workstationToday();
     m_from->setDate(QDate(today.year(), today.month(), 1));
     m_to->setDate(today);
     showTab(Today);
@@ -131,7 +125,7 @@ void QueryDesk::showEvent(QShowEvent *e)
 
 QString QueryDesk::tabCondition(int tab) const
 {
-    const QDate today = deskToday()();
+    const QDate today = workstationToday();
     switch (tab) {
     case Today:
         return todayCondition(m_decl.dateField, today);

@@ -5,6 +5,7 @@
 // 新增 opens it for a new bill. The date of "today" comes from an injectable clock.
 #pragma once
 
+#include "client/common/clock.h"
 #include "client/frames/framecore.h"
 
 #include <QDate>
@@ -19,9 +20,6 @@ class DataGrid;
 } // namespace vendrel::client
 
 namespace vendrel::client::frames {
-
-// The desks' clock (tests set it).
-std::function<QDate()> &deskToday();
 
 // The conditions of the tabs over a date column and a state column.
 QString dateRangeCondition(const QString &dateField, const QDate &from, const QDate &to);

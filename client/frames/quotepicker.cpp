@@ -109,7 +109,7 @@ private:
         const QString base = m_decl.baseClause;
         const auto clause = m_decl.clause;
         auto suffix = [key, base, clause](const PagedList &list) {
-            return quoteRangeSuffix(rangeOf(list), key, deskToday()()) + base +
+            return quoteRangeSuffix(rangeOf(list), key, workstationToday()) + base +
                    (clause ? clause(*list.window()) : QString());
         };
         const auto advanced = m_decl.advanced;

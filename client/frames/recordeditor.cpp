@@ -179,7 +179,7 @@ QString fixedValue(const FixedValue &v)
 {
     if (!v.today)
         return v.value;
-    return QLatin1Char('\'') + editorNow()().date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + workstationToday().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
 }
 
 } // namespace
@@ -593,12 +593,6 @@ void RecordEditor::runPicker(const EditorField &f, QWidget *box)
         focusField(next);
     else
         focusNextAfter(box);
-}
-
-std::function<QDateTime()> &editorNow()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
 }
 
 void RecordEditor::showUpdateLog(bool saved)
@@ -1096,19 +1090,19 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
     if (mode == 0) {
         for (const FixedValue &v : m_decl.insertValues)
             if (v.today && rows->fieldIndex(v.field) >= 0)
-                rows->setValue(row, v.field, editorNow()().date());
+                rows->setValue(row, v.field, workstationToday());
         const auto stamp = [&](const QString &field, const QVariant &value) {
             if (!field.isEmpty() && rows->fieldIndex(field) >= 0)
                 rows->setValue(row, field, value);
         };
         stamp(m_decl.newRowStamp.opField, clientContext().currentStaffId());
         stamp(m_decl.newRowStamp.nameField, clientContext().op().name);
-        stamp(m_decl.newRowStamp.dateField, editorNow()().date());
-        stamp(m_decl.newRowStamp.timeField, editorNow()());
+        stamp(m_decl.newRowStamp.dateField, workstationToday());
+        stamp(m_decl.newRowStamp.timeField, workstationNow());
     }
     if (m_decl.updateLog) {
         if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)
-            rows->setValue(row, QStringLiteral("updatetime"), editorNow()());
+            rows->setValue(row, QStringLiteral("updatetime"), workstationNow());
         if (rows->fieldIndex(QStringLiteral("by_updateop")) >= 0)
             rows->setValue(row, QStringLiteral("by_updateop"), clientContext().op().name);
     }

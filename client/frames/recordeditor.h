@@ -14,6 +14,7 @@
 // - An update sends only the changed fields; nothing changed means nothing sent.
 #pragma once
 
+#include "client/common/clock.h"
 #include "client/frames/recorddialog.h"
 
 #include <QDateTime>
@@ -83,10 +84,6 @@ struct ListBinding {
     // for a field with a display column its text under that column's name.
     QVariantMap defaults;
 };
-
-// The clock of the editors and of the frames' date boxes: the time a save writes into
-// the row's updatetime and the day an empty date box starts on (tests set it).
-std::function<QDateTime()> &editorNow();
 
 class RecordEditor : public RecordDialog {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "client/goods/goodsbatch.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -55,8 +56,6 @@ const BatchChange kChanges[] = {
 
 PagedList &listOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
 
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
-
 // The SET list of one row: the chosen value (null for a class or brand below 1) and
 // the stamps, which the server replaces by its own.
 QString changeSet(const BatchChange &c, qint64 id)
@@ -64,7 +63,7 @@ QString changeSet(const BatchChange &c, qint64 id)
     const QString column = QString::fromLatin1(c.column);
     const bool nullable = column != QLatin1String("goodsflag");
     const QString value = nullable && id < 1 ? QStringLiteral("null") : QString::number(id);
-    return QLatin1Char(' ') + column + QLatin1Char('=') + value + QStringLiteral(",updatetime='") + nowText() +
+    return QLatin1Char(' ') + column + QLatin1Char('=') + value + QStringLiteral(",updatetime='") + workstationStamp() +
            QStringLiteral("',updateopid=") + QString::number(clientContext().currentStaffId());
 }
 

@@ -5,6 +5,7 @@
 #include "client/goods/goodseditor.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/gridsort.h"
@@ -217,8 +218,6 @@ QString companyText(const QVariant &companyflag)
 {
     return companyflag.toInt() != 0 ? QStringLiteral("员工库") : QStringLiteral("公司库");
 }
-
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 } // namespace
 
@@ -984,7 +983,7 @@ bool GoodsEditor::saveRecord(int mode)
 frames::RecordSave GoodsEditor::saveRequest(int mode, const GoodsRecord &r) const
 {
     const QString op = QString::number(clientContext().currentStaffId());
-    const QString stamp = nowText();
+    const QString stamp = workstationStamp();
     frames::RecordSave save{.mode = mode,
                             .recordId = m_goodsId,
                             .details = {{m_stores, QStringLiteral("partstoreid"), QStringLiteral("aa_partstore")},
@@ -1049,7 +1048,7 @@ QVector<QPair<QString, QVariant>> GoodsEditor::rowValues(int mode, const GoodsRe
                     findChild<QComboBox *>(QString::fromLatin1(l.control))->currentText()});
     // The record's last change is the operator's now: the list row and the change log of
     // the editor name him, as the server's stamp does.
-    out.append({QStringLiteral("updatetime"), QDateTime::currentDateTime()});
+    out.append({QStringLiteral("updatetime"), workstationNow()});
     out.append({QStringLiteral("by_updateop"), clientContext().op().name});
     return out;
 }

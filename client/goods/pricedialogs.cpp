@@ -9,6 +9,7 @@
 //   of the rule list (EditMode 1, rules: the RowSet of the list).
 // The server checks the formulas and rules again and computes every price itself.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -65,8 +66,6 @@ QComboBox *comboOf(QWidget *parent, const char *name, const QVector<PriceEntry> 
         c->addItem(e.caption, e.column);
     return c;
 }
-
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 // ---------------------------------------------------------------- the formula builder
 
@@ -513,7 +512,7 @@ private:
         frames::BatchStep step;
         step.send = [&](int row) {
             const QString own = QStringLiteral("goodsid=") + rows.value(row, u"goodsid").toString();
-            const QString set = formulas + QStringLiteral(",updatetime='") + nowText() +
+            const QString set = formulas + QStringLiteral(",updatetime='") + workstationStamp() +
                                 QStringLiteral("',updateopid=") + QString::number(clientContext().currentStaffId());
             return frames::callServer([&](AppSrvDisp &d, QVariant &res) {
                 QVariant in = requestOf(

@@ -5,6 +5,8 @@
 // the incoming-call desk.
 #pragma once
 
+#include "client/common/clock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -107,7 +109,7 @@ QString CleanCallerNumber(const QByteArray &raw, int prefixDigits);
 
 // root/yyyy年/MM月/dd日/n.wav with the smallest n whose file does not exist yet; the
 // folders are made when missing.
-QString BuildRecordingFileName(const QString &root, const QDate &day = QDate::currentDate());
+QString BuildRecordingFileName(const QString &root, const QDate &day = workstationToday());
 
 // One stored call, handed to the incoming-call desk.
 struct IncomingCall {
@@ -158,7 +160,7 @@ public:
     std::function<qint64(const IncomingCall &, const QDateTime &)> storeCall;
     std::function<void(const IncomingCall &)> openDesk;
     // The time stamp of stored calls (tests fix it).
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> now = workstationNow;
 
 private:
     QString recordingRoot() const;

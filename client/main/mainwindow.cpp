@@ -2,6 +2,7 @@
 
 #include "aboutbox.h"
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -257,7 +258,7 @@ void TForm_main::setDeviceSettings(const DeviceSettings &s)
         m_poller->setSettings(s);
 }
 
-QDateTime TForm_main::now() const { return m_opt.now ? m_opt.now() : QDateTime::currentDateTime(); }
+QDateTime TForm_main::now() const { return m_opt.now ? m_opt.now() : workstationNow(); }
 
 void TForm_main::buildStatusBar()
 {

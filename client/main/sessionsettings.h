@@ -3,6 +3,8 @@
 // empty text; a failed read leaves everything at those values.
 #pragma once
 
+#include "client/common/clock.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -62,7 +64,7 @@ struct LoadOutcome {
 // Query 107 into the shared row set CltCDS2 and the settings, XT_LoginSrv 1 and the
 // company row of "DSPSrv", then the work date when initializationdate is not today.
 // Replaces every value (nothing is merged).
-LoadOutcome LoadSessionSettings(const QDate &today = QDate::currentDate());
+LoadOutcome LoadSessionSettings(const QDate &today = workstationToday());
 
 // AA_UpdateDate [0, CurrentStaffId]: the server brings the account set's daily work
 // forward. Shows the server's message ("提示") on a refusal, "刷新失败！" when the call

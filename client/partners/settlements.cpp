@@ -2,6 +2,7 @@
 #include "client/partners/settlements.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -83,7 +84,7 @@ void addDatePanel(ServiceBatchDialog &d, QVBoxLayout *lay)
 {
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("结算日期："), &d));
-    auto *date = new QDateEdit(QDate::currentDate(), &d);
+    auto *date = new QDateEdit(workstationToday(), &d);
     date->setObjectName(QStringLiteral("DateTimePicker1"));
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date->setCalendarPopup(true);

@@ -6,6 +6,7 @@
 // Both are modal: the opener makes them, sets the shipment, runs exec() and frees them.
 #pragma once
 
+#include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/print/districts.h"
 #include "common/rowpacket.h"
@@ -77,7 +78,7 @@ public:
     // The new waybill record after a successful "确定" (0 before).
     qint64 savedId() const { return m_savedId; }
     // The waybill's date (tests fix it).
-    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<QDate()> today = workstationToday;
 
     // Controls, for the opener's tests.
     QComboBox *templateBox() const { return m_template; }

@@ -4,6 +4,8 @@
 // h machine category, i machine model) and hands it back. It runs no query of the list.
 #pragma once
 
+#include "client/common/clock.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -73,7 +75,7 @@ public:
     DispatchConditionValues values() const;
     // What showing the dialog does: the "to" dates today, the "from" dates the first
     // day of the month.
-    void resetDates(const QDate &today = QDate::currentDate());
+    void resetDates(const QDate &today = workstationToday());
 
     QCheckBox *check(const QString &caption) const; // the tick box of a caption
     QDateEdit *billFrom() const { return m_billFrom; }

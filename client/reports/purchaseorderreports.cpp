@@ -70,7 +70,7 @@ bool overdue(const RowSet &rows, int row)
     const QVariant expected = rows.value(row, u"by_revdate");
     if (expected.isNull() || expected.toString().isEmpty())
         return false;
-    return expected.toDate() < reportToday()() && rows.value(row, u"by_notqty").toDouble() > 0;
+    return expected.toDate() < workstationToday() && rows.value(row, u"by_notqty").toDouble() > 0;
 }
 
 const ReportRegistrar orderTotal({.formClass = QStringLiteral("TForm_RE_PP_Order_Total"),

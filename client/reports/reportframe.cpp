@@ -181,12 +181,6 @@ QString monthBound(int year, int month) { return month >= 12 ? monthText(year + 
 
 int monthsBetween(int year, int month, int year2, int month2) { return (year2 - year) * 12 + (month2 - month); }
 
-std::function<QDate()> &reportToday()
-{
-    static std::function<QDate()> today = [] { return QDate::currentDate(); };
-    return today;
-}
-
 // ---------------------------------------------------------------- the window
 
 ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
@@ -433,7 +427,7 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
         case FilterKind::Year: {
             auto *s = new QSpinBox(panel);
             s->setObjectName(f.control);
-            s->setRange(1998, qMax(1998, reportToday()().year()));
+            s->setRange(1998, qMax(1998, workstationToday().year()));
             lay->addWidget(s);
             break;
         }
@@ -899,7 +893,7 @@ void ReportWindow::columnsFromFields()
 
 void ReportWindow::openDefaults()
 {
-    const QDate today = reportToday()();
+    const QDate today = workstationToday();
     for (const ReportFilter &f : m_d.filters) {
         if (f.kind == FilterKind::DateRange) {
             if (auto *from = findChild<QDateEdit *>(f.control))

@@ -18,7 +18,7 @@
 //   one is chosen; typed texts with their quotes doubled), then the radio groups'
 //   fragments. 刷新 loads the condition as it is; the filter panel is not read.
 // - Opening a report window sets its date ranges to the first of the month .. today
-//   (reportToday()) and loads the base fragment with the filters ticked by default.
+//   (workstationClock()) and loads the base fragment with the filters ticked by default.
 // - 明细 and 单据 do nothing on an empty grid. 明细 opens the drill-down with the
 //   condition of the rows on show narrowed to the current row's key, by the statistic
 //   those rows were loaded under; 单据 opens the row's source bill view-only.
@@ -73,6 +73,7 @@
 //                  .otherwise = "TForm_SS_Sale2_Edit1"}});
 #pragma once
 
+#include "client/common/clock.h"
 #include "client/frames/formdecl.h"
 #include "client/frames/framecore.h"
 
@@ -93,9 +94,6 @@ class DataGrid;
 } // namespace vendrel::client
 
 namespace vendrel::client::reports {
-
-// The reports' clock: the day whose month the date ranges open on (tests set it).
-std::function<QDate()> &reportToday();
 
 enum class FilterKind {
     DateRange, // two date pickers: {from} and {to} as yyyy-mm-dd

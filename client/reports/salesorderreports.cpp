@@ -95,7 +95,7 @@ bool overdue(const RowSet &rows, int row)
     const QVariant delivery = rows.value(row, u"by_revdate");
     if (delivery.isNull() || delivery.toString().isEmpty())
         return false;
-    return delivery.toDate() < reportToday()() && rows.value(row, u"by_notqty").toDouble() > 0;
+    return delivery.toDate() < workstationToday() && rows.value(row, u"by_notqty").toDouble() > 0;
 }
 
 // 确认提醒 of the current line: true when the server took it.

@@ -12,6 +12,7 @@
 // takes only the choices from them (the job type, the mode, category, priority, time
 // limit and points) and the rest from the warning's order (server/procs/service_warnings.cpp).
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -75,8 +76,6 @@ private:
     QStringList m_columns, m_values;
 };
 
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
-
 qint64 idOf(const RowSet &rows, const char *field) { return rows.fieldValue(QString::fromLatin1(field)).toLongLong(); }
 QVariant fieldOf(const RowSet &rows, const char *field) { return rows.fieldValue(QString::fromLatin1(field)); }
 
@@ -102,7 +101,7 @@ Lists jobLists(ReportWindow &w)
 {
     const RowSet &r = w.rows();
     Lists l;
-    l.text("billdate", now());
+    l.text("billdate", workstationStamp());
     l.number("billstate", QStringLiteral("0"));
     l.number("opid", QString::number(clientContext().currentStaffId()));
     const qint64 type = jobType(w);
@@ -129,7 +128,7 @@ std::optional<Lists> orderLists(ReportWindow &w, int kind)
     Lists l;
     l.number(kind == 0 ? "repairmodeid" : "installmodeid",
              QString::number(choice->property("ServiceModeId").toLongLong()));
-    l.text("billdate", now());
+    l.text("billdate", workstationStamp());
     l.number("customerid", QString::number(idOf(r, "customerid")));
     l.number("opid", QString::number(clientContext().currentStaffId()));
     l.text("linkman", fieldOf(r, "by_linkman"));

@@ -134,7 +134,7 @@ bool summaryQuery(ReportWindow &w)
 // The opening: today alone, every type ticked, good stock, no type asked for.
 void summaryOpening(ReportWindow &w)
 {
-    const QDate today = reportToday()();
+    const QDate today = workstationToday();
     for (const char *picker : {"DateTimePicker1", "DateTimePicker2"})
         if (auto *d = w.findChild<QDateEdit *>(QString::fromLatin1(picker)))
             d->setDate(today);

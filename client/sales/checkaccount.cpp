@@ -165,7 +165,7 @@ int saleTypeOf(const QWidget &picker)
 QString pickerSuffix(PagedList &picker)
 {
     const QComboBox *range = picker.findChild<QComboBox *>(kRangeBox);
-    return quoteRangeSuffix(range ? range->currentIndex() : 0, QStringLiteral("saleid"), frames::deskToday()()) +
+    return quoteRangeSuffix(range ? range->currentIndex() : 0, QStringLiteral("saleid"), workstationToday()) +
            QStringLiteral(" and a.billstate=1 and a.typeflag=0 and a.billtype=0 and a.saletype=%1"
                           " and not exists(select 1 from ss_checkaccountdetail tt where tt.saleid=a.saleid)"
                           " and exists(select 1 from ss_saledetail b1 where b1.saleid=a.saleid and "

@@ -213,7 +213,7 @@ public:
                 SortGridByColumn(m_grid, c);
         });
         frames::RowStyle::install(m_grid, [](const RowSet &rows, int row) {
-            return birthdayIsToday(rows.value(row, u"birthday").toDate(), staffToday()());
+            return birthdayIsToday(rows.value(row, u"birthday").toDate(), workstationToday());
         });
         attachPopup(m_grid->view());
         lay->addWidget(m_grid, 1);
@@ -294,12 +294,6 @@ QString birthdayCondition(int days)
 bool birthdayIsToday(const QDate &birthday, const QDate &today)
 {
     return birthday.isValid() && today.isValid() && birthday.month() == today.month() && birthday.day() == today.day();
-}
-
-std::function<QDate()> &staffToday()
-{
-    static std::function<QDate()> today = [] { return QDate::currentDate(); };
-    return today;
 }
 
 QString passwordResetLog(const QString &operatorName, const QString &memberName, bool ownRow)

@@ -4,6 +4,8 @@
 // 提醒"), with what they decide without widgets.
 #pragma once
 
+#include "client/common/clock.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -16,9 +18,6 @@ namespace vendrel::client::staff {
 QString birthdayCondition(int days);
 // Whether a birthday has today's month and day (the reminder's red rows).
 bool birthdayIsToday(const QDate &birthday, const QDate &today);
-// The day the reminder colours by (the machine's date unless a test sets it).
-std::function<QDate()> &staffToday();
-
 // The log text of a password reset: the operator's own row, or another member's.
 QString passwordResetLog(const QString &operatorName, const QString &memberName, bool ownRow);
 

@@ -5,6 +5,7 @@
 #include "client/staff/staffeditor.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/gridsort.h"
@@ -468,7 +469,7 @@ void StaffEditor::setRecord(const StaffRecord &r)
         } else if (auto *d = qobject_cast<QDateEdit *>(w)) {
             // A box without a date shows today, unticked.
             const QDate date = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
-            d->setDate(date.isValid() ? date : QDate::currentDate());
+            d->setDate(date.isValid() ? date : workstationToday());
             if (auto *tick = findChild<QCheckBox *>(d->objectName() + QStringLiteral("Check")))
                 tick->setChecked(date.isValid());
         } else if (auto *c = qobject_cast<QComboBox *>(w)) {

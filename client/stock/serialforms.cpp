@@ -865,7 +865,7 @@ QString periodAndDirection(const PagedList &list, bool outbound)
 {
     const auto *box = list.findChild<QComboBox *>(kPeriodBox);
     const int period = box ? box->currentIndex() : 0;
-    const QDate today = frames::deskToday()();
+    const QDate today = workstationToday();
     const QString p = period == 0   ? frames::todayCondition(QStringLiteral("a.by_billdate"), today)
                       : period == 1 ? frames::monthCondition(QStringLiteral("a.by_billdate"), today)
                                     : QStringLiteral(" a.by_referbillid>0");
@@ -1282,7 +1282,7 @@ private:
             return;
         }
         const QStringList rows = serialSaveRows(recs, inbound());
-        QVariant master = requestArray(serialSaveHeader(inbound(), m_remark->text(), frames::deskToday()(),
+        QVariant master = requestArray(serialSaveHeader(inbound(), m_remark->text(), workstationToday(),
                                                         clientContext().currentStaffId(), int(recs.size())));
         QVariant ins = requestArray(inbound() ? rows : QStringList());
         QVariant upd = requestArray(inbound() ? QStringList() : rows);

@@ -362,7 +362,7 @@ bool confirmRowsCleared(BillForm &form)
 void startBill(BillForm &f, int codeSeries)
 {
     f.previewBillCode(codeSeries);
-    f.setValue(QStringLiteral("billdate"), frames::deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
+    f.setValue(QStringLiteral("billdate"), workstationToday().toString(QStringLiteral("yyyy-MM-dd")));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     if (f.printBox() && f.printBox()->isEnabled())
         f.printBox()->setChecked(sessionSettings().defaultprint);

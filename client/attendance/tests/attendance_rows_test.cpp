@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         LiveServerTest::SetUp();
-        savedToday = vendrel::client::frames::deskToday();
-        vendrel::client::frames::deskToday() = [] { return kToday; };
+        savedToday = vendrel::client::workstationClock();
+        vendrel::client::workstationClock() = vendrel::client::standingClock(kToday);
         server->clock().set(QDateTime(kToday, QTime(9, 0)));
         jia = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)", {},
                              "staffid");
@@ -47,10 +47,10 @@ protected:
     }
     void TearDown() override
     {
-        vendrel::client::frames::deskToday() = savedToday;
+        vendrel::client::workstationClock() = savedToday;
         LiveServerTest::TearDown();
     }
-    std::function<QDate()> savedToday;
+    std::function<QDateTime()> savedToday;
     // An attendance row of a staff member: day and time, state, deductions (late, early, absence).
     qint64 row(qint64 staff, const QDateTime &at, int state, double late = 0, double early = 0, double absence = 0)
     {
@@ -292,7 +292,7 @@ TEST_P(AttendanceRows, TodayListFromTheSignInWindowShowsTodaysRowsWithTheirTimes
 // 今日签到情况 right after a sign, and opened the approval list and the reports on it).
 TEST_P(AttendanceRows, ListsOpenOnTheServersDayNotTheWorkstations)
 {
-    vendrel::client::frames::deskToday() = [] { return kToday.addDays(1); };
+    vendrel::client::workstationClock() = vendrel::client::standingClock(kToday.addDays(1));
     row(jia, day(0), 0, 5);
     row(yi, day(0, 9), 1, 5);
     row(yi, day(1), 0, 5);

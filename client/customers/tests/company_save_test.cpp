@@ -17,10 +17,10 @@ class CompanySave : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_old = companyNow();
-        companyNow() = [] { return kNow; };
+        m_old = vendrel::client::workstationClock();
+        vendrel::client::workstationClock() = [] { return kNow; };
     }
-    void TearDown() override { companyNow() = m_old; }
+    void TearDown() override { vendrel::client::workstationClock() = m_old; }
 
     // A customer as a new editor holds it, with the given values.
     static CompanyRecord customer(const CompanyRecord &values = {})

@@ -167,14 +167,14 @@ protected:
         if (!server)
             return;
         server->clock().set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
-        savedToday = vendrel::client::frames::deskToday();
-        vendrel::client::frames::deskToday() = [] { return QDate(2026, 3, 10); };
+        savedToday = vendrel::client::workstationClock();
+        vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2026, 3, 10));
     }
-    std::function<QDate()> savedToday; // the desk's date provider before the fixed one
+    std::function<QDateTime()> savedToday; // the desk's date provider before the fixed one
     void TearDown() override
     {
         if (savedToday)
-            vendrel::client::frames::deskToday() = savedToday;
+            vendrel::client::workstationClock() = savedToday;
         AreaFormTest::TearDown();
     }
     qint64 partner(const QString &code, const QString &roles = QStringLiteral("customer"))

@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -44,6 +45,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
@@ -423,6 +425,25 @@ bool unreadable(const QString &text)
     return text.trimmed().isEmpty() || raw.match(text).hasMatch();
 }
 
+// The date and time boxes and the line edits of a window that show the machine's own
+// day while the workstation's clock stands on another (a default read past the clock).
+QStringList machineDays(const QWidget *window)
+{
+    QStringList out;
+    const QDate machine = QDate::currentDate();
+    if (!window || machine == workstationToday())
+        return out;
+    const QString text = machine.toString(QStringLiteral("yyyy-MM-dd"));
+    for (const QDateTimeEdit *e : window->findChildren<QDateTimeEdit *>())
+        if (e->date() == machine)
+            out << window->objectName() + QLatin1Char('/') + e->objectName();
+    for (const QLineEdit *e : window->findChildren<QLineEdit *>())
+        if (e->text().contains(text))
+            out << window->objectName() + QLatin1Char('/') + e->objectName() + QStringLiteral(" \"") + e->text() +
+                       QLatin1Char('"');
+    return out;
+}
+
 } // namespace
 
 void FormWalker::seedWalkRows()
@@ -464,28 +485,25 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
                     FormRegistry::unregisterForm(f);
         }
     } programForms;
-    // The clocks of the desks, lists, editors, reports and the server on the day of the
-    // last seeded row, so that the lists of today and of this month show rows.
+    // The workstation's clock and the server's on the day of the last seeded row, so that
+    // the lists of today and of this month show rows.
     const QDateTime now(QDate(2026, 1, 3), QTime(12, 0));
-    struct Clocks {
-        std::function<QDate()> desk = deskToday(), report = reports::reportToday();
-        std::function<QDateTime()> list = billListNow(), editor = editorNow();
-        ~Clocks()
-        {
-            deskToday() = desk;
-            reports::reportToday() = report;
-            billListNow() = list;
-            editorNow() = editor;
-        }
-    } clocks;
-    deskToday() = reports::reportToday() = [now] { return now.date(); };
-    billListNow() = editorNow() = [now] { return now; };
+    const auto restoreClock = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
+    workstationClock() = standingClock(now);
     server->clock().set(now);
     QTemporaryDir files;
     int logLines = int(server->fixture().errorLogLines().size());
     QtWarnings warnings;
     Watchdog watchdog(std::chrono::seconds(120));
     h.unanswered = QMessageBox::No;
+    QStringList onMachineDay; // of the form walked
+    h.inspect = [&](QDialog *d) { onMachineDay << machineDays(d); };
+    const auto stopInspecting = qScopeGuard([&] { h.inspect = nullptr; });
+    const auto lookAtWindows = [&] {
+        for (const QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                onMachineDay << machineDays(t);
+    };
     int exported = 0;
     for (const FormInfo &info : FormCatalogue::all()) {
         if (info.testOnly || (take && !take(info)))
@@ -504,6 +522,8 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
         ASSERT_TRUE(owned);
         QPointer<QWidget> w = owned.get();
         QApplication::processEvents();
+        onMachineDay.clear();
+        lookAtWindows();
         const auto run = [&](QAction *a) {
             if (!w || !a || !a->isEnabled())
                 return;
@@ -511,6 +531,7 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
             h.files = {QDir(files.path()).filePath(QStringLiteral("walk%1.xlsx").arg(++exported))};
             a->trigger();
             QApplication::processEvents();
+            lookAtWindows();
         };
         const auto named = [&](const QString &name) { return w ? w->findChild<QAction *>(name) : nullptr; };
         const auto commands = [&](Use use) {
@@ -593,6 +614,8 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
             EXPECT_FALSE(unreadable(text)) << "shown: \"" << text.toStdString() << '"';
         }
         step(QStringLiteral("closed"));
+        onMachineDay.removeDuplicates();
+        EXPECT_TRUE(onMachineDay.isEmpty()) << "on the machine's day: " << onMachineDay.join(u", ").toStdString();
         const QStringList bad = warnings.take();
         EXPECT_TRUE(bad.isEmpty()) << bad.join(QLatin1Char('\n')).toStdString();
         const QStringList log = server->fixture().errorLogLines().mid(logLines);

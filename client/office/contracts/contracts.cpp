@@ -886,7 +886,7 @@ QString pickableContracts(const QWidget &picker)
 {
     const QVariant type =
         picker.property("ContractType").isValid() ? picker.property("ContractType") : picker.property("ContractKind");
-    const QDate today = frames::deskToday()();
+    const QDate today = workstationToday();
     return QStringLiteral(" and a.billstate=1 and a.billtype=%1 and a.startdate<'%2' and a.enddate>='%3'")
         .arg(type.toInt())
         .arg(today.addDays(1).toString(QStringLiteral("yyyy-MM-dd")), today.toString(QStringLiteral("yyyy-MM-dd")));

@@ -140,12 +140,12 @@ PagedListDecl callRecords()
                    }}};
     d.exportRight = QStringLiteral("2401009");
     d.opening = [](PagedList &list) {
-        list.setCondition(QStringLiteral(" 1=1 and") + callPeriodCondition(0, frames::deskToday()()));
+        list.setCondition(QStringLiteral(" 1=1 and") + callPeriodCondition(0, workstationToday()));
         QObject::connect(&list, &QObject::destroyed, [] { stopPlaying(); });
     };
     d.extendTop = addPeriodBox;
     d.conditionSuffix = [](PagedList &list) {
-        return QStringLiteral(" and") + callPeriodCondition(periodOf(list), frames::deskToday()());
+        return QStringLiteral(" and") + callPeriodCondition(periodOf(list), workstationToday());
     };
     return d;
 }

@@ -7,6 +7,7 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -287,7 +288,7 @@ private:
         m_debt->setText(QStringLiteral("0"));
         m_operator->setText(clientContext().op().name);
         m_code->setText(PreviewBillCode(29));
-        m_date->setDateTime(QDateTime::currentDateTime());
+        m_date->setDateTime(workstationNow());
         m_type->setFocus();
     }
 

@@ -380,19 +380,19 @@ PagedListDecl queryList()
                   logCommand(), frames::helpCommand()};
     d.exportRight = QStringLiteral("2401109");
     d.opening = [](PagedList &list) {
-        list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0, frames::deskToday()()));
+        list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0, workstationToday()));
     };
     d.extendTop = addPeriodBox;
     // A period alone (its choice, 显示全部) is " 1=1" and the period.
     d.conditionSuffix = [](PagedList &list) {
-        return QStringLiteral(" and") + jobPeriodCondition(periodOf(list), frames::deskToday()());
+        return QStringLiteral(" and") + jobPeriodCondition(periodOf(list), workstationToday());
     };
     d.searchCondition = [](const PagedList &list, const QString &text, const frames::TreeNode *) {
         const QString typed = list.findChild<QLineEdit *>(QStringLiteral("Edit1"))
                                   ? list.findChild<QLineEdit *>(QStringLiteral("Edit1"))->text()
                                   : QString();
         return jobSearchCondition(modeOf(list), text, typed.isEmpty()) + QStringLiteral(" and") +
-               jobPeriodCondition(periodOf(list), frames::deskToday()());
+               jobPeriodCondition(periodOf(list), workstationToday());
     };
     d.rowChanged = [](PagedList &list) { showRow(list, {{QStringLiteral("DBMemo1"), QStringLiteral("content")}}); };
     d.lowerTabs = {};

@@ -617,7 +617,7 @@ frames::PagedListDecl queryDecl()
     d.contentField = QStringLiteral("content");
     // The node's condition is made when it is used: its days are today's.
     d.nodeCondition = [](const PagedList &, const frames::TreeNode *node) {
-        return smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), frames::deskToday()());
+        return smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), workstationToday());
     };
     d.searchCondition = [](const PagedList &list, const QString &text, const frames::TreeNode *node) {
         const auto *mode = list.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
@@ -627,11 +627,11 @@ frames::PagedListDecl queryDecl()
         if (edit && !edit->text().isEmpty() && m >= 0 && m < 3)
             cond = QString(list.declaration().searchModes[m].condition).replace(QStringLiteral("%1"), text);
         return cond + QStringLiteral(" and") +
-               smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), frames::deskToday()());
+               smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), workstationToday());
     };
     d.opening = [](PagedList &list) {
         list.selectNode(kOutboxToday);
-        list.setCondition(smsBoxCondition(kOutboxToday - 1, clientContext().currentStaffId(), frames::deskToday()()));
+        list.setCondition(smsBoxCondition(kOutboxToday - 1, clientContext().currentStaffId(), workstationToday()));
     };
     return d;
 }

@@ -12,6 +12,7 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/gridsort.h"
@@ -470,7 +471,7 @@ private:
             return;
         }
         const qint64 op = clientContext().currentStaffId();
-        const InsertLists lists = newCallerLists(c, QDateTime::currentDateTime(), op);
+        const InsertLists lists = newCallerLists(c, workstationNow(), op);
         ClearBatch();
         QVariant pic = requestOf({"", "", "", "", "", ""}), data, update;
         QVariant create = requestOf({"1", "1", QString::number(op)});

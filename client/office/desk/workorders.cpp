@@ -327,7 +327,7 @@ PagedListDecl myWork()
 QDate pickerDate(const PagedList &list, const char *name)
 {
     const auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name));
-    return e ? e->date() : frames::deskToday()();
+    return e ? e->date() : workstationToday();
 }
 
 QString datesOf(const PagedList &list)
@@ -391,14 +391,14 @@ PagedListDecl todayWork()
             showOrder(list);
     };
     d.opening = [](PagedList &list) {
-        list.setCondition(frames::todayCondition(QStringLiteral("a.billdate"), frames::deskToday()()));
+        list.setCondition(frames::todayCondition(QStringLiteral("a.billdate"), workstationToday()));
     };
     d.extendTop = [](PagedList &, QBoxLayout *bar) {
         QWidget *top = bar->parentWidget();
         int at = 0;
         bar->insertWidget(at++, new QLabel(QStringLiteral("派工日期："), top));
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
-            auto *e = new QDateEdit(frames::deskToday()(), top);
+            auto *e = new QDateEdit(workstationToday(), top);
             e->setObjectName(QString::fromLatin1(name));
             e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             e->setCalendarPopup(true);

@@ -8,6 +8,7 @@
 #include "notices.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -481,7 +482,7 @@ void readClicked(PagedList &list, const QModelIndex &index)
     if (!AcknowledgeNotice(rows.value(row, u"noticeid").toLongLong()))
         return;
     rows.setValue(row, u"state", 1);
-    rows.setValue(row, u"recdate", QDateTime::currentDateTime());
+    rows.setValue(row, u"recdate", workstationNow());
     rows.acceptChanges();
 }
 

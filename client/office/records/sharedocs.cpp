@@ -9,6 +9,7 @@
 #include "sharedocs.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -257,7 +258,7 @@ void SharedocEditor::save()
             m_rows->setValue(r, u"sharedocid", a.number(1));
             m_rows->setValue(r, u"opid", clientContext().currentStaffId());
             m_rows->setValue(r, u"by_op", clientContext().op().name);
-            m_rows->setValue(r, u"opdate", QDateTime::currentDateTime());
+            m_rows->setValue(r, u"opdate", workstationNow());
             m_rows->setValue(r, u"filename", m_fileName);
             m_rows->setValue(r, u"filetype", m_fileType);
             m_rows->setValue(r, u"filesize", m_fileSize);

@@ -20,12 +20,12 @@ protected:
     void SetUp() override
     {
         AreaFormTest::SetUp();
-        m_saved = vendrel::client::reports::reportToday();
-        vendrel::client::reports::reportToday() = [] { return kToday; };
+        m_saved = vendrel::client::workstationClock();
+        vendrel::client::workstationClock() = vendrel::client::standingClock(kToday);
     }
     void TearDown() override
     {
-        vendrel::client::reports::reportToday() = m_saved;
+        vendrel::client::workstationClock() = m_saved;
         AreaFormTest::TearDown();
     }
 
@@ -58,7 +58,7 @@ protected:
     }
 
 private:
-    std::function<QDate()> m_saved;
+    std::function<QDateTime()> m_saved;
 };
 
 } // namespace reporttest

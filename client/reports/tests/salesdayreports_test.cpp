@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 销售日报表, 销售月报表 and 销售排行榜 headless through a real server on both backends:
-// each opens on the dates of reportToday() with its range as ReportFrom and ReportTo (the
+// each opens on the dates of workstationClock() with its range as ReportFrom and ReportTo (the
 // ranking's in both conditions); 查询 builds the exact condition and refuses a range that
 // runs backwards with its own message, keeping the rows; 明细 opens 销售明细 with the lines
 // of the row (its day, its month, its ranked item or the lines without one) within the

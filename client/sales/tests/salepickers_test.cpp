@@ -192,9 +192,9 @@ TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
 TEST_P(SalePickers, FilterJoinsHeaderPartsByAndAndRowPartsByOrInOneExists)
 {
     const qint64 depot = store("东仓");
-    const auto today = frames::deskToday();
-    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
-    frames::deskToday() = [] { return QDate(2024, 6, 15); };
+    const auto today = workstationClock();
+    const auto restore = qScopeGuard([today] { workstationClock() = today; });
+    workstationClock() = standingClock(QDate(2024, 6, 15));
     const QString month = " a.saleid>0 and (a.billdate>='2024-06-01' and a.billdate<'2024-06-16')";
     const QString rows = " and exists(select 1 from ss_saledetail x left join aa_goods y on x.goodsid=y.goodsid "
                          "where a.saleid=x.saleid and (";

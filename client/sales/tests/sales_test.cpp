@@ -1281,9 +1281,9 @@ TEST_P(SaleForms, AContractIsQuotedThroughTheRealContractPicker)
     server->exec("update xt_accountset set saleoutpricelimit=0, saleshop=0");
     sessionSettings().saleshop = false;
     sessionSettings().salerate = 0;
-    const auto today = frames::deskToday();
-    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
-    frames::deskToday() = [] { return QDate(2024, 6, 3); };
+    const auto today = workstationClock();
+    const auto restore = qScopeGuard([today] { workstationClock() = today; });
+    workstationClock() = standingClock(QDate(2024, 6, 3));
     const qint64 customer =
         add("insert into aa_company (tablecode, name, customer) values ('C9', '王五', 1)", {}, "companyid");
     const qint64 wh = store("一仓");

@@ -8,6 +8,7 @@
 // is sent as null. A proposed sign time (now, for an order without one) is sent only
 // when the clerk changes it (the server signs such an order at its own now). Answers Confirmed once the server took the
 // sign-in; a refusal keeps the dialog with its input. An order already signed for is shown read-only.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -82,7 +83,7 @@ void loaded(BillForm &f, const RowSet &header)
     normaliseTime(f, QStringLiteral("signtime"));
     normaliseTime(f, QStringLiteral("checktime"));
     if (f.value(QStringLiteral("signtime")).trimmed().isEmpty())
-        f.setValue(QStringLiteral("signtime"), QDateTime::currentDateTime().toString(kTimeFormat));
+        f.setValue(QStringLiteral("signtime"), workstationNow().toString(kTimeFormat));
     DataGrid *grid = f.detail().grid();
     const QString hidden = f.property("billType").toInt() == 1 ? QStringLiteral("outqty") : QStringLiteral("inqty");
     for (int c = 0; c < grid->columnCount(); ++c)

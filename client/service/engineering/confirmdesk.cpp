@@ -5,6 +5,7 @@
 // 销售明细 (194), 提成明细 and 奖惩明细 (87) and the print 合同单 (900). A confirm or its
 // taking back changes the current row in place; a delete removes it.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -66,7 +67,7 @@ void markConfirmed(PagedList &desk, bool confirmed)
     rows.setValue(r, u"billstate", confirmed ? 1 : 0);
     rows.setValue(r, u"by_emp", confirmed ? clientContext().op().name : QString());
     rows.setValue(r, u"empid", confirmed ? QVariant(clientContext().currentStaffId()) : QVariant());
-    rows.setValue(r, u"empdate", confirmed ? QVariant(QDateTime::currentDateTime()) : QVariant());
+    rows.setValue(r, u"empdate", confirmed ? QVariant(workstationNow()) : QVariant());
     rows.acceptChanges();
     updateActions(desk);
     desk.loadLowerTab();

@@ -171,7 +171,7 @@ bool readyForGoods(BillForm &f)
 // raised shows its new amounts.
 void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty, bool scanned)
 {
-    const QDateTime now = frames::billListNow()();
+    const QDateTime now = workstationNow();
     const qint64 customer = f.value("customerid").toLongLong();
     const auto lastPrice = [customer](qint64 goodsId) {
         const RowSet &prices = clientContext().cltCDS2;

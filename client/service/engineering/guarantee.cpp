@@ -4,6 +4,7 @@
 #include "client/service/engineering/guarantee.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -86,7 +87,7 @@ protected:
             m_storedDay = rows->fieldValue(u"guaranteedate").toDate();
         }
         m_amount->setText(m_storedAmount);
-        m_day->setDate(m_storedDay.isValid() ? m_storedDay : QDate::currentDate());
+        m_day->setDate(m_storedDay.isValid() ? m_storedDay : workstationToday());
         m_amount->setFocus();
         m_amount->end(false);
     }

@@ -4,6 +4,7 @@
 // one-box dialog. An added line is appended to the list on screen; the server stamps its
 // operator, time and order code.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -61,7 +62,7 @@ public:
             m_text->setFocus();
             return;
         }
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = workstationNow();
         const QStringList request =
             progressInsertRequest(clientContext().currentStaffId(), now, m_orderId, m_billCode, content);
         const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {

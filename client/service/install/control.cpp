@@ -130,7 +130,7 @@ const desks::ServiceDeskRegistrar control({
             if (!desk.rows().isEmpty() && CheckRight(QStringLiteral("1000103"), &desk))
                 editOrder(desk);
         },
-    .painter = dispatchPainter([] { return frames::deskToday()(); }),
+    .painter = dispatchPainter(workstationToday),
     .lowerTabs = {repair::dispatchWorkTab(kWorkTab)},
     .sideButtons = {{"N1", "BitBtn1"}, {"N11", "BitBtn4"}, {"N2", "BitBtn2"}, {"N12", "BitBtn3"}},
     .printRight = "1000116",

@@ -13,6 +13,7 @@
 // title. Each ticked content becomes one row of the visit.
 // Hand-written: a dialog over another form's rows fits no frame.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -215,7 +216,7 @@ private:
         m_code->setText(field(u"billcode"));
         m_needVisit->setChecked(hasOrder() && m_rows->fieldValue(u"needvisit").toInt() != 0);
         m_orderId = hasOrder() ? m_rows->fieldValue(QString::fromLatin1(orderOf(m_kind).key)).toLongLong() : 0;
-        m_date->setDate(QDate::currentDate());
+        m_date->setDate(workstationToday());
         m_person->setText(m_linkman->text());
         m_advice->clear();
         m_remark->clear();

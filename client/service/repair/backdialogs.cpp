@@ -114,7 +114,7 @@ void confirmBill(ServiceBatchDialog &d, int billtype, const QString &noParty, co
     d.setProperty("backid", a.number(1));
     const bool again = AskYesNo(&d, goOn);
     if (again)
-        panel->reset(frames::deskToday()());
+        panel->reset(workstationToday());
     d.finishRun(again);
 }
 
@@ -125,7 +125,7 @@ void openShipReceive(ServiceBatchDialog &d)
     d.setWindowTitle(billtype == kReceiveBill ? QStringLiteral("送修收货") : QStringLiteral("送修发货"));
     BackHeaderPanel *panel = headerOf(d);
     panel->setTexts(backTexts(billtype));
-    panel->reset(frames::deskToday()());
+    panel->reset(workstationToday());
     d.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setFocus();
 }
 
@@ -181,18 +181,18 @@ const frames::ServiceBatchRegistrar pickUp({
     .queries = {0, 89, 0},
     .stateCondition = [](int) { return QString::fromLatin1(kToDeliver); },
     .searchCondition = searchOf,
-    .columns = repairColumnsOf({"billcode", "by_billtype", "by_customer", "linkman", "phone", "adr", "by_provider",
-                                "by_brand", "by_repairtype", "by_repairmodal", "sn1", "sn2", "face", "affix", "by_shop",
-                                "shopno", "buydate", "buyinvoiceno", "producedate", "installdate", "myno", "remark"},
-                               {{"shopno", "厂商单号"}}),
+    .columns = repairColumnsOf(
+        {"billcode",      "by_billtype",    "by_customer", "linkman",     "phone", "adr",   "by_provider", "by_brand",
+         "by_repairtype", "by_repairmodal", "sn1",         "sn2",         "face",  "affix", "by_shop",     "shopno",
+         "buydate",       "buyinvoiceno",   "producedate", "installdate", "myno",  "remark"},
+        {{"shopno", "厂商单号"}}),
     .tree = {.title = "待发货客户",
              .queries = {0, 95, 0},
              .condition = [](const ServiceBatchDialog &) { return QString::fromLatin1(kToDeliver); },
              .idField = "customerid",
              .nameField = "by_customer",
-             .nodeCondition = [](const ServiceBatchDialog &, qint64 id) {
-                 return QStringLiteral(" and a.customerid=") + QString::number(id);
-             },
+             .nodeCondition = [](const ServiceBatchDialog &,
+                                 qint64 id) { return QStringLiteral(" and a.customerid=") + QString::number(id); },
              .needsNode = true,
              .hintCaption = "刷新待发货客户",
              .hintText = "点击刷新待发货客户",
@@ -204,7 +204,7 @@ const frames::ServiceBatchRegistrar pickUp({
             confirmBill(d, kPickUpBill, QStringLiteral("请选择待发货客户！"), QStringLiteral("发货失败！"),
                         kAskGoOnAfterPickUp);
         },
-    .opened = [](ServiceBatchDialog &d) { headerOf(d)->reset(frames::deskToday()()); },
+    .opened = [](ServiceBatchDialog &d) { headerOf(d)->reset(workstationToday()); },
     .doubleClick = frames::BatchDoubleClick::Confirm,
     .reachedFrom = "TForm_RP_Charge",
 });

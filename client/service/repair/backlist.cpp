@@ -123,7 +123,7 @@ private:
     void fill()
     {
         if (m_billtype == kNewRecord) {
-            m_panel->reset(frames::deskToday()());
+            m_panel->reset(workstationToday());
             return;
         }
         RowSet bill;
@@ -225,7 +225,7 @@ QComboBox *periodBox(PagedList &list) { return list.findChild<QComboBox *>(QStri
 QString periodSuffix(PagedList &list)
 {
     QComboBox *box = periodBox(list);
-    return QStringLiteral(" and") + periodCondition(box ? box->currentIndex() : 0, frames::deskToday()());
+    return QStringLiteral(" and") + periodCondition(box ? box->currentIndex() : 0, workstationToday());
 }
 
 void addPeriodBox(PagedList &list, QBoxLayout *bar)

@@ -5,6 +5,7 @@
 // the work-order tab (query 91) with its tool bar and menu, the row colours with their
 // legend, and the print menu PMPrint1.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -248,7 +249,7 @@ const desks::ServiceDeskRegistrar control({
             if (CheckRight(QStringLiteral("1500103"), &desk))
                 editOrder(desk);
         },
-    .painter = dispatchPainter([] { return QDate::currentDate(); }),
+    .painter = dispatchPainter(workstationToday),
     .lowerTabs = {dispatchWorkTab(kWorkTab)},
     .sideButtons = {{"N1", "BitBtn1"}, {"N11", "BitBtn4"}, {"N7", "BitBtn7"}, {"N2", "BitBtn2"}, {"N12", "BitBtn3"}},
     .printRight = "1500117",

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/service/repair/dateedit.h"
 
+#include "client/common/clock.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -48,11 +50,11 @@ void NullableDateEdit::keyPressEvent(QKeyEvent *e)
     }
     // A blank editor starts from today when the user steps its date.
     if (isBlank() && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down))
-        setDateTime(QDateTime::currentDateTime());
+        setDateTime(workstationNow());
     // Typing into a blank editor writes over today's date from its first section: typed
     // over the blank the text never became a date, and the editor kept no value.
     if (isBlank() && !e->text().isEmpty() && e->text().at(0).isPrint()) {
-        setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        setDateTime(QDateTime(workstationToday(), QTime(0, 0)));
         setSelectedSection(sectionAt(0));
     }
     // A separator typed where the editor has just moved on by itself (a full year, a

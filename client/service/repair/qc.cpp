@@ -7,6 +7,7 @@
 // action 10; a refusal keeps it open). The server appends every opinion to the order's
 // and checks the checker and the length again.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -46,7 +47,7 @@ PagedList &deskOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
 
 QDateEdit *dateBox(QWidget *parent)
 {
-    auto *date = new QDateEdit(QDate::currentDate(), parent);
+    auto *date = new QDateEdit(workstationToday(), parent);
     date->setObjectName(QStringLiteral("DateTimePicker1"));
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date->setCalendarPopup(true);

@@ -17,6 +17,7 @@
 //   of its owners that has one (the incoming-call desk sets it on the main window before
 //   the main window clicks 导入来电信息).
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -527,7 +528,7 @@ private:
         // The save draws the order's code on the server: the box shows the code it will
         // take, and a new bill that is never saved spends no number.
         edit("Edit1")->setText(PreviewBillCode(m_kind.codeKind));
-        dateEdit("DB_BillDateTime")->setValue(QDateTime::currentDateTime());
+        dateEdit("DB_BillDateTime")->setValue(workstationNow());
         for (const char *n : {"DBDateTimeEditEh3", "DBDateTimeEditEh4", "DBDateTimeEditEh1", "DBDateTimeEditEh2"})
             dateEdit(n)->setBlank();
         const int remembered =

@@ -330,7 +330,7 @@ private:
         if (staff.isEmpty())
             return;
         const NewLineRole role = newLineRole(m_referBillType);
-        const QDateTime today(frames::deskToday()(), QTime(0, 0));
+        const QDateTime today(workstationToday(), QTime(0, 0));
         m_appending = true;
         p.rows->disableControls();
         for (const QVariantMap &s : staff) {
@@ -354,7 +354,7 @@ private:
         if (m_appending || row < 0 || row >= p.rows->rowCount())
             return;
         if (p.rows->value(row, u"billdate").isNull())
-            p.rows->setValue(row, u"billdate", QDateTime(frames::deskToday()(), QTime(0, 0)));
+            p.rows->setValue(row, u"billdate", QDateTime(workstationToday(), QTime(0, 0)));
     }
 
     void pickRole(const LinePage &p)

@@ -5,6 +5,7 @@
 // dialog opens; only with the account-set setting allowenddateedit may the operator
 // type another, and it must read as a date and time. A technician tree narrows the
 // list; the search keeps the technician.
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
@@ -34,7 +35,7 @@ void renewTime(ServiceBatchDialog &d)
 {
     // With the setting on the operator's text stays for the next batch.
     if (!sessionSettings().allowenddateedit)
-        timeEdit(d)->setText(QDateTime::currentDateTime().toString(kTimeFormat));
+        timeEdit(d)->setText(workstationNow().toString(kTimeFormat));
 }
 
 void buildTimePanel(ServiceBatchDialog &d, QVBoxLayout *lay)
@@ -46,7 +47,7 @@ void buildTimePanel(ServiceBatchDialog &d, QVBoxLayout *lay)
     auto *label = new QLabel(QStringLiteral("完工时间："), panel);
     label->setObjectName(QStringLiteral("Label24"));
     label->setStyleSheet(QStringLiteral("color: red;"));
-    auto *edit = new QLineEdit(QDateTime::currentDateTime().toString(kTimeFormat), panel);
+    auto *edit = new QLineEdit(workstationNow().toString(kTimeFormat), panel);
     edit->setObjectName(kTimeEdit);
     edit->setStyleSheet(QStringLiteral("color: red;"));
     edit->setReadOnly(!sessionSettings().allowenddateedit);

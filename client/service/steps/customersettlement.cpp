@@ -210,7 +210,7 @@ void buildHeader(ServiceBatchDialog &d, QVBoxLayout *lay, bool engineering)
         frames::PickerProfile::oneColumn(23, QStringLiteral("chargetypeid"), QStringLiteral("该结算方式不存在，请重新选择！")),
         panel);
     method->setObjectName(QStringLiteral("BoxChargetype"));
-    auto *date = new QDateEdit(frames::deskToday()(), panel);
+    auto *date = new QDateEdit(workstationToday(), panel);
     date->setObjectName(QStringLiteral("DateTimePicker1"));
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date->setCalendarPopup(true);

@@ -6,6 +6,7 @@
 // flag the operator set by hand keep it; the server re-checks prices under 2702102.
 // An area tree (hidden until "显示区域列表") narrows the list.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -61,7 +62,7 @@ bool refuse(ServiceBatchDialog &d, const QString &text, QWidget *focus)
 
 void startWorkOrder(ServiceBatchDialog &d)
 {
-    edit(d, "DB_BillDateTime")->setText(QDateTime::currentDateTime().toString(kWorkTimeFormat));
+    edit(d, "DB_BillDateTime")->setText(workstationNow().toString(kWorkTimeFormat));
     workType(d)->setChosen(0, QString());
     edit(d, "Edit2")->clear();
     linesOf(d)->open(0);

@@ -2,6 +2,7 @@
 #include "client/service/steps/workorderlines.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
@@ -427,7 +428,7 @@ void WorkOrderLines::appendGoods(const QVector<QVariantMap> &picked)
         rs.setValue(r, QStringLiteral("by_goodsunit"), p.value(QStringLiteral("by_goodsunit")));
         rs.setValue(r, QStringLiteral("qty"), 1);
         if (const int days = p.value(QStringLiteral("warningdays")).toInt(); days != 0)
-            rs.setValue(r, QStringLiteral("warningdate"), QDate::currentDate().addDays(days).startOfDay());
+            rs.setValue(r, QStringLiteral("warningdate"), workstationToday().addDays(days).startOfDay());
         m_items[2][storage] = p;
         m_before[2][storage] = {};
         price(LineList::Goods, r, flag, p);

@@ -353,7 +353,7 @@ TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
 
     auto *period = picker->findChild<QComboBox *>("ComboBox2");
     ASSERT_NE(period, nullptr);
-    deskToday() = [] { return QDate(2024, 7, 1); };
+    workstationClock() = standingClock(QDate(2024, 7, 1));
     period->setCurrentIndex(1);
     emit period->activated(1);
     EXPECT_EQ(picker->rows().rowCount(), 0) << "another month";

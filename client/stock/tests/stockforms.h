@@ -128,13 +128,13 @@ protected:
     void SetUp() override
     {
         LiveServerTest::SetUp();
-        savedToday = deskToday();
-        deskToday() = [] { return QDate(2024, 6, 1); };
+        savedToday = workstationClock();
+        workstationClock() = standingClock(QDate(2024, 6, 1));
     }
     void TearDown() override
     {
         if (savedToday)
-            deskToday() = savedToday;
+            workstationClock() = savedToday;
         LiveServerTest::TearDown();
     }
     qint64 store(const char *name, int type, int company = 0)
@@ -170,7 +170,7 @@ protected:
         return list;
     }
     Headless h;
-    std::function<QDate()> savedToday;
+    std::function<QDateTime()> savedToday;
 };
 
 } // namespace stockforms

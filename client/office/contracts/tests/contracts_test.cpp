@@ -47,8 +47,8 @@ protected:
         salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
         add("insert into aa_devicedetail (customerid, sn1, face) values (?, 'SN-1', '良好')", {customer},
             "devicedetailid");
-        savedToday = frames::deskToday();
-        frames::deskToday() = [] { return QDate(2026, 6, 10); };
+        savedToday = workstationClock();
+        workstationClock() = standingClock(QDate(2026, 6, 10));
         ASSERT_TRUE(dir.isValid());
         document = dir.filePath("contract.doc");
         QFile f(document);
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        frames::deskToday() = savedToday;
+        workstationClock() = savedToday;
         AreaFormTest::TearDown();
     }
     // The device chooser's driver: the first machine ticked, then 确定.
@@ -121,7 +121,7 @@ protected:
     qint64 customer = 0, salesman = 0;
     QTemporaryDir dir;
     QString document;
-    std::function<QDate()> savedToday;
+    std::function<QDateTime()> savedToday;
 };
 
 TEST_P(ContractForms, ARepairContractIsDraftedWithItsMachineAndDocumentAndApprovedInOneSave)

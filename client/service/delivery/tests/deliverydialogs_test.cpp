@@ -38,12 +38,12 @@ protected:
     void SetUp() override
     {
         RepairFormTest::SetUp();
-        m_oldToday = frames::deskToday();
-        frames::deskToday() = [] { return kToday; };
+        m_oldToday = workstationClock();
+        workstationClock() = standingClock(kToday);
     }
     void TearDown() override
     {
-        frames::deskToday() = m_oldToday;
+        workstationClock() = m_oldToday;
         RepairFormTest::TearDown();
     }
     qint64 order(const QString &code, int state, const QString &set = {})
@@ -72,7 +72,7 @@ protected:
     }
 
 private:
-    std::function<QDate()> m_oldToday;
+    std::function<QDateTime()> m_oldToday;
 };
 
 // The picker offers finished, or audited and not cancelled, 送货 orders with a row of

@@ -892,8 +892,8 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     RowSet &rows = form->detail().rows();
     EXPECT_EQ(rows.rowCount(), 0);
     const QDateTime now(QDate(2026, 3, 15), QTime(14, 25, 30));
-    const auto restoreNow = qScopeGuard([saved = frames::billListNow()] { frames::billListNow() = saved; });
-    frames::billListNow() = [now] { return now; };
+    const auto restoreNow = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
+    workstationClock() = [now] { return now; };
     scan();
     scan();
     ASSERT_EQ(rows.rowCount(), 1);
@@ -1261,8 +1261,8 @@ TEST_P(EngineeringFormsTest, EnterWalksTheQueryDeskFromItsStateBox)
 // kind; the goods criteria make one exists clause joined by or.
 TEST_P(EngineeringFormsTest, AdvancedSearchBuildsOneCondition)
 {
-    const auto restoreToday = qScopeGuard([saved = frames::deskToday()] { frames::deskToday() = saved; });
-    frames::deskToday() = [] { return QDate(2026, 3, 15); };
+    const auto restoreToday = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
+    workstationClock() = standingClock(QDate(2026, 3, 15));
     server->exec("update aa_staff set salesman = 1, useflag = 0 where staffid = ?", {salesman});
     Headless h;
     const QString start = QStringLiteral(" a.engineeringid>0");

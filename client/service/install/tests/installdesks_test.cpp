@@ -136,19 +136,19 @@ protected:
     void SetUp() override
     {
         RepairFormTest::SetUp();
-        m_today = frames::deskToday();
+        m_today = workstationClock();
         if (!server)
             return;
         server->exec("update xt_accountset set pagecount=50");
         server->clock().set(QDateTime(kToday, QTime(9, 0)));
-        frames::deskToday() = [] { return kToday; };
+        workstationClock() = standingClock(kToday);
     }
     void TearDown() override
     {
-        frames::deskToday() = m_today;
+        workstationClock() = m_today;
         RepairFormTest::TearDown();
     }
-    std::function<QDate()> m_today;
+    std::function<QDateTime()> m_today;
     qint64 install(const QString &code, int state, const QString &set = {}, const QVariantList &params = {})
     {
         const qint64 id = server->insert("insert into is_install (billcode, billstate, customerid, billdate) "
@@ -622,7 +622,7 @@ TEST_P(InstallDesks, TheAdvancedQueryBuildsItsCriteria)
     };
     auto g = dialog();
     ASSERT_TRUE(g);
-    const QDate today = frames::deskToday()();
+    const QDate today = workstationToday();
     const QString month = QDate(today.year(), today.month(), 1).toString("yyyy-MM-dd");
     EXPECT_EQ(g->buildCondition(), QStringLiteral(" a.installid>0 and (a.billdate>='%1' and a.billdate<'%2')")
                                        .arg(month, today.addDays(1).toString("yyyy-MM-dd")));

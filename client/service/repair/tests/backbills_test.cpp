@@ -203,8 +203,8 @@ protected:
             return;
         PickerCombo::defaultSearchDelay() = 0;
         server->exec("update xt_accountset set pagecount=50");
-        savedToday = frames::deskToday();
-        frames::deskToday() = [] { return kToday; };
+        savedToday = workstationClock();
+        workstationClock() = standingClock(kToday);
         provider = server->insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
         traffic = server->insert("insert into aa_traffic (name) values ('快递')", {}, "trafficid");
         department = server->insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
@@ -212,11 +212,11 @@ protected:
     void TearDown() override
     {
         if (savedToday)
-            frames::deskToday() = savedToday;
+            workstationClock() = savedToday;
         RepairFormTest::TearDown();
     }
     // The desk's date provider found at the start, put back at the end.
-    std::function<QDate()> savedToday;
+    std::function<QDateTime()> savedToday;
     // An order on the factory-return road of the manufacturer.
     qint64 onRoad(const QString &code, int backstate, const QString &more = {})
     {

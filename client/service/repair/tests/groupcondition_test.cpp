@@ -22,12 +22,12 @@ protected:
     void SetUp() override
     {
         RepairFormTest::SetUp();
-        m_oldToday = frames::deskToday();
-        frames::deskToday() = [] { return kToday; };
+        m_oldToday = workstationClock();
+        workstationClock() = standingClock(kToday);
     }
     void TearDown() override
     {
-        frames::deskToday() = m_oldToday;
+        workstationClock() = m_oldToday;
         RepairFormTest::TearDown();
     }
     std::unique_ptr<GroupCondition> dialog(const QVariantMap &args = {})
@@ -48,7 +48,7 @@ protected:
     }
 
 private:
-    std::function<QDate()> m_oldToday;
+    std::function<QDateTime()> m_oldToday;
 };
 
 TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)

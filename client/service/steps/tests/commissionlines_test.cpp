@@ -64,8 +64,8 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
-        savedToday = frames::deskToday();
-        frames::deskToday() = [] { return QDate(2026, 3, 9); };
+        savedToday = workstationClock();
+        workstationClock() = standingClock(QDate(2026, 3, 9));
         customer = server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         for (const char *s : {"T1,张工", "T2,李工", "S1,王业务"}) {
             const QStringList p = QString::fromUtf8(s).split(',');
@@ -80,7 +80,7 @@ protected:
     void TearDown() override
     {
         if (savedToday)
-            frames::deskToday() = savedToday;
+            workstationClock() = savedToday;
         LiveServerTest::TearDown();
     }
 
@@ -119,7 +119,7 @@ protected:
     Headless h;
     RowSet desk;
     qint64 customer = 0, repair = 0;
-    std::function<QDate()> savedToday; // the desk clock before the test, put back after it
+    std::function<QDateTime()> savedToday; // the desk clock before the test, put back after it
 };
 
 // The button in a line's role cell picks that line's role.
