@@ -277,12 +277,12 @@ struct EditorDecl {
     QVector<QPair<QString, QString>> publicDefaults;
     // A label under the first page's fields (LB_UpdateLog) saying who changed a saved
     // record last and when: "<by_updateop>最后更新于<updatetime>" of the row, hidden for a
-    // new record; a save writes the operator's name and the editor's clock into those
+    // new record; a save writes the operator's name and the workstation's clock into those
     // columns of the row.
     bool updateLog = false;
     // The columns of the list's row that the server stamps on a new record (its author's
     // id and name, the day or the time it was entered): an insert writes the operator's
-    // id and name and the editor's date or clock into those named, as the list would
+    // id and name and the workstation's day or time into those named, as the list would
     // read them back.
     struct {
         QString opField;   // "opid"
@@ -609,7 +609,7 @@ struct ChooserDecl {
     // what the row stands for (its source document); nothing is read back.
     std::function<void(ChooserDialog &dialog, int row)> openRow;
     // A tick box with this caption ("制单日期") and two dates, the first day of the month
-    // to today by the desks' clock, beside the search box; loadRows reads them, with the
+    // to today by the workstation's clock, beside the search box; loadRows reads them, with the
     // text, from the last search (ChooserDialog::lastSearch).
     QString dateRangeCaption;
     bool refreshClearsMarks = false;   // 刷新 drops the marks

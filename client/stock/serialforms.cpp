@@ -859,7 +859,7 @@ const QString kOutbound = QStringLiteral(
     "and a.by_referbillid=aa.outreferbillid and a.by_referdetailid=aa.outreferdetailid)");
 const QString kPeriodBox = QStringLiteral("ComboBox2");
 
-// The period of the box (今日业务, 本月业务, 全部业务) by the desks' clock, with a leading
+// The period of the box (今日业务, 本月业务, 全部业务) by the workstation's clock, with a leading
 // " and", followed by the direction's clause.
 QString periodAndDirection(const PagedList &list, bool outbound)
 {

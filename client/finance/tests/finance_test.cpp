@@ -170,7 +170,7 @@ protected:
         savedToday = vendrel::client::workstationClock();
         vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2026, 3, 10));
     }
-    std::function<QDateTime()> savedToday; // the desk's date provider before the fixed one
+    std::function<QDateTime()> savedToday; // the workstation's clock before the fixed one
     void TearDown() override
     {
         if (savedToday)

@@ -134,7 +134,7 @@ TEST_P(BillFrames, ChooserPicksMarkedRowsAndAddsOnTheSpot)
               (QList<qint64>{1, server->scalar("select worktypeid from aa_worktype where name='安装'").toLongLong()}));
 }
 
-TEST_P(BillFrames, ANewBillsDateStartsOnTheEditorsDay)
+TEST_P(BillFrames, ANewBillsDateStartsOnTheWorkstationsDay)
 {
     const auto keep = workstationClock();
     workstationClock() = [] { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)); };

@@ -135,7 +135,7 @@ TEST_P(PartnerForms, BatchDeleteReportsAManufacturerInUse)
 }
 
 // The editor says who changed a saved manufacturer last and when, nothing for a new
-// one; a save stamps the directory's row with the operator and the editor's clock. The
+// one; a save stamps the directory's row with the operator and the workstation's clock. The
 // address's label is the button of the address picker.
 TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
 {

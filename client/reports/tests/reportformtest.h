@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the report windows' tests share: a real server on loopback (AreaFormTest) and the
-// reports' clock on kToday, so that a window opens on the 1st to the 20th of June 2026.
+// workstation's clock on kToday, so that a window opens on the 1st to the 20th of June 2026.
 #pragma once
 
 #include "client/frames/tests/frametest.h"

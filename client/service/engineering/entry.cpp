@@ -167,7 +167,7 @@ bool readyForGoods(BillForm &f)
 
 // The picked or scanned goods merged into the rows (qty: 1 for a pick, the barcode
 // panel's 数量 for a scan; a new row's 预约日期 today for a pick, now for a scan, by the
-// bill frames' clock); every row is posted again, so that a row whose quantity a merge
+// workstation's clock); every row is posted again, so that a row whose quantity a merge
 // raised shows its new amounts.
 void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods, double qty, bool scanned)
 {

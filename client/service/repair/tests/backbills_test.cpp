@@ -215,7 +215,7 @@ protected:
             workstationClock() = savedToday;
         RepairFormTest::TearDown();
     }
-    // The desk's date provider found at the start, put back at the end.
+    // The workstation's clock found at the start, put back at the end.
     std::function<QDateTime()> savedToday;
     // An order on the factory-return road of the manufacturer.
     qint64 onRoad(const QString &code, int backstate, const QString &more = {})

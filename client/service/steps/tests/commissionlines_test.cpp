@@ -119,7 +119,7 @@ protected:
     Headless h;
     RowSet desk;
     qint64 customer = 0, repair = 0;
-    std::function<QDateTime()> savedToday; // the desk clock before the test, put back after it
+    std::function<QDateTime()> savedToday; // the workstation's clock before the test, put back after it
 };
 
 // The button in a line's role cell picks that line's role.
