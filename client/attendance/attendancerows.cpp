@@ -9,6 +9,7 @@
 // server does not tell it).
 #include "client/attendance/attendancerows.h"
 
+#include "client/common/clock.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"

@@ -10,6 +10,7 @@
 // node or advanced query starts at page 1; negative amounts are red. The server refuses deleting any line of an order.
 #include "client/attendance/attendancerows.h"
 
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"

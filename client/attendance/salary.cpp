@@ -10,6 +10,7 @@
 // before anything is sent and checked again by the server. Years run from 1998 to next year; the sheet opens on the
 // server's month (the workstation's when the server does not tell it).
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

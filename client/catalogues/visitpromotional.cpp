@@ -26,6 +26,7 @@
 // - the three lists paint an ended bill (billstate not 0) red, an ended fixed-cycle bill
 //   silver.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
 #include "client/common/messages.h"

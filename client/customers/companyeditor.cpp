@@ -2,6 +2,7 @@
 #include "client/customers/companyeditor.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/gridsort.h"
@@ -9,8 +10,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/frames/devicecolumns.h"
 #include "client/frames/categorytree.h"
+#include "client/frames/devicecolumns.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"

@@ -2,6 +2,7 @@
 #include "client/customers/companysave.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 

@@ -16,8 +16,6 @@
 // - Receivables, payables, the balance and the points are shown only, never written.
 #pragma once
 
-#include "client/common/clock.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QHash>

@@ -2,6 +2,7 @@
 #include "client/customers/deviceeditor.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"

@@ -7,6 +7,7 @@
 // criteria fits no frame.
 #include "client/finance/cash.h"
 
+#include "client/common/clock.h"
 #include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/querydesk.h"

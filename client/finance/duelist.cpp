@@ -6,6 +6,7 @@
 // the operator's scope and hides a side whose reminder he may not see. The list pages by
 // reminder date under the loading window; its footers are the server's sums over every
 // item of the list, whatever page is shown.
+#include "client/common/clock.h"
 #include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 #include "client/finance/finance.h"

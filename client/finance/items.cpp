@@ -12,6 +12,7 @@
 // - A write-off or its undo removes the item from its tab; the partner list is then read
 //   again on the same page, the same partner current when it is still listed.
 // - A tab's items open their source by the tab's side, whatever the item's billtype.
+#include "client/common/clock.h"
 #include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 #include "client/finance/finance.h"

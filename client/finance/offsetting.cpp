@@ -5,6 +5,7 @@
 // detail grids under one header fit no bill frame. Rows come only from the open-item
 // picker; amounts are clamped to the items' open parts; rows of 0 are not sent, and a
 // refused save gives them back.
+#include "client/common/clock.h"
 #include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 

@@ -5,6 +5,7 @@
 #include "client/finance/cash.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

@@ -21,7 +21,6 @@
 //       .deleteRight = "2200605", .printRight = "2200606", .print = printBill, .logKind = 8});
 #pragma once
 
-#include "client/common/clock.h"
 #include "client/frames/formdecl.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/conditiondialog.h"
 
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"

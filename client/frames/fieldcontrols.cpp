@@ -2,6 +2,7 @@
 #include "client/frames/fieldcontrols.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"

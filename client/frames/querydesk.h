@@ -5,7 +5,6 @@
 // 新增 opens it for a new bill. The date of "today" comes from an injectable clock.
 #pragma once
 
-#include "client/common/clock.h"
 #include "client/frames/framecore.h"
 
 #include <QDate>

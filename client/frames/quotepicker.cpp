@@ -2,6 +2,7 @@
 // The quoting picker (quotepicker.h).
 #include "client/frames/quotepicker.h"
 
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

@@ -2,6 +2,7 @@
 #include "client/frames/recordeditor.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"

@@ -14,7 +14,6 @@
 // - An update sends only the changed fields; nothing changed means nothing sent.
 #pragma once
 
-#include "client/common/clock.h"
 #include "client/frames/recorddialog.h"
 
 #include <QDateTime>

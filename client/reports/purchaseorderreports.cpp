@@ -7,6 +7,7 @@
 // drill-down for its due orders with a caption and a condition of its own. A line opens
 // its order view-only in TForm_PP_Order_Edit1; in the drill-down a line past its expected
 // arrival with goods still due is red.
+#include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
 

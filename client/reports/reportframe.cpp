@@ -4,6 +4,7 @@
 #include "client/reports/reportchart.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
 #include "client/common/loadingwindow.h"

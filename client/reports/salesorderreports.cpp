@@ -18,6 +18,7 @@
 // well as by the quoted line, so that a return quoting a receipt row of the same id is
 // not taken along.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"

@@ -15,6 +15,7 @@
 // The distribution's grid holds the fields the report delivers: by store a column per
 // store under "仓库", else the name, good stock, its value and waste stock; the first
 // field is never shown. A change of 统计类型 counts from the next load.
+#include "client/common/clock.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"

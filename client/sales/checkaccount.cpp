@@ -15,6 +15,7 @@
 // its ClientDataSet1 (saleid, billcode, by_subsidyamount, by_customer, linkman, phone,
 // adr).
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

@@ -4,8 +4,6 @@
 // 提醒"), with what they decide without widgets.
 #pragma once
 
-#include "client/common/clock.h"
-
 #include <QDate>
 #include <QString>
 #include <functional>

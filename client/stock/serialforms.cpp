@@ -15,6 +15,7 @@
 #include "client/stock/serialentry.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"

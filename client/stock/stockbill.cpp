@@ -2,6 +2,7 @@
 #include "client/stock/stockbill.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"

@@ -59,8 +59,6 @@ Headless::Headless() : m_exports(std::make_unique<QTemporaryDir>()), m_oldExport
     m_oldRunner = setDialogRunner([this](QDialog *d) {
         dialogsRun << d->objectName();
         d->show();
-        if (inspect)
-            inspect(d);
         int result = QDialog::Rejected;
         if (!drivers.empty()) {
             Driver drive = std::move(drivers.front());

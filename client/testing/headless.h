@@ -61,7 +61,6 @@ public:
     QMessageBox::StandardButton unanswered = QMessageBox::Yes; // to questions once answers is empty
     std::deque<Driver> drivers;                      // to modal dialogs, in order
     QStringList dialogsRun;                          // object names of the dialogs run
-    std::function<void(QDialog *dialog)> inspect;    // sees every modal dialog shown, before its driver
     std::deque<QString> files;                       // answers of file and folder choosers
     QVector<QUrl> opened;
     QVector<Progress> progress;

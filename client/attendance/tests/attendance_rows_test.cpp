@@ -6,6 +6,7 @@
 // carrying a time on the last day included; the commission and reward lists show their
 // kind's lines with the source bill's code, and change or delete only lines of no order.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"

@@ -3,6 +3,8 @@
 // logistics company sends, what a change sends, and which check stops a save.
 #include "client/customers/companysave.h"
 
+#include "client/common/clock.h"
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

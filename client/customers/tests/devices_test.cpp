@@ -4,6 +4,7 @@
 // (the customer editor's grid, a fixed customer, a customer picked in the editor), and
 // the model taken from the model list its caption opens.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/customers/companyeditor.h"
 #include "client/customers/companysave.h"
 #include "client/customers/deviceeditor.h"

@@ -6,9 +6,10 @@
 // the audit with the vehicle, the print count, and the editor's changed fields, also
 // as the dispatch desk opens it.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/delivery/deliverybill.h"
-#include "client/common/datagrid.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"

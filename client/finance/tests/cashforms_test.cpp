@@ -5,6 +5,8 @@
 #include "client/finance/cash.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
@@ -14,7 +16,6 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
-#include "client/common/datagrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 // list over the server's date and chargeahead, the opening balances' requests, the
 // account balances, and the reminder editor's SET lists; the forms against a real
 // server on both backends.
+#include "client/common/clock.h"
 #include "client/finance/drilldown.h"
 #include "client/finance/finance.h"
 

@@ -3,11 +3,12 @@
 // both backends: search modes over the fixed tree, the item tabs following the partner,
 // the write-off and its undo, the reminder-date and remark editor, and the drill-down
 // from a tab by its side.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
-#include "client/frames/rowstyle.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
 
 #include <QCheckBox>

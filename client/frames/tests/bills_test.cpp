@@ -3,6 +3,7 @@
 // pick, add on the spot; a cash receipt saved with its rows (an empty row never sent,
 // a bad row refused), nothing sent when nothing changed, audited read-only, un-audited
 // and deleted, opened view-only and never written; the desk's tabs on an injected date.
+#include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"

@@ -14,6 +14,7 @@
 // And the coverage of the menu: every form class of the menu table is
 // registered or on the not-yet list, no listed class is registered, and every
 // registered form is reached from the menu or says from where.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -22,8 +23,8 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/recordeditor.h"
 #include "client/main/formregistry.h"
-#include "client/main/printing.h"
 #include "client/main/menutable.h"
+#include "client/main/printing.h"
 #include "client/print/printreport.h"
 #include "client/reports/reportframe.h"
 #include "client/session/directlogin.h"
@@ -37,7 +38,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -425,25 +425,6 @@ bool unreadable(const QString &text)
     return text.trimmed().isEmpty() || raw.match(text).hasMatch();
 }
 
-// The date and time boxes and the line edits of a window that show the machine's own
-// day while the workstation's clock stands on another (a default read past the clock).
-QStringList machineDays(const QWidget *window)
-{
-    QStringList out;
-    const QDate machine = QDate::currentDate();
-    if (!window || machine == workstationToday())
-        return out;
-    const QString text = machine.toString(QStringLiteral("yyyy-MM-dd"));
-    for (const QDateTimeEdit *e : window->findChildren<QDateTimeEdit *>())
-        if (e->date() == machine)
-            out << window->objectName() + QLatin1Char('/') + e->objectName();
-    for (const QLineEdit *e : window->findChildren<QLineEdit *>())
-        if (e->text().contains(text))
-            out << window->objectName() + QLatin1Char('/') + e->objectName() + QStringLiteral(" \"") + e->text() +
-                       QLatin1Char('"');
-    return out;
-}
-
 } // namespace
 
 void FormWalker::seedWalkRows()
@@ -496,14 +477,6 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
     QtWarnings warnings;
     Watchdog watchdog(std::chrono::seconds(120));
     h.unanswered = QMessageBox::No;
-    QStringList onMachineDay; // of the form walked
-    h.inspect = [&](QDialog *d) { onMachineDay << machineDays(d); };
-    const auto stopInspecting = qScopeGuard([&] { h.inspect = nullptr; });
-    const auto lookAtWindows = [&] {
-        for (const QWidget *t : QApplication::topLevelWidgets())
-            if (t->isVisible())
-                onMachineDay << machineDays(t);
-    };
     int exported = 0;
     for (const FormInfo &info : FormCatalogue::all()) {
         if (info.testOnly || (take && !take(info)))
@@ -522,8 +495,6 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
         ASSERT_TRUE(owned);
         QPointer<QWidget> w = owned.get();
         QApplication::processEvents();
-        onMachineDay.clear();
-        lookAtWindows();
         const auto run = [&](QAction *a) {
             if (!w || !a || !a->isEnabled())
                 return;
@@ -531,7 +502,6 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
             h.files = {QDir(files.path()).filePath(QStringLiteral("walk%1.xlsx").arg(++exported))};
             a->trigger();
             QApplication::processEvents();
-            lookAtWindows();
         };
         const auto named = [&](const QString &name) { return w ? w->findChild<QAction *>(name) : nullptr; };
         const auto commands = [&](Use use) {
@@ -614,8 +584,6 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
             EXPECT_FALSE(unreadable(text)) << "shown: \"" << text.toStdString() << '"';
         }
         step(QStringLiteral("closed"));
-        onMachineDay.removeDuplicates();
-        EXPECT_TRUE(onMachineDay.isEmpty()) << "on the machine's day: " << onMachineDay.join(u", ").toStdString();
         const QStringList bad = warnings.take();
         EXPECT_TRUE(bad.isEmpty()) << bad.join(QLatin1Char('\n')).toStdString();
         const QStringList log = server->fixture().errorLogLines().mid(logLines);

@@ -19,6 +19,7 @@
 // right code; the picker lists only approved contracts of the caller's type in force
 // today.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

@@ -5,6 +5,7 @@
 // a time in the whole client, or handed to the desktop's default player.
 #include "client/office/desk/desk.h"
 
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"

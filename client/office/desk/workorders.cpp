@@ -7,6 +7,7 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The manufacturer and shop directory, its record editor with the brand and contact
 // dialogs, and the road-subsidy bands against a real server on both backends.
+#include "client/common/clock.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"

@@ -10,6 +10,7 @@
 // choosers, the shortage list, 高级查询, and a receipt saved on the form and audited in
 // the list with what the audit posts.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"

@@ -3,6 +3,7 @@
 // workstation's clock on kToday, so that a window opens on the 1st to the 20th of June 2026.
 #pragma once
 
+#include "client/common/clock.h"
 #include "client/frames/tests/frametest.h"
 #include "client/reports/reportframe.h"
 

@@ -6,6 +6,7 @@
 // of the row (its day, its month, its ranked item or the lines without one) within the
 // condition the rows were loaded with, and a return there is red.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/rowstyle.h"

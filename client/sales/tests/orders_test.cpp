@@ -4,6 +4,7 @@
 // call, the editor's SET list and the server's counters, the order list's actions on
 // its local rows, the open-order picker with 终止, and quoting an order and a sale-out
 // into sale bills.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -11,12 +12,12 @@
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
+#include "client/print/printreport.h"
 #include "client/sales/quotepicker.h"
 #include "client/sales/salesorder.h"
-#include "client/frames/querydesk.h"
-#include "client/print/printreport.h"
 #include "client/service/steps/tests/printfolder.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 // to install count against their quantity when installrefersale is on and against what
 // left the store when it is off, less the installation orders of the row or of its
 // delivery rows), and the conditions of 高级查询.
+#include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"

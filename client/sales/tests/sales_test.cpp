@@ -7,6 +7,7 @@
 // whole-bill discount walk, the member card, and the save's header checks in the
 // clerk's order.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/billform.h"

@@ -11,6 +11,7 @@
 // customer's debt (客户欠款). Under the price restriction 2702202 the price cell is
 // read-only.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

@@ -4,11 +4,12 @@
 // panel and popup), 上门里程 / 信息费 / 额外成本, the work-order tab (query 78) with its tool
 // bar and menu, the row colours with their legend, and the print menu PMPrint1.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
-#include "client/common/textutil.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/print/printreport.h"

@@ -11,11 +11,12 @@
 // the reloaded list). Their search narrows the chosen party's list with the order
 // search of the step dialogs.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
+#include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
-#include "client/common/datagrid.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/servicebatch.h"
 #include "client/service/repair/backbills.h"

@@ -10,6 +10,7 @@
 // AA_Insert1 or changed through AA_Update1 with only the changed columns; a save that
 // changes nothing sends nothing and closes as saved.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

@@ -16,6 +16,7 @@
 #include "commissionlines.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"

@@ -18,6 +18,7 @@
 #include "customersettlement.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"

@@ -4,6 +4,7 @@
 // choosing a record in stock with its second number. The inbound editor keeps numbers
 // unique across the whole bill, imports a device's file pair and frees what it removes.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/textutil.h"

@@ -4,6 +4,7 @@
 // repair order), a pick in a header box's drop-down, and the fixture's clock.
 #pragma once
 
+#include "client/common/clock.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"

@@ -4,6 +4,7 @@
 // document and approved in one save; changed in the editor; approved, unapproved,
 // its document opened and deleted from the query; and a repair registration filled
 // from the picked contract and saved under it.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"

@@ -4,6 +4,7 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"

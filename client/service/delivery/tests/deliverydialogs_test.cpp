@@ -6,6 +6,7 @@
 // sign-in (only changed fields sent, the proposed time kept back, the returned
 // quantity capped, an emptied arrival time sent as null) and the audit desk's return
 // visit with its delete.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"

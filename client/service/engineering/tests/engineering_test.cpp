@@ -4,6 +4,7 @@
 // server, an order entered and confirmed through the entry form, then taken back and
 // deleted on the desk.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"

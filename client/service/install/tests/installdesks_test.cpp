@@ -6,6 +6,7 @@
 // its sheet, the dispatch desk's cancellation, the criteria of the advanced query and
 // the profit kept from a restricted operator.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"

@@ -3,13 +3,14 @@
 // the list's decisions as tables; and through a real server the ship, receive, pick-up
 // and factory-settlement dialogs, the factory return desk with its waybill print, the
 // bills list and its editor.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/servicebatch.h"
-#include "client/service/repair/backbills.h"
 #include "client/main/program.h"
+#include "client/service/repair/backbills.h"
 #include "repairtest.h"
 
 #include <QApplication>

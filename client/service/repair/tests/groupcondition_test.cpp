@@ -3,6 +3,7 @@
 // condition each criterion adds, a bill state (and type) fixed by the caller, typed
 // quotes, % and _ matched literally, the delivery goods criteria holding for one row,
 // and the conditions as queries 89 and 61 run them.
+#include "client/common/clock.h"
 #include "client/frames/querydesk.h"
 #include "client/service/repair/groupcondition.h"
 #include "repairtest.h"

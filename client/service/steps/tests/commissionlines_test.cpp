@@ -7,6 +7,7 @@
 #include "client/service/steps/commissionlines.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
