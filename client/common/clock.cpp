@@ -22,4 +22,13 @@ std::function<QDateTime()> standingClock(const QDateTime &at)
 
 std::function<QDateTime()> standingClock(QDate day) { return standingClock(QDateTime(day, QTime(12, 0))); }
 
+ClockStandsStill::ClockStandsStill(const QDateTime &at) : m_found(workstationClock())
+{
+    workstationClock() = standingClock(at);
+}
+
+ClockStandsStill::ClockStandsStill(QDate day) : m_found(workstationClock()) { workstationClock() = standingClock(day); }
+
+ClockStandsStill::~ClockStandsStill() { workstationClock() = m_found; }
+
 } // namespace vendrel::client

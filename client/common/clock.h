@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The workstation's clock. Every date and time the client fills in by itself reads it: a
 // new bill's or record's date, the time a save stamps into a row, the desks' "today", the
-// month a report opens on, the main window's status clock. A test sets it once
-// (standingClock for a fixed moment or day) and puts the one it found back.
+// month a report opens on, the main window's status clock. A test stands it still for a
+// while (ClockStandsStill), which puts the clock it found back.
 #pragma once
 
 #include <QDateTime>
@@ -19,5 +19,19 @@ QString workstationStamp();
 // A clock standing still on `at`; a day alone stands on its noon.
 std::function<QDateTime()> standingClock(const QDateTime &at);
 std::function<QDateTime()> standingClock(QDate day);
+
+// For tests: while it lives the clock stands still on `at` (a day on its noon), though a
+// test may set it again meanwhile; then it puts back the clock it found.
+class ClockStandsStill {
+public:
+    explicit ClockStandsStill(const QDateTime &at);
+    explicit ClockStandsStill(QDate day);
+    ~ClockStandsStill();
+    ClockStandsStill(const ClockStandsStill &) = delete;
+    ClockStandsStill &operator=(const ClockStandsStill &) = delete;
+
+private:
+    std::function<QDateTime()> m_found;
+};
 
 } // namespace vendrel::client

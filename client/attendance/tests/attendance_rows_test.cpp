@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace vendrel;
 using namespace frametest;
@@ -36,8 +37,7 @@ protected:
     void SetUp() override
     {
         LiveServerTest::SetUp();
-        savedToday = vendrel::client::workstationClock();
-        vendrel::client::workstationClock() = vendrel::client::standingClock(kToday);
+        m_clock.emplace(kToday);
         server->clock().set(QDateTime(kToday, QTime(9, 0)));
         jia = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)", {},
                              "staffid");
@@ -48,10 +48,10 @@ protected:
     }
     void TearDown() override
     {
-        vendrel::client::workstationClock() = savedToday;
+        m_clock.reset();
         LiveServerTest::TearDown();
     }
-    std::function<QDateTime()> savedToday;
+    std::optional<vendrel::client::ClockStandsStill> m_clock;
     // An attendance row of a staff member: day and time, state, deductions (late, early, absence).
     qint64 row(qint64 staff, const QDateTime &at, int state, double late = 0, double early = 0, double absence = 0)
     {

@@ -7,7 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -15,19 +14,24 @@ using namespace vendrel::client;
 
 TEST(WorkstationClock, StandsWhereATestPutsItAndStampsItsMoment)
 {
-    const auto restore = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
-    workstationClock() = standingClock(QDate(2024, 2, 29));
-    EXPECT_EQ(workstationNow(), QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
-    EXPECT_EQ(workstationToday(), QDate(2024, 2, 29));
-    workstationClock() = standingClock(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
-    EXPECT_EQ(workstationToday(), QDate(2024, 12, 31));
-    EXPECT_EQ(workstationStamp(), QStringLiteral("2024-12-31 23:59:59"));
+    const ClockStandsStill found(QDate(2000, 1, 1));
+    {
+        const ClockStandsStill clock(QDate(2024, 2, 29));
+        EXPECT_EQ(workstationNow(), QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
+        EXPECT_EQ(workstationToday(), QDate(2024, 2, 29));
+        workstationClock() = standingClock(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
+        EXPECT_EQ(workstationToday(), QDate(2024, 12, 31));
+        EXPECT_EQ(workstationStamp(), QStringLiteral("2024-12-31 23:59:59"));
+    }
+    EXPECT_EQ(workstationNow(), QDateTime(QDate(2000, 1, 1), QTime(12, 0))) << "the clock it found is put back";
 }
 
 TEST(WorkstationClock, TheClientReadsTheMachinesDateAndTimeOnlyThroughIt)
 {
+    // Qt's readers of the machine's clock: QDate's current date, QDateTime's current date
+    // and time, QTime's current time (the pattern names them by their parts).
     static const QRegularExpression direct(
-        QStringLiteral(R"(\b(QDate::currentDate|QDateTime::currentDateTime|QTime::currentTime)\s*\()"));
+        QStringLiteral(R"(\bQ(Date|DateTime|Time)::current(Date|DateTime|Time)\s*\()"));
     const QString root = QStringLiteral(VENDREL_CLIENT_SOURCE_DIR);
     QStringList readers;
     int files = 0;

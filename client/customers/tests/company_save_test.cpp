@@ -6,6 +6,7 @@
 #include "client/common/clock.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -17,12 +18,8 @@ const QDateTime kNow(QDate(2026, 3, 4), QTime(10, 20, 30));
 
 class CompanySave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_old = vendrel::client::workstationClock();
-        vendrel::client::workstationClock() = [] { return kNow; };
-    }
-    void TearDown() override { vendrel::client::workstationClock() = m_old; }
+    void SetUp() override { m_clock.emplace(kNow); }
+    void TearDown() override { m_clock.reset(); }
 
     // A customer as a new editor holds it, with the given values.
     static CompanyRecord customer(const CompanyRecord &values = {})
@@ -42,7 +39,7 @@ protected:
     }
 
 private:
-    std::function<QDateTime()> m_old;
+    std::optional<vendrel::client::ClockStandsStill> m_clock;
 };
 
 TEST_F(CompanySave, ChecksStopTheSaveWithTheirMessageAndPlace)

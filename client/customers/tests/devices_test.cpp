@@ -349,11 +349,9 @@ TEST_P(Devices, ASavedDeviceNamesItsOperatorAndTime)
     ASSERT_TRUE(e);
     auto *label = e->findChild<QLabel *>("LB_UpdateLog");
     EXPECT_EQ(label->text(), "前任最后更新于2025-01-02 03:04:05");
-    const auto clock = vendrel::client::workstationClock();
-    vendrel::client::workstationClock() = [] { return QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)); };
+    const vendrel::client::ClockStandsStill clock(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
     e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
     const bool saved = e->saveRecord(1);
-    vendrel::client::workstationClock() = clock;
     ASSERT_TRUE(saved) << h.last().toStdString();
     EXPECT_EQ(label->text(), me + "最后更新于2026-03-04 10:11:12");
     EXPECT_EQ(l->rows().value(0, u"by_updateop").toString(), me);

@@ -595,9 +595,7 @@ TEST_P(DeliveryForms, TheEditorKeepsItsShopWhenQuotingASaleOut)
 TEST_P(DeliveryForms, QuotingThroughTheRealPickersSavesTheSourceRowsKeyAndOpenQuantity)
 {
     const QDate today(2026, 3, 2);
-    const auto oldToday = workstationClock();
-    workstationClock() = standingClock(today);
-    const auto restoreToday = qScopeGuard([&] { workstationClock() = oldToday; });
+    const ClockStandsStill clock(today);
     const QString billDate = QStringLiteral("2026-03-02 09:00:00");
     // Bills and rows of no interest first, so that bill keys, row keys and the keys of
     // the two tables differ.

@@ -999,10 +999,8 @@ TEST_P(CashForms, ThePickerSearchesTheOpenItemsAndOpensTheirSource)
     item(k, 1, 50);                          // a payable
     const qint64 settled = item(k, 0, 70);   // fully settled
     server->exec("update ac_counteract set referamount = 70 where counteractid = ?", {settled});
-    const auto today = workstationClock();
-    workstationClock() = standingClock(QDate(2026, 4, 15));
+    const ClockStandsStill clock(QDate(2026, 4, 15));
     auto p = open<ChooserDialog>("TForm_AC_Counteract_Select1", {{"companyid", k}, {"billtype", 0}});
-    workstationClock() = today;
     ASSERT_TRUE(p);
     EXPECT_EQ(column(p->rows(), "billcode"), (QStringList{"I1", "I2"}));
     auto *from = p->findChild<QDateEdit *>("DateTimePicker1");
@@ -1080,11 +1078,9 @@ TEST_P(CashForms, ThePickerSearchesTheOpenItemsAndOpensTheirSource)
 TEST_P(CashForms, TheAdvancedSearchBuildsItsConditionFromTheTickedCriteria)
 {
     const qint64 method = add("insert into aa_chargetype (name) values ('转账')", {}, "chargetypeid");
-    const auto today = workstationClock();
-    workstationClock() = standingClock(QDate(2026, 2, 10));
+    const ClockStandsStill clock(QDate(2026, 2, 10));
     auto make = [this] { return open<QDialog>("TForm_AC_Cash_GroupCondition"); };
     auto d = make();
-    workstationClock() = today;
     ASSERT_TRUE(d);
     const QString offset = QStringLiteral(" and (1=0 or a.hedgingflag=0)");
     press(d.get(), "BitBtn2");

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace frametest;
 using vendrel::client::frames::PagedList;
@@ -168,14 +169,12 @@ protected:
         if (!server)
             return;
         server->clock().set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
-        savedToday = vendrel::client::workstationClock();
-        vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2026, 3, 10));
+        m_clock.emplace(QDate(2026, 3, 10));
     }
-    std::function<QDateTime()> savedToday; // the workstation's clock before the fixed one
+    std::optional<vendrel::client::ClockStandsStill> m_clock; // the workstation's clock before the fixed one
     void TearDown() override
     {
-        if (savedToday)
-            vendrel::client::workstationClock() = savedToday;
+        m_clock.reset();
         AreaFormTest::TearDown();
     }
     qint64 partner(const QString &code, const QString &roles = QStringLiteral("customer"))

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace frametest;
 using vendrel::client::RowSet;
@@ -34,14 +35,12 @@ protected:
         AreaFormTest::SetUp();
         if (!server)
             return;
-        savedToday = vendrel::client::workstationClock();
-        vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2026, 3, 10));
+        m_clock.emplace(QDate(2026, 3, 10));
     }
-    std::function<QDateTime()> savedToday; // the workstation's clock before the fixed one
+    std::optional<vendrel::client::ClockStandsStill> m_clock; // the workstation's clock before the fixed one
     void TearDown() override
     {
-        if (savedToday)
-            vendrel::client::workstationClock() = savedToday;
+        m_clock.reset();
         AreaFormTest::TearDown();
     }
     qint64 partner(const QString &code, const QString &role, double ar, double ap)

@@ -137,10 +137,8 @@ TEST_P(BillFrames, ChooserPicksMarkedRowsAndAddsOnTheSpot)
 
 TEST_P(BillFrames, ANewBillsDateStartsOnTheWorkstationsDay)
 {
-    const auto keep = workstationClock();
-    workstationClock() = [] { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)); };
+    const ClockStandsStill clock(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
     auto bill = open<BillForm>("TSample_CashBill");
-    workstationClock() = keep;
     ASSERT_TRUE(bill);
     EXPECT_EQ(bill->findChild<QDateEdit *>("billdate")->date(), QDate(2024, 2, 29));
 }
@@ -682,8 +680,7 @@ TEST(QueryDeskConditions, TabsCoverTheirDays)
 
 TEST_P(BillFrames, DeskListsByDateAndStateAndOpensTheBill)
 {
-    const auto restoreToday = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
-    workstationClock() = standingClock(QDate(2013, 11, 20));
+    const ClockStandsStill clock(QDate(2013, 11, 20));
     for (const auto &[code, date, state] :
          {std::tuple{"SK1", "2013-11-20 09:00:00", 0}, std::tuple{"SK2", "2013-11-05 10:00:00", 1},
           std::tuple{"SK3", "2013-10-01 08:00:00", 0}})

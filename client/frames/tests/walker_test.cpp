@@ -45,7 +45,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
@@ -469,8 +468,7 @@ void FormWalker::walkForms(const std::function<bool(const FormInfo &)> &take)
     // The workstation's clock and the server's on the day of the last seeded row, so that
     // the lists of today and of this month show rows.
     const QDateTime now(QDate(2026, 1, 3), QTime(12, 0));
-    const auto restoreClock = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
-    workstationClock() = standingClock(now);
+    const ClockStandsStill clock(now);
     server->clock().set(now);
     QTemporaryDir files;
     int logLines = int(server->fixture().errorLogLines().size());

@@ -146,8 +146,7 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
     server->exec("update aa_company set updatetime='2026-12-01 09:30:00', updateopid=? where tablecode='C1'", {op});
     server->exec("update aa_company set provider=0, shop=1 where tablecode='C1'"); // a shop only, so far
     const QDateTime saved(QDate(2026, 12, 17), QTime(10, 0));
-    const auto keep = workstationClock();
-    workstationClock() = [&] { return saved; };
+    const ClockStandsStill clock(saved);
     auto list = directory();
     ASSERT_TRUE(list);
     ASSERT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
@@ -174,7 +173,6 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
         return 0;
     });
     trigger(list.get(), "add");
-    workstationClock() = keep;
     EXPECT_EQ(shown, (QStringList{name + "最后更新于2026-12-01 09:30:00", "地址", "点击选择详细地址", "hidden"}));
     EXPECT_EQ(tabs, (QStringList{"基本信息", "其它信息", "品牌类别", "自定义", "联系人列表"}));
     EXPECT_EQ(text("select phone from aa_company where tablecode='C1'"), "0756-8");
@@ -305,8 +303,7 @@ TEST_P(PartnerForms, EditorSavesCreditThatIsNoNumberAsZero)
 TEST_P(PartnerForms, EditorAddsTwoRecordsWithBrandsAndContacts)
 {
     const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
-    const auto keep = workstationClock();
-    workstationClock() = [] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); };
+    const ClockStandsStill clock(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)));
     server->clock().set(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9))); // the day the server stores
     auto list = directory();
     ASSERT_TRUE(list);
@@ -349,7 +346,6 @@ TEST_P(PartnerForms, EditorAddsTwoRecordsWithBrandsAndContacts)
         return 0;
     });
     trigger(list.get(), "add");
-    workstationClock() = keep;
     ASSERT_TRUE(ran);
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_company where startdate is not null and startdate >= '2026-05-06' and "

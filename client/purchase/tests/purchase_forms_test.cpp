@@ -31,7 +31,6 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -904,9 +903,7 @@ TEST_P(PurchaseForms, TheOrderEditorQuotesSalesOrderAndShortageRowsAndTheSaveSen
 TEST_P(PurchaseForms, TheOrderQuotesSalesOrderAndShortageRowsThroughTheRealPickers)
 {
     seed();
-    const auto today = workstationClock();
-    const auto restore = qScopeGuard([today] { workstationClock() = today; });
-    workstationClock() = standingClock(QDate(2024, 6, 3));
+    const ClockStandsStill clock(QDate(2024, 6, 3));
     const QString billDate = QStringLiteral("2024-06-03 09:00:00");
     // Bills of no interest first, so that bill keys and row keys differ.
     for (int i = 0; i < 4; ++i) {
@@ -1106,9 +1103,7 @@ TEST_P(PurchaseForms, TheOrderListKeepsTheOperatorsOwnRowColumns)
 TEST_P(PurchaseForms, ThePurchaseListAsksAboutEveryBillAsAPurchaseBill)
 {
     seed();
-    const auto today = workstationClock();
-    const auto restore = qScopeGuard([today] { workstationClock() = today; });
-    workstationClock() = standingClock(QDate(2024, 6, 15));
+    const ClockStandsStill clock(QDate(2024, 6, 15));
     for (const auto &[code, type, state] : {std::tuple{"CG-R", 0, 0}, std::tuple{"CG-T", 1, 0}, std::tuple{"CG-U", 1, 1}})
         add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
             "values (?, ?, ?, ?, ?)",
@@ -1579,9 +1574,7 @@ TEST_P(PurchaseForms, AdvancedSearchJoinsTheRowCriteriaForOneRow)
 {
     seed();
     const qint64 depot = store("东仓");
-    const auto today = workstationClock();
-    const auto restore = qScopeGuard([today] { workstationClock() = today; });
-    workstationClock() = standingClock(QDate(2024, 6, 15));
+    const ClockStandsStill clock(QDate(2024, 6, 15));
     const QString start = " a.purchaseid>0";
     const QString month = start + " and (a.billdate>='2024-06-01' and a.billdate<'2024-06-16')";
     const QString rows = " and exists(select 1 from pp_purchasedetail x left join aa_goods y on x.goodsid=y.goodsid "

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace reporttest {
@@ -21,12 +22,11 @@ protected:
     void SetUp() override
     {
         AreaFormTest::SetUp();
-        m_saved = vendrel::client::workstationClock();
-        vendrel::client::workstationClock() = vendrel::client::standingClock(kToday);
+        m_clock.emplace(kToday);
     }
     void TearDown() override
     {
-        vendrel::client::workstationClock() = m_saved;
+        m_clock.reset();
         AreaFormTest::TearDown();
     }
 
@@ -59,7 +59,7 @@ protected:
     }
 
 private:
-    std::function<QDateTime()> m_saved;
+    std::optional<vendrel::client::ClockStandsStill> m_clock;
 };
 
 } // namespace reporttest

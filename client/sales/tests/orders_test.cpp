@@ -371,8 +371,7 @@ TEST_P(OrderForms, ListPeriodsSearchesAndRefreshKeepingTheCurrentOrder)
     server->exec("update ss_order set billdate = '2024-06-30 23:59:00' where orderid = ?", {month});
     server->exec("update ss_order set billdate = '2024-05-31 23:59:00', remark = 'O''Neil' where orderid = ?",
                  {before});
-    const auto savedToday = workstationClock();
-    workstationClock() = standingClock(QDate(2024, 6, 15));
+    const ClockStandsStill clock(QDate(2024, 6, 15));
     auto list = open<frames::PagedList>("TForm_SS_Order_Query1");
     ASSERT_TRUE(list);
     auto *period = list->findChild<QComboBox *>("ComboBox2");
@@ -442,7 +441,6 @@ TEST_P(OrderForms, ListPeriodsSearchesAndRefreshKeepingTheCurrentOrder)
     order("XD0", 1, 0);
     server->exec("update ss_order set remark = '改过' where orderid = ?", {month});
     trigger(list.get(), "refresh");
-    workstationClock() = savedToday;
     EXPECT_EQ(list->rows().rowCount(), 4);
     EXPECT_EQ(list->rows().fieldValue(u"orderid").toLongLong(), month);
     EXPECT_EQ(list->rows().fieldValue(u"remark").toString(), "改过");

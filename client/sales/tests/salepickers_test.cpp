@@ -20,9 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QLineEdit>
-#include <QScopeGuard>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <array>
@@ -193,9 +192,7 @@ TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
 TEST_P(SalePickers, FilterJoinsHeaderPartsByAndAndRowPartsByOrInOneExists)
 {
     const qint64 depot = store("东仓");
-    const auto today = workstationClock();
-    const auto restore = qScopeGuard([today] { workstationClock() = today; });
-    workstationClock() = standingClock(QDate(2024, 6, 15));
+    const ClockStandsStill clock(QDate(2024, 6, 15));
     const QString month = " a.saleid>0 and (a.billdate>='2024-06-01' and a.billdate<'2024-06-16')";
     const QString rows = " and exists(select 1 from ss_saledetail x left join aa_goods y on x.goodsid=y.goodsid "
                          "where a.saleid=x.saleid and (";

@@ -1282,9 +1282,7 @@ TEST_P(SaleForms, AContractIsQuotedThroughTheRealContractPicker)
     server->exec("update xt_accountset set saleoutpricelimit=0, saleshop=0");
     sessionSettings().saleshop = false;
     sessionSettings().salerate = 0;
-    const auto today = workstationClock();
-    const auto restore = qScopeGuard([today] { workstationClock() = today; });
-    workstationClock() = standingClock(QDate(2024, 6, 3));
+    const ClockStandsStill clock(QDate(2024, 6, 3));
     const qint64 customer =
         add("insert into aa_company (tablecode, name, customer) values ('C9', '王五', 1)", {}, "companyid");
     const qint64 wh = store("一仓");

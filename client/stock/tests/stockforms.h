@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <optional>
 
 namespace stockforms {
 
@@ -129,13 +130,11 @@ protected:
     void SetUp() override
     {
         LiveServerTest::SetUp();
-        savedToday = workstationClock();
-        workstationClock() = standingClock(QDate(2024, 6, 1));
+        m_clock.emplace(QDate(2024, 6, 1));
     }
     void TearDown() override
     {
-        if (savedToday)
-            workstationClock() = savedToday;
+        m_clock.reset();
         LiveServerTest::TearDown();
     }
     qint64 store(const char *name, int type, int company = 0)
@@ -171,7 +170,7 @@ protected:
         return list;
     }
     Headless h;
-    std::function<QDateTime()> savedToday;
+    std::optional<ClockStandsStill> m_clock;
 };
 
 } // namespace stockforms

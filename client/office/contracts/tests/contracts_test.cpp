@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <optional>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -48,8 +49,7 @@ protected:
         salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
         add("insert into aa_devicedetail (customerid, sn1, face) values (?, 'SN-1', '良好')", {customer},
             "devicedetailid");
-        savedToday = workstationClock();
-        workstationClock() = standingClock(QDate(2026, 6, 10));
+        m_clock.emplace(QDate(2026, 6, 10));
         ASSERT_TRUE(dir.isValid());
         document = dir.filePath("contract.doc");
         QFile f(document);
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        workstationClock() = savedToday;
+        m_clock.reset();
         AreaFormTest::TearDown();
     }
     // The device chooser's driver: the first machine ticked, then 确定.
@@ -122,7 +122,7 @@ protected:
     qint64 customer = 0, salesman = 0;
     QTemporaryDir dir;
     QString document;
-    std::function<QDateTime()> savedToday;
+    std::optional<ClockStandsStill> m_clock;
 };
 
 TEST_P(ContractForms, ARepairContractIsDraftedWithItsMachineAndDocumentAndApprovedInOneSave)

@@ -233,18 +233,6 @@ vendrel::client::FormFactory quickAddDialog(QVariantMap *seen = nullptr)
 
 class DeskForms : public AreaFormTest {
 protected:
-    // Tests that fix the desk's date get the provider they found back.
-    void SetUp() override
-    {
-        AreaFormTest::SetUp();
-        m_today = vendrel::client::workstationClock();
-    }
-    void TearDown() override
-    {
-        vendrel::client::workstationClock() = m_today;
-        AreaFormTest::TearDown();
-    }
-    std::function<QDateTime()> m_today;
     qint64 job(int state, const QString &code, const QString &content)
     {
         const qint64 type = add("insert into aa_jobtype (name) values (?)", {code}, "jobtypeid");
@@ -376,7 +364,7 @@ TEST_P(DeskForms, EnterWalksFromThePeriodToTheSearchText)
 
 TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
 {
-    vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
     job(0, QStringLiteral("J1"), QStringLiteral("x"));
     const qint64 old = job(2, QStringLiteral("J0"), QStringLiteral("y"));
     server->exec("update oa_jobdetail set billdate = '2013-10-01 08:00:00' where jobdetailid = ?", {old});
@@ -417,7 +405,7 @@ TEST_P(DeskForms, TakenOverSalesShowTheirLines)
 
 TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnician)
 {
-    vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
     const qint64 me = vendrel::client::clientContext().currentStaffId();
     const qint64 other = add("insert into aa_staff (tablecode, name, technician) values ('T2', '李工', 1)", {}, "staffid");
     const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
@@ -674,7 +662,7 @@ TEST_P(DeskForms, TheDispatchSlipPrintsTheCurrentWorkOrderOnItsKindsReport)
 
 TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
 {
-    vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
     const qint64 customer = add("insert into aa_company (name, customer, linkman) values ('王五', 1, '赵六')", {}, "companyid");
     const qint64 type = add("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
     server->exec("insert into oa_teldetail (billdate, telno, customerid, teltypeid, opid, billstate) values "
@@ -706,7 +694,7 @@ TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
 // names runs on the operator's machine.
 TEST_P(DeskForms, TheDefaultPlayerOpensOnlyARecordingsWaveFile)
 {
-    vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
     for (const char *file : {"/rec/2013年/11月/20日/0.WAV", "/tmp/x.desktop", "C:\\Windows\\System32\\calc.exe"})
         server->exec("insert into oa_teldetail (billdate, telno, opid, billstate, recordfile) values "
                      "('2013-11-20 09:00:00', '027-1', 1, 0, ?)",
@@ -853,7 +841,7 @@ TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
 
 TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
 {
-    vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
     const qint64 id = add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
                           "('13912345678', 'x', 2, 3, ?, ?)",
                           {vendrel::client::clientContext().currentStaffId(), QDateTime(QDate(2013, 11, 20), QTime(9, 0))}, "smsid");
@@ -870,7 +858,7 @@ TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
 // 发送, 回复 and 删除 are buttons, and the message's text stands under the list.
 TEST_P(DeskForms, TheSmsQueryDeletesAMessageAndShowsItsText)
 {
-    vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
     const auto queue = [&](const char *mobile, const QString &text) {
         return add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
                    "(?, ?, 0, 0, ?, ?)",
@@ -922,7 +910,7 @@ TEST_P(DeskForms, TheSmsQueryDeletesAMessageAndShowsItsText)
 
 TEST_P(DeskForms, TheSmsQueryTreeHoldsTheDaysUnderEachBox)
 {
-    vendrel::client::workstationClock() = vendrel::client::standingClock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
     const qint64 me = vendrel::client::clientContext().currentStaffId();
     auto sms = [&](const char *mobile, int state, const QDateTime &created, const QDateTime &received) {
         server->exec("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate, recdate) values "

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest/QTest>
+#include <optional>
 
 using namespace repairtest;
 using vendrel::client::testing::focusIn;
@@ -39,12 +40,11 @@ protected:
     void SetUp() override
     {
         RepairFormTest::SetUp();
-        m_oldToday = workstationClock();
-        workstationClock() = standingClock(kToday);
+        m_clock.emplace(kToday);
     }
     void TearDown() override
     {
-        workstationClock() = m_oldToday;
+        m_clock.reset();
         RepairFormTest::TearDown();
     }
     qint64 order(const QString &code, int state, const QString &set = {})
@@ -73,7 +73,7 @@ protected:
     }
 
 private:
-    std::function<QDateTime()> m_oldToday;
+    std::optional<ClockStandsStill> m_clock;
 };
 
 // The picker offers finished, or audited and not cancelled, 送货 orders with a row of

@@ -893,8 +893,7 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     RowSet &rows = form->detail().rows();
     EXPECT_EQ(rows.rowCount(), 0);
     const QDateTime now(QDate(2026, 3, 15), QTime(14, 25, 30));
-    const auto restoreNow = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
-    workstationClock() = [now] { return now; };
+    const ClockStandsStill clock(now);
     scan();
     scan();
     ASSERT_EQ(rows.rowCount(), 1);
@@ -1262,8 +1261,7 @@ TEST_P(EngineeringFormsTest, EnterWalksTheQueryDeskFromItsStateBox)
 // kind; the goods criteria make one exists clause joined by or.
 TEST_P(EngineeringFormsTest, AdvancedSearchBuildsOneCondition)
 {
-    const auto restoreToday = qScopeGuard([saved = workstationClock()] { workstationClock() = saved; });
-    workstationClock() = standingClock(QDate(2026, 3, 15));
+    const ClockStandsStill clock(QDate(2026, 3, 15));
     server->exec("update aa_staff set salesman = 1, useflag = 0 where staffid = ?", {salesman});
     Headless h;
     const QString start = QStringLiteral(" a.engineeringid>0");

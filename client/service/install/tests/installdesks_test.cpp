@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -137,19 +138,18 @@ protected:
     void SetUp() override
     {
         RepairFormTest::SetUp();
-        m_today = workstationClock();
         if (!server)
             return;
         server->exec("update xt_accountset set pagecount=50");
         server->clock().set(QDateTime(kToday, QTime(9, 0)));
-        workstationClock() = standingClock(kToday);
+        m_clock.emplace(kToday);
     }
     void TearDown() override
     {
-        workstationClock() = m_today;
+        m_clock.reset();
         RepairFormTest::TearDown();
     }
-    std::function<QDateTime()> m_today;
+    std::optional<ClockStandsStill> m_clock;
     qint64 install(const QString &code, int state, const QString &set = {}, const QVariantList &params = {})
     {
         const qint64 id = server->insert("insert into is_install (billcode, billstate, customerid, billdate) "

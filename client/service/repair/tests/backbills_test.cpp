@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -204,20 +205,18 @@ protected:
             return;
         PickerCombo::defaultSearchDelay() = 0;
         server->exec("update xt_accountset set pagecount=50");
-        savedToday = workstationClock();
-        workstationClock() = standingClock(kToday);
+        m_clock.emplace(kToday);
         provider = server->insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
         traffic = server->insert("insert into aa_traffic (name) values ('快递')", {}, "trafficid");
         department = server->insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
     }
     void TearDown() override
     {
-        if (savedToday)
-            workstationClock() = savedToday;
+        m_clock.reset();
         RepairFormTest::TearDown();
     }
     // The workstation's clock found at the start, put back at the end.
-    std::function<QDateTime()> savedToday;
+    std::optional<ClockStandsStill> m_clock;
     // An order on the factory-return road of the manufacturer.
     qint64 onRoad(const QString &code, int backstate, const QString &more = {})
     {

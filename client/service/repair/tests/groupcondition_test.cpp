@@ -10,6 +10,7 @@
 
 #include <QDateEdit>
 #include <QDialog>
+#include <optional>
 
 using namespace repairtest;
 using vendrel::client::repair::GroupCondition;
@@ -23,12 +24,11 @@ protected:
     void SetUp() override
     {
         RepairFormTest::SetUp();
-        m_oldToday = workstationClock();
-        workstationClock() = standingClock(kToday);
+        m_clock.emplace(kToday);
     }
     void TearDown() override
     {
-        workstationClock() = m_oldToday;
+        m_clock.reset();
         RepairFormTest::TearDown();
     }
     std::unique_ptr<GroupCondition> dialog(const QVariantMap &args = {})
@@ -49,7 +49,7 @@ protected:
     }
 
 private:
-    std::function<QDateTime()> m_oldToday;
+    std::optional<ClockStandsStill> m_clock;
 };
 
 TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)

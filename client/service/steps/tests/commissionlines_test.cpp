@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace frametest;
 using vendrel::client::steps::commissionLinesCondition;
@@ -65,8 +66,7 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
-        savedToday = workstationClock();
-        workstationClock() = standingClock(QDate(2026, 3, 9));
+        m_clock.emplace(QDate(2026, 3, 9));
         customer = server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         for (const char *s : {"T1,张工", "T2,李工", "S1,王业务"}) {
             const QStringList p = QString::fromUtf8(s).split(',');
@@ -80,8 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        if (savedToday)
-            workstationClock() = savedToday;
+        m_clock.reset();
         LiveServerTest::TearDown();
     }
 
@@ -120,7 +119,7 @@ protected:
     Headless h;
     RowSet desk;
     qint64 customer = 0, repair = 0;
-    std::function<QDateTime()> savedToday; // the workstation's clock before the test, put back after it
+    std::optional<ClockStandsStill> m_clock; // the workstation's clock before the test, put back after it
 };
 
 // The button in a line's role cell picks that line's role.
