@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/dataimport/importrun.h"
 
+#include "client/common/clock.h"
 #include "client/common/servercalls.h"
 #include "client/common/textutil.h"
 #include "client/common/xlsxreader.h"
@@ -427,7 +428,7 @@ void ImportRun::work()
             end.failed << o.line;
         handOver(o);
     }
-    end.logWritten = appendErrorLog(m_settings.logFolder, m_settings.kind, end.failed, m_settings.now());
+    end.logWritten = appendErrorLog(m_settings.logFolder, m_settings.kind, end.failed, workstationNow());
     if (m_callbacks.end)
         QMetaObject::invokeMethod(
             m_context, [cb = m_callbacks.end, end] { cb(end); }, Qt::QueuedConnection);

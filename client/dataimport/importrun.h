@@ -17,8 +17,6 @@
 //   run.start();
 #pragma once
 
-#include "client/common/clock.h"
-
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -84,7 +82,6 @@ struct RunSettings {
     int basicList = 0; // kind 2: which basic list receives the entries
     QVector<ImportPair> pairs;
     QString logFolder; // where ErrorLog/ is (the program folder)
-    std::function<QDateTime()> now = workstationNow;
 };
 
 // The field whose value names a row in its result line.

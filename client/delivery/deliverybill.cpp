@@ -561,7 +561,7 @@ void startBill(BillForm &f)
     f.control(kCustomer)->setEnabled(true);
     s.billType = 0;
     f.previewBillCode(kOrderCodeKind);
-    f.setValue(QStringLiteral("billdate"), workstationNow().toString(kTimeFormat));
+    f.setValue(QStringLiteral("billdate"), workstationStamp());
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     switchQuoteMenu(f, 0);
     installButtonHints(f);

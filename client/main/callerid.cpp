@@ -240,7 +240,7 @@ void CallerIdPoller::pollRecordingBox()
             if (h == -1)
                 return;
             if (h == 1) {
-                ch.recordingFile = BuildRecordingFileName(recordingRoot(), now().date());
+                ch.recordingFile = BuildRecordingFileName(recordingRoot(), workstationToday());
                 if (m_dev->startRecording(c, ch.recordingFile, 16777215) == -1) {
                     ch.recordingFile.clear();
                     return;
@@ -304,7 +304,7 @@ void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
     call.number = ch.number;
     call.incoming = ch.direction == QStringLiteral("呼入");
     call.recordingFile = ch.recordingFile;
-    const QDateTime at = now();
+    const QDateTime at = workstationNow();
     call.recordId = storeCall ? storeCall(call, at) : InsertCallRecord(call, at);
     ch.number.clear();
     ch.recordingFile.clear();

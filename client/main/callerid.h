@@ -159,8 +159,6 @@ public:
     std::function<bool()> checkConnection;
     std::function<qint64(const IncomingCall &, const QDateTime &)> storeCall;
     std::function<void(const IncomingCall &)> openDesk;
-    // The time stamp of stored calls (tests fix it).
-    std::function<QDateTime()> now = workstationNow;
 
 private:
     QString recordingRoot() const;

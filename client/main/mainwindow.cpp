@@ -258,8 +258,6 @@ void TForm_main::setDeviceSettings(const DeviceSettings &s)
         m_poller->setSettings(s);
 }
 
-QDateTime TForm_main::now() const { return m_opt.now ? m_opt.now() : workstationNow(); }
-
 void TForm_main::buildStatusBar()
 {
     auto *panel = new QWidget(this);
@@ -544,7 +542,7 @@ void TForm_main::FormShow()
         loading.emplace();
     m_notices->position = NoticePromptPosition();
     m_s.state().mainWindowUp = true;
-    const QDateTime t = now();
+    const QDateTime t = workstationNow();
     m_dateLine = ComposeDateLine(t.date());
     m_panels[0]->setText(m_dateLine + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss")));
     setStatusPanels();
@@ -852,7 +850,7 @@ void TForm_main::DeleteFolderTree(const QString &folder)
 
 void TForm_main::LoadSettings()
 {
-    const LoadOutcome o = LoadSessionSettings(now().date());
+    const LoadOutcome o = LoadSessionSettings(workstationToday());
     if (!o.settingsRead)
         ShowMessage(this, QStringLiteral("读取帐套设置失败，将使用默认设置！"));
     m_autoRefresh = sessionSettings().autorefreshdata;
@@ -882,7 +880,7 @@ void TForm_main::stopTimers(bool withShow)
 
 void TForm_main::ShowTMTimer()
 {
-    const QDateTime t = now();
+    const QDateTime t = workstationNow();
     if (t.date() != m_dateLineDay) {
         m_dateLine = ComposeDateLine(t.date());
         m_dateLineDay = t.date();
@@ -902,11 +900,9 @@ void TForm_main::startCallerDevice()
     if (!m_poller) {
         m_deviceImpl = m_opt.makeDevice ? m_opt.makeDevice(m_device) : MakeCallerIdDevice(m_device);
         m_poller = std::make_unique<CallerIdPoller>(m_deviceImpl.get(), m_device, m_s.state().programFolder);
-        m_poller->checkConnection = m_opt.checkConnection
-                                        ? m_opt.checkConnection
-                                        : std::function<bool()>([this] { return CheckServerConnection(m_s, true, this); });
-        if (m_opt.now)
-            m_poller->now = m_opt.now;
+        m_poller->checkConnection =
+            m_opt.checkConnection ? m_opt.checkConnection
+                                  : std::function<bool()>([this] { return CheckServerConnection(m_s, true, this); });
         m_poller->openDesk = [this](const IncomingCall &call) {
             if (isMinimized()) {
                 QApplication::alert(this);

@@ -48,8 +48,6 @@ public:
         // The connection check before a call is stored (default: CheckServerConnection
         // with the reconnect dialog).
         std::function<bool()> checkConnection;
-        // The clock (tests move it across midnight).
-        std::function<QDateTime()> now;
         bool showLoadingWindow = true;
     };
 
@@ -183,7 +181,6 @@ private:
     void openProviderPage(const QString &path);
     QMdiSubWindow *findChildWindow(const QString &caption) const;
     void bringForward(QMdiSubWindow *sub);
-    QDateTime now() const;
 
     ClientSession &m_s;
     LocalFiles &m_files;

@@ -1,6 +1,7 @@
+#include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/main/callerid.h"
 #include "client/main/scripteddevice.h"
-#include "client/common/clientcontext.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
@@ -24,6 +25,8 @@ struct Poll {
     QVector<IncomingCall> desks;
     std::unique_ptr<CallerIdPoller> poller;
     bool connected = true;
+    // The time stamp of the stored calls.
+    ClockStandsStill clock{QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5))};
 
     explicit Poll(int type, int line = 0, int head = 0)
     {
@@ -35,7 +38,6 @@ struct Poll {
         poller = std::make_unique<CallerIdPoller>(&dev, s, dir.path());
         poller->checkConnection = [this] { return connected; };
         poller->openDesk = [this](const IncomingCall &c) { desks.append(c); };
-        poller->now = [] { return QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)); };
     }
 };
 

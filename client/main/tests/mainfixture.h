@@ -10,6 +10,7 @@
 #pragma once
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/login/shell.h"
 #include "client/main/formregistry.h"
@@ -184,12 +185,16 @@ struct MainFixture {
     ScriptedCalls calls{session};
     Messages msgs;
     ScriptedCallerIdDevice *device = nullptr;
+    // The workstation's clock reads it while the fixture lives (tests move it across
+    // midnight).
     QDateTime clock{QDate(2013, 11, 13), QTime(9, 0, 0)};
+    ClockStandsStill standing{clock};
     QStringList registered;
     std::unique_ptr<TForm_main> w;
 
     explicit MainFixture(LiveServer &s) : server(s)
     {
+        workstationClock() = [this] { return clock; };
         files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
         server.pointAt(session);
         settingsRow({});
@@ -259,7 +264,6 @@ struct MainFixture {
         TForm_main::Options o;
         o.server = &calls;
         o.showLoadingWindow = false;
-        o.now = [this] { return clock; };
         o.checkConnection = [] { return true; };
         o.makeDevice = [this](const DeviceSettings &) -> std::unique_ptr<CallerIdDevice> {
             auto d = std::make_unique<ScriptedCallerIdDevice>();

@@ -83,7 +83,7 @@ void loaded(BillForm &f, const RowSet &header)
     normaliseTime(f, QStringLiteral("signtime"));
     normaliseTime(f, QStringLiteral("checktime"));
     if (f.value(QStringLiteral("signtime")).trimmed().isEmpty())
-        f.setValue(QStringLiteral("signtime"), workstationNow().toString(kTimeFormat));
+        f.setValue(QStringLiteral("signtime"), workstationStamp());
     DataGrid *grid = f.detail().grid();
     const QString hidden = f.property("billType").toInt() == 1 ? QStringLiteral("outqty") : QStringLiteral("inqty");
     for (int c = 0; c < grid->columnCount(); ++c)

@@ -35,7 +35,7 @@ void renewTime(ServiceBatchDialog &d)
 {
     // With the setting on the operator's text stays for the next batch.
     if (!sessionSettings().allowenddateedit)
-        timeEdit(d)->setText(workstationNow().toString(kTimeFormat));
+        timeEdit(d)->setText(workstationStamp());
 }
 
 void buildTimePanel(ServiceBatchDialog &d, QVBoxLayout *lay)
@@ -47,7 +47,7 @@ void buildTimePanel(ServiceBatchDialog &d, QVBoxLayout *lay)
     auto *label = new QLabel(QStringLiteral("完工时间："), panel);
     label->setObjectName(QStringLiteral("Label24"));
     label->setStyleSheet(QStringLiteral("color: red;"));
-    auto *edit = new QLineEdit(workstationNow().toString(kTimeFormat), panel);
+    auto *edit = new QLineEdit(workstationStamp(), panel);
     edit->setObjectName(kTimeEdit);
     edit->setStyleSheet(QStringLiteral("color: red;"));
     edit->setReadOnly(!sessionSettings().allowenddateedit);

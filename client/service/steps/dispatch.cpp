@@ -62,7 +62,7 @@ bool refuse(ServiceBatchDialog &d, const QString &text, QWidget *focus)
 
 void startWorkOrder(ServiceBatchDialog &d)
 {
-    edit(d, "DB_BillDateTime")->setText(workstationNow().toString(kWorkTimeFormat));
+    edit(d, "DB_BillDateTime")->setText(workstationStamp());
     workType(d)->setChosen(0, QString());
     edit(d, "Edit2")->clear();
     linesOf(d)->open(0);
