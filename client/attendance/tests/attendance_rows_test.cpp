@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <optional>
 
 using namespace vendrel;
 using namespace frametest;
@@ -37,7 +36,6 @@ protected:
     void SetUp() override
     {
         LiveServerTest::SetUp();
-        m_clock.emplace(kToday);
         server->clock().set(QDateTime(kToday, QTime(9, 0)));
         jia = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)", {},
                              "staffid");
@@ -46,12 +44,7 @@ protected:
         sick = server->insert("insert into oa_checkingin_absence (name, amount) values ('病假', 20)", {},
                               "checkingin_absenceid");
     }
-    void TearDown() override
-    {
-        m_clock.reset();
-        LiveServerTest::TearDown();
-    }
-    std::optional<vendrel::client::ClockStandsStill> m_clock;
+    vendrel::client::ClockStandsStill m_clock{kToday};
     // An attendance row of a staff member: day and time, state, deductions (late, early, absence).
     qint64 row(qint64 staff, const QDateTime &at, int state, double late = 0, double early = 0, double absence = 0)
     {

@@ -6,7 +6,6 @@
 #include "client/common/clock.h"
 
 #include <gtest/gtest.h>
-#include <optional>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -18,9 +17,6 @@ const QDateTime kNow(QDate(2026, 3, 4), QTime(10, 20, 30));
 
 class CompanySave : public ::testing::Test {
 protected:
-    void SetUp() override { m_clock.emplace(kNow); }
-    void TearDown() override { m_clock.reset(); }
-
     // A customer as a new editor holds it, with the given values.
     static CompanyRecord customer(const CompanyRecord &values = {})
     {
@@ -39,7 +35,7 @@ protected:
     }
 
 private:
-    std::optional<vendrel::client::ClockStandsStill> m_clock;
+    vendrel::client::ClockStandsStill m_clock{kNow};
 };
 
 TEST_F(CompanySave, ChecksStopTheSaveWithTheirMessageAndPlace)

@@ -169,14 +169,8 @@ protected:
         if (!server)
             return;
         server->clock().set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
-        m_clock.emplace(QDate(2026, 3, 10));
     }
-    std::optional<vendrel::client::ClockStandsStill> m_clock; // the workstation's clock before the fixed one
-    void TearDown() override
-    {
-        m_clock.reset();
-        AreaFormTest::TearDown();
-    }
+    vendrel::client::ClockStandsStill m_clock{QDate(2026, 3, 10)}; // the workstation's day while a test runs
     qint64 partner(const QString &code, const QString &roles = QStringLiteral("customer"))
     {
         return add(QStringLiteral("insert into aa_company (tablecode, name, %1) values (?, ?, 1)").arg(roles),

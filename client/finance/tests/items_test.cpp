@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace frametest;
 using vendrel::client::RowSet;
@@ -35,14 +34,8 @@ protected:
         AreaFormTest::SetUp();
         if (!server)
             return;
-        m_clock.emplace(QDate(2026, 3, 10));
     }
-    std::optional<vendrel::client::ClockStandsStill> m_clock; // the workstation's clock before the fixed one
-    void TearDown() override
-    {
-        m_clock.reset();
-        AreaFormTest::TearDown();
-    }
+    vendrel::client::ClockStandsStill m_clock{QDate(2026, 3, 10)}; // the workstation's day while a test runs
     qint64 partner(const QString &code, const QString &role, double ar, double ap)
     {
         return add(QStringLiteral("insert into aa_company (tablecode, name, %1, ar, ap, balance) values (?, ?, 1, ?, ?, ?)")

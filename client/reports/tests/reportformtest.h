@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QDialog>
 #include <functional>
-#include <optional>
 #include <utility>
 
 namespace reporttest {
@@ -19,17 +18,6 @@ inline const QDate kToday(2026, 6, 20);
 
 class ReportFormTest : public frametest::AreaFormTest {
 protected:
-    void SetUp() override
-    {
-        AreaFormTest::SetUp();
-        m_clock.emplace(kToday);
-    }
-    void TearDown() override
-    {
-        m_clock.reset();
-        AreaFormTest::TearDown();
-    }
-
     // Runs 明细 on the window's current row and answers the drill-down's condition and the
     // values of codeField it lists.
     std::pair<QString, QStringList> drill(vendrel::client::reports::ReportWindow &w,
@@ -59,7 +47,7 @@ protected:
     }
 
 private:
-    std::optional<vendrel::client::ClockStandsStill> m_clock;
+    vendrel::client::ClockStandsStill m_clock{kToday};
 };
 
 } // namespace reporttest

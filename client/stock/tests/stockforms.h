@@ -15,7 +15,6 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTest>
-#include <optional>
 
 namespace stockforms {
 
@@ -127,16 +126,6 @@ inline bool pickInBox(BillForm &f, const QString &field, const QString &idColumn
 // A live server with the desks' date fixed at 2024-06-01 (the one found put back).
 class StockFormTest : public LiveServerTest {
 protected:
-    void SetUp() override
-    {
-        LiveServerTest::SetUp();
-        m_clock.emplace(QDate(2024, 6, 1));
-    }
-    void TearDown() override
-    {
-        m_clock.reset();
-        LiveServerTest::TearDown();
-    }
     qint64 store(const char *name, int type, int company = 0)
     {
         return server->insert("insert into aa_store (name, typeflag, companyflag) values (?, ?, ?)",
@@ -170,7 +159,7 @@ protected:
         return list;
     }
     Headless h;
-    std::optional<ClockStandsStill> m_clock;
+    ClockStandsStill m_clock{QDate(2024, 6, 1)};
 };
 
 } // namespace stockforms

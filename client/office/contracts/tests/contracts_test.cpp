@@ -29,7 +29,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <optional>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -49,17 +48,11 @@ protected:
         salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
         add("insert into aa_devicedetail (customerid, sn1, face) values (?, 'SN-1', '良好')", {customer},
             "devicedetailid");
-        m_clock.emplace(QDate(2026, 6, 10));
         ASSERT_TRUE(dir.isValid());
         document = dir.filePath("contract.doc");
         QFile f(document);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(3000, 'c'));
-    }
-    void TearDown() override
-    {
-        m_clock.reset();
-        AreaFormTest::TearDown();
     }
     // The device chooser's driver: the first machine ticked, then 确定.
     static int pickFirstMachine(QDialog *d)
@@ -122,7 +115,7 @@ protected:
     qint64 customer = 0, salesman = 0;
     QTemporaryDir dir;
     QString document;
-    std::optional<ClockStandsStill> m_clock;
+    ClockStandsStill m_clock{QDate(2026, 6, 10)};
 };
 
 TEST_P(ContractForms, ARepairContractIsDraftedWithItsMachineAndDocumentAndApprovedInOneSave)

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest/QTest>
-#include <optional>
 
 using namespace repairtest;
 using vendrel::client::testing::focusIn;
@@ -37,16 +36,6 @@ const QDate kToday(2026, 12, 17);
 
 class DeliveryDialogs : public RepairFormTest {
 protected:
-    void SetUp() override
-    {
-        RepairFormTest::SetUp();
-        m_clock.emplace(kToday);
-    }
-    void TearDown() override
-    {
-        m_clock.reset();
-        RepairFormTest::TearDown();
-    }
     qint64 order(const QString &code, int state, const QString &set = {})
     {
         const qint64 id = server->insert("insert into ex_express (billcode, billstate, billtype, customerid, billdate) "
@@ -73,7 +62,7 @@ protected:
     }
 
 private:
-    std::optional<ClockStandsStill> m_clock;
+    ClockStandsStill m_clock{kToday};
 };
 
 // The picker offers finished, or audited and not cancelled, 送货 orders with a row of

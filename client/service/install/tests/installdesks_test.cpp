@@ -27,7 +27,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <optional>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -142,14 +141,8 @@ protected:
             return;
         server->exec("update xt_accountset set pagecount=50");
         server->clock().set(QDateTime(kToday, QTime(9, 0)));
-        m_clock.emplace(kToday);
     }
-    void TearDown() override
-    {
-        m_clock.reset();
-        RepairFormTest::TearDown();
-    }
-    std::optional<ClockStandsStill> m_clock;
+    ClockStandsStill m_clock{kToday};
     qint64 install(const QString &code, int state, const QString &set = {}, const QVariantList &params = {})
     {
         const qint64 id = server->insert("insert into is_install (billcode, billstate, customerid, billdate) "

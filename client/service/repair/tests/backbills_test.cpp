@@ -205,18 +205,12 @@ protected:
             return;
         PickerCombo::defaultSearchDelay() = 0;
         server->exec("update xt_accountset set pagecount=50");
-        m_clock.emplace(kToday);
         provider = server->insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
         traffic = server->insert("insert into aa_traffic (name) values ('快递')", {}, "trafficid");
         department = server->insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
     }
-    void TearDown() override
-    {
-        m_clock.reset();
-        RepairFormTest::TearDown();
-    }
-    // The workstation's clock found at the start, put back at the end.
-    std::optional<ClockStandsStill> m_clock;
+    // The workstation's day while a test runs.
+    ClockStandsStill m_clock{kToday};
     // An order on the factory-return road of the manufacturer.
     qint64 onRoad(const QString &code, int backstate, const QString &more = {})
     {

@@ -10,7 +10,6 @@
 
 #include <QDateEdit>
 #include <QDialog>
-#include <optional>
 
 using namespace repairtest;
 using vendrel::client::repair::GroupCondition;
@@ -21,16 +20,6 @@ const QDate kToday(2026, 12, 17);
 
 class AdvancedQuery : public RepairFormTest {
 protected:
-    void SetUp() override
-    {
-        RepairFormTest::SetUp();
-        m_clock.emplace(kToday);
-    }
-    void TearDown() override
-    {
-        m_clock.reset();
-        RepairFormTest::TearDown();
-    }
     std::unique_ptr<GroupCondition> dialog(const QVariantMap &args = {})
     {
         return make<GroupCondition>("TForm_RP_GroupCondition", args, true);
@@ -49,7 +38,7 @@ protected:
     }
 
 private:
-    std::optional<ClockStandsStill> m_clock;
+    ClockStandsStill m_clock{kToday};
 };
 
 TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)

@@ -21,7 +21,6 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace frametest;
 using vendrel::client::steps::commissionLinesCondition;
@@ -66,7 +65,6 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
-        m_clock.emplace(QDate(2026, 3, 9));
         customer = server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
         for (const char *s : {"T1,张工", "T2,李工", "S1,王业务"}) {
             const QStringList p = QString::fromUtf8(s).split(',');
@@ -77,11 +75,6 @@ protected:
         repair = create();
         server->exec("update rp_repair set billstate = 3 where repairid = ?", {repair});
         ASSERT_TRUE(OpenQuery(desk, queryRequest(0, 0, 89, 1, QStringLiteral(" a.repairid=%1").arg(repair))));
-    }
-    void TearDown() override
-    {
-        m_clock.reset();
-        LiveServerTest::TearDown();
     }
 
     qint64 create()
@@ -119,7 +112,7 @@ protected:
     Headless h;
     RowSet desk;
     qint64 customer = 0, repair = 0;
-    std::optional<ClockStandsStill> m_clock; // the workstation's clock before the test, put back after it
+    ClockStandsStill m_clock{QDate(2026, 3, 9)}; // the workstation's day while a test runs
 };
 
 // The button in a line's role cell picks that line's role.
