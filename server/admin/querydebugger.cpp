@@ -1,5 +1,6 @@
 #include "querydebugger.h"
 
+#include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 
 #include <QFile>
@@ -162,8 +163,13 @@ QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
                     r.affected += n;
             }
         }
-        if (allowWrite)
+        if (allowWrite) {
             tx.commit();
+            // The statements may have written tables in ways their words do not tell the
+            // connection (a comment or a WITH before the verb, a DO block, a function):
+            // whatever was worked out from the set's tables goes, as after a restore.
+            db::ChangeCounters::instance().bump(db::databaseKey(acc->settings()), {QStringLiteral("*")});
+        }
     } catch (const std::exception &e) {
         r.hasRows = false;
         r.truncated = false;

@@ -1263,6 +1263,44 @@ TEST_P(AdminTest, QueryDebuggerIsReadOnlyUnlessAWriteIsConfirmed)
     EXPECT_TRUE(r.message.isEmpty() && r.error.isEmpty());
 }
 
+// A confirmed batch of the query debugger may write the set's tables in ways its
+// statements' words do not tell (a comment before the verb, a WITH before it, a
+// PostgreSQL DO block): a list's count the server kept before is not answered after it.
+TEST_P(AdminTest, AConfirmedDebuggerBatchForgetsTheCountsKeptOfTheSet)
+{
+    const int id = create(QStringLiteral("改数"), QStringLiteral("Fix"));
+    const bool pg = GetParam() == db::Backend::PostgreSQL;
+    QueryDebugger qd(m_admin->env());
+    const QString sql = QStringLiteral("select count(*) from aa_worktype");
+    const auto counted = [&] {
+        auto c = account(id);
+        return queries::countcache::count(*c, gatecache::forConnection(*c)->catalogue(), sql, {}, -1,
+                                          [&] { return c->scalar(sql).toLongLong(); });
+    };
+    struct Batch {
+        const char *what;
+        const char *sql;
+        qint64 count; // after the batch
+        bool pgOnly = false;
+    } const batches[] = {
+        {"a comment line first", "-- 补录\ninsert into aa_worktype (name) values ('上门')", 1},
+        {"a block comment first", "/* 补录 */ insert into aa_worktype (name) values ('送修')", 2},
+        {"a WITH first", "with n(name) as (select '寄修') insert into aa_worktype (name) select name from n", 3},
+        {"a DO block", "do $$ begin delete from aa_worktype where name = '上门'; end $$", 2, true},
+    };
+    for (const Batch &b : batches) {
+        if (b.pgOnly && !pg)
+            continue;
+        SCOPED_TRACE(b.what);
+        const qint64 before = account(id)->scalar(sql).toLongLong();
+        EXPECT_EQ(counted(), before);
+        const QueryRun r = qd.run(id, QString::fromUtf8(b.sql), true);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(account(id)->scalar(sql).toLongLong(), b.count);
+        EXPECT_EQ(counted(), b.count) << "the count kept before the batch";
+    }
+}
+
 TEST_P(AdminTest, StoppedServiceServesOnlyTheConnectionChecks)
 {
     QString why;
