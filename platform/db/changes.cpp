@@ -93,20 +93,132 @@ void ChangeCounters::countCommit(const QString &database)
     ++c.commits[database];
 }
 
+namespace {
+
+// The first position at or after i that is neither blank nor in a comment.
+qsizetype pastBlanks(const QString &sql, qsizetype i)
+{
+    while (i < sql.size()) {
+        if (sql[i].isSpace()) {
+            ++i;
+        } else if (QStringView(sql).mid(i, 2) == u"--") {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? sql.size() : end + 1;
+        } else if (QStringView(sql).mid(i, 2) == u"/*") {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The word at i in lower case; empty when none starts there.
+QString wordAt(const QString &sql, qsizetype i)
+{
+    qsizetype end = i;
+    while (end < sql.size() && sql[end].unicode() < 128 && (sql[end].isLetterOrNumber() || sql[end] == u'_'))
+        ++end;
+    return sql.mid(i, end - i).toLower();
+}
+
+// The position just past the parenthesis that closes the one at i (quoted texts and
+// names, and comments, skipped); -1 when it is not closed.
+qsizetype pastParenthesis(const QString &sql, qsizetype i)
+{
+    int depth = 0;
+    while (i < sql.size()) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            // A quote doubled inside reads as a quoted part ending and another starting.
+            const qsizetype end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                return -1;
+            i = end + 1;
+        } else if (const qsizetype past = pastBlanks(sql, i); past > i) {
+            i = past;
+        } else {
+            ++i;
+            if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth == 0)
+                return i;
+        }
+    }
+    return -1;
+}
+
+// Notes in *out the tables that the statement starting at i writes: its own, after
+// comments and a WITH list, and those of the list's statements (PostgreSQL's WITH may
+// delete or insert). False when a WITH list has a form not read here.
+bool noteWritten(const QString &sql, qsizetype i, QSet<QString> *out)
+{
+    i = pastBlanks(sql, i);
+    if (wordAt(sql, i) == QLatin1String("with")) {
+        i = pastBlanks(sql, i + 4);
+        if (wordAt(sql, i) == QLatin1String("recursive"))
+            i = pastBlanks(sql, i + 9);
+        for (;;) {
+            // name [(columns)] as [[not] materialized] (statement)
+            if (i < sql.size() && sql[i] == u'"') {
+                i = sql.indexOf(u'"', i + 1);
+                if (i < 0)
+                    return false;
+                ++i;
+            } else {
+                const QString name = wordAt(sql, i);
+                if (name.isEmpty())
+                    return false;
+                i += name.size();
+            }
+            i = pastBlanks(sql, i);
+            if (i < sql.size() && sql[i] == u'(' && (i = pastParenthesis(sql, i)) < 0)
+                return false;
+            i = pastBlanks(sql, i);
+            if (wordAt(sql, i) != QLatin1String("as"))
+                return false;
+            i = pastBlanks(sql, i + 2);
+            if (wordAt(sql, i) == QLatin1String("not"))
+                i = pastBlanks(sql, i + 3);
+            if (wordAt(sql, i) == QLatin1String("materialized"))
+                i = pastBlanks(sql, i + 12);
+            if (i >= sql.size() || sql[i] != u'(')
+                return false;
+            const qsizetype end = pastParenthesis(sql, i);
+            if (end < 0 || !noteWritten(sql.mid(i + 1, end - i - 2), 0, out))
+                return false;
+            i = pastBlanks(sql, end);
+            if (i >= sql.size() || sql[i] != u',')
+                break;
+            i = pastBlanks(sql, i + 1);
+        }
+        return noteWritten(sql, i, out);
+    }
+    static const QRegularExpression dml(
+        QStringLiteral("^(?:insert(?:\\s+or\\s+\\w+)?\\s+into|replace\\s+into|update(?:\\s+or\\s+\\w+)?|delete\\s+from|"
+                       "delete|merge\\s+into)\\s+(?:only\\s+)?\"?(?:\\w+\"?\\.\"?)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ddl(QStringLiteral("^(?:create|alter|drop|truncate)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString head = sql.mid(i, 200);
+    if (const auto m = dml.match(head); m.hasMatch())
+        out->insert(m.captured(1).toLower());
+    else if (ddl.match(head).hasMatch())
+        out->insert(kEveryTable);
+    return true;
+}
+
+} // namespace
+
 QString writtenTable(const QString &sql)
 {
-    static const QRegularExpression dml(
-        QStringLiteral("^\\s*(?:insert\\s+(?:or\\s+\\w+\\s+)?into|replace\\s+into|update|delete\\s+from|delete)\\s+"
-                       "(?:only\\s+)?\"?(?:\\w+\"?\\.\"?)?(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression ddl(QStringLiteral("^\\s*(?:create|alter|drop|truncate)\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QString head = sql.left(200);
-    if (const auto m = dml.match(head); m.hasMatch())
-        return m.captured(1).toLower();
-    if (ddl.match(head).hasMatch())
+    QSet<QString> tables;
+    // A statement not read here might write anything: a bump too many costs a recount,
+    // one too few a stale value.
+    if (!noteWritten(sql, 0, &tables) || tables.size() > 1)
         return kEveryTable;
-    return QString();
+    return tables.isEmpty() ? QString() : *tables.cbegin();
 }
 
 } // namespace vendrel::db

@@ -53,7 +53,9 @@ private:
 };
 
 // The table an insert, update or delete statement writes (lower case, no schema
-// prefix); "*" for a statement that changes the schema; empty for any other.
+// prefix), comments and a WITH list before its verb read past; "*" for a statement that
+// changes the schema, writes more than one table (a WITH list that writes) or has a WITH
+// list of a form not read here; empty for any other.
 QString writtenTable(const QString &sql);
 
 } // namespace vendrel::db

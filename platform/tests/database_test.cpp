@@ -531,6 +531,43 @@ TEST(StatementCache, StarColumnsAreToldFromCountsAndProducts)
         EXPECT_EQ(keepsItsColumns(QString::fromLatin1(c.sql)), c.kept) << c.sql;
 }
 
+// The table a statement writes, as the change counters are bumped by it: after comments
+// and a WITH list too, "*" for one that writes two tables (a PostgreSQL WITH whose list
+// deletes), none for a read whatever its quoted texts hold.
+TEST(ChangeCounters, TheTableAStatementWritesIsToldWhateverComesBeforeItsVerb)
+{
+    const struct {
+        const char *sql;
+        const char *table;
+    } cases[] = {
+        {"insert into aa_company (name) values ('x')", "aa_company"},
+        {"  INSERT OR REPLACE INTO AA_Company (name) values ('x')", "aa_company"},
+        {"insert into t (k) values (1) on conflict (k) do update set v = 2", "t"},
+        {"replace into t (k) values (1)", "t"},
+        {"update or ignore aa_company set name = 'x'", "aa_company"},
+        {"update only public.aa_company set name = 'x'", "aa_company"},
+        {"delete from \"public\".\"aa_company\" where companyid = 2", "aa_company"},
+        {"-- 补录\nupdate aa_company set name = 'x'", "aa_company"},
+        {"/* 补录 */ delete from aa_company", "aa_company"},
+        {"-- a\n/* b */\n  insert into t values (1)", "t"},
+        {"with n(k) as (select 1) insert into t (k) select k from n", "t"},
+        {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3), m AS (SELECT ')' AS s) "
+         "UPDATE t SET k = k + 1",
+         "t"},
+        {"with d as materialized (delete from a returning *) select count(*) from d", "a"},
+        {"with d as (delete from a returning *) insert into b select * from d", "*"},
+        {"with x as (select 'update t set' as s) select * from x", ""},
+        {"with recursive down (goodsid) as (select 5 union select g.goodsid from aa_goods g join down d on "
+         "g.parentid = d.goodsid) select count(*) from down",
+         ""},
+        {"select * from t", ""},
+        {"-- 加列\nalter table t add c integer", "*"},
+        {"create index t_k on t (k)", "*"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(writtenTable(QString::fromUtf8(c.sql)).toStdString(), c.table) << c.sql;
+}
+
 TEST_P(DatabaseTest, DialectExpressionsAgreeAcrossBackends)
 {
     const Dialect &d = conn->dialect();
