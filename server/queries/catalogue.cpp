@@ -1210,14 +1210,41 @@ QString boundaryWalk(const Entry &e, const Statement &s, const QList<KeyTerm> &t
     return boundaryWalk(e, s, terms, s.where);
 }
 
+// Whether a row of the main table holds null in a sort column: such rows have no
+// place in a key comparison, so the list then pages by number and keeps no page
+// boundaries (one index probe per column; the key column is never null). A derived table is read as the list's from
+// clause s.from writes it.
+bool keyHoldsNull(db::Connection &db, const Entry &e, const Statement &s, const QList<KeyTerm> &terms,
+                  const QString &key)
+{
+    for (const KeyTerm &t : terms) {
+        if (t.column.compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString column = QStringLiteral("a.") + t.column;
+        const QString from = e.aliases.first().table.isEmpty() ? reducedFrom(s.from, column)
+                                                               : e.aliases.first().table + QStringLiteral(" a");
+        QVariantList params;
+        const QString sql = QStringLiteral("select 1 from ") + from + QStringLiteral(" where ") + column +
+                            QStringLiteral(" is null") + pageLimit(db.dialect(), 1, 0, &params);
+        if (!db.query(sql, params).rows.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // The boundaries of a list: its rows walked once in its order (SQLite steps through
 // the sort index and reads the values of every kBoundaryEvery-th row only, about 60 ns
-// a row). None when a sort column holds null (such a row has no place in a key
-// comparison).
-countcache::Boundaries walkBoundaries(db::Connection &db, const Entry &e, const Statement &s,
+// a row). A row holding null in a sort column has no place in a key comparison, so a
+// seek from a boundary passes over it: there are none when a boundary's key holds
+// null, nor when a sort column after the first holds null anywhere (keyHoldsNull), since
+// such rows stand inside the list (last among the rows of their flag, by flag and time
+// descending) rather than gathered at one of its ends as the first column's are.
+countcache::Boundaries walkBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s,
                                       const QList<KeyTerm> &terms)
 {
     countcache::Boundaries b;
+    if (keyHoldsNull(db, e, s, terms.mid(1), pagingKey(g, e)))
+        return b;
     bool null = false;
     // A parameter keeps the walk's statement prepared, to be read straight from SQLite.
     QVariantList params = s.params;
@@ -1254,7 +1281,7 @@ std::shared_ptr<const countcache::Boundaries> jumpBoundaries(db::Connection &db,
         return nullptr;
     return countcache::boundariesForJump(db, g.catalogue(), boundaryWalk(e, s, terms), s.params,
                                          e.dependsOnViewer() ? viewer : -1,
-                                         [&] { return walkBoundaries(db, e, s, terms); });
+                                         [&] { return walkBoundaries(db, g, e, s, terms); });
 }
 
 // One page by its keys: the page's keys are found with only the joins that the
@@ -1501,28 +1528,6 @@ QString keyText(const RowPacket &rows, int row, const QList<KeyTerm> &terms)
 }
 
 namespace {
-
-// Whether a row of the main table holds null in a sort column: such rows have no
-// place in a key comparison, so the list then pages by number (one index probe per
-// column; the key column is never null). A derived table is read as the list's from
-// clause s.from writes it.
-bool keyHoldsNull(db::Connection &db, const Entry &e, const Statement &s, const QList<KeyTerm> &terms,
-                  const QString &key)
-{
-    for (const KeyTerm &t : terms) {
-        if (t.column.compare(key, Qt::CaseInsensitive) == 0)
-            continue;
-        const QString column = QStringLiteral("a.") + t.column;
-        const QString from = e.aliases.first().table.isEmpty() ? reducedFrom(s.from, column)
-                                                               : e.aliases.first().table + QStringLiteral(" a");
-        QVariantList params;
-        const QString sql = QStringLiteral("select 1 from ") + from + QStringLiteral(" where ") + column +
-                            QStringLiteral(" is null") + pageLimit(db.dialect(), 1, 0, &params);
-        if (!db.query(sql, params).rows.isEmpty())
-            return true;
-    }
-    return false;
-}
 
 // The record count of a statement, kept while its tables are unchanged.
 qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)

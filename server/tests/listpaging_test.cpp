@@ -827,6 +827,27 @@ TEST_P(ListPagingTest, AJumpDeepIntoALongListAnswersTheRowsOfItsOffset)
     }
 }
 
+// Lines without a time stand last among the lines of their flag in a list by flag and
+// time descending, inside the list rather than at an end, and none of them at a kept
+// boundary: a jump deep into the list still answers the rows of its offset, those lines
+// included, however often it is repeated.
+TEST_P(ListPagingTest, AJumpAcrossLinesWithoutASortValueAnswersTheRowsOfItsOffset)
+{
+    addRows(acc(), QStringLiteral("xt_oplog"), QStringLiteral("billid, logflag, opid, opdate, opcontent"),
+            QStringLiteral("i, case when i > 20000 then 1 else 0 end, 1, ?, 'x'"), kLongList,
+            {QDateTime(QDate(2024, 1, 1), QTime(8, 0))});
+    acc().exec("update xt_oplog set opdate = null where billid <= 10");
+    auto g = gatecache::forConnection(acc());
+    const queries::Entry e = logList("a.logflag, a.opdate desc, a.oplogid");
+    const QList<qint64> all = idsOf(queries::run(acc(), *g, e, false, 0, 1, QString(), 0).rows);
+    ASSERT_EQ(all.size(), kLongList);
+    queries::PageRequest r;
+    r.page = 19980 / 30 + 1; // rows 19980 to 20009: the last timed lines of flag 0, its lines without a time, flag 1's
+    r.count = queries::PageRequest::Count::Later;
+    for (int jump = 1; jump <= 3; ++jump)
+        EXPECT_EQ(idsOf(queries::run(acc(), *g, e, 0, QString(), 30, r).rows), all.mid(19980, 30)) << "jump " << jump;
+}
+
 // The boundaries of a list are let go at the first write to a table the list reads,
 // by a generic write as by the service engine, and a jump after it answers the list as
 // it now is; an operator kept to his own orders never seeks from another's.
