@@ -841,9 +841,11 @@ void Connection::commit()
     } else if (!m_db->commit()) {
         const QSqlError e = m_db->lastError();
         m_inTx = false;
-        m_written.clear();
         m_db->rollback();
-        // Whether the server committed before the connection went is not known here.
+        // Whether the server committed before the connection went is not known here:
+        // what was worked out from the tables written goes (a bump too many costs a
+        // recount, one too few a stale count).
+        publishWrites();
         throw DbError(noteIfBroken() ? DbError::Kind::Connection : DbError::Kind::Transaction, errorText(e));
     }
     m_inTx = false;
