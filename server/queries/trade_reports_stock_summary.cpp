@@ -19,7 +19,8 @@
 //   kind; no scope or the operator's stores), the opening figures are the journal's
 //   totals less the movements from the period's first day on, so that a summary of a
 //   recent period reads those movements only, never the years before it; any other
-//   condition or scope sums the movements up to the period's end.
+//   condition or scope sums the movements up to the period's end. Either way the
+//   quantities have their 2 places and the values their 4, on both backends.
 // - The distribution reads the store rows (aa_partstore, alias b) as the ledger keeps
 //   them: good stock (stores of typeflag 0) in quantity and value (stock × the store's
 //   cost), waste stock (typeflag 1) in quantity. By store, a column per store (named by
@@ -183,12 +184,19 @@ RowPacket stockSummary(Connection &db, const gate::Gate &g, const servicerules::
     const QString inner = whole ? summedFromTotals(db.dialect(), scoped.where, *whole, first, last)
                                 : summedFromMovements(db.dialect(), scoped.where, kept, first, last);
     const QVariantList keptParams = whole ? whole->params + whole->params : kept.params;
+    // Quantities to their 2 places and values to their 4: on SQLite the sums are binary
+    // fractions, and a difference of large ones (the totals less the period's movements,
+    // movements that cancel) keeps what their size leaves, more than the binary noise the
+    // report takes off a figure by its own size (report_figures.h): an opening of nothing
+    // came at -0.0000000000004547, one of 1.005 at 1.0050000000001, a cent more as shown.
     RowPacket rows = db.query(
-        QStringLiteral("select a.goodsid as by_id, a.tablecode as by_name, a.name as by_goodsname, "
-                       "a.goodsmodal as by_goodsmodal, u.name as by_goodsunit, m.sq as by_start_qty, "
-                       "m.sa as by_start_amt, m.iq as by_curin_qty, m.ia as by_curin_amt, m.oq as by_curout_qty, "
-                       "m.oa as by_curout_amt, m.sq + m.iq - m.oq as by_end_qty, m.sa + m.ia - m.oa as by_end_amt "
-                       "from (") +
+        QStringLiteral(
+            "select a.goodsid as by_id, a.tablecode as by_name, a.name as by_goodsname, "
+            "a.goodsmodal as by_goodsmodal, u.name as by_goodsunit, round(m.sq, 2) as by_start_qty, "
+            "round(m.sa, 4) as by_start_amt, round(m.iq, 2) as by_curin_qty, round(m.ia, 4) as by_curin_amt, "
+            "round(m.oq, 2) as by_curout_qty, round(m.oa, 4) as by_curout_amt, "
+            "round(m.sq + m.iq - m.oq, 2) as by_end_qty, round(m.sa + m.ia - m.oa, 4) as by_end_amt "
+            "from (") +
             inner +
             QStringLiteral(") m join aa_goods a on a.goodsid = m.goodsid left join aa_unit u on u.unitid = a.unitid "
                            "where 1 = 1") +

@@ -7,7 +7,8 @@
 // settling open items, through the real methods, as the administrator and as an operator
 // held to one store. After every step the stock ledger's and the open-item ledger's
 // checks find nothing, and neither do the rules the bills keep with them (audited stock
-// bills have their journal lines, the sources' counters their audited generated rows);
+// bills have their journal lines, the sources' counters their audited generated rows),
+// and the stock summary reads the same from the journal's totals as from its movements;
 // at the end, un-auditing and deleting every bill brings stock, costs, balances and
 // account amounts back to where they began.
 //
@@ -401,10 +402,47 @@ protected:
                       {QString::number(familyOf(b.kind)), "1", QString::number(kindOf(b.kind)), QString::number(b.id), "57"});
     }
 
+    // The stock summary (RE_AllReport 2/0) as the session asks for it, each row cell for
+    // cell, figures to every digit of their binary value.
+    QStringList summary(const char *from, const char *to, const QString &moves)
+    {
+        fx->session().queryClt = RowPacket();
+        call(RE_AllReport, {texts({"2", "0", from, to, "", moves, "", "", ""})}, kNoResult);
+        QStringList out;
+        for (const auto &r : fx->session().queryClt.rows) {
+            QStringList line;
+            for (const QVariant &v : r)
+                line << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString());
+            out << line.join('|');
+        }
+        return out;
+    }
+
+    // The summaries that read the journal's totals less the period's movements and differ
+    // from the same summary summing the movements (a condition every movement meets): over
+    // a period that the bills' day opens and one after it, to the last day, of every store
+    // and of 甲仓.
+    QStringList roadsApart()
+    {
+        QStringList out;
+        const std::pair<const char *, const char *> periods[] = {{"2026-06-01", "2026-06-30"},
+                                                                 {"2026-06-02", "9999-12-31"}};
+        for (const auto &[from, to] : periods)
+            for (const QString &moves : {QString(), " and a.storeid=" + QString::number(storeA)}) {
+                const QStringList totals = summary(from, to, moves);
+                const QStringList summed = summary(from, to, moves + " and a.stockjournalid>0");
+                if (totals != summed)
+                    out << QStringLiteral("summary %1 to %2%3: %4; summing the movements: %5")
+                               .arg(QString::fromLatin1(from), QString::fromLatin1(to), moves,
+                                    totals.join(QStringLiteral("; ")), summed.join(QStringLiteral("; ")));
+            }
+        return out;
+    }
+
     // Everything the bills and the ledgers must agree on now.
     QStringList unexplained()
     {
-        QStringList out = stock::check(acc()) + openitems::check(acc());
+        QStringList out = stock::check(acc()) + openitems::check(acc()) + roadsApart();
         for (const auto &r : acc().query("select goodsid, storeid, stock from aa_partstore where stock < 0 and goodsid <> ?",
                                          {negativeGoods})
                                  .rows)

@@ -397,6 +397,50 @@ TEST_P(StockSummaryReports, ARecentPeriodReadsNoneOfTheYearsBeforeIt)
                       "Index Cond: (billdate >=");
 }
 
+// The summary's figures are the journal's to their places on either road. On SQLite the
+// sums are binary fractions, and the journal's totals less the period's movements kept
+// what the size of those figures leaves: 洗衣机, new to the period (in at 3456.78 and
+// 12.34), opened at -0.0000000000004547 (shown "-0.00") where summing the movements
+// before gave 0, and 冰箱's opening value of 1.005 (in at 1.005 before the period, then
+// at 1234.56 within it) came to 1.0050000000001, shown a cent more.
+TEST_P(StockSummaryReports, BothRoadsGiveTheFiguresToTheirPlaces)
+{
+    const qint64 washer = acc().insert("insert into aa_goods (tablecode, name) values ('X3', '洗衣机')", {}, "goodsid");
+    inout(0, washer, store1, "1", "3456.78", "2026-06-10");
+    inout(0, washer, store1, "1", "12.34", "2026-06-12");
+    inout(0, fridge, store1, "1", "1.005", "2026-06-01");
+    inout(0, fridge, store1, "1", "1234.56", "2026-06-10");
+    // Each row cell for cell, figures to every digit of their binary value.
+    const auto exact = [](const RowPacket &rows) {
+        QStringList out;
+        for (const auto &r : rows.rows) {
+            QStringList line;
+            for (const QVariant &v : r)
+                line << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString());
+            out << line.join('|');
+        }
+        return out.join('\n').toStdString();
+    };
+    const struct {
+        QString code;
+        const char *opening;
+    } goods[] = {{"X3", "0"}, {"B2", "1.005"}};
+    for (const QString &moves : {QString(), " and a.storeid=" + QString::number(store1)})
+        for (const auto &g : goods) {
+            SCOPED_TRACE((g.code + moves).toStdString());
+            const QString code = " and a.tablecode='" + g.code + '\'';
+            const RowPacket totals = report(0, "2026-06-05", "2026-06-20", code, moves);
+            const RowPacket summed = report(0, "2026-06-05", "2026-06-20", code, moves + " and a.stockjournalid>0");
+            ASSERT_EQ(totals.rows.size(), 1);
+            EXPECT_EQ(exact(totals), exact(summed));
+            const double opening = Decimal::parse(QString::fromLatin1(g.opening)).toDouble();
+            EXPECT_EQ(totals.value(0, "by_start_amt").toDouble(), opening);
+            EXPECT_EQ(QString::number(totals.value(0, "by_start_amt").toDouble(), 'f', 2).toStdString(),
+                      QString::number(opening, 'f', 2).toStdString());
+        }
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 // The goods an engineering order's work orders use leave their store through the ledger
 // as the installation and repair orders' do: the summary counts them (其它出库, as the
 // order's generated stock-out is named), on both of its roads, and its closing stock is
