@@ -797,7 +797,10 @@ void Connection::begin()
 
 void Connection::beginReadOnly()
 {
-    startTransaction(QStringLiteral("begin"), QStringLiteral("set transaction read only"));
+    // SQLite's reader keeps the snapshot of its first read to its end; PostgreSQL's takes
+    // a new one for every statement unless told to repeat its first.
+    startTransaction(QStringLiteral("begin"),
+                     QStringLiteral("set transaction isolation level repeatable read, read only"));
 }
 
 void Connection::startTransaction(const QString &sqliteBegin, const QString &postgresFirst)

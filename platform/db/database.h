@@ -138,8 +138,9 @@ public:
     bool isOpen() const;
 
     void begin();
-    // A transaction that only reads: it takes no write lock (exclusiveWrites), and
-    // PostgreSQL refuses any write in it.
+    // A transaction that only reads: it takes no write lock (exclusiveWrites), PostgreSQL
+    // refuses any write in it, and on both backends its statements read the database as
+    // it stood at its first read (what others commit meanwhile is not seen).
     void beginReadOnly();
     void commit();
     void rollback(); // never throws; no-op without a transaction

@@ -33,9 +33,12 @@
 //   row is the cash bills' totals (ac_cashtotal, kept by the open-item ledger) of the
 //   months before that row's and the bills of its month before it, so that a journal of
 //   a recent period reads none of the years before; any other condition or scope sums
-//   the bills before the row.
+//   the bills before the row. Its reads are those of one moment (a read-only
+//   transaction): what another clerk audits or takes back meanwhile is in none of them.
 #include "report_ranges.h"
 #include "trade_reports.h"
+
+#include "platform/db/transaction.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -254,6 +257,12 @@ std::optional<WholeAccounts> wholeAccounts(const gate::Gate &g, const queries::V
 
 RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
+    // The rows, the totals and the bills of the balance are read at one moment: an audit
+    // taken back by another clerk between two of the reads would list the bill over a
+    // balance that leaves it out.
+    std::optional<vendrel::db::Transaction> oneMoment;
+    if (!db.inTransaction())
+        oneMoment.emplace(db, vendrel::db::Transaction::Mode::ReadOnly);
     queries::Entry bills;
     bills.number = 11;
     bills.where = QStringLiteral("a.billstate = 1");

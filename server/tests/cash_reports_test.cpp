@@ -2,13 +2,22 @@
 // The cash reports (RE_AllReport family 3) on both backends over receipts and payments
 // saved and audited through the real cash bill save: received and paid per day and per
 // month, the sums per partner, department, method and account, the bills one row each,
-// the journal with its running account balance, condition fragments, refused fragments,
-// days and months, and the data scope of restricted operators; a period of audit days
-// reads the bills of its days only.
+// the journal with its running account balance (read at one moment), condition
+// fragments, refused fragments, days and months, and the data scope of restricted
+// operators; a period of audit days reads the bills of its days only.
 #include "bill_fixture.h"
 #include "ledger_figures.h"
+#include "platform/db/transaction.h"
 #include "schema_step.h"
 #include "step_count.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 using namespace billtest;
 
@@ -16,6 +25,44 @@ namespace {
 
 // The browse codes of the windows that send these reports: the cash report windows.
 const QStringList kReportWindows = {"2505202", "2505302", "2505402", "2505502", "2505602", "2505702", "2506302"};
+
+// Runs work once, as soon as a statement of the connection whose text holds marker has
+// read its last row (SQLite): between that statement and the connection's next.
+class AfterStatement {
+public:
+    AfterStatement(db::Connection &db, const char *marker, std::function<void()> work)
+        : m_marker(marker), m_work(std::move(work))
+    {
+        const QVariant h = db.raw().driver()->handle();
+        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3 *const *>(h.constData());
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &AfterStatement::finished, this);
+    }
+    ~AfterStatement()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
+    AfterStatement(const AfterStatement &) = delete;
+    AfterStatement &operator=(const AfterStatement &) = delete;
+    bool ran() const { return m_ran; }
+
+private:
+    static int finished(unsigned, void *self, void *statement, void *)
+    {
+        auto *me = static_cast<AfterStatement *>(self);
+        if (!me->m_ran && strstr(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)), me->m_marker)) {
+            me->m_ran = true;
+            me->m_work();
+        }
+        return 0;
+    }
+    const char *m_marker;
+    std::function<void()> m_work;
+    sqlite3 *m_handle = nullptr;
+    bool m_ran = false;
+};
 
 class CashReports : public BillFixture {
 protected:
@@ -546,6 +593,80 @@ TEST_P(CashReports, ARecentJournalReadsNoneOfTheYearsBeforeIt)
                       "select count(*) from ac_cash aa join ac_cash a on a.cashid = aa.cashid where a.billstate = 1 "
                       "and aa.empdate >= '2026-06-01' and a.empdate >= '2026-06-01' and aa.chargeaccountid = 1",
                       "ac_cash_auditdate");
+}
+
+// The journal reads its rows, the cash bills' totals and the bills of its balance at one
+// moment. Another clerk takes back the audit of R2 once the journal has read its rows
+// (on PostgreSQL while the journal waits for the totals, which he holds): the journal
+// shows June as it stood when its rows were read, R2 in the balance of its row and of
+// the rows after it, not R2 listed over a balance that leaves it out.
+TEST_P(CashReports, TheJournalReadsItsRowsAndItsBalanceAtOneMoment)
+{
+    bill(0, "2026-05-04", jia, cash, "1000", "0", 0, 0, QDateTime(QDate(2026, 5, 4), QTime(9, 0)));
+    const QString balance = " and convert(varchar,aa.empdate,23)<='2026-06-30' and a.hedgingflag=0";
+    const QString rows =
+        " and convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<='2026-06-30' "
+        "and a.hedgingflag=0";
+    const auto balances = [](const RowPacket &journal) {
+        QStringList out;
+        for (int i = 0; i < journal.rows.size(); ++i)
+            out << QString::number(journal.value(i, QStringLiteral("by_balance")).toDouble());
+        return out;
+    };
+    const RowPacket before = report(11, "", "", balance, rows);
+    ASSERT_EQ(balances(before), (QStringList{"1090", "1120", "1070"}));
+
+    const db::ConnectionSettings settings = fx->app().databaseSettings(fx->accountDbName());
+    const auto takeBack = [&](db::Connection &clerk) {
+        const ProcResult r =
+            callProcedure(QStringLiteral("ac_nopassbill"), clerk,
+                          ProcArgs().integer(QStringLiteral("@iFlag"), 0).integer(QStringLiteral("@iTbid"), r2),
+                          QString(), nullptr, nullptr);
+        EXPECT_EQ(r.ret, 0) << r.message.toStdString();
+    };
+    RowPacket during;
+    if (GetParam() == db::Backend::SQLite) {
+        // The clerk's un-audit commits as soon as the journal's rows are read.
+        auto clerk = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("clerk")));
+        const AfterStatement rowsRead(acc(), "as by_auditkey", [&] {
+            db::Transaction tx(*clerk);
+            takeBack(*clerk);
+            tx.commit();
+        });
+        during = report(11, "", "", balance, rows);
+        EXPECT_TRUE(rowsRead.ran());
+    } else {
+        const qint64 journalPid = acc().scalar("select pg_backend_pid()").toLongLong();
+        std::atomic<bool> holding{false}, waited{false};
+        std::thread clerkThread([&] {
+            auto clerk = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("clerk")));
+            db::Transaction tx(*clerk);
+            clerk->exec("lock table ac_cashtotal in access exclusive mode");
+            holding = true;
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 30000 && !waited) {
+                waited =
+                    clerk
+                        ->scalar("select count(*) from pg_stat_activity where pid = ? and wait_event_type = 'Lock'",
+                                 {journalPid})
+                        .toInt() > 0;
+                QThread::yieldCurrentThread();
+            }
+            takeBack(*clerk);
+            tx.commit();
+        });
+        while (!holding)
+            QThread::yieldCurrentThread();
+        during = report(11, "", "", balance, rows);
+        clerkThread.join();
+        EXPECT_TRUE(waited) << "the journal did not wait for the totals";
+    }
+    EXPECT_EQ(balances(during).join('/').toStdString(), "1090/1120/1070");
+    EXPECT_EQ(cells(during), cells(before));
+    // Read again, the journal has R2 taken back.
+    EXPECT_EQ(balances(report(11, "", "", balance, rows)), (QStringList{"1090", "1040"}));
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
 }
 
 TEST_P(CashReports, RefusesBadFragmentsDaysAndMonthsWithOneLogLine)
