@@ -22,6 +22,7 @@
 #include "server/core/session.h"
 #include "server/core/storage.h"
 #include "server/core/testing/serverfixture.h"
+#include "server/core/workerpool.h"
 #include "server/queries/countcache.h"
 
 #include "common/protocol.h"
@@ -35,6 +36,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -939,6 +941,47 @@ TEST_P(AdminTest, ASetMadeAgainUnderADeletedSetsNameIsNewForTheWorkersToo)
     again.exec(QStringLiteral("insert into aa_staff (name, loginflag) values ('新人', 1)"));
     m_app->finishThreadCall();
     EXPECT_EQ(m_admin->env().openAccount(name)->scalar(QStringLiteral("select count(*) from aa_staff where name='新人'")).toInt(), 1);
+}
+
+// A worker keeps its connection to a set, with a statement prepared on it, from one
+// call to the next. After a restore its next call reads the restored set: on a
+// connection opened afresh, since the one it kept reaches the content replaced (on
+// PostgreSQL the restore ended it).
+TEST_P(AdminTest, AWorkersNextCallAfterARestoreReadsTheRestoredSet)
+{
+    const int id = create(QStringLiteral("恢复后"), QStringLiteral("After"));
+    const QString name = m_admin->find(id)->dbName;
+    account(id)->exec(QStringLiteral("create table t_probe (k integer)"));
+    account(id)->exec(QStringLiteral("insert into t_probe values (1), (2)"));
+    const QString file = m_home.filePath(QStringLiteral("after.bak"));
+    ASSERT_TRUE(m_admin->backup(id, file).ok);
+
+    WorkerPool worker(1, QStringLiteral("after"), [this] { m_app->releaseThreadConnections(); });
+    // One call on the worker: what body answers, or why it failed.
+    const auto call = [&](const std::function<QString(db::Connection &)> &body) {
+        std::promise<std::string> answered;
+        worker.post([&] {
+            QString out;
+            try {
+                out = body(m_app->connection(m_app->databaseSettings(name)));
+            } catch (const std::exception &e) {
+                out = QStringLiteral("failed: ") + errorText(e);
+            }
+            m_app->finishThreadCall();
+            answered.set_value(out.toStdString());
+        });
+        return answered.get_future().get();
+    };
+    const QString count = QStringLiteral("select count(*) from t_probe where k > ?");
+    EXPECT_EQ(call([&](db::Connection &c) {
+                  c.exec(QStringLiteral("insert into t_probe values (3)"));
+                  return c.scalar(count, {0}).toString();
+              }),
+              "3");
+
+    ASSERT_TRUE(m_admin->restore(id, file).ok);
+    EXPECT_EQ(call([&](db::Connection &c) { return c.scalar(count, {0}).toString(); }), "2");
+    worker.stop();
 }
 
 TEST_P(AdminTest, ShrinkAndAttach)

@@ -2,6 +2,7 @@
 // request key answers what the first answered (server/core/requestkeys.h).
 #include "bill_fixture.h"
 #include "common/wire.h"
+#include "server/admin/backup.h"
 #include "server/core/frame.h"
 #include "server/core/requestkeys.h"
 
@@ -142,6 +143,35 @@ TEST_P(RequestKeysTest, OldKeysAreDeletedByTheServersClock)
     // Sent again now, the first key's call runs again: its key is gone.
     EXPECT_EQ(keyedSave(key('1'), newBill("一")).status, S_OK_);
     EXPECT_EQ(count("select count(*) from tb_bill"), 5);
+}
+
+// A restore goes back in time, request keys too: a save sent again after a backup from
+// before it was restored is carried out again (its bill is not in the set any more,
+// whatever the server remembers of its answer), and once more is carried out once.
+TEST_P(RequestKeysTest, ASaveSentAgainAfterAnOlderBackupWasRestoredIsCarriedOutAgain)
+{
+    const QString file = QDir(fx->home()).filePath(QStringLiteral("before.bak"));
+    ASSERT_TRUE(admin::backupDatabase(fx->app().databaseSettings(fx->accountDbName()), file).ok);
+    ASSERT_EQ(keyedSave(key('t'), newBill("恢复前")).status, S_OK_) << dump().toStdString();
+
+    const admin::BackupOutcome restored =
+        admin::restoreDatabase(fx->app().options().dbServer, fx->accountDbName(), file);
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    fx->app().forgetConnections(fx->app().databaseSettings(fx->accountDbName()));
+    ASSERT_EQ(count("select count(*) from tb_bill"), 0);
+
+    calls().clear();
+    const Answer again = keyedSave(key('t'), newBill("恢复前"));
+    EXPECT_EQ(again.status, S_OK_) << dump().toStdString();
+    EXPECT_FALSE(calls().isEmpty()) << "the save ran again";
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(again.result.value(1), QStringLiteral("TB-%1").arg(again.result.value(2)));
+    EXPECT_EQ(count("select count(*) from tb_bill where tbid = ?", {again.result.value(2)}), 1);
+
+    const QStringList ran = calls();
+    EXPECT_EQ(keyedSave(key('t'), newBill("恢复前")).result, again.result);
+    EXPECT_EQ(calls(), ran);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
 }
 
 // A call sent again while the first still holds its write transaction waits for it,
