@@ -213,6 +213,10 @@ const RawReason kRawReasons[] = {
     {"disk quota exceeded", &kDiskFull, Names::File},
     {"database is locked", &kDatabaseBusy, Names::Nothing},
     {"database table is locked", &kDatabaseBusy, Names::Nothing},
+    // pg_dump's wait for a table's lock ended (--lock-wait-timeout, as a statement's time
+    // limit or a lock's, by the version of pg_dump).
+    {"canceling statement due to statement timeout", &kDatabaseBusy, Names::Nothing},
+    {"canceling statement due to lock timeout", &kDatabaseBusy, Names::Nothing},
     {"permission denied", &kFolderNotWritable, Names::Folder},
     {"read-only file system", &kFolderNotWritable, Names::Folder},
     {"attempt to write a readonly database", &kFolderNotWritable, Names::Folder},
@@ -292,7 +296,13 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
         if (tool.isEmpty())
             return unsupported(QStringLiteral("pg_dump"));
         QStringList args = loginArgs(settings);
-        args << QStringLiteral("--format=custom") << QStringLiteral("--file=") + tmp << QStringLiteral("--") << settings.database;
+        // A table another program holds (a maintenance left in its transaction) is
+        // waited for as long as a locked SQLite file is, then the backup fails as busy:
+        // the daily backup's timer, and with it the window and the server's stop, is
+        // never held up for as long as the lock stands.
+        args << QStringLiteral("--format=custom") << QStringLiteral("--file=") + tmp
+             << QStringLiteral("--lock-wait-timeout=%1").arg(g_copyBusyLimitMs.load()) << QStringLiteral("--")
+             << settings.database;
         const ToolRun r = runTool(tool, args, settings);
         if (!r.started)
             return unsupported(QStringLiteral("pg_dump"));

@@ -15,7 +15,8 @@
 namespace vendrel::server::admin {
 
 // How long an SQLite backup or restore waits for a lock another program holds on
-// either file before it fails as busy (30 s unless a test sets it).
+// either file, and a PostgreSQL backup for a table another program holds, before it
+// fails as busy (30 s unless a test sets it).
 void setCopyBusyLimitForTests(int ms);
 
 // pg_dump/pg_restore on PATH or under /usr/lib/postgresql/<newest>/bin; empty when missing.

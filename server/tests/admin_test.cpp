@@ -785,6 +785,9 @@ TEST(BackupFailure, CommonReasonsAreToldInChinese)
          QStringLiteral("磁盘空间不足，备份文件没有写完：/srv/bak/set.bak")},
         {"database is locked", false, QStringLiteral("数据库正忙，请稍后再备份！")},
         {"database table is locked", false, QStringLiteral("数据库正忙，请稍后再备份！")},
+        {"pg_dump: error: query failed: ERROR:  canceling statement due to statement timeout\npg_dump: detail: Query "
+         "was: LOCK TABLE public.aa_goods IN ACCESS SHARE MODE",
+         true, QStringLiteral("数据库正忙，请稍后再备份！")},
         {"pg_dump: error: could not open output file \"/srv/bak/set.bak.tmp\": Permission denied", true,
          QStringLiteral("备份文件夹不能写入：/srv/bak")},
         {"cannot write /srv/bak/set.bak: Read-only file system", false, QStringLiteral("备份文件夹不能写入：/srv/bak")},

@@ -5,9 +5,10 @@
 // database restarted, the network dropped). The save fails, writes nothing, leaves one
 // error-log line, and the next save goes through (a lost connection is opened again).
 // A backup the disk cannot hold, or of a file emptied under the server, leaves no file
-// that looks like a backup. A set's SQLite file that is no database or whose pages are
-// damaged is refused by the login, skipped by the start-up upgrade and given no backup,
-// the other sets served as before; a call that meets a damaged page writes nothing.
+// that looks like a backup; one that meets a lock another program holds gives up as
+// busy. A set's SQLite file that is no database or whose pages are damaged is refused
+// by the login, skipped by the start-up upgrade and given no backup, the other sets
+// served as before; a call that meets a damaged page writes nothing.
 #include "bill_fixture.h"
 #include "server/admin/backup.h"
 #include "server/core/schema.h"
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -253,6 +255,41 @@ TEST(LockedDatabaseFile, GivesUpAsBusyAndTheOlderBackupStays)
     EXPECT_NE(fileBytes(file), older);
 }
 
+// PostgreSQL only: another program holding a table of the set (a maintenance left in
+// its transaction) makes the backup wait for it a while and then fail as busy, as the
+// embedded file's lock does, not hang the daily backup's timer, and with it the server's
+// window and its stop, for as long as the lock stands. The older backup stays; once the
+// lock is let go the backup goes.
+class LockedTableTest : public StorageFailureTest {};
+
+TEST_P(LockedTableTest, ABackupGivesUpAsBusyOnATableAnotherProgramHoldsAndTheOlderBackupStays)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("set.bak"));
+    const db::ConnectionSettings settings = fx->app().databaseSettings(fx->accountDbName());
+    ASSERT_TRUE(admin::backupDatabase(settings, file).ok);
+    const QByteArray older = fileBytes(file);
+
+    auto holder = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("holder")));
+    holder->exec(QStringLiteral("begin"));
+    holder->exec(QStringLiteral("lock table tb_bill in access exclusive mode"));
+    admin::setCopyBusyLimitForTests(200);
+    std::future<admin::BackupOutcome> busy =
+        std::async(std::launch::async, [&] { return admin::backupDatabase(settings, file); });
+    const bool gaveUp = busy.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    holder->exec(QStringLiteral("rollback")); // a backup still waiting goes on from here
+    admin::setCopyBusyLimitForTests(30000);
+    ASSERT_TRUE(gaveUp) << "the backup waited for the lock";
+    const admin::BackupOutcome o = busy.get();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, QStringLiteral("数据库正忙，请稍后再备份！")) << o.detail.toStdString();
+    EXPECT_EQ(fileBytes(file), older);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("set.bak")});
+
+    const admin::BackupOutcome again = admin::backupDatabase(settings, file);
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+}
+
 // PostgreSQL only: an embedded file has no connection to lose.
 class LostConnectionTest : public StorageFailureTest {};
 
@@ -475,6 +512,8 @@ TEST_P(DamagedFileTest, ASaveThatMeetsADamagedPageWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Backends, DamagedFileTest, ::testing::Values(db::Backend::SQLite),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
+INSTANTIATE_TEST_SUITE_P(Backends, LockedTableTest, ::testing::Values(db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, LostConnectionTest, ::testing::Values(db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
