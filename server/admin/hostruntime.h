@@ -102,6 +102,13 @@ public:
     ServerHost &host() { return *m_host; }
     AdminEnv adminEnv() { return AdminEnv::fromApp(*m_app); }
     BackupScheduler &scheduler() { return *m_scheduler; }
+    // Reads the daily backups' schedule again; nothing while no schedule runs (the claim
+    // was lost, or the core did not start again).
+    void reloadSchedule()
+    {
+        if (m_scheduler)
+            m_scheduler->reload();
+    }
     quint16 port() const;
     AddressStatus address() const { return m_address; }
     HostPrefs prefs() const { return HostPrefs::load(m_options.home); }

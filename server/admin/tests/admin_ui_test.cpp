@@ -4,6 +4,7 @@
 // cursor over a window's long step, and Enter moving through the dialogs' boxes.
 #include "platform/db/transaction.h"
 #include "server/admin/loginlog.h"
+#include "server/admin/servingclaim.h"
 #include "server/admin/ui/mainwindow.h"
 #include "server/admin/ui/windows.h"
 #include "server/core/testing/serverfixture.h"
@@ -23,9 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -263,6 +268,34 @@ TEST_F(UiTest, WindowsAndTheBackupScheduleOutliveADatabaseThatIsGone)
     ASSERT_EQ(lines.size(), codes.size()) << lines.join('\n').toStdString();
     for (int i = 0; i < codes.size(); ++i)
         EXPECT_TRUE(lines[i].startsWith(QStringLiteral("错误代码：") + codes[i])) << lines[i].toStdString();
+}
+
+// The claim on the data goes to another server while the account sets' window is open:
+// the window closes on a program that runs no schedule of backups any more.
+TEST_F(UiTest, TheAccountSetsWindowClosesAfterTheClaimWentToAnotherServer)
+{
+    window->toggleService();
+    HostRuntime &rt = window->runtime();
+    const QString lock = servingLockFile(rt.app().databaseSettings(rt.app().options().systemDbName));
+    int other = -1;
+    bool lost = false, closed = false;
+    QTimer::singleShot(0, [&] {
+        // Another server takes the claim, and the next check notices.
+        if (QFile::remove(lock)) {
+            other = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            lost = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0 && !rt.keepClaim();
+        }
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            closed = qobject_cast<AccountSetWindow *>(w) != nullptr;
+            w->close();
+        }
+    });
+    window->openAccountSets();
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(rt.administrationRefusal().isEmpty());
+    if (other >= 0)
+        ::close(other);
 }
 
 // A window's step (a backup, a restore, a copy) runs under the wait cursor, which is

@@ -234,7 +234,8 @@ void MainWindow::openAccountSets()
         return;
     AccountSetWindow w(m_runtime.adminEnv(), this);
     w.exec();
-    m_runtime.scheduler().reload();
+    // The claim may have been lost meanwhile, and the schedule with it.
+    m_runtime.reloadSchedule();
 }
 
 void MainWindow::openPortSettings()
