@@ -298,6 +298,25 @@ TEST_F(UiTest, TheAccountSetsWindowClosesAfterTheClaimWentToAnotherServer)
         ::close(other);
 }
 
+// The tray's menu answers while a window of the administration is open: the service is
+// not started under the window, which works on the data as no client may meanwhile.
+TEST_F(UiTest, TheServiceIsNotStartedWhileAnAdministrationWindowIsOpen)
+{
+    window->toggleService();
+    bool startedUnder = true;
+    QTimer::singleShot(0, [&] {
+        window->toggleService();
+        startedUnder = window->runtime().serviceStarted();
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    window->openAccountSets();
+    EXPECT_FALSE(startedUnder);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("请先关闭当前打开的窗口！")});
+    window->toggleService();
+    EXPECT_TRUE(window->runtime().serviceStarted());
+}
+
 // A window's step (a backup, a restore, a copy) runs under the wait cursor, which is
 // taken back when it ends, also when it fails.
 TEST_F(UiTest, AWindowsStepRunsUnderTheWaitCursor)

@@ -223,6 +223,12 @@ bool MainWindow::refusedWhileStarted()
 
 void MainWindow::toggleService()
 {
+    // The tray's menu still answers while a window of the administration is open: a
+    // service started then would serve the clients beside a restore or a clearing.
+    if (QApplication::activeModalWidget()) {
+        info(this, QStringLiteral("请先关闭当前打开的窗口！"));
+        return;
+    }
     QString refusal;
     if (!m_runtime.setServiceStarted(!m_runtime.serviceStarted(), &refusal))
         info(this, refusal);
