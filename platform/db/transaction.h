@@ -6,9 +6,17 @@
 //   db::Transaction tx(conn);
 //   conn.exec(...);
 //   tx.commit();
+//
+// An answer made of several reads that must not contradict each other reads them at one
+// moment (OneMoment) for the length of a scope:
+//
+//   const db::OneMoment oneMoment(conn);
+//   rows = conn.query(...); totals = conn.query(...);
 #pragma once
 
 #include "platform/db/database.h"
+
+#include <optional>
 
 namespace vendrel::db {
 
@@ -55,6 +63,25 @@ private:
     Connection &m_c;
     Mode m_mode;
     bool m_done = false;
+};
+
+// The reads of one answer at one moment: a read-only transaction while it lives, so that
+// on both backends every read sees the database as it stood at the first (what another
+// clerk commits meanwhile is in none of them). Inside a transaction already open it adds
+// nothing: the reads are that transaction's. Never held across a client's round trips:
+// on SQLite the reader keeps the log from being checkpointed past its snapshot.
+class OneMoment {
+public:
+    explicit OneMoment(Connection &c)
+    {
+        if (!c.inTransaction())
+            m_tx.emplace(c, Transaction::Mode::ReadOnly);
+    }
+    OneMoment(const OneMoment &) = delete;
+    OneMoment &operator=(const OneMoment &) = delete;
+
+private:
+    std::optional<Transaction> m_tx;
 };
 
 } // namespace vendrel::db

@@ -260,9 +260,7 @@ RowPacket journal(Connection &db, const gate::Gate &g, const servicerules::Repor
     // The rows, the totals and the bills of the balance are read at one moment: an audit
     // taken back by another clerk between two of the reads would list the bill over a
     // balance that leaves it out.
-    std::optional<vendrel::db::Transaction> oneMoment;
-    if (!db.inTransaction())
-        oneMoment.emplace(db, vendrel::db::Transaction::Mode::ReadOnly);
+    const vendrel::db::OneMoment oneMoment(db);
     queries::Entry bills;
     bills.number = 11;
     bills.where = QStringLiteral("a.billstate = 1");

@@ -7,17 +7,9 @@
 // operators; a period of audit days reads the bills of its days only.
 #include "bill_fixture.h"
 #include "ledger_figures.h"
-#include "platform/db/transaction.h"
+#include "one_moment.h"
 #include "schema_step.h"
 #include "step_count.h"
-
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <atomic>
-#include <cstring>
-#include <functional>
-#include <thread>
 
 using namespace billtest;
 
@@ -25,44 +17,6 @@ namespace {
 
 // The browse codes of the windows that send these reports: the cash report windows.
 const QStringList kReportWindows = {"2505202", "2505302", "2505402", "2505502", "2505602", "2505702", "2506302"};
-
-// Runs work once, as soon as a statement of the connection whose text holds marker has
-// read its last row (SQLite): between that statement and the connection's next.
-class AfterStatement {
-public:
-    AfterStatement(db::Connection &db, const char *marker, std::function<void()> work)
-        : m_marker(marker), m_work(std::move(work))
-    {
-        const QVariant h = db.raw().driver()->handle();
-        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(h.constData());
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &AfterStatement::finished, this);
-    }
-    ~AfterStatement()
-    {
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
-    }
-    AfterStatement(const AfterStatement &) = delete;
-    AfterStatement &operator=(const AfterStatement &) = delete;
-    bool ran() const { return m_ran; }
-
-private:
-    static int finished(unsigned, void *self, void *statement, void *)
-    {
-        auto *me = static_cast<AfterStatement *>(self);
-        if (!me->m_ran && strstr(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)), me->m_marker)) {
-            me->m_ran = true;
-            me->m_work();
-        }
-        return 0;
-    }
-    const char *m_marker;
-    std::function<void()> m_work;
-    sqlite3 *m_handle = nullptr;
-    bool m_ran = false;
-};
 
 class CashReports : public BillFixture {
 protected:
@@ -624,44 +578,10 @@ TEST_P(CashReports, TheJournalReadsItsRowsAndItsBalanceAtOneMoment)
                           QString(), nullptr, nullptr);
         EXPECT_EQ(r.ret, 0) << r.message.toStdString();
     };
-    RowPacket during;
-    if (GetParam() == db::Backend::SQLite) {
-        // The clerk's un-audit commits as soon as the journal's rows are read.
-        auto clerk = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("clerk")));
-        const AfterStatement rowsRead(acc(), "as by_auditkey", [&] {
-            db::Transaction tx(*clerk);
-            takeBack(*clerk);
-            tx.commit();
-        });
-        during = report(11, "", "", balance, rows);
-        EXPECT_TRUE(rowsRead.ran());
-    } else {
-        const qint64 journalPid = acc().scalar("select pg_backend_pid()").toLongLong();
-        std::atomic<bool> holding{false}, waited{false};
-        std::thread clerkThread([&] {
-            auto clerk = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("clerk")));
-            db::Transaction tx(*clerk);
-            clerk->exec("lock table ac_cashtotal in access exclusive mode");
-            holding = true;
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 30000 && !waited) {
-                waited =
-                    clerk
-                        ->scalar("select count(*) from pg_stat_activity where pid = ? and wait_event_type = 'Lock'",
-                                 {journalPid})
-                        .toInt() > 0;
-                QThread::yieldCurrentThread();
-            }
-            takeBack(*clerk);
-            tx.commit();
-        });
-        while (!holding)
-            QThread::yieldCurrentThread();
-        during = report(11, "", "", balance, rows);
-        clerkThread.join();
-        EXPECT_TRUE(waited) << "the journal did not wait for the totals";
-    }
+    // On PostgreSQL the clerk holds the totals until the journal waits for them.
+    const RowPacket during = onemoment::readWhileAClerkCommits<RowPacket>(
+        acc(), settings, {.after = "as by_auditkey", .table = "ac_cashtotal"},
+        [&](db::Connection &clerk) { takeBack(clerk); }, [&] { return report(11, "", "", balance, rows); });
     EXPECT_EQ(balances(during).join('/').toStdString(), "1090/1120/1070");
     EXPECT_EQ(cells(during), cells(before));
     // Read again, the journal has R2 taken back.
