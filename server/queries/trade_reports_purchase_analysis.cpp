@@ -19,12 +19,15 @@
 //   the goods has fewer lines. by_pmin and by_pmax are the lowest and highest price of
 //   all its lines, by_pavg their average weighted by quantity (价税合计 over quantity
 //   of all lines; the plain average of the prices when the quantities add up to 0).
-//   Every price is rounded to four places, half away from zero.
+//   Every price is rounded to four places, half away from zero. The figures and the
+//   latest prices are read at one moment (what another clerk audits meanwhile is in
+//   neither).
 // - Rows carry by_id, the goods id, and are ordered by goods code.
 #include "report_ranges.h"
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
+#include "platform/db/transaction.h"
 #include "server/core/gatecache.h"
 
 #include <QDateTime>
@@ -107,6 +110,10 @@ RowPacket months(Connection &db, const gate::Gate &g, const servicerules::Report
 
 RowPacket prices(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
+    // The lowest, highest and average prices and the latest ones are read at one moment:
+    // a receipt audited by another clerk between the two reads would stand first among
+    // the latest prices above a highest price that leaves it out.
+    const vendrel::db::OneMoment oneMoment(db);
     const QString receipts = QStringLiteral("a.billstate = 1 and a.billtype = 0");
     RowPacket rows = queries::runTradeReport(
         db, g, q,

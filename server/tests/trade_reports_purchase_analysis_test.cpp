@@ -4,7 +4,10 @@
 // purchases net of returns month by month, a year that is none refused, the latest ten
 // prices with the lowest, highest and weighted average one, the forms' fragments
 // narrowing both, the lines of both sides adding up to the year's figures, and the
-// own-bills scope of a restricted operator.
+// own-bills scope of a restricted operator; the prices and the latest prices read at
+// one moment.
+#include "one_moment.h"
+
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -136,6 +139,33 @@ TEST_P(PurchaseAnalyses, TheLatestTenPricesWithTheLowestHighestAndAverage)
     qint32 st = 0;
     EXPECT_TRUE(report(1, "", " and z.name='x'", &st).rows.isEmpty());
     EXPECT_EQ(st, E_FAIL_);
+}
+
+// The prices of a goods are read at one moment. Another clerk audits a receipt at a new
+// highest price once the lowest, highest and average prices are read (on PostgreSQL he
+// queues for the receipt lines behind that read): the report answers the prices as they
+// stood before, not the new price first among the latest over a highest that leaves it out.
+TEST_P(PurchaseAnalyses, ThePricesAndTheLatestPricesAreReadAtOneMoment)
+{
+    bill(0, "2026-06-15", aircon, "1", "128.2", "150", 0, 0);
+    const qint64 dear = acc().scalar("select max(purchaseid) from pp_purchase").toLongLong();
+    const auto prices = [&](const RowPacket &rows) {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            if (rows.value(r, "by_id").toLongLong() == aircon)
+                for (const char *f : {"by_p1", "by_p2", "by_pmin", "by_pmax", "by_pavg"})
+                    out << QString::number(number(rows, r, f));
+        return out.join(' ').toStdString();
+    };
+    ASSERT_EQ(prices(report(1, "", "")), "105.3 117 100 117 109.825");
+
+    const RowPacket during = onemoment::readWhileAClerkCommits<RowPacket>(
+        acc(), fx->app().databaseSettings(fx->accountDbName()),
+        {.after = "as by_pmin", .table = "pp_purchasedetail", .lock = onemoment::Between::Lock::Queued},
+        [&](db::Connection &clerk) { clerk.exec("update pp_purchase set billstate = 1 where purchaseid = ?", {dear}); },
+        [&] { return report(1, "", ""); });
+    EXPECT_EQ(prices(during), "105.3 117 100 117 109.825");
+    EXPECT_EQ(prices(report(1, "", "")), "150 105.3 100 150 117.86");
 }
 
 TEST_P(PurchaseAnalyses, TheDrillDownLinesOfBothSidesOrOfReceipts)
