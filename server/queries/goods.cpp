@@ -13,6 +13,7 @@
 #include "catalogue.h"
 
 #include "common/decimal.h"
+#include "platform/db/transaction.h"
 #include "server/core/gatecache.h"
 #include "server/core/openlines.h"
 #include "server/core/servicerules.h"
@@ -368,6 +369,10 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     if (!form)
         throw vendrel::server::FragmentRefused(
             QStringLiteral("short-stock report refused: not one of the four forms of its list"));
+    // The reservations, minimums, stock and goods on order are read at one moment: a sale
+    // posted by another clerk between the reservations and the stock would take its goods
+    // out of the stock and leave them reserved, short by what never was.
+    const vendrel::db::OneMoment oneMoment(db);
     const auto names = {"goodsid",   "tablecode",     "name",         "goodsmodal",  "by_goodsunit",
                         "goodstock", "by_orderstock", "by_usedstock", "by_minstock", "by_shortstock",
                         "by_goodsprovider"};

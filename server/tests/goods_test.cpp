@@ -3,7 +3,10 @@
 // duplicates, limits, flags, lookups, pictures, rights), deletes that name the use,
 // price SET lists and stored price rules, the stock figures of the goods queries
 // from two sources of open lines, the short-stock report, the store scope of the
-// stock lists, labels and the goods tasks of AA_InitData.
+// stock lists, labels and the goods tasks of AA_InitData; the short-stock report read at
+// one moment.
+#include "one_moment.h"
+
 #include "common/protocol.h"
 #include "server/admin/backup.h"
 #include "platform/testing/backends.h"
@@ -1616,6 +1619,43 @@ TEST_P(GoodsStockTest, ShortStockWeighsTheEdgeExactlyOverEverySource)
                         QString::number(r.value(i, "by_shortstock").toDouble());
         EXPECT_EQ(rows.join(' '), QString::fromLatin1(c.rows)) << c.held << " held, minimum " << c.minimum;
     }
+}
+
+// The short-stock report reads the reservations and the stock at one moment. Another
+// clerk posts the sale that reserves 2 of b once the reservations are read (on
+// PostgreSQL while the report waits for the goods' stock, which he holds): b is short
+// neither before (3 for 2 reserved) nor after (1 for none), and the report lists it not.
+TEST_P(GoodsStockTest, ShortStockReadsTheReservationsAndTheStockAtOneMoment)
+{
+    const auto shortRows = [&] {
+        QVariantList args{
+            texts({"9", "0", "", "", " (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)"})};
+        EXPECT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &r = fx->session().queryClt;
+        QStringList rows;
+        for (int i = 0; i < r.rows.size(); ++i)
+            rows << r.value(i, "tablecode").toString() + QLatin1Char(':') +
+                        QString::number(r.value(i, "by_shortstock").toDouble());
+        return rows.join(' ').toStdString();
+    };
+    ASSERT_EQ(shortRows(), "A:3 D:1");
+    const std::string during = onemoment::readWhileAClerkCommits<std::string>(
+        acc(), fx->app().databaseSettings(fx->accountDbName()), {.after = "tt_saleline", .table = "aa_goods"},
+        [&](db::Connection &clerk) {
+            // The sale posted: its goods leave the store and its line holds them no more.
+            const QString why = stock::Ledger(clerk, {-1, true, {}})
+                                    .post({.family = 97,
+                                           .billId = 2,
+                                           .goodsId = b,
+                                           .storeId = store1,
+                                           .qty = Decimal::parse(QStringLiteral("-2"))});
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            clerk.exec("update tt_saleline set billstate = 1 where goodsid = ? and billstate = 0", {b});
+        },
+        shortRows);
+    EXPECT_EQ(during, "A:3 D:1");
+    EXPECT_EQ(shortRows(), "A:3 D:1");
+    EXPECT_DOUBLE_EQ(number(query(43, QStringLiteral(" a.goodsid=%1").arg(b), 1), 0, "goodstock"), 1);
 }
 
 TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
