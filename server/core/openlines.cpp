@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/core/openlines.h"
 
+#include "platform/db/transaction.h"
+
 #include <QStringList>
 
 namespace vendrel::server::openlines {
@@ -102,6 +104,7 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
     const QList<Source> sources = Registry::instance().sources(k);
     if (sources.isEmpty() || goods.isEmpty())
         return out;
+    const db::OneMoment oneMoment(db);
     for (qsizetype from = 0; from < goods.size(); from += kRun) {
         const QList<qint64> run = goods.mid(from, kRun);
         for (const Source &s : sources) {
@@ -126,6 +129,7 @@ QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind 
     const QList<Source> sources = Registry::instance().sources(k);
     if (sources.isEmpty() || goods.isEmpty())
         return out;
+    const db::OneMoment oneMoment(db);
     for (qsizetype from = 0; from < goods.size(); from += kRun) {
         const QList<qint64> run = goods.mid(from, kRun);
         QVariantList params;
@@ -143,6 +147,7 @@ QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind 
 QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k)
 {
     QHash<qint64, Decimal> out;
+    const db::OneMoment oneMoment(db);
     for (const Source &s : Registry::instance().sources(k))
         for (const auto &r : db.query(sourceSum(s, {s.goods}, QString())).rows)
             out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));

@@ -82,6 +82,11 @@ private:
 // 1 = 0" when no area registered one), for a from clause: "(" + lines(...) + ") a".
 QString lines(Kind k);
 
+// The sums below read every source at one moment (platform/db/transaction.h OneMoment),
+// a statement each: a bill that takes over another's lines (a sale bill those of its
+// sales order) in one commit between two sources' reads would be counted twice, or not
+// at all.
+//
 // The open quantity per goods of the given goods (all stores, or one store).
 QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods,
                                 std::optional<qint64> store = std::nullopt);

@@ -3,8 +3,8 @@
 // duplicates, limits, flags, lookups, pictures, rights), deletes that name the use,
 // price SET lists and stored price rules, the stock figures of the goods queries
 // from two sources of open lines, the short-stock report, the store scope of the
-// stock lists, labels and the goods tasks of AA_InitData; the short-stock report read at
-// one moment.
+// stock lists, labels and the goods tasks of AA_InitData; the reserved stock and the
+// short-stock report read at one moment.
 #include "one_moment.h"
 
 #include "common/protocol.h"
@@ -1656,6 +1656,44 @@ TEST_P(GoodsStockTest, ShortStockReadsTheReservationsAndTheStockAtOneMoment)
     EXPECT_EQ(during, "A:3 D:1");
     EXPECT_EQ(shortRows(), "A:3 D:1");
     EXPECT_DOUBLE_EQ(number(query(43, QStringLiteral(" a.goodsid=%1").arg(b), 1), 0, "goodstock"), 1);
+}
+
+// A goods' reserved stock is what the open lines of every source hold, read at one
+// moment. Another clerk's bill takes over a booking's lines in one commit (as a sale bill
+// takes over its sales order's) once the bookings are read (on PostgreSQL while the goods
+// list, its reading of the bookings begun, waits for them, which he holds): c's 4 count
+// once, not twice.
+TEST_P(GoodsStockTest, ReservedStockReadsEverySourceAtOneMoment)
+{
+    acc().exec(typedSql(acc(),
+                        "create table tt_bookline (lineid integer, bookid integer, goodsid integer, "
+                        "storeid integer, qty numeric(18,2), billcode varchar(20), billdate {dt}, billstate integer)"));
+    const openlines::ScopedSource booked(openlines::Source{.name = "tt_booked",
+                                                           .kind = openlines::Kind::Reserved,
+                                                           .referBillType = 2,
+                                                           .from = "tt_bookline d",
+                                                           .where = "d.billstate = 1",
+                                                           .goods = "d.goodsid",
+                                                           .store = "d.storeid",
+                                                           .qty = "d.qty",
+                                                           .billId = "d.bookid",
+                                                           .billCode = "d.billcode",
+                                                           .billDate = "d.billdate",
+                                                           .billType = "'销售订单'"});
+    acc().exec("insert into tt_bookline values (1, 300, ?, ?, 4, 'DD1', '2024-05-03', 1)", {c, store1});
+    const auto reserved = [&] {
+        return number(query(43, QStringLiteral(" a.goodsid=%1").arg(c), 1), 0, "by_usedstock");
+    };
+    ASSERT_DOUBLE_EQ(reserved(), 4);
+    const double during = onemoment::readWhileAClerkCommits<double>(
+        acc(), fx->app().databaseSettings(fx->accountDbName()), {.after = "tt_bookline", .table = "tt_bookline"},
+        [&](db::Connection &clerk) {
+            clerk.exec("delete from tt_bookline where bookid = 300");
+            clerk.exec("insert into tt_saleline values (90, 190, ?, ?, 4, 'XS90', '2024-05-04', 0)", {c, store1});
+        },
+        reserved);
+    EXPECT_DOUBLE_EQ(during, 4);
+    EXPECT_DOUBLE_EQ(reserved(), 4);
 }
 
 TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
