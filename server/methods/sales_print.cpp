@@ -6,6 +6,7 @@
 // may not see prints nothing, and without the columns those lists withhold from him.
 #include "service_common.h"
 
+#include "platform/db/transaction.h"
 #include "server/queries/catalogue.h"
 
 using namespace vendrel;
@@ -21,6 +22,10 @@ RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::
     const queries::Entry *rows = queries::Catalogue::instance().find(60);
     if (!headers || !rows)
         throw servicerules::NoRule(QStringLiteral("no sale bill query"));
+    // The header and its amount due are read at one moment: a save of the bill by another
+    // clerk between the two would print the amount of one save over the amount due of the
+    // other.
+    const db::OneMoment oneMoment(db);
     const queries::Viewer viewer = queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes);
     const queries::Entry scoped = queries::forOperator(*headers, viewer);
     RowPacket head = queries::run(db, g, scoped, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;

@@ -3,7 +3,9 @@
 // (header checks, totals recomputed over the client's, the lowest discount with and
 // without a lent authoriser, the minimum price and its waiver), and what the audit
 // posts and the un-audit takes back (open item, money, generated stock bill and its
-// stock, commission lines).
+// stock, commission lines); the printed header and its amount due read at one moment.
+#include "one_moment.h"
+
 #include "common/protocol.h"
 #include "server/core/admission.h"
 #include "server/core/openlines.h"
@@ -1509,6 +1511,40 @@ TEST_P(SaleBills, PrintDataOfABillInTheOperatorsScope)
     actAs(operatorWith({"0400406", "2700202"}));
     EXPECT_EQ(print(201, 0), 0);
     EXPECT_EQ(print(201, 1), 0);
+}
+
+// The printed header and its amount due are read at one moment. Another clerk saves the
+// open bill again with the second row's quantity doubled once the header is read (on
+// PostgreSQL while the print, read for the first time, waits for the rows, which he
+// holds): the print answers the amount and the amount due of one save, not 631.8 due
+// 842.4.
+TEST_P(SaleBills, PrintedHeaderAndAmountDueAreReadAtOneMoment)
+{
+    const Answer a = create({.typeflag = 1}, {Row{}, Row{.qty = "1"}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const qint64 second =
+        acc().scalar("select max(saledetailid) from ss_saledetail where saleid = ?", {id}).toLongLong();
+    const auto printed = [&] {
+        const Answer p = call(PR_Print, {texts({"1", "201", "0", a.result[2], "", "1", ""})}, -1);
+        EXPECT_EQ(p.status, S_OK_) << log().toStdString();
+        const RowPacket &head = fx->session().queryClt;
+        return QStringLiteral("%1 due %2")
+            .arg(head.value(0, "factamount").toDouble())
+            .arg(head.value(0, "by_dueamount").toDouble())
+            .toStdString();
+    };
+    const std::string during = onemoment::readWhileAClerkCommits<std::string>(
+        acc(), fx->app().databaseSettings(fx->accountDbName()), {.after = "as by_membercode", .table = "ss_saledetail"},
+        [&](db::Connection &clerk) {
+            // What the save writes of the new quantity.
+            clerk.exec("update ss_saledetail set qty = 2, amount = 360, goodsamount = 421.2 where saledetailid = ?",
+                       {second});
+            clerk.exec("update ss_sale set totalamount = 842.4, factamount = 842.4 where saleid = ?", {id});
+        },
+        printed);
+    EXPECT_EQ(during, "631.8 due 631.8");
+    EXPECT_EQ(printed(), "842.4 due 842.4");
 }
 
 // The rows of a printed bill keep back the cost an operator under 2702602 does not see
