@@ -19,6 +19,7 @@
 #include "service_common.h"
 
 #include "common/decimal.h"
+#include "platform/db/transaction.h"
 #include "server/core/admission.h"
 #include "server/procs/service_engine.h"
 #include "server/queries/catalogue.h"
@@ -237,6 +238,9 @@ RowPacket withLineSums(RowPacket head, const OrderKind &k, const RowPacket &line
 // records, 1 those records; an order outside the operator's scope has none.
 RowPacket orderSettlementSheet(db::Connection &db, const servicerules::PrintRequest &q)
 {
+    // The records and the order are read at one moment: a period settled by another clerk
+    // between the two would print the order's settled amount over records that leave it out.
+    const db::OneMoment oneMoment(db);
     const OrderKind &k = orders::kindOf(Kind::Engineering);
     const RowPacket lines = settledLines(db, k, q.billId, inScope(k, viewerOf(db, q.operatorId)),
                                          QStringLiteral("s.engineeringid = ?"));

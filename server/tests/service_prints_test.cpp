@@ -3,7 +3,10 @@
 // printed together by the dialog's condition, only of the report's order kind and
 // inside the operator's scope; the settlement sheet of a batch made by ISRP_Charge with
 // its orders or settlement records and their sums. And the cancel reason changed
-// afterwards through AA_Update1.
+// afterwards through AA_Update1. An order's own sheet reads its records and the order at
+// one moment.
+#include "one_moment.h"
+
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -441,6 +444,49 @@ TEST_P(ServicePrintsTest, EngineeringSheetListsTheSettlementRecordsOfItsBatch)
     EXPECT_DOUBLE_EQ(order.value(0, QStringLiteral("customerpayamount")).toDouble(), 900);
     EXPECT_EQ(order.value(0, QStringLiteral("linecount")).toLongLong(), 2);
     EXPECT_TRUE(print(8, 903, 1, id + 1000, QStringLiteral("engineeringid")).rows.isEmpty());
+}
+
+// An engineering order's own sheet reads its settlement records and the order at one
+// moment. Another clerk settles a third period of 100 once the records are read (on
+// PostgreSQL while the sheet, its reading of the records begun, waits for them, which he
+// holds): the sheet answers the order as it stood with its two records, not the order's
+// 1000 settled over records of 900.
+TEST_P(ServicePrintsTest, AnEngineeringOrdersSheetReadsItsRecordsAndTheOrderAtOneMoment)
+{
+    const qint64 id = order(2, 2, customer, "factamount = 1000");
+    work(2, id, {}, "100");
+    for (const char *pay : {"600", "300"}) {
+        const Answer a =
+            charge(2, 5,
+                   {QStringLiteral("customerpayamount=customerpayamount+%1").arg(QString::fromLatin1(pay)),
+                    QString::number(id),
+                    QStringLiteral("null,'E1',1,'2026-01-02',0,%1,0,%2,1").arg(QString::fromLatin1(pay)).arg(id)});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    }
+    const auto sheet = [&] {
+        const RowPacket head = print(8, 903, 0, id, QStringLiteral("engineeringid"));
+        return QStringLiteral("settled %1, records %2 of %3")
+            .arg(head.value(0, QStringLiteral("pastsettlementamount")).toDouble())
+            .arg(head.value(0, QStringLiteral("linecount")).toInt())
+            .arg(head.value(0, QStringLiteral("customerpayamount")).toDouble())
+            .toStdString();
+    };
+    ASSERT_EQ(sheet(), "settled 900, records 2 of 900");
+    const std::string during = onemoment::readWhileAClerkCommits<std::string>(
+        acc(), fx->app().databaseSettings(fx->accountDbName()),
+        {.after = "ep_engineeringsettlement s", .table = "ep_engineeringsettlement"},
+        [&](db::Connection &clerk) {
+            // What the settlement of a period writes: its record and the order's running totals.
+            clerk.exec("insert into ep_engineeringsettlement (engineeringid, chargetypeid, customerpayamount) "
+                       "values (?, 1, 100)",
+                       {id});
+            clerk.exec("update ep_engineering set customerpayamount = 1000, pastsettlementamount = 1000 "
+                       "where engineeringid = ?",
+                       {id});
+        },
+        sheet);
+    EXPECT_EQ(during, "settled 900, records 2 of 900");
+    EXPECT_EQ(sheet(), "settled 1000, records 3 of 1000");
 }
 
 // AA_Update1 of the cancel reason as the order queries send it.
