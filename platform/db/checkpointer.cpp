@@ -150,19 +150,26 @@ struct Checkpointer::Core {
         dropIfGone(f, done);
         if (options.restartFactor > 0 && done.front().result == SQLITE_OK &&
             done.front().logPages >= qint64(options.restartFactor) * options.logPages)
-            restart(f);
+            restart(f, true);
     }
 
     // The log's last pages copied under the write lock, if no writer holds it, so that
     // the next commit starts it over when no reader reads it any more; otherwise
     // asked again by the next commit. The write lock is never waited for: a writer
-    // holding it makes the checkpoint busy.
-    void restart(FileState &f)
+    // holding it makes the checkpoint busy. A passive checkpoint copies the log first,
+    // unless one just has (copied): what a reader's old snapshot held back, all that
+    // was committed during a long report or backup, would otherwise be copied under
+    // the lock once the reader has gone, and the saves would wait for all of it.
+    void restart(FileState &f, bool copied)
     {
         f.restartDue.store(false, std::memory_order_relaxed);
-        const std::vector<Done> done = checkpoint(f.path, {Kind::Restart});
-        f.restartTriedAt.store(std::max(0, done.front().logPages), std::memory_order_relaxed);
-        f.restartWanted.store(done.front().result == SQLITE_BUSY, std::memory_order_relaxed);
+        const std::vector<Done> done =
+            copied ? checkpoint(f.path, {Kind::Restart}) : checkpoint(f.path, {Kind::Passive, Kind::Restart});
+        if (!copied)
+            f.lookedAt.store(std::max(0, done.front().logPages), std::memory_order_relaxed);
+        const Done &tried = done.back();
+        f.restartTriedAt.store(std::max(0, tried.logPages), std::memory_order_relaxed);
+        f.restartWanted.store(tried.kind == Kind::Restart && tried.result == SQLITE_BUSY, std::memory_order_relaxed);
         report(done);
         dropIfGone(f, done);
     }
@@ -191,7 +198,7 @@ struct Checkpointer::Core {
             if (f->wanted.exchange(false)) // a commit after this asks again
                 passive(*f);
             else if (f->restartDue.load(std::memory_order_relaxed))
-                restart(*f);
+                restart(*f, false);
             if (!f->dirty.load())
                 continue;
             const auto now = SteadyClock::now();

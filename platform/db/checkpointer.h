@@ -15,7 +15,8 @@
 // what is left and, when no reader still reads the log, lets the next commit start it
 // over (a writer meanwhile waits for those last pages' copy); until one succeeds, a
 // commit asks for it again once the log has grown by a sixteenth of the bound since the
-// last try.
+// last try, and a passive checkpoint first copies what it can, so that the lock covers
+// only the last pages even after a reader held the log back for long.
 //
 //   db::Checkpointer checkpoints;          // lives longer than the connections it adopts
 //   checkpoints.adopt(connection);         // that file's checkpoints are made here now

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtEndian>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -209,21 +210,111 @@ TEST_P(SqliteServerCheckpointTest, UnderCommitsWithoutAPauseTheLogStartsOver)
     };
     // Each row fills about three pages: without the restart, 3,000 of them leave a log of
     // some 9,000 pages started once. A restart that the commits kept busy is tried again
-    // after a later commit: the test then waits for that try, a pause in its commits.
+    // after a later commit: the test then waits for that try, a pause in its commits,
+    // unless that commit has started the log over already (the passive checkpoint that
+    // goes before each try may have copied the log whole just before it).
     int rows = 0;
     while (rows < 3000 && startsOfTheLog() == first) {
         const size_t before = seen.count();
         ++rows;
         commitRows(*app, account, rows, rows);
-        if (const auto d = last(); d && d->kind == Kind::Restart && d->result == kBusy)
+        if (const auto d = last(); d && d->kind == Kind::Restart && d->result == kBusy && startsOfTheLog() == first)
             ASSERT_TRUE(seen.waitFor(before, [&account](const auto &next) {
                 return next.kind == Kind::Restart && next.path == account.path;
             }));
     }
     EXPECT_GT(startsOfTheLog(), first) << "the log was never started over in " << rows << " commits";
-    EXPECT_TRUE(seen.waitFor(
-        0, [&account](const auto &d) { return d.kind == Kind::Restart && d.path == account.path && d.result == 0; }));
+    // The checkpointer copied the long log to its end: a restart, or the passive
+    // checkpoint before it while the commits paused.
+    EXPECT_TRUE(seen.waitFor(0, [&account](const auto &d) {
+        return d.path == account.path && d.result == 0 && d.logPages >= 4 * 16 && d.copiedPages == d.logPages;
+    }));
     EXPECT_EQ(rowsOf(c), rows);
+}
+
+// A reader that keeps its snapshot for long (a report, a backup) holds every passive
+// checkpoint short of the log's end and keeps the restart busy, while clerks' commits
+// lengthen the log behind it. Neither waits for the reader: each try is over while it
+// still reads. Once it has gone, the restart that takes the write lock finds the log
+// copied already, without the lock, up to the commit that asked for it: the saves after
+// that commit never wait for the copy of everything committed during the report.
+TEST_P(SqliteServerCheckpointTest, AfterALongReaderTheRestartCopiesNoBacklogUnderTheWriteLock)
+{
+    Checkpoints seen;
+    // A bound of 16 pages (a restart from 64), no cut while the test runs.
+    auto app = startServer(seen.options(16, 3600 * 1000));
+    const db::ConnectionSettings account = app->databaseSettings(m_accountDb);
+    app->connection(account).exec(QStringLiteral("create table t_kept (k integer primary key, v text)"));
+    const auto ofAccount = [&seen, &account] {
+        std::vector<db::CheckpointOptions::Done> mine;
+        for (const auto &d : seen.done())
+            if (d.path == account.path)
+                mine.push_back(d);
+        return mine;
+    };
+    const auto restartWith = [&account](int result) {
+        return [&account, result](const db::CheckpointOptions::Done &d) {
+            return d.kind == Kind::Restart && d.path == account.path && d.result == result;
+        };
+    };
+
+    auto reader = db::Connection::open(account, db::uniqueConnectionName(QStringLiteral("ckreport")));
+    reader->beginReadOnly();
+    EXPECT_EQ(rowsOf(*reader), 0);
+    int rows = 0;
+    const auto reportedSince = [&seen](size_t after,
+                                       const std::function<bool(const db::CheckpointOptions::Done &)> &m) {
+        const auto done = seen.done();
+        return std::any_of(done.begin() + std::min(after, done.size()), done.end(), m);
+    };
+    while (rows < 3000 && !reportedSince(0, restartWith(kBusy))) {
+        ++rows;
+        commitRows(*app, account, rows, rows);
+    }
+    ASSERT_TRUE(seen.waitFor(0, restartWith(kBusy))) << "no restart under the reader in " << rows << " commits";
+    // Then one commit at a time, each asking for a restart that the reader keeps busy,
+    // until the last passive checkpoint looked at the log a few pages from its end: the
+    // commit after the reader then asks for the restart alone.
+    const int pageSize = app->connection(account).scalar(QStringLiteral("pragma page_size")).toInt();
+    const auto logLength = [&account, pageSize] {
+        return int((QFileInfo(account.path + QStringLiteral("-wal")).size() - 32) / (pageSize + 24));
+    };
+    const auto lastLook = [&ofAccount] {
+        int pages = 0;
+        for (const auto &d : ofAccount())
+            if (d.kind == Kind::Passive)
+                pages = d.logPages;
+        return pages;
+    };
+    for (int step = 0; step < 200; ++step) {
+        const size_t before = seen.count();
+        ++rows;
+        commitRows(*app, account, rows, rows);
+        const int pages = logLength();
+        ASSERT_TRUE(seen.waitFor(before, [&](const auto &d) { return restartWith(kBusy)(d) && d.logPages == pages; }))
+            << "a restart waited for the reader";
+        // A step without a passive checkpoint of its own: the one before has seen
+        // every commit, and this commit was measured against it.
+        const bool looked = reportedSince(
+            before, [&account](const auto &d) { return d.kind == Kind::Passive && d.path == account.path; });
+        if (!looked && pages - lastLook() <= 8)
+            break;
+    }
+
+    reader->rollback();
+    const size_t before = seen.count();
+    ++rows;
+    commitRows(*app, account, rows, rows);
+    ASSERT_TRUE(seen.waitFor(before, restartWith(0))) << "no restart once the reader had gone";
+    // What each restart copied itself, under the write lock: what the log held beyond
+    // the checkpoint reported before it.
+    const auto mine = ofAccount();
+    for (size_t i = 1; i < mine.size(); ++i)
+        if (mine[i].kind == Kind::Restart)
+            EXPECT_LT(mine[i].copiedPages - mine[i - 1].copiedPages, 16)
+                << "a restart copied " << mine[i].copiedPages - mine[i - 1].copiedPages
+                << " pages under the write lock, of a log of " << mine[i].logPages;
+    EXPECT_EQ(rowsOf(app->connection(account)), rows);
 }
 
 // A backup taken while the log still holds the commits, the file alone once the server
