@@ -4,6 +4,7 @@
 #include "database.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <atomic>
 #include <chrono>
@@ -130,10 +131,13 @@ struct Checkpointer::Core {
                 options.observer(d);
     }
 
-    // A file that can no longer be opened (deleted without forget) is dropped.
+    // A file that can no longer be opened because it is no longer there (deleted without
+    // forget) is dropped. One that is there was kept from opening for a moment (no file
+    // handle left, another program's lock): its commits leave their log to this
+    // checkpointer, which would otherwise never copy it again.
     void dropIfGone(FileState &f, const std::vector<Done> &done)
     {
-        if (done.empty() || done.front().result != SQLITE_CANTOPEN)
+        if (done.empty() || done.front().result != SQLITE_CANTOPEN || QFileInfo::exists(f.path))
             return;
         f.gone = true;
         std::lock_guard lock(mutex);

@@ -26,12 +26,39 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace vendrel;
 using namespace vendrel::server;
 
 namespace {
 
-constexpr int kBusy = 5; // SQLITE_BUSY
+constexpr int kBusy = 5;      // SQLITE_BUSY
+constexpr int kCantOpen = 14; // SQLITE_CANTOPEN
+
+// While it lives, this process can open no more files, as a server that has run out of
+// file handles: an open fails (EMFILE), the files open already work on.
+class NoFileHandleLeft {
+public:
+    NoFileHandleLeft()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_old);
+        // The lowest handle free now is the one the next open would take.
+        const int next = ::open("/dev/null", O_RDONLY);
+        ::close(next);
+        rlimit l = m_old;
+        l.rlim_cur = rlim_t(next);
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &l), 0);
+    }
+    ~NoFileHandleLeft() { setrlimit(RLIMIT_NOFILE, &m_old); }
+    NoFileHandleLeft(const NoFileHandleLeft &) = delete;
+    NoFileHandleLeft &operator=(const NoFileHandleLeft &) = delete;
+
+private:
+    rlimit m_old{};
+};
 
 // The checkpoints a server reports, for a test to wait for.
 class Checkpoints {
@@ -315,6 +342,41 @@ TEST_P(SqliteServerCheckpointTest, AfterALongReaderTheRestartCopiesNoBacklogUnde
                 << "a restart copied " << mine[i].copiedPages - mine[i - 1].copiedPages
                 << " pages under the write lock, of a log of " << mine[i].logPages;
     EXPECT_EQ(rowsOf(app->connection(account)), rows);
+}
+
+// A checkpoint that cannot open the file for a moment (the server out of file handles)
+// fails then, and the file's later commits are checkpointed as before once it opens
+// again: its log is left to the checkpointer, and had it given the file up, the log would
+// grow by every save until the server stopped.
+TEST_P(SqliteServerCheckpointTest, AFileThatCouldNotBeOpenedForAMomentIsCheckpointedAgain)
+{
+    Checkpoints seen;
+    auto app = startServer(seen.options(16, 3600 * 1000));
+    const db::ConnectionSettings account = app->databaseSettings(m_accountDb);
+    app->connection(account).exec(QStringLiteral("create table t_kept (k integer primary key, v text)"));
+    const auto passiveWith = [&account](int result) {
+        return [&account, result](const db::CheckpointOptions::Done &d) {
+            return d.kind == Kind::Passive && d.path == account.path && d.result == result;
+        };
+    };
+    int rows = 0;
+    {
+        NoFileHandleLeft noneLeft;
+        const auto reported = [&seen, &account] {
+            const auto done = seen.done();
+            return std::any_of(done.begin(), done.end(), [&account](const auto &d) { return d.path == account.path; });
+        };
+        while (rows < 3000 && !reported()) {
+            ++rows;
+            commitRows(*app, account, rows, rows);
+        }
+        ASSERT_TRUE(seen.waitFor(0, passiveWith(kCantOpen))) << "no checkpoint without a file handle";
+    }
+    const size_t before = seen.count();
+    commitRows(*app, account, rows + 1, rows + 20);
+    EXPECT_TRUE(seen.waitFor(before, passiveWith(0))) << "the file was given up";
+    EXPECT_TRUE(QFileInfo::exists(account.path));
+    EXPECT_EQ(rowsOf(app->connection(account)), rows + 20);
 }
 
 // A backup taken while the log still holds the commits, the file alone once the server
