@@ -17,6 +17,8 @@
 
 namespace vendrel::db {
 
+QString CheckpointOptions::resultText(int result) { return QString::fromUtf8(sqlite3_errstr(result)); }
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;

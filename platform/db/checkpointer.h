@@ -52,6 +52,9 @@ struct CheckpointOptions {
     int idleMs = 1000;
     // Called on the checkpointer's thread after each checkpoint (null: nothing).
     std::function<void(const Done &)> observer;
+
+    // SQLite's English text of a checkpoint's result.
+    static QString resultText(int result);
 };
 
 class Checkpointer {

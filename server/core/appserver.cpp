@@ -3,15 +3,55 @@
 #include "localconfig.h"
 #include "schema.h"
 
+#include <QSet>
+
 namespace vendrel::server {
+
+std::function<void(const db::CheckpointOptions::Done &)>
+checkpointObserver(ErrorLog &log, std::function<void(const db::CheckpointOptions::Done &)> also)
+{
+    // The files whose failure is in the log already (the checkpointer's one thread calls
+    // this, but a lock costs nothing beside a checkpoint).
+    struct Failing {
+        std::mutex mutex;
+        QSet<QString> paths;
+    };
+    return [&log, also = std::move(also), failing = std::make_shared<Failing>()](const db::CheckpointOptions::Done &d) {
+        const int primary = d.result & 0xff;
+        constexpr int kBusy = 5, kLocked = 6; // another connection in the way: tried again later
+        if (primary != kBusy && primary != kLocked) {
+            bool toLog = false;
+            {
+                std::lock_guard lock(failing->mutex);
+                if (primary == 0) {
+                    failing->paths.remove(d.path);
+                } else if (!failing->paths.contains(d.path)) {
+                    failing->paths.insert(d.path);
+                    toLog = true;
+                }
+            }
+            if (toLog)
+                log.write(kCheckpointErrorCode,
+                          QStringLiteral("数据库日志未能写回数据文件：%1（%2）")
+                              .arg(db::CheckpointOptions::resultText(d.result))
+                              .arg(d.result),
+                          QStringLiteral("\t定位：") + d.path);
+        }
+        if (also)
+            also(d);
+    };
+}
 
 AppServer::AppServer(ServerOptions options)
     : m_options(std::move(options)), m_clock(clockOrSystem(m_options.clock)),
       m_log(m_options.home + QStringLiteral("/ErrorLog"), m_clock),
       m_systemKey(db::connectionKey(databaseSettings(m_options.systemDbName)))
 {
-    if (m_options.dbServer.backend == db::Backend::SQLite)
-        m_checkpointer = std::make_unique<db::Checkpointer>(m_options.checkpoints);
+    if (m_options.dbServer.backend == db::Backend::SQLite) {
+        db::CheckpointOptions checkpoints = m_options.checkpoints;
+        checkpoints.observer = checkpointObserver(m_log, checkpoints.observer);
+        m_checkpointer = std::make_unique<db::Checkpointer>(checkpoints);
+    }
 }
 
 AppServer::~AppServer()

@@ -66,6 +66,16 @@ inline constexpr int kDefaultStatementTimeoutMs = 30 * 1000;
 
 class Session;
 
+// The error-log code of a checkpoint of the server's SQLite files that failed.
+inline constexpr int kCheckpointErrorCode = 20008;
+
+// What the server does with each of its checkpoints: one that failed for another reason
+// than a reader or a writer in its way (a disk full or failing, a file that cannot be
+// opened) is written to log as one line, once for a file until one of its checkpoints
+// succeeds, since its log then grows by every commit; then also's (null: nothing).
+std::function<void(const db::CheckpointOptions::Done &)>
+checkpointObserver(ErrorLog &log, std::function<void(const db::CheckpointOptions::Done &)> also);
+
 class AppServer {
 public:
     explicit AppServer(ServerOptions options);

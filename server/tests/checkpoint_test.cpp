@@ -379,6 +379,47 @@ TEST_P(SqliteServerCheckpointTest, AFileThatCouldNotBeOpenedForAMomentIsCheckpoi
     EXPECT_EQ(rowsOf(app->connection(account)), rows + 20);
 }
 
+// A checkpoint that fails for another reason than a connection in its way (the disk
+// full, the file kept from opening) is in the server's error log once for its file until
+// one of that file's checkpoints succeeds: its log grows by every save meanwhile, which
+// nothing else tells. Every checkpoint goes on to the observer the options name.
+TEST(CheckpointTrouble, AFailedCheckpointIsLoggedOnceForItsFileUntilOneSucceeds)
+{
+    QTemporaryDir home;
+    ErrorLog log(home.path(), std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(8, 0))));
+    std::vector<int> passedOn;
+    const auto observe =
+        checkpointObserver(log, [&passedOn](const db::CheckpointOptions::Done &d) { passedOn.push_back(d.result); });
+    const int kFull = 13, kIoErrWrite = 778;
+    const struct {
+        const char *path;
+        int result;
+        bool logged;
+    } steps[] = {
+        {"a.db", kBusy, false}, {"a.db", 6 /* locked */, false}, {"a.db", kCantOpen, true}, {"a.db", kCantOpen, false},
+        {"a.db", kFull, false}, {"b.db", kFull, true},           {"a.db", 0, false},        {"a.db", kIoErrWrite, true},
+        {"b.db", kBusy, false}, {"b.db", kFull, false},
+    };
+    int lines = 0;
+    for (const auto &step : steps) {
+        db::CheckpointOptions::Done d;
+        d.path = QString::fromLatin1(step.path);
+        d.result = step.result;
+        observe(d);
+        const QStringList now = server::testing::errorLogLines(log);
+        ASSERT_EQ(now.size(), lines + (step.logged ? 1 : 0)) << step.path << " " << step.result;
+        if (step.logged) {
+            EXPECT_TRUE(now.back().startsWith(QStringLiteral("错误代码：20008\t错误信息：")))
+                << now.back().toStdString();
+            EXPECT_TRUE(now.back().contains(QStringLiteral("\t定位：") + d.path)) << now.back().toStdString();
+            EXPECT_TRUE(now.back().contains(db::CheckpointOptions::resultText(step.result)))
+                << now.back().toStdString();
+        }
+        lines = int(now.size());
+    }
+    EXPECT_EQ(passedOn.size(), std::size(steps));
+}
+
 // A backup taken while the log still holds the commits, the file alone once the server
 // has closed, and a server started again over the files: each holds every commit.
 TEST_P(ServerCheckpointTest, NothingCommittedIsLostAcrossABackupAndAReopen)
