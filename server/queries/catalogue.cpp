@@ -1626,7 +1626,10 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
             return start;
         }
     } else {
-        const qint64 p = std::max(1, r.page);
+        // The last page is the list's own as counted now: the page the client takes for
+        // the last one is that of the count it was given before lines were written or
+        // removed (an empty page past the end, or one before the end).
+        const qint64 p = r.step == PageRequest::Step::Last ? std::max<qint64>(1, out.pageCount) : std::max(1, r.page);
         const qint64 offset = (p - 1) * pageSize;
         // A count already kept for a page asked for before it (a search or a refresh
         // again) ends the page at the last matching row instead of reading on through

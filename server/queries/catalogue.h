@@ -481,7 +481,8 @@ Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, in
          const QString &condition, int pageSize, const SearchArgument &search = {});
 // Runs one page of an entry as the request asks: by key when the entry has a sort key
 // and the step is not Offset (else by offset), with or without the counts. A page
-// Before a row that is page 1 is the list's first page, read by offset. The record
+// Before a row that is page 1 is the list's first page, read by offset; the Last page is
+// the list's last as counted now, whatever page is asked. The record
 // count comes from the count cache (countcache.h) while the tables it reads are
 // unchanged. Throws FragmentRefused for an anchor that is not a key of the entry.
 Page run(db::Connection &db, const gate::Gate &g, const Entry &e, int mode, const QString &condition, int pageSize,

@@ -1031,6 +1031,42 @@ TEST_P(ListPagingTest, ThePageBeforePageTwoIsTheListsStart)
     }
 }
 
+// The last page of a list read by number (no sort key, or a sort column that holds null)
+// is the list's last page as it stands, whatever page the client took for the last one
+// by the count it was given before lines were written or removed.
+TEST_P(ListPagingTest, TheLastPageByNumberIsTheListsOwnLastPage)
+{
+    auto g = gatecache::forConnection(acc());
+    queries::Entry unkeyed = logList("a.oplogid");
+    unkeyed.sortKey.clear();
+    struct Case {
+        const char *what;
+        queries::Entry entry;
+        bool undated; // one line without a date: the sort key holds null
+        int askedPage;
+    } const cases[] = {
+        {"no sort key, the list shrank", unkeyed, false, 5},
+        {"no sort key, the list grew", unkeyed, false, 2},
+        {"a sort column holding null, the list shrank", logList("a.opdate, a.oplogid"), true, 5},
+        {"a sort column holding null, the list grew", logList("a.opdate, a.oplogid"), true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from xt_oplog");
+        for (int i = 0; i < 7; ++i)
+            acc().exec("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, 0, 1, ?, 'x')",
+                       {i, c.undated && i == 3 ? QVariant() : QVariant(QDateTime(QDate(2024, 1, 1), QTime(8, i)))});
+        const QList<qint64> all = idsOf(queries::run(acc(), *g, c.entry, false, 0, 1, QString(), 0).rows);
+        queries::PageRequest r;
+        r.page = c.askedPage;
+        r.step = queries::PageRequest::Step::Last;
+        r.count = queries::PageRequest::Count::Later;
+        const queries::Page p = queries::run(acc(), *g, c.entry, 0, QString(), 3, r);
+        EXPECT_EQ(p.pageCount, 3);
+        EXPECT_EQ(idsOf(p.rows), all.mid(6));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ListPagingTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
