@@ -593,6 +593,11 @@ void PagedList::openPage(PageStep step)
     // it were removed since): shown and counted as page 1.
     if (shown && m_keys.firstPage)
         m_paging.page = 1;
+    // The last page is read from the end of the list as it stands, counted anew: its
+    // number is that count's, not the page count the buttons were given before rows
+    // were written or removed.
+    if (shown && step == PageStep::Last && m_keys.pages > 0)
+        m_paging.page = int(m_keys.pages);
     int pages = 0;
     if (shown) {
         // The rows are painted before the list is counted; counts kept on the server

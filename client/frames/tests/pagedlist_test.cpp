@@ -573,3 +573,54 @@ TEST_P(PagedListFrame, NextEndsWhereTheRowsEndWhenNewerRowsCameBefore)
     EXPECT_EQ(billCodes(*list), (QStringList{"S19", "S18", "S17", "S16", "S15"}));
     EXPECT_TRUE(enabled(list.get(), "next"));
 }
+
+// 尾页 after the list grew or shrank since it was counted: the server reads the list's
+// last page as it stands and counts it again; the page shown is numbered by that count,
+// not by the page count the buttons were last given, and 上一页 from it goes on from there.
+TEST_P(PagedListFrame, LastShowsThePageNumberOfTheListAsItStandsNow)
+{
+    struct Case {
+        const char *name;
+        const char *write; // after the first page was counted (12 rows, 3 pages)
+        QStringList last;
+        QString records, pages, page;
+        QStringList prior;
+        QString priorPage;
+    } cases[] = {
+        {"grown by five",
+         "insert into aa_company (tablecode, name, customer) values ('D000', 'a', 1), ('D001', 'b', 1), "
+         "('D002', 'c', 1), ('D003', 'd', 1), ('D004', 'e', 1)",
+         {"D003", "D004"},
+         "总记录：17",
+         "总页数：4",
+         "当前页：4",
+         {"C010", "C011", "D000", "D001", "D002"},
+         "当前页：3"},
+        {"shrunk by five",
+         "delete from aa_company where tablecode in ('C000', 'C001', 'C002', 'C003', 'C004')",
+         {"C010", "C011"},
+         "总记录：7",
+         "总页数：2",
+         "当前页：2",
+         {"C005", "C006", "C007", "C008", "C009"},
+         "当前页：1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->exec("delete from aa_company where companyid>1");
+        customers(12);
+        auto list = open<PagedList>("TSample_Customers");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(panel(*list, 1), "总页数：3");
+        server->exec(c.write);
+        trigger(list.get(), "last");
+        EXPECT_EQ(codes(*list), c.last);
+        EXPECT_EQ(panel(*list, 0), c.records);
+        EXPECT_EQ(panel(*list, 1), c.pages);
+        EXPECT_EQ(panel(*list, 2), c.page);
+        EXPECT_FALSE(enabled(list.get(), "next"));
+        trigger(list.get(), "prior");
+        EXPECT_EQ(codes(*list), c.prior);
+        EXPECT_EQ(panel(*list, 2), c.priorPage);
+    }
+}
