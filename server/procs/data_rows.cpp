@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -139,6 +140,8 @@ const QString kClassCodeTaken = QStringLiteral("该编号已经存在，请重�
 // A change that would give two rows the values of a unique set, and a row that a
 // unique index of the table finds on file where no rule of the table looked.
 const QString kDuplicateRecord = QStringLiteral("记录重复，请重新输入！");
+// An update of rows on file that finds one of them no more.
+const QString kRecordGone = QStringLiteral("该记录不存在，请刷新后重试！");
 
 // A value beyond its column in the row a generic write names is the operator's to
 // mend: answered as the refusal, nothing written and nothing logged. So is a write (a
@@ -240,8 +243,8 @@ int insertOne(ProcCall &p)
 // A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
 // alike, each row's duplicate test made with itself as the own row. An update whose
 // condition is the own-row condition must find its row (else "该记录不存在，请刷新后
-// 重试！"), as must every change of a table with a goneRefusal (its text); another
-// condition may select none.
+// 重试！"), as must every change of a table with a goneRefusal (its text), and a batch
+// each of its rows; another condition may select none.
 VENDREL_PROCEDURE(aa_update1) { return answeringOperatorsFaults(p, updateRows); }
 
 namespace {
@@ -324,7 +327,11 @@ int updateRows(ProcCall &p)
     if (changed == 0 && !rule.goneRefusal.isEmpty())
         return p.refuse(rule.goneRefusal);
     if (changed == 0 && !batch && !own.isEmpty() && own == p.text(QStringLiteral("@strCondition")).simplified())
-        return p.refuse(QStringLiteral("该记录不存在，请刷新后重试！"));
+        return p.refuse(kRecordGone);
+    // A batch is its rows' own-row updates: a marked row deleted since the list was read,
+    // or one the operator may not touch, refuses them all, as its own update would.
+    if (batch && changed < QSet<qint64>(batchRows.cbegin(), batchRows.cend()).size())
+        return p.refuse(rule.goneRefusal.isEmpty() ? kRecordGone : rule.goneRefusal);
     tables::keepSerials(p.db, table, key, given.names, keys);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
         return p.refuse(why);

@@ -82,6 +82,52 @@ TEST_P(DataTest, AnOwnRowUpdateThatFindsNoRowIsRefused)
     EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
 }
 
+// A batch of marked rows is their own-row updates in one call: a marked row that another
+// clerk deleted since the list was read, or a key that names no row, refuses the whole
+// batch by name, nothing written and no log line (the list then sends its rows one by
+// one, and the gone row's own update says which it is). A key named twice is one row.
+TEST_P(DataTest, ABatchWithAMarkedRowGoneIsRefusedWhole)
+{
+    QStringList keys;
+    for (const char *name : {"上门", "送修", "寄修"}) {
+        const Answer a = simple(AA_Insert1, {"aa_worktype", "name", QStringLiteral("'%1'").arg(QString::fromUtf8(name)),
+                                             "", "", "worktypeid"});
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        keys << a.result[1];
+    }
+    ASSERT_EQ(simple(AA_Delete1, {"aa_worktype", "worktypeid=" + keys[2]}).status, S_OK_);
+    const struct {
+        const char *what;
+        QString rows;
+        bool taken;
+    } cases[] = {
+        {"a marked row deleted meanwhile", keys.join(','), false},
+        {"a key of no row", keys[0] + QStringLiteral(",-1"), false},
+        {"keys of no row alone", QStringLiteral("0,-1"), false},
+        {"a row named twice", keys[0] + ',' + keys[1] + ',' + keys[0], true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_worktype set remark = null");
+        const Answer a =
+            simple(AA_Update1, {"aa_worktype", "remark='改'", "", " worktypeid<0", "", "0", "", "", "", "", c.rows});
+        EXPECT_EQ(a.status, c.taken ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.taken ? QString() : QStringLiteral("该记录不存在，请刷新后重试！"));
+        EXPECT_EQ(count("select count(*) from aa_worktype where remark = '改'"), c.taken ? 2 : 0);
+    }
+
+    // A note is changed by its author alone: a batch over his note and another's
+    // changes neither.
+    const QString note = QStringLiteral("insert into oa_note (opid, title, content) values (?, '题', '文')");
+    const qint64 mine = acc().insert(note, {1}, "noteid"), theirs = acc().insert(note, {2}, "noteid");
+    const Answer a = simple(AA_Update1, {"oa_note", "title='改'", "", " noteid<0", "", "0", "", "", "", "",
+                                         QStringLiteral("%1,%2").arg(mine).arg(theirs)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该记录不存在，请刷新后重试！"));
+    EXPECT_EQ(count("select count(*) from oa_note where title = '改'"), 0);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // A code (编号) of a master record is the same code with blanks after it: "A01 " is
 // stored as "A01" and refused where "A01" is on file (also as "A01 " from before), by an
 // insert and by a change alike, with the duplicate message and no error-log line. A
