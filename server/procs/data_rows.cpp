@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringTokenizer>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -80,15 +81,17 @@ constexpr int kBatchRows = 100000;
 QList<qint64> batchKeys(const QString &text)
 {
     QList<qint64> out;
-    for (const QStringView part : QStringView(text).split(QLatin1Char(','))) {
+    // Read a key at a time and no further than the bound: a frame of "1,1,..." names
+    // millions of keys, which split at once would hold a gigabyte before the refusal.
+    for (const QStringView part : QStringTokenizer(text, u',')) {
+        if (out.size() == kBatchRows)
+            throw FragmentRefused(QStringLiteral("batch keys refused: more than %1 rows").arg(kBatchRows));
         bool ok = false;
         const qint64 k = part.trimmed().toLongLong(&ok);
         if (!ok)
             throw FragmentRefused(QStringLiteral("batch keys refused: not a list of whole numbers"));
         out << k;
     }
-    if (out.size() > kBatchRows)
-        throw FragmentRefused(QStringLiteral("batch keys refused: more than %1 rows").arg(kBatchRows));
     return out;
 }
 

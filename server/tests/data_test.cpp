@@ -128,6 +128,24 @@ TEST_P(DataTest, ABatchWithAMarkedRowGoneIsRefusedWhole)
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// A batch names at most 100,000 keys: one more refuses it, nothing written, with one
+// line in the error log (no list sends more; the keys are read no further than that).
+TEST_P(DataTest, ABatchOfMoreKeysThanTheBoundIsRefused)
+{
+    const Answer made = simple(AA_Insert1, {"aa_worktype", "name", "'上门'", "", "", "worktypeid"});
+    ASSERT_EQ(made.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString key = made.result[1];
+    const auto batch = [&](int keys, const QString &remark) {
+        return simple(AA_Update1, {"aa_worktype", "remark='" + remark + "'", "", " worktypeid<0", "", "0", "", "", "",
+                                   "", QStringList(keys, key).join(',')});
+    };
+    EXPECT_EQ(batch(100000, "全").status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_worktype where remark = '全'"), 1);
+    EXPECT_NE(batch(100001, "多").status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_worktype where remark = '多'"), 0);
+    EXPECT_EQ(fx->errorLogLines().size(), 1) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // A code (编号) of a master record is the same code with blanks after it: "A01 " is
 // stored as "A01" and refused where "A01" is on file (also as "A01 " from before), by an
 // insert and by a change alike, with the duplicate message and no error-log line. A
