@@ -12,13 +12,11 @@
 
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
+#include "step_count.h"
 
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
@@ -34,37 +32,19 @@ namespace onemoment {
 class AfterStatement {
 public:
     AfterStatement(vendrel::db::Connection &db, const char *marker, std::function<void()> work)
-        : m_marker(marker), m_work(std::move(work))
+        : m_finished(db, [this, marker, work = std::move(work)](sqlite3_stmt *s) {
+              if (!m_ran && strstr(sqlite3_sql(s), marker)) {
+                  m_ran = true;
+                  work();
+              }
+          })
     {
-        const QVariant h = db.raw().driver()->handle();
-        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(h.constData());
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &AfterStatement::finished, this);
     }
-    ~AfterStatement()
-    {
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
-    }
-    AfterStatement(const AfterStatement &) = delete;
-    AfterStatement &operator=(const AfterStatement &) = delete;
     bool ran() const { return m_ran; }
 
 private:
-    static int finished(unsigned, void *self, void *statement, void *)
-    {
-        auto *me = static_cast<AfterStatement *>(self);
-        if (!me->m_ran && strstr(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)), me->m_marker)) {
-            me->m_ran = true;
-            me->m_work();
-        }
-        return 0;
-    }
-    const char *m_marker;
-    std::function<void()> m_work;
-    sqlite3 *m_handle = nullptr;
     bool m_ran = false;
+    FinishedStatements m_finished;
 };
 
 // Where the clerk's commit falls among the answer's reads.

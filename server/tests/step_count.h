@@ -8,39 +8,53 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+// Runs seen for each statement of a connection as it finishes (SQLite) while this is
+// alive; nothing on PostgreSQL. One at a time on a connection (SQLite keeps one trace).
+class FinishedStatements {
+public:
+    FinishedStatements(vendrel::db::Connection &db, std::function<void(sqlite3_stmt *)> seen) : m_seen(std::move(seen))
+    {
+        const QVariant h = db.raw().driver()->handle();
+        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3 *const *>(h.constData());
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &FinishedStatements::finished, this);
+    }
+    ~FinishedStatements()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
+    FinishedStatements(const FinishedStatements &) = delete;
+    FinishedStatements &operator=(const FinishedStatements &) = delete;
+
+private:
+    static int finished(unsigned, void *self, void *statement, void *)
+    {
+        static_cast<FinishedStatements *>(self)->m_seen(static_cast<sqlite3_stmt *>(statement));
+        return 0;
+    }
+    std::function<void(sqlite3_stmt *)> m_seen;
+    sqlite3 *m_handle = nullptr;
+};
 
 // The virtual machine steps SQLite runs for the statements of a connection while one is
 // alive, counted as each statement finishes; 0 on PostgreSQL.
 class StepCount {
 public:
     explicit StepCount(vendrel::db::Connection &db)
+        : m_finished(db, [this](sqlite3_stmt *s) { m_steps += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0); })
     {
-        const QVariant h = db.raw().driver()->handle();
-        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(h.constData());
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &StepCount::finished, this);
     }
-    ~StepCount()
-    {
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
-    }
-    StepCount(const StepCount &) = delete;
-    StepCount &operator=(const StepCount &) = delete;
     qint64 steps() const { return m_steps; }
 
 private:
-    static int finished(unsigned, void *self, void *statement, void *)
-    {
-        static_cast<StepCount *>(self)->m_steps +=
-            sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_VM_STEP, 0);
-        return 0;
-    }
-    sqlite3 *m_handle = nullptr;
     qint64 m_steps = 0;
+    FinishedStatements m_finished;
 };
 
 // A period's reads, once before and once after grow() adds rows outside it: each read
