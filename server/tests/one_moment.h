@@ -12,9 +12,9 @@
 
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
+#include "server/core/testing/lockwaits.h"
 #include "step_count.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -69,20 +69,6 @@ struct Between {
     Lock lock = Lock::Held;
 };
 
-// Whether the backend pid waits for a lock within half a minute (false when it never did).
-inline bool waitsForALock(vendrel::db::Connection &watcher, qint64 pid)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30000) {
-        if (watcher.scalar("select count(*) from pg_stat_activity where pid = ? and wait_event_type = 'Lock'", {pid})
-                .toInt() > 0)
-            return true;
-        QThread::yieldCurrentThread();
-    }
-    return false;
-}
-
 inline void waitFor(const std::atomic<bool> &flag)
 {
     while (!flag)
@@ -135,7 +121,7 @@ Answer readOnPostgreSQL(vendrel::db::Connection &db, const vendrel::db::Connecti
             clerk->exec(lock);
             if (!queued) {
                 holding = true;
-                answerWaited = waitsForALock(*clerk, answering);
+                answerWaited = vendrel::server::testing::waitsForALock(*clerk, answering);
             }
             work(*clerk);
             tx.commit();
@@ -155,11 +141,11 @@ Answer readOnPostgreSQL(vendrel::db::Connection &db, const vendrel::db::Connecti
                 vdb::Transaction tx(*holder);
                 holder->exec(lock);
                 holding = true;
-                answerWaited = waitsForALock(*holder, answering);
+                answerWaited = vendrel::server::testing::waitsForALock(*holder, answering);
                 while (!clerkPid)
                     QThread::yieldCurrentThread();
                 go = true;
-                clerkWaited = clerkPid > 0 && waitsForALock(*holder, clerkPid);
+                clerkWaited = clerkPid > 0 && vendrel::server::testing::waitsForALock(*holder, clerkPid);
             } catch (const std::exception &e) {
                 holderFailure = e.what();
                 holding = true;

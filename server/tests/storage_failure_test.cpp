@@ -12,6 +12,7 @@
 #include "bill_fixture.h"
 #include "server/admin/backup.h"
 #include "server/core/schema.h"
+#include "server/core/testing/lockwaits.h"
 #include "server/core/upgrade.h"
 
 #include <QDir>
@@ -136,12 +137,7 @@ TEST_P(StorageFailureTest, ASaveTheDatabaseFailsUnderWritesNothingAndTheNextSave
             c->begin();
             c->exec("lock table tb_billrow in access exclusive mode");
             holding = true;
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 30000 &&
-                   c->scalar("select count(*) from pg_stat_activity where pid = ? and wait_event_type = 'Lock'", {pid})
-                           .toInt() == 0)
-                QThread::yieldCurrentThread();
+            vendrel::server::testing::waitsForALock(*c, pid);
             c->exec("select pg_terminate_backend(?)", {pid});
             ended = true;
             c->rollback();
