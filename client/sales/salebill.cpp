@@ -738,10 +738,11 @@ QVariantMap rowOf(const RowSet &rows, int r)
     return out;
 }
 
-// 新增明细: the goods ticked in the goods chooser, in its order, until a post is refused.
+// 新增明细: the goods ticked in the goods chooser, in its order, until a post is refused;
+// nothing on a bill only looked at or audited.
 void addByChooser(BillForm &f)
 {
-    if (!readyForGoods(f))
+    if (!frames::billRowsEditable(f) || !readyForGoods(f))
         return;
     auto w =
         frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"), {}, QStringLiteral("选择产品"));
@@ -859,8 +860,9 @@ QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
 
 void switchQuoteMenu(BillForm &f, int billType)
 {
+    const bool open = frames::billRowsEditable(f);
     for (const QuoteCommand &q : stateOf(f).v.quotes)
-        f.setCommandEnabled(q.name, q.billType == billType);
+        f.setCommandEnabled(q.name, open && q.billType == billType);
 }
 
 void showPromotion(BillForm &f)
@@ -1025,6 +1027,8 @@ void offerNewCustomer(BillForm &f, PickerCombo &box)
 
 void chooseCustomer(BillForm &f)
 {
+    if (!frames::billRowsEditable(f))
+        return;
     const std::optional<QVariantMap> row = frames::chooseCustomer(&f);
     if (!row)
         return;
@@ -1103,9 +1107,11 @@ private:
     std::function<void()> m_run;
 };
 
-// 地址: the address picker's text, then on to the department.
+// 地址: the address picker's text, then on to the department (a bill that may change).
 void pickAddress(BillForm &f)
 {
+    if (!frames::billRowsEditable(f))
+        return;
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Adr_Select1"), {}, QStringLiteral("选择地址"));
     if (!w || !w->property("confirmed").toBool())
         return;
@@ -1202,6 +1208,11 @@ void loadBill(BillForm &f, const RowSet &head)
     s.priceLevel = head.value(0, u"by_sprice").toInt();
     s.checkedMemberCode = head.value(0, kMember).toString();
     switchQuoteMenu(f, s.billType);
+    // A bill only looked at or audited keeps its customer.
+    if (!frames::billRowsEditable(f))
+        for (const QString &name : {QStringLiteral("RadioButton1"), QStringLiteral("RadioButton2")})
+            if (auto *radio = widget<QRadioButton>(f, name))
+                radio->setEnabled(false);
     if (s.v.retail())
         refreshTotals(f);
     lockPriceColumns(f);
@@ -1482,7 +1493,7 @@ frames::BillDecl saleBill(const SaleVariant &v)
     for (const QuoteCommand &q : v.quotes)
         d.commands << frames::Command{
             .name = q.name, .caption = q.caption, .needsRow = false, .run = [name = q.name](frames::FrameWindow &w) {
-                if (auto *f = qobject_cast<BillForm *>(&w))
+                if (auto *f = qobject_cast<BillForm *>(&w); f && frames::billRowsEditable(*f))
                     quoteIntoSale(*f, name, quoteTarget(*f));
             }};
     return d;

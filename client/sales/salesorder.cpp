@@ -172,9 +172,12 @@ bool addGoods(BillForm &f, const QVariantMap &goods)
     return f.postRow(r);
 }
 
-// 新增明细: the ticked goods of the goods chooser (no store asked), until a post is refused.
+// 新增明细: the ticked goods of the goods chooser (no store asked), until a post is refused;
+// nothing on an order only looked at or audited.
 void addByChooser(BillForm &f)
 {
+    if (!frames::billRowsEditable(f))
+        return;
     // The rows take the customer's prices: a name typed in the box and not picked is
     // settled first (新增明细's key leaves the focus there).
     if (!frames::settleBoxes(f, {kCustomer}))
@@ -268,8 +271,11 @@ void offerNewCustomer(BillForm &f, PickerCombo &box)
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
 }
 
+// 客户名称 and 收货地址 of an order that may change.
 void chooseCustomer(BillForm &f)
 {
+    if (!frames::billRowsEditable(f))
+        return;
     const std::optional<QVariantMap> row = frames::chooseCustomer(&f);
     if (!row)
         return;
@@ -281,6 +287,8 @@ void chooseCustomer(BillForm &f)
 
 void chooseAddress(BillForm &f)
 {
+    if (!frames::billRowsEditable(f))
+        return;
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Adr_Select1"), {}, QStringLiteral("选择地址"));
     if (!w || !w->property("confirmed").toBool())
         return;
@@ -367,6 +375,11 @@ void loadOrder(BillForm &f, const RowSet &head)
         setKindSilently(f, true);
         f.control(kCustomer)->setEnabled(false);
     }
+    // An order only looked at or audited keeps its customer.
+    if (!frames::billRowsEditable(f))
+        for (const QString &name : {QStringLiteral("RadioButton1"), QStringLiteral("RadioButton2")})
+            if (auto *radio = f.findChild<QRadioButton *>(name))
+                radio->setEnabled(false);
     s.priceLevel = head.value(0, u"by_sprice").toInt();
     s.customerDisc = head.value(0, u"by_srate2").toDouble();
     lockPriceColumns(f);

@@ -333,6 +333,39 @@ TEST_P(OrderForms, AddressChooserFillsTheOrdersAddress)
         << h.texts().join('|').toStdString();
 }
 
+// An order only looked at, or audited, keeps its rows, customer and address: 新增明细 (its
+// key and its button), 客户名称 and 收货地址 open nothing and 正式客户/临时客户 are shut.
+TEST_P(OrderForms, AnOrderOnlyLookedAtOrAuditedTakesNoGoodsCustomerOrAddress)
+{
+    FormRegistry::registerForm("TForm_AA_Adr_Select1", [](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("confirmed", true);
+        d->setProperty("addressText", "广州市天河区");
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Adr_Select1"); });
+    const qint64 pending = order("XD1", 1, 0), audited = order("XD2", 1, 1);
+    server->exec("update ss_order set adr = '东街'");
+    for (const auto &[id, viewOnly] : {std::pair{pending, true}, std::pair{audited, false}}) {
+        SCOPED_TRACE(viewOnly ? "view-only" : "audited");
+        auto f =
+            open<frames::BillForm>("TForm_SS_Order_Edit1", frames::billArguments({.id = id, .viewOnly = viewOnly}));
+        ASSERT_TRUE(f);
+        ASSERT_FALSE(f->loadFailed());
+        h.clear();
+        trigger(f.get(), "N1");
+        for (const char *button : {"SpeedButton1", "Panel_HintCustomer", "Panel_HintAdr"})
+            f->findChild<QAbstractButton *>(button)->click();
+        EXPECT_TRUE(h.dialogsRun.isEmpty()) << h.dialogsRun.join(",").toStdString();
+        EXPECT_EQ(f->detail().rows().rowCount(), 1);
+        EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+        EXPECT_FALSE(f->control("customerid")->isEnabled());
+        EXPECT_EQ(f->value("adr"), "东街");
+        for (const char *radio : {"RadioButton1", "RadioButton2"})
+            EXPECT_FALSE(f->findChild<QRadioButton *>(radio)->isEnabled()) << radio;
+    }
+}
+
 // 我的配置列 on the rows grid: a column hidden on the entry form stays hidden on the
 // editor (one layout under the entry form's title).
 TEST_P(OrderForms, OwnColumnsAreSharedByTheEntryFormAndTheEditor)

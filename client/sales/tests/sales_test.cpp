@@ -1442,6 +1442,62 @@ TEST_P(SaleForms, LinkPanelsAndTheAddressPicker)
                                       ->findChild<QLabel *>("Panel_HintCustomer")));
 }
 
+// A bill only looked at, or audited, keeps its rows, customer and address: 新增明细 (its
+// key and its button), 客户名称 and 地址 open nothing, the quotes and 正式客户/临时客户
+// are shut.
+TEST_P(SaleForms, ABillOnlyLookedAtOrAuditedTakesNoGoodsCustomerOrAddress)
+{
+    FormRegistry::registerForm("TForm_AA_Adr_Select1", [](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("confirmed", true);
+        d->setProperty("addressText", "广州市天河区");
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Adr_Select1"); });
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C1', '王五', 1)", {}, "companyid");
+    add("insert into aa_goods (tablecode, name, sprice) values ('G1', '冰箱', 2000)", {}, "goodsid");
+    const auto sale = [&](const char *code, int state) {
+        return add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid, adr, billstate) "
+                   "values (?, '2013-11-20 00:00:00', 0, 0, 0, ?, '东街', ?)",
+                   {QString::fromLatin1(code), customer, state}, "saleid");
+    };
+    const qint64 pending = sale("XS1", 0), audited = sale("XS2", 1);
+    const struct {
+        const char *formClass;
+        qint64 id;
+        bool viewOnly;
+    } cases[] = {
+        {"TForm_SS_Sale1_Edit1", pending, true},
+        {"TForm_SS_Sale1_Edit1", audited, false},
+        {"TForm_SS_Sale2_Edit1", pending, true},
+        {"TForm_SS_Sale2_Edit1", audited, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formClass) + (c.viewOnly ? " view-only" : " audited"));
+        auto f = bill(c.formClass, frames::billArguments({.id = c.id, .viewOnly = c.viewOnly}));
+        ASSERT_TRUE(f);
+        ASSERT_FALSE(f->loadFailed());
+        h.clear();
+        h.drivers.push_back(tickGoods({"G1"}));
+        trigger(f.get(), "N1");
+        h.drivers.push_back(tickGoods({"G1"}));
+        f->findChild<QAbstractButton *>("SpeedButton1")->click();
+        h.drivers.clear();
+        QTest::mouseClick(f->findChild<QLabel *>("Panel_HintCustomer"), Qt::LeftButton);
+        QTest::mouseClick(f->findChild<QLabel *>("Panel_HintAdr"), Qt::LeftButton);
+        EXPECT_TRUE(h.dialogsRun.isEmpty()) << h.dialogsRun.join(",").toStdString();
+        EXPECT_EQ(f->detail().rows().rowCount(), 0);
+        EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+        EXPECT_EQ(value(*f, "adr"), "东街");
+        for (const char *quote : {"MenuItem1", "MenuItem2", "N6"})
+            EXPECT_FALSE(enabled(f.get(), quote)) << quote;
+        for (const char *radio : {"RadioButton1", "RadioButton2"})
+            if (auto *b = f->findChild<QRadioButton *>(radio))
+                EXPECT_FALSE(b->isEnabled()) << radio;
+    }
+}
+
 // A deleted row takes its amounts with it: 优惠金额 is the rest's sum and the retail
 // bill's 应结金额 what the rest leave; the last row gone, 应结金额 shows 0 and 优惠金额
 // keeps its last value. A retail bill so changed is not refused for its 优惠金额.
