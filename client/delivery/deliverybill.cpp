@@ -586,6 +586,10 @@ void loadBill(BillForm &f, const RowSet &head)
     const bool temporary = head.value(0, kCustomer).toLongLong() == 1;
     setRadio(f, temporary, true);
     f.control(kCustomer)->setEnabled(!temporary && rowsEditable(f));
+    // A bill only looked at or audited keeps its customer.
+    for (const QString &name : {QStringLiteral("RadioButton1"), QStringLiteral("RadioButton2")})
+        if (auto *radio = widget<QRadioButton>(f, name))
+            radio->setEnabled(rowsEditable(f));
     s.billType = head.value(0, kBillType).toInt();
     s.loadedCarNo = f.value(kCarNo);
     if (QWidget *audit = f.findChild<QWidget *>(QStringLiteral("auditButton")))

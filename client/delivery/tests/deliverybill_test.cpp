@@ -299,6 +299,28 @@ TEST_P(DeliveryForms, TemporaryCustomerAndBackAndTheReplaceAmount)
     }
 }
 
+// A bill only looked at, or audited, keeps its customer: 正式客户/临时客户 are shut.
+TEST_P(DeliveryForms, ABillOnlyLookedAtOrAuditedKeepsItsCustomerKind)
+{
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    for (const bool audited : {false, true}) {
+        SCOPED_TRACE(audited ? "audited" : "view-only");
+        server->exec("update ex_express set billstate = ? where expressid = ?", {audited ? 1 : 0, id});
+        auto e = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}, {"ViewOnly", audited ? 0 : 1}});
+        ASSERT_TRUE(e);
+        ASSERT_FALSE(e->loadFailed());
+        for (const char *radio : {"RadioButton1", "RadioButton2"})
+            EXPECT_FALSE(e->findChild<QRadioButton *>(radio)->isEnabled()) << radio;
+        e->findChild<QRadioButton *>("RadioButton2")->click();
+        EXPECT_EQ(e->picker("customerid")->chosenId(), customer);
+    }
+}
+
 // A customer name not on file: the quick add on Yes (its answer fills the header), the
 // box cleared on No.
 TEST_P(DeliveryForms, AnUnknownCustomerNameOffersTheQuickAdd)
