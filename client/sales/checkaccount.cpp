@@ -25,6 +25,7 @@
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
@@ -266,9 +267,11 @@ Decimal rowsTotal(BillForm &f)
 int checkSaleType(int billType) { return billType == 0 ? 1 : billType == 1 ? 2 : 5; }
 
 // 新增明细: the ticked sale bills of the picker that the bill does not hold yet, each
-// starting at its subsidy.
+// starting at its subsidy; nothing on a bill only looked at or audited.
 void addSaleBills(BillForm &f)
 {
+    if (!frames::billRowsEditable(f))
+        return;
     const int type = f.value(kBillType).toInt();
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_SS_Sale_Select2"),
                                        {{QStringLiteral("SaleType"), checkSaleType(type)}},

@@ -120,6 +120,33 @@ TEST_P(CheckForms, SaleBillsAreTakenOnceAtTheirSubsidyAndTheAuditPostsTheReceiva
     EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 6"), 0);
 }
 
+// A bill only looked at, or audited, takes no sale bills: 新增明细 (its key and its
+// button) opens no picker.
+TEST_P(CheckForms, ABillOnlyLookedAtOrAuditedTakesNoSaleBills)
+{
+    sale("XS1", 1, "100");
+    const auto check = [&](const char *code, int state) {
+        return add("insert into ss_checkaccount (billcode, billdate, billtype, companyid, billstate) "
+                   "values (?, '2024-06-02 00:00:00', 0, ?, ?)",
+                   {QString::fromLatin1(code), partner, state}, "checkaccountid");
+    };
+    const qint64 pending = check("DZ1", 0), audited = check("DZ2", 1);
+    for (const auto &[id, viewOnly] : {std::pair{pending, true}, std::pair{audited, false}}) {
+        SCOPED_TRACE(viewOnly ? "view-only" : "audited");
+        auto f = open<frames::BillForm>("TForm_SS_Checkaccount_Edit1",
+                                        frames::billArguments({.id = id, .viewOnly = viewOnly}));
+        ASSERT_TRUE(f);
+        ASSERT_FALSE(f->loadFailed());
+        h.clear();
+        h.drivers.push_back(pickAll);
+        trigger(f.get(), "N1");
+        h.drivers.push_back(pickAll);
+        f->findChild<QAbstractButton *>("SpeedButton1")->click();
+        EXPECT_TRUE(h.dialogsRun.isEmpty()) << h.dialogsRun.join(",").toStdString();
+        EXPECT_EQ(f->detail().rows().rowCount(), 0);
+    }
+}
+
 // A picked partner shows his debt as a plain number, a million and more too.
 TEST_P(CheckForms, APickedPartnerShowsHisDebtAsAPlainNumber)
 {
