@@ -22,6 +22,7 @@
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/goodsstrip.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
@@ -221,17 +222,18 @@ void tidyPlanTime(BillForm &f, const QString &field)
 // 折扣 left with a text that is no number, or a negative one, shows "1" (no discount).
 void repairPlanDisc(BillForm &f) { f.setValue(kDisc, sanitisedAmount(f.value(kDisc), QStringLiteral("1"))); }
 
-// The enabling of the plan type: rows by goods, brand, price and discount by brand.
+// The enabling of the plan type: rows by goods, brand, price and discount by brand; none
+// on a plan only looked at or audited.
 void applyPlanType(BillForm &f)
 {
-    const bool brand = byBrand(f);
+    const bool brand = byBrand(f), open = frames::billRowsEditable(f);
     for (const QString &field : {kBrand, QStringLiteral("price"), QStringLiteral("disc")})
         if (QWidget *w = f.control(field))
-            w->setEnabled(brand && !f.viewOnly());
-    f.detail().setEnabled(!brand && !f.viewOnly());
+            w->setEnabled(brand && open);
+    f.detail().setEnabled(!brand && open);
     for (const char *c : {"N1", "N3", "N4"})
         if (QAction *a = f.command(QString::fromLatin1(c)))
-            a->setEnabled(!brand && !f.viewOnly());
+            a->setEnabled(!brand && open);
 }
 
 void planTypeChanged(BillForm &f)

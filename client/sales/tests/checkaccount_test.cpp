@@ -372,6 +372,29 @@ TEST_P(CheckForms, APlanByBrandIsCheckedSavedAndAuditedAndTheSwitchToBrandDropsR
               1);
 }
 
+// A plan audited meanwhile (the list still showed it open) opens in the editor shut: its
+// brand, price and discount, and the rows' commands, stay disabled whatever its type.
+TEST_P(CheckForms, APlanAuditedMeanwhileOpensShut)
+{
+    const qint64 brand = add("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    add("insert into aa_goods (tablecode, name, brandid) values ('K1', '空调', ?)", {brand}, "goodsid");
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type == 0 ? "by goods" : "by brand");
+        const qint64 plan =
+            add("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, brandid, "
+                "startdate, enddate, billstate) values (?, '2024-06-01 00:00:00', 0, ?, ?, "
+                "'2024-06-01 00:00:00', '2024-06-30 00:00:00', 1)",
+                {QStringLiteral("FA%1").arg(type), type, type == 1 ? brand : QVariant()}, "promotionplanid");
+        auto f = open<frames::BillForm>("TForm_PP_PromotionPlan_Edit1", frames::billArguments({.id = plan}));
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->audited());
+        for (const char *field : {"brandid", "price", "disc"})
+            EXPECT_FALSE(f->control(field)->isEnabled()) << field;
+        for (const char *command : {"N1", "N3", "N4"})
+            EXPECT_FALSE(enabled(f.get(), command)) << command;
+    }
+}
+
 // The plan's checks in the clerk's order, a long remark after the times and the salesman
 // and before the brand; 折扣 left or saved with a text that is no number, or a negative
 // one, shows "1" (no discount) and the plan keeps no discount.
