@@ -367,6 +367,8 @@ public:
     int priceLevel = 2;
     QString checkedMemberCode;
     bool promotionFound = false;
+    // The department the rows' promotion terms were taken for.
+    qint64 promotionDepartment = 0;
     int billType = 0;
     // Prices and gift mark of each row as last posted, by storage row; a row not
     // here was loaded as it is (key above 0) or is new (0 and no gift).
@@ -1072,8 +1074,17 @@ void fieldChanged(BillForm &f, const QString &field)
             f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
                         row.value(QStringLiteral("by_department")).toString());
     } else if (field == kDepartment) {
-        if (s.promotionFound && f.value(kBillType).toInt() == 0)
-            f.repostRows(); // the rows' promotion terms follow the department
+        // During a promotion the rows' list prices are the plan's of the department they
+        // were taken for: another department starts the rows afresh from the bill's saved
+        // ones (a new bill's: none), so that no row keeps another department's price.
+        const qint64 department = f.value(kDepartment).toLongLong();
+        const auto *label = widget<QLabel>(f, QStringLiteral("Label20"));
+        if (label && !label->isHidden() && department != s.promotionDepartment) {
+            s.posted.clear();
+            f.reloadRows();
+            refreshTotals(f);
+        }
+        s.promotionDepartment = department;
     } else if (field == kMember) {
         lookUpMemberCard(f);
     } else if (field == kDisc) {
@@ -1180,6 +1191,7 @@ void startBill(BillForm &f)
     lockPriceColumns(f);
     readLowestDisc(f);
     showPromotion(f);
+    s.promotionDepartment = f.value(kDepartment).toLongLong();
     installButtonHints(f);
     f.control(kCustomer)->setFocus();
 }
@@ -1219,6 +1231,7 @@ void loadBill(BillForm &f, const RowSet &head)
     readLowestDisc(f);
     if (s.v.retail())
         showPromotion(f);
+    s.promotionDepartment = f.value(kDepartment).toLongLong();
     installButtonHints(f);
     QWidget *focus = f.control(kCustomer)->isEnabled() ? f.control(kCustomer) : f.control(QStringLiteral("invoiceid"));
     focus->setFocus();

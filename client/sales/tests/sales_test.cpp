@@ -1274,6 +1274,65 @@ TEST_P(SaleForms, GoodsChooserAddsTheTickedGoodsAtTheCustomersPrices)
     EXPECT_EQ(rows.fieldValue(u"goodsamount").toDouble(), 2700);
 }
 
+// During a promotion a row takes the list price of the plan of the bill's department; a
+// department picked afterwards starts the rows afresh (a new bill has none), so that no
+// row keeps the price of another department's plan; the same department picked again
+// changes nothing.
+TEST_P(SaleForms, APromotionPriceStaysWithTheDepartmentItWasTakenFor)
+{
+    sessionSettings().promotionplan = true;
+    sessionSettings().salerate = 0;
+    sessionSettings().selectstore = false;
+    const qint64 wh = store("一仓");
+    const qint64 shopFloor = add("insert into aa_department (name) values ('门市部')", {}, "departmentid");
+    const qint64 projects = add("insert into aa_department (name) values ('工程部')", {}, "departmentid");
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C1', '王五', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '郑九', 1)", {}, "staffid");
+    const qint64 fridge =
+        add("insert into aa_goods (tablecode, name, sprice, storeid) values ('G1', '冰箱', 2000, ?)", {wh}, "goodsid");
+    const qint64 plan = add("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, startdate, "
+                            "enddate, departmentid, billstate, useflag) values ('FA1', '2000-01-01 00:00:00', 0, 0, "
+                            "'2000-01-01 00:00:00', '2999-12-31 23:59:59', ?, 1, 0)",
+                            {shopFloor}, "promotionplanid");
+    server->exec("insert into sp_promotionplandetail (promotionplanid, goodsid, price, disc) values (?, ?, 1500, 1)",
+                 {plan, fridge});
+    auto f = bill("TForm_SS_Sale1");
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(f->findChild<QLabel *>("Label20")->isHidden()) << "a promotion is in force";
+    f->setChosen("customerid", customer, "王五");
+    f->setChosen("salesmanid", salesman, "郑九");
+    const auto pickDepartment = [&](qint64 id) {
+        PickerCombo *box = f->picker("departmentid");
+        f->setChosen("departmentid", 0, QString()); // the list shows every department
+        box->showPopup();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return box->rows().find(box->rows().fieldIndex(u"departmentid"), id) >= 0; }, 10000));
+        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(u"departmentid"), id));
+        box->pick();
+        ASSERT_EQ(f->picker("departmentid")->chosenId(), id);
+    };
+    RowSet &rows = f->detail().rows();
+    pickDepartment(shopFloor);
+    h.drivers.push_back(tickGoods({"G1"}));
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 1500) << "the plan's list price";
+
+    pickDepartment(projects);
+    for (int r = 0; r < rows.rowCount(); ++r)
+        EXPECT_NE(rows.value(r, u"oldprice").toDouble(), 1500) << "the other department's plan price stayed";
+    EXPECT_EQ(rows.rowCount(), 0) << "a new bill's rows start afresh";
+
+    h.drivers.push_back(tickGoods({"G1"}));
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 2000) << "no plan for this department";
+    pickDepartment(projects);
+    EXPECT_EQ(rows.rowCount(), 1) << "the same department: the rows stay";
+}
+
 // 引用销售合同 through the office area's real contract picker: every goods of the chosen
 // contract comes at its price, one each, naming the contract itself (not its row) as
 // its source, and the save keeps that.
