@@ -3,7 +3,8 @@
 // (query 12) with a free remark. Pick mode hands the chosen reason back to the desk
 // that cancels (properties "CancelId" and "CancelRemark"; CancelId 0 when left without
 // 确定). Edit mode changes the reason stored on the caller's current repair or
-// installation order through AA_Update1 and writes it into the caller's row.
+// installation order through AA_Update1 and writes it, with the reason's name, into the
+// caller's row.
 // Hand-written: a two-box dialog with its own save fits no frame.
 //
 // Arguments, in either spelling of the callers' public fields: "EditMode" or
@@ -186,6 +187,8 @@ private:
         const int row = m_rows->currentRow();
         m_rows->setValue(row, u"uncomment", remark);
         m_rows->setValue(row, u"cancelid", cancelId);
+        // The lists show the reason by its name (by_cancel): it follows the new reason.
+        m_rows->setValue(row, u"by_cancel", m_reasons->currentText());
         m_rows->acceptChanges(); // the caller's copy only: the server has it already
         return true;
     }

@@ -162,6 +162,7 @@ TEST_P(CancelReasonTest, EditModeStoresTheReasonOnTheOrderAndInTheCallersRow)
         EXPECT_EQ(stored(c.table, c.key, id, "uncomment").toString(), QStringLiteral("登记了两次'"));
         EXPECT_EQ(desk.fieldValue(u"cancelid").toLongLong(), twice);
         EXPECT_EQ(desk.fieldValue(u"uncomment").toString(), QStringLiteral("登记了两次'"));
+        EXPECT_EQ(desk.fieldValue(u"by_cancel").toString(), QStringLiteral("重复登记")) << "the list's 取消原因";
         EXPECT_FALSE(desk.hasChanges());
     }
 }
