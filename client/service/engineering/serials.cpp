@@ -380,12 +380,12 @@ private:
     {
         if (empty() || !allowed(QStringLiteral("3000112")) || !AskYesNo(this, all ? kAskDeleteAll : kAskDelete))
             return;
-        const QString which = all ? QStringLiteral("engineeringdetailid=") +
-                                        m_rows->fieldValue(u"engineeringdetailid").toString() +
-                                        QStringLiteral(" and engineeringid=") +
-                                        m_rows->fieldValue(u"engineeringid").toString()
-                                  : QStringLiteral("engineeringsnid=") +
-                                        m_rows->fieldValue(u"engineeringsnid").toString();
+        // All: the line's numbers, by the line the window lists (a row added here has only
+        // its own id and numbers).
+        const QString which =
+            all ? QStringLiteral("engineeringdetailid=") + property("EngineeringDetailId").toString() +
+                      QStringLiteral(" and engineeringid=") + property("EngineeringId").toString()
+                : QStringLiteral("engineeringsnid=") + m_rows->fieldValue(u"engineeringsnid").toString();
         QVariant in = requestOf({kTable, which});
         const frames::WriteAnswer a =
             frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Delete1(in, res); });

@@ -2124,6 +2124,57 @@ TEST_P(ConstructionDeskTest, SavedSerialNumbersShowAsFiled)
         QStringLiteral("A002"));
 }
 
+// 全部删除 takes every number of the line, also while the current row is one added just
+// now in 添加序列号; 删除 takes the current one. The line's numbers on the order follow.
+TEST_P(ConstructionDeskTest, DeletingTheLinesSerialNumbersTakesThoseAddedJustNow)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    const qint64 line =
+        count(QStringLiteral("select engineeringdetailid from ep_engineeringdetail where engineeringid = %1").arg(id));
+    server->exec(QStringLiteral("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1, sn2) "
+                                "values (%1, %2, 'A1', '')")
+                     .arg(id)
+                     .arg(line));
+    auto d = desk();
+    ASSERT_TRUE(d);
+    const auto add = [this](QDialog *line, const QString &sn1) {
+        h.drivers.push_back([sn1](QDialog *e) {
+            e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(sn1);
+            frametest::press(e, QStringLiteral("BitBtn2"));
+            return int(QDialog::Accepted);
+        });
+        trigger(line, QStringLiteral("N1"));
+    };
+    QStringList afterOne, afterAll, answers;
+    h.drivers.push_back([&](QDialog *list) {
+        trigger(list, QStringLiteral("N5"));
+        return int(QDialog::Accepted);
+    });
+    h.drivers.push_back([&](QDialog *line) {
+        RowSet &rows = *line->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+        add(line, QStringLiteral("A2"));
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(line, QStringLiteral("N3"));
+        answers << h.last();
+        afterOne = frametest::column(rows, QStringLiteral("sn1"));
+        add(line, QStringLiteral("A3"));
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(line, QStringLiteral("N4"));
+        answers << h.last();
+        afterAll = frametest::column(rows, QStringLiteral("sn1"));
+        frametest::press(line, QStringLiteral("SpeedButton4"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N4"));
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("是否确定删除数据？"), QStringLiteral("是否确定删除所有数据？")}));
+    EXPECT_EQ(afterOne, QStringList{QStringLiteral("A1")});
+    EXPECT_EQ(afterAll, QStringList());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineeringsn where engineeringid = %1").arg(id)), 0);
+    EXPECT_EQ(server->scalar(QStringLiteral("select sn1 from ep_engineeringdetail where engineeringid = %1").arg(id))
+                  .toString(),
+              QString());
+}
+
 VENDREL_LIVE_BACKENDS(ConstructionDeskTest);
 
 // The guarantee money: a text that is no number or a negative one is 0; only what
