@@ -522,13 +522,23 @@ private:
         return v;
     }
 
-    // The caller's row shows the new texts at once; its date and ids stay as they were.
+    // The caller's row shows the new texts at once, and holds the parties' ids with their
+    // names: the desk's settlements open on the order's customer and information-fee
+    // party. Its date stays as it was.
     void writeBack()
     {
         RowSet *rows = m_callerRows.data();
         if (!rows || rows->isEmpty() || rows->currentRow() < 0)
             return;
         const int r = rows->currentRow();
+        const HeaderValues now = current();
+        const std::pair<const char16_t *, qint64> ids[] = {{u"customerid", now.customerId},
+                                                           {u"departmentid", now.departmentId},
+                                                           {u"salesmanid", now.salesmanId},
+                                                           {u"providerinfoid", now.providerInfoId}};
+        for (const auto &[field, id] : ids)
+            if (rows->fieldIndex(QStringView(field)) >= 0)
+                rows->setValue(r, QStringView(field), id > 0 ? QVariant(id) : QVariant());
         const struct {
             const char16_t *field;
             QString text;

@@ -1693,6 +1693,55 @@ TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
     EXPECT_EQ(remark(), QStringLiteral("别处改"));
 }
 
+// 修改单据 gives the desk's row the parties chosen with their names: 信息费结算 then opens on
+// the order's new information-fee party, which lists the order, not on the one replaced.
+TEST_P(ConstructionDeskTest, HeaderEditGivesTheDesksRowTheChosenParties)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    const qint64 otherCustomer = server->insert(
+        "insert into aa_company (tablecode, name, customer) values ('K2', '工程客户乙', 1)", {}, "companyid");
+    const qint64 oldParty =
+        server->insert("insert into aa_company (tablecode, name, provider, ichargeflag2) values ('X1', '信息甲', 1, 1)",
+                       {}, "companyid");
+    const qint64 newParty =
+        server->insert("insert into aa_company (tablecode, name, provider, ichargeflag2) values ('X2', '信息乙', 1, 1)",
+                       {}, "companyid");
+    server->exec(QStringLiteral("update ep_engineering set providerinfoid = %1, providerinfoamount = 30 "
+                                "where engineeringid = %2")
+                     .arg(oldParty)
+                     .arg(id));
+    auto d = desk();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().fieldValue(u"providerinfoid").toLongLong(), oldParty);
+    h.drivers.push_back([&](QDialog *dlg) {
+        dlg->findChild<frames::PickerCombo *>(QStringLiteral("BoxCustomer"))
+            ->setChosen(otherCustomer, QStringLiteral("工程客户乙"));
+        dlg->findChild<frames::PickerCombo *>(QStringLiteral("BoxProviderinfo"))
+            ->setChosen(newParty, QStringLiteral("信息乙"));
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N9"));
+    ASSERT_EQ(count(QStringLiteral("select providerinfoid from ep_engineering where engineeringid = %1").arg(id)),
+              newParty)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(d->rows().fieldValue(u"by_providerinfo").toString(), QStringLiteral("信息乙"));
+    EXPECT_EQ(d->rows().fieldValue(u"providerinfoid").toLongLong(), newParty);
+    EXPECT_EQ(d->rows().fieldValue(u"customerid").toLongLong(), otherCustomer);
+
+    qint64 opened = -1;
+    QStringList listed;
+    h.drivers.push_back([&](QDialog *dlg) {
+        opened = dlg->property("CurrentInfoProviderId").toLongLong();
+        if (auto *batch = dynamic_cast<frames::ServiceBatchDialog *>(dlg))
+            listed = frametest::column(batch->rows(), QStringLiteral("billcode"));
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), QStringLiteral("N18"));
+    EXPECT_EQ(opened, newParty);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("GC1")});
+}
+
 // 保存's key leaves the focus in the box: a salesman typed over the order's and not picked
 // is settled as leaving the box settles it, so that the order and the desk's row both go
 // without him; the row never shows the typed name over an order of no salesman.
