@@ -438,9 +438,9 @@ private:
         if (!d.masterField.isEmpty() && !d.detailField.isEmpty()) {
             const int mf = mp.fieldIndex(d.masterField), df = dp.fieldIndex(d.detailField);
             if (mf < 0)
-                fail(d, nullptr, QStringLiteral("data set %1 has no field \"%2\"").arg(mds, d.masterField));
+                fail(d, nullptr, QStringLiteral("数据集%1中没有字段“%2”").arg(master.dataSet, d.masterField));
             if (df < 0)
-                fail(d, nullptr, QStringLiteral("data set %1 has no field \"%2\"").arg(dds, d.detailField));
+                fail(d, nullptr, QStringLiteral("数据集%1中没有字段“%2”").arg(d.dataSet, d.detailField));
             const QString key = formatValue(mp.rows[masterRow].value(mf), {}, false);
             for (int r = 0; r < dp.rows.size(); ++r)
                 if (formatValue(dp.rows[r].value(df), {}, false) == key)

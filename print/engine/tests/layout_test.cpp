@@ -170,6 +170,47 @@ TEST(Layout, DetailRowsFollowTheirMasterRow)
                                                   QStringLiteral("1. b1"), QStringLiteral("2. b2")}));
 }
 
+// A detail band whose link names a field its data set lacks is refused in Chinese, naming the band, the data set
+// and the field as the template writes them.
+TEST(Layout, ADetailLinkToAMissingFieldIsToldInChinese)
+{
+    const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
+    const struct {
+        const char *masterField, *detailField, *told;
+    } cases[] = {
+        {"nosuch", "billid", "detailData 明细：数据集frxDBDataset1中没有字段“nosuch”"},
+        {"id", "nosuch", "detailData 明细：数据集frxDBDataset2中没有字段“nosuch”"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        ReportTemplate t;
+        Band md;
+        md.type = BandType::MasterData;
+        md.dataSet = QStringLiteral("frxDBDataset1");
+        md.objects << test::text(QStringLiteral("M"), 0, 0, 100, 6, QStringLiteral("[frxDBDataset1.\"id\"]"));
+        Band dd;
+        dd.type = BandType::DetailData;
+        dd.name = QStringLiteral("明细");
+        dd.dataSet = QStringLiteral("frxDBDataset2");
+        dd.masterField = QString::fromUtf8(c.masterField);
+        dd.detailField = QString::fromUtf8(c.detailField);
+        t.bands << md << dd;
+        ReportData d;
+        RowPacket m;
+        m.fields = {{QStringLiteral("id"), FieldType::Integer, 0}};
+        m.rows = {{1}};
+        RowPacket det;
+        det.fields = {{QStringLiteral("billid"), FieldType::Integer, 0}};
+        det.rows = {{1}};
+        d.set(dataSetName(1), m);
+        d.set(dataSetName(2), det);
+        QString err;
+        EXPECT_FALSE(layoutReport(t, d, {}, &err));
+        EXPECT_EQ(err.toStdString(), c.told);
+        EXPECT_FALSE(err.contains(english)) << err.toStdString();
+    }
+}
+
 TEST(Layout, ColumnFooterSumsTheRowsOfItsPage)
 {
     ReportTemplate t = test::billTemplate();
