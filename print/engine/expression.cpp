@@ -287,6 +287,12 @@ private:
             const QString ident = m_tok.text;
             advance();
             ExprPtr e = parseName(ident);
+            // "<qty>=0" reads its closing ">" and the "=" after it as one ">=": the bracket
+            // closes, and the "=" is left for the comparison.
+            if (isOp(">=")) {
+                m_tok.text = QStringLiteral("=");
+                return e;
+            }
             expectOp(">");
             return e;
         }

@@ -42,6 +42,37 @@ TEST(Expression, FieldsLiteralsAndOperators)
     EXPECT_EQ(render(QStringLiteral("[Copy('abcdef', 2, 3)]"), ctx), QStringLiteral("bcd"));
 }
 
+// Each comparison, "and" and "or" over a field in angle brackets, written with or without
+// spaces: "<qty>=2" is the field equal to 2, its closing bracket no part of a ">=".
+TEST(Expression, ComparisonsOfBracketedFields)
+{
+    const ReportData data = test::billData(3);
+    EvalContext ctx;
+    ctx.data = &data;
+    ctx.row.insert(QStringLiteral("frxdbdataset2"), 1); // qty 2
+    const struct {
+        const char *text, *shown;
+    } cases[] = {
+        {"[<frxDBDataset2.\"qty\">=2]", "True"},
+        {"[<frxDBDataset2.\"qty\">=3]", "False"},
+        {"[<frxDBDataset2.\"qty\"> = 2]", "True"},
+        {"[<frxDBDataset2.\"qty\">>=2]", "True"},
+        {"[<frxDBDataset2.\"qty\">>=3]", "False"},
+        {"[<frxDBDataset2.\"qty\"><=2]", "True"},
+        {"[<frxDBDataset2.\"qty\"><=1]", "False"},
+        {"[<frxDBDataset2.\"qty\"><>2]", "False"},
+        {"[<frxDBDataset2.\"qty\"><3]", "True"},
+        {"[<frxDBDataset2.\"qty\">>1]", "True"},
+        {"[<Page>=1]", "True"},
+        {"[IIF(<frxDBDataset2.\"qty\">=2, '两件', '其他')]", "两件"},
+        {"[<frxDBDataset2.\"qty\"> >= 1 and <frxDBDataset2.\"qty\"> <= 2]", "True"},
+        {"[<frxDBDataset2.\"qty\"> >= 3 and 1 = 1]", "False"},
+        {"[<frxDBDataset2.\"qty\"> >= 3 or 1 = 1]", "True"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(QString::fromUtf8(c.text), ctx).toStdString(), c.shown) << c.text;
+}
+
 TEST(Expression, AggregatesRunOverTheRowsInScope)
 {
     const ReportData data = test::billData(4); // amounts 2.5 5 7.5 10
