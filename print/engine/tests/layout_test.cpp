@@ -38,6 +38,30 @@ TEST(Layout, HeaderRowsRepeatOnEveryPage)
     }
 }
 
+// Page numbers in the report's own bands (title, data rows, summary) are those of the page
+// each lands on, out of the final count of pages, which is known only once all are laid.
+TEST(Layout, PageNumbersInTheBodyAreThoseOfTheirPage)
+{
+    ReportTemplate t = test::billTemplate();
+    t.bands[0].objects[0].text = QStringLiteral("共[TotalPages]页");
+    t.bands[3].objects << test::text(QStringLiteral("RowPage"), 150, 0, 40, 6, QStringLiteral("页[Page]"));
+    t.bands[4].objects << test::text(QStringLiteral("LastPage"), 0, 18, 190, 6,
+                                     QStringLiteral("止于第[Page]/[TotalPages]页"));
+    const LaidReport r = lay(t, test::billData(120));
+    const int pages = int(r.pages.size());
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(countOf(test::pageTexts(r, 0), QStringLiteral("共%1页").arg(pages)), 1);
+    int rows = 0;
+    for (int p = 0; p < pages; ++p)
+        for (const LaidItem &i : r.pages[p].items)
+            if (i.object->name == QLatin1String("RowPage")) {
+                EXPECT_EQ(i.lines, QStringList{QStringLiteral("页%1").arg(p + 1)});
+                ++rows;
+            }
+    EXPECT_EQ(rows, 120);
+    EXPECT_EQ(countOf(test::pageTexts(r, pages - 1), QStringLiteral("止于第%1/%1页").arg(pages)), 1);
+}
+
 TEST(Layout, RowsAreNeverSplitAndKeepTheirOrder)
 {
     const ReportTemplate t = test::billTemplate();
