@@ -38,6 +38,9 @@ constexpr double kMaxPlace = 2000;   // mm, a band's height, an object's place a
 constexpr double kMaxLineWidth = 50; // mm
 constexpr double kMaxFontSize = 500; // points
 constexpr int kMaxCopies = 999;
+// A template with its background scans stays far below this; a larger file is no
+// template and is not read whole into memory, nor written, since it could not be read.
+constexpr qint64 kMaxFile = 64 << 20;
 constexpr int kMaxAutoColumns = 50;
 
 // A reader that remembers the first problem and names where it was.
@@ -447,9 +450,6 @@ std::optional<ReportTemplate> loadTemplate(const QString &path, QString *err)
             *err = QStringLiteral("不能读取文件：%1").arg(path);
         return std::nullopt;
     }
-    // A template with its background scans stays far below this; a larger file is no
-    // template and is not read whole into memory.
-    constexpr qint64 kMaxFile = 64 << 20;
     const QByteArray json = f.read(kMaxFile + 1);
     if (json.size() > kMaxFile) {
         if (err)
@@ -548,6 +548,11 @@ bool saveTemplate(const ReportTemplate &t, const QString &path, QString *err)
     // What the loader would refuse is not written: the file could be neither printed nor
     // designed again, and the one on disk stays as it was.
     const QByteArray json = serializeTemplate(t);
+    if (json.size() > kMaxFile) {
+        if (err)
+            *err = QStringLiteral("报表模板大于%1MB（图片太大），不能保存").arg(kMaxFile >> 20);
+        return false;
+    }
     QString why;
     if (!parseTemplate(json, &why)) {
         if (err)

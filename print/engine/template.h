@@ -157,7 +157,8 @@ std::optional<ReportTemplate> loadTemplate(const QString &path, QString *err);
 // loading and saving a file gives the same bytes.
 QByteArray serializeTemplate(const ReportTemplate &t);
 // Writes through a temporary file renamed into place; the old file stays whole on failure.
-// A template that parseTemplate would refuse is not written (err says why).
+// A template that loadTemplate would refuse (parseTemplate's faults, a file beyond its
+// size) is not written (err says why).
 bool saveTemplate(const ReportTemplate &t, const QString &path, QString *err);
 
 QString bandTypeName(BandType t);

@@ -32,6 +32,25 @@ TEST(Template, SavesAndReadsBackUnchanged)
     EXPECT_TRUE(*loaded == t);
 }
 
+// A template whose pictures make it larger than the loader reads (a high-resolution scan of
+// the pre-printed form) is not saved: the file on disk stays as it was, and opens again.
+TEST(Template, WhatIsTooLargeToReadBackIsNotSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bill.json"));
+    const ReportTemplate t = test::billTemplate();
+    QString err;
+    ASSERT_TRUE(saveTemplate(t, path, &err)) << err.toStdString();
+
+    ReportTemplate large = t;
+    large.page.background = QByteArray(50 << 20, '\x7f'); // beyond 64 MB in base64
+    EXPECT_FALSE(saveTemplate(large, path, &err));
+    EXPECT_EQ(err, QStringLiteral("报表模板大于64MB（图片太大），不能保存"));
+    auto kept = loadTemplate(path, &err);
+    ASSERT_TRUE(kept) << err.toStdString();
+    EXPECT_TRUE(*kept == t);
+}
+
 TEST(Template, MillimetresKeepTwoDecimals)
 {
     ReportTemplate t = test::billTemplate();
