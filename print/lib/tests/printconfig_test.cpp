@@ -95,6 +95,21 @@ TEST(PrintConfig, AMissingFolderIsReported)
     EXPECT_FALSE(err.isEmpty());
 }
 
+// A print configuration file that is no database (damaged, or another program's) is
+// reported as damaged, by its path, and left as it is: it is neither read as empty nor
+// written over with the delivered rows.
+TEST(PrintConfig, ADamagedFileIsReportedAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString path = configFilePath(dir.path());
+    const QByteArray damaged(4096, '\x5a');
+    writeFile(path, damaged);
+    QString err;
+    EXPECT_FALSE(PrintConfigStore::open(dir.path(), &err));
+    EXPECT_EQ(err, path + QStringLiteral("：文件已损坏"));
+    EXPECT_EQ(readFile(path), damaged);
+}
+
 TEST(PrintConfig, RestoreDefaultReplacesTheWorkingTemplateInOneStep)
 {
     QTemporaryDir dir;
