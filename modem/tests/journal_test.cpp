@@ -5,6 +5,7 @@
 // account set: an agent of another set neither tells it nor waits for it, and it stays for its own set.
 #include "agent/journal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -123,4 +124,51 @@ TEST(Journal, AReportBelongsToItsAccountSetAndWaitsInTheFileForItsReturn)
     EXPECT_EQ(a.entries()[0].report.smsId, 5);
     EXPECT_EQ(a.entries()[1].report.smsId, 7);
     EXPECT_EQ(a.entries()[1].report.kind, Report::Kind::Sent);
+}
+
+// A journal whose file is there but cannot be read keeps what it is given in memory and writes nothing over the
+// file. Once the file reads again, what it held comes first and what was given meanwhile follows, numbered after
+// it; the SIM indexes of the file's received messages are an earlier run's and are dropped. Both are then in the
+// file.
+TEST(Journal, WhatWasGivenWhileTheFileCouldNotBeReadFollowsWhatTheFileHeld)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal"));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder in its place: there, and no file to read
+    Journal j(path);
+    EXPECT_FALSE(j.sound());
+    Report given;
+    given.kind = Report::Kind::Received;
+    given.text = QStringLiteral("刚收到");
+    given.key = QStringLiteral("k2");
+    given.indexes = {4};
+    j.add(given);
+    EXPECT_FALSE(j.recover()) << "still no file to read";
+    ASSERT_EQ(j.entries().size(), 1);
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"seq\":7,\"kind\":1,\"smsid\":5,\"text\":\"41\"}\n"
+                "{\"seq\":8,\"kind\":4,\"text\":\"早先收到\",\"key\":\"k1\",\"indexes\":[2]}\n");
+    }
+    EXPECT_TRUE(j.recover());
+    EXPECT_TRUE(j.sound());
+    for (const QList<Journal::Entry> &entries : {j.entries(), Journal(path).entries()}) {
+        ASSERT_EQ(entries.size(), 3);
+        EXPECT_EQ(entries[0].seq, 7);
+        EXPECT_EQ(entries[0].report.smsId, 5);
+        EXPECT_EQ(entries[1].seq, 8);
+        EXPECT_EQ(entries[1].report.key, QStringLiteral("k1"));
+        EXPECT_TRUE(entries[1].report.indexes.isEmpty()) << "an earlier run's SIM index";
+        EXPECT_EQ(entries[2].seq, 9);
+        EXPECT_EQ(entries[2].report.key, QStringLiteral("k2"));
+        EXPECT_EQ(entries[2].report.indexes, QList<int>{4});
+    }
+    j.remove(9);
+    j.remove(7);
+    ASSERT_EQ(Journal(path).entries().size(), 1);
+    EXPECT_EQ(Journal(path).entries()[0].report.key, QStringLiteral("k1"));
+    EXPECT_EQ(j.add(given), 10);
 }
