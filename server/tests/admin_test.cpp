@@ -149,6 +149,57 @@ TEST_P(AdminTest, ARestoreForgetsTheCountsKeptOfTheSetWhateverLoginReadsIt)
     }
 }
 
+// "修改帐号" refuses what it cannot use before anything is stored: the set keeps being read
+// with the login it had, in the server's settings and in the list alike. A login the
+// database does not take is refused; a set removed meanwhile (a stale window) is not
+// found.
+TEST_P(AdminTest, AChangeOfLoginItRefusesStoresNothing)
+{
+    const int id = create(QStringLiteral("帐号帐套"), QStringLiteral("Login"));
+    const bool pg = GetParam() == db::Backend::PostgreSQL;
+    const QString dbName = m_admin->find(id)->dbName;
+    const QString userBefore = account(id)->settings().user;
+    const QString listedBefore = m_admin->env()
+                                     .openSystem()
+                                     ->scalar(QStringLiteral("select srvuser from xt_sysinfo where sysinfoid=?"), {id})
+                                     .toString();
+    const QString long51(51, QLatin1Char('a'));
+    const QString embedded = QStringLiteral("嵌入式数据库的帐套没有数据库登陆帐号。");
+    const struct {
+        int id;
+        QString login, loginRepeat, password, passwordRepeat, told;
+    } cases[] = {
+        {id, QString(), QString(), QStringLiteral("pw"), QStringLiteral("pw"),
+         QStringLiteral("新数据库登陆帐号不能为空，请重新输入！")},
+        {id, long51, long51, QStringLiteral("pw"), QStringLiteral("pw"),
+         QStringLiteral("新数据库登陆帐号太长，请重新输入！")},
+        {id, QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("pw"), QStringLiteral("pw"),
+         QStringLiteral("两次数据库登陆帐号不一致，请重新输入！")},
+        {id, QStringLiteral("u1"), QStringLiteral("u1"), long51, long51,
+         QStringLiteral("新数据库登陆密码太长，请重新输入！")},
+        {id, QStringLiteral("u1"), QStringLiteral("u1"), QStringLiteral("pw1"), QStringLiteral("pw2"),
+         QStringLiteral("两次数据库登陆密码不一致，请重新输入！")},
+        {id, QStringLiteral("vnone_") + m_tag.toLower(), QStringLiteral("vnone_") + m_tag.toLower(),
+         QStringLiteral("pw"), QStringLiteral("pw"),
+         pg ? QStringLiteral("数据库登陆帐号或密码错误，请重新输入！") : embedded},
+        {id + 1000, QStringLiteral("u1"), QStringLiteral("u1"), QStringLiteral("pw"), QStringLiteral("pw"),
+         pg ? QStringLiteral("更新失败！") : embedded},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        const AdminResult r = m_admin->changeLogin(c.id, c.login, c.loginRepeat, c.password, c.passwordRepeat);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.told);
+        EXPECT_FALSE(LocalConfig(m_home.path()).accountLogin(dbName));
+        EXPECT_EQ(account(id)->settings().user, userBefore);
+        EXPECT_EQ(m_admin->env()
+                      .openSystem()
+                      ->scalar(QStringLiteral("select srvuser from xt_sysinfo where sysinfoid=?"), {id})
+                      .toString(),
+                  listedBefore);
+    }
+}
+
 TEST_P(AdminTest, CreateMakesTheDatabaseTheRowAndTheFirstAdministrator)
 {
     const int id = create(QStringLiteral("一号帐套"), QStringLiteral("One"));
@@ -1052,6 +1103,38 @@ TEST(BackupSchedule, TheNextRunIsTheNextTimeOfDayAfterNow)
     for (const Case &c : cases)
         EXPECT_EQ(nextRun(c.at, c.now), c.next)
             << c.at.toString().toStdString() << " at " << c.now.toString().toStdString();
+}
+
+// A daily backup's folder is a full path on the server (a relative one would land the
+// backups wherever the server was started from); a set removed meanwhile is not set. A
+// refused schedule stores nothing.
+TEST_P(AdminTest, AScheduleItRefusesStoresNothing)
+{
+    const int id = create(QStringLiteral("定时拒绝"), QStringLiteral("SchNo"));
+    const AdminEnv env = m_admin->env();
+    m_clock->set(QDateTime(QDate(2026, 2, 28), QTime(12, 0)));
+    const QString folder = m_home.filePath(QStringLiteral("auto/"));
+    const struct {
+        int id;
+        QString folder, told;
+        bool focusFolder;
+    } cases[] = {
+        {id, QStringLiteral("bak/"), QStringLiteral("备份路径必须是服务器上的完整路径，请重新输入！"), true},
+        {id, QString(101, QLatin1Char('a')), QStringLiteral("备份路径太长，请重新输入！"), true},
+        {id + 1000, folder, QStringLiteral("设置失败！"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        const ScheduleSave s = saveSchedule(env, c.id, QTime(2, 0), c.folder, QTime(0, 0), QString());
+        EXPECT_FALSE(s.saved);
+        EXPECT_FALSE(s.result.ok);
+        EXPECT_EQ(s.result.message, c.told);
+        EXPECT_EQ(s.focusFolder, c.focusFolder);
+        const auto row = m_admin->find(id);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->backupPath.isEmpty());
+        EXPECT_FALSE(row->backupTime.isValid());
+    }
 }
 
 TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
