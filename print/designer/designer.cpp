@@ -118,6 +118,10 @@ protected:
     void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
     {
         const ReportTemplate &t = m_d->reportTemplate();
+        // Painted after an edit and before the canvas is built again (an expose comes first),
+        // the item may name an object that is gone: it draws nothing until it is replaced.
+        if (m_band >= t.bands.size() || m_index >= t.bands[m_band].objects.size())
+            return;
         const ReportObject &o = t.bands[m_band].objects[m_index];
         const QRectF r = rect();
         if (!o.fillColor.isEmpty())

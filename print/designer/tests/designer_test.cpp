@@ -2,8 +2,12 @@
 
 #include "print/engine/testing/testdata.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -165,4 +169,34 @@ TEST(Designer, ATemplateThatCouldNotBeReadBackIsNotSaved)
         EXPECT_EQ(readFile(path), before);
         ASSERT_TRUE(loadTemplate(path, &err)) << err.toStdString();
     }
+}
+
+// The canvas is built again only once control returns from an edit (its items may be in
+// their own mouse event); a paint that comes first, as an expose can, finds the items of
+// before the edit. A band added before the data band leaves the data band's items naming
+// objects of the new, empty band: they draw nothing rather than what lies past its end.
+TEST(Designer, ACanvasPaintedBeforeItIsRebuiltDrawsNoObjectThatIsGone)
+{
+    QTemporaryDir dir;
+    DesignerDialog d(dir.filePath(QStringLiteral("bill.json")), test::billTemplate(), nullptr);
+    QCoreApplication::processEvents();
+    auto *view = d.findChild<QGraphicsView *>();
+    ASSERT_TRUE(view);
+    QGraphicsScene *scene = view->scene();
+    const auto paint = [scene] {
+        QImage img(scene->sceneRect().size().toSize(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        scene->render(&p);
+    };
+    const int master = 3;
+    ASSERT_EQ(d.reportTemplate().bands[master].type, BandType::MasterData);
+    ASSERT_EQ(d.addBand(BandType::ColumnHeader), master) << "before the data band";
+    ASSERT_TRUE(d.reportTemplate().bands[master].objects.isEmpty());
+    paint();
+    ASSERT_TRUE(d.deleteSelected());
+    paint();
+    QCoreApplication::processEvents();
+    paint();
+    EXPECT_EQ(d.reportTemplate().bands.size(), 6);
 }
