@@ -111,6 +111,29 @@ public:
         }
         return v.toBool();
     }
+    // Settings (a JSON object) or a list (a JSON array) under key; absent, an empty one.
+    QJsonObject object(const QJsonObject &o, const char *key, const QString &where)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return {};
+        if (!v.isObject()) {
+            fail(where, QStringLiteral("“%1”应为JSON对象").arg(QLatin1String(key)));
+            return {};
+        }
+        return v.toObject();
+    }
+    QJsonArray array(const QJsonObject &o, const char *key, const QString &where)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return {};
+        if (!v.isArray()) {
+            fail(where, QStringLiteral("“%1”应为JSON数组").arg(QLatin1String(key)));
+            return {};
+        }
+        return v.toArray();
+    }
     QByteArray bytes(const QJsonObject &o, const char *key, const QString &where)
     {
         const QString s = text(o, key, {}, where);
@@ -166,7 +189,7 @@ ReportObject parseObject(Reader &r, const QJsonObject &o, const QString &where0)
                r.length(o, "w", 0, -kMaxPlace, kMaxPlace, where), r.length(o, "h", 0, -kMaxPlace, kMaxPlace, where));
     obj.text = r.text(o, "text", {}, where);
     if (o.contains(QLatin1String("font"))) {
-        const QJsonObject f = o.value(QLatin1String("font")).toObject();
+        const QJsonObject f = r.object(o, "font", where);
         obj.font.family = r.text(f, "family", {}, where);
         obj.font.size = r.number(f, "size", 0, where);
         if (obj.font.size < 0 || obj.font.size > kMaxFontSize)
@@ -378,7 +401,7 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
     if (t.fontSize < 0 || t.fontSize > kMaxFontSize)
         r.fail(top, QStringLiteral("字号%1超出0到%2磅").arg(t.fontSize).arg(kMaxFontSize));
 
-    const QJsonObject page = root.value(QLatin1String("page")).toObject();
+    const QJsonObject page = r.object(root, "page", top);
     const QString pw = QStringLiteral("页面");
     t.page.width = r.length(page, "width", 210, 0, kMaxPaper, pw);
     t.page.height = r.length(page, "height", 297, 0, kMaxPaper, pw);
@@ -395,13 +418,17 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
         || t.page.top + t.page.bottom >= t.page.height)
         r.fail(pw, QStringLiteral("纸张小于页边距"));
 
-    const QJsonObject print = root.value(QLatin1String("print")).toObject();
+    const QJsonObject print = r.object(root, "print", top);
     t.print.printer = r.text(print, "printer", {}, QStringLiteral("打印设置"));
     t.print.copies = r.integer(print, "copies", 1, 1, kMaxCopies, QStringLiteral("打印设置"));
     t.print.showDialog = r.flag(print, "showDialog", false, QStringLiteral("打印设置"));
 
-    const QJsonArray bands = root.value(QLatin1String("bands")).toArray();
+    const QJsonArray bands = r.array(root, "bands", top);
     for (int i = 0; i < bands.size(); ++i) {
+        if (!bands.at(i).isObject()) {
+            r.fail(QStringLiteral("第%1个带区").arg(i + 1), QStringLiteral("应为JSON对象"));
+            continue;
+        }
         const QJsonObject b = bands.at(i).toObject();
         Band band;
         const QString typeName = r.text(b, "type", {}, QStringLiteral("第%1个带区").arg(i + 1));
@@ -420,17 +447,24 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
         band.printOnFirstPage = r.flag(b, "printOnFirstPage", true, where);
         band.autoLayout = r.text(b, "autoLayout", {}, where);
         band.autoColumns = r.integer(b, "autoColumns", 2, 1, kMaxAutoColumns, where);
-        for (const QJsonValue &v : b.value(QLatin1String("autoExclude")).toArray())
+        for (const QJsonValue &v : r.array(b, "autoExclude", where)) {
+            if (!v.isString())
+                r.fail(where, QStringLiteral("“autoExclude”应为文字的JSON数组"));
             band.autoExclude << v.toString();
+        }
         if (isDataBand(band.type) && band.dataSet.isEmpty())
             r.fail(where, QStringLiteral("数据带区必须指定数据集"));
         if (band.type == BandType::GroupHeader && band.condition.trimmed().isEmpty())
             r.fail(where, QStringLiteral("分组头必须指定分组条件"));
         if (!band.autoLayout.isEmpty() && band.autoLayout != QLatin1String("table") && band.autoLayout != QLatin1String("form"))
             r.fail(where, QStringLiteral("未知的自动布局“%1”").arg(band.autoLayout));
-        const QJsonArray objs = b.value(QLatin1String("objects")).toArray();
-        for (int k = 0; k < objs.size(); ++k)
-            band.objects << parseObject(r, objs.at(k).toObject(), where);
+        const QJsonArray objs = r.array(b, "objects", where);
+        for (int k = 0; k < objs.size(); ++k) {
+            if (!objs.at(k).isObject())
+                r.fail(where, QStringLiteral("第%1个对象应为JSON对象").arg(k + 1));
+            else
+                band.objects << parseObject(r, objs.at(k).toObject(), where);
+        }
         t.bands << band;
     }
     if (!r.error.isEmpty()) {

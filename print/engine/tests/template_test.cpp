@@ -96,6 +96,37 @@ TEST(Template, FaultsAreToldInChinese)
     EXPECT_EQ(err, QStringLiteral("不能读取文件：/nonexistent/x.json"));
 }
 
+// A part of a damaged template that is not of its kind (a list that is no list, settings
+// that are no settings) is refused with where it is, as a value of the wrong kind is:
+// read as absent, it gave a report without its bands, objects or page setup and no word.
+TEST(Template, PartsOfTheWrongKindAreRefused)
+{
+    const struct {
+        const char *json, *told;
+    } cases[] = {
+        {R"({"format":"vendrel-report","version":1,"bands":"summary"})", "模板：“bands”应为JSON数组"},
+        {R"({"format":"vendrel-report","version":1,"page":[210,297]})", "模板：“page”应为JSON对象"},
+        {R"({"format":"vendrel-report","version":1,"print":"default"})", "模板：“print”应为JSON对象"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary"},"pageFooter"]})",
+         "第2个带区：应为JSON对象"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","name":"S","objects":{"type":"text"}}]})",
+         "S：“objects”应为JSON数组"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","name":"S","objects":[{"type":"text"},7]}]})",
+         "S：第2个对象应为JSON对象"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","name":"S","objects":[{"name":"T","font":"宋体"}]}]})",
+         "S T：“font”应为JSON对象"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","name":"S","autoExclude":"id"}]})",
+         "S：“autoExclude”应为JSON数组"},
+        {R"({"format":"vendrel-report","version":1,"bands":[{"type":"summary","name":"S","autoExclude":["id",3]}]})",
+         "S：“autoExclude”应为文字的JSON数组"},
+    };
+    for (const auto &c : cases) {
+        QString err;
+        EXPECT_FALSE(parseTemplate(c.json, &err)) << c.json;
+        EXPECT_EQ(err.toStdString(), c.told) << c.json;
+    }
+}
+
 TEST(Template, RefusesWhatIsNotOurs)
 {
     QString err;
