@@ -433,6 +433,81 @@ TEST_P(DeliveryTest, StepsNeedTheirRightAndAnOrderInScope)
     EXPECT_EQ(state(id), 1);
 }
 
+// A step refused for what the order holds answers why by the order's code and leaves
+// the order as it was: its state, flags and texts, its open items and its log.
+TEST_P(DeliveryTest, AStepRefusedForWhatTheOrderHoldsSaysWhyAndWritesNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<qint64()> order;
+        int kind;
+        QString set;
+        QString refusal; // %1: the order's code
+    };
+    const Case cases[] = {
+        {"the pass of an order collecting for no logistics company",
+         [&] {
+             const qint64 id = created();
+             EXPECT_EQ(edit(id, "deliveryid=null,replaceamount=30").status, S_OK_);
+             EXPECT_EQ(step(id, 1).status, S_OK_);
+             return id;
+         },
+         9,
+         {},
+         QStringLiteral("物流公司不能为空！")},
+        {"back after the logistics settlement",
+         [&] {
+             const qint64 id = inAudit();
+             EXPECT_EQ(step(id, 7, "deliveryamount=10").status, S_OK_);
+             return id;
+         },
+         12,
+         {},
+         QStringLiteral("配送单【%1】已物流结算！")},
+        {"undo of a sign-in never made", [&] { return inAudit(); }, 4, {}, QStringLiteral("配送单【%1】未签收！")},
+        {"undo of a shop settlement never made",
+         [&] { return inAudit(); },
+         6,
+         {},
+         QStringLiteral("配送单【%1】未商场结算！")},
+        {"undo of a logistics settlement never made",
+         [&] { return inAudit(); },
+         8,
+         {},
+         QStringLiteral("配送单【%1】未物流结算！")},
+        // 101 characters the column holds, 202 bytes the form does not.
+        {"a cancel remark beyond the form's bytes", [&] { return created(); }, 2,
+         QStringLiteral("cancelid=%1,uncomment='%2'").arg(reason).arg(QString(101, QChar(0x957F))),
+         QStringLiteral("取消说明太长！")},
+    };
+    const char *kept[] = {"billstate",      "cancelid",           "uncomment",  "signflag",
+                          "shopchargeflag", "deliverychargeflag", "shopamount", "deliveryamount"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = c.order();
+        QVariantList before;
+        for (const char *column : kept)
+            before << value(id, column);
+        const auto items = [&] {
+            return count("select count(*) from ac_counteract where chargetype in (5, 25, 44) and referbillid = ?",
+                         {id});
+        };
+        const auto logged = [&] {
+            return count("select count(*) from xt_oplog where logflag = 6 and billid = ?", {id});
+        };
+        const qint64 itemsBefore = items(), loggedBefore = logged();
+        const Answer a = step(id, c.kind, c.set);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), c.refusal.contains(QLatin1String("%1"))
+                                         ? c.refusal.arg(value(id, "billcode").toString())
+                                         : c.refusal);
+        for (int i = 0; i < int(std::size(kept)); ++i)
+            EXPECT_EQ(value(id, kept[i]), before[i]) << kept[i];
+        EXPECT_EQ(items(), itemsBefore);
+        EXPECT_EQ(logged(), loggedBefore);
+    }
+}
+
 // 服务进度 names a progress of the list: none, or one not on file, is refused with the
 // picker's text and neither the progress nor its remark is written.
 TEST_P(DeliveryTest, AProgressNamesAProgressOfTheList)
