@@ -1098,6 +1098,51 @@ TEST_P(ServiceOrdersTest, ASettlementBatchIsOneCustomersOrdersEachOnce)
     }
 }
 
+// A customer settlement names its settlement method and an invoice number of at most 50
+// bytes (the form's limit; 26 Chinese characters fit the column but not the form): the
+// settlement of a repair or installation order in its change, an engineering period in
+// its record. A refused settlement leaves no batch, record, settled flag nor open item.
+TEST_P(ServiceOrdersTest, ASettlementNamesItsMethodAndAnInvoiceNumberTheFormHolds)
+{
+    const QString wide = QString(26, QChar(0x7968));
+    struct Case {
+        const char *name;
+        int kind, action, state, chargeType;
+        QString invoice, method;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"repair, a long invoice number", 1, 11, 2, 11, wide, "1", QStringLiteral("发票号不能超过50个字符！")},
+        {"installation, a long invoice number", 0, 6, 1, 9, wide, "1", QStringLiteral("发票号不能超过50个字符！")},
+        {"engineering, a long invoice number", 2, 5, 2, 13, wide, "1", QStringLiteral("发票号不能超过50个字符！")},
+        {"engineering, no method", 2, 5, 2, 13, "F1", "0", QStringLiteral("结算方式不能为空！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(c.kind, c.state, c.kind == 2 ? QStringLiteral("factamount = 100") : QString());
+        const QStringList rows =
+            c.kind == 2
+                ? QStringList{QStringLiteral("customerpayamount=customerpayamount+10"), QString::number(id),
+                              QStringLiteral("null,'%1',%2,'2026-01-02',0,10,0,%3,1").arg(c.invoice, c.method).arg(id)}
+                : QStringList{QStringLiteral("invoiceid=null,invoiceno='%1',chargetypeid=%2,chargedate='2026-01-02',"
+                                             "customerotheramount=20,customerpayamount=10,customerdiscamount=0")
+                                  .arg(c.invoice, c.method),
+                              QString::number(id)};
+        const qint64 batches = count("select count(*) from aa_batchcharge");
+        const Answer a = charge(c.kind, c.action, rows);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.refusal);
+        EXPECT_EQ(count("select count(*) from aa_batchcharge"), batches);
+        EXPECT_EQ(column(c.kind, id, "customerchargeflag").toInt(), 0);
+        EXPECT_DOUBLE_EQ(column(c.kind, id, "customerpayamount").toDouble(), 0);
+        EXPECT_TRUE(column(c.kind, id, "invoiceno").toString().isEmpty());
+        EXPECT_EQ(
+            count("select count(*) from ac_counteract where chargetype = ? and referbillid = ?", {c.chargeType, id}),
+            0);
+        EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 0);
+    }
+}
+
 TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
 {
     const qint64 id = order(1, 0);
@@ -2263,6 +2308,68 @@ TEST_P(WorkOrdersTest, CompletionAndCancelChangeNothingElseWithoutTheChangeRight
         EXPECT_EQ(count("select count(*) from aa_servicedetail where workdetailid = ?", {w}), c.ok && c.withLine ? 2 : 1);
         EXPECT_EQ(workColumn(w, "remark").toString(), c.ok && c.set.contains("remark") ? QStringLiteral("改了") : QString());
     }
+}
+
+// Each dispatch action needs the right of its desk command (a technician of the work
+// order completes it without one, but neither cancels it nor takes its completion back)
+// and an order inside the operator's scope; a refused action leaves the work order as it
+// was.
+TEST_P(WorkOrdersTest, EachActionNeedsItsRightAndAnOrderInScope)
+{
+    const QString ended = QStringLiteral("enddate = '2026-01-02 17:00:00'");
+    struct Case {
+        const char *name;
+        QStringList codes; // empty: the work order's technician
+        int action;
+        QString fixture;     // the work order's columns before the action
+        const char *refusal; // nullptr: done
+        int state;           // the work order's state afterwards
+    };
+    const Case cases[] = {
+        {"complete without its right",
+         {"1500113", "1500115", "1500116"},
+         2,
+         ended,
+         "您没有此项权限，请联系管理员！",
+         0},
+        {"complete by its technician", {}, 2, ended, nullptr, 1},
+        {"complete outside the scope", {"1500114", "2700202"}, 2, ended, "您无权操作该服务单！", 0},
+        {"cancel by its technician", {}, 3, "cancelid = 1", "您没有此项权限，请联系管理员！", 0},
+        {"cancel with its right", {"1500116"}, 3, "cancelid = 1", nullptr, 20},
+        {"take back without its right",
+         {"1500113", "1500114", "1500116"},
+         4,
+         ended + ", billstate = 1",
+         "您没有此项权限，请联系管理员！",
+         1},
+        {"take back by its technician", {}, 4, ended + ", billstate = 1", "您没有此项权限，请联系管理员！", 1},
+        {"take back with its right", {"1500115"}, 4, ended + ", billstate = 1", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        actAs(1, true);
+        const qint64 id = order(1, 0);
+        ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        acc().exec(QStringLiteral("update aa_workdetail set %1 where workdetailid = ?").arg(c.fixture), {w});
+        const QVariant end = workColumn(w, "enddate");
+        actAs(c.codes.isEmpty() ? technician : operatorWith(c.codes));
+        const Answer a = act(w, c.action);
+        EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (c.refusal) {
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(workColumn(w, "enddate"), end);
+        }
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), c.state);
+    }
+    // A dispatch without its right makes no work order.
+    actAs(1, true);
+    const qint64 id = order(1, 0);
+    actAs(operatorWith({"1500113", "1500114"}));
+    const Answer a = create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = 1 and referbillid = ?", {id}), 0);
 }
 
 // A dispatch makes a new work order: the dispatch right alone changes no work order
