@@ -232,6 +232,7 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
 {
     const QString fiftyOne = QStringLiteral("'") + QString(51, QLatin1Char('x')) + QStringLiteral("'");
     const QString fiftyBytes = QStringLiteral("'") + QString(25, QChar(0x6c49)) + QStringLiteral("'");
+    const auto wide = [](int n) { return QStringLiteral("'") + QString(n, QChar(0x6c49)) + QStringLiteral("'"); };
     struct Case {
         const char *name;
         std::function<void(Header &, Row &)> change;
@@ -268,6 +269,12 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
         {"contact 51 bytes", [&](Header &h, Row &) { h.linkman = fiftyOne; }, "输入内容太长，请重新输入！"},
         {"phone 51 bytes", [&](Header &h, Row &) { h.phone = fiftyOne; }, "输入内容太长，请重新输入！"},
         {"invoice 25 Chinese characters", [&](Header &h, Row &) { h.invoiceno = fiftyBytes; }, ""},
+        // Within their columns' characters, beyond the form's bytes (a Chinese character counts two).
+        {"invoice 26 Chinese characters", [&](Header &h, Row &) { h.invoiceno = wide(26); }, "发票号码太长！"},
+        {"contact 26 Chinese characters", [&](Header &h, Row &) { h.linkman = wide(26); }, "联系人太长！"},
+        {"phone 26 Chinese characters", [&](Header &h, Row &) { h.phone = wide(26); }, "联系电话太长！"},
+        {"remark 251 Chinese characters", [&](Header &h, Row &) { h.remark = wide(251); }, "备注内容太长！"},
+        {"contract 26 Chinese characters", [&](Header &h, Row &) { h.contract = wide(26); }, "合同号太长！"},
         {"address 101 bytes",
          [&](Header &h, Row &) { h.adr = QStringLiteral("'%1'").arg(QString(101, QLatin1Char('a'))); }, "地址太长！"},
         {"address 50 Chinese characters",
@@ -286,6 +293,7 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
              r.discount = "10";
          },
          ""},
+        {"a negative prepayment", [](Header &h, Row &) { h.prepaid = "-1"; }, "预收款不能小于0！"},
         {"prepayment without method",
          [](Header &h, Row &) {
              h.prepaid = "100";
