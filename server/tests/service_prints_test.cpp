@@ -512,6 +512,8 @@ TEST_P(ServicePrintsTest, CancelReasonChangesOnlyItsTwoColumnsOfAnOrderThatHasOn
     };
     const qint64 repairOnly = operatorWith({"1500107"});
     const qint64 installOnly = operatorWith({"1000106"});
+    // Under 2700202 an operator changes his own orders as salesman only.
+    const qint64 ownOnly = operatorWith({"1500107", "2700202"});
 
     struct Case {
         const char *what;
@@ -533,8 +535,10 @@ TEST_P(ServicePrintsTest, CancelReasonChangesOnlyItsTwoColumnsOfAnOrderThatHasOn
          QStringLiteral("uncomment='%1',cancelid=%2").arg(QString(101, QChar(0x957F))).arg(second), false,
          "备注内容太长"},
         {"installation right only", installOnly, 1, withReason, QStringLiteral("cancelid=%1").arg(reason), false, ""},
-        {"installation order", installOnly, 0, install, QStringLiteral("uncomment='装错',cancelid=%1").arg(second), true,
-         ""},
+        {"another's order", ownOnly, 1, withReason, QStringLiteral("uncomment='x',cancelid=%1").arg(second), false,
+         "您无权操作该服务单！"},
+        {"installation order", installOnly, 0, install, QStringLiteral("uncomment='装错',cancelid=%1").arg(second),
+         true, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
