@@ -859,6 +859,15 @@ TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
     EXPECT_NE(edit(id, "linkman='王五'").status, S_OK_);
     EXPECT_DOUBLE_EQ(acc().scalar("select qty from ex_expressdetail where expressid = ?", {id}).toDouble(), 3);
     EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {id}), 1);
+
+    // A row of another order, named in this order's save, is not there to change or delete.
+    const qint64 mine = created(), theirs = created();
+    const QString theirRow = QStringLiteral("expressdetailid=%1").arg(firstRow(theirs));
+    EXPECT_EQ(edit(mine, {}, {}, {"qty=7", QString::number(firstRow(theirs)), "0", theirRow}).result.value(0),
+              QStringLiteral("明细记录不存在，请刷新后重试！"));
+    EXPECT_EQ(edit(mine, {}, {}, {}, {theirRow}).result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
+    EXPECT_DOUBLE_EQ(acc().scalar("select qty from ex_expressdetail where expressid = ?", {theirs}).toDouble(), 2);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid in (?, ?)", {mine, theirs}), 2);
 }
 
 // A sale-out row of 5: the delivery rows quoting it stay within 5, and its expressqty
@@ -1722,6 +1731,25 @@ TEST_P(DeliveryTest, AReturnVisitOfAnOrderInAuditAndItsDelete)
         return out;
     }();
     ASSERT_EQ(visits.size(), 2);
+    // A saved visit stays as it was saved: a later save of its header or of a new result
+    // row is refused (the save takes visits only as new ones).
+    const QStringList changes[] = {
+        {"5", "0", "2", QString::number(visits[0]), "visitid", "", "linkman='李'", "0", "0", "0", "1", "0", ""},
+        {"5", "0", "0", QString::number(visits[0]), "visitid", "", "", "1", "0", "0", "1", "0", ""},
+    };
+    for (const QStringList &change : changes) {
+        const Answer a = call(AA_EditBill,
+                              {texts(change),
+                               texts({"visitcontentid,visitid", QStringLiteral("%1,%2").arg(content).arg(visits[0]),
+                                      "visitdetailid=0", QString(), "visitdetailid", QString()}),
+                               texts({QString()}), texts({QString()}), QVariant()},
+                              4);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+    }
+    EXPECT_EQ(acc().scalar("select linkman from aa_visit where visitid = ?", {visits[0]}).toString(),
+              QStringLiteral("王"));
+    EXPECT_EQ(count("select count(*) from aa_visitdetail where visitid = ?", {visits[0]}), 1);
 
     actAs(bare);
     EXPECT_NE(removeVisit(visits[0]).status, S_OK_) << "删除回访单 needs 0700103";
