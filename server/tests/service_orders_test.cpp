@@ -2372,6 +2372,84 @@ TEST_P(WorkOrdersTest, EachActionNeedsItsRightAndAnOrderInScope)
     EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = 1 and referbillid = ?", {id}), 0);
 }
 
+// What the dispatch dialog never sends is refused by its message, and the work order
+// keeps its lines: a line moved to another work order, a column outside a grid, a
+// condition that reaches every line, a list the work order has not, an action naming
+// another order kind, a new work order naming a column the dialog has not.
+TEST_P(WorkOrdersTest, WritesTheDialogNeverSendsAreRefusedAndWriteNothing)
+{
+    const QString goodsValues = QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods);
+    const qint64 other = order(1, 0);
+    ASSERT_EQ(create(other, technician, goodsValues).status, S_OK_);
+    const qint64 otherWork = work(other);
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(create(id, technician, goodsValues).status, S_OK_);
+    const qint64 w = work(id);
+    const QString line = QStringLiteral("goodsdetailid=%1")
+                             .arg(count("select max(goodsdetailid) from aa_goodsdetail where workdetailid = ?", {w}));
+    const QString self = QString::number(w);
+    struct Case {
+        const char *name;
+        Dispatch d;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a line moved to another work order",
+         {.header = {"1", "0", self, "", "", "3", "1", "1"},
+          .updCount = {"0", "0", "1"},
+          .upd = {QStringLiteral("workdetailid=%1").arg(otherWork), "", "", line}},
+         QStringLiteral("派工单不能修改【workdetailid】！")},
+        {"a column outside the grid",
+         {.header = {"1", "0", self, "", "", "3", "1", "1"},
+          .insCount = {"0", "0", "1"},
+          .ins = {"storeid,goodsid,qty,warningstate", QStringLiteral("1,%1,1,1").arg(goods), "", "", ""}},
+         QStringLiteral("派工单不能修改【warningstate】！")},
+        {"a condition that reaches every line",
+         {.header = {"1", "0", self, "", "", "3", "1", "1"},
+          .updCount = {"0", "0", "1"},
+          .upd = {"qty=5", "", "", "1=1"}},
+         QStringLiteral("明细内容不正确，请检查后重试！")},
+        {"a list the work order has not",
+         {.header = {"1", "0", self, "", "", "4", "1", "1"},
+          .insCount = {"0", "0", "0", "1"},
+          .ins = {"qty", "1", "", "", ""},
+          .updCount = {"0", "0", "0", "0"},
+          .delCount = {"0", "0", "0", "0"}},
+         QStringLiteral("明细内容不正确，请检查后重试！")},
+        {"an action naming another order kind",
+         {.header = {"0", "0", self, "", "", "0", "1", "4"}},
+         QStringLiteral("该派工单不存在，请刷新后重试！")},
+        {"a new work order naming a column the dialog has not",
+         {.header = {"1", "1", "0", "billdate,billtype,referbillid,billstate",
+                     QStringLiteral("'2026-01-02 08:00:00',1,%1,1").arg(id), "1", "1", "0"},
+          .insCount = {"1"},
+          .ins = {"technicianid", QString::number(technician), "", "", ""}},
+         QStringLiteral("派工单不能修改【billstate】！")},
+    };
+    auto lines = [&] {
+        QStringList out;
+        for (const char *table : {"aa_worktechnician", "aa_servicedetail", "aa_goodsdetail"})
+            for (const auto &r : acc()
+                                     .query(QStringLiteral("select * from %1 where workdetailid in (?, ?) order by 1")
+                                                .arg(QLatin1String(table)),
+                                            {w, otherWork})
+                                     .rows)
+                for (const QVariant &v : r)
+                    out << v.toString();
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = lines();
+        const Answer a = dispatch(c.d);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.refusal);
+        EXPECT_EQ(lines(), before);
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
+        EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = 1 and referbillid = ?", {id}), 1);
+    }
+}
+
 // A dispatch makes a new work order: the dispatch right alone changes no work order
 // already made, neither its header nor its lines (those are the change right's).
 TEST_P(WorkOrdersTest, ADispatchChangesNoWorkOrderAlreadyMade)
