@@ -433,6 +433,23 @@ TEST_P(DeliveryTest, StepsNeedTheirRightAndAnOrderInScope)
     EXPECT_EQ(state(id), 1);
 }
 
+// A save may not move the order out of the operator's sight: a clerk kept to his own
+// orders who names another salesman is refused, and the order stays his.
+TEST_P(DeliveryTest, ASaveKeepsTheOrderInTheOperatorsScope)
+{
+    const qint64 own = operatorWith({"0600103", "2700202"});
+    const qint64 another = salesmanWith({});
+    const qint64 id = created();
+    acc().exec("update ex_express set salesmanid = ? where expressid = ?", {own, id});
+    actAs(own);
+    const Answer kept = edit(id, "linkman='李四'");
+    ASSERT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+    const Answer moved = edit(id, QStringLiteral("salesmanid=%1").arg(another));
+    EXPECT_EQ(moved.status, E_FAIL_);
+    EXPECT_EQ(moved.result.value(0), QStringLiteral("您无权操作该服务单！"));
+    EXPECT_EQ(value(id, "salesmanid").toLongLong(), own);
+}
+
 // A step refused for what the order holds answers why by the order's code and leaves
 // the order as it was: its state, flags and texts, its open items and its log.
 TEST_P(DeliveryTest, AStepRefusedForWhatTheOrderHoldsSaysWhyAndWritesNothing)
@@ -841,6 +858,11 @@ TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
     other.outinflag = QStringLiteral("2");
     EXPECT_NE(create({other}).status, S_OK_);
     EXPECT_EQ(create({}).result.value(0), QStringLiteral("明细不能为空，请新增！"));
+    // Goods and stores in use.
+    Row stopped;
+    stopped.goods =
+        acc().insert("insert into aa_goods (tablecode, name, useflag) values ('G9', '停用', 1)", {}, "goodsid");
+    EXPECT_EQ(create({stopped}).result.value(0), QStringLiteral("第1行商品不存在或已停用！"));
     EXPECT_EQ(count("select count(*) from ex_express"), 0);
 
     const qint64 id = created();
@@ -849,6 +871,11 @@ TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
     EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {id}), 1);
     EXPECT_NE(edit(id, {}, {}, {"outqty=2", QString::number(firstRow(id)), "0", row}).status, S_OK_)
         << "the moved quantity is the server's";
+    const qint64 closed =
+        acc().insert("insert into aa_store (name, typeflag, useflag) values ('旧仓', 0, 1)", {}, "storeid");
+    EXPECT_EQ(edit(id, {}, {}, {QStringLiteral("storeid=%1").arg(closed), QString::number(firstRow(id)), "0", row})
+                  .result.value(0),
+              QStringLiteral("第1行仓库不存在或已停用！"));
     const Answer changed = edit(id, {}, {}, {"qty=3", QString::number(firstRow(id)), "0", row});
     ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
     EXPECT_DOUBLE_EQ(acc().scalar("select qty from ex_expressdetail where expressid = ?", {id}).toDouble(), 3);
