@@ -2680,10 +2680,27 @@ TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
     EXPECT_EQ(update("printqty=5", self).status, E_FAIL_);
     EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
 
-    // An operator held to his own business counts no print of another's work order.
+    // An operator held to his own business counts no print of another's work order, nor
+    // restarts it.
     actAs(operatorWith({"2700202"}));
     EXPECT_EQ(update("printqty=printqty+1", self).status, E_FAIL_);
     EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
+    const Answer outside = update(restart.arg("2026-01-03 09:00:00"), self);
+    EXPECT_EQ(outside.status, E_FAIL_);
+    EXPECT_EQ(outside.result.value(0), QStringLiteral("您无权操作该服务单！"));
+    EXPECT_EQ(workColumn(w, "pauseflag").toInt(), 1);
+
+    // A pause names one work order.
+    actAs(1, true);
+    const qint64 second = order(1, 0);
+    ASSERT_EQ(create(second, technician, QStringLiteral("1,%1,0,1,1,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w2 = work(second);
+    ASSERT_EQ(update(restart.arg("2026-01-03 09:00:00"), self).status, S_OK_);
+    const Answer both = update(pause, QStringLiteral("workdetailid in (%1, %2)").arg(w).arg(w2));
+    EXPECT_EQ(both.status, E_FAIL_);
+    EXPECT_EQ(both.result.value(0), QStringLiteral("派工单内容不正确，请检查后重试！"));
+    EXPECT_EQ(workColumn(w, "pauseflag").toInt(), 0);
+    EXPECT_EQ(workColumn(w2, "pauseflag").toInt(), 0);
 }
 
 TEST_P(WorkOrdersTest, ManualCommissionLinesBelongToTheOrderInAudit)
