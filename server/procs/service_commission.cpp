@@ -517,12 +517,6 @@ const QStringList &commissionColumns()
     return columns;
 }
 
-void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
-{
-    if (const std::optional<Order> o = loadOrder(p, k, orderId, commissionColumns()))
-        computeCommissions(p, k, *o);
-}
-
 void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
 {
     const qint64 orderId = o.id;

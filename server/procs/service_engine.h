@@ -112,9 +112,8 @@ void keepMargin(ProcCall &p, const OrderKind &k, qint64 orderId);
 // Writes one line of the operation log of the order's kind.
 void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &text);
 
-// Replaces the order's automatic commission lines by its members' formula results.
-void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId);
-// The same for an order the caller has just read.
+// Replaces the automatic commission lines of an order the caller has just read (with
+// commissionColumns) by its members' formula results.
 void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o);
 
 // Prices a work-order line of the order (a service line, else a goods line) by the
