@@ -1439,6 +1439,12 @@ TEST_P(SaleBills, CouponLinesOfAnUnauditedSaleInTheOperatorsScope)
                                      {openId, tenner})
                             .toLongLong();
     const QString own = QStringLiteral("salevolumeid=%1").arg(mine);
+    // A line changed to a coupon the bill does not hold yet takes it.
+    const qint64 hundred =
+        acc().insert("insert into aa_volumediscount (name, price) values ('百元券', 100)", {}, "volumediscountid");
+    EXPECT_EQ(lines(openId, {}, {"volumediscountid=" + QString::number(hundred), own, "salevolumeid=0", own}).status,
+              S_OK_);
+    EXPECT_EQ(couponsOf(openId), (QStringList{QString::number(fifty), QString::number(hundred)}));
     EXPECT_EQ(lines(openId, {}, {"volumediscountid=" + QString::number(fifty), own, "salevolumeid=0", own})
                   .result.value(0),
               QStringLiteral("该优惠劵已存在，不能重复添加！"));
