@@ -685,8 +685,9 @@ int dispatchAction(ProcCall &p)
     default:
         why = kUnknownDispatch;
     }
-    // A dispatch, and a change of its lines, leave the work order with a technician.
-    if (why.isEmpty() && (action == 0 || action == 1) &&
+    // A dispatch, a change of its lines and a completion leave the work order with a
+    // technician: the completion's lines are who the order's commission and history name.
+    if (why.isEmpty() && (action == 0 || action == 1 || action == 2) &&
         p.db.scalar(QStringLiteral("select count(*) from aa_worktechnician where workdetailid = ?"), {w->id})
                 .toLongLong() == 0)
         why = kNoTechnician;

@@ -2127,6 +2127,15 @@ TEST_P(WorkOrdersTest, AWorkOrderKeepsATechnician)
                                      .del = {QStringLiteral("technicianid=%1").arg(technician)}});
     EXPECT_EQ(swapped.status, S_OK_) << swapped.result.value(0).toStdString();
     EXPECT_EQ(count("select technicianid from aa_worktechnician where workdetailid = ?", {w}), second);
+    // Nor does a completion take away the last: the work order stays open with him.
+    const Answer completedAlone =
+        dispatch({.header = {"1", "2", QString::number(w), "", "enddate='2026-01-02 17:00:00'", "3", "1", "2"},
+                  .delCount = {"1", "0", "0"},
+                  .del = {QStringLiteral("technicianid=%1").arg(second)}});
+    EXPECT_EQ(completedAlone.status, E_FAIL_);
+    EXPECT_EQ(completedAlone.result.value(0), QStringLiteral("技术员不能为空，请新增！"));
+    EXPECT_EQ(count("select technicianid from aa_worktechnician where workdetailid = ?", {w}), second);
+    EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
 }
 
 // What a work order and its lines name is on file: a work type, a service item, goods
