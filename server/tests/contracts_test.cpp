@@ -152,6 +152,7 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
         {"a number of 21 bytes", [](Contract &c) { c.number = "'" + QString(10, QChar(0x5408)) + "x'"; },
          "合同编号太长！"},
         {"no start", [](Contract &c) { c.start = "null"; }, "生效日期不能为空，请重新选择！"},
+        {"no end", [](Contract &c) { c.end = "null"; }, "截至日期不能为空，请重新选择！"},
         {"start = end", [](Contract &c) { c.end = c.start; }, "时间不正确，请重新选择！"},
         {"no salesman", [](Contract &c) { c.salesman = "null"; }, "业务员不能为空，请重新选择！"},
         {"no customer", [](Contract &c) { c.customer = "null"; }, "客户名称不能为空，请重新选择！"},
@@ -170,6 +171,29 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
              c.rows = {{"devicedetailid,serviceqty", "D2,0"}};
          },
          "机器档案不存在或不属于该客户！"},
+        {"the same machine twice",
+         [&](Contract &c) {
+             c.kind = 1;
+             c.rows = {deviceRow, deviceRow};
+         },
+         "机器【SN-A】重复，请检查！"},
+        {"a negative service count",
+         [&](Contract &c) {
+             c.kind = 1;
+             c.rows = {{"devicedetailid,serviceqty", "D,-1"}};
+         },
+         "服务次数不能小于0！"},
+        {"a row's attachments of 102 bytes",
+         [](Contract &c) {
+             c.rows = {{"goodsid,newprice,affix", "G,1,'" + QString(51, QChar(0x9644)) + "'"}};
+         },
+         "附件太长！"},
+        {"a row's remark of 502 bytes",
+         [](Contract &c) {
+             c.rows = {{"goodsid,newprice,remark", "G,1,'" + QString(251, QChar(0x5907)) + "'"}};
+         },
+         "备注内容太长！"},
+        {"a negative amount", [](Contract &c) { c.more = "nowamount=-1"; }, "金额不能小于0！"},
         {"a negative price",
          [](Contract &c) {
              c.rows = {{"goodsid,newprice", "G,-1"}};
@@ -180,9 +204,15 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
         {"an amount of 10^14", [](Contract &c) { c.more = "amount=100000000000000"; }, "金额太大！"},
         {"an amount of 9999999999999999", [](Contract &c) { c.more = "nowamount=9999999999999999"; }, "金额太大！"},
         {"an amount wrapping below 0", [](Contract &c) { c.more = "amount=1844674407370955.1618"; }, "金额太大！"},
-        {"a price of 10^14", [](Contract &c) { c.rows = {{"goodsid,newprice", "G,100000000000000"}}; },
+        {"a price of 10^14",
+         [](Contract &c) {
+             c.rows = {{"goodsid,newprice", "G,100000000000000"}};
+         },
          "价格太大！"},
-        {"a price of 9999999999999999", [](Contract &c) { c.rows = {{"goodsid,oldprice", "G,9999999999999999"}}; },
+        {"a price of 9999999999999999",
+         [](Contract &c) {
+             c.rows = {{"goodsid,oldprice", "G,9999999999999999"}};
+         },
          "价格太大！"},
         {"an amount just below", [](Contract &c) { c.more = "amount=99999999999999.99"; }, ""},
         {"a department on file", [&](Contract &c) { c.more = QStringLiteral("departmentid=%1").arg(department); }, ""},

@@ -46,6 +46,7 @@ protected:
         const char *qty = "2", *newprice = "100";
         int pull = 0, referType = 0;
         qint64 referId = 0;
+        QString storeText; // in place of the fixture's store as the client writes it
     };
     struct Bill {
         int billtype = 0;
@@ -73,7 +74,7 @@ protected:
     QStringList billRow(const Row &r)
     {
         const QString values = QStringLiteral("%1,%2,%3,100,1,%4,0.17,1,1,1,0,%5,9,%6,%7")
-                                   .arg(store)
+                                   .arg(r.storeText.isEmpty() ? QString::number(store) : r.storeText)
                                    .arg(goods)
                                    .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.newprice))
                                    .arg(r.pull)
@@ -187,6 +188,12 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
          {.extraColumns = ",payamount,chargedate", .extraValues = ",10,'2026-06-01'"},
          {Row{}},
          "结算方式不能为空！"},
+        {"paid below 0",
+         {.extraColumns = pay, .extraValues = QStringLiteral(",-1,%1,'2026-06-01'").arg(cash)},
+         {Row{}},
+         "本次现结金额不能小于0！"},
+        {"a row without its store", {}, {Row{.storeText = "null"}}, "产品【空调】的仓库不能为空！"},
+        {"neither receipt nor return", {.billtype = 2}, {Row{}}, "单据类型错误！"},
         {"an invoice number of 26 Chinese characters",
          {.extraColumns = ",invoiceno", .extraValues = "," + QString(26, QChar(0x7968)).prepend('\'') + "'"},
          {Row{}},
@@ -208,6 +215,21 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
     EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {r}), 0);
     EXPECT_DOUBLE_EQ(figure("select totalamount from pp_purchase where purchaseid = ?", {id}), 234);
     EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
+}
+
+// A receipt stays a receipt and a return a return: the side of its open items and the
+// direction of its stock follow from the kind.
+TEST_P(Purchasing, ABillKeepsItsKind)
+{
+    const qint64 id = madeBill({}, {Row{}}, 0);
+    for (const char *set : {"billtype=1", "remark='改',billtype=1"}) {
+        SCOPED_TRACE(set);
+        const Answer a = save(header(1, 2, id, {}, QString::fromLatin1(set), 0, 0, 0));
+        EXPECT_EQ(a.result.value(0), QStringLiteral("单据类型错误！")) << log().toStdString();
+        EXPECT_EQ(
+            count("select count(*) from pp_purchase where purchaseid = ? and billtype = 0 and remark is null", {id}),
+            1);
+    }
 }
 
 // The forms' 审核 creates and audits an order or a bill with the form's audit right

@@ -49,7 +49,7 @@ protected:
     struct Row {
         const char *qty = "2", *oldprice = "200", *disc = "0.9", *newprice = "180";
         const char *discamount = "0";
-        int gift = 0, deliver = 0;
+        int gift = 0, deliver = 0, typeflag = 0;
         qint64 goods = 0; // 0: the fixture's
         QString goodsText;                // in place of the goods id as the client writes it
         QString extraColumns, extraValues; // after the row's usual ones
@@ -81,13 +81,14 @@ protected:
     {
         // The client's amounts are deliberately wrong: the server computes its own.
         const QString values =
-            QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,0")
+            QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,%10")
                 .arg(!r.goodsText.isEmpty() ? r.goodsText : QString::number(r.goods ? r.goods : goods))
                 .arg(!r.storeText.isEmpty() ? r.storeText : QString::number(r.store ? r.store : store))
                 .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice), QString::fromLatin1(r.disc),
                      QString::fromLatin1(r.newprice), QString::fromLatin1(r.discamount))
                 .arg(r.gift)
-                .arg(r.deliver);
+                .arg(r.deliver)
+                .arg(r.typeflag);
         return {kRowColumns + r.extraColumns, values + r.extraValues, QStringLiteral("saledetailid=0"), QString(),
                 QStringLiteral("saledetailid")};
     }
@@ -146,6 +147,8 @@ protected:
 TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
 {
     setting("saleshop", 1);
+    const qint64 stopped =
+        acc().insert("insert into aa_goods (tablecode, name, useflag) values ('K2', '冰箱', 1)", {}, "goodsid");
     struct Case {
         const char *what;
         Bill bill;
@@ -210,6 +213,18 @@ TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
          "产品【空调】的优惠金额不能小于0！"},
         {"no rows", {.typeflag = 1}, {}, "明细不能为空，请新增！"},
         {"quantity 0", {.typeflag = 1}, {Row{.qty = "0"}}, "产品【空调】的数量必须大于零！"},
+        {"goods no longer in use", {.typeflag = 1}, {Row{.goods = stopped}}, "产品【冰箱】已停用！"},
+        {"a row of another kind than goods", {.typeflag = 1}, {Row{.typeflag = 1}}, "明细类型错误！"},
+        {"paid below 0",
+         {.typeflag = 1,
+          .extraColumns = ",payamount,chargetypeid,chargedate",
+          .extraValues = QStringLiteral(",-1,%1,'2026-06-01'").arg(cash)},
+         {Row{}},
+         "本次现结金额不能小于0！"},
+        {"paid without a settlement date",
+         {.typeflag = 1, .extraColumns = ",payamount,chargetypeid", .extraValues = QStringLiteral(",1,%1").arg(cash)},
+         {Row{}},
+         "结算日期不能为空！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +233,39 @@ TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
         EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_);
         EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (*c.message ? 0 : 1));
+    }
+}
+
+// A bill is made retail or wholesale, sale or return, and stays so: its rights, its
+// open item's side and its stock's direction follow from the kind.
+TEST_P(SaleBills, ABillIsOfAKnownKindAndKeepsIt)
+{
+    struct Made {
+        const char *what;
+        Bill bill;
+    } made[] = {
+        {"typeflag 2", {.typeflag = 2}},
+        {"billtype 2", {.typeflag = 1, .billtype = 2}},
+    };
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.what);
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create(m.bill, {Row{}});
+        EXPECT_EQ(a.result.value(0), QStringLiteral("单据类型错误！")) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before);
+    }
+    const Answer a = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    for (const char *set : {"typeflag=0", "billtype=1", "remark='改',billtype=1"}) {
+        SCOPED_TRACE(set);
+        const Answer changed = save(header(2, id, {}, QString::fromLatin1(set), 0, 0, 0));
+        EXPECT_EQ(changed.result.value(0), QStringLiteral("单据类型错误！")) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_sale where saleid = ? and typeflag = 1 and billtype = 0 and "
+                        "remark is null",
+                        {id})
+                      .toLongLong(),
+                  1);
     }
 }
 
