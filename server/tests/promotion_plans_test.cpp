@@ -100,6 +100,14 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
         {"one second apart", [](Plan &p) { p.end = "'2026-06-01 00:00:01'"; }, ""},
         {"end before start", [](Plan &p) { p.end = "'2026-05-01 00:00:00'"; }, "时间不正确，请重新选择！"},
         {"no start", [](Plan &p) { p.start = "null"; }, "开始时间不能为空，请重新选择！"},
+        {"no end", [](Plan &p) { p.end = "null"; }, "截至时间不能为空，请重新选择！"},
+        {"neither by price nor by discount", [](Plan &p) { p.billType = 2; }, "单据类型错误！"},
+        {"neither by goods nor by brand",
+         [](Plan &p) {
+             p.promotionType = 2;
+             p.brand = "B";
+         },
+         "单据类型错误！"},
         {"no salesman", [](Plan &p) { p.salesman = "null"; }, "业务员不能为空，请重新选择！"},
         {"a salesman not on file", [](Plan &p) { p.salesman = "999999"; }, "业务员不能为空，请重新选择！"},
         {"a clerk without the salesman flag", [&](Plan &p) { p.salesman = QString::number(clerk); },
