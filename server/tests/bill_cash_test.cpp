@@ -1288,9 +1288,13 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
     const qint64 c = partner(), bank = account("银行");
     const qint64 method = fx->account().insert("insert into aa_chargetype (name, chargeaccountid) values ('转账', ?)", {bank},
                                                QStringLiteral("chargetypeid"));
-    auto create = [&](int kind, const QString &total, const QString &paid, bool withMethod, int audit) {
+    // company: the partner as the client writes it (empty: the fixture's).
+    auto create = [&](int kind, const QString &total, const QString &paid, bool withMethod, int audit,
+                      const QString &company = {}) {
         QString cols = QStringLiteral("billtype,billdate,totalamount,payamount,opid,companyid");
-        QString vals = QStringLiteral("%1,'2013-11-20',%2,%3,12,%4").arg(kind).arg(total, paid).arg(c);
+        QString vals = QStringLiteral("%1,'2013-11-20',%2,%3,12,%4")
+                           .arg(kind)
+                           .arg(total, paid, company.isEmpty() ? QString::number(c) : company);
         if (withMethod)
             cols += ",chargetypeid", vals += QStringLiteral(",%1").arg(method);
         return save({"3", "2", "1", "0", "cashid", cols, vals, "0", "0", "0", "12", QString::number(audit), ""});
@@ -1322,6 +1326,7 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
         QString total, paid;
         bool withMethod;
         const char *message;
+        QString company = {};
     };
     const Refusal refusals[] = {
         {"paid above the total", 0, "100", "100.01", true, "现结金额大于返利金额，请重新输入"},
@@ -1331,11 +1336,13 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
         {"a total of 10^14", 0, "100000000000000", "0", true, "单据的总金额太大！"},
         {"a paid part of 16 nines", 0, "100", "9999999999999999", true, "单据的总金额太大！"},
         {"an unknown kind", 14, "100", "0", true, "单据类型错误！"},
+        {"no partner", 0, "100", "0", true, "往来单位不能为空，请重新选择！", "null"},
+        {"a partner not on file", 0, "100", "0", true, "往来单位不存在，请重新选择！", "999999"},
     };
     const int before = count("select count(*) from ac_rebate");
     for (const Refusal &k : refusals) {
         SCOPED_TRACE(k.what);
-        const Answer a = create(k.kind, k.total, k.paid, k.withMethod, 0);
+        const Answer a = create(k.kind, k.total, k.paid, k.withMethod, 0, k.company);
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
     }

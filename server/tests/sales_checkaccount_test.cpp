@@ -197,6 +197,8 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
         {"paid without a date", 0, countrySide, "10", "chargetypeid", QString::number(cash), "结算日期不能为空！"},
         {"an invoice number of 26 characters", 0, countrySide, "0", "invoiceno", "'" + QString(26, QChar(0x7968)) + "'",
          "发票号码太长！"},
+        {"a number of its own of 52 bytes", 0, countrySide, "0", "myno", "'" + QString(26, QChar(0x7968)) + "'",
+         "自编号太长！"},
         {"a remark of 102 bytes", 0, countrySide, "0", "remark", "'" + QString(51, QChar(0x7968)) + "'",
          "备注内容太长！"},
         // The boxes' lookups are on file or none, each refused with its box's message.
