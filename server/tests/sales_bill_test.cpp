@@ -871,6 +871,25 @@ TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
     EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 5);
 }
 
+// A row may be saved without its store while the delivery is to name it; a row taken
+// at the counter leaves the store at the audit, which refuses it without one and
+// posts nothing. A delivered row needs none.
+TEST_P(SaleBills, TheAuditRefusesARowTakenAtTheCounterWithoutItsStore)
+{
+    const Answer a = create({.typeflag = 1}, {Row{.deliver = 1}, Row{.storeText = "null"}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const Answer refused = audit(id);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("产品【空调】的仓库不能为空！")) << log().toStdString();
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+    EXPECT_EQ(value("select count(*) from ac_counteract where referbillid = ? and chargetype = 4", {id}).toLongLong(),
+              0);
+    EXPECT_DOUBLE_EQ(figure("select coalesce(ar, 0) from aa_company where companyid = ?", {customer}), 0);
+    EXPECT_EQ(value("select count(*) from st_inout where referbillid = ? and referbilltype = 3", {id}).toLongLong(), 0);
+    const Answer delivered = create({.typeflag = 1}, {Row{.deliver = 1, .storeText = "null"}}, 1);
+    EXPECT_EQ(delivered.status, S_OK_) << delivered.result.value(0).toStdString() << log().toStdString();
+}
+
 TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBack)
 {
     const qint64 maker = value("select staffid from aa_staff order by staffid").toLongLong();
