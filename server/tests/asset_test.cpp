@@ -419,6 +419,7 @@ TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
         const char *qty, *price, *message;
     } cases[] = {
         {"a customer as provider", pc, customer, "1", "2", "【客户甲】不是厂商！"},
+        {"a provider not on file", pc, 999999, "1", "2", "厂商不存在！"},
         {"a stopped asset", desk, -1, "1", "2", "资产【办公桌】已停用！"},
         {"a zero quantity", pc, -1, "0", "2", "资产【电脑】的数量必须大于零！"},
         {"a price below 0", pc, -1, "1", "-2", "资产【电脑】的单价不能小于零！"},
@@ -675,6 +676,18 @@ TEST_P(AssetTest, ABorrowNamesAnyStaffInUseOrNobody)
                                   row(10, QStringLiteral("assetsid,qty,newprice"), QStringLiteral("%1,1,1").arg(pc))));
     ASSERT_GT(in, 0) << log().toStdString();
     EXPECT_EQ(count("select count(*) from st_assetsin where remark = ?", {remark}), 1);
+}
+
+// A bill that is neither a borrow nor a return is refused: its audit would move the
+// counts one way or the other.
+TEST_P(AssetTest, ABorrowBillIsABorrowOrAReturn)
+{
+    ASSERT_GT(billOf(receipt(pc, "5")), 0) << log().toStdString();
+    const Answer neither = save(header(11, 1, 0, QStringLiteral("billdate,opid,billtype"), "'2024-06-02',57,2", 1),
+                                row(11, QStringLiteral("assetsid,qty"), QStringLiteral("%1,1").arg(pc)));
+    EXPECT_EQ(neither.result.value(0), QStringLiteral("单据类型错误！")) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_assetsborrow"), 0);
+    EXPECT_EQ(counts(pc), QStringLiteral("5/0"));
 }
 
 // The applicant box lists the staff in use: a header change that names one who left is
