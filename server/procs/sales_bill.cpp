@@ -615,16 +615,19 @@ void capPointsGivenBack(ProcCall &p, qint64 billId)
         const Decimal soldQty = Decimal::fromVariant(sold.rows.first().value(0));
         const Decimal redeemed = Decimal::fromVariant(sold.rows.first().value(1));
         // What the rows quoting the sale row take back, this one among them, and what the
-        // others give back of its points.
+        // others give back of its points. A later row of this bill is capped after this
+        // one: what it holds yet is what it was sent with, not what it gives back.
         Decimal taken = qty, givenBack;
-        for (const auto &o : p.db.query(QStringLiteral("select saledetailid, qty, integral from ss_saledetail where "
-                                                       "referbilltype = ? and referbillid = ?"),
+        for (const auto &o : p.db.query(QStringLiteral("select saledetailid, qty, integral, saleid from ss_saledetail "
+                                                       "where referbilltype = ? and referbillid = ?"),
                                         {kQuotesSale, source})
                                  .rows) {
-            if (o.value(0).toLongLong() == row)
+            const qint64 other = o.value(0).toLongLong();
+            if (other == row)
                 continue;
             taken += Decimal::fromVariant(o.value(1));
-            givenBack += Decimal::fromVariant(o.value(2));
+            if (o.value(3).toLongLong() != billId || other < row)
+                givenBack += Decimal::fromVariant(o.value(2));
         }
         Decimal cap = redeemed - givenBack;
         if (taken < soldQty)

@@ -2250,6 +2250,36 @@ TEST_P(SaleBills, AReturnGivesBackNoMoreOfTheSaleRowsRedeemedPointsThanItTakesBa
     EXPECT_NEAR(figure("select sum(qty) from aa_integraldetail where companyid = ?", {customer}), 0, 1e-9);
 }
 
+// Two rows of one return that quote the same sale row each give back their own share:
+// the points the other one was sent with (the quote copies the sale row's whole) are not
+// what it gives back.
+TEST_P(SaleBills, ReturnRowsOfOneBillQuotingOneSaleRowEachGiveBackTheirShare)
+{
+    acc().exec("update aa_company set totalintegral = 100 where companyid = ?", {customer});
+    auto balance = [&] { return figure("select totalintegral from aa_company where companyid = ?", {customer}); };
+    Row sold;
+    sold.qty = "3";
+    sold.extraColumns = QStringLiteral(",integral");
+    sold.extraValues = QStringLiteral(",10");
+    const Answer s = create(Bill(), {sold}, 1);
+    ASSERT_EQ(s.status, S_OK_) << s.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {s.result[2]}).toLongLong();
+    Row r;
+    r.qty = "1";
+    r.extraColumns = QStringLiteral(",integral,referbilltype,referbillid");
+    r.extraValues = QStringLiteral(",10,2,%1").arg(saleRow);
+    Bill b;
+    b.billtype = 1;
+    const Answer a = create(b, {r, r}, 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const RowPacket rows =
+        acc().query("select integral from ss_saledetail where saleid = ? order by saledetailid", {a.result[2]});
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_NEAR(rows.rows[0].value(0).toDouble(), 3.33, 1e-9);
+    EXPECT_NEAR(rows.rows[1].value(0).toDouble(), 3.33, 1e-9);
+    EXPECT_NEAR(balance(), 96.66, 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
