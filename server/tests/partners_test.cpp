@@ -452,6 +452,7 @@ TEST_P(PartnersTest, LoneCompanyChangesNameOnlyTheColumnsOfTheRowsRoles)
         {"customertypeid=null,updatetime='2026-12-17 10:00:00',updateopid=1", customer, true},
         {"name='改名'", customer, false},
         {"oldchangenew=1", customer, false},
+        {"membercode='M1'", customer, false}, // a column no role changes on its own
         {"oldchangenew=1,countryside=0,shop=0,ichargeflag2=1", maker, true},
         {QStringLiteral("providertypeid=%1").arg(type), maker, true},
         {"name='改名'", maker, false},
@@ -463,18 +464,20 @@ TEST_P(PartnersTest, LoneCompanyChangesNameOnlyTheColumnsOfTheRowsRoles)
         {"useflag=0", 0, true},
         {"visit=1", 0, false},
     };
+    const char *written = "select count(*) || '/' || sum(visit) || '/' || max(name) || '/' || "
+                          "coalesce(max(membercode), '') from aa_company";
     for (const Case &c : cases) {
         const QString &set = c.set;
         SCOPED_TRACE(set.toStdString());
         const QString own = c.row ? id("companyid", c.row) : QStringLiteral("companyid>1");
-        const QString before = text("select count(*) || '/' || sum(visit) || '/' || max(name) from aa_company");
+        const QString before = text(written);
         const int lines = logLines();
         const Answer a = simple(AA_Update1, {"aa_company", set, own, "companyid<0", own, "0"});
         EXPECT_EQ(a.status == S_OK_, c.allowed) << log().toStdString();
         if (!c.allowed) {
             EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
             EXPECT_EQ(logLines(), lines + 1);
-            EXPECT_EQ(text("select count(*) || '/' || sum(visit) || '/' || max(name) from aa_company"), before);
+            EXPECT_EQ(text(written), before);
         }
     }
     EXPECT_EQ(count("select providertypeid from aa_company where companyid=?", {maker}), type);

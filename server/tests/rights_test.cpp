@@ -120,6 +120,36 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
     EXPECT_TRUE(takeDiscountApproval(fx->session(), ann, ApprovalPurpose::LowestDiscount));
 }
 
+// An approval lends its rights for half an hour after the authoriser proved himself by
+// the server's clock: a save later than that finds none, and the stale approval is gone.
+TEST_P(RightsTest, AnApprovalHoldsForHalfAnHourAfterTheAuthorisation)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("pw"));
+    join(ann, addGroup("A", {"2702502"}));
+    const QDateTime proven(QDate(2026, 12, 1), QTime(23, 50));
+    const struct {
+        const char *when;
+        qint64 laterSecs;
+        bool holds;
+    } cases[] = {
+        {"at once", 0, true},
+        {"half an hour later, past midnight", kApprovalValiditySecs, true},
+        {"a second more", kApprovalValiditySecs + 1, false},
+        {"a day later", 24 * 60 * 60, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        fx->clock().set(proven);
+        ASSERT_EQ(accredit(ann, "pw").status, S_OK_);
+        fx->clock().set(proven.addSecs(c.laterSecs));
+        const std::optional<DiscountApproval> a = takeDiscountApproval(fx->session(), ann);
+        EXPECT_EQ(a.has_value(), c.holds);
+        if (a)
+            EXPECT_TRUE(a->holds("2702502"));
+        EXPECT_EQ(approvalAuthoriser(fx->session(), ApprovalPurpose::LowestDiscount), -1);
+    }
+}
+
 TEST_P(RightsTest, GroupEditGrantsAndRevokesInOneTransactionWithOneLogEntry)
 {
     const qint64 g = addGroup("G", {"0100102", "0100103"});
