@@ -240,6 +240,26 @@ TEST_P(OpenItemsTest, CheckFindsFiguresNothingExplains)
     acc().exec("update ac_counteract set referamount = 100");
     const QStringList found = openitems::check(acc());
     EXPECT_EQ(found.size(), 4) << found.join('\n').toStdString(); // a, b, the item's state, the account
+    {
+        // The cash bills' totals: one that its audited bills do not add up to, one of no bill.
+        db::Transaction tx(acc());
+        const qint64 bill =
+            acc().insert("insert into ac_cash (billtype, factaramount, chargeaccountid, empdate, billstate) "
+                         "values (0, 30, ?, '2024-06-01 10:00:00', 1)",
+                         {cash}, "cashid");
+        ledger().moveCashTotal(bill, 1);
+        EXPECT_EQ(openitems::check(acc()), found);
+        acc().exec("update ac_cashtotal set amount = 31");
+        acc().exec("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) values (?, 0, '2024-05', 5)",
+                   {bank});
+        const QStringList cashFound = openitems::check(acc());
+        EXPECT_EQ(cashFound.mid(0, found.size()), found);
+        EXPECT_EQ(
+            cashFound.mid(found.size()),
+            QStringList({QStringLiteral("cash totals of account %1, offset 0, month '2024-06': 31, bills 30").arg(cash),
+                         QStringLiteral("cash totals of account %1, offset 0, month '2024-05': 5 without audited bills")
+                             .arg(bank)}));
+    }
     // Clearing the account set leaves nothing to explain.
     openitems::clearAll(acc());
     EXPECT_EQ(openitems::check(acc()), QStringList());

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -224,6 +226,86 @@ TEST_P(StockTest, ARefusedOrRolledBackCallerLeavesNoLine)
     tx.rollback();
     EXPECT_NE(refused.ret, 0);
     EXPECT_EQ(value("select count(*) from st_stockjournal").toInt(), 0);
+}
+
+// The ledger check that the lives and cycles tests rely on finds each figure that its
+// journal does not explain: a store row's stock or cost, the goods' own figures, a
+// journal line's store kind or amount, a line whose store is gone, the totals.
+TEST_P(StockTest, CheckFindsFiguresNothingExplains)
+{
+    const auto in = [&](int bill, qint64 store, const char *qty, const char *price) {
+        ASSERT_EQ(ledger().post({.family = 9,
+                                 .kind = 1,
+                                 .billId = bill,
+                                 .rowId = 1,
+                                 .goodsId = goods,
+                                 .storeId = store,
+                                 .qty = Decimal::parse(QString::fromLatin1(qty)),
+                                 .price = Decimal::parse(QString::fromLatin1(price))}),
+                  QString());
+    };
+    in(1, store1, "10", "5");
+    in(2, store2, "4", "8");
+    in(3, waste, "1", "3");
+    ASSERT_EQ(stock::check(acc()), QStringList());
+    const QString g = QString::number(goods), s1 = QString::number(store1), s2 = QString::number(store2);
+    const QString row1 = value("select partstoreid from aa_partstore where storeid=?", {store1}).toString();
+    const QString line1 = value("select stockjournalid from st_stockjournal where storeid=?", {store1}).toString();
+    const QString line2 = value("select stockjournalid from st_stockjournal where storeid=?", {store2}).toString();
+    const QString rowWaste = value("select partstoreid from aa_partstore where storeid=?", {waste}).toString();
+    const QString storeRow1 = QStringLiteral("store row %1 (goods %2, store %3): stock ").arg(row1, g, s1);
+    const QString goodsFigures = QStringLiteral("goods %1: goodstock ").arg(g);
+    const QString goodsCost = QStringLiteral("goods %1: costprice ").arg(g);
+    const struct {
+        const char *what;
+        QString sql;
+        QStringList found; // the start of each line reported
+    } cases[] = {
+        {"a store row's stock",
+         QStringLiteral("update aa_partstore set stock = 11 where storeid = %1").arg(s1),
+         {storeRow1, goodsFigures, goodsCost}},
+        {"a store row's cost",
+         QStringLiteral("update aa_partstore set costprice = 6 where storeid = %1").arg(s1),
+         {goodsCost}},
+        {"the goods' good stock", QStringLiteral("update aa_goods set goodstock = 13"), {goodsFigures}},
+        {"the goods' waste stock", QStringLiteral("update aa_goods set wastestock = 0"), {goodsFigures}},
+        {"a store row gone",
+         QStringLiteral("delete from aa_partstore where storeid = %1").arg(s2),
+         {QStringLiteral("goods %1, store %2: journal ").arg(g, s2), goodsFigures, goodsCost}},
+        {"a journal line in a store that is gone",
+         QStringLiteral("update st_stockjournal set storeid = 99999 where stockjournalid = %1").arg(line2),
+         {QStringLiteral("store row "), QStringLiteral("goods %1, store 99999: journal ").arg(g),
+          QStringLiteral("journal line %1: its goods or store is gone").arg(line2),
+          QStringLiteral("goods %1, store 99999: totals ").arg(g),
+          QStringLiteral("goods %1, store %2: totals ").arg(g, s2)}},
+        {"a journal line of the wrong store kind",
+         QStringLiteral("update st_stockjournal set typeflag = 1 where stockjournalid = %1").arg(line1),
+         {QStringLiteral("journal line %1: typeflag 1, the store's 0").arg(line1)}},
+        {"a journal line's amount",
+         QStringLiteral("update st_stockjournal set amount = 49 where stockjournalid = %1").arg(line1),
+         {QStringLiteral("journal line %1: amount ").arg(line1),
+          QStringLiteral("goods %1, store %2: totals ").arg(g, s1)}},
+        {"the totals of a store",
+         QStringLiteral("update st_stocktotal set qty = qty + 1 where storeid = %1").arg(s2),
+         {QStringLiteral("goods %1, store %2: totals ").arg(g, s2)}},
+        {"totals left by journal lines that are gone",
+         QStringLiteral("delete from st_stockjournal where storeid = %1").arg(waste),
+         {QStringLiteral("store row %1 ").arg(rowWaste),
+          QStringLiteral("goods %1, store %2: totals ").arg(g).arg(waste)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Transaction tx(acc());
+        acc().exec(c.sql);
+        const QStringList found = stock::check(acc());
+        EXPECT_EQ(found.size(), c.found.size()) << found.join('\n').toStdString();
+        for (const QString &start : c.found)
+            EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const QString &l) { return l.startsWith(start); }),
+                      1)
+                << start.toStdString() << "\n"
+                << found.join('\n').toStdString();
+    }
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 TEST_P(StockTest, NoClientFragmentNamesStockOrCost)
