@@ -67,8 +67,12 @@ TEST(Dispatcher, ObjectProvidersAndUnknownCalls)
     EXPECT_EQ(ask({2, int(AA_CheckConn), QCborArray{1}}).at(0).toInteger(), 0);
     EXPECT_EQ(ask({2, int(XT_LoginSrv), QCborArray{"1"}}).at(0).toInteger(), 0);
     EXPECT_FALSE(close);
-    // Garbage that is not a message at all ends the connection.
+    // Garbage that is not a message at all ends the connection, as a message of a type
+    // no client sends does.
     d.handle(*s, QCborValue(5), &close);
+    EXPECT_TRUE(close);
+    close = false;
+    EXPECT_EQ(ask({9, "DSPClt"}), (QCborArray{0, "Unknown message type"}));
     EXPECT_TRUE(close);
 }
 
@@ -240,6 +244,9 @@ TEST(ServerHost, SmallMalformedCallsAreAnsweredAsTheyWere)
         }
         return answer.toArray();
     };
+    // A call before the object exists, handed to a worker as its bytes, is refused.
+    EXPECT_EQ(exchange(QCborArray{2, int(AA_Query), QCborArray{}}.toCborValue().toCbor()),
+              (QCborArray{0, QStringLiteral("No server object on this connection")}));
     ASSERT_EQ(exchange(QCborArray{1, QString::fromLatin1(kProgId)}.toCborValue().toCbor()).at(0).toInteger(), 1);
     // AA_Query runs on a worker; AA_CheckConn answers from memory.
     const QCborArray malformed = exchange(QCborArray{2, int(AA_Query), QStringLiteral("no array")}.toCborValue().toCbor());
