@@ -120,6 +120,14 @@ bool refusedLogin(const QString &dbText)
         || dbText.contains(QLatin1String("authentication failed"));
 }
 
+// The text of a failure other than the set's database refusing to open: the database
+// configuration when the failure speaks of a lost or failed connection, else a new login.
+QString otherFailureText(const db::DbError *e)
+{
+    return e && (e->text().contains(QStringLiteral("连接失败")) || e->connectionLost()) ? kCheckConnFailed
+                                                                                        : kCheckFailed;
+}
+
 } // namespace
 
 // XT_LoginAccount: iTbid the wanted account set (0: none in mind). Answers [0] the
@@ -127,8 +135,9 @@ bool refusedLogin(const QString &dbText)
 // old), [1] the opened set's name, [2] the message. Re-entering an account set ends
 // the operator login of the connection. An id that names no set in use opens
 // nothing; a schema below the required version, or one whose upgrade did not run all
-// its steps, closes the set again, as does one that a newer server upgraded. The database's
-// own error texts go only to the error log (code 10023).
+// its steps, closes the set again, as does one that a newer server upgraded. Any other
+// failure (the list of sets unreadable) answers the text that tells what to do. The
+// database's own error texts go only to the error log (code 10023).
 VENDREL_METHOD(XT_LoginAccount)
 {
     const qint32 tbid = c.intArg(0);
@@ -199,9 +208,7 @@ VENDREL_METHOD(XT_LoginAccount)
             } catch (const db::DbError &e) {
                 c.app.errorLog().write(10023, QStringLiteral("account set %1: %2").arg(s.accountId()).arg(e.text()));
                 // A damaged file stays damaged at the next login: the log tells what is wrong.
-                c.message = e.damaged() ? kOpenFailed
-                    : e.text().contains(QStringLiteral("连接失败")) || e.connectionLost() ? kCheckConnFailed
-                                                                                           : kCheckFailed;
+                c.message = e.damaged() ? kOpenFailed : otherFailureText(&e);
                 status = E_FAIL_;
                 s.closeAccount();
             }
@@ -209,7 +216,9 @@ VENDREL_METHOD(XT_LoginAccount)
     } catch (const std::exception &e) {
         logFailure(c, 10023, e, QString());
         status = E_FAIL_;
-        if (auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->connectionLost())
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        c.message = otherFailureText(dbe);
+        if (dbe && dbe->connectionLost())
             c.app.resetSystemConnection();
     }
     s.stage = s.hasAccount() && status == S_OK_ ? Session::Stage::AccountOpen : Session::Stage::PasswordChecked;

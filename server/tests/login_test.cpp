@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -351,6 +352,26 @@ TEST_P(LoginTest, AccountSetLogin)
         EXPECT_TRUE(lines.last().startsWith(QStringLiteral("错误代码：10023"))) << lines.last().toStdString();
         EXPECT_TRUE(lines.last().contains(QStringLiteral("is empty"))) << lines.last().toStdString();
     }
+}
+
+// The list of sets that cannot be read (the system database failing) is a failure with
+// the text that tells the clerk what to do, one log line, and no set entered: not an
+// empty message beside the outcome of no set in use.
+TEST_P(LoginTest, ASystemDatabaseThatFailsAnswersTheFailureText)
+{
+    auto s = entered();
+    ASSERT_TRUE(s->hasAccount());
+    sys().exec("alter table xt_sysinfo rename to xt_sysinfo_away");
+    const auto back = qScopeGuard([&] { sys().exec("alter table xt_sysinfo_away rename to xt_sysinfo"); });
+    const int lines = int(fx->errorLogLines().size());
+    const Answer a = account(*s, setId);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(2), QStringLiteral("登陆帐套失败！请退出客户端程序，重新登录帐套！"));
+    EXPECT_FALSE(s->hasAccount());
+    EXPECT_EQ(s->stage, Session::Stage::PasswordChecked);
+    const QStringList log = fx->errorLogLines();
+    ASSERT_EQ(log.size(), lines + 1);
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("错误代码：10023"))) << log.last().toStdString();
 }
 
 // An upgrade that stopped at a step leaves the set's version number as it was, the
