@@ -427,6 +427,37 @@ TEST_P(LoginTest, ASetOfANewerServerIsNotEntered)
     }
 }
 
+// Before an account set is entered an operator action has no operators to act on: each
+// fails with outcome 3 and its action's text, and nothing is recorded, marked or logged
+// (the server met no fault).
+TEST_P(LoginTest, OperatorActionsBeforeAnAccountSetFailWithTheirText)
+{
+    const qint64 ann = addStaff(QStringLiteral("安妮"), passwords::hash("pw"));
+    const struct {
+        const char *action;
+        const char *text;
+    } cases[] = {
+        {"1", "登陆错误！"}, {"-1", "退出错误！"}, {"2", "注销错误！"}, {"3", "注销错误！"}, {"5", "注销错误！"}};
+    const qint64 records = sys().scalar("select count(*) from xt_log").toLongLong();
+    const QVariant password = stored(ann);
+    const qsizetype lines = fx->errorLogLines().size();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        auto s = session();
+        check(*s);
+        const QString staff = QString::number(ann);
+        const Answer a = op(*s, {c.action, staff, staff, "pw", "pc1", "10.1.1.9", "op", "{T-NONE}", "{T-NEW}",
+                                 QStringLiteral("测试帐套")});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.mid(0, 2), QStringList({"3", QString::fromUtf8(c.text)}));
+        EXPECT_EQ(s->stage, Session::Stage::PasswordChecked);
+    }
+    EXPECT_EQ(sys().scalar("select count(*) from xt_log").toLongLong(), records);
+    EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {ann}).toInt(), 0);
+    EXPECT_EQ(stored(ann), password);
+    EXPECT_EQ(fx->errorLogLines().size(), lines) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(LoginTest, SystemRowsForTheProvider)
 {
     auto s = session();
