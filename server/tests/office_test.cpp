@@ -509,11 +509,17 @@ TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
         EXPECT_EQ(sent->value(0, QStringLiteral("ar")).toDouble(), 100.0);
         EXPECT_EQ(sent->value(1, QStringLiteral("ar")).toDouble(), 0.3);
     }
-    // * leaves the hidden columns out.
+    // * and a table's star leave the hidden columns out.
     Answer a = run(QStringLiteral("select * from aa_staff"));
     ASSERT_EQ(a.status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.fieldIndex(QStringLiteral("loginpwd")), -1);
     EXPECT_GE(fx->session().queryClt.fieldIndex(QStringLiteral("name")), 0);
+    a = run(
+        QStringLiteral("select a.*, b.title as [标题] from aa_staff a left join oa_notice b on b.recerid = a.staffid"));
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->session().queryClt.fieldIndex(QStringLiteral("loginpwd")), -1);
+    EXPECT_GE(fx->session().queryClt.fieldIndex(QStringLiteral("name")), 0);
+    EXPECT_GE(fx->session().queryClt.fieldIndex(QStringLiteral("标题")), 0);
 
     const char *refused[] = {
         "select loginpwd from aa_staff",
@@ -532,6 +538,16 @@ TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
         "pragma table_info(aa_staff)",
         "select top 1.5 name from aa_staff",
         "select top 99999999999999999999 name from aa_staff",
+        // Names in brackets or double quotes are the same names; quotes and brackets that
+        // never close, a join without its condition, a star of no table.
+        "select [loginpwd] from aa_staff",
+        "select \"loginpwd\" from aa_staff",
+        "select a.[loginpwd] as [x] from aa_staff a",
+        "select name from aa_staff where name = 'x",
+        "select [name from aa_staff",
+        "select name from aa_staff a join oa_notice b",
+        "select x.* from aa_staff a",
+        "select name from aa_staff where (staffid = 1",
     };
     for (const char *sql : refused) {
         const int lines = logLines();
