@@ -228,11 +228,27 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
         {AA_Delete1, {"aa_goods", "1=1"}, "删除失败！", "every row"},
         {AA_Delete1, {"aa_worktype", "worktypeid=1; delete from aa_staff"}, "删除失败！", "delete condition refused"},
         {AA_Delete1, {"xt_authoritydetail", "authorityid=1"}, "删除失败！", "not written by generic methods"},
-        {AA_Update1, {"aa_worktype", "name='x'", "", "worktypeid<0", "", "0"}, "保存失败！", "update condition refused"},
-        {AA_Update1, {"aa_staff", "loginpwd=''", "staffid=1", "staffid<0", "staffid=1", "0"}, "保存失败！", "SET list refused"},
-        {AA_Insert1, {"xt_authority", "name,sysflag", "'x',1", "", "", "authorityid"}, "保存失败！",
+        {AA_Update1,
+         {"aa_worktype", "name='x'", "", "worktypeid<0", "", "0"},
+         "保存失败！",
+         "update condition refused"},
+        {AA_Update1,
+         {"aa_staff", "loginpwd=''", "staffid=1", "staffid<0", "staffid=1", "0"},
+         "保存失败！",
+         "SET list refused"},
+        {AA_Insert1,
+         {"xt_authority", "name,sysflag", "'x',1", "", "", "authorityid"},
+         "保存失败！",
          "column 'sysflag' is kept by the server"},
-        {AA_Insert1, {"aa_worktype", "name", "(select name from aa_staff)", "", "", "worktypeid"}, "保存失败！", "refused"},
+        {AA_Insert1,
+         {"aa_worktype", "name", "(select name from aa_staff)", "", "", "worktypeid"},
+         "保存失败！",
+         "refused"},
+        // Only the columns the server stamps: a row of nothing the client wrote.
+        {AA_Insert1,
+         {"aa_devicedetail", "updateopid,updatetime", "1,'2026-12-01 10:00:00'", "", "", "devicedetailid"},
+         "保存失败！",
+         "column list refused: nothing in it that a client writes"},
     };
     for (const Case &c : cases) {
         const int before = logLines();
@@ -245,6 +261,7 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
     }
     EXPECT_EQ(count("select count(*) from aa_worktype"), 3);
     EXPECT_EQ(count("select count(*) from aa_goods"), 2);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0);
     EXPECT_EQ(count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"),
               count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"));
     EXPECT_EQ(count("select count(*) from xt_authority"), 1);
