@@ -35,6 +35,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("VENDREL_MYQUERY_MAX_ROWS");
+        qunsetenv("VENDREL_MYQUERY_TIMEOUT_MS");
         MethodTest::TearDown();
     }
     Answer notice(int action, const QString &title, const QString &content, const QStringList &receivers, int id = 0)
@@ -570,6 +571,32 @@ TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
     EXPECT_EQ(a.status, E_FAIL_);
     a = run(QStringLiteral("select top 2 name from aa_staff"));
     EXPECT_EQ(a.status, S_OK_);
+}
+
+// A saved statement runs no longer than its time limit: one that would read millions of
+// row pairs is stopped and fails with one log line, and the connection serves the next.
+TEST_P(OfficeTest, ASavedStatementIsStoppedAtItsTimeLimit)
+{
+    auto &db = fx->account();
+    db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+                           "insert into oa_note (opid, title, content, flag) select 1, 't', 'c', 1 from n"));
+    const auto run = [&](const char *sql) {
+        const QString id =
+            QString::number(db.insert(QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"),
+                                      {QString::fromUtf8(sql)}, QStringLiteral("myqueryid")));
+        fx->session().queryClt = RowPacket();
+        return call(OA_MyQuery, {texts({id, "0", "211", "1", ""}), QVariant()});
+    };
+    qputenv("VENDREL_MYQUERY_TIMEOUT_MS", "1");
+    const int lines = logLines();
+    const Answer a = run("select count(*) as n from oa_note a join oa_note b on 1 = 1");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    ASSERT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10044")));
+    qunsetenv("VENDREL_MYQUERY_TIMEOUT_MS");
+    EXPECT_EQ(run("select count(*) as n from oa_note").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
