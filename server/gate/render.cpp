@@ -1530,6 +1530,11 @@ QString Renderer::genAssign(int n, const Column &col)
                 s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
             else if (isDateish(et) || et == T::Bytes)
                 refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
+            // A flag stores a computed value as a bit column would: 1 for any non-zero
+            // number, 0 for zero, null for null.
+            if (col.flag && et != T::Bool)
+                s = m_pg ? QStringLiteral("cast((") + s + QStringLiteral(") <> 0 as integer)")
+                         : QStringLiteral("((") + s + QStringLiteral(") <> 0)");
         } else if (isDateish(ct)) {
             if (et == T::Text)
                 s = toDateExpr(s, ct);

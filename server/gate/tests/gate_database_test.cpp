@@ -660,6 +660,55 @@ TEST_P(GateDatabase, IntegerLiteralsBeyondTheirColumnsRangeAreRefused)
     EXPECT_TRUE(flags.setList(QStringLiteral("gate_whole"), QStringLiteral("i=99999999999")).ok);
 }
 
+// A flag stores 0 or 1 whatever a SET list computes for it, as a bit column would, on
+// both backends: "useflag=useflag+2" does not leave a row neither in use (0) nor
+// stopped (1).
+TEST_P(GateDatabase, ComputedFlagsStoreZeroOrOne)
+{
+    conn->exec(QStringLiteral("create table gate_flags (id integer primary key, useflag integer, n integer, t %1)")
+                   .arg(conn->dialect().text(10)));
+    Catalogue cat = Catalogue::fromConnection(*conn);
+    QList<Column> cols = cat.table(QStringLiteral("gate_flags"))->columns;
+    for (Column &c : cols)
+        c.flag = c.name == QLatin1String("useflag");
+    cat.addTable(QStringLiteral("gate_flags"), cols);
+    const Gate g(cat, conn->dialect());
+    struct Case {
+        const char *set;
+        QVariant stored; // the flag afterwards; invalid: null
+    } cases[] = {
+        {"useflag=useflag+2", 1},
+        {"useflag=n*3", 1},
+        {"useflag=-n", 1},
+        {"useflag=n-4", 0},
+        {"useflag=n/8", 0},
+        {"useflag=isnull(useflag,0)+0.5", 1},
+        {"useflag=t", 1},
+        {"useflag=ltrim('0')", 0},
+        {"useflag=1-useflag", 0},
+        {"useflag=isnull(null,n)", 1},
+        {"useflag=isnull(null,useflag)", {}},
+        {"useflag=-1", 1},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        ++id;
+        const bool fromNull = QByteArray(c.set).contains("isnull(null,useflag)");
+        conn->exec(QStringLiteral("insert into gate_flags (id, useflag, n, t) values (?, ?, 4, '12')"),
+                   {id, fromNull ? QVariant() : QVariant(1)});
+        const Fragment set = g.setList(QStringLiteral("gate_flags"), QString::fromLatin1(c.set));
+        ASSERT_TRUE(set.ok) << set.reason.toStdString();
+        conn->exec(QStringLiteral("update gate_flags set ") + set.sql + QStringLiteral(" where id = ?"),
+                   set.params + QVariantList{id});
+        const QVariant flag = conn->scalar(QStringLiteral("select useflag from gate_flags where id = ?"), {id});
+        if (c.stored.isValid())
+            EXPECT_EQ(flag.toLongLong(), c.stored.toLongLong()) << set.sql.toStdString();
+        else
+            EXPECT_TRUE(flag.isNull()) << set.sql.toStdString();
+    }
+}
+
 // A computed text (an opinion appended to the stored ones, a number written as text) is
 // held to its column's characters when the statement runs, on both backends: a character
 // beyond U+FFFF counts one, as the column counts it; a longer one fails the statement as
