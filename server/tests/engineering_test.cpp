@@ -8,6 +8,7 @@
 #include "common/protocol.h"
 #include "ledger_figures.h"
 #include "server/core/testing/methodtest.h"
+#include "server/procs/service_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -1362,6 +1363,66 @@ TEST_P(EngineeringTest, SerialNumbersKeepToTheirLineOrderAndCount)
               S_OK_);
     EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringdetailid = ?", {line}), 0);
     EXPECT_EQ(lineText(line, "sn1"), QString());
+}
+
+// The serial numbers of an order are written by the clerks whose scope holds the order:
+// one kept to his own business adds, changes and deletes none on another salesman's
+// order in construction, as its list does not show it to him, and nothing is written.
+TEST_P(EngineeringTest, SerialNumbersKeepToTheOperatorsOrders)
+{
+    const qint64 own = salesmanWith({"3000110", "3000111", "3000112", "2700202"});
+    Header mine = header();
+    mine.salesman = own;
+    Header theirs = header();
+    theirs.salesman = salesmanWith({});
+    const qint64 ownOrder = saved(mine, {row()}, 1), foreignOrder = saved(theirs, {row()}, 1);
+    for (qint64 o : {ownOrder, foreignOrder})
+        ASSERT_EQ(step(o, 6).status, S_OK_);
+    const auto lineOf = [&](qint64 order) {
+        return acc()
+            .scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {order})
+            .toLongLong();
+    };
+    const auto add = [&](qint64 order, const char *sn1) {
+        return simple(AA_Insert1,
+                      {"ep_engineeringsn", "sn1,sn2,engineeringdetailid,engineeringid",
+                       QStringLiteral("'%1','',%2,%3").arg(QLatin1String(sn1)).arg(lineOf(order)).arg(order),
+                       QStringLiteral("sn1='%1'").arg(QLatin1String(sn1)), "序列号1", "engineeringsnid"});
+    };
+    ASSERT_EQ(add(foreignOrder, "F1").status, S_OK_) << "the administrator's";
+    const qint64 foreignSerial =
+        acc().scalar("select engineeringsnid from ep_engineeringsn where sn1 = 'F1'").toLongLong();
+    const QString foreignRow = QStringLiteral("engineeringsnid=%1").arg(foreignSerial);
+    actAs(own);
+    ASSERT_EQ(add(ownOrder, "M1").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const struct {
+        const char *name;
+        std::function<Answer()> write;
+    } writes[] = {
+        {"add", [&] { return add(foreignOrder, "F2"); }},
+        {"change",
+         [&] {
+             return simple(AA_Update1,
+                           {"ep_engineeringsn", "sn2='X'", foreignRow, "engineeringsnid<0", foreignRow, "0"});
+         }},
+        {"delete",
+         [&] {
+             return simple(AA_Delete1, {"ep_engineeringsn", foreignRow});
+         }},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.name);
+        const Answer a = w.write();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), orders::kOutOfScope);
+    }
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringid = ?", {foreignOrder}), 1);
+    EXPECT_EQ(acc().scalar("select sn2 from ep_engineeringsn where engineeringsnid = ?", {foreignSerial}).toString(),
+              QString());
+    EXPECT_EQ(acc()
+                  .scalar("select sn1 from ep_engineeringdetail where engineeringdetailid = ?", {lineOf(foreignOrder)})
+                  .toString(),
+              QStringLiteral("F1"));
 }
 
 // A serial number typed in full width (an input method's Ａ００１, its ideographic blank)
