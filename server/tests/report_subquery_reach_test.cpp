@@ -127,6 +127,54 @@ TEST_P(ReportSubqueryReach, ASubqueryReadsWhatTheListsShowTheOperator)
     actAs(1, true);
 }
 
+// A subquery of a report's condition reads a column that its table's list opens only
+// with a right (the staff's pay under 0101702) only for its holders: for anyone else the
+// report is refused, with no rows, on both report paths, although the table is open.
+TEST_P(ReportSubqueryReach, ASubqueryReadsAColumnOpenedByARightOnlyForItsHolders)
+{
+    acc().exec("update aa_staff set absepay = 3000 where staffid = ?", {open});
+    const qint64 paySheet = operatorWith(QStringList{"0101702"} + kReportWindows);
+    const QString pay = QStringLiteral(" and exists (select 1 from aa_staff x where x.absepay > 1000)");
+    const QString staff = QStringLiteral(" and exists (select 1 from aa_staff x where x.staffid = %1)").arg(open);
+    const struct {
+        const char *what;
+        int number;
+        bool second;
+    } reports[] = {{"bills", 6, false}, {"journal", 11, true}};
+    const struct {
+        const char *who;
+        qint64 viewer;
+        QString condition;
+        bool served;
+    } cases[] = {
+        {"no right, the pay", open, pay, false},
+        {"payroll right, the pay", payroll, pay, false},
+        {"no right, another column", open, staff, true},
+        {"the right", paySheet, pay, true},
+        {"administrator", 1, pay, true},
+    };
+    for (const auto &r : reports)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(r.what, c.who).toStdString());
+            actAs(c.viewer, c.viewer == 1);
+            fx->session().queryClt = RowPacket();
+            const QStringList conditions =
+                r.second ? QStringList{QString(), c.condition} : QStringList{c.condition, QString()};
+            const Answer a = call(
+                RE_AllReport,
+                {texts({"3", QString::number(r.number), "2026-06-01", "2026-06-30", conditions[0], conditions[1], ""})},
+                kNoResult);
+            if (!c.served) {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+            } else {
+                ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+                EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+            }
+        }
+    actAs(1, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportSubqueryReach, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
