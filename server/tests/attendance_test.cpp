@@ -248,7 +248,24 @@ TEST_P(AttendanceTest, PasswordsAreHashedCheckedThrottledChangedAndReset)
     EXPECT_TRUE(passwords::isHash(storedPassword(never).toString()));
     actAs(operatorWith({"2400104"}));
     EXPECT_EQ(sign(1, never, "it's 新").result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+    const QVariant held = storedPassword(never);
+    a = simple(OA_Checkingin, {"4", QString::number(never), "it's 新", "x"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(storedPassword(never), held);
     EXPECT_EQ(simple(OA_Checkingin, {"5", QString::number(never)}).status, S_OK_);
+
+    // A change or reset for staff not on file (a list left open while the record went)
+    // is refused, and logs nothing.
+    const qint64 logged = count("select count(*) from xt_oplog where logflag=25");
+    a = simple(OA_Checkingin, {"5", "987654"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("该员工不存在！"));
+    actAs(clerk);
+    a = simple(OA_Checkingin, {"4", "987654", "", "x"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("该员工不存在！"));
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25"), logged);
 }
 
 // Texts beyond what the desk sends (a sign's password of 50 bytes, an old password of

@@ -292,13 +292,20 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
     const qint64 clerk = operatorWith({"2200503", "2200504", "2200507"});
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, store1});
     const QString cols = kHeaderColumns, vals = QStringLiteral("'2024-06-01',57,0");
+    const qint64 stoppedGoods =
+        acc().insert("insert into aa_goods (name, tablecode, useflag) values ('旧空调', 'K2', 1)", {}, "goodsid");
+    const qint64 missing = 987654;
+    const auto rowOf = [](qint64 goodsId, qint64 storeId) {
+        return QStringLiteral("%1,%2,1,1,0,0").arg(goodsId).arg(storeId);
+    };
     struct Case {
         const char *what;
         QStringList head;
         QStringList rows;
         const char *message;
     } cases[] = {
-        {"zero quantity", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store1, "0", "1")), "产品【空调】的数量必须大于零！"},
+        {"zero quantity", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store1, "0", "1")),
+         "产品【空调】的数量必须大于零！"},
         {"negative quantity", header(1, 0, cols, vals, 1, 0, 1), row(rowValues(store1, "-3", "1")),
          "产品【空调】的数量必须大于零！"},
         {"negative price", header(1, 0, cols, vals, 1, 0, 1), row(rowValues(store1, "3", "-2")),
@@ -314,13 +321,20 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
          "产品【空调】的数量、单价或金额太大！"},
         {"a store outside the clerk's", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store2, "1", "1")),
          "您没有该仓库的操作权限！"},
-        {"a stopped store", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(stopped, "1", "1")), "仓库【停用仓】已停用！"},
-        {"an out type on an in bill", header(1, 0, cols + ",inouttypeid", vals + QStringLiteral(",%1").arg(typeOut), 1, 0, 0),
+        {"a stopped store", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(stopped, "1", "1")),
+         "仓库【停用仓】已停用！"},
+        // What a window open since names: goods or a store another clerk stopped or removed.
+        {"goods not on file", header(1, 0, cols, vals, 1, 0, 0), row(rowOf(missing, store1)), "产品不存在！"},
+        {"stopped goods", header(1, 0, cols, vals, 1, 0, 0), row(rowOf(stoppedGoods, store1)),
+         "产品【旧空调】已停用！"},
+        {"a store not on file", header(1, 0, cols, vals, 1, 0, 0), row(rowOf(goods, missing)), "仓库不存在！"},
+        {"an out type on an in bill",
+         header(1, 0, cols + ",inouttypeid", vals + QStringLiteral(",%1").arg(typeOut), 1, 0, 0),
          row(rowValues(store1, "1", "1")), "出入库类型与单据类型不符！"},
         {"a bill type of neither direction", header(1, 0, cols, QStringLiteral("'2024-06-01',57,2"), 1, 0, 0),
          row(rowValues(store1, "1", "1")), "单据类型错误！"},
-        {"a state from the client", header(1, 0, cols + ",billstate", vals + ",1", 1, 0, 0), row(rowValues(store1, "1", "1")),
-         "保存失败！"},
+        {"a state from the client", header(1, 0, cols + ",billstate", vals + ",1", 1, 0, 0),
+         row(rowValues(store1, "1", "1")), "保存失败！"},
         {"a source from the client", header(1, 0, cols + ",referbilltype", vals + ",2", 1, 0, 0),
          row(rowValues(store1, "1", "1")), "保存失败！"},
         {"an audit without rows", header(1, 0, cols, vals, 0, 0, 1), {}, "明细不能为空，请新增！"},

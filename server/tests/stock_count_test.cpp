@@ -161,6 +161,8 @@ TEST_P(StockCountTest, SaveRefusesWhatIsNotACount)
 {
     receive(goods, good, "3", "1");
     const qint64 stopped = acc().insert("insert into aa_store (name, typeflag, useflag) values ('停仓', 0, 1)", {}, "storeid");
+    const qint64 stoppedGoods =
+        acc().insert("insert into aa_goods (name, tablecode, useflag) values ('旧风扇', 'F2', 1)", {}, "goodsid");
     struct Case {
         const char *what;
         qint64 store;
@@ -168,18 +170,37 @@ TEST_P(StockCountTest, SaveRefusesWhatIsNotACount)
         QStringList rows;
         const char *message;
     } cases[] = {
-        {"a waste store counted as good goods", waste, 0, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "仓库【废品仓】不是良品仓库！"},
-        {"a good store counted as waste", good, 1, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "仓库【良品仓】不是废品仓库！"},
+        {"a waste store counted as good goods",
+         waste,
+         0,
+         {QStringLiteral("%1,1,0,0,0,0").arg(goods)},
+         "仓库【废品仓】不是良品仓库！"},
+        {"a good store counted as waste",
+         good,
+         1,
+         {QStringLiteral("%1,1,0,0,0,0").arg(goods)},
+         "仓库【良品仓】不是废品仓库！"},
         {"a stopped store", stopped, 0, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "仓库【停仓】已停用！"},
         {"no store", 0, 0, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "盘点仓库不能为空，请重新选择！"},
-        {"a negative count", good, 0, {QStringLiteral("%1,-1,0,0,0,0").arg(goods)}, "产品【空调】的实盘数量不能小于零！"},
+        {"a count of neither store type", good, 2, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "单据类型错误！"},
+        // Goods another clerk removed or stopped since the window opened.
+        {"goods not on file", good, 0, {QStringLiteral("987654,1,0,0,0,0")}, "产品不存在！"},
+        {"stopped goods", good, 0, {QStringLiteral("%1,1,0,0,0,0").arg(stoppedGoods)}, "产品【旧风扇】已停用！"},
+        {"a negative count",
+         good,
+         0,
+         {QStringLiteral("%1,-1,0,0,0,0").arg(goods)},
+         "产品【空调】的实盘数量不能小于零！"},
         {"the same goods twice",
          good,
          0,
          {QStringLiteral("%1,1,0,0,0,0").arg(goods), QStringLiteral("%1,2,0,0,0,0").arg(goods)},
          "产品【空调】在明细中重复，请删除重复的行！"},
         // Each figure fits its column, the variance's amount would not (and wrapped in 64 bits).
-        {"an amount beyond what a column holds", good, 0, {QStringLiteral("%1,100000000,0,100000000,0,0").arg(goods)},
+        {"an amount beyond what a column holds",
+         good,
+         0,
+         {QStringLiteral("%1,100000000,0,100000000,0,0").arg(goods)},
          "产品【空调】的数量、单价或金额太大！"},
     };
     for (const Case &c : cases) {

@@ -295,6 +295,7 @@ TEST_P(StockDrawTest, EachKindTakesItsStoreClassesAndASalesman)
         {"waste into a staff waste store", 2, 0, staffWaste, salesman, "入库仓库【员工废品仓】不是公司废品仓库！"},
         {"waste into a good-goods store", 2, 0, companyGood, salesman, "入库仓库【公司仓】不是公司废品仓库！"},
         {"an unknown kind", 3, companyGood, staffGood, salesman, "单据类型错误！"},
+        {"draw from a store not on file", 0, 987654, staffGood, salesman, "仓库不存在！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +311,35 @@ TEST_P(StockDrawTest, EachKindTakesItsStoreClassesAndASalesman)
     acc().exec("update aa_store set useflag = 1 where storeid = ?", {staffGood});
     EXPECT_EQ(audit(id).result.value(0), QStringLiteral("仓库【员工仓】已停用！"));
     EXPECT_EQ(billState(id), 0);
+}
+
+// Every save below is refused whole: rows naming goods another clerk removed or stopped
+// since the window opened, a quantity of nothing, an audit of a bill without rows.
+TEST_P(StockDrawTest, ASaveTakesGoodsInUseAQuantityAndAnAuditRows)
+{
+    stockIn(companyGood, "10", "5");
+    const qint64 stoppedGoods =
+        acc().insert("insert into aa_goods (name, tablecode, useflag) values ('旧空调', 'K2', 1)", {}, "goodsid");
+    const auto [cols, vals] = headOf(0, companyGood, staffGood, salesman);
+    const struct {
+        const char *what;
+        QStringList rows;
+        const char *message;
+    } cases[] = {
+        {"goods not on file", row(QStringLiteral("987654,1,0,0,0,0")), "产品不存在！"},
+        {"stopped goods", row(QStringLiteral("%1,1,0,0,0,0").arg(stoppedGoods)), "产品【旧空调】已停用！"},
+        {"a quantity of nothing", row(QStringLiteral("%1,0,0,0,0,0").arg(goods)), "产品【空调】的数量必须大于零！"},
+        {"an audit without rows", {}, "明细不能为空，请新增！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = save(header(1, 0, cols, vals, c.rows.isEmpty() ? 0 : 1, 0, 1), c.rows);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_draw"), 0);
+        EXPECT_EQ(count("select count(*) from st_drawdetail"), 0);
+        EXPECT_DOUBLE_EQ(stock(companyGood), 10);
+    }
 }
 
 // A quantity its column takes and no figure holds (10^14 and more) is refused at the save,

@@ -135,6 +135,9 @@ TEST_P(StockSerialTest, InboundNumbersAreCheckedAgainstTheDatabase)
         {"a fractional quantity", {{half, aircon, "H1", {}}}, "产品【空调】的数量不是整数，不能录入序列号！"},
         {"more than 100 bytes", {{one, aircon, QString(51, QChar(0x4E00)), {}}}, "超过100个字节！"},
         {"a row of another goods", {{one, washer, "W1", {}}}, "不是产品【空调】的序列号！"},
+        {"an empty number", {{one, aircon, "", {}}}, "序列号不能为空！"},
+        {"a number of blanks", {{one, aircon, "   ", {}}}, "序列号不能为空！"},
+        {"no record at all", {}, "明细不能为空，请新增！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +146,7 @@ TEST_P(StockSerialTest, InboundNumbersAreCheckedAgainstTheDatabase)
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
         EXPECT_EQ(count("select count(*) from st_goodssn1detail"), before) << "nothing written";
+        EXPECT_EQ(count("select count(*) from st_goodssn"), 1) << "no bill but the first";
     }
     const Answer same = inbound({{one, aircon, "A004", {}}});
     ASSERT_EQ(same.status, S_OK_) << same.result.value(0).toStdString();

@@ -284,6 +284,7 @@ TEST_P(StockTransfersTest, SaveRefusesWhatIsNotATransfer)
         {"a stopped store", 0, storeA, storeC, "1", "仓库【丙仓】已停用！"},
         {"an unknown type", 2, storeA, storeB, "1", "单据类型错误！"},
         {"a zero quantity", 0, storeA, storeB, "0", "产品【空调】的数量必须大于零！"},
+        {"an out store not on file", 0, 987654, storeB, "1", "仓库不存在！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,6 +292,35 @@ TEST_P(StockTransfersTest, SaveRefusesWhatIsNotATransfer)
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
         EXPECT_EQ(count("select count(*) from st_allot"), 0);
     }
+    // Rows a window open since sends, or a crafted client: goods removed or stopped, a
+    // price below 0, a quote of what is no application.
+    const qint64 stoppedGoods =
+        acc().insert("insert into aa_goods (name, tablecode, useflag) values ('旧空调', 'K2', 1)", {}, "goodsid");
+    const struct {
+        const char *what;
+        QString values; // goodsid,qty,price,goodsamount,referbilltype,referbillid
+        const char *message;
+    } rows[] = {
+        {"goods not on file", QStringLiteral("987654,1,0,0,0,0"), "产品不存在！"},
+        {"stopped goods", QStringLiteral("%1,1,0,0,0,0").arg(stoppedGoods), "产品【旧空调】已停用！"},
+        {"a price below 0", QStringLiteral("%1,1,-2,0,0,0").arg(goods), "产品【空调】的单价不能小于零！"},
+        {"a quote of another kind", QStringLiteral("%1,1,0,0,2,1").arg(goods), "引用的调拨申请明细不存在或不符！"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const Answer a =
+            save(header(1, "allotid", 1, 0, QStringLiteral("billdate,opid,billtype,outstoreid,instoreid"),
+                        QStringLiteral("'2024-06-02',57,0,%1,%2").arg(storeA).arg(storeB), 1, 0, 0, 0),
+                 insertRow("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid", r.values));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(r.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_allot"), 0);
+        EXPECT_EQ(count("select count(*) from st_allotdetail"), 0);
+    }
+    // An application of neither stock type.
+    const Answer application = newApplication(2, 0, storeB);
+    EXPECT_EQ(application.result.value(0), QStringLiteral("单据类型错误！"));
+    EXPECT_EQ(count("select count(*) from st_applyallot"), 0);
     EXPECT_GT(billOf(newTransfer(1, waste, waste2, "1")), 0) << log().toStdString();
 }
 

@@ -182,16 +182,28 @@ TEST_P(StockWasteTest, TheFormsAuditRightAloneSavesAndAudits)
 
 TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
 {
+    const qint64 stoppedStore =
+        acc().insert("insert into aa_store (name, typeflag, useflag) values ('停用废品仓', 1, 1)", {}, "storeid");
+    const qint64 stoppedGoods =
+        acc().insert("insert into aa_goods (name, tablecode, useflag) values ('旧空调', 'K2', 1)", {}, "goodsid");
+    const qint64 missing = 987654;
     struct Case {
         const char *what;
         qint64 provider, store;
         const char *qty, *price;
         const char *message;
+        qint64 goodsId = 0; // the fixture's goods when 0
     } cases[] = {
         {"no manufacturer", 0, waste, "1", "2", "厂商名称不能为空，请重新选择！"},
         {"a customer", customer, waste, "1", "2", "【客户甲】不是厂商！"},
         {"no store", maker, 0, "1", "2", "废品仓库不能为空，请重新选择！"},
         {"a good-goods store", maker, good, "1", "2", "仓库【良品仓】不是废品仓库！"},
+        // What a window open since names: records another clerk stopped or removed.
+        {"a manufacturer not on file", missing, waste, "1", "2", "厂商名称不能为空，请重新选择！"},
+        {"a store not on file", maker, missing, "1", "2", "废品仓库不能为空，请重新选择！"},
+        {"a stopped store", maker, stoppedStore, "1", "2", "仓库【停用废品仓】已停用！"},
+        {"goods not on file", maker, waste, "1", "2", "产品不存在！", missing},
+        {"stopped goods", maker, waste, "1", "2", "产品【旧空调】已停用！", stoppedGoods},
         {"a zero quantity", maker, waste, "0", "2", "产品【空调】的数量必须大于零！"},
         {"a price below 0", maker, waste, "1", "-2", "产品【空调】的单价不能小于零！"},
         // Each figure fits its column, their amount would not (and was stored as it came).
@@ -206,11 +218,13 @@ TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
         for (qint64 v : {c.provider, c.store})
             if (v)
                 vals += QStringLiteral(",%1").arg(v);
-        const Answer a = save(
-            header(1, 0, cols, vals, 1, 0),
-            row(QStringLiteral("%1,%2,%3,0").arg(goods).arg(QString::fromLatin1(c.qty), QString::fromLatin1(c.price))));
+        const Answer a = save(header(1, 0, cols, vals, 1, 0),
+                              row(QStringLiteral("%1,%2,%3,0")
+                                      .arg(c.goodsId ? c.goodsId : goods)
+                                      .arg(QString::fromLatin1(c.qty), QString::fromLatin1(c.price))));
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
         EXPECT_EQ(count("select count(*) from st_wastemanage"), 0);
+        EXPECT_EQ(count("select count(*) from st_wastemanagedetail"), 0);
     }
     // Two amounts each within its column, whose total is not.
     const QString big = QStringLiteral("%1,600000,100000000,0").arg(goods);
