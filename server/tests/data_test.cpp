@@ -329,6 +329,54 @@ TEST_P(DataTest, TreeNodesKeepTheirPathCodes)
     EXPECT_EQ(count("select count(*) from aa_goodstype"), 0);
 }
 
+// A move that would hang a class under itself, under its own subtree or under a class
+// that is not there (a tree left open while another clerk removed it) is refused in the
+// node editor's words, and the change it came with is not kept; so is a change of a
+// class that is gone.
+TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
+{
+    auto tree = [&](const QStringList &ins, const QStringList &upd) {
+        return call(AA_Tree1, {ins.isEmpty() ? 1 : 0, texts(ins), texts(upd), texts({}), QVariant()}, 4);
+    };
+    ASSERT_EQ(tree({"aa_goodstype", "'空调','KT','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const qint64 ac = count("select goodstypeid from aa_goodstype where tablecode='01'");
+    ASSERT_EQ(tree({"aa_goodstype", QStringLiteral("'挂机','GJ','0101',%1").arg(ac), "tablecode='0101'", "goodstypeid",
+                    QString::number(ac)},
+                   {})
+                  .status,
+              S_OK_);
+    const qint64 child = count("select goodstypeid from aa_goodstype where tablecode='0101'");
+    const auto nodes = [&] {
+        QStringList out;
+        for (const auto &r :
+             fx->account().query("select name, levelcode, parentid from aa_goodstype order by goodstypeid").rows)
+            out << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString() + QLatin1Char('/') +
+                       r.value(2).toString();
+        return out;
+    };
+    const QStringList before = nodes();
+    const struct {
+        const char *what;
+        int move;
+        qint64 node, parent;
+        const char *message;
+    } cases[] = {
+        {"under itself", 1, ac, ac, "不能移动到自身或下级类别下！"},
+        {"under its own subtree", 1, ac, child, "不能移动到自身或下级类别下！"},
+        {"under a class not on file", 1, child, 987654, "上级类别不存在！"},
+        {"a class not on file", 0, 987654, -1, "该类别不存在！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = tree({}, {QString::number(c.move), "aa_goodstype", "name='改名'", "'~'", "goodstypeid",
+                                   QString::number(c.node), QString::number(c.parent)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(nodes(), before);
+    }
+}
+
 // The settings dialog's example of a rule row is the first code the server draws by it,
 // for every rule of a new account set and every way of writing the date.
 TEST_P(DataTest, EveryRuleRowDrawsTheCodeItsExampleShows)
