@@ -949,6 +949,9 @@ TEST_P(GoodsTest, PriceSetListsTakeFormulasOfPricesOnly)
         {"costprice=1", nullptr, 0},
         {"goodstock=1", nullptr, 0},
         {"sprice=lprice1*lprice2", nullptr, 0},
+        // A formula on a figure that is no price.
+        {"sprice=goodstock*2", nullptr, 0},
+        {"highenvironmental=warningdays*0.1", nullptr, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set);
