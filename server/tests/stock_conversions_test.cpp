@@ -333,6 +333,46 @@ TEST_P(StockConversionsTest, AQuantityBeyondTheFiguresIsRefused)
     }
 }
 
+// A save naming goods another clerk removed or stopped since the window opened, or a
+// type of neither direction, is refused whole: no bill, no row, no stock moved.
+TEST_P(StockConversionsTest, ASaveRefusesGoodsGoneOrStoppedAndATypeOfNeitherDirection)
+{
+    stockIn(plain, good, "5", "10");
+    stockIn(set, good, "5", "10");
+    const qint64 stoppedGoods =
+        acc().insert("insert into aa_goods (name, tablecode, useflag) values ('旧空调', 'K2', 1)", {}, "goodsid");
+    const qint64 stoppedSet = acc().insert(
+        "insert into aa_goods (name, tablecode, dismounting, useflag) values ('旧套机', 'T2', 1, 1)", {}, "goodsid");
+    const auto scrap = [&](int type, qint64 goodsId) {
+        return save(4, QStringLiteral("disreconditionid"),
+                    QStringLiteral("billdate,opid,billtype,outstoreid,instoreid"),
+                    QStringLiteral("'2024-06-01',57,%1,%2,%3").arg(type).arg(good).arg(waste),
+                    QStringLiteral("goodsid,qty,price,goodsamount"), {QStringLiteral("%1,1,0,0").arg(goodsId)}, 1);
+    };
+    const struct {
+        const char *what;
+        Answer answer;
+        const char *message;
+    } cases[] = {
+        {"scrap of goods not on file", scrap(0, 987654), "产品不存在！"},
+        {"scrap of stopped goods", scrap(0, stoppedGoods), "产品【旧空调】已停用！"},
+        {"a recondition of neither direction", scrap(2, plain), "单据类型错误！"},
+        {"dismantle of a stopped set", combine(0, stoppedSet, "1", {part(indoor, good, "1", "0")}),
+         "产品【旧套机】已停用！"},
+        {"assembly of a part not on file", combine(1, set, "1", {part(987654, good, "1", "0")}), "产品不存在！"},
+        {"a combination of neither direction", combine(2, set, "1", {part(indoor, good, "1", "0")}), "单据类型错误！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.answer.status, E_FAIL_);
+        EXPECT_EQ(c.answer.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+    }
+    for (const char *table : {"st_disrecondition", "st_disreconditiondetail", "st_discombin", "st_discombindetail"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))), 0) << table;
+    EXPECT_DOUBLE_EQ(stock(plain, good), 5);
+    EXPECT_DOUBLE_EQ(stock(set, good), 5);
+}
+
 // The head's value is spread by amounts of any size a row holds: two parts of 10^12
 // each share a set at 1000 half and half, twenty parts just below 10^14 each a
 // twentieth. The value times an amount went beyond 64 bits and wrapped, and so did the
