@@ -377,6 +377,35 @@ TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
     }
 }
 
+// A tree write names the table's own key: a crafted key column that is another column
+// (parentid, which every child of a class holds) would add or change other rows than
+// the one meant. Refused, and no class changes.
+TEST_P(DataTest, ATreeWriteKeysItsRowsByTheTablesOwnKey)
+{
+    auto tree = [&](const QStringList &ins, const QStringList &upd) {
+        return call(AA_Tree1, {ins.isEmpty() ? 1 : 0, texts(ins), texts(upd), texts({}), QVariant()}, 4);
+    };
+    ASSERT_EQ(tree({"aa_goodstype", "'空调','KT','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const qint64 ac = count("select goodstypeid from aa_goodstype where tablecode='01'");
+    ASSERT_EQ(tree({"aa_goodstype", QStringLiteral("'挂机','GJ','0101',%1").arg(ac), "tablecode='0101'", "goodstypeid",
+                    QString::number(ac)},
+                   {})
+                  .status,
+              S_OK_);
+    const auto names = [&] {
+        QStringList out;
+        for (const auto &r : fx->account().query("select name, levelcode from aa_goodstype order by goodstypeid").rows)
+            out << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
+        return out;
+    };
+    const QStringList before = names();
+    EXPECT_EQ(tree({"aa_goodstype", "'冰箱','BX','02',-1", "tablecode='02'", "tablecode", "-1"}, {}).status, E_FAIL_);
+    EXPECT_EQ(tree({}, {"0", "aa_goodstype", "name='改名'", "'~'", "parentid", QString::number(ac), "-1"}).status,
+              E_FAIL_);
+    EXPECT_EQ(names(), before);
+}
+
 // The settings dialog's example of a rule row is the first code the server draws by it,
 // for every rule of a new account set and every way of writing the date.
 TEST_P(DataTest, EveryRuleRowDrawsTheCodeItsExampleShows)
