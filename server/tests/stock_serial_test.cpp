@@ -213,6 +213,56 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
         << "a bill without serial numbers still comes back";
 }
 
+// What a crafted save sends the serial bill is refused whole: a choice that also sets a
+// column of the record's own (its state, another bill), a record not on file, a record
+// added to an outbound bill, a choice on an inbound one.
+TEST_P(StockSerialTest, ACraftedSerialSaveIsRefusedWhole)
+{
+    const Row in = move(aircon, 0, "1");
+    ASSERT_EQ(inbound({{in, aircon, "A001", {}}}).status, S_OK_) << log().toStdString();
+    const Row out = move(aircon, 1, "1");
+    const qint64 a001 = record("A001");
+    const QString choice =
+        QStringLiteral("outreferbilltype=10,outreferbillid=%1,outreferdetailid=%2").arg(out.bill).arg(out.line);
+    const auto chosen = [&](const QString &set, qint64 id) {
+        return QStringList{set, QString(), QString::number(id), QStringLiteral("goodssn1detailid=%1").arg(id)};
+    };
+    const struct {
+        const char *what;
+        int type, inserted, updated;
+        QStringList ins, upd;
+        const char *message;
+    } cases[] = {
+        {"a choice that sets the record's state", 1, 0, 1, {}, chosen(choice + ",billstate=1", a001), "操作类型错误！"},
+        {"a choice for another bill", 1, 0, 1, {}, chosen(choice + ",outgoodssnid=987654", a001), "操作类型错误！"},
+        {"a record not on file", 1, 0, 1, {}, chosen(choice, 987654), "序列号记录不存在，请刷新后重试！"},
+        {"a record added to an outbound bill",
+         1,
+         1,
+         0,
+         {"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1,sn2",
+          QStringLiteral("10,%1,%2,%3,'A009',''").arg(in.bill).arg(in.line).arg(aircon), "goodssn1detailid=0",
+          QString(), "goodssn1detailid"},
+         {},
+         "操作类型错误！"},
+        {"a choice on an inbound bill", 0, 0, 1, {}, chosen(choice, a001), "操作类型错误！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = save(header(c.type, c.inserted, c.updated), c.ins, c.upd);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_goodssn"), 1);
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), 1);
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0 and coalesce(outgoodssnid, 0) = 0"),
+                  1);
+    }
+    // The choice itself goes through.
+    const Answer done = outbound({{a001, out, {}}});
+    EXPECT_EQ(done.status, S_OK_) << done.result.value(0).toStdString();
+    EXPECT_EQ(count("select billstate from st_goodssn1detail where goodssn1detailid = ?", {a001}), 1);
+}
+
 // A number typed with blanks at its end is the number without them, as every list shows
 // it: it is kept without them and clashes with the number in stock, on the bill and as
 // a second number alike.
