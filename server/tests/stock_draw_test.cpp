@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -234,6 +236,35 @@ TEST_P(StockDrawTest, ActionsFollowTheBillStateAndTheRights)
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_EQ(a.result.value(0), QStringLiteral("删除失败！"));
     }
+}
+
+// A requisition is scrapped, or brought back, only by an operator whose list of
+// requisitions shows it: held to his own business (2700202), a clerk with the scrap
+// right neither scraps nor brings back another salesman's bill.
+TEST_P(StockDrawTest, ScrapKeepsToTheOperatorsScope)
+{
+    stockIn(companyGood, "10", "5");
+    const qint64 own = salesmanWith({"2202208", "2700202"});
+    const auto billOfSalesman = [&](qint64 salesmanId) {
+        actAs(1, true);
+        const auto [cols, vals] = headOf(0, companyGood, staffGood, salesmanId);
+        const qint64 id =
+            billOf(save(header(1, 0, cols, vals, 1, 0, 0), row(QStringLiteral("%1,1,0,0,0,0").arg(goods))));
+        EXPECT_GT(id, 0) << log().toStdString();
+        return id;
+    };
+    const qint64 others = billOfSalesman(salesman), scrapped = billOfSalesman(salesman), his = billOfSalesman(own);
+    ASSERT_EQ(state(2, 12, scrapped).status, S_OK_) << log().toStdString();
+    actAs(own);
+    for (const auto &[id, kind, held] : {std::tuple{others, 12, 0}, std::tuple{scrapped, 13, 2}}) {
+        SCOPED_TRACE(kind);
+        const Answer a = state(2, kind, id);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(billState(id), held);
+    }
+    EXPECT_EQ(state(2, 12, his).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(billState(his), 2);
 }
 
 // The forms' 审核 creates and audits a requisition with the form's audit right alone,
