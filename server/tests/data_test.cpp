@@ -332,7 +332,7 @@ TEST_P(DataTest, TreeNodesKeepTheirPathCodes)
 // A move that would hang a class under itself, under its own subtree or under a class
 // that is not there (a tree left open while another clerk removed it) is refused in the
 // node editor's words, and the change it came with is not kept; so is a change of a
-// class that is gone.
+// class that is gone, and a class added under one.
 TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
 {
     auto tree = [&](const QStringList &ins, const QStringList &upd) {
@@ -375,6 +375,12 @@ TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
         EXPECT_EQ(nodes(), before);
     }
+    // Nor is a class added under one that is gone.
+    const Answer added =
+        tree({"aa_goodstype", "'柜机','GJ2','0102',987654", "tablecode='0102'", "goodstypeid", "987654"}, {});
+    EXPECT_EQ(added.status, E_FAIL_);
+    EXPECT_EQ(added.result.value(0), QStringLiteral("上级类别不存在！"));
+    EXPECT_EQ(nodes(), before);
 }
 
 // A tree write names the table's own key: a crafted key column that is another column
