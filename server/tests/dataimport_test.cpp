@@ -506,6 +506,11 @@ TEST_P(DataImportTest, ALookupEntryJoinsItsList)
     EXPECT_EQ(again.status, E_FAIL_);
     EXPECT_EQ(again.result.value(0), QStringLiteral("【名称】已存在，请重新输入！"));
     EXPECT_EQ(importRow(2, {"22"}, {"X"}).result.value(0), QStringLiteral("基础信息类别不存在！"));
+    // An entry without a name names nothing to look up.
+    const Answer unnamed = importRow(2, {"1"}, {""});
+    EXPECT_EQ(unnamed.status, E_FAIL_);
+    EXPECT_EQ(unnamed.result.value(0), QStringLiteral("名称不能为空！"));
+    EXPECT_EQ(count("select count(*) from aa_color"), 1);
     EXPECT_EQ(importRow(2, {}, {}).status, E_FAIL_) << "no column: no list";
 }
 
