@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 using namespace vendrel;
@@ -265,6 +266,35 @@ TEST_P(StockDrawTest, ScrapKeepsToTheOperatorsScope)
     }
     EXPECT_EQ(state(2, 12, his).status, S_OK_) << log().toStdString();
     EXPECT_EQ(billState(his), 2);
+}
+
+// A requisition another clerk deleted while a window still shows it: every action on it
+// is refused as gone, and nothing is written.
+TEST_P(StockDrawTest, ABillAnotherClerkDeletedIsRefusedAsGone)
+{
+    const qint64 id = billOf(newBill(0, companyGood, staffGood, "1"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    ASSERT_EQ(state(1, 8, id).status, S_OK_) << log().toStdString();
+    const struct {
+        const char *what;
+        std::function<Answer()> act;
+    } cases[] = {
+        {"change", [&] { return save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)); }},
+        {"audit", [&] { return audit(id); }},
+        {"un-audit", [&] { return state(0, 8, id); }},
+        {"delete", [&] { return state(1, 8, id); }},
+        {"scrap", [&] { return state(2, 12, id); }},
+        {"bring back", [&] { return state(2, 13, id); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = c.act();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("单据不存在，请刷新后重试！"));
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_draw"), 0);
+    }
 }
 
 // The forms' 审核 creates and audits a requisition with the form's audit right alone,
