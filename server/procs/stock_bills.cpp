@@ -477,12 +477,6 @@ int direction(Source s)
     return i ? i->direction : 0;
 }
 
-QString sourceName(int code)
-{
-    const SourceInfo *i = sourceInfo(code);
-    return i ? QString::fromUtf8(i->name) : QString();
-}
-
 QString sourceNameSql(const QString &column)
 {
     QString sql = QStringLiteral("case ") + column;

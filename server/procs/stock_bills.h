@@ -108,9 +108,8 @@ enum class Source {
 };
 // 0: the generated bill brings goods in; 1: it takes them out.
 int direction(Source s);
-// The source's name as the bill lists show it (empty for 0 and unknown codes), and the
-// same as an SQL case expression over a column holding the code.
-QString sourceName(int code);
+// The source's name as the bill lists show it (empty for 0 and unknown codes), as an SQL
+// case expression over a column holding the code.
 QString sourceNameSql(const QString &column);
 
 struct SourceSpec {
