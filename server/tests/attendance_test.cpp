@@ -178,6 +178,15 @@ TEST_P(AttendanceTest, SigningOnAndOffGivesTheBandsDeductionAndState)
         EXPECT_EQ(a.result[0], QStringLiteral("该员工不参与考勤！"));
     }
     EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid in (?, ?)", {away, gone}), 0);
+
+    // A sign neither on nor off, as only a crafted client sends it, signs nothing.
+    const qint64 other = attendee("孙八");
+    for (int kind : {2, -1}) {
+        a = sign(kind, other);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], QStringLiteral("考勤签到失败！"));
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid = ?", {other}), 0);
 }
 
 TEST_P(AttendanceTest, PasswordsAreHashedCheckedThrottledChangedAndReset)
