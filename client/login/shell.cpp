@@ -215,7 +215,10 @@ bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files)
     st.currentAccountSetId = dbid;
     switch (a.kind) {
     case 0:
-        ShowMessage(nullptr, QStringLiteral("当前系统还未建立帐套，请到服务器上新增！"));
+        // A failure that came before any set was read tells what it was, not "no set yet".
+        ShowMessage(nullptr, a.status != S_OK_ && !a.message.isEmpty()
+                                 ? a.message
+                                 : QStringLiteral("当前系统还未建立帐套，请到服务器上新增！"));
         st.accountSetLoggedIn = false;
         return true;
     case 1:

@@ -199,6 +199,16 @@ TEST_P(LoginFixture, AccountSetOutcomesAtStartup)
     EXPECT_TRUE(LoginAccountAtStartup(s, *files));
     EXPECT_FALSE(s.state().accountSetLoggedIn);
     EXPECT_EQ(msgs.last(), "当前系统还未建立帐套，请到服务器上新增！");
+    // The list of sets unreadable: the server's text, not "no set yet".
+    server->system().exec(QStringLiteral("alter table xt_sysinfo rename to xt_sysinfo_away"));
+    s.state().accountSetLoggedIn = true;
+    EXPECT_TRUE(LoginAccountAtStartup(s, *files));
+    server->system().exec(QStringLiteral("alter table xt_sysinfo_away rename to xt_sysinfo"));
+    EXPECT_FALSE(s.state().accountSetLoggedIn);
+    // Which of its two texts the server gives depends on how the database failed.
+    EXPECT_TRUE(msgs.last() == "登陆帐套失败！请退出客户端程序，重新登录帐套！" ||
+                msgs.last() == "登陆帐套失败！请在服务器【系统】菜单下的【数据库配置】中重新【确定】连接数据库！")
+        << msgs.last().toStdString();
     // The dialog with an empty list stays and says so.
     AccountLoginDialog d(s, *files);
     d.show();
