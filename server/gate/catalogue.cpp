@@ -131,13 +131,20 @@ void Catalogue::applyDefaultDeny()
 QList<DbFunction> Catalogue::knownDatabaseFunctions()
 {
     return {
-        {QStringLiteral("aa_getnamecode"), 1, 1, ValueType::Text},      // pinyin initials of a text
-        {QStringLiteral("aa_getbilltype"), 2, 2, ValueType::Text},      // name of a bill type code
-        {QStringLiteral("aa_getreferbillcode"), 3, 3, ValueType::Text}, // code of a referenced bill
+        {QStringLiteral("aa_getnamecode"), 1, 1, ValueType::Text}, // pinyin initials of a text
+        {QStringLiteral("aa_getbilltype"), 2, 2, ValueType::Text}, // name of a bill type code
+        // The code of a referenced bill.
+        {QStringLiteral("aa_getreferbillcode"), 3, 3, ValueType::Text, false, {}, 2},
         // The serial numbers of a project row.
-        {QStringLiteral("aa_getengineeringsn"), 2, 2, ValueType::Text, true, {QStringLiteral("ep_engineeringdetail")}},
+        {QStringLiteral("aa_getengineeringsn"),
+         2,
+         2,
+         ValueType::Text,
+         true,
+         {QStringLiteral("ep_engineeringdetail")},
+         1},
         // An open item's reference numbers, read from its source bill.
-        {QStringLiteral("aa_getqueryspecial"), 3, 3, ValueType::Text, false, {"ac_cash", "is_install", "rp_repair"}},
+        {QStringLiteral("aa_getqueryspecial"), 3, 3, ValueType::Text, false, {"ac_cash", "is_install", "rp_repair"}, 2},
     };
 }
 

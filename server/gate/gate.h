@@ -69,6 +69,10 @@ struct DbFunction {
     // The tables it reads (lower case): what is worked out from a statement that calls
     // it (a list's kept count) depends on them as on the tables the statement names.
     QStringList reads{};
+    // The argument (from 0) that names the row it reads by its key: it must be a column
+    // of the statement's own tables, whose rows the operator's scope already limits, so
+    // that no typed key reads a row he may not see. -1: none.
+    int rowArgument = -1;
 };
 
 // Tables with their columns and types, the database functions, and the deny list.

@@ -910,6 +910,9 @@ T Renderer::analyseFunc(int n)
             refuseAt(QStringLiteral("wrong number of arguments to %1").arg(shortName(name)), pos);
         for (int k = 0; k < x.count; ++k)
             anyValue(arg(k));
+        if (f->rowArgument >= 0 && m_ast.nodes[unwrapped(arg(f->rowArgument))].kind != NK::Col)
+            refuseAt(QStringLiteral("argument %1 of %2 must be a column").arg(f->rowArgument + 1).arg(shortName(name)),
+                     pos);
         return fromValueType(f->result);
     }
     }

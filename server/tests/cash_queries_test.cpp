@@ -297,6 +297,17 @@ TEST_P(CashQueriesTest, ItemsAreFoundByTheirSourcesReferenceNumbers)
         EXPECT_EQ(list(58, " dbo.aa_getqueryspecial(a.chargetype,0,a.referbillid) like '%" + c.text + "%'"), c.codes);
     }
     EXPECT_EQ(list(58, " aa_getqueryspecial(a.chargetype,0,a.referbillid)=''"), (QStringList{"opening", "gone"}));
+    // The source is the item's own: a typed or computed key would read the numbers of a
+    // bill the item does not name, one question at a time, whatever the operator's scope.
+    for (const QString &source : {QString::number(cash), QStringLiteral("a.referbillid+0"),
+                                  QStringLiteral("(select max(cashid) from ac_cash)")}) {
+        SCOPED_TRACE(source.toStdString());
+        const Answer a = call(
+            AA_Query,
+            {texts({"0", "0", "58", "1", " aa_getqueryspecial(0,0," + source + ") like '%FP-77%'"}), QVariant()}, 1);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_TRUE(log().contains("argument 3 of aa_getqueryspecial must be a column")) << log().toStdString();
+    }
 }
 
 // 803: the partners of the list's condition, each with its open items (not written off,
