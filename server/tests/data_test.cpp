@@ -27,6 +27,26 @@ namespace {
 class DataTest : public MethodTest {
 protected:
     void prepare() override { keepFilesInHome(); }
+
+    // An AA_Tree1 call of class inserts or updates.
+    Answer tree(const QStringList &ins, const QStringList &upd)
+    {
+        return call(AA_Tree1, {ins.isEmpty() ? 1 : 0, texts(ins), texts(upd), texts({}), QVariant()}, 4);
+    }
+    // The goods classes 空调 (01) and its child 挂机 (0101): answers the two ids.
+    std::pair<qint64, qint64> airConditionerClasses()
+    {
+        EXPECT_EQ(tree({"aa_goodstype", "'空调','KT','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}).status,
+                  S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        const qint64 ac = count("select goodstypeid from aa_goodstype where tablecode='01'");
+        EXPECT_EQ(tree({"aa_goodstype", QStringLiteral("'挂机','GJ','0101',%1").arg(ac), "tablecode='0101'",
+                        "goodstypeid", QString::number(ac)},
+                       {})
+                      .status,
+                  S_OK_);
+        return {ac, count("select goodstypeid from aa_goodstype where tablecode='0101'")};
+    }
 };
 
 TEST_P(DataTest, InsertUpdateDeleteRows)
@@ -335,18 +355,8 @@ TEST_P(DataTest, TreeNodesKeepTheirPathCodes)
 // class that is gone, and a class added under one.
 TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
 {
-    auto tree = [&](const QStringList &ins, const QStringList &upd) {
-        return call(AA_Tree1, {ins.isEmpty() ? 1 : 0, texts(ins), texts(upd), texts({}), QVariant()}, 4);
-    };
-    ASSERT_EQ(tree({"aa_goodstype", "'空调','KT','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}).status, S_OK_)
-        << fx->errorLogLines().join('\n').toStdString();
-    const qint64 ac = count("select goodstypeid from aa_goodstype where tablecode='01'");
-    ASSERT_EQ(tree({"aa_goodstype", QStringLiteral("'挂机','GJ','0101',%1").arg(ac), "tablecode='0101'", "goodstypeid",
-                    QString::number(ac)},
-                   {})
-                  .status,
-              S_OK_);
-    const qint64 child = count("select goodstypeid from aa_goodstype where tablecode='0101'");
+    const auto [ac, child] = airConditionerClasses();
+    ASSERT_FALSE(HasFailure());
     const auto nodes = [&] {
         QStringList out;
         for (const auto &r :
@@ -388,17 +398,8 @@ TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
 // the one meant. Refused, and no class changes.
 TEST_P(DataTest, ATreeWriteKeysItsRowsByTheTablesOwnKey)
 {
-    auto tree = [&](const QStringList &ins, const QStringList &upd) {
-        return call(AA_Tree1, {ins.isEmpty() ? 1 : 0, texts(ins), texts(upd), texts({}), QVariant()}, 4);
-    };
-    ASSERT_EQ(tree({"aa_goodstype", "'空调','KT','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}).status, S_OK_)
-        << fx->errorLogLines().join('\n').toStdString();
-    const qint64 ac = count("select goodstypeid from aa_goodstype where tablecode='01'");
-    ASSERT_EQ(tree({"aa_goodstype", QStringLiteral("'挂机','GJ','0101',%1").arg(ac), "tablecode='0101'", "goodstypeid",
-                    QString::number(ac)},
-                   {})
-                  .status,
-              S_OK_);
+    const qint64 ac = airConditionerClasses().first;
+    ASSERT_FALSE(HasFailure());
     const auto names = [&] {
         QStringList out;
         for (const auto &r : fx->account().query("select name, levelcode from aa_goodstype order by goodstypeid").rows)
