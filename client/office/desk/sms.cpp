@@ -258,12 +258,13 @@ private:
     QLineEdit *m_number;
 };
 
-// TForm_OA_Sms_Send3 "短信派工": the ticked technicians of work order WorkOrderId.
+// TForm_OA_Sms_Send3 "短信派工": the ticked technicians of work order WorkDetailId, the key
+// the control desks name their work orders by.
 class DispatchSms : public SmsDialog {
 public:
     DispatchSms(const QVariantMap &args, QWidget *owner)
         : SmsDialog(QStringLiteral("TForm_OA_Sms_Send3"), QStringLiteral("短信派工"), args, owner),
-          m_workOrder(args.value(QStringLiteral("WorkOrderId")).toLongLong())
+          m_workOrder(args.value(QStringLiteral("WorkDetailId")).toLongLong())
     {
         m_list = new QListWidget(this);
         m_list->setObjectName(QStringLiteral("ListView1"));
@@ -414,7 +415,7 @@ const frames::DialogRegistrar<DispatchSms> dispatch(frames::FormInfo{
     .query = 163,
     .condition = "workdetailid=0",
     .columns = {"name", "mobile", "phone"},
-    .args = {{QStringLiteral("WorkOrderId"), 0}},
+    .args = {{QStringLiteral("WorkDetailId"), 0}},
     .reachedFrom = "the repair and installation control desks (短信派工)"});
 
 // ---------------------------------------------------------------- templates and rules

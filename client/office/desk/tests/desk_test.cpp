@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -778,6 +779,50 @@ TEST_P(DeskForms, TheSingleDialogRefusesANumberTooLongForTheQueue)
     }
 }
 
+// 短信派工 as the control desks open it, on their WorkDetailId: the work order's own
+// technicians with a usable number are offered, ticked, and the ticked ones queued;
+// with none ticked it says so and queues nothing.
+TEST_P(DeskForms, TheDispatchDialogQueuesForTheTechniciansOfTheDesksWorkOrder)
+{
+    const qint64 repair = add("insert into rp_repair (billcode, billstate) values ('R1', 0)", {}, "repairid");
+    const qint64 work = myWork("W1", repair), otherWork = myWork("W2", repair);
+    auto technician = [&](const char *code, const char *name, const char *mobile, qint64 on) {
+        const qint64 id =
+            add("insert into aa_staff (tablecode, name, mobile, technician) values (?, ?, ?, 1)",
+                {QString::fromLatin1(code), QString::fromUtf8(name), QString::fromLatin1(mobile)}, "staffid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {on, id});
+    };
+    technician("T1", "张工", "13912345678", work);
+    technician("T2", "王工", "", work);
+    technician("T3", "李工", "13812345678", otherWork);
+
+    auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send3"),
+                             {{QStringLiteral("OrderKind"), 1}, {QStringLiteral("WorkDetailId"), work}});
+    ASSERT_TRUE(sms);
+    auto *list = sms->findChild<QListWidget *>(QStringLiteral("ListView1"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("张工\t13912345678"));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    auto *text = sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(text, nullptr);
+
+    list->item(0)->setCheckState(Qt::Unchecked);
+    text->setPlainText(QStringLiteral("请上门"));
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("请选择技术员！"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+
+    list->item(0)->setCheckState(Qt::Checked);
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 1);
+    EXPECT_EQ(
+        count("select count(*) from oa_sms where mobile = '13912345678' and content = ?", {QStringLiteral("请上门")}),
+        1);
+}
 // Enter goes from the number to the templates and on into the text (the dispatch
 // dialog from its templates into the text), queueing nothing.
 TEST_P(DeskForms, EnterGoesFromTheNumberThroughTheTemplatesIntoTheText)
