@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -434,6 +435,35 @@ TEST_P(GoodsEditorTest, ValuesAModeClosesAreNoChangeOfTheUsers)
     EXPECT_EQ(stored("prebatesrate"), 0);
     EXPECT_EQ(stored("srebatesamount"), 0);
     EXPECT_EQ(stored("srebatesrate"), 0);
+}
+
+// The kind and the rebate modes are lists of fixed items: a change of one is stored as
+// its number, the mode's other value cleared with it.
+TEST_P(GoodsEditorTest, AChangedKindOrModeIsStoredAsItsNumber)
+{
+    goods("G1", "冰箱", {{"storeid", store("主仓")}, {"goodsflag", 0}, {"dispatchflag", 1}, {"dispatchamount", 5}});
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G1"));
+    auto e = editor(*list, 1);
+    ASSERT_TRUE(e);
+    auto choose = [&](const char *name, int item) {
+        auto *c = e->findChild<QComboBox *>(QString::fromLatin1(name));
+        ASSERT_NE(c, nullptr) << name;
+        c->setCurrentIndex(c->findData(item));
+        ASSERT_EQ(c->currentData().toInt(), item) << name;
+    };
+    choose("BoxGoodsFlag", 3);
+    choose("BoxDispatchFlag", 2);
+    type(e.get(), "Edit6", "4");
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
+    const auto stored = [&](const char *column) {
+        return server->scalar(QStringLiteral("select %1 from aa_goods where tablecode='G1'").arg(column)).toDouble();
+    };
+    EXPECT_EQ(stored("goodsflag"), 3);
+    EXPECT_EQ(stored("dispatchflag"), 2);
+    EXPECT_EQ(stored("dispatchamount"), 0);
+    EXPECT_EQ(stored("dispatchrate"), 4);
+    EXPECT_EQ(list->rows().fieldValue(u"goodsflag").toInt(), 3);
 }
 
 // A colour typed that is in no list: added with its name code when the operator
