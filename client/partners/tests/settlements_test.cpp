@@ -138,6 +138,53 @@ TEST_P(SettlementDialogs, NoRowsUntilAManufacturerIsChosen)
     EXPECT_EQ(count("select count(*) from rp_repair where providerchargeflag <> 0"), 0);
 }
 
+// 信息费结算 of each order kind, opened on one order: the fee as corrected in the grid and
+// the settlement date are stored, the order is marked settled through the kind's own
+// step, and so is the desk's row.
+TEST_P(SettlementDialogs, AnInformationFeeIsSettledOnEachKindOfOrder)
+{
+    const struct {
+        int kind;
+        const char *table, *key;
+        int state;
+    } kinds[] = {
+        {0, "is_install", "installid", 1}, {1, "rp_repair", "repairid", 2}, {2, "ep_engineering", "engineeringid", 2}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.table);
+        const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key);
+        const qint64 id = server->insert(
+            QStringLiteral(
+                "insert into %1 (billcode, billstate, providerinfoid, providerinfoamount) values ('XX', ?, ?, 15)")
+                .arg(table),
+            {k.state, gree}, key);
+        RowSet rows;
+        rows.setFields({{key, FieldType::Integer}, {"providerinfoamountchargeflag", FieldType::Integer}});
+        rows.appendRow({QVariant(id), QVariant(0)});
+        rows.acceptChanges();
+        auto d = make<ServiceBatchDialog>("TForm_AA_InfoamountCharge1",
+                                          {{"OrderKind", k.kind},
+                                           {"OrderId", id},
+                                           {"CurrentInfoProviderId", gree},
+                                           {"DeleteDS", QVariant::fromValue<QObject *>(&rows)}});
+        ASSERT_TRUE(d);
+        d->show();
+        ASSERT_EQ(d->rows().rowCount(), 1);
+        EXPECT_EQ(d->chosenNode(), gree);
+        d->rows().setValue(0, u"providerinfoamount", 25);
+        d->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 1, 5));
+        h.clear();
+        trigger(d.get(), "confirm");
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        const auto stored = [&](const char *column) {
+            return server->scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, table, key), {id});
+        };
+        EXPECT_EQ(stored("providerinfoamountchargeflag").toInt(), 1);
+        EXPECT_DOUBLE_EQ(stored("providerinfoamount").toDouble(), 25);
+        EXPECT_EQ(stored("providerinfochargedate").toDate(), QDate(2026, 1, 5));
+        EXPECT_EQ(rows.value(0, u"providerinfoamountchargeflag").toInt(), 1);
+    }
+}
+
 // The amounts are typed cell after cell: Enter, in a cell being typed or not, moves to
 // the next column as Tab does, and the typed amount counts in the total.
 TEST_P(SettlementDialogs, EnterMovesToTheNextAmount)
