@@ -367,6 +367,42 @@ TEST_P(CompanyForms, ChangedCustomerSendsOnlyTheChangeAndKeepsTheServerColumns)
     EXPECT_EQ(list->rows().fieldValue(u"memberflag").toInt(), 1);
 }
 
+// The terms of a customer (price level, discounts, credit) change as numbers; a save
+// of an untouched customer sends nothing.
+TEST_P(CompanyForms, ChangedTermsOfACustomerAreStoredAsNumbers)
+{
+    const qint64 id = customer("K1", "甲", "sprice, srate1, srate2, creditamount, creditdays", {2, 1, 1, 0, 0});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"companyid", id));
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 1);
+    ASSERT_TRUE(e);
+    auto *level = e->findChild<QComboBox *>("ComboBox6");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->currentData().toInt(), 2);
+    vendrel::client::testing::ScriptedCalls calls(*vendrel::client::clientContext().server);
+    ASSERT_TRUE(e->saveRecord(1));
+    EXPECT_EQ(calls.count(vendrel::AA_MutliTB), 0) << "nothing changed, nothing sent";
+
+    level->setCurrentIndex(level->findData(5));
+    ASSERT_EQ(level->currentData().toInt(), 5);
+    for (const auto &[box, typed] : {std::pair{"Edit19", "0.85"}, std::pair{"Edit20", "0.9"},
+                                     std::pair{"Edit21", "5000.5"}, std::pair{"Edit6", "30"}})
+        e->findChild<QLineEdit *>(box)->setText(typed);
+    ASSERT_TRUE(e->saveRecord(1)) << h.last().toStdString();
+    EXPECT_EQ(calls.count(vendrel::AA_MutliTB), 1);
+    const auto stored = [&](const char *column) {
+        return server->scalar(QStringLiteral("select %1 from aa_company where companyid = ?").arg(column), {id})
+            .toDouble();
+    };
+    EXPECT_EQ(stored("sprice"), 5);
+    EXPECT_DOUBLE_EQ(stored("srate1"), 0.85);
+    EXPECT_DOUBLE_EQ(stored("srate2"), 0.9);
+    EXPECT_DOUBLE_EQ(stored("creditamount"), 5000.5);
+    EXPECT_EQ(stored("creditdays"), 30);
+    EXPECT_EQ(list->rows().fieldValue(u"sprice").toInt(), 5);
+}
+
 TEST_P(CompanyForms, DuplicateSerialInTheGridRollsTheWholeSaveBack)
 {
     customer("K0", "老客户");
