@@ -722,11 +722,7 @@ private:
         QVector<QPair<QString, QVariant>> row = written(v);
         row << qMakePair(kKey, QVariant(a.number(1))) << qMakePair(QStringLiteral("customerid"), QVariant(v.customer))
             << qMakePair(QStringLiteral("billdate"), QVariant(today))
-            << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText()))
-            << qMakePair(QStringLiteral("billstate"), QVariant(QDate::fromString(v.end, Qt::ISODate) > today ? 0 : 1))
-            << qMakePair(QStringLiteral("by_billstate"),
-                         QVariant(QDate::fromString(v.end, Qt::ISODate) > today ? QStringLiteral("执行中")
-                                                                                : QStringLiteral("已结束")));
+            << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText())) << state(v);
         writeIntoCallerRow(0, row);
         showAfterSave(0);
         return true;
@@ -748,7 +744,7 @@ private:
         QVector<QPair<QString, QVariant>> row = written(v);
         if (v.customer != m_loaded.customer)
             row << qMakePair(QStringLiteral("customerid"), QVariant(v.customer));
-        row << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText()));
+        row << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText())) << state(v);
         writeIntoCallerRow(1, row);
         showAfterSave(1);
         return true;
@@ -762,6 +758,15 @@ private:
         m_pages->setCurrentIndex(0);
         m_code->setFocus();
         return false;
+    }
+
+    // The state the server gives the bill at every save: ended once its end date is not
+    // later than the saving day.
+    static QVector<QPair<QString, QVariant>> state(const BillValues &v)
+    {
+        const bool running = QDate::fromString(v.end, Qt::ISODate) > workstationToday();
+        return {{QStringLiteral("billstate"), running ? 0 : 1},
+                {QStringLiteral("by_billstate"), running ? QStringLiteral("执行中") : QStringLiteral("已结束")}};
     }
 
     // What a save writes into the list's row.

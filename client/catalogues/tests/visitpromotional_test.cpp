@@ -5,9 +5,11 @@
 // customer's visits with a visit recorded there.
 #include "cataloguetest.h"
 
+#include "client/common/clock.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
+#include "server/core/clock.h"
 
 #include <QDateEdit>
 #include <QMessageBox>
@@ -189,6 +191,43 @@ TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
     EXPECT_TRUE(column(list.get(), "billcode").isEmpty());
     EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 0);
     EXPECT_EQ(count("select count(*) from aa_callconfirm"), 0);
+}
+
+// 修改 of the end date: the server gives the bill its state again at the save, ended once
+// the end date is not later than the saving day, and the list's row, which is not read
+// again, shows the state the server stored.
+TEST_P(VisitBills, AChangedEndDateShowsTheBillsNewStateInTheList)
+{
+    const QDate today(2026, 3, 10);
+    const ClockStandsStill clock(today);
+    server->clock().set(QDateTime(today, QTime(9, 0)));
+    struct Case {
+        const char *end, *newEnd;
+        int state;
+        const char *shown;
+    } cases[] = {
+        {"2026-06-01", "2026-03-10", 1, "已结束"},
+        {"2026-03-01", "2026-03-11", 0, "执行中"},
+    };
+    for (const Case &c : cases) {
+        server->exec("delete from aa_callconfirm");
+        server->exec("delete from aa_visitpromotional");
+        bill("CX01", 0, "2026-01-01", QString::fromLatin1(c.end));
+        auto list = open(kList);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(column(list.get(), "billstate"), QStringList{QString::number(1 - c.state)}) << c.end;
+        h.drivers.push_back([&](QDialog *d) {
+            setDate(d, "enddate", QDate::fromString(QString::fromLatin1(c.newEnd), Qt::ISODate));
+            h.clear();
+            press(d, "saveExit");
+            EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+            return d->result();
+        });
+        trigger(list.get(), frames::cmd::edit);
+        EXPECT_EQ(count("select billstate from aa_visitpromotional"), c.state) << c.newEnd;
+        EXPECT_EQ(column(list.get(), "billstate"), QStringList{QString::number(c.state)}) << c.newEnd;
+        EXPECT_EQ(column(list.get(), "by_billstate"), QStringList{QString::fromUtf8(c.shown)}) << c.newEnd;
+    }
 }
 
 // A clerk whose list keeps him to his own bills, or to his departments' bills, saves a
