@@ -92,6 +92,11 @@ TEST(StaffSave, AChangeSendsWhatDiffersFromTheSnapshot)
     EXPECT_EQ(staffDuplicateCondition(stored, &stored), "staffid<0");
     EXPECT_EQ(staffDuplicateCondition(recoded, &stored), "tablecode='B''2'");
     EXPECT_EQ(staffSetList(recoded, stored), "tablecode='B''2'");
+    StaffRecord paid = stored;
+    paid["sex"] = "1";
+    paid["absepay"] = "6.50";
+    paid["lowdisc1"] = "0.8";
+    EXPECT_EQ(staffSetList(paid, stored), "sex='1',absepay=6.5,lowdisc1=0.8");
 }
 
 TEST(StaffSave, ChecksRunInOrderAndCountBytes)
