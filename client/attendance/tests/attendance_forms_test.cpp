@@ -83,6 +83,8 @@ TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
         {1, {{"startmin", "10"}, {"endmin", "5"}}, -1, "起始分钟与截止分钟有误！"},
         {1, {{"startmin", "-1"}}, -1, "起始分钟应为大于等于【0】的整数！"},
         {1, {{"startmin", "1.5"}}, -1, "起始分钟应为整数！"},
+        {1, {{"endmin", "-1"}}, -1, "截止分钟应为大于等于【0】的整数！"},
+        {1, {{"amount", "-1"}}, -1, "扣款金额应为大于等于【0】的数字！"},
         {1, {{"amount", ""}}, -1, "扣款金额应为数字！"},
         {1, {{"startmin", "10"}, {"endmin", "10"}, {"amount", "3"}}, -1, nullptr},
         {2, {{"name", QString(26, QChar(0x75C5))}}, -1, "类别太长，请重新输入！"},
