@@ -799,15 +799,16 @@ void ReportWindow::applyStatistic(int index)
             m_grid->setColumnVisible(c, !goods);
 }
 
-// 保存: the chart's title as the offered name; nothing is written when cancelled.
+// 保存: the chart's title as the offered name; nothing is written when cancelled, and a
+// file that could not be written is said so.
 void ReportWindow::saveChart()
 {
     if (!m_chart)
         return;
     const QString file = GetSaveFileName(
         this, kSavePicture, m_chart->title().section(QLatin1Char('\n'), 0, 0) + QStringLiteral(".bmp"), kPictureFilter);
-    if (!file.isEmpty())
-        m_chart->savePicture(file);
+    if (!file.isEmpty() && !m_chart->savePicture(file))
+        ShowMessage(this, frames::kSaveFailed);
 }
 
 void ReportWindow::load()

@@ -291,7 +291,8 @@ TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
     QTemporaryDir dir;
     const QString file = dir.filePath("chart.png");
     QString offered;
-    std::deque<QString> answers = {QString(), file};
+    const QString unwritable = dir.filePath("none/chart.bmp"); // a folder that does not exist
+    std::deque<QString> answers = {QString(), unwritable, file};
     const FileDialogHandler old = setFileDialogHandler(
         [&](QWidget *, FileDialogKind, const QString &, const QString &suggested, const QString &) {
             offered = suggested;
@@ -302,7 +303,12 @@ TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
     trigger(w.get(), "export"); // cancelled: nothing written
     EXPECT_EQ(offered, "安装分布图--按安装类别.bmp");
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    trigger(w.get(), "export"); // not written: said so
+    EXPECT_EQ(h.texts(), QStringList{"保存失败！"});
+    h.clear();
     trigger(w.get(), "export");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
     setFileDialogHandler(old);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
