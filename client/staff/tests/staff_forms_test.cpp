@@ -486,7 +486,8 @@ TEST_P(StaffForms, FormulaDialogsCheckAChangedFormulaOnly)
         {1, "", "[<业务总额>-{<配件成本>*2}]*0.1", "", 1},
         {0, "", QString(251, QChar(0x4E00)), "提成公式内容太长，请重新输入！", 0},
         {0, QString(501, QChar('1')), "", "提成公式内容太长，请重新输入！", 0},
-        {0, "  1", "", "", 1}, // trimming is a change
+        {0, "<业务总额>*5%", " \n", "", 0}, // cleared: no formula to check
+        {0, "  1", "", "", 1},              // trimming is a change
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.isEmpty() ? c.shown.toStdString() : c.typed.toStdString());
