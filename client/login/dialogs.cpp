@@ -30,6 +30,8 @@ namespace vendrel::client {
 namespace {
 const QString kOk = QStringLiteral("确定(&O)");
 const QString kCancel = QStringLiteral("取消(&C)");
+// The server's answer to a wrong password or an operator who may not log in.
+const QString kWrongPasswordText = QStringLiteral("该用户姓名或密码错误，请重新输入！");
 
 bool isEnter(QEvent *e)
 {
@@ -796,7 +798,9 @@ void DiscAccreditDialog::confirm()
         return;
     }
     if (a.status != S_OK_) {
-        ShowMessage(this, refused);
+        // A wrong password or an unknown authoriser has the dialog's own text; any other
+        // refusal the server's (one held off after repeated failures: when to try again).
+        ShowMessage(this, a.message.isEmpty() || a.message == kWrongPasswordText ? refused : a.message);
         m_pwd->setFocus();
         return;
     }

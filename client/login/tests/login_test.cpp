@@ -9,6 +9,8 @@
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
+#include "server/core/admission.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -603,6 +605,32 @@ TEST_P(LoginFixture, DiscountAuthorisationModes)
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.accredited);
+}
+
+// An authoriser the server holds off after repeated failures is told when to try
+// again: his right password too is refused meanwhile, and "wrong password" would send
+// him on guessing.
+TEST_P(LoginFixture, AnAuthoriserHeldOffIsToldWhenToTryAgain)
+{
+    loginAs(zhang, "it's");
+    server->clock().set(QDateTime(QDate(2010, 3, 1), QTime(9, 0)));
+    server::LoginThrottle &throttle = server::loginThrottle(server->fixture().app());
+    for (int i = 0; i < server::LoginThrottle::kFreeFailures; ++i)
+        throttle.operatorFailed(server->fixture().accountDbName(), li, QStringLiteral("127.0.0.1"),
+                                server->clock().steadyMs());
+    DiscAccreditDialog d(s, 4);
+    d.show();
+    d.authoriserBox()->setCurrentIndex(d.authoriserBox()->findData(li));
+    d.passwordEdit()->setText("pw4");
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "登录失败次数过多，请1秒后再试！");
+    EXPECT_FALSE(d.accredited);
+    EXPECT_TRUE(d.isVisible());
+    // Once the wait is over he passes.
+    server->clock().advance(1000);
+    d.okButton()->click();
+    EXPECT_TRUE(d.accredited) << msgs.last().toStdString();
+    EXPECT_EQ(d.accreditGranted, 1);
 }
 
 TEST_P(LoginFixture, LogoutAtExit)
