@@ -448,6 +448,79 @@ TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
     EXPECT_EQ(count("select count(*) from xt_griduser where gridid=?", {mine}), 0);
 }
 
+TEST_P(AdminFormsTest, ALayoutsOperatorIsChangedOnItsOwnRowAndDeleted)
+{
+    const qint64 zhang = server->addOperator("张三", "pw", {}, "维修组");
+    const qint64 li = server->addOperator("李四", "pw", {}, "维修组");
+    auto w = open("TForm_XT_Gridconfig", {{"selectedWindow", 1}});
+    ASSERT_TRUE(w);
+    RowSet &layouts = *child<DataGrid>(w.get(), "DBGridEh1")->rowSet();
+    RowSet &operators = *child<DataGrid>(w.get(), "DBGridEh3")->rowSet();
+    h.drivers.push_back([](QDialog *d) {
+        type(d, "Edit1", "我的布局");
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(w.get(), "addLayout");
+    const qint64 mine = layouts.fieldValue(u"gridid").toLongLong();
+    ASSERT_GE(mine, 100);
+    h.drivers.push_back([](QDialog *d) {
+        choose(d, "ComboBox1", "系统管理员");
+        press(d, "BitBtn1");
+        press(d, "BitBtn1");
+        choose(d, "ComboBox1", "张三");
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(w.get(), "addOperator");
+    ASSERT_EQ(operators.rowCount(), 2);
+    const auto owner = [&](qint64 op) {
+        return count("select count(*) from xt_griduser where gridid=? and opid=?", {mine, op});
+    };
+    ASSERT_EQ(owner(zhang), 1);
+
+    // 修改 on 张三's row: 系统管理员, on the other row, is refused; 李四 takes it.
+    operators.setCurrentRow(1);
+    ScriptedCalls calls(*session);
+    h.drivers.push_back([this](QDialog *d) {
+        EXPECT_EQ(d->findChild<QComboBox *>("ComboBox1")->currentText(), "张三");
+        choose(d, "ComboBox1", "系统管理员");
+        press(d, "BitBtn1");
+        EXPECT_EQ(h.last(), "记录重复，请重新输入！");
+        choose(d, "ComboBox1", "李四");
+        press(d, "BitBtn1");
+        EXPECT_EQ(d->findChild<QPushButton *>("BitBtn1")->text(), "修改(&E)");
+        return d->result();
+    });
+    trigger(w.get(), "editOperator");
+    EXPECT_EQ(calls.count(AA_Update1), 2);
+    EXPECT_EQ(owner(LiveServer::kAdministrator), 1);
+    EXPECT_EQ(owner(zhang), 0);
+    EXPECT_EQ(owner(li), 1);
+    EXPECT_EQ(operators.value(1, u"by_op").toString(), "李四");
+    EXPECT_EQ(operators.value(0, u"by_op").toString(), "系统管理员");
+
+    // A change left unsaved is offered on leaving.
+    h.drivers.push_back([](QDialog *d) {
+        choose(d, "ComboBox1", "张三");
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(w.get(), "editOperator");
+    EXPECT_EQ(h.last(), "当前数据已更改，是否保存？");
+    EXPECT_EQ(owner(zhang), 1);
+    EXPECT_EQ(owner(li), 0);
+
+    // 删除: the current row only.
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(w.get(), "deleteOperator");
+    EXPECT_EQ(owner(zhang), 0);
+    EXPECT_EQ(owner(LiveServer::kAdministrator), 1);
+    ASSERT_EQ(operators.rowCount(), 1);
+    EXPECT_EQ(operators.value(0, u"by_op").toString(), "系统管理员");
+}
+
 // ---------------------------------------------------------------- tool bar
 
 TEST_P(AdminFormsTest, ToolbarTakesFifteenEntriesAndSavesThemInOrder)
