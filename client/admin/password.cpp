@@ -28,6 +28,7 @@ const QString kMismatch = QStringLiteral("两次新密码不一致，请重新�
 const QString kTooLong = QStringLiteral("新密码内容太长，请重新输入！");
 const QString kChangeFailed = QStringLiteral("修改失败！旧密码错误！");
 const QString kResetFailed = QStringLiteral("重置失败！");
+const QString kNotChanged = QStringLiteral("修改失败！"); // the server's plain failure
 const QString kResetDone = QStringLiteral("重置成功！");
 const QString kAskReset = QStringLiteral("是否确定将登陆密码重置为空？");
 constexpr int kPasswordBytes = 50;
@@ -87,8 +88,10 @@ private:
     }
 
     // Action 5 of XT_LoginOP: the operator, the reset mark, the old and the new
-    // password as typed.
-    bool send(const QString &newPassword, bool reset)
+    // password as typed. Empty when done, else what the dialog says: its own text
+    // (`failed`), or the server's when it held the operator off after repeated failures
+    // (his right old password is refused too, until the time it tells).
+    QString send(const QString &newPassword, bool reset, const QString &failed)
     {
         const qint64 me = clientContext().currentStaffId();
         const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
@@ -101,7 +104,10 @@ private:
             QVariant in = r;
             return d.XT_LoginOP(in, res);
         });
-        return a.ok;
+        if (a.ok)
+            return QString();
+        const QString said = a.raised ? QString() : a.text(1);
+        return said.isEmpty() || said == kChangeFailed || said == kNotChanged ? failed : said;
     }
 
     void change()
@@ -116,8 +122,8 @@ private:
             m_new->setFocus();
             return;
         }
-        if (!send(m_new->text(), false)) {
-            ShowMessage(this, kChangeFailed);
+        if (const QString why = send(m_new->text(), false, kChangeFailed); !why.isEmpty()) {
+            ShowMessage(this, why);
             m_name->setFocus();
             return;
         }
@@ -129,8 +135,8 @@ private:
     {
         if (!AskYesNo(this, kAskReset))
             return;
-        if (!send(QString(), true)) {
-            ShowMessage(this, kResetFailed);
+        if (const QString why = send(QString(), true, kResetFailed); !why.isEmpty()) {
+            ShowMessage(this, why);
             m_name->setFocus();
             return;
         }

@@ -14,6 +14,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/main/weblinks.h"
 #include "server/admin/backup.h"
+#include "server/core/admission.h"
 #include "server/core/passwords.h"
 #include "server/core/session.h"
 #include "server/core/testing/serverfixture.h"
@@ -221,6 +222,36 @@ TEST_P(AdminFormsTest, PasswordChangeAndReset)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(stored().toString(), QString());
     EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25 and opcontent like '%重置了登陆密码'"), 1);
+}
+
+// An operator the server holds off after repeated failures is told when to try again
+// (his right old password is refused meanwhile), by the change and by the reset.
+TEST_P(AdminFormsTest, APasswordChangeHeldOffSaysWhenToTryAgain)
+{
+    const qint64 me = LiveServer::kAdministrator;
+    const auto stored = [&] { return server->scalar("select loginpwd from aa_staff where staffid=?", {me}); };
+    server->clock().set(QDateTime(QDate(2010, 3, 1), QTime(9, 0)));
+    server::LoginThrottle &throttle = server::loginThrottle(server->fixture().app());
+    for (int i = 0; i < server::LoginThrottle::kFreeFailures; ++i)
+        throttle.operatorFailed(server->fixture().accountDbName(), me, QStringLiteral("127.0.0.1"),
+                                server->clock().steadyMs());
+    auto w = open("TForm_XT_UserChangePWD");
+    ASSERT_TRUE(w);
+    type(w.get(), "Edit2", LiveServer::kAdminPassword);
+    type(w.get(), "Edit3", "new");
+    type(w.get(), "Edit4", "new");
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "登录失败次数过多，请1秒后再试！");
+    EXPECT_TRUE(w->isVisible());
+    h.answers.push_back(QMessageBox::Yes);
+    press(w.get(), "SpeedButton1");
+    EXPECT_EQ(h.last(), "登录失败次数过多，请1秒后再试！");
+    EXPECT_TRUE(server::passwords::verify(stored(), LiveServer::kAdminPassword).ok);
+    // The wait over, the change goes through.
+    server->clock().advance(1000);
+    press(w.get(), "BitBtn1");
+    EXPECT_FALSE(w->isVisible()) << h.last().toStdString();
+    EXPECT_TRUE(server::passwords::verify(stored(), "new").ok);
 }
 
 // ---------------------------------------------------------------- logs
