@@ -183,6 +183,31 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
         EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = ?", {QString(code)}).toLongLong(),
                   wholesale);
     EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = 'K2'").toLongLong(), retail);
+    EXPECT_EQ(list->markedCount(), 0) << "the moved customers leave the marks";
+    // One marked customer goes alone, by its own row's condition, and moves alone.
+    mark(*list, "K2");
+    h.drivers.push_back([](QDialog *d) {
+        auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+        const auto found = tree->findItems("批发", Qt::MatchContains | Qt::MatchRecursive);
+        if (!found.isEmpty())
+            tree->setCurrentItem(found.first());
+        trigger(d, "startUpdate");
+        return int(QDialog::Accepted);
+    });
+    const qint64 k2 = server->scalar("select companyid from aa_company where tablecode = 'K2'").toLongLong();
+    {
+        vendrel::client::testing::ScriptedCalls calls(*vendrel::client::clientContext().server);
+        trigger(list.get(), "updateCategory");
+        ASSERT_EQ(calls.count(vendrel::AA_Update1), 1);
+        const QStringList sent = calls.lastRequest(vendrel::AA_Update1);
+        EXPECT_EQ(sent.value(2), "companyid=" + QString::number(k2));
+        EXPECT_EQ(sent.value(10), "");
+    }
+    EXPECT_EQ(h.last(), "客户类别更新成功！");
+    EXPECT_EQ(server->scalar("select customertypeid from aa_company where companyid = ?", {k2}).toLongLong(),
+              wholesale);
+    EXPECT_EQ(count("select count(*) from aa_company where customertypeid = ?", {wholesale}), 3);
+    EXPECT_EQ(list->markedCount(), 0);
     // A picked id below 1 takes the customer out of every category; the stamps are the
     // server's.
     const QVariantList req = vendrel::client::frames::classUpdateRequest("aa_company", "companyid", "customertypeid", 9, 0);

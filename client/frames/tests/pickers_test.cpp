@@ -108,6 +108,18 @@ TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
 {
     typeText("冰");
     EXPECT_EQ(listed(), (QStringList{"G01", "G02"}));
+    // The keys move through the open list and stop at its ends; the text stays as typed.
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[] = {{Qt::Key_Down, 1},     {Qt::Key_Down, 1},   {Qt::Key_Up, 0},  {Qt::Key_Up, 0},
+                 {Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 0}, {Qt::Key_End, 1}, {Qt::Key_Home, 0}};
+    for (const auto &m : moves) {
+        key(m.key);
+        EXPECT_EQ(goods->rows().currentRow(), m.row) << m.key;
+        EXPECT_TRUE(goods->frameVisible()) << m.key;
+        EXPECT_EQ(goods->currentText(), "冰") << m.key;
+    }
     key(Qt::Key_Down);
     key(Qt::Key_Return);
     EXPECT_FALSE(goods->frameVisible());
