@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace partnertest;
@@ -457,6 +458,47 @@ TEST_P(PartnerForms, PartnerPickerHandsBackTheMarkedRowsOfItsPage)
     EXPECT_EQ(column(*rows, "tablecode"), (QStringList{"C1", "S1"}));
     EXPECT_FALSE(rows->value(0, u"selectflag").toBool());
     EXPECT_TRUE(rows->value(1, u"selectflag").toBool());
+}
+
+// 更新厂商标志 takes the directory's marks: none marked is refused before the dialog;
+// the dialog counts the marked manufacturers and sets the flag of those alone, and the
+// directory shows what the server keeps, the marks gone.
+TEST_P(PartnerForms, FlagChangeSetsTheMarkedManufacturersOnly)
+{
+    for (const char *code : {"C1", "C2", "C3"})
+        provider(code, code);
+    auto list = directory();
+    ASSERT_TRUE(list);
+    const auto rowOf = [&list](const QString &code) {
+        return list->rows().find(list->rows().fieldIndex(u"tablecode"), code);
+    };
+    int dialogs = 0;
+    QString counted;
+    h.drivers.push_back([&](QDialog *d) {
+        ++dialogs;
+        counted = d->findChild<QLabel *>("Label2")->text();
+        auto *view = d->findChild<QTableView *>();
+        for (const int column : {0, 2}) // 商场标志: 需更新, 更新结果
+            emit view->pressed(view->model()->index(7, column));
+        press(d, "BitBtn4");
+        return d->result();
+    });
+    trigger(list.get(), "updateFlags");
+    EXPECT_EQ(h.last(), "请先选择您要更新的记录！");
+    EXPECT_EQ(dialogs, 0);
+    list->setMark(rowOf("C1"), true);
+    list->setMark(rowOf("C3"), true);
+    trigger(list.get(), "updateFlags");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(counted, "您选择了2条记录进行更新。");
+    for (const auto &[code, shop] : {std::pair{"C1", 1}, std::pair{"C2", 0}, std::pair{"C3", 1}}) {
+        EXPECT_EQ(server->scalar("select shop from aa_company where tablecode = ?", {QString(code)}).toInt(), shop)
+            << code;
+        const int r = rowOf(code);
+        ASSERT_GE(r, 0) << code;
+        EXPECT_EQ(list->rows().value(r, u"shop").toInt(), shop) << code;
+    }
+    EXPECT_EQ(list->markedCount(), 0);
 }
 
 // 新增 and 修改 of the partner picker follow the rights of the page in front: the
