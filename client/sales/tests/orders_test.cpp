@@ -29,6 +29,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -519,6 +521,27 @@ TEST_P(OrderForms, PickerClosesTickedRowsAndDropsAnOrderWithoutOpenRows)
     RowSet *rows = quoteRows(*picker);
     ASSERT_EQ(headers->rows().rowCount(), 1);
     ASSERT_EQ(rows->rowCount(), 2);
+    // A click on a row's tick flips that row's tick alone; a click beside it ticks nothing.
+    auto *grid = picker->findChild<DataGrid *>("DBGridEh2");
+    ASSERT_NE(grid, nullptr);
+    QTableView *view = grid->view();
+    const int tick = grid->findColumn("by_selectflag"), other = grid->findColumn("by_goodsno");
+    ASSERT_GE(tick, 0);
+    ASSERT_GE(other, 0);
+    QCoreApplication::processEvents();
+    rows->setCurrentRow(0);
+    const auto click = [view](int row, int column) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, column)).center());
+    };
+    click(1, tick);
+    EXPECT_EQ(tickedRows(*rows), QVector<int>{1});
+    EXPECT_EQ(rows->currentRow(), 1);
+    click(0, other);
+    EXPECT_EQ(tickedRows(*rows), QVector<int>{1});
+    click(1, tick);
+    EXPECT_TRUE(tickedRows(*rows).isEmpty());
+    EXPECT_TRUE(picker->isVisible()) << "single clicks take no rows";
     tickRows(*rows, Tick::All);
     rows->setValue(1, u"by_selectflag", false);
     rows->setCurrentRow(1);
