@@ -127,6 +127,15 @@ TEST_P(BillFrames, ChooserPicksMarkedRowsAndAddsOnTheSpot)
     });
     trigger(c.get(), cmd::add);
     ASSERT_EQ(c->rows().rowCount(), 3);
+    // 全部选中 and 全部取消 mark and unmark every row; with none marked nothing is taken.
+    trigger(c.get(), cmd::markAll);
+    EXPECT_EQ(column(c->rows(), "selectflag"), (QStringList{"true", "true", "true"}));
+    trigger(c.get(), cmd::clearMarks);
+    EXPECT_EQ(column(c->rows(), "selectflag"), (QStringList{"false", "false", "false"}));
+    h.clear();
+    trigger(c.get(), "confirm");
+    EXPECT_EQ(h.last(), "请先选择记录！");
+    EXPECT_FALSE(c->confirmed());
     c->setMark(0, true);
     c->setMark(2, true);
     trigger(c.get(), "confirm");
