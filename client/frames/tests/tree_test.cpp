@@ -7,6 +7,9 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -153,6 +156,56 @@ TEST_P(TreeFrame, NodeEditorChecksAndAsksBeforeClosing)
     EXPECT_EQ(h.texts().mid(0, 3), (QStringList{"名称不能为空！", "名称太长，请重新输入！", "编号不能为空！"}));
     EXPECT_NE(find(*f, "冰箱"), nullptr) << "the tree reloads after a save";
     EXPECT_EQ(find(*f, "冰柜"), nullptr);
+}
+
+// Enter goes name, code, parent, then to 保存新增, which it presses; with only the right
+// to change, the parent's Enter goes on to 保存退出 instead.
+TEST_P(TreeFrame, EnterLeadsThroughTheNodeEditorToItsSaveButton)
+{
+    auto f = openTree();
+    ASSERT_TRUE(f);
+    QStringList focused;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *name = d->findChild<QLineEdit *>("name");
+        name->setFocus();
+        name->setText("冰箱");
+        for (int i = 0; i < 4; ++i) {
+            QWidget *at = d->focusWidget();
+            if (!at) {
+                ADD_FAILURE() << "no focus after " << focused.join(',').toStdString();
+                break;
+            }
+            focused << at->objectName();
+            if (auto *box = qobject_cast<QLineEdit *>(at); box && i == 1)
+                box->setText("B");
+            QTest::keyClick(at, Qt::Key_Return);
+        }
+        EXPECT_EQ(text(d, "name"), "") << "保存新增 pressed: the editor waits for the next";
+        h.answers = {QMessageBox::No};
+        d->close();
+        return d->result();
+    });
+    trigger(f.get(), "addChild");
+    EXPECT_EQ(focused, (QStringList{"name", "tablecode", "parent", "saveNew"}));
+    EXPECT_NE(find(*f, "冰箱"), nullptr);
+
+    loginOperator({"2200102", "2200104"}); // the goods classes' browse and change rights alone
+    f = openTree();
+    ASSERT_TRUE(f);
+    f->tree()->setCurrentItem(find(*f, "冰箱"));
+    QWidget *after = nullptr;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *parent = d->findChild<QComboBox *>("parent");
+        parent->setFocus();
+        QTest::keyClick(parent, Qt::Key_Return);
+        after = d->focusWidget();
+        h.answers = {QMessageBox::No};
+        d->close();
+        return d->result();
+    });
+    trigger(f.get(), cmd::edit);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->objectName(), "saveExit");
 }
 
 TEST_P(TreeFrame, RightsOfEachKindDisableItsCommandsAndSaveButtons)
