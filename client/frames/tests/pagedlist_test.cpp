@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -510,6 +511,48 @@ TEST_P(PagedListFrame, OperatorWithoutTheAddRightSeesItDisabled)
     EXPECT_FALSE(enabled(list.get(), cmd::add));
     EXPECT_TRUE(enabled(list.get(), cmd::edit));
     EXPECT_FALSE(enabled(list.get(), cmd::remove));
+}
+
+// A press on a row's mark cell flips its mark; a double click on a cell opens the editor
+// on its row, one that follows a click on a column title opens nothing, and without the
+// right to change the operator is told so and no editor opens.
+TEST_P(PagedListFrame, MarkCellsFlipAndADoubleClickOnACellEditsItsRow)
+{
+    customers(2);
+    struct Case {
+        QStringList rights;
+        bool edits;
+    };
+    for (const Case &c : {Case{{"0200202", "0200204"}, true}, Case{{"0200202"}, false}}) {
+        SCOPED_TRACE(c.rights.join(',').toStdString());
+        loginOperator(c.rights);
+        h.clear();
+        auto list = open<PagedList>("TSample_Customers");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->rows().rowCount(), 2);
+        auto *grid = list->findChild<DataGrid *>("DBGridEh1");
+        ASSERT_NE(grid, nullptr);
+        QTableView *view = grid->view();
+        const QModelIndex mark = view->model()->index(0, grid->findColumn("selectflag"));
+        const QModelIndex cell = view->model()->index(1, grid->findColumn("name"));
+        ASSERT_TRUE(mark.isValid());
+        ASSERT_TRUE(cell.isValid());
+        emit view->pressed(mark);
+        EXPECT_TRUE(list->isMarked(0));
+        EXPECT_FALSE(list->isMarked(1));
+        emit view->pressed(mark);
+        EXPECT_FALSE(list->isMarked(0));
+
+        emit grid->titleClicked(grid->findColumn("name"));
+        emit view->doubleClicked(cell);
+        EXPECT_TRUE(h.dialogsRun.isEmpty()) << "a title's click";
+        EXPECT_TRUE(h.shown.isEmpty());
+        list->rows().setCurrentRow(1);
+        emit view->pressed(cell);
+        emit view->doubleClicked(cell);
+        EXPECT_EQ(h.dialogsRun, c.edits ? QStringList{"TSample_Customer_Edit"} : QStringList{});
+        EXPECT_EQ(h.shown.isEmpty(), c.edits) << h.texts().join('|').toStdString();
+    }
 }
 
 VENDREL_LIVE_BACKENDS(PagedListFrame);
