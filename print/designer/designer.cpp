@@ -621,7 +621,13 @@ bool DesignerDialog::bindField(const QString &dataSet, const QString &field)
     for (const ReportObject &o : b.objects)
         x = std::max(x, o.rect.right());
     const int idx = addObject(m_selBand, ObjectType::Text, QRectF(x, 0, 30, std::min(b.height, 6.0)));
-    return setObjectText(m_selBand, idx, ref) || idx >= 0;
+    if (idx < 0)
+        return false;
+    setObjectText(m_selBand, idx, ref);
+    // The panel was built with the new object's "文本": an edit there would start from it
+    // and drop the field.
+    rebuildProperties();
+    return true;
 }
 
 bool DesignerDialog::deleteSelected()

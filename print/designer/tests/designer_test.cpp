@@ -8,6 +8,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -199,4 +200,23 @@ TEST(Designer, ACanvasPaintedBeforeItIsRebuiltDrawsNoObjectThatIsGone)
     QCoreApplication::processEvents();
     paint();
     EXPECT_EQ(d.reportTemplate().bands.size(), 6);
+}
+
+// A field bound into a band becomes a new text object, selected, whose panel shows the
+// field: an edit of its text there goes on from the field, not from a placeholder.
+TEST(Designer, AFieldBoundIntoABandIsWhatItsPanelEdits)
+{
+    QTemporaryDir dir;
+    const ReportData data = test::billData(3);
+    DesignerDialog d(dir.filePath(QStringLiteral("bill.json")), test::billTemplate(), &data);
+    const int summary = 4;
+    d.select(summary, -1);
+    ASSERT_TRUE(d.bindField(QStringLiteral("frxDBDataset1"), QStringLiteral("billcode")));
+    const QString ref = QStringLiteral("[frxDBDataset1.\"billcode\"]");
+    const QList<QPlainTextEdit *> texts = d.findChildren<QPlainTextEdit *>();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0]->toPlainText(), ref);
+    texts[0]->moveCursor(QTextCursor::End);
+    texts[0]->insertPlainText(QStringLiteral("号"));
+    EXPECT_EQ(d.reportTemplate().bands[summary].objects[d.selectedObject()].text, ref + QStringLiteral("号"));
 }
