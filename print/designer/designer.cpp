@@ -728,13 +728,30 @@ void DesignerDialog::rebuildProperties()
     while (m_form->rowCount() > 0)
         m_form->removeRow(0);
 
+    // A box finishes its editing whenever the focus leaves it: one that still shows what
+    // it was given writes nothing, also where the template holds more than the box can
+    // show or finer than its steps.
     auto number = [this](double value, double min, double max, auto apply) {
         auto *w = new QDoubleSpinBox(m_props);
         w->setRange(min, max);
         w->setDecimals(2);
         w->setSingleStep(0.5);
         w->setValue(value);
-        connect(w, &QDoubleSpinBox::editingFinished, this, [this, w, apply] {
+        connect(w, &QDoubleSpinBox::editingFinished, this, [this, w, apply, shown = w->value()] {
+            if (w->value() == shown)
+                return;
+            apply(w->value());
+            changed();
+        });
+        return w;
+    };
+    auto whole = [this](int value, int min, int max, auto apply) {
+        auto *w = new QSpinBox(m_props);
+        w->setRange(min, max);
+        w->setValue(value);
+        connect(w, &QSpinBox::editingFinished, this, [this, w, apply, shown = w->value()] {
+            if (w->value() == shown)
+                return;
             apply(w->value());
             changed();
         });
@@ -742,7 +759,9 @@ void DesignerDialog::rebuildProperties()
     };
     auto line = [this](const QString &value, auto apply) {
         auto *w = new QLineEdit(value, m_props);
-        connect(w, &QLineEdit::editingFinished, this, [this, w, apply] {
+        connect(w, &QLineEdit::editingFinished, this, [this, w, apply, value] {
+            if (w->text() == value)
+                return;
             apply(w->text());
             changed();
         });
@@ -767,7 +786,9 @@ void DesignerDialog::rebuildProperties()
         });
         return w;
     };
-    const double maxMm = 2000;
+    // What the template format holds.
+    const double maxMm = 2000, maxFontSize = 500;
+    const int maxCopies = 999, maxAutoColumns = 50;
 
     if (ReportObject *o = object(m_selBand, m_selObject)) {
         const int b = m_selBand, i = m_selObject;
@@ -798,8 +819,9 @@ void DesignerDialog::rebuildProperties()
                 changed();
             });
             m_form->addRow(QStringLiteral("字体"), family);
-            m_form->addRow(QStringLiteral("字号"), number(o->font.size > 0 ? o->font.size : m_t.fontSize, 4, 96,
-                                                         [obj, this](double v) { obj().font.size = v == m_t.fontSize ? 0 : v; }));
+            m_form->addRow(QStringLiteral("字号"),
+                           number(o->font.size > 0 ? o->font.size : m_t.fontSize, 4, maxFontSize,
+                                  [obj, this](double v) { obj().font.size = v == m_t.fontSize ? 0 : v; }));
             auto *styles = new QWidget(m_props);
             auto *sl = new QHBoxLayout(styles);
             sl->setContentsMargins(0, 0, 0, 0);
@@ -891,14 +913,8 @@ void DesignerDialog::rebuildProperties()
                               [band](int v) {
                                   band().autoLayout = v == 1 ? QStringLiteral("table") : v == 2 ? QStringLiteral("form") : QString();
                               }));
-        auto *cols = new QSpinBox(m_props);
-        cols->setRange(1, 8);
-        cols->setValue(bd.autoColumns);
-        connect(cols, &QSpinBox::editingFinished, this, [this, band, cols] {
-            band().autoColumns = cols->value();
-            changed();
-        });
-        m_form->addRow(QStringLiteral("表单列数"), cols);
+        m_form->addRow(QStringLiteral("表单列数"),
+                       whole(bd.autoColumns, 1, maxAutoColumns, [band](int v) { band().autoColumns = v; }));
         m_form->addRow(QStringLiteral("排除字段"), line(bd.autoExclude.join(QStringLiteral(", ")), [band](const QString &v) {
                            QStringList l;
                            for (const QString &s : v.split(u',', Qt::SkipEmptyParts))
@@ -919,7 +935,8 @@ void DesignerDialog::rebuildProperties()
     m_form->addRow(QStringLiteral("右边距"), number(p.right, 0, 100, [this](double v) { m_t.page.right = v; }));
     m_form->addRow(QStringLiteral("下边距"), number(p.bottom, 0, 100, [this](double v) { m_t.page.bottom = v; }));
     m_form->addRow(QStringLiteral("默认字体"), line(m_t.fontFamily, [this](const QString &v) { m_t.fontFamily = v.trimmed(); }));
-    m_form->addRow(QStringLiteral("默认字号"), number(m_t.fontSize, 4, 96, [this](double v) { m_t.fontSize = v; }));
+    m_form->addRow(QStringLiteral("默认字号"),
+                   number(m_t.fontSize, 4, maxFontSize, [this](double v) { m_t.fontSize = v; }));
     m_form->addRow(QStringLiteral("套打偏移X"), number(p.offsetX, -50, 50, [this](double v) { m_t.page.offsetX = v; }));
     m_form->addRow(QStringLiteral("套打偏移Y"), number(p.offsetY, -50, 50, [this](double v) { m_t.page.offsetY = v; }));
     auto *bg = new QPushButton(QStringLiteral("载入套打底图…"), m_props);
@@ -933,14 +950,8 @@ void DesignerDialog::rebuildProperties()
     m_form->addRow(QString(), clearBg);
     m_form->addRow(QString(), check(QStringLiteral("打印底图"), p.printBackground, [this](bool v) { m_t.page.printBackground = v; }));
     m_form->addRow(QStringLiteral("打印机"), line(m_t.print.printer, [this](const QString &v) { m_t.print.printer = v.trimmed(); }));
-    auto *copies = new QSpinBox(m_props);
-    copies->setRange(1, 99);
-    copies->setValue(m_t.print.copies);
-    connect(copies, &QSpinBox::editingFinished, this, [this, copies] {
-        m_t.print.copies = copies->value();
-        changed();
-    });
-    m_form->addRow(QStringLiteral("份数"), copies);
+    m_form->addRow(QStringLiteral("份数"),
+                   whole(m_t.print.copies, 1, maxCopies, [this](int v) { m_t.print.copies = v; }));
     m_form->addRow(QString(), check(QStringLiteral("打印前显示打印对话框"), m_t.print.showDialog,
                                     [this](bool v) { m_t.print.showDialog = v; }));
 }

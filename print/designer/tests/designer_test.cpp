@@ -7,8 +7,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -219,4 +222,56 @@ TEST(Designer, AFieldBoundIntoABandIsWhatItsPanelEdits)
     texts[0]->moveCursor(QTextCursor::End);
     texts[0]->insertPlainText(QStringLiteral("号"));
     EXPECT_EQ(d.reportTemplate().bands[summary].objects[d.selectedObject()].text, ref + QStringLiteral("号"));
+}
+
+// Focus that only passes through the property panel writes nothing. Each box finishes
+// its editing on leaving it: one that shows the value it was given leaves the template
+// as it was and unmodified, also where the template holds a value beyond the box's
+// usual steps (200 copies, 20 form columns, a 120-point font, 0.125 mm lines).
+TEST(Designer, APropertyLeftAsItWasShownChangesNothing)
+{
+    QTemporaryDir dir;
+    ReportTemplate t = test::billTemplate();
+    const int header = 1, master = 3;
+    ASSERT_EQ(t.bands[master].type, BandType::MasterData);
+    t.print.copies = 200;
+    t.bands[master].autoColumns = 20;
+    ReportObject &code = t.bands[header].objects[0];
+    ASSERT_EQ(code.type, ObjectType::Text);
+    code.font.size = 120;
+    code.frame.width = 0.125;
+    DesignerDialog d(dir.filePath(QStringLiteral("bill.json")), t, nullptr);
+    auto *scroll = d.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    QWidget *panel = scroll->widget();
+    const struct {
+        const char *what;
+        int band, object;
+    } selections[] = {{"the page", -1, -1}, {"a band", master, -1}, {"an object", header, 0}};
+    for (const auto &s : selections) {
+        SCOPED_TRACE(s.what);
+        d.select(s.band, s.object);
+        const auto boxes = panel->findChildren<QAbstractSpinBox *>(Qt::FindDirectChildrenOnly);
+        const auto lines = panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(boxes.isEmpty());
+        ASSERT_FALSE(lines.isEmpty());
+        for (QAbstractSpinBox *b : boxes)
+            Q_EMIT b->editingFinished();
+        for (QLineEdit *l : lines)
+            Q_EMIT l->editingFinished();
+        EXPECT_FALSE(d.isModified());
+        EXPECT_TRUE(d.reportTemplate() == t);
+    }
+    EXPECT_EQ(d.reportTemplate().print.copies, 200);
+    EXPECT_EQ(d.reportTemplate().bands[master].autoColumns, 20);
+    EXPECT_EQ(d.reportTemplate().bands[header].objects[0].font.size, 120);
+
+    // A value typed is written, up to what the template holds.
+    d.select(-1, -1);
+    auto *copies = panel->findChild<QSpinBox *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(copies);
+    copies->setValue(300);
+    Q_EMIT copies->editingFinished();
+    EXPECT_EQ(d.reportTemplate().print.copies, 300);
+    EXPECT_TRUE(d.isModified());
 }
