@@ -191,8 +191,17 @@ int main(int argc, char **argv)
         }
         opt.port = quint16(p);
     }
-    if (cli.isSet(QStringLiteral("listen")))
-        opt.listen = QHostAddress(cli.value(QStringLiteral("listen")));
+    if (cli.isSet(QStringLiteral("listen"))) {
+        // An address that does not parse is the null address, on which the socket
+        // listens on every interface: a typo would open the server to all networks.
+        const QHostAddress listen(cli.value(QStringLiteral("listen")));
+        if (listen.isNull()) {
+            std::fprintf(stderr, "VendrelSrv: --listen must be an IP address, not %s\n",
+                         qPrintable(cli.value(QStringLiteral("listen"))));
+            return 1;
+        }
+        opt.listen = listen;
+    }
     opt.adminPassword = qEnvironmentVariable("VENDREL_ADMIN_PASSWORD");
     if (cli.isSet(QStringLiteral("admin-password-file"))) {
         QFile f(cli.value(QStringLiteral("admin-password-file")));

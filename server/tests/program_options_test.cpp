@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The server program's command line: an option it cannot use ends the program at once
+// with its reason, before any database is made or any port is opened.
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(ServerProgram, AnOptionItCannotUseEndsItBeforeItListens)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString missing = files.filePath(QStringLiteral("no-such-file"));
+    const struct {
+        QStringList options;
+        QString refusal;
+    } cases[] = {
+        // Unparsed, the address would be the null one, which listens on every interface.
+        {{QStringLiteral("--listen"), QStringLiteral("127.0.0.l")},
+         QStringLiteral("VendrelSrv: --listen must be an IP address, not 127.0.0.l\n")},
+        {{QStringLiteral("--listen"), QStringLiteral("localhost")},
+         QStringLiteral("VendrelSrv: --listen must be an IP address, not localhost\n")},
+        {{QStringLiteral("--port"), QStringLiteral("70000")}, QStringLiteral("VendrelSrv: --port must be 0-65535\n")},
+        {{QStringLiteral("--admin-password-file"), missing},
+         QStringLiteral("VendrelSrv: cannot read %1\n").arg(missing)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VENDREL_ADMIN_PASSWORD"), QStringLiteral("first-pw"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VENDREL_SERVER_PROGRAM),
+                QStringList{QStringLiteral("--headless"), QStringLiteral("--home"), home.path(),
+                            QStringLiteral("--port"), QStringLiteral("0")} +
+                    c.options);
+        ASSERT_TRUE(p.waitForStarted(60000)) << p.errorString().toStdString();
+        // A program that took the option runs on until it is stopped.
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(60000);
+            ADD_FAILURE() << "still running: " << p.readAllStandardOutput().constData();
+            continue;
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), c.refusal);
+        EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
+        EXPECT_FALSE(QDir(home.filePath(QStringLiteral("data"))).exists());
+        EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("srvlocal.db"))));
+    }
+}
