@@ -98,7 +98,12 @@ public:
     const UpdateCheck &updateCheck() const { return m_update; }
     const UpgradeReport &upgradeReport() const { return m_upgrade; }
 
+    // The server core; none after a restart on new settings that could not read them
+    // (hasCore()), until a restart works.
+    bool hasCore() const { return m_app != nullptr; }
     AppServer &app() { return *m_app; }
+    int clientCount() const { return m_app ? m_app->clientCount() : 0; }
+    QString systemDbName() const { return m_options.systemDbName; }
     ServerHost &host() { return *m_host; }
     AdminEnv adminEnv() { return AdminEnv::fromApp(*m_app); }
     BackupScheduler &scheduler() { return *m_scheduler; }

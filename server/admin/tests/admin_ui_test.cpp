@@ -341,6 +341,34 @@ TEST_F(UiTest, AWindowsStepRunsUnderTheWaitCursor)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// The server core could not come up again on new database settings (a folder in place
+// of srvlocal.db): the window's commands tell why or go on without it, and none ends the
+// program, whose window is then the only way to mend the settings.
+TEST_F(UiTest, TheWindowOutlivesACoreThatDidNotComeUpAgain)
+{
+    window->toggleService();
+    const QString file = home.filePath(QStringLiteral("srvlocal.db"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    ASSERT_TRUE(QDir().mkpath(file));
+    ASSERT_FALSE(window->runtime().restartCore());
+    const QString down = coreDownRefusal(window->runtime().error());
+    messages.clear();
+
+    window->openLoginLog();
+    EXPECT_EQ(messages, QStringList{down});
+    messages.clear();
+    window->openDbConfig(); // the settings file cannot be opened: said, no dialog
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kDatabaseFailed)) << messages[0].toStdString();
+    messages.clear();
+    window->toggleStartMinimised();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("设置成功！")});
+    answer = false;
+    window->confirmExit();
+    EXPECT_EQ(questions, QStringList{exitQuestion()});
+}
+
 // The button of a dialog's button box with the given caption.
 QPushButton *button(QDialog &d, const QString &caption)
 {

@@ -94,9 +94,10 @@ MainWindow::MainWindow(HostRuntime::Options options, QWidget *parent) : QMainWin
     help->addAction(QStringLiteral("安装目录"), this,
                     [] { QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath())); });
     help->addAction(QStringLiteral("在线升级"), this, [this] {
-        const QString refusal = exitRefusal(m_runtime.app().clientCount());
+        const QString refusal = exitRefusal(m_runtime.clientCount());
         if (!refusal.isEmpty()) {
-            info(this, QStringLiteral("当前还有（%1）个客户端连接服务器，请先将所有客户端退出后再停止服务！").arg(m_runtime.app().clientCount()));
+            info(this, QStringLiteral("当前还有（%1）个客户端连接服务器，请先将所有客户端退出后再停止服务！")
+                           .arg(m_runtime.clientCount()));
             return;
         }
         QtHttpSender http;
@@ -106,7 +107,7 @@ MainWindow::MainWindow(HostRuntime::Options options, QWidget *parent) : QMainWin
                               : QStringLiteral("当前已是最新版本。"));
     });
     help->addAction(QStringLiteral("关于"), this, [this] {
-        AboutDialog d(m_runtime.app().options().home, this);
+        AboutDialog d(m_runtime.home(), this);
         d.exec();
     });
 
@@ -154,7 +155,7 @@ bool MainWindow::startServer()
                 m_exitCode = 1;
                 return false;
             }
-            DbConfigDialog d(*local, m_runtime.app().options().systemDbName, this);
+            DbConfigDialog d(*local, m_runtime.systemDbName(), this);
             d.exec();
             if (!d.saved()) {
                 m_exitCode = 1;
@@ -259,8 +260,11 @@ void MainWindow::openPortSettings()
 
 bool MainWindow::openSettings(std::optional<LocalConfig> &local)
 {
-    return attempt(this, &m_runtime.app().errorLog(), QStringLiteral("srvlocal.db"),
-                   [&] { local.emplace(m_runtime.app().options().home); });
+    // Also without a core, whose settings these are: its error log lies beside them.
+    std::optional<ErrorLog> own;
+    ErrorLog *log = m_runtime.hasCore() ? &m_runtime.app().errorLog()
+                                        : &own.emplace(QDir(m_runtime.home()).filePath(QStringLiteral("ErrorLog")));
+    return attempt(this, log, QStringLiteral("srvlocal.db"), [&] { local.emplace(m_runtime.home()); });
 }
 
 void MainWindow::openQueryDebugger()
@@ -281,7 +285,7 @@ void MainWindow::openDbConfig()
     std::optional<LocalConfig> local;
     if (!openSettings(local))
         return;
-    DbConfigDialog d(*local, m_runtime.app().options().systemDbName, this);
+    DbConfigDialog d(*local, m_runtime.systemDbName(), this);
     d.exec();
     if (!d.saved())
         return;
@@ -310,12 +314,17 @@ void MainWindow::openUpdateSettings()
 {
     if (refusedWhileStarted())
         return;
-    UpdateSettingsDialog d(m_runtime.app().options().home, this);
+    UpdateSettingsDialog d(m_runtime.home(), this);
     d.exec();
 }
 
 void MainWindow::openLoginLog()
 {
+    // Also while the service runs; not without a core, whose system database holds the log.
+    if (!m_runtime.hasCore()) {
+        info(this, coreDownRefusal(m_runtime.error()));
+        return;
+    }
     LoginLogWindow w(m_runtime.adminEnv(), this);
     w.exec();
 }
@@ -333,7 +342,7 @@ void MainWindow::toggleStartMinimised()
 {
     HostPrefs p = m_runtime.prefs();
     p.startMinimised = !p.startMinimised;
-    p.save(m_runtime.app().options().home);
+    p.save(m_runtime.home());
     minimisedAction->setChecked(p.startMinimised);
     info(this, QStringLiteral("设置成功！"));
 }
@@ -355,7 +364,7 @@ void MainWindow::toggleVisible()
 
 void MainWindow::confirmExit()
 {
-    const QString refusal = exitRefusal(m_runtime.app().clientCount());
+    const QString refusal = exitRefusal(m_runtime.clientCount());
     if (!refusal.isEmpty()) {
         info(this, refusal);
         return;
