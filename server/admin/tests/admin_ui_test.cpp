@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -367,6 +368,20 @@ TEST_F(UiTest, TheWindowOutlivesACoreThatDidNotComeUpAgain)
     answer = false;
     window->confirmExit();
     EXPECT_EQ(questions, QStringList{exitQuestion()});
+}
+
+// The close box never ends the program, and never loses its window: without a tray, in
+// which a hidden window would be shown again (the offscreen desktop has none), the window
+// is minimised and the service runs on.
+TEST_F(UiTest, TheCloseBoxWithoutATrayKeepsTheWindowReachable)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(window->runtime().serviceStarted());
 }
 
 // The button of a dialog's button box with the given caption.

@@ -380,8 +380,13 @@ void MainWindow::confirmExit()
 void MainWindow::closeEvent(QCloseEvent *e)
 {
     if (!m_exitRequested) {
-        // The close box only hides the window; "退出系统" ends the program.
+        // The close box only hides the window into the tray; "退出系统" ends the program.
+        // Without a tray a hidden window could not be shown again: it is minimised.
         e->ignore();
+        if (!m_tray) {
+            showMinimized();
+            return;
+        }
         hide();
         showAction->setText(QStringLiteral("显示窗口"));
         return;
