@@ -372,7 +372,7 @@ TEST_F(UiTest, TheWindowOutlivesACoreThatDidNotComeUpAgain)
 
 // The close box never ends the program, and never loses its window: without a tray, in
 // which a hidden window would be shown again (the offscreen desktop has none), the window
-// is minimised and the service runs on.
+// is minimised and the service runs on; nor does a start that is to leave it minimised.
 TEST_F(UiTest, TheCloseBoxWithoutATrayKeepsTheWindowReachable)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
@@ -382,6 +382,17 @@ TEST_F(UiTest, TheCloseBoxWithoutATrayKeepsTheWindowReachable)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(window->runtime().serviceStarted());
+    window.reset();
+
+    // "系统启动后最小化" starts the window minimised rather than never shown.
+    HostPrefs prefs = HostPrefs::load(home.path());
+    prefs.startMinimised = true;
+    prefs.save(home.path());
+    MainWindow minimised(windowOptions(home.path()));
+    ASSERT_TRUE(minimised.startServer()) << minimised.runtime().error().toStdString();
+    EXPECT_TRUE(minimised.isVisible());
+    EXPECT_TRUE(minimised.isMinimized());
+    EXPECT_TRUE(minimised.minimisedAction->isChecked());
 }
 
 // The button of a dialog's button box with the given caption.

@@ -184,7 +184,10 @@ bool MainWindow::startServer()
     }
     const HostPrefs prefs = m_runtime.prefs();
     minimisedAction->setChecked(prefs.startMinimised);
-    if (prefs.startMinimised) {
+    if (prefs.startMinimised && !m_tray) {
+        // Without a tray a window never shown could not be reached.
+        showMinimized();
+    } else if (prefs.startMinimised) {
         showAction->setText(QStringLiteral("显示窗口"));
         balloon(QStringLiteral("服务器已启动"), 5000);
     } else {
