@@ -27,6 +27,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -393,6 +394,66 @@ TEST_F(UiTest, TheCloseBoxWithoutATrayKeepsTheWindowReachable)
     EXPECT_TRUE(minimised.isVisible());
     EXPECT_TRUE(minimised.isMinimized());
     EXPECT_TRUE(minimised.minimisedAction->isChecked());
+}
+
+// The account sets' window asks before a command that replaces, removes or stops a set,
+// and "no" leaves the set as it was; a restore whose file choice is cancelled restores
+// nothing.
+TEST_F(UiTest, TheAccountSetsWindowAsksBeforeItChangesASet)
+{
+    window->toggleService();
+    const AdminEnv env = window->runtime().adminEnv();
+    const AccountSetRow row = AccountSetAdmin(env).list().value(0);
+    ASSERT_GT(row.id, 0);
+    env.openAccount(row.dbName)->exec(QStringLiteral("update aa_staff set name='标记'"));
+    const auto unchanged = [&] {
+        const QList<AccountSetRow> now = AccountSetAdmin(env).list();
+        EXPECT_EQ(now.size(), 1);
+        EXPECT_EQ(now.value(0).disabled, row.disabled);
+        ASSERT_TRUE(env.databaseExists(row.dbName));
+        EXPECT_EQ(env.openAccount(row.dbName)->scalar(QStringLiteral("select min(name) from aa_staff")).toString(),
+                  QStringLiteral("标记"));
+    };
+    QStringList chosen;
+    const auto shown = Prompts::file;
+    Prompts::file = [&](QWidget *, const QString &caption, const QString &, const QString &, bool) {
+        chosen << caption;
+        return QString();
+    };
+    struct Restore {
+        decltype(Prompts::file) was;
+        ~Restore() { Prompts::file = was; }
+    } restore{shown};
+
+    AccountSetWindow w(env);
+    ASSERT_EQ(w.currentId(), row.id);
+    const struct {
+        const char *command;
+        std::function<void()> run;
+        QString question;
+    } cases[] = {
+        {"删除帐套", [&] { w.deleteSet(); }, QStringLiteral("是否确定删除帐套？删除后将不能恢复！")},
+        {"数据恢复", [&] { w.restore(); }, QStringLiteral("是否确定恢复该帐套数据？数据恢复成功后将覆盖现有数据！")},
+        {"停用帐套", [&] { w.setDisabled(true); }, QStringLiteral("是否确定停用帐套？")},
+        {"压缩帐套", [&] { w.shrink(); }, QStringLiteral("是否确定压缩该帐套日志？")},
+    };
+    answer = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        questions.clear();
+        c.run();
+        EXPECT_EQ(questions, QStringList{c.question});
+        EXPECT_EQ(chosen, QStringList());
+        EXPECT_EQ(messages, QStringList());
+        unchanged();
+    }
+
+    answer = true;
+    questions.clear();
+    w.restore();
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("数据恢复")});
+    EXPECT_EQ(messages, QStringList());
+    unchanged();
 }
 
 // The button of a dialog's button box with the given caption.
