@@ -1,7 +1,9 @@
 // The server program's windows, offscreen: the refusals while the service runs, the
-// stop and exit rules, account-set creation typed in Chinese, the query debugger's
-// confirmation before a write, the login log's marking of abnormal ends, and the wait
-// cursor over a window's long step, and Enter moving through the dialogs' boxes.
+// stop and exit rules, account-set creation typed in Chinese, the account sets' window's
+// questions before it changes a set, the query debugger's confirmation before a write,
+// the login log's marking of abnormal ends, the wait cursor over a window's long step,
+// Enter moving through the dialogs' boxes, and a window that stays reachable without a
+// tray and without a server core.
 #include "platform/db/transaction.h"
 #include "server/admin/loginlog.h"
 #include "server/admin/servingclaim.h"
