@@ -25,7 +25,7 @@ HostPrefs HostPrefs::load(const QString &home)
     return p;
 }
 
-void HostPrefs::save(const QString &home) const
+bool HostPrefs::save(const QString &home) const
 {
     QSettings ini(iniPath(home), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Other/MinForm"), startMinimised ? 1 : 0);
@@ -35,6 +35,7 @@ void HostPrefs::save(const QString &home) const
     ini.setValue(QStringLiteral("Network/ServicePageUrl"), servicePageUrl);
     ini.setValue(QStringLiteral("Network/DefaultUserId"), defaultUserId);
     ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 bool acceptableServiceUrl(const QUrl &u)
@@ -98,11 +99,11 @@ AddressSave disableAddressService(LocalConfig &local)
     return {AdminResult::success({}), true};
 }
 
-void saveUpdateMode(const QString &home, int mode)
+bool saveUpdateMode(const QString &home, int mode)
 {
     HostPrefs p = HostPrefs::load(home);
     p.autoUpdate = std::clamp(mode, 0, 2);
-    p.save(home);
+    return p.save(home);
 }
 
 DbForm currentDbForm(LocalConfig &local)

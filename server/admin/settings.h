@@ -22,7 +22,8 @@ struct HostPrefs {
     QString defaultUserId;
 
     static HostPrefs load(const QString &home);
-    void save(const QString &home) const;
+    // False when config.ini could not be written: the settings stay as they were.
+    [[nodiscard]] bool save(const QString &home) const;
 };
 
 // The address service and the update check talk only to https hosts (or loopback).
@@ -50,8 +51,8 @@ struct AddressSave {
 AddressSave enableAddressService(LocalConfig &local, const QString &userId, const QString &authCode);
 AddressSave disableAddressService(LocalConfig &local);
 
-// "在线升级设置".
-void saveUpdateMode(const QString &home, int mode);
+// "在线升级设置"; false when config.ini could not be written.
+[[nodiscard]] bool saveUpdateMode(const QString &home, int mode);
 
 // "数据库配置": tests the login, prepares the system database on it, and only then
 // stores it. The caller then restarts the server core on the new login.

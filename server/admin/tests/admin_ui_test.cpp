@@ -373,6 +373,25 @@ TEST_F(UiTest, TheWindowOutlivesACoreThatDidNotComeUpAgain)
     EXPECT_EQ(questions, QStringList{exitQuestion()});
 }
 
+// A window setting that config.ini cannot keep (here a folder stands in its place) is
+// said to have failed and shows as it was; the update check's dialog stays open.
+TEST_F(UiTest, ASettingConfigIniCannotKeepIsSaidToHaveFailed)
+{
+    const QString ini = QDir(home.path()).filePath(QStringLiteral("config.ini"));
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkpath(ini));
+    const auto back = qScopeGuard([&] { QDir(ini).removeRecursively(); });
+    const bool before = window->minimisedAction->isChecked();
+    window->toggleStartMinimised();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("设置失败！")});
+    EXPECT_EQ(window->minimisedAction->isChecked(), before);
+    messages.clear();
+    UpdateSettingsDialog d(home.path());
+    d.accept();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("设置失败！")});
+    EXPECT_FALSE(d.saved());
+}
+
 // The close box never ends the program, and never loses its window: without a tray, in
 // which a hidden window would be shown again (the offscreen desktop has none), the window
 // is minimised and the service runs on; nor does a start that is to leave it minimised.
@@ -390,7 +409,7 @@ TEST_F(UiTest, TheCloseBoxWithoutATrayKeepsTheWindowReachable)
     // "系统启动后最小化" starts the window minimised rather than never shown.
     HostPrefs prefs = HostPrefs::load(home.path());
     prefs.startMinimised = true;
-    prefs.save(home.path());
+    ASSERT_TRUE(prefs.save(home.path()));
     MainWindow minimised(windowOptions(home.path()));
     ASSERT_TRUE(minimised.startServer()) << minimised.runtime().error().toStdString();
     EXPECT_TRUE(minimised.isVisible());

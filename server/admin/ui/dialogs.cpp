@@ -462,7 +462,10 @@ void UpdateSettingsDialog::accept()
     for (int i = 0; i < 3; ++i)
         if (choices[i]->isChecked())
             mode = i;
-    saveUpdateMode(m_home, mode);
+    if (!saveUpdateMode(m_home, mode)) {
+        info(this, kSettingFailed);
+        return;
+    }
     m_saved = true;
     QDialog::accept();
 }

@@ -345,9 +345,9 @@ void MainWindow::toggleStartMinimised()
 {
     HostPrefs p = m_runtime.prefs();
     p.startMinimised = !p.startMinimised;
-    p.save(m_runtime.home());
-    minimisedAction->setChecked(p.startMinimised);
-    info(this, QStringLiteral("设置成功！"));
+    const bool saved = p.save(m_runtime.home());
+    minimisedAction->setChecked(saved ? p.startMinimised : !p.startMinimised);
+    info(this, saved ? QStringLiteral("设置成功！") : kSettingFailed);
 }
 
 void MainWindow::refreshAddress() { m_runtime.refreshAddress(); }

@@ -40,6 +40,8 @@ bool ask(QWidget *w, const QString &text, const QString &caption = QStringLitera
 // would end the server: it is logged once (kWindowErrorCode, where) and shown as
 // kDatabaseFailed with its text. Answers whether the step ran through.
 inline const QString kDatabaseFailed = QStringLiteral("操作失败！详细信息：");
+// A setting of the window that config.ini could not keep.
+inline const QString kSettingFailed = QStringLiteral("设置失败！");
 bool attempt(QWidget *w, ErrorLog *log, const QString &where, const std::function<void()> &step);
 inline bool attempt(QWidget *w, const AdminEnv &env, const QString &where, const std::function<void()> &step)
 {
