@@ -24,18 +24,9 @@ cmake --build "$build" -j "$jobs"
 # Counts of an earlier run would add to this one's.
 find "$build" -name '*.gcda' -delete
 
-work="$(mktemp -d /tmp/vendrel-coverage.XXXXXX)"
-chmod 755 "$work"
-export VENDREL_TEST_TEMPLATES="$work/templates"
-cleanup() {
-  local status=$?
-  "$build/bin/vendrel_pgcluster" stop "$work/cluster" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
-VENDREL_TEST_PG="$("$build/bin/vendrel_pgcluster" start --owner $$ "$work/cluster")"
-export VENDREL_TEST_PG
+# shellcheck source=scripts/test-cluster.sh
+source "$root/scripts/test-cluster.sh"
+start_test_cluster "$build" coverage
 
 status=0
 ctest --test-dir "$build" -j "$jobs" --timeout 1200 -E '_NOT_BUILT$' >"$work/ctest.log" 2>&1 || {

@@ -49,18 +49,9 @@ for run in "VendrelClt --check-forms /nonexistent/forms.txt" "VendrelSrv --help"
   fi
 done
 
-work="$(mktemp -d /tmp/vendrel-sanitize.XXXXXX)"
-chmod 755 "$work"
-export VENDREL_TEST_TEMPLATES="$work/templates"
-cleanup() {
-  local status=$?
-  "$build/bin/vendrel_pgcluster" stop "$work/cluster" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
-VENDREL_TEST_PG="$("$build/bin/vendrel_pgcluster" start --owner $$ "$work/cluster")"
-export VENDREL_TEST_PG
+# shellcheck source=scripts/test-cluster.sh
+source "$root/scripts/test-cluster.sh"
+start_test_cluster "$build" sanitize
 
 # The programs not in the list above are not built here; ctest names them *_NOT_BUILT.
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900 -E '_NOT_BUILT$' ${1:+-R "$1"}
