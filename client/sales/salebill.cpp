@@ -1057,6 +1057,23 @@ void accreditDiscount(BillForm &f)
     ShowMessage(&f, kAccredited);
 }
 
+// During a promotion the rows' list prices are the plan's of the department they were
+// taken for: another department, picked or brought by the customer or salesman picked,
+// starts the rows afresh from the bill's saved ones (a new bill's: none), so that no row
+// keeps another department's price.
+void followPromotionDepartment(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    const qint64 department = f.value(kDepartment).toLongLong();
+    const auto *label = widget<QLabel>(f, QStringLiteral("Label20"));
+    if (label && !label->isHidden() && department != s.promotionDepartment) {
+        s.posted.clear();
+        f.reloadRows();
+        refreshTotals(f);
+    }
+    s.promotionDepartment = department;
+}
+
 void fieldChanged(BillForm &f, const QString &field)
 {
     SaleState &s = stateOf(f);
@@ -1066,25 +1083,19 @@ void fieldChanged(BillForm &f, const QString &field)
         f.repostRows();
     } else if (field == kCustomer) {
         PickerCombo *box = f.picker(kCustomer);
-        if (box->chosenId() != 0 && !box->chosenRow().isEmpty())
+        if (box->chosenId() != 0 && !box->chosenRow().isEmpty()) {
             takeCustomer(f, box->chosenRow());
+            followPromotionDepartment(f);
+        }
     } else if (field == kSalesman) {
         const QVariantMap row = f.picker(kSalesman)->chosenRow();
-        if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))
+        if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid"))) {
             f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
                         row.value(QStringLiteral("by_department")).toString());
-    } else if (field == kDepartment) {
-        // During a promotion the rows' list prices are the plan's of the department they
-        // were taken for: another department starts the rows afresh from the bill's saved
-        // ones (a new bill's: none), so that no row keeps another department's price.
-        const qint64 department = f.value(kDepartment).toLongLong();
-        const auto *label = widget<QLabel>(f, QStringLiteral("Label20"));
-        if (label && !label->isHidden() && department != s.promotionDepartment) {
-            s.posted.clear();
-            f.reloadRows();
-            refreshTotals(f);
+            followPromotionDepartment(f);
         }
-        s.promotionDepartment = department;
+    } else if (field == kDepartment) {
+        followPromotionDepartment(f);
     } else if (field == kMember) {
         lookUpMemberCard(f);
     } else if (field == kDisc) {

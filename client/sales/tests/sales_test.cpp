@@ -1275,9 +1275,9 @@ TEST_P(SaleForms, GoodsChooserAddsTheTickedGoodsAtTheCustomersPrices)
 }
 
 // During a promotion a row takes the list price of the plan of the bill's department; a
-// department picked afterwards starts the rows afresh (a new bill has none), so that no
-// row keeps the price of another department's plan; the same department picked again
-// changes nothing.
+// department picked afterwards, or brought by the customer or salesman picked, starts the
+// rows afresh (a new bill has none), so that no row keeps the price of another
+// department's plan; the same department picked again changes nothing.
 TEST_P(SaleForms, APromotionPriceStaysWithTheDepartmentItWasTakenFor)
 {
     sessionSettings().promotionplan = true;
@@ -1290,6 +1290,12 @@ TEST_P(SaleForms, APromotionPriceStaysWithTheDepartmentItWasTakenFor)
         add("insert into aa_company (tablecode, name, customer) values ('C1', '王五', 1)", {}, "companyid");
     const qint64 salesman =
         add("insert into aa_staff (tablecode, name, salesman) values ('S1', '郑九', 1)", {}, "staffid");
+    const qint64 projectsCustomer =
+        add("insert into aa_company (tablecode, name, customer, departmentid) values ('C2', '赵六', 1, ?)", {projects},
+            "companyid");
+    const qint64 shopFloorSalesman =
+        add("insert into aa_staff (tablecode, name, salesman, departmentid) values ('S2', '钱七', 1, ?)", {shopFloor},
+            "staffid");
     const qint64 fridge =
         add("insert into aa_goods (tablecode, name, sprice, storeid) values ('G1', '冰箱', 2000, ?)", {wh}, "goodsid");
     const qint64 plan = add("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, startdate, "
@@ -1303,16 +1309,16 @@ TEST_P(SaleForms, APromotionPriceStaysWithTheDepartmentItWasTakenFor)
     ASSERT_FALSE(f->findChild<QLabel *>("Label20")->isHidden()) << "a promotion is in force";
     f->setChosen("customerid", customer, "王五");
     f->setChosen("salesmanid", salesman, "郑九");
-    const auto pickDepartment = [&](qint64 id) {
-        PickerCombo *box = f->picker("departmentid");
-        f->setChosen("departmentid", 0, QString()); // the list shows every department
+    const auto pickFrom = [&](const char *field, const char16_t *key, qint64 id) {
+        PickerCombo *box = f->picker(field);
+        f->setChosen(field, 0, QString()); // the list shows every row
         box->showPopup();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return box->rows().find(box->rows().fieldIndex(u"departmentid"), id) >= 0; }, 10000));
-        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(u"departmentid"), id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().find(box->rows().fieldIndex(key), id) >= 0; }, 10000));
+        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(key), id));
         box->pick();
-        ASSERT_EQ(f->picker("departmentid")->chosenId(), id);
+        ASSERT_EQ(f->picker(field)->chosenId(), id);
     };
+    const auto pickDepartment = [&](qint64 id) { pickFrom("departmentid", u"departmentid", id); };
     RowSet &rows = f->detail().rows();
     pickDepartment(shopFloor);
     h.drivers.push_back(tickGoods({"G1"}));
@@ -1331,6 +1337,28 @@ TEST_P(SaleForms, APromotionPriceStaysWithTheDepartmentItWasTakenFor)
     EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 2000) << "no plan for this department";
     pickDepartment(projects);
     EXPECT_EQ(rows.rowCount(), 1) << "the same department: the rows stay";
+
+    // On a bill without a department, another salesman, of the plan's department, brings
+    // it: the rows priced without the plan start afresh.
+    f->startNewBill();
+    ASSERT_EQ(f->value("departmentid").toLongLong(), 0);
+    f->setChosen("customerid", customer, "王五");
+    f->setChosen("salesmanid", salesman, "郑九");
+    h.drivers.push_back(tickGoods({"G1"}));
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 2000);
+    pickFrom("salesmanid", u"staffid", shopFloorSalesman);
+    ASSERT_EQ(f->value("departmentid").toLongLong(), shopFloor);
+    EXPECT_EQ(rows.rowCount(), 0) << "the rows priced without the plan stayed under the plan's department";
+    h.drivers.push_back(tickGoods({"G1"}));
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 1500);
+    // A customer of another department brings that one.
+    pickFrom("customerid", u"companyid", projectsCustomer);
+    ASSERT_EQ(f->value("departmentid").toLongLong(), projects);
+    EXPECT_EQ(rows.rowCount(), 0) << "the plan's price stayed under a department without a plan";
 }
 
 // 引用销售合同 through the office area's real contract picker: every goods of the chosen
