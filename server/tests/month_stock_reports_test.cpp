@@ -344,7 +344,29 @@ protected:
         const qint64 undone = inout(1, 6, 25, aircon, storeA, "1", "0", east, 1);
         done("un-audit", stockState(0, 0, undone));
         done("delete", stockState(0, 1, undone));
-        inout(1, 6, 26, aircon, storeA, "1", "0", east, 0);
+        const qint64 open = inout(1, 6, 26, aircon, storeA, "1", "0", east, 0);
+        const QString line =
+            QStringLiteral("inoutdetailid=%1").arg(firstRow("st_inoutdetail", "inoutdetailid", "inoutid", open));
+        done("a row of the open issue changed",
+             call(AA_EditBill,
+                  {texts(header(2, 0, 2, open, "inoutid", {}, {}, 0, 0, 1, 0)), texts({QString()}),
+                   texts({"qty=2", line, "inoutdetailid=0", line, QString()}), texts({QString()}), QVariant()},
+                  4));
+
+        // A retail sale audited, taken back and deleted; a receipt of 2 冰箱 taken back and
+        // audited again, then sent back whole.
+        at(6, 27);
+        const qint64 cancelled = sale(0, 0, 6, 27, {{fridge, storeB, "1", "80"}});
+        done("the sale un-audited", simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(cancelled), "57"}));
+        done("the sale deleted", simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(cancelled), "57"}));
+        const qint64 again = purchase(0, 6, 27, fridge, storeB, "2", "60");
+        done("the receipt un-audited", simple(AA_NoPassDelBill, {"0", "0", "1", QString::number(again), "57"}));
+        done("the receipt audited again", save(header(0, 1, 0, again, "purchaseid", {}, {}, 0, 1)));
+        moved(0, generated({1}, again), When::June);
+        at(6, 28);
+        const qint64 whole = purchase(1, 6, 28, fridge, storeB, "2", "60", 2,
+                                      firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", again));
+        moved(0, generated({21}, whole), When::June);
 
         // June's last instant: 2 冰箱 at 60 into 乙仓; July's first: 3 more; July 2nd an issue of 甲仓.
         at(6, 30, 23, 59, 59);
@@ -470,12 +492,12 @@ TEST_P(MonthStockReports, TheMonthsSummaryIsTheLedgersMovementsOfTheMonth)
     // What the test itself moved, by hand: 空调 12 at 100 before June, in 12 at 130 received,
     // 1 back from the customer, 3 transferred in and 1 found at 115, and 80 of value as it
     // rose to 120; out 2 sent back, 6 sold, 1 sold wholesale, 3 transferred and 1 scrapped
-    // at 115. 冰箱 6 at 50, in 2 at 60 on the last instant and 40 of value, out 1 sold and
-    // 1 short at 50.
+    // at 115. 冰箱 6 at 50, in 2 at 60 received and sent back whole, 2 at 60 on the last
+    // instant and 40 of value, out 1 sold and 1 short at 50.
     const QStringList june = expected(0);
     ASSERT_EQ(june.size(), 5);
     EXPECT_EQ(june[1], QStringLiteral("K1: 12/1200 17/2215 13/1495 16/1920"));
-    EXPECT_EQ(june[0], QStringLiteral("B2: 6/300 2/160 2/100 6/360"));
+    EXPECT_EQ(june[0], QStringLiteral("B2: 6/300 4/280 4/220 6/360"));
 
     EXPECT_EQ(joined(figures(summary(kGood))), joined(june));
     // With every type of both lists ticked every movement counts, as with none.
@@ -640,6 +662,24 @@ TEST_P(MonthStockReports, TheDistributionIsTheStockOfTheStoreRows)
         EXPECT_EQ(total(spread, "by_goodstock"), ledger(0, false));
         EXPECT_EQ(total(spread, "by_amt"), ledger(0, true));
         EXPECT_EQ(total(spread, "by_wastestock"), ledger(1, false));
+    }
+    // Spread by hand: 空调 15 good at 120 and 1 scrapped; 冰箱 9 at 60; 套机, 内机 and 外机 one
+    // each at 300, 180 and 120.
+    const struct {
+        int number;
+        QStringList rows;
+    } spreads[] = {{1, {"海风 15/1800/1", " 12/1140/0"}},
+                   {3, {"大家电 24/2340/1", " 3/600/0"}},
+                   {4, {"大家电 9/540/0", "空调类 15/1800/1", " 3/600/0"}}};
+    for (const auto &c : spreads) {
+        SCOPED_TRACE(c.number);
+        const RowPacket rows = report(c.number, "", "", "", "");
+        QStringList got;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            got << rows.value(r, "by_name").toString() + ' ' + dec(rows, r, "by_goodstock").rounded(2).toString() +
+                       '/' + dec(rows, r, "by_amt").rounded(2).toString() + '/' +
+                       dec(rows, r, "by_wastestock").rounded(2).toString();
+        EXPECT_EQ(joined(got), joined(c.rows));
     }
     const RowPacket byStore = report(2, "", "", "", "");
     for (const auto &[store, name] :
