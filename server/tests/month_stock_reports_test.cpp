@@ -63,12 +63,14 @@ const QString kPurchaseRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice
                                                    "referbillid");
 
 // The header table and key of each kind of stock bill.
-const std::pair<const char *, const char *> kHeaders[] = {{"st_inout", "inoutid"},
-                                                          {"st_allot", "allotid"},
-                                                          {"st_bal", "balid"},
-                                                          {"st_discombin", "discombinid"},
-                                                          {"st_disrecondition", "disreconditionid"},
-                                                          {"st_adjust", "adjustid"}};
+const QMap<int, std::pair<const char *, const char *>> kHeaders = {{0, {"st_inout", "inoutid"}},
+                                                                   {1, {"st_allot", "allotid"}},
+                                                                   {2, {"st_bal", "balid"}},
+                                                                   {3, {"st_discombin", "discombinid"}},
+                                                                   {4, {"st_disrecondition", "disreconditionid"}},
+                                                                   {5, {"st_adjust", "adjustid"}},
+                                                                   {6, {"st_wastemanage", "wastemanageid"}},
+                                                                   {8, {"st_draw", "drawid"}}};
 
 enum class When { Before, June, After };
 
@@ -112,6 +114,9 @@ protected:
         storeA = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
         storeB = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
         waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+        staffStore =
+            acc().insert("insert into aa_store (name, typeflag, companyflag) values ('员工仓', 0, 1)", {}, "storeid");
+        salesman = acc().insert("insert into aa_staff (name, salesman) values ('李四', 1)", {}, "staffid");
         east = acc().insert("insert into aa_department (name) values ('东店')", {}, "departmentid");
         west = acc().insert("insert into aa_department (name) values ('西店')", {}, "departmentid");
         const qint64 big =
@@ -300,6 +305,18 @@ protected:
                         "goodsid,qty,price,goodsamount,referbilltype,referbillid",
                         {QStringLiteral("%1,3,0,0,0,0").arg(aircon)}),
               When::June);
+        // 李四 takes 2 空调 of 甲仓 with him on the 13th and brings one back on the 14th.
+        for (const auto &[day, kind, out, in, qty] :
+             {std::tuple{13, 0, storeA, staffStore, "2"}, std::tuple{14, 1, staffStore, storeA, "1"}}) {
+            at(6, day);
+            moved(8,
+                  stockBill(
+                      8, "drawid", "drawdetailid", "billdate,opid,billtype,outstoreid,instoreid,salesmanid",
+                      QStringLiteral("%1,57,%2,%3,%4,%5").arg(dayOf(6, day)).arg(kind).arg(out).arg(in).arg(salesman),
+                      "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                      {QStringLiteral("%1,%2,0,0,0,0").arg(aircon).arg(QString::fromLatin1(qty))}),
+                  When::June);
+        }
         at(6, 15);
         moved(4,
               stockBill(4, "disreconditionid", "disreconditiondetailid",
@@ -377,6 +394,12 @@ protected:
         moved(0, generated({1}, july), When::After);
         at(7, 2);
         moved(0, inout(1, 7, 2, aircon, storeA, "1", "0", east, 1), When::After);
+        // The scrapped 空调 written off.
+        moved(6,
+              stockBill(6, "wastemanageid", "wastemanagedetailid", "billdate,opid,providerid,storeid",
+                        QStringLiteral("%1,57,%2,%3").arg(dayOf(7, 2)).arg(provider).arg(waste),
+                        "goodsid,qty,price,goodsamount", {QStringLiteral("%1,1,0,0").arg(aircon)}),
+              When::After);
         at(7, 3, 10);
     }
 
@@ -477,7 +500,8 @@ protected:
         return out;
     }
 
-    qint64 provider = 0, customer = 0, cash = 0, storeA = 0, storeB = 0, waste = 0, east = 0, west = 0, brand = 0;
+    qint64 provider = 0, customer = 0, cash = 0, storeA = 0, storeB = 0, waste = 0, staffStore = 0, salesman = 0;
+    qint64 east = 0, west = 0, brand = 0;
     qint64 aircon = 0, fridge = 0, set = 0, indoor = 0, outdoor = 0;
     QList<Moved> bills;
 };
@@ -491,12 +515,12 @@ TEST_P(MonthStockReports, TheMonthsSummaryIsTheLedgersMovementsOfTheMonth)
     ASSERT_EQ(livestest::storeProblems(acc()).join('\n').toStdString(), "");
     // What the test itself moved, by hand: 空调 12 at 100 before June, in 12 at 130 received,
     // 1 back from the customer, 3 transferred in and 1 found at 115, and 80 of value as it
-    // rose to 120; out 2 sent back, 6 sold, 1 sold wholesale, 3 transferred and 1 scrapped
-    // at 115. 冰箱 6 at 50, in 2 at 60 received and sent back whole, 2 at 60 on the last
-    // instant and 40 of value, out 1 sold and 1 short at 50.
+    // rose to 120, and 3 moved in by 李四's requisitions; out 2 sent back, 6 sold, 1 sold
+    // wholesale, 3 transferred, 3 requisitioned and 1 scrapped at 115. 冰箱 6 at 50, in 2 at 60 received and sent back
+    // whole, 2 at 60 on the last instant and 40 of value, out 1 sold and 1 short at 50.
     const QStringList june = expected(0);
     ASSERT_EQ(june.size(), 5);
-    EXPECT_EQ(june[1], QStringLiteral("K1: 12/1200 17/2215 13/1495 16/1920"));
+    EXPECT_EQ(june[1], QStringLiteral("K1: 12/1200 20/2560 16/1840 16/1920"));
     EXPECT_EQ(june[0], QStringLiteral("B2: 6/300 4/280 4/220 6/360"));
 
     EXPECT_EQ(joined(figures(summary(kGood))), joined(june));
@@ -531,11 +555,13 @@ TEST_P(MonthStockReports, TheClosingStockIsTheStoreRowsOfTheLedger)
     EXPECT_EQ(joined(closing), joined(ledger));
     EXPECT_EQ(closing.value("K1").section('/', 0, 0), QStringLiteral("15"));
     EXPECT_EQ(closing.value("B2").section('/', 0, 0), QStringLiteral("9"));
+    // The waste store's: the scrapped 空调 written off in July.
+    EXPECT_EQ(figures(summary(" and a.typeflag=1", "2026-07-31")), QStringList{"K1: 0/0 1/120 1/120 0/0"});
 
     // The 出入库明细 of the goods stock lists: every movement of a store row adds up to its stock.
     const RowPacket storeRows = acc().query("select b.goodsid, b.storeid, s.typeflag, b.stock from aa_partstore b "
                                             "join aa_store s on s.storeid = b.storeid order by b.goodsid, b.storeid");
-    ASSERT_EQ(storeRows.rows.size(), 7);
+    ASSERT_EQ(storeRows.rows.size(), 8);
     for (const auto &r : storeRows.rows) {
         SCOPED_TRACE(
             QStringLiteral("goods %1 in store %2").arg(r.value(0).toString(), r.value(1).toString()).toStdString());
@@ -573,8 +599,8 @@ TEST_P(MonthStockReports, TheInAndOutReportsAgreeWithTheSummaryAndTheirLines)
         if (!dec(sum, r, "by_curout_qty").isZero())
             outSum[code] = f("by_curout_qty", "by_curout_amt");
     }
-    ASSERT_EQ(inSum.value("K1").section('/', 0, 0), QStringLiteral("17"));
-    ASSERT_EQ(outSum.value("K1").section('/', 0, 0), QStringLiteral("13"));
+    ASSERT_EQ(inSum.value("K1").section('/', 0, 0), QStringLiteral("20"));
+    ASSERT_EQ(outSum.value("K1").section('/', 0, 0), QStringLiteral("16"));
 
     const auto journalLines = [&](bool in) {
         int n = 0;
@@ -663,14 +689,14 @@ TEST_P(MonthStockReports, TheDistributionIsTheStockOfTheStoreRows)
         EXPECT_EQ(total(spread, "by_amt"), ledger(0, true));
         EXPECT_EQ(total(spread, "by_wastestock"), ledger(1, false));
     }
-    // Spread by hand: 空调 15 good at 120 and 1 scrapped; 冰箱 9 at 60; 套机, 内机 and 外机 one
+    // Spread by hand: 空调 15 good at 120, the scrapped one written off; 冰箱 9 at 60; 套机, 内机 and 外机 one
     // each at 300, 180 and 120.
     const struct {
         int number;
         QStringList rows;
-    } spreads[] = {{1, {"海风 15/1800/1", " 12/1140/0"}},
-                   {3, {"大家电 24/2340/1", " 3/600/0"}},
-                   {4, {"大家电 9/540/0", "空调类 15/1800/1", " 3/600/0"}}};
+    } spreads[] = {{1, {"海风 15/1800/0", " 12/1140/0"}},
+                   {3, {"大家电 24/2340/0", " 3/600/0"}},
+                   {4, {"大家电 9/540/0", "空调类 15/1800/0", " 3/600/0"}}};
     for (const auto &c : spreads) {
         SCOPED_TRACE(c.number);
         const RowPacket rows = report(c.number, "", "", "", "");
@@ -683,7 +709,7 @@ TEST_P(MonthStockReports, TheDistributionIsTheStockOfTheStoreRows)
     }
     const RowPacket byStore = report(2, "", "", "", "");
     for (const auto &[store, name] :
-         {std::pair{storeA, "甲仓"}, std::pair{storeB, "乙仓"}, std::pair{waste, "废品仓"}}) {
+         {std::pair{storeA, "甲仓"}, std::pair{storeB, "乙仓"}, std::pair{staffStore, "员工仓"}}) {
         SCOPED_TRACE(name);
         const RowPacket closing = summary(" and (a.storeid=" + QString::number(store) +
                                               " or a.storeid is null) and a.typeflag=" + (store == waste ? "1" : "0"),
@@ -735,7 +761,7 @@ TEST_P(MonthStockReports, ARestrictedOperatorSeesHisScopeOnly)
               joined(perGoods(adminLines, "by_goodsno", "by_inout_qty", "by_inout_amt")));
     const RowPacket westSum = summary(kGood);
     EXPECT_EQ(joined(figures(westSum)), joined(expected(0, 0, [&](const Moved &m, bool) {
-                  const auto &[table, key] = kHeaders[m.kind];
+                  const auto [table, key] = kHeaders.value(m.kind);
                   return count(QStringLiteral("select count(*) from %1 where %2 = ? and departmentid = ?")
                                    .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
                                {m.id, west}) > 0;
