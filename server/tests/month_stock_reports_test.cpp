@@ -116,7 +116,8 @@ protected:
         waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
         staffStore =
             acc().insert("insert into aa_store (name, typeflag, companyflag) values ('员工仓', 0, 1)", {}, "storeid");
-        salesman = acc().insert("insert into aa_staff (name, salesman) values ('李四', 1)", {}, "staffid");
+        // 李四 sees his own business only (2700202).
+        salesman = salesmanWith(QStringList{"2700202"} + kReportWindows, QStringLiteral("李四"));
         east = acc().insert("insert into aa_department (name) values ('东店')", {}, "departmentid");
         west = acc().insert("insert into aa_department (name) values ('西店')", {}, "departmentid");
         const qint64 big =
@@ -766,6 +767,15 @@ TEST_P(MonthStockReports, ARestrictedOperatorSeesHisScopeOnly)
                                    .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
                                {m.id, west}) > 0;
               })));
+
+    // 李四's own business: the requisitions he is the salesman of.
+    actAs(salesman);
+    EXPECT_EQ(joined(figures(summary(kGood))),
+              joined(expected(0, 0, [](const Moved &m, bool) { return m.kind == 8; })));
+    const RowPacket his = report(6, "", "", kGood + kJune, "");
+    ASSERT_EQ(his.rows.size(), 2);
+    for (int r = 0; r < his.rows.size(); ++r)
+        EXPECT_EQ(his.value(r, "by_salesman").toString(), QStringLiteral("李四"));
 
     const qint64 blind = operatorWith(QStringList{"2702602"} + kReportWindows);
     actAs(blind);
