@@ -537,6 +537,31 @@ TEST_P(MonthStockReports, TheMonthsSummaryIsTheLedgersMovementsOfTheMonth)
               joined(expected(0, 0, [](const Moved &m, bool) { return m.kind == 2; })));
 }
 
+// The month's first and last days and the next month's first are periods of their own:
+// a receipt on the first instant of a day is of that day, one on its last instant too,
+// whether the summary reads the journal's totals (no type ticked) or the movements (every
+// type ticked).
+TEST_P(MonthStockReports, TheEdgesOfTheMonthAreDaysOfTheirOwn)
+{
+    const struct {
+        QString day;
+        QStringList rows;
+    } cases[] = {
+        {"2026-06-01", {"B2: 6/300 0/0 0/0 6/300", "K1: 12/1200 12/1560 0/0 24/2760", "T1: 2/600 0/0 0/0 2/600"}},
+        {"2026-06-30",
+         {"B2: 4/240 2/120 0/0 6/360", "K1: 16/1920 0/0 0/0 16/1920", "N1: 1/180 0/0 0/0 1/180",
+          "T1: 1/300 0/0 0/0 1/300", "W1: 1/120 0/0 0/0 1/120"}},
+        {"2026-07-01",
+         {"B2: 6/360 3/180 0/0 9/540", "K1: 16/1920 0/0 0/0 16/1920", "N1: 1/180 0/0 0/0 1/180",
+          "T1: 1/300 0/0 0/0 1/300", "W1: 1/120 0/0 0/0 1/120"}},
+    };
+    for (const auto &c : cases)
+        for (const QString &moves : {kGood, kGood + typeCondition(kInTypes + kOutTypes)}) {
+            SCOPED_TRACE((c.day + moves).toStdString());
+            EXPECT_EQ(joined(figures(report(0, c.day, c.day, "", moves))), joined(c.rows));
+        }
+}
+
 // A summary up to a day after the last bill closes on the store rows the ledger keeps now.
 TEST_P(MonthStockReports, TheClosingStockIsTheStoreRowsOfTheLedger)
 {
