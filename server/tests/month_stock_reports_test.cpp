@@ -437,11 +437,10 @@ protected:
     }
 
     // What June's summary must show, from the journal lines of the bills this test moved
-    // stock with and its own note of where each belongs: lines of the stores that pass
-    // (store kind, store), revaluation lines by the sign of their change of value, the
-    // types kept by typeOk (the line's quantity or value sign: in or out, and its bill).
-    QStringList expected(int typeflag, qint64 onlyStore = 0,
-                         const std::function<bool(const Moved &, bool in)> &kept = {})
+    // stock with and its own note of where each belongs: the lines of the store kind (and
+    // the one store, when named) of the bills kept (all, when none is named), in or out by
+    // the sign of the quantity, a revaluation's by the sign of its change of value.
+    QStringList expected(int typeflag, qint64 onlyStore = 0, const std::function<bool(const Moved &)> &kept = {})
     {
         QMap<QString, Figures> byCode;
         for (const auto &r : acc()
@@ -460,7 +459,7 @@ protected:
                 continue;
             const Decimal qty = Decimal::fromVariant(r.value(3)), amount = Decimal::fromVariant(r.value(4));
             const bool in = qty.isZero() ? amount.isPositive() : qty.isPositive();
-            if (m->when == When::After || (kept && !kept(*m, in)))
+            if (m->when == When::After || (kept && !kept(*m)))
                 continue;
             Figures &f = byCode[r.value(5).toString()];
             if (m->when == When::Before) {
@@ -534,7 +533,7 @@ TEST_P(MonthStockReports, TheMonthsSummaryIsTheLedgersMovementsOfTheMonth)
     const QString inB = " and (a.storeid=" + QString::number(storeB) + " or a.storeid is null)";
     EXPECT_EQ(joined(figures(summary(inB + kGood))), joined(expected(0, storeB)));
     EXPECT_EQ(joined(figures(summary(kGood + typeCondition({"盘点入库", "盘点出库"})))),
-              joined(expected(0, 0, [](const Moved &m, bool) { return m.kind == 2; })));
+              joined(expected(0, 0, [](const Moved &m) { return m.kind == 2; })));
 }
 
 // The month's first and last days and the next month's first are periods of their own:
@@ -786,7 +785,7 @@ TEST_P(MonthStockReports, ARestrictedOperatorSeesHisScopeOnly)
     EXPECT_EQ(joined(perGoods(westLines, "by_goodsno", "by_inout_qty", "by_inout_amt")),
               joined(perGoods(adminLines, "by_goodsno", "by_inout_qty", "by_inout_amt")));
     const RowPacket westSum = summary(kGood);
-    EXPECT_EQ(joined(figures(westSum)), joined(expected(0, 0, [&](const Moved &m, bool) {
+    EXPECT_EQ(joined(figures(westSum)), joined(expected(0, 0, [&](const Moved &m) {
                   const auto [table, key] = kHeaders.value(m.kind);
                   return count(QStringLiteral("select count(*) from %1 where %2 = ? and departmentid = ?")
                                    .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
@@ -795,8 +794,7 @@ TEST_P(MonthStockReports, ARestrictedOperatorSeesHisScopeOnly)
 
     // 李四's own business: the requisitions he is the salesman of.
     actAs(salesman);
-    EXPECT_EQ(joined(figures(summary(kGood))),
-              joined(expected(0, 0, [](const Moved &m, bool) { return m.kind == 8; })));
+    EXPECT_EQ(joined(figures(summary(kGood))), joined(expected(0, 0, [](const Moved &m) { return m.kind == 8; })));
     const RowPacket his = report(6, "", "", kGood + kJune, "");
     ASSERT_EQ(his.rows.size(), 2);
     for (int r = 0; r < his.rows.size(); ++r)
