@@ -20,7 +20,7 @@
 //   partner is empty or 0, one row); a sale line's by_typeflag
 //   its bill's kind (零售 retail, 批发 wholesale), which chooses the bill's editor. A
 //   purchase line has no salesman of its own (its forms ask for the bill's,
-//   a.salesmanid); a sale line's 业务员 is its own, else its bill's.
+//   a.salesmanid); a sale line's 业务员 is its own, else (none, or 0) its bill's.
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
@@ -102,7 +102,7 @@ QString fromOf(const Side &s, const QString &head, Shape shape)
                                "left join aa_staff o on o.staffid = a.opid left join aa_staff e on e.staffid = a.empid "
                                "left join aa_store t on t.storeid = b.storeid")
                     .arg(s.family == 0 ? QStringLiteral("a.salesmanid")
-                                       : QStringLiteral("coalesce(b.salesmanid, a.salesmanid)"));
+                                       : QStringLiteral("coalesce(nullif(b.salesmanid, 0), a.salesmanid)"));
     return from;
 }
 

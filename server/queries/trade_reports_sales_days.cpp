@@ -7,7 +7,8 @@
 // lines of the installation and repair orders), whose columns a client's condition may
 // name: the bill's (saleid, billcode, billdate, empdate,
 // billtype, typeflag, saletype, customerid, departmentid), salesmanid (the line's
-// salesman, else the bill's), the line's goodsid and storeid, the goods' brandid and
+// salesman, else the bill's: a line of 0 has none of its own, as its commission reads
+// it), the line's goodsid and storeid, the goods' brandid and
 // goodstypeid, by_goodstypeid (the class above the goods' class, or the class itself
 // at the top of the tree), and by_billdate and by_empdate, the two days as yyyy-mm-dd.
 // A customer, department, salesman, brand or class column that holds 0 is null there,
@@ -111,7 +112,7 @@ QString linesOf(Connection &db, const Periods &days)
                "(select s.saleid, s.billcode, s.billdate, s.empdate, %1 as by_billdate, %2 as by_empdate, "
                "s.billstate, s.billtype, s.typeflag, s.saletype, nullif(s.customerid, 0) as customerid, "
                "nullif(s.departmentid, 0) as departmentid, s.linkman, s.invoiceno, s.opid, s.empid, "
-               "s.salesmanid as billsalesmanid, nullif(coalesce(b.salesmanid, s.salesmanid), 0) "
+               "s.salesmanid as billsalesmanid, coalesce(nullif(b.salesmanid, 0), nullif(s.salesmanid, 0)) "
                "as salesmanid, b.saledetailid, %8 as goodsid, b.storeid, nullif(f.brandid, 0) as brandid, "
                "nullif(f.goodstypeid, 0) as goodstypeid, case when t.parentid > 0 then t.parentid else "
                "nullif(f.goodstypeid, 0) end as by_goodstypeid, b.qty, b.amount, b.goodsamount, "

@@ -127,6 +127,7 @@ protected:
         const char *qty, *price, *tax = "0", *discount = "0";
         int gift = 0, referType = 0;
         qint64 referId = 0;
+        bool ownSalesman = true; // else the row carries 0, as a row added before the bill's salesman was chosen
     };
     struct Sale {
         int typeflag, billtype;
@@ -147,7 +148,7 @@ protected:
                            .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.price), QString::fromLatin1(r.tax),
                                 QString::fromLatin1(r.discount))
                            .arg(r.gift)
-                           .arg(s.salesman)
+                           .arg(r.ownSalesman ? s.salesman : 0)
                            .arg(r.referType)
                            .arg(r.referId));
             discount += Decimal::parse(QString::fromLatin1(r.discount));
@@ -273,7 +274,9 @@ protected:
 
         // 10 June: a wholesale sale-out to 李四 of 3 空调 at 90 with tax, 10 off the bill.
         at(6, 10);
-        wholesale = sale({1, 0, "2026-06-10", li, two, clerk2, {{aircon, "3", "90", "0.13", "10"}}}, 1, true);
+        // Its row was added before the bill's salesman was chosen.
+        wholesale =
+            sale({1, 0, "2026-06-10", li, two, clerk2, {{aircon, "3", "90", "0.13", "10", 0, 0, 0, false}}}, 1, true);
 
         // 15 June: 2 空调 back to 海风 from the receipt.
         at(6, 15);
@@ -488,6 +491,33 @@ TEST_P(MonthTradeReports, DayMonthAndRankingReportsAgreeWithTheSummaries)
         EXPECT_EQ(rowFigures(salesmen, r, "by_total_").text(), want.text()) << salesman;
     }
     EXPECT_EQ(sum(report({"1", "17", "", "", kBilled}), "by_saleoutin_").text(), net.text());
+}
+
+// A sale row without a salesman of its own (0, added before the bill's salesman was
+// chosen) is its bill's salesman's, as his commission counts it: in the ranking by
+// salesman and in every list of lines that names the salesman.
+TEST_P(MonthTradeReports, ARowWithoutItsOwnSalesmanIsTheBillsSalesmans)
+{
+    ASSERT_EQ(acc().scalar("select salesmanid from ss_saledetail where saleid = ?", {wholesale}).toLongLong(), 0);
+    const RowPacket salesmen = report({"1", "10", "", "", kBilled, kBilled});
+    QList<qint64> ids;
+    for (int r = 0; r < salesmen.rows.size(); ++r)
+        ids << salesmen.value(r, "by_id").toLongLong();
+    EXPECT_FALSE(ids.contains(0));
+    const struct {
+        int number;
+        QString condition;
+    } lists[] = {{15, " and a.billtype=0" + kBilled}, {17, kBilled}, {20, kBilled}};
+    for (const auto &l : lists) {
+        const RowPacket rows = report(1, l.number, l.condition);
+        int seen = 0;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            if (rows.value(r, "by_id").toLongLong() == wholesale) {
+                ++seen;
+                EXPECT_EQ(rows.value(r, "by_salesman").toString(), QStringLiteral("李二")) << l.number;
+            }
+        EXPECT_EQ(seen, 1) << l.number;
+    }
 }
 
 // What the sale lines of each audited bill come to, less its whole-bill discount, is the
