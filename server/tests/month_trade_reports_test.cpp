@@ -12,6 +12,7 @@
 // only, never their profit.
 #include "common/protocol.h"
 #include "lives.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,10 @@ using livestest::header;
 using livestest::row;
 
 // The browse codes of the report windows, and the cost prices hidden (2702602).
-const QStringList kReportCodes = {"2501902", "2502002", "2502102", "2502202", "2501302", "2501402",
-                                  "2501502", "2501602", "2501102", "2501202", "2502302", "2502402",
-                                  "2500702", "2500802", "2500902", "2501002", "2500302", "2500402",
-                                  "2501702", "2501802", "2500502", "2500602", "2702602"};
+const QStringList kReportCodes = {"2501902", "2502002", "2502102", "2502202", "2501302", "2501402", "2501502",
+                                  "2501602", "2501102", "2501202", "2502302", "2502402", "2500702", "2500802",
+                                  "2500902", "2501002", "2500302", "2500402", "2501702", "2501802", "2500502",
+                                  "2500602", "2502502", "2502602", "2702602"};
 
 const QString kSaleColumns =
     QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid,discamount");
@@ -89,13 +90,16 @@ protected:
         zhao = acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid");
         haifeng = acc().insert("insert into aa_company (name, provider) values ('海风', 1)", {}, "companyid");
         yuanshan = acc().insert("insert into aa_company (name, provider) values ('远山', 1)", {}, "companyid");
+        office = acc().insert("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
         store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
         // 空调 rebates 5 a unit sold wholesale and 3 a unit bought; 冰箱 none.
         aircon = acc().insert("insert into aa_goods (tablecode, name, costprice, srebatesflag, srebatesamount, "
-                              "prebatesflag, prebatesamount) values ('K1', '空调', 60, 1, 5, 1, 3)",
+                              "prebatesflag, prebatesamount, highsubsidy) values ('K1', '空调', 60, 1, 5, 1, 3, 30)",
                               {}, "goodsid");
         fridge =
             acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B2', '冰箱', 30)", {}, "goodsid");
+        // The audits move the stock themselves, so that the stock journal holds the month.
+        acc().exec("update xt_accountset set saleinout = 1, purchaseinout = 1");
         buildMonth();
     }
 
@@ -134,6 +138,7 @@ protected:
         const char *day;
         qint64 customer, department, salesman;
         QList<SaleRow> rows;
+        int saleType = 0;
     };
     // A sale bill saved (and audited unless told); its lines join the month's when counted.
     qint64 sale(const Sale &s, int audit, bool counted)
@@ -154,19 +159,21 @@ protected:
             discount += Decimal::parse(QString::fromLatin1(r.discount));
         }
         const qint64 id = saved(save(header(1, 1, 1, 0, "saleid", kSaleColumns,
-                                            QStringLiteral("%1,0,'%2',%3,57,%4,%5,%6,%7")
+                                            QStringLiteral("%1,%8,'%2',%3,57,%4,%5,%6,%7")
                                                 .arg(s.billtype)
                                                 .arg(QString::fromLatin1(s.day))
                                                 .arg(s.typeflag)
                                                 .arg(s.customer)
                                                 .arg(s.salesman)
                                                 .arg(s.department)
-                                                .arg(discount.toString()),
+                                                .arg(discount.toString())
+                                                .arg(s.saleType),
                                             int(s.rows.size()), audit),
                                      ins));
         if (!counted)
             return id;
-        discounts[id] = discount;
+        discounts[id] = discount + Decimal::fromVariant(
+                                       acc().scalar("select sum(subsidy) from ss_saledetail where saleid = ?", {id}));
         const auto costs =
             acc().query("select costprice from ss_saledetail where saleid = ? order by saledetailid", {id}).rows;
         for (int i = 0; i < s.rows.size(); ++i) {
@@ -278,6 +285,9 @@ protected:
         wholesale =
             sale({1, 0, "2026-06-10", li, two, clerk2, {{aircon, "3", "90", "0.13", "10", 0, 0, 0, false}}}, 1, true);
 
+        // 12 June: a rural sale (家电下乡) of 1 空调 to 赵六: its subsidy is 13 % of 100.
+        rural = sale({0, 0, "2026-06-12", zhao, one, clerk1, {{aircon, "1", "100"}}, 1}, 1, true);
+
         // 15 June: 2 空调 back to 海风 from the receipt.
         at(6, 15);
         purchase({1,
@@ -345,6 +355,16 @@ protected:
         at(7, 1, QTime(0, 0));
         EXPECT_EQ(auditSale(auditedInJuly).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
 
+        // The programme's office reconciles the rural sale at the last second.
+        at(6, 30, QTime(23, 59, 59));
+        const QString reconciled = QStringLiteral("saleid,amount,idcard,changedocno,remark");
+        saved(save({"1", "2", "1", "0", "checkaccountid", "billtype,billdate,opid,companyid,salesmanid,departmentid",
+                    QStringLiteral("0,'2026-06-30',57,%1,%2,%3").arg(office).arg(clerk1).arg(one), "1", "0", "0", "57",
+                    "1", "0", QString()},
+                   {reconciled, QStringLiteral("%1,13,'110101199001011234','HX-1',''").arg(rural),
+                    "checkaccountdetailid=0", QString(), "checkaccountdetailid"}));
+        at(7, 1, QTime(0, 0));
+
         // After the month: a receipt and a sale of 1 July.
         purchase({0, "2026-07-01", yuanshan, two, clerk2, {{fridge, "2", "33"}}}, 1, false);
         sale({0, 0, "2026-07-01", wang, one, clerk1, {{aircon, "1", "99"}}}, 1, false);
@@ -395,9 +415,9 @@ protected:
     qint64 one = 0, two = 0, clerk1 = 0, clerk2 = 0, wang = 0, li = 0, zhao = 0, haifeng = 0, yuanshan = 0;
     qint64 store = 0, aircon = 0, fridge = 0;
     qint64 purchaseOrderRow = 0, salesOrderRow = 0, received = 0, retail = 0, wholesale = 0;
-    qint64 lastSecond = 0, auditedInJuly = 0;
+    qint64 lastSecond = 0, auditedInJuly = 0, rural = 0, office = 0;
     QList<Line> sales, purchases;
-    QHash<qint64, Decimal> discounts; // the whole-bill discount of each counted sale
+    QHash<qint64, Decimal> discounts; // the whole-bill discount and the subsidy of each counted sale
 };
 
 // The sales out and return summaries by goods and by customer, their lines and the
@@ -491,6 +511,22 @@ TEST_P(MonthTradeReports, DayMonthAndRankingReportsAgreeWithTheSummaries)
         EXPECT_EQ(rowFigures(salesmen, r, "by_total_").text(), want.text()) << salesman;
     }
     EXPECT_EQ(sum(report({"1", "17", "", "", kBilled}), "by_saleoutin_").text(), net.text());
+
+    // One product's year: June's column is the month's 空调 out and back, the year's
+    // takes May's and July's sale of one each in too.
+    const RowPacket product = report({"1", "23", "2026", QString::number(aircon), "0", "0"});
+    auto ofAircon = [&](const Line &l) { return l.goods == aircon; };
+    const Figures airOut = expected(sales, 0, ofAircon), airBack = expected(sales, 1, ofAircon);
+    const struct {
+        int row;
+        Decimal june;
+    } cells[] = {
+        {0, airOut.qty}, {1, airOut.total}, {2, airBack.qty}, {3, airBack.total}, {4, airOut.profit - airBack.profit}};
+    ASSERT_EQ(product.rows.size(), 7);
+    for (const auto &c : cells)
+        EXPECT_EQ(livestest::money(product.value(c.row, "by_month6")), c.june.rounded(2).toString())
+            << product.value(c.row, "by_flag").toString().toStdString();
+    EXPECT_EQ(livestest::money(product.value(0, "by_total")), (airOut.qty + Decimal::fromInt(2)).rounded(2).toString());
 }
 
 // A sale row without a salesman of its own (0, added before the bill's salesman was
@@ -534,7 +570,7 @@ TEST_P(MonthTradeReports, SaleLinesLessTheBillsDiscountAreTheOpenItemsPosted)
             lineTotals[bill] += Decimal::fromVariant(p.value(r, "by_saleoutin_total"));
             kinds[bill] = p.value(r, "by_typeflag").toString();
         }
-    ASSERT_EQ(lineTotals.size(), 6);
+    ASSERT_EQ(lineTotals.size(), 7);
     for (auto it = lineTotals.cbegin(); it != lineTotals.cend(); ++it) {
         const bool back = acc().scalar("select billtype from ss_sale where saleid = ?", {it.key()}).toInt() == 1;
         const bool retailBill = kinds.value(it.key()) == QStringLiteral("零售");
@@ -546,7 +582,41 @@ TEST_P(MonthTradeReports, SaleLinesLessTheBillsDiscountAreTheOpenItemsPosted)
             << "sale " << it.key();
     }
     // Sale-outs and returns posted by no counted bill: May's and July's, nothing else.
-    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype in (3, 4, 23, 24)"), 6 + 2);
+    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype in (3, 4, 23, 24)"), 7 + 2);
+}
+
+// The stock each audited bill moved, by its generated stock bill, is the quantity of its
+// lines in the report of its side: out of the store for a sale-out and a purchase
+// return, into it for a return and a receipt. The ledger itself finds nothing amiss.
+TEST_P(MonthTradeReports, EachBillsReportedQuantityIsTheStockItMoved)
+{
+    const struct {
+        int family, number;
+        const char *figure, *sources;
+        int sign; // of the stock the side moves
+    } sides[] = {{1, 15, "by_saleoutin_qty", "2, 3, 22, 23", -1},
+                 {1, 16, "by_saleoutin_qty", "2, 3, 22, 23", 1},
+                 {0, 8, "by_purchaseoutin_qty", "1, 21", 1},
+                 {0, 9, "by_purchaseoutin_qty", "1, 21", -1}};
+    int bills = 0;
+    for (const auto &side : sides) {
+        SCOPED_TRACE(side.number);
+        QHash<qint64, Decimal> qty;
+        const RowPacket lines = report(side.family, side.number, kBilled);
+        for (int r = 0; r < lines.rows.size(); ++r)
+            qty[lines.value(r, "by_id").toLongLong()] += Decimal::fromVariant(lines.value(r, side.figure));
+        for (auto it = qty.cbegin(); it != qty.cend(); ++it, ++bills) {
+            const QVariant moved = acc().scalar(
+                QStringLiteral("select sum(j.qty) from st_stockjournal j join st_inout h on h.inoutid = j.billid "
+                               "where j.family = 2 and j.kind = 0 and h.referbillid = ? and h.referbilltype in (%1)")
+                    .arg(QString::fromLatin1(side.sources)),
+                {it.key()});
+            EXPECT_EQ(livestest::money(moved), (side.sign < 0 ? -it.value() : it.value()).rounded(2).toString())
+                << "bill " << it.key();
+        }
+    }
+    EXPECT_EQ(bills, 7 + 3);
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 // The audit-day filter takes in the bill audited at the month's last second and leaves
@@ -665,6 +735,37 @@ TEST_P(MonthTradeReports, PurchaseReportsAgreeWithTheBillsTheOpenItemsAndTheMont
     }
     EXPECT_EQ(june.text(), net.text());
     EXPECT_EQ(total.qty, net.qty + Decimal::fromInt(4 + 2)); // May's 4 空调, July's 2 冰箱
+    // Each goods' row is what its drill-down lists of the year.
+    for (int r = 0; r < year.rows.size(); ++r) {
+        const QString goods = year.value(r, "by_id").toString();
+        const RowPacket drill =
+            report(0, 10, " and a.billdate>='2026-01-01' and a.billdate<'2027-01-01' and b.goodsid=" + goods);
+        const Figures f = sum(drill, "by_purchaseoutin_");
+        EXPECT_EQ(livestest::money(year.value(r, "by_qtytotal")), f.qty.rounded(2).toString()) << goods.toStdString();
+        EXPECT_EQ(livestest::money(year.value(r, "by_goodsamttoal")), f.total.rounded(2).toString())
+            << goods.toStdString();
+    }
+
+    // The price analysis of the month: 空调 came in at 67.8 with tax (1 June), then at 62
+    // (30 June); its returns are no purchase price. Its drill-down lists those receipts.
+    const RowPacket prices = report(0, 1, kBilled);
+    int row = -1;
+    for (int r = 0; r < prices.rows.size(); ++r)
+        if (prices.value(r, "by_id").toLongLong() == aircon)
+            row = r;
+    ASSERT_GE(row, 0);
+    const struct {
+        const char *field, *price;
+    } cases[] = {{"by_p1", "62"}, {"by_p2", "67.8"}, {"by_pmin", "62"}, {"by_pmax", "67.8"}, {"by_pavg", "65.8667"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Decimal::fromVariant(prices.value(row, QString::fromLatin1(c.field))).toString(),
+                  QString::fromLatin1(c.price))
+            << c.field;
+    EXPECT_TRUE(prices.value(row, "by_p3").isNull());
+    EXPECT_EQ(
+        sum(report(0, 11, " and a.billtype=0 and b.goodsid=" + QString::number(aircon) + kBilled), "by_purchaseoutin_")
+            .qty,
+        Decimal::fromInt(15));
 }
 
 // The order reports count what the bills quoting an order took of it: the receipt 10 of
@@ -693,6 +794,30 @@ TEST_P(MonthTradeReports, OrderReportsCountWhatTheQuotingBillsTook)
     // The quoting lines themselves.
     EXPECT_EQ(sum(report(1, 15, " and a.billtype=0 and b.referbilltype=1" + kBilled), "by_saleoutin_").qty,
               Decimal::fromInt(3));
+}
+
+// The reconciliation reports show what the office's bill claims of the rural sale's
+// subsidy, the open item its audit posted; to the clerks of 一部 only.
+TEST_P(MonthTradeReports, ReconciliationReportsAgreeWithTheSubsidyAndTheOpenItem)
+{
+    EXPECT_EQ(livestest::money(acc().scalar("select sum(subsidy) from ss_saledetail where saleid = ?", {rural})), "13");
+    const RowPacket partners = report(1, 21, kBilled);
+    ASSERT_EQ(partners.rows.size(), 1);
+    EXPECT_EQ(partners.value(0, "by_id").toLongLong(), office);
+    EXPECT_EQ(livestest::money(partners.value(0, "by_totalamt")), "13");
+    EXPECT_EQ(livestest::money(partners.value(0, "by_subsidyamt")), "13");
+    const RowPacket lines = report(1, 22, kAudited);
+    ASSERT_EQ(lines.rows.size(), 1);
+    EXPECT_EQ(lines.value(0, "by_referbillcode").toString(),
+              acc().scalar("select billcode from ss_sale where saleid = ?", {rural}).toString());
+    EXPECT_EQ(livestest::money(acc().scalar("select totalamount from ac_counteract where chargetype = 6 and "
+                                            "referbillid = ?",
+                                            {lines.value(0, "by_id")})),
+              "13");
+    actAs(clerk2);
+    EXPECT_EQ(report(1, 21, kBilled).rows.size(), 0);
+    actAs(clerk1);
+    EXPECT_EQ(report(1, 21, kBilled).rows.size(), 1);
 }
 
 // A clerk of 一部 (his departments' bills, cost prices hidden) sees in every report the
