@@ -288,24 +288,24 @@ protected:
         // 12 June: a rural sale (家电下乡) of 1 空调 to 赵六: its subsidy is 13 % of 100.
         rural = sale({0, 0, "2026-06-12", zhao, one, clerk1, {{aircon, "1", "100"}}, 1}, 1, true);
 
-        // 15 June: 2 空调 back to 海风 from the receipt.
+        // 15 June: 2 空调 back to 海风 from the receipt, by 李二 for 一部.
         at(6, 15);
         purchase({1,
                   "2026-06-15",
                   haifeng,
                   one,
-                  clerk1,
+                  clerk2,
                   {{aircon, "2", "60", "0.13", 2,
                     firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", received)}}},
                  1, true);
 
-        // 20 June: 李四 returns 1 of his 3; a receipt is left open.
+        // 20 June: 李四 returns 1 of his 3 at 一部's desk; a receipt is left open.
         at(6, 20);
         sale({1,
               1,
               "2026-06-20",
               li,
-              two,
+              one,
               clerk2,
               {{aircon, "1", "90", "0.13", "0", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", wholesale)}}},
              1, true);
@@ -820,37 +820,52 @@ TEST_P(MonthTradeReports, ReconciliationReportsAgreeWithTheSubsidyAndTheOpenItem
     EXPECT_EQ(report(1, 21, kBilled).rows.size(), 1);
 }
 
-// A clerk of 一部 (his departments' bills, cost prices hidden) sees in every report the
-// figures of 一部's bills only, and no profit.
-TEST_P(MonthTradeReports, ADepartmentsClerkSeesHisDepartmentsBillsWithoutProfit)
+// A clerk of 一部 (his departments' bills) and 李二 under 2700202 (his own bills as
+// their salesman), both without the cost prices, see in every report the figures of
+// the bills of their scope only, and no profit.
+TEST_P(MonthTradeReports, ARestrictedClerkSeesTheBillsOfHisScopeWithoutProfit)
 {
-    actAs(clerk1);
-    auto ofOne = [&](const Line &l) { return l.department == one; };
+    // 李二 keeps to his own bills, wherever their department.
+    acc().exec("delete from aa_staffdepartment where staffid = ?", {clerk2});
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) select authorityid, '2700202' from "
+               "aa_staffauthority where staffid = ?",
+               {clerk2});
+    const struct {
+        const char *who;
+        qint64 clerk;
+        std::function<bool(const Line &)> scope;
+    } clerks[] = {{"一部's clerk", clerk1, [&](const Line &l) { return l.department == one; }},
+                  {"李二 on his own bills", clerk2, [&](const Line &l) { return l.salesman == clerk2; }}};
     auto noProfit = [](Figures f) { return f.profit = Decimal(), f.rebate = Decimal(), f; };
-    for (const int side : {0, 1}) {
-        SCOPED_TRACE(side);
-        const QString cond = QStringLiteral(" and a.billtype=%1").arg(side) + kBilled;
-        const Figures want = noProfit(expected(sales, side, ofOne));
-        for (const int number : {11 + 2 * side, 12 + 2 * side, 15 + side}) {
-            const RowPacket rows = report(1, number, cond);
-            EXPECT_EQ(noProfit(sum(rows, "by_saleoutin_")).text(), want.text()) << number;
-            for (int r = 0; r < rows.rows.size(); ++r)
-                EXPECT_TRUE(rows.value(r, "by_saleoutin_profit").isNull()) << number;
+    for (const auto &c : clerks) {
+        SCOPED_TRACE(c.who);
+        actAs(c.clerk);
+        for (const int side : {0, 1}) {
+            SCOPED_TRACE(side);
+            const QString cond = QStringLiteral(" and a.billtype=%1").arg(side) + kBilled;
+            const Figures want = noProfit(expected(sales, side, c.scope));
+            for (const int number : {11 + 2 * side, 12 + 2 * side, 15 + side}) {
+                const RowPacket rows = report(1, number, cond);
+                EXPECT_EQ(noProfit(sum(rows, "by_saleoutin_")).text(), want.text()) << number;
+                for (int r = 0; r < rows.rows.size(); ++r)
+                    EXPECT_TRUE(rows.value(r, "by_saleoutin_profit").isNull()) << number;
+            }
+            EXPECT_EQ(noProfit(sum(report(0, 4 + 2 * side, cond), "by_purchaseoutin_")).text(),
+                      noProfit(expected(purchases, side, c.scope)).text());
         }
-        EXPECT_EQ(noProfit(sum(report(0, 4 + 2 * side, cond), "by_purchaseoutin_")).text(),
-                  noProfit(expected(purchases, side, ofOne)).text());
+        Figures net = expected(sales, 0, c.scope);
+        net += expected(sales, 1, c.scope).negated();
+        const RowPacket days = report({"1", "0", "2026-06-01", "2026-06-30", ""});
+        EXPECT_EQ(noProfit(sum(days, "by_total_")).text(), noProfit(net).text());
+        for (int r = 0; r < days.rows.size(); ++r)
+            EXPECT_TRUE(days.value(r, "by_total_profit").isNull());
+        EXPECT_EQ(noProfit(sum(report(1, 19, kBilled), "by_total_")).text(), noProfit(net).text());
+        EXPECT_EQ(noProfit(sum(report({"1", "9", "", "", kBilled, kBilled}), "by_total_")).text(),
+                  noProfit(net).text());
+        Figures bought = expected(purchases, 0, c.scope);
+        bought += expected(purchases, 1, c.scope).negated();
+        EXPECT_EQ(noProfit(sum(report(0, 13, kBilled), "by_total_")).text(), noProfit(bought).text());
     }
-    Figures net = expected(sales, 0, ofOne);
-    net += expected(sales, 1, ofOne).negated();
-    const RowPacket days = report({"1", "0", "2026-06-01", "2026-06-30", ""});
-    EXPECT_EQ(noProfit(sum(days, "by_total_")).text(), noProfit(net).text());
-    for (int r = 0; r < days.rows.size(); ++r)
-        EXPECT_TRUE(days.value(r, "by_total_profit").isNull());
-    const RowPacket rebates = report(1, 19, kBilled);
-    EXPECT_EQ(noProfit(sum(rebates, "by_total_")).text(), noProfit(net).text());
-    const RowPacket departments = report({"1", "9", "", "", kBilled, kBilled});
-    ASSERT_EQ(departments.rows.size(), 1);
-    EXPECT_EQ(departments.value(0, "by_id").toLongLong(), one);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthTradeReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
