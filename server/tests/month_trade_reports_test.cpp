@@ -278,6 +278,15 @@ protected:
                  row("orderdetailid", "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount",
                      QStringLiteral("%1,%2,5,50,1,50,0,0,0,0").arg(fridge).arg(store))));
         salesOrderRow = firstRow("ss_orderdetail", "orderdetailid", "orderid", salesOrder);
+        // 2 of them are bought for it from 远山.
+        const qint64 boughtFor =
+            saved(save(header(0, 0, 1, 0, "orderid", "billdate,opid,providerid,salesmanid,departmentid",
+                              QStringLiteral("'2026-06-05',57,%1,%2,%3").arg(yuanshan).arg(clerk2).arg(two), 1, 1),
+                       row("orderdetailid",
+                           "goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,referqty,notqty,"
+                           "referbilltype,referbillid",
+                           QStringLiteral("%1,2,30,1,30,0,0,0,0,0,0,2,%2").arg(fridge).arg(salesOrderRow))));
+        boughtForRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", boughtFor);
 
         // 10 June: a wholesale sale-out to 李四 of 3 空调 at 90 with tax, 10 off the bill.
         at(6, 10);
@@ -310,6 +319,10 @@ protected:
               {{aircon, "1", "90", "0.13", "0", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", wholesale)}}},
              1, true);
         purchase({0, "2026-06-20", yuanshan, two, clerk2, {{aircon, "7", "61"}}}, 0, false);
+        // One of the 冰箱 bought for 赵六 arrives; the receipt of the other is left open.
+        arrived =
+            purchase({0, "2026-06-20", yuanshan, two, clerk2, {{fridge, "1", "30", "0", 1, boughtForRow}}}, 1, true);
+        purchase({0, "2026-06-20", yuanshan, two, clerk2, {{fridge, "1", "30", "0", 1, boughtForRow}}}, 0, false);
 
         // 21 and 22 June: a receipt audited and un-audited, another saved and deleted.
         at(6, 21);
@@ -415,7 +428,7 @@ protected:
     qint64 one = 0, two = 0, clerk1 = 0, clerk2 = 0, wang = 0, li = 0, zhao = 0, haifeng = 0, yuanshan = 0;
     qint64 store = 0, aircon = 0, fridge = 0;
     qint64 purchaseOrderRow = 0, salesOrderRow = 0, received = 0, retail = 0, wholesale = 0;
-    qint64 lastSecond = 0, auditedInJuly = 0, rural = 0, office = 0;
+    qint64 lastSecond = 0, auditedInJuly = 0, rural = 0, office = 0, boughtForRow = 0, arrived = 0;
     QList<Line> sales, purchases;
     QHash<qint64, Decimal> discounts; // the whole-bill discount and the subsidy of each counted sale
 };
@@ -615,7 +628,7 @@ TEST_P(MonthTradeReports, EachBillsReportedQuantityIsTheStockItMoved)
                 << "bill " << it.key();
         }
     }
-    EXPECT_EQ(bills, 7 + 3);
+    EXPECT_EQ(bills, 7 + 4);
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
@@ -707,7 +720,7 @@ TEST_P(MonthTradeReports, PurchaseReportsAgreeWithTheBillsTheOpenItemsAndTheMont
         for (int r = 0; r < lines.rows.size(); ++r)
             bills[lines.value(r, "by_id").toLongLong()] +=
                 Decimal::fromVariant(lines.value(r, "by_purchaseoutin_total"));
-        ASSERT_EQ(bills.size(), side == 0 ? 2 : 1);
+        ASSERT_EQ(bills.size(), side == 0 ? 3 : 1);
         for (auto it = bills.cbegin(); it != bills.cend(); ++it)
             EXPECT_EQ(livestest::money(acc().scalar("select totalamount from ac_counteract where chargetype = ? and "
                                                     "referbillid = ?",
@@ -779,8 +792,9 @@ TEST_P(MonthTradeReports, OrderReportsCountWhatTheQuotingBillsTook)
     };
     for (const Case &c : {Case{0, purchaseOrderRow, "12", "10", "2"}, Case{1, salesOrderRow, "5", "3", "2"}}) {
         SCOPED_TRACE(c.family);
-        const RowPacket summary = report(c.family, 2, kBilled);
-        const RowPacket lines = report(c.family, 3, kBilled);
+        const QString cond = kBilled + " and b.orderdetailid=" + QString::number(c.row);
+        const RowPacket summary = report(c.family, 2, cond);
+        const RowPacket lines = report(c.family, 3, cond);
         ASSERT_EQ(summary.rows.size(), 1);
         ASSERT_EQ(lines.rows.size(), 1);
         for (const RowPacket &p : {summary, lines}) {
@@ -794,6 +808,13 @@ TEST_P(MonthTradeReports, OrderReportsCountWhatTheQuotingBillsTook)
     // The quoting lines themselves.
     EXPECT_EQ(sum(report(1, 15, " and a.billtype=0 and b.referbilltype=1" + kBilled), "by_saleoutin_").qty,
               Decimal::fromInt(3));
+
+    // 赵六's order line came in once, on the audited receipt: the open one is no arrival.
+    const RowPacket arrivals = report(1, 25, kBilled);
+    ASSERT_EQ(arrivals.rows.size(), 1);
+    EXPECT_EQ(arrivals.value(0, "by_orderdetailid").toLongLong(), salesOrderRow);
+    EXPECT_EQ(arrivals.value(0, "orderdetailid").toLongLong(), boughtForRow);
+    EXPECT_EQ(arrivals.value(0, "purchaseid").toLongLong(), arrived);
 }
 
 // The reconciliation reports show what the office's bill claims of the rural sale's
