@@ -110,6 +110,9 @@ protected:
         const qint64 advance = cashBill({0, QDate(2026, 6, 8), 500, 0, cash, two, false, now()}, 1, zhao, s2, {});
         at(QDate(2026, 6, 10), QTime(9, 0));
         s2Sale = sale(0, zhao, "2026-06-10", 6, "100", {}, 0);
+        // 赵六 sends one back and is paid back at the desk in cash.
+        at(QDate(2026, 6, 11), QTime(9, 0));
+        sale(1, zhao, "2026-06-11", 1, "100", "100", cashMethod);
         at(QDate(2026, 6, 12), QTime(9, 0));
         offsetting(zhao, cash, "2026-06-12", "400", item(0, 4, s2Sale), item(1, 20, advance));
         // 1000 of the purchase paid from the bank less a discount of 50.
@@ -139,6 +142,13 @@ protected:
         at(QDate(2026, 6, 27), QTime(9, 0));
         cashBill({0, QDate(2026, 6, 27), 200, 10, cash, one, false, now()}, 0, haifeng, s1,
                  {{item(0, 1, returned), "200"}});
+        // Two of goods that earn a rebate of 5 each bought from 远山 and paid at the desk from
+        // the bank: his rebate of 10 stays open.
+        at(QDate(2026, 6, 24), QTime(9, 0));
+        const qint64 rebated = acc().insert("insert into aa_goods (tablecode, name, prebatesflag, prebatesamount) "
+                                            "values ('K2', '冰箱', 1, 5)",
+                                            {}, "goodsid");
+        purchase(0, yuanshan, "2026-06-24", 2, "100", "200", bankMethod, rebated);
         // 300 moved from the bank to the cash box.
         at(QDate(2026, 6, 28), QTime(9, 0));
         transfer(bank, cash, "2026-06-28", "300");
@@ -193,16 +203,26 @@ protected:
         sales.append({billtype == 1 ? -qty * price.toDouble() : qty * price.toDouble(), day.left(10)});
         return a.result.value(2).toLongLong();
     }
-    // A purchase receipt (billtype 0) or return (1) on credit, audited.
-    qint64 purchase(int billtype, qint64 provider, const QString &day, int qty, const QString &price)
+    // A purchase receipt (billtype 0) or return (1) of the goods, audited; paid at the
+    // desk by method.
+    qint64 purchase(int billtype, qint64 provider, const QString &day, int qty, const QString &price,
+                    const QString &paid = {}, qint64 method = 0, qint64 what = 0)
     {
+        QString cols = QStringLiteral("billdate,opid,billtype,providerid,totalamount");
+        QString vals = QStringLiteral("'%1',57,%2,%3,0").arg(day).arg(billtype).arg(provider);
+        if (!paid.isEmpty())
+            cols += ",payamount,chargetypeid,chargedate",
+                vals += QStringLiteral(",%1,%2,'%3'").arg(paid).arg(method).arg(day);
         const Answer a =
-            save(header(0, 1, 1, 0, "purchaseid", "billdate,opid,billtype,providerid,totalamount",
-                        QStringLiteral("'%1',57,%2,%3,0").arg(day).arg(billtype).arg(provider), 1, 1),
+            save(header(0, 1, 1, 0, "purchaseid", cols, vals, 1, 1),
                  {row("purchasedetailid",
                       "storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,rebatesamount,"
                       "pull,referqty,referbilltype,referbillid",
-                      QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,0,0").arg(store).arg(goods).arg(qty).arg(price))});
+                      QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,0,0")
+                          .arg(store)
+                          .arg(what > 0 ? what : goods)
+                          .arg(qty)
+                          .arg(price))});
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
         return a.result.value(2).toLongLong();
     }
@@ -398,7 +418,8 @@ const QDate kFirst(2026, 6, 1), kLast(2026, 6, 30);
 // return of 100 owed him, 200 bought on 1 July, the 150 written off owing nothing; 赵六
 // 600 + 300 - 400 offset - 100 on 1 July, 500 advanced less 400 offset; 海风 1500 less
 // 1000 paid (its discount is no settlement of the items: the rows settle 1000), the
-// rebate of 300 less 100 paid at once, the return of 200 settled whole.
+// rebate of 300 less 100 paid at once, the return of 200 settled whole; 远山 the rebate of
+// 10 on goods paid at the desk. 赵六's return paid back at the desk owes nothing.
 struct Owed {
     const char *code;
     double ar, ap;
@@ -413,8 +434,8 @@ TEST_P(MonthMoneyReports, PartnersFiguresTheAgeingAndItsDetailAgreeWithWhatTheMo
         QList<Owed> owed;
     };
     const Case cases[] = {
-        {kToday, {{"C1", 500, 100}, {"C2", 400, 100}, {"P1", 200, 500}}},
-        {kLast, {{"C1", 300, 100}, {"C2", 500, 100}, {"P1", 200, 500}}},
+        {kToday, {{"C1", 500, 100}, {"C2", 400, 100}, {"P1", 200, 500}, {"P2", 10, 0}}},
+        {kLast, {{"C1", 300, 100}, {"C2", 500, 100}, {"P1", 200, 500}, {"P2", 10, 0}}},
     };
     for (const Case &c : cases) {
         const QString day = c.cutoff.toString(Qt::ISODate);
@@ -480,12 +501,14 @@ TEST_P(MonthMoneyReports, TheStatementOfTheMonthListsEachSidesItemsOfItsDays)
         double total, settled;
         int items;
     };
+    // 王五's receivables: S1 (200 at the desk, 300 received) and S5 (written off); S0 of
+    // May and S3 of July are out. 赵六's: S2 (400 offset, 100 received on 1 July) and S4
+    // of the evening of the 30th; his payables the advance (400 offset) and the return
+    // paid back at the desk. 海风's receivables the rebate (100 paid at once) and the
+    // return (settled); 远山's the rebate on his goods, his payable paid at the desk.
     const Case cases[] = {
-        {wang, 0, 950, 500, 2}, // S1: 200 at the desk, 300 received; S5 written off; S0 of May, S3 of July out
-        {wang, 1, 100, 0, 1},   // the return
-        {zhao, 0, 900, 500, 2}, // S2 with 400 offset and 100 received on 1 July, S4 of the evening of the 30th
-        {zhao, 1, 500, 400, 1}, // the advance, 400 offset
-        {haifeng, 1, 1500, 1000, 1}, {haifeng, 0, 500, 300, 2}, // the rebate, 100 paid at once, and the return, settled
+        {wang, 0, 950, 500, 2},      {wang, 1, 100, 0, 1},      {zhao, 0, 900, 500, 2},     {zhao, 1, 600, 500, 2},
+        {haifeng, 1, 1500, 1000, 1}, {haifeng, 0, 500, 300, 2}, {yuanshan, 1, 200, 200, 1}, {yuanshan, 0, 10, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 side %2").arg(c.partner).arg(c.side).toStdString());
@@ -566,6 +589,52 @@ TEST_P(MonthMoneyReports, TheCashReportsOfTheMonthSumItsAuditedBillsAlike)
     }
 }
 
+// The drill-downs of a bill and of a partner: the settlement rows of each receipt and
+// payment of the month (45) add up to the amount the bill lists, and the partner list's
+// print (803) lists each partner's open items summing to his ar and ap.
+TEST_P(MonthMoneyReports, TheSettlementRowsAndThePartnerPrintAddUpToTheirRows)
+{
+    const RowPacket listed = report(3, 6, "", "", " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    int settling = 0;
+    for (int i = 0; i < listed.rows.size(); ++i) {
+        const qint64 id = listed.value(i, "by_id").toLongLong();
+        const int type = acc().scalar("select chargetype from ac_cash where cashid = ?", {id}).toInt();
+        const RowPacket rows = query(45, QStringLiteral(" a.cashid=%1").arg(id));
+        SCOPED_TRACE(QStringLiteral("bill %1 of type %2").arg(id).arg(type).toStdString());
+        if (type == 0 || type == 3) {
+            ++settling;
+            EXPECT_EQ(sum(rows, "amount"), listed.value(i, "by_inout_should").toDouble());
+        } else {
+            EXPECT_TRUE(rows.rows.isEmpty());
+        }
+    }
+    EXPECT_EQ(settling, 5); // R1, the offsetting's two, the payment to 海风 and 海风's refund
+    fx->session().queryClt = RowPacket();
+    ASSERT_EQ(
+        call(PR_Print, {texts({"3", "803", "0", "0", " (a.balance<>0 or a.ar<>0 or a.ap<>0)", "1", ""})}, -1).status,
+        S_OK_)
+        << log().toStdString();
+    const RowPacket printed = fx->session().queryClt;
+    QStringList partners;
+    for (const QString code : {"C1", "C2", "P1", "P2"}) {
+        const int first = [&] {
+            for (int i = 0; i < printed.rows.size(); ++i)
+                if (printed.value(i, "tablecode").toString() == code)
+                    return i;
+            return -1;
+        }();
+        if (first < 0)
+            continue;
+        partners << QStringLiteral("%1 %2 = %3 + %4")
+                        .arg(code)
+                        .arg(sumWhere(printed, "by_shouldamount", "tablecode", code))
+                        .arg(printed.value(first, "ar").toDouble())
+                        .arg(printed.value(first, "ap").toDouble());
+    }
+    EXPECT_EQ(partners,
+              (QStringList{"C1 600 = 500 + 100", "C2 500 = 400 + 100", "P1 700 = 200 + 500", "P2 10 = 10 + 0"}));
+}
+
 // The journal of each account over the month's audit days, as its window asks: its last
 // balance is what the account's cash bills audited up to the month's end received less
 // paid, the bill audited at 23:59:59 on the last day in it; July's journal carries June's
@@ -573,9 +642,10 @@ TEST_P(MonthMoneyReports, TheCashReportsOfTheMonthSumItsAuditedBillsAlike)
 TEST_P(MonthMoneyReports, TheJournalsBalanceIsThatOfTheAccountsCashBills)
 {
     const QDate never(2000, 1, 1);
-    // S1's payment at the desk in cash, the rebate's in the bank: in the accounts' amounts,
-    // not among the cash bills.
-    const std::map<qint64, double> desk = {{cash, 200}, {bank, 100}};
+    // What the desks moved, in the accounts' amounts and not among the cash bills: S1's 200
+    // in cash less the 100 paid back for 赵六's return; the rebate's 100 into the bank less
+    // the 200 paid for 远山's goods.
+    const std::map<qint64, double> desk = {{cash, 100}, {bank, -100}};
     for (qint64 account : {cash, bank}) {
         SCOPED_TRACE(account);
         const auto journal = [&](const QDate &from, const QDate &to) {
@@ -600,9 +670,74 @@ TEST_P(MonthMoneyReports, TheJournalsBalanceIsThatOfTheAccountsCashBills)
             EXPECT_EQ(july.value(july.rows.size() - 1, "by_balance").toDouble(), accountNet(account, never, kToday));
         else
             EXPECT_TRUE(july.rows.isEmpty());
-        EXPECT_EQ(acc().scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {account}).toDouble(),
+        // The account balances window (query 22) shows the amount.
+        const RowPacket balances = query(22, QString());
+        EXPECT_EQ(sumWhere(balances, "amount", "chargeaccountid", account),
                   accountNet(account, never, kToday) + desk.at(account));
     }
+}
+
+// Every row of the journal, for periods that open on the month's first day, in its
+// middle, on its last day and after it, of each account, with and without offsets and of
+// one department: its balance is what the bills of its condition audited up to it (in
+// audit order, then by bill) received less paid.
+TEST_P(MonthMoneyReports, EveryJournalRowsBalanceIsTheBillsAuditedUpToIt)
+{
+    struct Period {
+        QDate from, to;
+    };
+    const Period periods[] = {
+        {kFirst, kLast}, {QDate(2026, 6, 10), kLast}, {kLast, kLast}, {QDate(2026, 7, 1), kToday}};
+    QList<CashBill> audited;
+    for (const CashBill &b : bills)
+        if (b.audited.isValid())
+            audited << b;
+    std::sort(audited.begin(), audited.end(), [](const CashBill &x, const CashBill &y) {
+        return x.audited != y.audited ? x.audited < y.audited : x.id < y.id;
+    });
+    for (const Period &p : periods)
+        for (qint64 account : {cash, bank})
+            for (const bool offsets : {true, false})
+                for (const qint64 department : {qint64(0), one}) {
+                    const QString from = p.from.toString(Qt::ISODate), to = p.to.toString(Qt::ISODate);
+                    SCOPED_TRACE(QStringLiteral("%1..%2 account %3%4 department %5")
+                                     .arg(from, to)
+                                     .arg(account)
+                                     .arg(offsets ? "" : " without offsets")
+                                     .arg(department)
+                                     .toStdString());
+                    QString balance =
+                        QStringLiteral(" and convert(varchar,aa.empdate,23)<='%1' and aa.chargeaccountid=%2")
+                            .arg(to)
+                            .arg(account);
+                    QString rows = QStringLiteral(" and convert(varchar,a.empdate,23)>='%1' and "
+                                                  "convert(varchar,a.empdate,23)<='%2' and a.chargeaccountid=%3")
+                                       .arg(from, to)
+                                       .arg(account);
+                    if (department > 0)
+                        balance += QStringLiteral(" and aa.departmentid=%1").arg(department),
+                            rows += QStringLiteral(" and a.departmentid=%1").arg(department);
+                    if (!offsets)
+                        balance += QStringLiteral(" and a.hedgingflag=0"),
+                            rows += QStringLiteral(" and a.hedgingflag=0");
+                    QStringList expected;
+                    double net = 0;
+                    for (const CashBill &b : audited) {
+                        if (b.account != account || (!offsets && b.offset) ||
+                            (department > 0 && b.department != department))
+                            continue;
+                        net += b.billtype == 0 ? b.fact() : -b.fact();
+                        if (b.audited.date() >= p.from && b.audited.date() <= p.to)
+                            expected << QStringLiteral("%1=%2").arg(b.id).arg(net);
+                    }
+                    const RowPacket journal = report(3, 11, "", "", balance, rows);
+                    QStringList listed;
+                    for (int i = 0; i < journal.rows.size(); ++i)
+                        listed << QStringLiteral("%1=%2")
+                                      .arg(journal.value(i, "by_id").toLongLong())
+                                      .arg(journal.value(i, "by_balance").toDouble());
+                    EXPECT_EQ(listed, expected);
+                }
 }
 
 // The turnover of the month by bill date: the audited sales of its days less the return,
@@ -614,7 +749,7 @@ TEST_P(MonthMoneyReports, TheTurnoverOfTheMonthIsItsAuditedSalesLessTheReturn)
     for (const auto &[amount, day] : sales)
         if (day >= QStringLiteral("2026-06-01") && day <= QStringLiteral("2026-06-30"))
             expected += amount;
-    ASSERT_EQ(expected, 1750);
+    ASSERT_EQ(expected, 1650);
     EXPECT_EQ(sum(report(4, 0, "2026-06-01", "2026-06-30", ""), "by_sale_amt"), expected);
     EXPECT_EQ(sum(report(4, 1, "20266", "20267", ""), "by_sale_amt"), expected);
     EXPECT_EQ(
