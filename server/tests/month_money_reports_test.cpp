@@ -188,8 +188,10 @@ protected:
     qint64 sale(int billtype, qint64 customer, const QString &day, int qty, const QString &price, const QString &paid,
                 qint64 method)
     {
-        QString cols = QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid");
-        QString vals = QStringLiteral("%1,0,'%2',1,57,%3").arg(billtype).arg(day).arg(customer);
+        // Each customer's bills go to his salesman's department.
+        const qint64 department = customer == wang ? one : two;
+        QString cols = QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,departmentid");
+        QString vals = QStringLiteral("%1,0,'%2',1,57,%3,%4").arg(billtype).arg(day).arg(customer).arg(department);
         if (!paid.isEmpty())
             cols += ",payamount,chargetypeid,chargedate",
                 vals += QStringLiteral(",%1,%2,'%3'").arg(paid).arg(method).arg(day.left(10));
@@ -200,7 +202,7 @@ protected:
                       "typeflag",
                       QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0").arg(goods).arg(store).arg(qty).arg(price))});
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
-        sales.append({billtype == 1 ? -qty * price.toDouble() : qty * price.toDouble(), day.left(10)});
+        sales.append({billtype == 1 ? -qty * price.toDouble() : qty * price.toDouble(), day.left(10), department});
         return a.result.value(2).toLongLong();
     }
     // A purchase receipt (billtype 0) or return (1) of the goods, audited; paid at the
@@ -407,8 +409,21 @@ protected:
     qint64 cash = 0, bank = 0, cashMethod = 0, bankMethod = 0, store = 0, goods = 0, clerk = 0;
     qint64 s1Sale = 0, s2Sale = 0, s4Sale = 0;
     QList<CashBill> bills;
-    // The audited sales (amount, returns negative; bill day "yyyy-mm-dd").
-    QList<std::pair<double, QString>> sales;
+    // The audited sales: amount (returns negative), bill day "yyyy-mm-dd", department.
+    struct Sale {
+        double amount;
+        QString day;
+        qint64 department;
+    };
+    QList<Sale> sales;
+    double turnover(const std::function<bool(const Sale &)> &keep) const
+    {
+        double out = 0;
+        for (const Sale &s : sales)
+            if (s.day >= QStringLiteral("2026-06-01") && s.day <= QStringLiteral("2026-06-30") && keep(s))
+                out += s.amount;
+        return out;
+    }
 };
 
 const QDate kFirst(2026, 6, 1), kLast(2026, 6, 30);
@@ -553,7 +568,25 @@ TEST_P(MonthMoneyReports, TheCashReportsOfTheMonthSumItsAuditedBillsAlike)
                 EXPECT_EQ(sum(rows, "by_inout_should"), should);
                 EXPECT_EQ(sum(rows, "by_inout_disc"), disc);
                 EXPECT_EQ(sum(rows, "by_inout_fact"), fact);
+                // Each summary row drills down to the bills of its group (none: null or 0).
+                const char *column = number == 2   ? "companyid"
+                                     : number == 3 ? "departmentid"
+                                     : number == 4 ? "chargetypeid"
+                                                   : "chargeaccountid";
+                for (int i = 0; number != 6 && i < rows.rows.size(); ++i) {
+                    const qint64 id = rows.value(i, "by_id").toLongLong();
+                    const QString group = id == 0 ? QStringLiteral(" and (a.%1 is null or a.%1=0)").arg(column)
+                                                  : QStringLiteral(" and a.%1=%2").arg(column).arg(id);
+                    const RowPacket listed = report(3, 6, "", "", oneSide + group);
+                    EXPECT_EQ(sum(listed, "by_inout_should"), rows.value(i, "by_inout_should").toDouble()) << id;
+                    EXPECT_EQ(sum(listed, "by_inout_fact"), rows.value(i, "by_inout_fact").toDouble()) << id;
+                }
             }
+            // The month's row drills down to the bills of its days.
+            const RowPacket month = report(3, 6, "", "",
+                                           condition + QStringLiteral(" and a.billtype=%1").arg(side) +
+                                               " and a.billdate>='2026-06-01' and a.billdate<'2026-07-01'");
+            EXPECT_EQ(sum(month, "by_inout_fact"), fact);
             // Per account, as the account summary shows it.
             const RowPacket accounts = report(3, 5, "", "", oneSide);
             for (qint64 account : {cash, bank}) {
@@ -745,10 +778,7 @@ TEST_P(MonthMoneyReports, EveryJournalRowsBalanceIsTheBillsAuditedUpToIt)
 // and the bills one by one alike.
 TEST_P(MonthMoneyReports, TheTurnoverOfTheMonthIsItsAuditedSalesLessTheReturn)
 {
-    double expected = 0;
-    for (const auto &[amount, day] : sales)
-        if (day >= QStringLiteral("2026-06-01") && day <= QStringLiteral("2026-06-30"))
-            expected += amount;
+    const double expected = turnover([](const Sale &) { return true; });
     ASSERT_EQ(expected, 1650);
     EXPECT_EQ(sum(report(4, 0, "2026-06-01", "2026-06-30", ""), "by_sale_amt"), expected);
     EXPECT_EQ(sum(report(4, 1, "20266", "20267", ""), "by_sale_amt"), expected);
@@ -777,6 +807,11 @@ TEST_P(MonthMoneyReports, AnOperatorBoundToOneDepartmentReadsItsFiguresOnly)
     EXPECT_EQ(reportFigures(report(3, 0, kFirst.toString(Qt::ISODate), kLast.toString(Qt::ISODate), "")),
               cashFigures(kFirst, kLast, ours));
     EXPECT_EQ(reportFigures(report(3, 1, "20266", "20267", "")), cashFigures(kFirst, kLast, ours));
+    // The turnover of 一部's sales: 王五's 800 and 150 less his return of 100.
+    const double oursSold = turnover([&](const Sale &s) { return s.department == one; });
+    ASSERT_EQ(oursSold, 850);
+    EXPECT_EQ(sum(report(4, 0, "2026-06-01", "2026-06-30", ""), "by_sale_amt"), oursSold);
+    EXPECT_EQ(sum(report(4, 5, "20266", "20267", ""), "by_sale_amt"), oursSold);
     const RowPacket ageing = report(3, 7, kToday.toString(Qt::ISODate), "", "");
     QStringList partners;
     for (int i = 0; i < ageing.rows.size(); ++i)
