@@ -17,7 +17,8 @@
 //   receivable and payable totals (by_artotal, by_aptotal) and their split by the days
 //   from the item's day to the cut-off: 0 to 30 (by_ar1, by_ap1), 31 to 60, 61 to 90,
 //   91 to 180, 181 to 360, 361 to 720, 721 to 1095 and 1096 or more (by_ar8, by_ap8).
-//   The name is bound as a parameter, never written into the statement.
+//   The name is bound as a parameter, never written into the statement. The rows are
+//   ordered by the partner's code, a partner without one first on both backends.
 // - 8 ([2] the cut-off day or empty, [4] a condition on the items, alias a, with
 //   by_billdate the item's day "yyyy-mm-dd"; b its partner): the open items one by one,
 //   by date.
@@ -123,7 +124,7 @@ queries::Entry itemsFor(int number, const QString &where)
 }
 
 // 应收应付帐龄表: the partners' open items on the cut-off day, aged.
-RowPacket ageingReport(Connection &db, const gate::Gate &, const servicerules::ReportRequest &q)
+RowPacket ageingReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
     const QDate cutoff = dayOf(q.dateFrom);
     const QString day = QStringLiteral("a.by_billdate");
@@ -153,12 +154,14 @@ RowPacket ageingReport(Connection &db, const gate::Gate &, const servicerules::R
     }
     const queries::Entry e = itemsFor(kAgeing, where);
     const queries::Viewer viewer = queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes);
+    // A partner without a code comes first on both backends, as SQLite sorts it.
+    const QString order = queries::placeNulls(g, {{QStringLiteral("b"), QStringLiteral("aa_company")}},
+                                              QStringLiteral("b.tablecode, coalesce(a.companyid, 0)"));
     return db.query(
         QStringLiteral("select coalesce(a.companyid, 0) as by_id, b.tablecode as by_name, b.name as by_company, ") +
             sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db, cutoff) +
             QStringLiteral(" where ") + queries::forOperator(e, viewer).where +
-            QStringLiteral(" group by coalesce(a.companyid, 0), b.tablecode, b.name order by b.tablecode, "
-                           "coalesce(a.companyid, 0)"),
+            QStringLiteral(" group by coalesce(a.companyid, 0), b.tablecode, b.name order by ") + order,
         params);
 }
 

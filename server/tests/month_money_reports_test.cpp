@@ -72,8 +72,8 @@ protected:
         haifeng = acc().insert(
             "insert into aa_company (tablecode, name, provider, salesmanid) values ('P1', '海风电器', 1, ?)", {s1},
             "companyid");
-        yuanshan = acc().insert("insert into aa_company (tablecode, name, provider) values ('P2', '远山电器', 1)", {},
-                                "companyid");
+        // A provider on file without a code, as a quick entry or an import leaves one.
+        yuanshan = acc().insert("insert into aa_company (name, provider) values ('远山电器', 1)", {}, "companyid");
         for (const char *name : {"现金", "银行"}) {
             const qint64 a = acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
                                           "chargeaccountid");
@@ -443,14 +443,14 @@ struct Owed {
 TEST_P(MonthMoneyReports, PartnersFiguresTheAgeingAndItsDetailAgreeWithWhatTheMonthLeftOpen)
 {
     ASSERT_EQ(openitems::check(acc()).join('\n').toStdString(), "");
-    const std::map<QString, qint64> partner = {{"C1", wang}, {"C2", zhao}, {"P1", haifeng}, {"P2", yuanshan}};
+    const std::map<QString, qint64> partner = {{"C1", wang}, {"C2", zhao}, {"P1", haifeng}, {"", yuanshan}};
     struct Case {
         QDate cutoff;
         QList<Owed> owed;
     };
     const Case cases[] = {
-        {kToday, {{"C1", 500, 100}, {"C2", 400, 100}, {"P1", 200, 500}, {"P2", 10, 0}}},
-        {kLast, {{"C1", 300, 100}, {"C2", 500, 100}, {"P1", 200, 500}, {"P2", 10, 0}}},
+        {kToday, {{"", 10, 0}, {"C1", 500, 100}, {"C2", 400, 100}, {"P1", 200, 500}}},
+        {kLast, {{"", 10, 0}, {"C1", 300, 100}, {"C2", 500, 100}, {"P1", 200, 500}}},
     };
     for (const Case &c : cases) {
         const QString day = c.cutoff.toString(Qt::ISODate);
@@ -479,9 +479,10 @@ TEST_P(MonthMoneyReports, PartnersFiguresTheAgeingAndItsDetailAgreeWithWhatTheMo
             EXPECT_EQ(sumWhere(detail, "by_shouldamount", "billtype", 1), ageing.value(i, "by_aptotal").toDouble())
                 << code.toStdString();
         }
+        // By partner code, 远山 without one first on both backends.
         for (const Owed &o : c.owed)
             expected << QStringLiteral("%1 %2/%3 buckets %2/%3").arg(QString::fromLatin1(o.code)).arg(o.ar).arg(o.ap);
-        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(rows.join("; ").toStdString(), expected.join("; ").toStdString());
         if (c.cutoff != kToday)
             continue;
         // Today the ageing's totals are the partners' figures and the open items' sums.
@@ -649,7 +650,7 @@ TEST_P(MonthMoneyReports, TheSettlementRowsAndThePartnerPrintAddUpToTheirRows)
         << log().toStdString();
     const RowPacket printed = fx->session().queryClt;
     QStringList partners;
-    for (const QString code : {"C1", "C2", "P1", "P2"}) {
+    for (const QString code : {"C1", "C2", "P1", ""}) {
         const int first = [&] {
             for (int i = 0; i < printed.rows.size(); ++i)
                 if (printed.value(i, "tablecode").toString() == code)
@@ -665,7 +666,7 @@ TEST_P(MonthMoneyReports, TheSettlementRowsAndThePartnerPrintAddUpToTheirRows)
                         .arg(printed.value(first, "ap").toDouble());
     }
     EXPECT_EQ(partners,
-              (QStringList{"C1 600 = 500 + 100", "C2 500 = 400 + 100", "P1 700 = 200 + 500", "P2 10 = 10 + 0"}));
+              (QStringList{"C1 600 = 500 + 100", "C2 500 = 400 + 100", "P1 700 = 200 + 500", " 10 = 10 + 0"}));
 }
 
 // The journal of each account over the month's audit days, as its window asks: its last
