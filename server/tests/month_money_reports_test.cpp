@@ -63,9 +63,9 @@ protected:
                           {one}, "staffid");
         s2 = acc().insert("insert into aa_staff (tablecode, name, salesman, departmentid) values ('S2', '李四', 1, ?)",
                           {two}, "staffid");
-        wang =
-            acc().insert("insert into aa_company (tablecode, name, customer, salesmanid) values ('C1', '王五', 1, ?)",
-                         {s1}, "companyid");
+        wang = acc().insert("insert into aa_company (tablecode, name, namecode, customer, salesmanid) values ('C1', "
+                            "'王五', 'WW', 1, ?)",
+                            {s1}, "companyid");
         zhao =
             acc().insert("insert into aa_company (tablecode, name, customer, salesmanid) values ('C2', '赵六', 1, ?)",
                          {s2}, "companyid");
@@ -504,6 +504,23 @@ TEST_P(MonthMoneyReports, PartnersFiguresTheAgeingAndItsDetailAgreeWithWhatTheMo
     ASSERT_EQ(today.rows.size(), 1);
     EXPECT_EQ(today.value(0, "by_ar2").toDouble(), 300);
     EXPECT_EQ(today.value(0, "by_ar1").toDouble(), 200);
+}
+
+// The ageing report's unit name finds the partners whose name or initials hold the text
+// as typed, in either case on both backends, and only their rows.
+TEST_P(MonthMoneyReports, TheAgeingFindsPartnersByNameOrInitialsInEitherCase)
+{
+    const std::pair<const char *, QStringList> cases[] = {
+        {"王五", {"C1"}}, {"WW", {"C1"}}, {"ww", {"C1"}}, {"Ww", {"C1"}}, {"电器", {"", "P1"}}, {"xyz", {}},
+    };
+    for (const auto &[typed, codes] : cases) {
+        SCOPED_TRACE(typed);
+        const RowPacket rows = report(3, 7, kToday.toString(Qt::ISODate), "", QString::fromUtf8(typed));
+        QStringList found;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            found << rows.value(i, "by_name").toString();
+        EXPECT_EQ(found.join(',').toStdString(), codes.join(',').toStdString());
+    }
 }
 
 // The statement of a partner and side over the month lists the items dated in its days,
