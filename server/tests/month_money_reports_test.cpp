@@ -155,9 +155,9 @@ protected:
         at(QDate(2026, 6, 29), QTime(9, 0));
         EXPECT_EQ(simple(AA_BaddebtAnnul, {"0", "0", QString::number(item(0, 4, s5))}).status, S_OK_)
             << log().toStdString();
-        // The last day: 300 to 赵六 late in the day, 50 from 王五 audited at 23:59:59.
-        at(QDate(2026, 6, 30), QTime(18, 30));
-        s4Sale = sale(0, zhao, "2026-06-30 18:30:00", 3, "100", {}, 0);
+        // The last day: 300 to 赵六 at 23:59:58, 50 from 王五 audited at 23:59:59.
+        at(QDate(2026, 6, 30), QTime(23, 59, 58));
+        s4Sale = sale(0, zhao, "2026-06-30 23:59:58", 3, "100", {}, 0);
         at(QDate(2026, 6, 30), QTime(23, 59, 59));
         cashBill({0, QDate(2026, 6, 30), 50, 0, cash, one, false, now()}, 2, wang, s1, {});
         // After the month: 赵六 pays 100 of S2 into the bank; 王五 buys 200 on credit.
@@ -524,7 +524,7 @@ TEST_P(MonthMoneyReports, TheAgeingFindsPartnersByNameOrInitialsInEitherCase)
 }
 
 // The statement of a partner and side over the month lists the items dated in its days,
-// the first day and the last one's evening included, none of May or July, settled or
+// the first day and the last one at 23:59:58 included, none of May or July, settled or
 // not, with what the bills owed and what is settled of them today.
 TEST_P(MonthMoneyReports, TheStatementOfTheMonthListsEachSidesItemsOfItsDays)
 {
@@ -536,7 +536,7 @@ TEST_P(MonthMoneyReports, TheStatementOfTheMonthListsEachSidesItemsOfItsDays)
     };
     // 王五's receivables: S1 (200 at the desk, 300 received) and S5 (written off); S0 of
     // May and S3 of July are out. 赵六's: S2 (400 offset, 100 received on 1 July) and S4
-    // of the evening of the 30th; his payables the advance (400 offset) and the return
+    // of the 30th at 23:59:58; his payables the advance (400 offset) and the return
     // paid back at the desk. 海风's receivables the rebate (100 paid at once) and the
     // return (settled); 远山's the rebate on his goods, his payable paid at the desk.
     const Case cases[] = {
@@ -792,7 +792,7 @@ TEST_P(MonthMoneyReports, EveryJournalRowsBalanceIsTheBillsAuditedUpToIt)
 }
 
 // The turnover of the month by bill date: the audited sales of its days less the return,
-// the evening of the last day included, May's and July's left out; the days, the month
+// the last day at 23:59:58 included, May's and July's left out; the days, the month
 // and the bills one by one alike.
 TEST_P(MonthMoneyReports, TheTurnoverOfTheMonthIsItsAuditedSalesLessTheReturn)
 {
@@ -806,7 +806,7 @@ TEST_P(MonthMoneyReports, TheTurnoverOfTheMonthIsItsAuditedSalesLessTheReturn)
         expected);
     EXPECT_EQ(sum(report(4, 0, "2026-06-30", "2026-06-30", ""), "by_sale_amt"), 300);
     // By audit day the same: each sale was audited on its own day, S1 at midnight of the
-    // first, S4 in the evening of the last.
+    // first, S4 at 23:59:58 on the last.
     EXPECT_EQ(sum(report(4, 4, "2026-06-01", "2026-06-30", ""), "by_sale_amt"), expected);
     EXPECT_EQ(sum(report(4, 5, "20266", "20267", ""), "by_sale_amt"), expected);
     EXPECT_EQ(
