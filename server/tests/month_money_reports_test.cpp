@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The money reports of a mixed month against the open-item ledger and against each
 // other, on both backends. One month (June 2026, with a bill on each side of it) is
-// built through the real methods: credit sales and a return after payment, a sale
-// written off, a purchase and a return, a rebate paid in part at once, receipts settling
-// items whole and in part, an advance offset against a sale, a payment and a receipt with
-// a discount, a receipt left un-audited, one audited and taken back, one deleted, a bill
-// dated in May audited on the first of June and one audited on the last day at 23:59:59,
-// over two accounts, two departments, two customers and two providers. Then, for
-// the same period: the partners' ar / ap / balance, the ageing report (today and on the
-// month's last day), its detail and the open items (58) add up to what the test left
-// open; the reconciliation statement lists the items of the month's days; the cash day,
-// month, group and bill reports sum the audited bills of the month alike; the journal's
-// balance is the account's cash bills and, with the money paid at the desk, the
-// account's amount; the turnover of the month is its audited sales less the return; and
-// an operator bound to one department reads the figures of his department only.
+// built through the real methods: credit sales, a return after payment and one paid
+// back at the desk, a sale written off, a purchase and a return, goods bought with a
+// rebate and paid at the desk, a rebate bill paid in part at once, receipts settling
+// items whole and in part, an advance offset against a sale, an account transfer, a
+// payment and a receipt with a discount, a receipt left un-audited, one audited and taken
+// back, one deleted, a bill dated in May audited on the first of June, and a sale at
+// 23:59:58 and a receipt audited at 23:59:59 on the last day, over two accounts, two
+// departments, two customers and two providers (one without a code). Then, for the same
+// period: the partners' ar / ap / balance, the ageing report (today and on the month's
+// last day, by name or initials), its detail, the open items (58) and the partner
+// list's print add up to what the test left open; the reconciliation statement lists
+// the items of the month's days; the cash day, month, group and bill reports and their
+// drill-downs sum the audited bills of the month alike; each journal row's balance is
+// the account's cash bills up to it and, with what the desks moved, the account's
+// amount; the turnover of the month is its audited sales less the returns; and an
+// operator bound to one department reads the figures of his department only.
 #include "common/protocol.h"
 #include "lives.h"
 #include "server/core/openitems.h"
