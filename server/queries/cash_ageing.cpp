@@ -18,8 +18,8 @@
 //   from the item's day to the cut-off: 0 to 30 (by_ar1, by_ap1), 31 to 60, 61 to 90,
 //   91 to 180, 181 to 360, 361 to 720, 721 to 1095 and 1096 or more (by_ar8, by_ap8).
 //   The name is bound as a parameter, never written into the statement, and matches in
-//   either case on both backends. The rows are ordered by the partner's code, a partner
-//   without one first on both backends.
+//   either case, a backslash as itself, on both backends. The rows are ordered by the
+//   partner's code, a partner without one first on both backends.
 // - 8 ([2] the cut-off day or empty, [4] a condition on the items, alias a, with
 //   by_billdate the item's day "yyyy-mm-dd"; b its partner): the open items one by one,
 //   by date.
@@ -150,9 +150,10 @@ RowPacket ageingReport(Connection &db, const gate::Gate &g, const servicerules::
     // The name comes as the window typed it with its quotes doubled.
     const QString name = QString(q.condition1).replace(QStringLiteral("''"), QStringLiteral("'"));
     if (!name.isEmpty()) {
-        // In either case, as SQLite's like matches it, on PostgreSQL too.
+        // In either case and a backslash as itself, as SQLite's like matches it, on
+        // PostgreSQL too.
         const QString like =
-            db.dialect().isPostgres() ? QStringLiteral("ilike cast(? as text)") : QStringLiteral("like ?");
+            db.dialect().isPostgres() ? QStringLiteral("ilike cast(? as text) escape ''") : QStringLiteral("like ?");
         where += QStringLiteral(" and (b.name %1 or b.namecode %1)").arg(like);
         params << QStringLiteral("%") + name + QLatin1Char('%') << QStringLiteral("%") + name + QLatin1Char('%');
     }

@@ -75,8 +75,10 @@ protected:
         haifeng = acc().insert(
             "insert into aa_company (tablecode, name, provider, salesmanid) values ('P1', '海风电器', 1, ?)", {s1},
             "companyid");
-        // A provider on file without a code, as a quick entry or an import leaves one.
-        yuanshan = acc().insert("insert into aa_company (name, provider) values ('远山电器', 1)", {}, "companyid");
+        // A provider on file without a code, as a quick entry or an import leaves one, his
+        // name with a backslash in it.
+        yuanshan = acc().insert("insert into aa_company (name, provider) values (?, 1)", {QStringLiteral("远山\\电器")},
+                                "companyid");
         for (const char *name : {"现金", "银行"}) {
             const qint64 a = acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
                                           "chargeaccountid");
@@ -510,19 +512,22 @@ TEST_P(MonthMoneyReports, PartnersFiguresTheAgeingAndItsDetailAgreeWithWhatTheMo
 }
 
 // The ageing report's unit name finds the partners whose name or initials hold the text
-// as typed, in either case on both backends, and only their rows.
+// as typed, in either case and a backslash as itself on both backends, and only their rows.
 TEST_P(MonthMoneyReports, TheAgeingFindsPartnersByNameOrInitialsInEitherCase)
 {
+    const QString wang = QStringLiteral("王五"), haifeng = QStringLiteral("海风电器"),
+                  yuanshan = QStringLiteral("远山\\电器");
     const std::pair<const char *, QStringList> cases[] = {
-        {"王五", {"C1"}}, {"WW", {"C1"}}, {"ww", {"C1"}}, {"Ww", {"C1"}}, {"电器", {"", "P1"}}, {"xyz", {}},
+        {"王五", {wang}},       {"WW", {wang}}, {"ww", {wang}}, {"Ww", {wang}}, {"电器", {yuanshan, haifeng}},
+        {"山\\电", {yuanshan}}, {"山电", {}},   {"xyz", {}},
     };
-    for (const auto &[typed, codes] : cases) {
+    for (const auto &[typed, names] : cases) {
         SCOPED_TRACE(typed);
         const RowPacket rows = report(3, 7, kToday.toString(Qt::ISODate), "", QString::fromUtf8(typed));
         QStringList found;
         for (int i = 0; i < rows.rows.size(); ++i)
-            found << rows.value(i, "by_name").toString();
-        EXPECT_EQ(found.join(',').toStdString(), codes.join(',').toStdString());
+            found << rows.value(i, "by_company").toString();
+        EXPECT_EQ(found.join(',').toStdString(), names.join(',').toStdString());
     }
 }
 
