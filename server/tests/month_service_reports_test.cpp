@@ -1,0 +1,960 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service reports a dealer reads at the end of a month, on both backends, over one
+// June of repair and installation orders taken through the real methods: orders
+// registered on the month's first and last second and the seconds around it, work
+// orders completed, reopened and cancelled by several technicians, parts from the
+// company store, from a technician's staff store and bought outside, the customer's and
+// the manufacturer's settlements (an information fee, an extra cost), an order audited,
+// un-audited and audited again in July, one left in audit, one cancelled, one deleted,
+// one back in dispatch; requisitions into and out of the staff store, waste handed in.
+// The figures the test expects are worked out from what it saved:
+//
+// - the day, month and group reports (families 5 and 6) by bill date and by audit date
+//   with the ended orders of the period, and with each other;
+// - the work orders of the ended orders (queries 170 and 171) with the orders;
+// - 维修技术员效率统计 (5/16) with the work orders each technician finished, and with
+//   its drill-down (query 91);
+// - the distribution charts with the ended and the cancelled orders;
+// - 领用汇总表 (2/10) with the staff store's stock in the ledger, and with its lines (2/11);
+// - an operator bound to one department, or to his own business, against the
+//   administrator: the orders of his scope only.
+#include "common/decimal.h"
+#include "common/protocol.h"
+#include "lives.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <source_location>
+#include <tuple>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+// The browse codes of the windows that send the reports read here.
+const QStringList kReportWindows = {"2503202", "2503302", "2503402", "2503502", "2503602",
+                                    "2503702", "2503802", "2503902", "2504002", "2504102",
+                                    "2504202", "2504402", "2504502", "2506202", "2506602"};
+
+// What the two kinds differ in: the methods' kind, the steps' action codes, the states,
+// the report family and numbers, the work-order list.
+struct Kind {
+    const char *name;
+    int kind, family;
+    const char *table, *key, *modeColumn;
+    int dispatched, back, undoSettle, provider, toAudit, backToSettle, pass, unaudit, remove, infoFee, otherCost,
+        infoSettle;
+    int auditState, endState;
+    int auditDay, auditMonth, workOrderList, orderList;
+    int categoryChart, cancelChart;
+};
+const Kind kInstall = {"installation",
+                       0,
+                       6,
+                       "is_install",
+                       "installid",
+                       "installmodeid",
+                       5,
+                       16,
+                       11,
+                       7,
+                       18,
+                       20,
+                       21,
+                       22,
+                       23,
+                       3,
+                       4,
+                       9,
+                       2,
+                       3,
+                       10,
+                       11,
+                       171,
+                       75,
+                       8,
+                       9};
+const Kind kRepair = {
+    "repair", 1,   5,  "rp_repair", "repairid", "repairmodeid", 8, 21, 16, 12, 23, 25, 26, 27, 28, 3, 4, 14, 3, 4, 14,
+    15,       170, 89, 12,          13};
+const Kind *const kKinds[] = {&kInstall, &kRepair};
+
+// What an order is charged and costs, as the test saved it.
+struct Figures {
+    Decimal customerService, customerGoods, customerOther, customerDisc;
+    Decimal providerService, providerGoods, providerOther, providerCarfare;
+    Decimal goodsCost, otherCost, infoFee;
+    Decimal customerTotal() const { return customerService + customerGoods + customerOther - customerDisc; }
+    Decimal providerTotal() const { return providerService + providerGoods + providerOther + providerCarfare; }
+    Decimal profit() const { return customerTotal() + providerTotal() - goodsCost - otherCost - infoFee; }
+};
+
+struct Order {
+    const Kind *k = nullptr;
+    qint64 id = 0;
+    QString name;          // the test's name of it
+    QDate billed, audited; // audited: the day of its last audit, when it is ended
+    qint64 customer = 0, department = 0, salesman = 0, provider = 0, shop = 0;
+    int billtype = 0;
+    Figures f;
+    QList<qint64> works; // every work order, cancelled or not
+};
+
+class MonthServiceReports : public MethodTest {
+protected:
+    void prepare() override
+    {
+        at("2026-05-20 09:00:00");
+        repairMode = acc().insert("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
+        installMode = acc().insert("insert into aa_installmode (name) values ('上门')", {}, "installmodeid");
+        d1 = acc().insert("insert into aa_department (name) values ('售后一部')", {}, "departmentid");
+        d2 = acc().insert("insert into aa_department (name) values ('售后二部')", {}, "departmentid");
+        jia = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        yi = acc().insert("insert into aa_company (name, customer) values ('客户乙', 1)", {}, "companyid");
+        shop = acc().insert("insert into aa_company (name, shop) values ('商场甲', 1)", {}, "companyid");
+        maker = acc().insert(
+            "insert into aa_company (name, provider, ichargeflag1, ichargeflag2, rchargeflag2, specialrepair) values "
+            "('厂商甲', 1, 1, 1, 1, 1)",
+            {}, "companyid");
+        for (const char *reason : {"客户取消", "重派"})
+            acc().insert("insert into aa_cancel (name) values (?)", {QString::fromUtf8(reason)}, "cancelid");
+        const qint64 account =
+            acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        chargeType = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                                  "chargetypeid");
+        company = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+        van =
+            acc().insert("insert into aa_store (name, typeflag, companyflag) values ('甲师傅车', 0, 1)", {}, "storeid");
+        waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+        belt = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 30)", {}, "goodsid");
+        motor = acc().insert("insert into aa_goods (tablecode, name, sprice, losestock) values ('G2', '电机', 90, 1)",
+                             {}, "goodsid");
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
+                               "serviceid");
+        const auto technician = [&](const char *code, const char *name, qint64 department) {
+            return acc().insert(
+                "insert into aa_staff (tablecode, name, technician, salesman, departmentid) values (?, ?, 1, 1, ?)",
+                {QString::fromLatin1(code), QString::fromUtf8(name), department}, "staffid");
+        };
+        t1 = technician("T1", "技术员甲", d1);
+        t2 = technician("T2", "技术员乙", d1);
+        t3 = technician("T3", "技术员丙", d2);
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {t1, van});
+        own = salesmanWith(QStringList{"2700202"} + kReportWindows, QStringLiteral("业务员甲"));
+        other = salesmanWith(kReportWindows, QStringLiteral("业务员乙"));
+        bound = operatorWith(kReportWindows, QStringLiteral("一部文员"));
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, d1});
+        acc().exec("update xt_accountset set pausecoefficient = 0");
+        // The opening stock of the company store, through the ledger: belts at 12.5, motors at 50.
+        stock::Ledger ledger(acc(), {.operatorId = 1, .administrator = true, .now = fx->clock().now()});
+        for (const auto &[goods, qty, price] : {std::tuple{belt, "30", "12.5"}, std::tuple{motor, "10", "50"}})
+            ASSERT_TRUE(ledger
+                            .post({.family = stock::kOpeningFamily,
+                                   .kind = 0,
+                                   .billId = goods,
+                                   .rowId = goods,
+                                   .goodsId = goods,
+                                   .storeId = company,
+                                   .qty = Decimal::parse(QString::fromLatin1(qty)),
+                                   .price = Decimal::parse(QString::fromLatin1(price))})
+                            .isEmpty());
+
+        // The staff store: 2 belts drawn before the month, 10 belts and 2 motors on its
+        // first second, 1 belt given back on its last; a requisition left unaudited.
+        requisition("2026-05-31 23:59:59", 0, {{belt, 2}}, true);
+        requisition("2026-06-01 00:00:00", 0, {{belt, 10}, {motor, 2}}, true);
+        requisition("2026-06-30 23:59:59", 1, {{belt, 1}}, true);
+        requisition("2026-06-15 10:00:00", 0, {{motor, 3}}, false);
+
+        for (const Kind *k : kKinds)
+            month(*k);
+    }
+
+    // ------------------------------------------------------------------ the month
+
+    void month(const Kind &k)
+    {
+        // A: the first second of June, 客户甲, 一部, his own salesman, the shop, out of
+        // warranty: 100 service and 2 belts at 30 from the staff store, other 10, discount 5.
+        Order &a = order(k, "A", "2026-06-01 00:00:00", jia, d1, own, 0, shop, 0);
+        at("2026-06-01 08:00:00");
+        work(a, {t1}, "100", 0, van, belt, 2, "30", 0);
+        complete(a, 0, "2026-06-01 09:00:00");
+        ok(step(k, a.id, k.dispatched));
+        settle(a, "10", "5");
+        ok(step(k, a.id, k.toAudit));
+        pass(a, "2026-06-01 18:00:00");
+
+        // B: the last second of June, 客户乙, 二部, under warranty with 厂商甲: 80 service
+        // and 1 motor at 90 from the staff store for the maker (two technicians, the second
+        // bound to the store), a second work order cancelled; the maker's other 10 and
+        // carfare 3, an information fee 6, an extra cost 4; the motor's waste handed in
+        // (the repair's only).
+        Order &b = order(k, "B", "2026-06-30 23:59:59", yi, d2, other, maker, 0, 1);
+        at("2026-06-30 23:59:59");
+        work(b, {t2, t1}, "80", 1, van, motor, 1, "90", 1);
+        work(b, {t1}, "50", 0, 0, 0, 0, "0", 0);
+        cancelWork(b, 1);
+        complete(b, 0, "2026-06-30 23:59:59");
+        ok(step(k, b.id, k.infoFee, "providerinfoamount=6"));
+        b.f.infoFee = Decimal::parse(u"6");
+        ok(step(k, b.id, k.otherCost, "othercostamount=4"));
+        b.f.otherCost = Decimal::parse(u"4");
+        ok(step(k, b.id, k.dispatched));
+        settle(b, "0", "0");
+        ok(step(k, b.id, k.provider,
+                "providerotheramount=10,providerroadsubsidyamount=0,providercarfareamount=3,providerdiscamount=0,"
+                "providerchargedate='2026-06-30',strongcharge=1"));
+        b.f.providerOther = Decimal::parse(u"10");
+        b.f.providerCarfare = Decimal::parse(u"3");
+        ok(step(k, b.id, k.infoSettle, "providerinfoamount=6,providerinfochargedate='2026-06-30'"));
+        ok(step(k, b.id, k.toAudit));
+        pass(b, "2026-06-30 23:59:59");
+        // The repair's dispatch done made the waste return of its in-warranty motor.
+        if (k.kind == 1) {
+            const qint64 wasteReturn = acc()
+                                           .scalar("select h.drawid from st_draw h join st_drawdetail d on d.drawid = "
+                                                   "h.drawid where h.billtype = 2 and d.referbilltype = 2 and "
+                                                   "d.referbillid = ?",
+                                                   {lineOf(b.works[0])})
+                                           .toLongLong();
+            EXPECT_GT(wasteReturn, 0);
+            ok(call(AA_EditBill,
+                    {texts(livestest::header(2, 8, 0, wasteReturn, "drawid", {}, {}, 0, 1)),
+                     texts(QStringList{QString()}), texts(QStringList{QString()}), texts(QStringList{QString()}),
+                     QVariant()},
+                    4));
+        }
+
+        // C: the last second of May, audited on 2 June: 30 service and a belt bought
+        // outside at 20 for 30.
+        Order &c = order(k, "C", "2026-05-31 23:59:59", jia, d1, own, 0, 0, 0);
+        at("2026-05-31 23:59:59");
+        work(c, {t3}, "30", 0, 0, belt, 1, "30", 0, "20");
+        complete(c, 0, "2026-05-31 23:59:59");
+        ok(step(k, c.id, k.dispatched));
+        settle(c, "0", "0");
+        ok(step(k, c.id, k.toAudit));
+        pass(c, "2026-06-02 10:00:00");
+
+        // D: audited on 16 June and un-audited the next day: left in audit.
+        Order &d = order(k, "D", "2026-06-15 10:00:00", jia, d2, other, 0, 0, 0);
+        at("2026-06-15 10:00:00");
+        work(d, {t2}, "40", 0, 0, 0, 0, "0", 0);
+        complete(d, 0, "2026-06-15 11:00:00");
+        ok(step(k, d.id, k.dispatched));
+        settle(d, "0", "0");
+        ok(step(k, d.id, k.toAudit));
+        pass(d, "2026-06-16 10:00:00");
+        at("2026-06-17 10:00:00");
+        ok(step(k, d.id, k.unaudit));
+        d.audited = QDate();
+
+        // E: its work order finished, reopened and finished again; audited on 12 June,
+        // un-audited, its settlement undone and made again (other 20), audited again on
+        // the first second of July.
+        Order &e = order(k, "E", "2026-06-10 10:00:00", yi, d1, own, 0, 0, 0);
+        at("2026-06-10 10:00:00");
+        work(e, {t2}, "70", 0, 0, 0, 0, "0", 0);
+        complete(e, 0, "2026-06-10 11:00:00");
+        ok(dispatch({QString::number(k.kind), "0", QString::number(e.works[0]), "", "", "0", "1", "4"}));
+        complete(e, 0, "2026-06-11 11:00:00");
+        ok(step(k, e.id, k.dispatched));
+        settle(e, "0", "0");
+        ok(step(k, e.id, k.toAudit));
+        pass(e, "2026-06-12 10:00:00");
+        at("2026-06-20 10:00:00");
+        ok(step(k, e.id, k.unaudit));
+        ok(step(k, e.id, k.backToSettle));
+        ok(step(k, e.id, k.undoSettle));
+        settle(e, "20", "0");
+        ok(step(k, e.id, k.toAudit));
+        pass(e, "2026-07-01 00:00:00");
+
+        // F: its work order finished, the order cancelled in dispatch and the cancel audited.
+        Order &f = order(k, "F", "2026-06-20 10:00:00", jia, d1, own, 0, 0, 0);
+        at("2026-06-20 10:00:00");
+        work(f, {t1}, "25", 0, 0, 0, 0, "0", 0);
+        complete(f, 0, "2026-06-20 11:00:00");
+        ok(step(k, f.id, 100, "cancelid=1,uncomment='客户取消'"));
+        at("2026-06-21 10:00:00");
+        ok(step(k, f.id, k.pass)); // the cancel's audit
+        EXPECT_EQ(stateOf(f), 20);
+
+        // G: the first second of July.
+        Order &g = order(k, "G", "2026-07-01 00:00:00", yi, d2, other, 0, 0, 0);
+        at("2026-07-01 00:00:00");
+        work(g, {t1}, "10", 0, 0, 0, 0, "0", 0);
+        complete(g, 0, "2026-07-01 00:00:00");
+        ok(step(k, g.id, k.dispatched));
+        settle(g, "0", "0");
+        ok(step(k, g.id, k.toAudit));
+        pass(g, "2026-07-01 00:00:00");
+
+        // H: a belt from the staff store, the order deleted in dispatch.
+        Order &h = order(k, "H", "2026-06-05 10:00:00", jia, d1, own, 0, 0, 0);
+        at("2026-06-05 10:00:00");
+        work(h, {t1}, "10", 0, van, belt, 1, "30", 0);
+        ok(step(k, h.id, k.remove));
+        orders.pop_back();
+
+        // I: a belt from the staff store, its work order finished, the dispatch done and
+        // taken back: open at the month's end.
+        Order &i = order(k, "I", "2026-06-25 10:00:00", jia, d2, other, 0, 0, 0);
+        at("2026-06-25 10:00:00");
+        work(i, {t3}, "15", 0, van, belt, 1, "30", 0);
+        complete(i, 0, "2026-06-25 11:00:00");
+        ok(step(k, i.id, k.dispatched));
+        ok(step(k, i.id, k.back));
+        at("2026-07-05 10:00:00");
+    }
+
+    // ------------------------------------------------------------------ the steps
+
+    void at(const char *when)
+    {
+        fx->clock().set(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    void ok(const Answer &a, const std::source_location where = std::source_location::current())
+    {
+        EXPECT_EQ(a.status, S_OK_) << "line " << where.line() << ": " << a.result.join('|').toStdString() << log();
+    }
+    std::string log() { return fx->errorLogLines().join('\n').toStdString(); }
+
+    Answer step(const Kind &k, qint64 id, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill, {texts({QString::number(k.kind), set.isEmpty() ? "0" : "2", QString::number(id), set,
+                                           "1", QString::number(action)}),
+                                    QVariant()});
+    }
+    Answer dispatch(const QStringList &header, const QStringList &insCount = {}, const QStringList &ins = {})
+    {
+        const QStringList none{"0", "0", "0"};
+        return call(DP_EditBill1, {texts(header), texts(insCount.isEmpty() ? none : insCount), texts(ins), texts(none),
+                                   texts(QStringList()), texts(none), texts(QStringList()), QVariant()});
+    }
+
+    Order &order(const Kind &k, const char *name, const char *billdate, qint64 customer, qint64 department,
+                 qint64 salesman, qint64 provider, qint64 shopId, int billtype)
+    {
+        at(billdate);
+        QStringList columns = {"billdate", "customerid", "billtype", k.modeColumn, "salesmanid", "departmentid"};
+        QStringList values = {QStringLiteral("'%1'").arg(QString::fromLatin1(billdate)),
+                              QString::number(customer),
+                              QString::number(billtype),
+                              QString::number(k.kind == 1 ? repairMode : installMode),
+                              QString::number(salesman),
+                              QString::number(department)};
+        if (shopId > 0)
+            columns << "shopid", values << QString::number(shopId);
+        const Answer a = call(ISRP_CreateBill, {texts({QString::number(k.kind), "1", "1"}), texts({columns.join(',')}),
+                                                texts({values.join(',')}), QVariant()});
+        ok(a);
+        Order o;
+        o.k = &k;
+        o.id = a.result.value(2).toLongLong();
+        o.name = QString::fromLatin1(name);
+        o.billed = QDate::fromString(QString::fromLatin1(billdate).left(10), Qt::ISODate);
+        o.customer = customer, o.department = department, o.salesman = salesman, o.provider = provider;
+        o.shop = shopId, o.billtype = billtype;
+        if (provider > 0)
+            ok(step(k, o.id, 0, QStringLiteral("providerid=%1,providerinfoid=%1").arg(provider)));
+        orders.push_back(o);
+        return orders.back();
+    }
+
+    // A work order of the technicians (in their order) at the clock's time: a service
+    // line, and a goods line (none without goods) from the store, or bought outside at
+    // cost when there is no store; charged to the customer (0) or the maker (1).
+    void work(Order &o, const QList<qint64> &technicians, const char *serviceAmount, int serviceSide, qint64 store,
+              qint64 goods, int qty, const char *price, int goodsSide, const char *outsideCost = nullptr)
+    {
+        const Kind &k = *o.k;
+        QStringList ins;
+        for (qint64 t : technicians)
+            ins << "technicianid" << QString::number(t) << ""
+                << ""
+                << "";
+        ins << "serviceid,chargeflag,oldamount,disc,newamount"
+            << QStringLiteral("%1,%2,%3,1,%3").arg(service).arg(serviceSide).arg(QString::fromLatin1(serviceAmount))
+            << ""
+            << ""
+            << "";
+        if (goods > 0)
+            ins << "storeid,goodsid,chargeflag,qty,newprice,taxrate,outbuy,costprice"
+                << QStringLiteral("%1,%2,%3,%4,%5,0,%6,%7")
+                       .arg(store > 0 ? QString::number(store) : QStringLiteral("null"))
+                       .arg(goods)
+                       .arg(goodsSide)
+                       .arg(qty)
+                       .arg(QString::fromLatin1(price))
+                       .arg(store > 0 ? 0 : 1)
+                       .arg(outsideCost ? QString::fromLatin1(outsideCost) : QStringLiteral("0"))
+                << ""
+                << ""
+                << "";
+        const QString when = fx->clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        ok(dispatch({QString::number(k.kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                     QStringLiteral("'%1',1,null,%2,%3").arg(when).arg(k.kind).arg(o.id), "3", "1", "0"},
+                    {QString::number(technicians.size()), "1", goods > 0 ? "1" : "0"}, ins));
+        o.works << acc().scalar("select max(workdetailid) from aa_workdetail").toLongLong();
+        // What the work order adds to the order while it is not cancelled.
+        const Decimal s = Decimal::parse(QString::fromLatin1(serviceAmount));
+        const Decimal g = Decimal::parse(QString::fromLatin1(price)).times(Decimal::parse(QString::number(qty)));
+        (serviceSide == 0 ? o.f.customerService : o.f.providerService) += s;
+        if (goods > 0) {
+            (goodsSide == 0 ? o.f.customerGoods : o.f.providerGoods) += g;
+            const char *cost = store > 0 ? (goods == belt ? "12.5" : "50") : outsideCost;
+            o.f.goodsCost += Decimal::parse(QString::fromLatin1(cost)).times(Decimal::parse(QString::number(qty)));
+        }
+        pending[o.works.last()] = {s, serviceSide, goods > 0 ? g : Decimal(), goodsSide};
+    }
+    void cancelWork(Order &o, int index)
+    {
+        ok(dispatch({QString::number(o.k->kind), "2", QString::number(o.works[index]), "",
+                     "cancelid=2,uncomment='重派'", "0", "1", "3"}));
+        const auto p = pending.value(o.works[index]);
+        (p.serviceSide == 0 ? o.f.customerService : o.f.providerService) -= p.service;
+        (p.goodsSide == 0 ? o.f.customerGoods : o.f.providerGoods) -= p.goods;
+    }
+    void complete(Order &o, int index, const char *when)
+    {
+        at(when);
+        ok(dispatch({QString::number(o.k->kind), "2", QString::number(o.works[index]), "",
+                     QStringLiteral("enddate='%1'").arg(QString::fromLatin1(when)), "0", "1", "2"}));
+    }
+    void settle(Order &o, const char *otherAmount, const char *disc)
+    {
+        const Kind &k = *o.k;
+        const QString set = QStringLiteral("invoiceid=null,invoiceno='',chargetypeid=%1,chargedate='%2',"
+                                           "customerotheramount=%3,customerpayamount=0,customerdiscamount=%4")
+                                .arg(chargeType)
+                                .arg(fx->clock().now().date().toString(Qt::ISODate), QString::fromLatin1(otherAmount),
+                                     QString::fromLatin1(disc));
+        ok(call(ISRP_Charge, {texts({QString::number(k.kind), "1", "1", QString::number(k.kind == 1 ? 11 : 6)}),
+                              texts({set, QString::number(o.id)}), QVariant()}));
+        o.f.customerOther = Decimal::parse(QString::fromLatin1(otherAmount));
+        o.f.customerDisc = Decimal::parse(QString::fromLatin1(disc));
+    }
+    void pass(Order &o, const char *when)
+    {
+        at(when);
+        ok(step(*o.k, o.id, o.k->pass));
+        o.audited = fx->clock().now().date();
+        EXPECT_EQ(stateOf(o), o.k->endState) << o.name.toStdString();
+    }
+    int stateOf(const Order &o)
+    {
+        return acc()
+            .scalar(QStringLiteral("select billstate from %1 where %2 = ?")
+                        .arg(QString::fromLatin1(o.k->table), QString::fromLatin1(o.k->key)),
+                    {o.id})
+            .toInt();
+    }
+    qint64 lineOf(qint64 work)
+    {
+        return acc()
+            .scalar("select min(goodsdetailid) from aa_goodsdetail where workdetailid = ?", {work})
+            .toLongLong();
+    }
+
+    // A requisition of the technician 甲 (0 drawn into his staff store, 1 given back),
+    // saved at its date and audited or not.
+    void requisition(const char *billdate, int type, const QList<std::pair<qint64, int>> &lines, bool audit)
+    {
+        at(billdate);
+        QString cols = QStringLiteral("billdate,opid,billtype,salesmanid");
+        QString vals = QStringLiteral("'%1',1,%2,%3").arg(QString::fromLatin1(billdate)).arg(type).arg(t1);
+        const qint64 out = type == 0 ? company : type == 1 ? van : 0;
+        const qint64 in = type == 0 ? van : type == 1 ? company : waste;
+        if (out)
+            cols += ",outstoreid", vals += QStringLiteral(",%1").arg(out);
+        cols += ",instoreid", vals += QStringLiteral(",%1").arg(in);
+        QStringList ins;
+        for (const auto &[goods, qty] : lines)
+            ins << livestest::row("drawdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                                  QStringLiteral("%1,%2,0,0,0,0").arg(goods).arg(qty));
+        ok(call(AA_EditBill,
+                {texts(livestest::header(2, 8, 1, 0, "drawid", cols, vals, int(lines.size()), audit ? 1 : 0)),
+                 texts(ins << QString()), texts(QStringList{QString()}), texts(QStringList{QString()}), QVariant()},
+                4));
+    }
+
+    // ------------------------------------------------------------------ the reports
+
+    RowPacket report(int family, int number, const QString &from, const QString &to, const QString &condition,
+                     const QString &condition2 = QString())
+    {
+        fx->session().queryClt = RowPacket();
+        const Answer a =
+            call(RE_AllReport,
+                 {texts({QString::number(family), QString::number(number), from, to, condition, condition2, ""})},
+                 kNoResult);
+        EXPECT_EQ(a.status, S_OK_) << family << "/" << number << " " << condition.toStdString() << "\n" << log();
+        return fx->session().queryClt;
+    }
+    RowPacket query(int number, const QString &condition)
+    {
+        fx->session().queryClt = RowPacket();
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << number << " " << condition.toStdString() << "\n" << log();
+        return fx->session().queryClt;
+    }
+
+    static QString money(const QVariant &v) { return livestest::money(v); }
+    static QString money(const Decimal &d) { return d.rounded(2).toString(); }
+
+    // The money columns of a report row, or of their sum over rows, as one text.
+    static const QStringList &moneyColumns()
+    {
+        static const QStringList c = {"by_customer_serviceamt",
+                                      "by_customer_goodsamt",
+                                      "by_customer_otheramt",
+                                      "by_customer_discamt",
+                                      "by_customer_total",
+                                      "by_provider_serviceamt",
+                                      "by_provider_goodsamt",
+                                      "by_provider_otheramt",
+                                      "by_provider_trafficamt",
+                                      "by_provider_total",
+                                      "by_cost_goodsamt",
+                                      "by_cost_otheramt",
+                                      "by_cost_infoamt",
+                                      "by_total",
+                                      "by_profit"};
+        return c;
+    }
+    static std::string sums(const RowPacket &rows, int from = 0, int to = -1)
+    {
+        QStringList out;
+        for (const QString &c : moneyColumns()) {
+            Decimal s;
+            for (int i = from; i < (to < 0 ? rows.rows.size() : to); ++i)
+                s += Decimal::fromVariant(rows.value(i, c));
+            out << c.mid(3) + '=' + money(s);
+        }
+        return out.join(' ').toStdString();
+    }
+    static std::string expected(const QList<const Order *> &of)
+    {
+        Figures t;
+        for (const Order *o : of) {
+            t.customerService += o->f.customerService, t.customerGoods += o->f.customerGoods;
+            t.customerOther += o->f.customerOther, t.customerDisc += o->f.customerDisc;
+            t.providerService += o->f.providerService, t.providerGoods += o->f.providerGoods;
+            t.providerOther += o->f.providerOther, t.providerCarfare += o->f.providerCarfare;
+            t.goodsCost += o->f.goodsCost, t.otherCost += o->f.otherCost, t.infoFee += o->f.infoFee;
+        }
+        const Decimal values[] = {t.customerService, t.customerGoods,
+                                  t.customerOther,   t.customerDisc,
+                                  t.customerTotal(), t.providerService,
+                                  t.providerGoods,   t.providerOther,
+                                  t.providerCarfare, t.providerTotal(),
+                                  t.goodsCost,       t.otherCost,
+                                  t.infoFee,         t.customerTotal() + t.providerTotal(),
+                                  t.profit()};
+        QStringList out;
+        for (int i = 0; i < moneyColumns().size(); ++i)
+            out << moneyColumns()[i].mid(3) + '=' + money(values[i]);
+        return out.join(' ').toStdString();
+    }
+
+    // The kind's ended orders (by the test's own account) whose bill date, or audit date,
+    // lies in [first, last], of the operator's scope.
+    QList<const Order *> ended(const Kind &k, const QDate &first, const QDate &last, bool byAudit,
+                               const std::function<bool(const Order &)> &scope = {}) const
+    {
+        QList<const Order *> out;
+        for (const Order &o : orders) {
+            const QDate day = byAudit ? o.audited : o.billed;
+            if (o.k == &k && o.audited.isValid() && day >= first && day <= last && (!scope || scope(o)))
+                out << &o;
+        }
+        return out;
+    }
+    const Order &named(const Kind &k, const char *name) const
+    {
+        for (const Order &o : orders)
+            if (o.k == &k && o.name == QLatin1String(name))
+                return o;
+        ADD_FAILURE() << "no order " << name;
+        return orders.front();
+    }
+
+    // The orders behind a report row by the test's account, with the row's totals, as
+    // the drill-down's list should give them.
+    static std::string rowText(const RowPacket &rows, int i, const QList<const Order *> &behind)
+    {
+        QStringList names;
+        for (const Order *o : behind)
+            names << o->name;
+        std::sort(names.begin(), names.end());
+        return QStringLiteral("%1 customer=%2 provider=%3")
+            .arg(names.join(','), money(rows.value(i, "by_customer_total")), money(rows.value(i, "by_provider_total")))
+            .toStdString();
+    }
+
+    // 技术员效率明细 of a technician: his repair work orders finished in June (query 91).
+    RowPacket finishedBy(qint64 technician)
+    {
+        return query(91, QStringLiteral(" a.billtype=1 and a.billstate=1 and (convert(varchar,a.enddate,23)>="
+                                        "'2026-06-01' and convert(varchar,a.enddate,23)<='2026-06-30') and "
+                                        "exists(select 1 from aa_worktechnician x where "
+                                        "a.workdetailid=x.workdetailid and x.technicianid=%1)")
+                             .arg(technician));
+    }
+
+    struct Pending {
+        Decimal service;
+        int serviceSide;
+        Decimal goods;
+        int goodsSide;
+    };
+
+    qint64 repairMode = 0, installMode = 0, d1 = 0, d2 = 0, jia = 0, yi = 0, shop = 0, maker = 0, chargeType = 0;
+    qint64 company = 0, van = 0, waste = 0, belt = 0, motor = 0, service = 0, t1 = 0, t2 = 0, t3 = 0;
+    qint64 own = 0, other = 0, bound = 0;
+    std::deque<Order> orders; // references stay valid as orders are added
+    QHash<qint64, Pending> pending;
+};
+
+const QDate kFirst(2026, 6, 1), kLast(2026, 6, 30);
+const QString kJune = QStringLiteral(" and convert(varchar,a.billdate,23)>='2026-06-01' and "
+                                     "convert(varchar,a.billdate,23)<='2026-06-30'");
+const QString kFinishedInJune = QStringLiteral(" 1=1 and (convert(varchar,a.enddate,23)>='2026-06-01' and "
+                                               "convert(varchar,a.enddate,23)<='2026-06-30')");
+const QString kJuneAudited = QStringLiteral(" and convert(varchar,a.empdate,23)>='2026-06-01' and "
+                                            "convert(varchar,a.empdate,23)<='2026-06-30'");
+
+// The day, month and group reports of June, by bill date and by audit date, each sum to
+// the ended orders of the month as the test saved them; the month's first and last
+// seconds are in it, the seconds around it are not.
+TEST_P(MonthServiceReports, DaysMonthsAndGroupsSumToTheMonthsEndedOrders)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->name);
+        for (const bool byAudit : {false, true}) {
+            SCOPED_TRACE(byAudit ? "by audit date" : "by bill date");
+            const std::string want = expected(ended(*k, kFirst, kLast, byAudit));
+            const RowPacket days = report(k->family, byAudit ? k->auditDay : 0, QStringLiteral("2026-06-01"),
+                                          QStringLiteral("2026-06-30"), "");
+            EXPECT_EQ(sums(days), want);
+            // Each day's row is that day's orders.
+            for (int i = 0; i < days.rows.size(); ++i) {
+                const QDate day = QDate::fromString(days.value(i, "by_curdate").toString().left(10), Qt::ISODate);
+                EXPECT_EQ(sums(days, i, i + 1), expected(ended(*k, day, day, byAudit))) << day.toString().toStdString();
+            }
+            const RowPacket month =
+                report(k->family, byAudit ? k->auditMonth : 1, QStringLiteral("20266"), QStringLiteral("20267"), "");
+            EXPECT_EQ(month.rows.size(), 1);
+            EXPECT_EQ(sums(month), want);
+            for (int group = 2; group <= 5; ++group)
+                EXPECT_EQ(sums(report(k->family, group, "", "", byAudit ? kJuneAudited : kJune)), want) << group;
+        }
+        // The orders behind the figures: A on the first second and B on the last by bill
+        // date, E audited again in July; by audit date C of May instead of E.
+        QStringList billed, audited;
+        for (const Order *o : ended(*k, kFirst, kLast, false))
+            billed << o->name;
+        for (const Order *o : ended(*k, kFirst, kLast, true))
+            audited << o->name;
+        EXPECT_EQ(billed.join(' ').toStdString(), "A B E");
+        EXPECT_EQ(audited.join(' ').toStdString(), "A B C");
+    }
+}
+
+// The group reports split the same orders: every customer, maker, shop and department
+// row is the sum of its orders, those without one in the row of id 0.
+TEST_P(MonthServiceReports, EachGroupRowIsItsOrders)
+{
+    const struct {
+        int number;
+        qint64 Order::*column;
+    } groupings[] = {{2, &Order::customer}, {3, &Order::provider}, {4, &Order::shop}, {5, &Order::department}};
+    for (const Kind *k : kKinds)
+        for (const auto &g : groupings) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(k->name).arg(g.number).toStdString());
+            const RowPacket rows = report(k->family, g.number, "", "", kJune);
+            QMap<qint64, QList<const Order *>> wanted;
+            for (const Order *o : ended(*k, kFirst, kLast, false))
+                wanted[o->*g.column] << o;
+            std::map<qint64, std::string> got, want;
+            for (int i = 0; i < rows.rows.size(); ++i)
+                got[rows.value(i, "by_id").toLongLong()] = sums(rows, i, i + 1);
+            for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it)
+                want[it.key()] = expected(it.value());
+            EXPECT_EQ(got, want);
+        }
+}
+
+// 明细 on a row of a day, month or group report lists, in the kind's order list, the
+// orders the row sums: their customer's and maker's totals are the row's.
+TEST_P(MonthServiceReports, TheDrillDownOfARowListsTheOrdersItSums)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const QString state = QStringLiteral(" a.billstate=%1").arg(k->endState);
+        // The orders the list gives, as their names, and their totals.
+        const auto listed = [&](const QString &condition) {
+            const RowPacket rows = query(k->orderList, condition);
+            QStringList names;
+            Decimal customer, provider;
+            for (int i = 0; i < rows.rows.size(); ++i) {
+                const qint64 id = rows.value(i, QString::fromLatin1(k->key)).toLongLong();
+                QString name = QStringLiteral("?%1").arg(id);
+                for (const Order &o : orders)
+                    if (o.k == k && o.id == id)
+                        name = o.name;
+                names << name;
+                customer += Decimal::fromVariant(rows.value(i, "customertotalamount"));
+                provider += Decimal::fromVariant(rows.value(i, "providertotalamount"));
+            }
+            std::sort(names.begin(), names.end());
+            return QStringLiteral("%1 customer=%2 provider=%3")
+                .arg(names.join(','), money(customer), money(provider))
+                .toStdString();
+        };
+        for (const bool byAudit : {false, true}) {
+            const QString column = byAudit ? QStringLiteral("a.empdate") : QStringLiteral("a.billdate");
+            const RowPacket days = report(k->family, byAudit ? k->auditDay : 0, QStringLiteral("2026-06-01"),
+                                          QStringLiteral("2026-06-30"), "");
+            for (int i = 0; i < days.rows.size(); ++i) {
+                const QString day = days.value(i, "by_curdate").toString().left(10);
+                SCOPED_TRACE(day.toStdString());
+                const std::string list =
+                    listed(state + QStringLiteral(" and convert(varchar,%1,23)='%2'").arg(column, day));
+                const QDate d = QDate::fromString(day, Qt::ISODate);
+                EXPECT_EQ(list, rowText(days, i, ended(*k, d, d, byAudit)));
+            }
+            const RowPacket months =
+                report(k->family, byAudit ? k->auditMonth : 1, QStringLiteral("20266"), QStringLiteral("20267"), "");
+            ASSERT_EQ(months.rows.size(), 1);
+            EXPECT_EQ(listed(state + QStringLiteral(" and convert(varchar,%1,23)>='2026-06-01' and "
+                                                    "convert(varchar,%1,23)<'2026-07-01'")
+                                         .arg(column)),
+                      rowText(months, 0, ended(*k, kFirst, kLast, byAudit)));
+        }
+        const struct {
+            int number;
+            const char *column;
+            qint64 Order::*id;
+        } groupings[] = {{2, "customerid", &Order::customer},
+                         {3, "providerid", &Order::provider},
+                         {4, "shopid", &Order::shop},
+                         {5, "departmentid", &Order::department}};
+        for (const auto &g : groupings) {
+            const RowPacket rows = report(k->family, g.number, "", "", kJune);
+            for (int i = 0; i < rows.rows.size(); ++i) {
+                const qint64 id = rows.value(i, "by_id").toLongLong();
+                SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(g.column)).arg(id).toStdString());
+                const QString fragment = id > 0 || g.number == 2
+                                             ? QStringLiteral(" and a.%1=%2").arg(QString::fromLatin1(g.column)).arg(id)
+                                             : QStringLiteral(" and a.%1 is null").arg(QString::fromLatin1(g.column));
+                QList<const Order *> behind;
+                for (const Order *o : ended(*k, kFirst, kLast, false))
+                    if (o->*g.id == id)
+                        behind << o;
+                EXPECT_EQ(listed(state + " " + kJune + fragment), rowText(rows, i, behind));
+            }
+        }
+    }
+}
+
+// Queries 170 and 171 list every work order of the month's ended orders, cancelled ones
+// too, each with its order's figures and its technicians in their order.
+TEST_P(MonthServiceReports, WorkOrderListsHoldTheWorkOrdersOfTheEndedOrders)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const RowPacket rows = query(k->workOrderList, QStringLiteral(" a.billstate=%1").arg(k->endState) + kJune);
+        QStringList got, want;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            got << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rows.value(i, "workdetailid").toString(), money(rows.value(i, "customertotalamount")),
+                            money(rows.value(i, "providertotalamount")), rows.value(i, "by_technician").toString());
+        for (const Order *o : ended(*k, kFirst, kLast, false))
+            for (qint64 w : o->works)
+                want << QStringLiteral("%1 %2 %3 %4")
+                            .arg(w)
+                            .arg(money(o->f.customerTotal()), money(o->f.providerTotal()),
+                                 w == named(*k, "B").works[0] ? QStringLiteral("技术员乙，技术员甲")
+                                 : w == named(*k, "E").works[0] || w == named(*k, "D").works[0]
+                                     ? QStringLiteral("技术员乙")
+                                     : QStringLiteral("技术员甲"));
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got.join('\n').toStdString(), want.join('\n').toStdString());
+    }
+}
+
+// 维修技术员效率统计 counts each technician's repair work orders finished in June, once
+// each, whatever became of their order, and its drill-down lists the same.
+TEST_P(MonthServiceReports, TechnicianEfficiencyCountsTheWorkFinishedInTheMonth)
+{
+    // Finished in June: A (甲), B (乙 and 甲), D (乙), E (乙, again), F (甲, its order
+    // cancelled), I (丙, its order back in dispatch); C (丙) on 31 May and G (甲) on
+    // 1 July are not, H is deleted.
+    const std::map<std::string, int> want = {{"技术员甲", 3}, {"技术员乙", 3}, {"技术员丙", 1}};
+    const RowPacket rows = report(5, 16, "", "", kFinishedInJune);
+    std::map<std::string, int> got;
+    for (int i = 0; i < rows.rows.size(); ++i) {
+        const std::string name = rows.value(i, "by_name").toString().toStdString();
+        got[name] = rows.value(i, "by_efficiency").toInt();
+        EXPECT_EQ(finishedBy(rows.value(i, "staffid").toLongLong()).rows.size(), got[name]) << name;
+    }
+    EXPECT_EQ(got, want);
+}
+
+// The distribution charts count the month's ended orders once each, however they are
+// grouped, and its cancelled order under its reason.
+TEST_P(MonthServiceReports, ChartsCountTheEndedAndTheCancelledOrders)
+{
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const auto counts = [&](int number) {
+            QStringList out;
+            const RowPacket rows = report(k->family, number, "", "", kJune);
+            for (int i = 0; i < rows.rows.size(); ++i)
+                out << rows.value(i, "by_name").toString() + '=' + rows.value(i, "by_count").toString();
+            return out.join(' ').toStdString();
+        };
+        // A and E out of warranty, B under it.
+        EXPECT_EQ(counts(k->categoryChart), "保外=2 保内=1");
+        EXPECT_EQ(counts(7), k->kind == 1 ? "无=3" : "上门=3"); // repairs by brand, installations by mode
+        EXPECT_EQ(counts(k->cancelChart), "客户取消=1");
+    }
+}
+
+// 领用汇总表 of the staff store: what came in and went out of it is its stock in the
+// ledger; within June it is the month's requisitions and use, split by charge, with
+// the waste handed in and still owed; its lines add up to it.
+TEST_P(MonthServiceReports, DrawSummaryAgreesWithTheStaffStoresLedger)
+{
+    const QString store = QStringLiteral(" and a.storeid=%1").arg(van);
+    const QString him = QStringLiteral(" and a.salesmanid=%1").arg(t1);
+    const QStringList figures = {"by_d1", "by_d2", "by_d3", "by_d4", "by_d5", "by_d6", "by_d7"};
+    const auto summary = [&](const RowPacket &rows) {
+        std::map<qint64, std::string> out;
+        for (int i = 0; i < rows.rows.size(); ++i) {
+            QStringList one;
+            for (const QString &f : figures)
+                one << money(rows.value(i, f));
+            out[rows.value(i, "goodsid").toLongLong()] = one.join(' ').toStdString();
+        }
+        return out;
+    };
+    // All dates, the store alone: in less out is the store's stock.
+    const RowPacket all = report(2, 10, store, "", "", "");
+    for (int i = 0; i < all.rows.size(); ++i) {
+        const auto d = [&](const char *f) { return Decimal::fromVariant(all.value(i, QString::fromLatin1(f))); };
+        const qint64 goods = all.value(i, "goodsid").toLongLong();
+        EXPECT_EQ(money(d("by_d1") - d("by_d2") - d("by_d5") - d("by_d6") - d("by_d7")).toStdString(),
+                  money(acc().scalar("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and "
+                                     "storeid = ?",
+                                     {goods, van}))
+                      .toStdString())
+            << goods;
+    }
+    EXPECT_EQ(all.rows.size(), 2);
+    // June in the store: belts 10 in, 1 back, 2 used by A of each kind out of warranty
+    // (H's are deleted, I's back in the store); motors 2 in, 1 used under warranty by B
+    // of each kind, the repair's waste handed in, the installation's owed.
+    const QString june = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    const auto byGoods = [&](const QStringList &beltFigures, const QStringList &motorFigures) {
+        std::map<qint64, std::string> out;
+        if (!beltFigures.isEmpty())
+            out[belt] = beltFigures.join(' ').toStdString();
+        out[motor] = motorFigures.join(' ').toStdString();
+        return out;
+    };
+    const QStringList belts = {"10", "1", "0", "0", "0", "4", "0"};
+    EXPECT_EQ(summary(report(2, 10, store, "", "", june)), byGoods(belts, {"2", "0", "1", "1", "2", "0", "0"}));
+    // 甲's: the uses count for him, bound to the store, though 乙 is first on B's work
+    // order; the waste return B's dispatch done made names 乙, the first technician of
+    // its last work order, and counts for 乙 (a requisition counts for its staff member).
+    EXPECT_EQ(summary(report(2, 10, store, him, "", june)), byGoods(belts, {"2", "0", "0", "1", "2", "0", "0"}));
+    EXPECT_EQ(summary(report(2, 10, store, QStringLiteral(" and a.salesmanid=%1").arg(t2), "", june)),
+              byGoods({}, {"0", "0", "1", "0", "0", "0", "0"}));
+    // The lines behind the store's figures: 入库 the requisitions into it, 出库 the rest.
+    const RowPacket summed = report(2, 10, store, "", "", june);
+    const RowPacket lines = report(2, 11, store, "", "", june);
+    for (int r = 0; r < summed.rows.size(); ++r) {
+        const qint64 goods = summed.value(r, "goodsid").toLongLong();
+        const auto d = [&](const char *f) { return Decimal::fromVariant(summed.value(r, QString::fromLatin1(f))); };
+        Decimal in, out;
+        for (int i = 0; i < lines.rows.size(); ++i)
+            if (lines.value(i, "goodsid").toLongLong() == goods)
+                (lines.value(i, "by_inoutflag").toString() == QStringLiteral("入库") ? in : out) +=
+                    Decimal::fromVariant(lines.value(i, "by_inout_qty"));
+        EXPECT_EQ(money(in).toStdString(), money(d("by_d1")).toStdString()) << goods;
+        EXPECT_EQ(money(out).toStdString(),
+                  money(d("by_d2") + d("by_d3") + d("by_d5") + d("by_d6") + d("by_d7")).toStdString())
+            << goods;
+    }
+}
+
+// An operator bound to 售后一部, and one bound to his own business, read the orders of
+// their scope only: their figures are the administrator's of those orders.
+TEST_P(MonthServiceReports, RestrictedOperatorsReadTheirScopeOnly)
+{
+    const struct {
+        const char *who;
+        qint64 *staff;
+        std::function<bool(const Order &)> scope;
+    } cases[] = {
+        {"bound to 售后一部", &bound, [&](const Order &o) { return o.department == d1; }},
+        {"own business", &own, [&](const Order &o) { return o.salesman == own; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(*c.staff);
+        for (const Kind *k : kKinds) {
+            SCOPED_TRACE(k->name);
+            for (const bool byAudit : {false, true}) {
+                const std::string want = expected(ended(*k, kFirst, kLast, byAudit, c.scope));
+                EXPECT_EQ(sums(report(k->family, byAudit ? k->auditDay : 0, "2026-06-01", "2026-06-30", "")), want);
+                EXPECT_EQ(sums(report(k->family, byAudit ? k->auditMonth : 1, "20266", "20267", "")), want);
+                EXPECT_EQ(sums(report(k->family, 2, "", "", byAudit ? kJuneAudited : kJune)), want);
+            }
+            QStringList works;
+            const RowPacket rows = query(k->workOrderList, QStringLiteral(" a.billstate=%1").arg(k->endState) + kJune);
+            for (int i = 0; i < rows.rows.size(); ++i)
+                works << rows.value(i, "workdetailid").toString();
+            QStringList want;
+            for (const Order *o : ended(*k, kFirst, kLast, false, c.scope))
+                for (qint64 w : o->works)
+                    want << QString::number(w);
+            std::sort(works.begin(), works.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(works.join(' ').toStdString(), want.join(' ').toStdString());
+        }
+        // 维修技术员效率统计: the work finished in June on the repair orders of his scope
+        // (A and F by 甲, E by 乙), each row what its 明细 lists him.
+        std::map<std::string, int> efficiency, wanted;
+        const RowPacket rows = report(5, 16, "", "", kFinishedInJune);
+        for (int i = 0; i < rows.rows.size(); ++i) {
+            const std::string name = rows.value(i, "by_name").toString().toStdString();
+            efficiency[name] = rows.value(i, "by_efficiency").toInt();
+            EXPECT_EQ(finishedBy(rows.value(i, "staffid").toLongLong()).rows.size(), efficiency[name]) << name;
+        }
+        for (const Order &o : orders)
+            if (o.k == &kRepair && c.scope(o) && (o.name == "A" || o.name == "E" || o.name == "F"))
+                wanted[o.name == "E" ? "技术员乙" : "技术员甲"]++;
+        EXPECT_EQ(efficiency, wanted);
+    }
+    actAs(1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MonthServiceReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
