@@ -18,6 +18,8 @@
 // - 领用汇总表 (2/10) with the staff store's stock in the ledger, and with its lines (2/11);
 // - an operator bound to one department, or to his own business, against the
 //   administrator: the orders of his scope only.
+//
+// A second month does the same for delivery orders (family 7): see MonthDeliveryReports.
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "lives.h"
@@ -953,6 +955,398 @@ TEST_P(MonthServiceReports, RestrictedOperatorsReadTheirScopeOnly)
     }
     actAs(1, true);
 }
+
+// ---------------------------------------------------------------------- deliveries
+
+// A June of delivery orders through the desks' own steps: 送货 and 拉货 orders on the
+// month's first and last second and the seconds around it, their generated stock bills
+// audited (one left open), a sign-in sending goods back, the shop's and the logistics
+// company's settlements, an order passed and un-audited, one left in audit, one
+// cancelled, one deleted. The delivery reports (family 7) are read against what the test
+// moved and charged, against the stock journal, and against each other.
+class MonthDeliveryReports : public MethodTest {
+protected:
+    struct Delivery {
+        QString name;
+        qint64 id = 0;
+        int type = 0; // 0 送货, 1 拉货
+        QDate billed;
+        qint64 customer = 0, shop = 0, carrier = 0, department = 0, salesman = 0;
+        bool counted = false;          // audited or finished, not cancelled
+        QMap<qint64, Decimal> out, in; // moved, per goods
+        Decimal shopAmount, deliveryAmount, replaceAmount;
+    };
+
+    void prepare() override
+    {
+        at("2026-05-20 09:00:00");
+        jia = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        yi = acc().insert("insert into aa_company (name, customer) values ('客户乙', 1)", {}, "companyid");
+        shop = acc().insert("insert into aa_company (name, shop) values ('商场甲', 1)", {}, "companyid");
+        carrier = acc().insert("insert into aa_company (name, express) values ('顺达物流', 1)", {}, "companyid");
+        d1 = acc().insert("insert into aa_department (name) values ('配送一部')", {}, "departmentid");
+        d2 = acc().insert("insert into aa_department (name) values ('配送二部')", {}, "departmentid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
+        fridge =
+            acc().insert("insert into aa_goods (tablecode, name, costprice) values ('G1', '冰箱', 100)", {}, "goodsid");
+        washer = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('G2', '洗衣机', 80)", {},
+                              "goodsid");
+        reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+        signer = acc().insert("insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {},
+                              "staffid");
+        own = salesmanWith(QStringList{"2700202"} + kWindows, QStringLiteral("业务员甲"));
+        other = salesmanWith(kWindows, QStringLiteral("业务员乙"));
+        bound = operatorWith(kWindows, QStringLiteral("一部文员"));
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, d1});
+        for (qint64 g : {fridge, washer})
+            ok(save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-05-20',0", "1", "0", "0", "1", "1", ""},
+                    {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                     QStringLiteral("%1,%2,50,100,0,0").arg(g).arg(store), "inoutdetailid=0", QString(),
+                     "inoutdetailid"}));
+
+        // P1: 送货 on the first second, 2 冰箱 and 1 洗衣机 out, 1 冰箱 back at the
+        // sign-in; the shop's 10, the logistics' 20, 物流代收 100; finished.
+        Delivery &p1 =
+            order("P1", 0, "2026-06-01 00:00:00", jia, shop, carrier, d1, own, "100", {{fridge, 2}, {washer, 1}});
+        dispatched(p1, true);
+        signedIn(p1, fridge, 1, true);
+        settled(p1, "10", "20");
+        ok(step(p1.id, 9));
+        // P2: 拉货 on the last second, 3 洗衣机 in; the logistics' 15; finished.
+        Delivery &p2 = order("P2", 1, "2026-06-30 23:59:59", yi, 0, carrier, d2, other, "0", {{washer, 3}});
+        dispatched(p2, true);
+        settled(p2, "0", "15");
+        ok(step(p2.id, 9));
+        // P3 on the last second of May and P4 on the first of July, finished.
+        for (const auto &[name, when] :
+             {std::pair{"P3", "2026-05-31 23:59:59"}, std::pair{"P4", "2026-07-01 00:00:00"}}) {
+            Delivery &o = order(name, 0, when, jia, shop, carrier, d1, own, "0", {{fridge, 1}});
+            dispatched(o, true);
+            ok(step(o.id, 9));
+        }
+        // P5: cancelled in dispatch and the cancel passed; P6: in audit, its goods out.
+        Delivery &p5 = order("P5", 0, "2026-06-10 10:00:00", jia, shop, carrier, d1, own, "0", {{fridge, 4}});
+        ok(step(p5.id, 2, QStringLiteral("cancelid=%1,uncomment='不要了'").arg(reason)));
+        ok(step(p5.id, 9));
+        EXPECT_EQ(stateOf(p5), 20);
+        p5.counted = false;
+        Delivery &p6 = order("P6", 0, "2026-06-15 10:00:00", yi, 0, 0, d2, other, "0", {{washer, 2}});
+        dispatched(p6, true);
+        // P7: in audit, its stock bill left open: nothing moved yet.
+        Delivery &p7 = order("P7", 0, "2026-06-20 10:00:00", jia, 0, carrier, d1, own, "0", {{fridge, 5}});
+        dispatched(p7, false);
+        // P8: deleted in dispatch. P9: finished, then un-audited back into audit.
+        Delivery &p8 = order("P8", 0, "2026-06-05 10:00:00", jia, 0, 0, d1, own, "0", {{fridge, 1}});
+        ok(step(p8.id, 10));
+        deliveries.pop_back();
+        Delivery &p9 = order("P9", 1, "2026-06-12 10:00:00", jia, shop, 0, d1, own, "0", {{fridge, 2}});
+        dispatched(p9, true);
+        settled(p9, "5", "0");
+        ok(step(p9.id, 9));
+        at("2026-06-13 10:00:00");
+        ok(step(p9.id, 13));
+        EXPECT_EQ(stateOf(p9), 1);
+        at("2026-07-05 10:00:00");
+    }
+
+    const QStringList kWindows = {"2502702", "2502802", "2502902", "2503002", "2503102"};
+
+    void at(const char *when)
+    {
+        fx->clock().set(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    void ok(const Answer &a, const std::source_location where = std::source_location::current())
+    {
+        EXPECT_EQ(a.status, S_OK_) << "line " << where.line() << ": " << a.result.join('|').toStdString()
+                                   << fx->errorLogLines().join('\n').toStdString();
+    }
+    Answer save(const QStringList &h, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(AA_EditBill,
+                    {texts(h), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
+                    4);
+    }
+    static QStringList head(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd,
+                            int audit)
+    {
+        return {"4",
+                QString::number(kind),
+                QString::number(mode),
+                QString::number(id),
+                "expressid",
+                cols,
+                vals,
+                QString::number(ins),
+                QString::number(upd),
+                "0",
+                "1",
+                QString::number(audit),
+                ""};
+    }
+    Answer step(qint64 id, int kind, const QString &set = {})
+    {
+        return save(head(kind, set.isEmpty() ? 0 : 2, id, {}, set, 0, 0, 1));
+    }
+    int stateOf(const Delivery &o)
+    {
+        return acc().scalar("select billstate from ex_express where expressid = ?", {o.id}).toInt();
+    }
+
+    Delivery &order(const char *name, int type, const char *billdate, qint64 customer, qint64 shopId, qint64 carrierId,
+                    qint64 department, qint64 salesman, const char *replace, const QList<std::pair<qint64, int>> &rows)
+    {
+        at(billdate);
+        QStringList cols = {"billtype",     "billdate",   "customerid",   "linkman",
+                            "departmentid", "salesmanid", "replaceamount"};
+        QStringList vals = {QString::number(type),       QStringLiteral("'%1'").arg(QString::fromLatin1(billdate)),
+                            QString::number(customer),   "'张三'",
+                            QString::number(department), QString::number(salesman),
+                            QString::fromLatin1(replace)};
+        if (shopId)
+            cols << "shopid", vals << QString::number(shopId);
+        if (carrierId)
+            cols << "deliveryid", vals << QString::number(carrierId);
+        QStringList ins;
+        for (const auto &[goods, qty] : rows)
+            ins << "goodsid,storeid,qty,outinflag,referbilltype,referbillid,remark"
+                << QStringLiteral("%1,%2,%3,1,0,0,''").arg(goods).arg(store).arg(qty) << "expressdetailid=0"
+                << QString() << "expressdetailid";
+        const Answer a = save(head(0, 1, 0, cols.join(','), vals.join(','), int(rows.size()), 0, 0), ins);
+        ok(a);
+        Delivery o;
+        o.name = QString::fromLatin1(name);
+        o.id = a.result.value(2).toLongLong();
+        o.type = type;
+        o.billed = QDate::fromString(QString::fromLatin1(billdate).left(10), Qt::ISODate);
+        o.customer = customer, o.shop = shopId, o.carrier = carrierId, o.department = department;
+        o.salesman = salesman;
+        o.replaceAmount = Decimal::parse(QString::fromLatin1(replace));
+        deliveries.push_back(o);
+        pendingRows[o.id] = rows;
+        return deliveries.back();
+    }
+    // Dispatch done, and the stock keeper's audit of the stock bill it made (or not).
+    void dispatched(Delivery &o, bool audit)
+    {
+        ok(step(o.id, 1));
+        o.counted = true;
+        const qint64 bill = generated(o.type == 0 ? 4 : 5, o.id);
+        EXPECT_GT(bill, 0) << o.name.toStdString();
+        if (!audit)
+            return;
+        ok(save({"2", "0", "0", QString::number(bill), "inoutid", "", "", "0", "0", "0", "1", "1", ""}));
+        for (const auto &[goods, qty] : pendingRows.value(o.id))
+            (o.type == 0 ? o.out : o.in)[goods] += Decimal::parse(QString::number(qty));
+    }
+    // The sign-in of a 送货 order with some of one goods' row back, its return bill audited.
+    void signedIn(Delivery &o, qint64 goods, int back, bool audit)
+    {
+        const qint64 row = acc()
+                               .scalar("select min(expressdetailid) from ex_expressdetail where expressid = ? and "
+                                       "goodsid = ?",
+                                       {o.id, goods})
+                               .toLongLong();
+        ok(save(head(3, 2, o.id, {},
+                     QStringLiteral("signmanid=%1,signtime='%2'")
+                         .arg(signer)
+                         .arg(fx->clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                     0, 1, 1),
+                {},
+                {QStringLiteral("factqty=%1").arg(back), QString::number(row), "0",
+                 QStringLiteral("expressdetailid=%1").arg(row)}));
+        if (!audit)
+            return;
+        const qint64 bill = generated(24, o.id);
+        EXPECT_GT(bill, 0);
+        ok(save({"2", "0", "0", QString::number(bill), "inoutid", "", "", "0", "0", "0", "1", "1", ""}));
+        o.in[goods] += Decimal::parse(QString::number(back));
+    }
+    void settled(Delivery &o, const char *shopAmount, const char *deliveryAmount)
+    {
+        if (Decimal::parse(QString::fromLatin1(shopAmount)).isPositive()) {
+            ok(step(o.id, 5, QStringLiteral("shopamount=%1").arg(QString::fromLatin1(shopAmount))));
+            o.shopAmount = Decimal::parse(QString::fromLatin1(shopAmount));
+        }
+        if (Decimal::parse(QString::fromLatin1(deliveryAmount)).isPositive()) {
+            ok(step(o.id, 7, QStringLiteral("deliveryamount=%1").arg(QString::fromLatin1(deliveryAmount))));
+            o.deliveryAmount = Decimal::parse(QString::fromLatin1(deliveryAmount));
+        }
+    }
+    qint64 generated(int source, qint64 id)
+    {
+        return acc()
+            .scalar("select inoutid from st_inout where referbilltype = ? and referbillid = ?", {source, id})
+            .toLongLong();
+    }
+
+    RowPacket report(int number, const QString &from, const QString &to, const QString &condition)
+    {
+        fx->session().queryClt = RowPacket();
+        const Answer a =
+            call(RE_AllReport, {texts({"7", QString::number(number), from, to, condition, "", ""})}, kNoResult);
+        EXPECT_EQ(a.status, S_OK_) << number << " " << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+
+    static const QStringList &figures()
+    {
+        static const QStringList f = {"by_delivery_outqty", "by_delivery_inqty",      "by_delivery_shopamt",
+                                      "by_delivery_amt",    "by_delivery_replaceamt", "by_pull_inqty",
+                                      "by_pull_outqty",     "by_pull_shopamt",        "by_pull_amt",
+                                      "by_pull_replaceamt"};
+        return f;
+    }
+    static std::string sums(const RowPacket &rows, int from = 0, int to = -1)
+    {
+        QStringList out;
+        for (const QString &f : figures()) {
+            Decimal s;
+            for (int i = from; i < (to < 0 ? rows.rows.size() : to); ++i)
+                s += Decimal::fromVariant(rows.value(i, f));
+            out << f.mid(3) + '=' + livestest::money(s.toVariant());
+        }
+        return out.join(' ').toStdString();
+    }
+    // The figures of the orders, by the test's own account; of one goods when goods > 0
+    // (the goods summary answers no amounts).
+    static std::string expected(const QList<const Delivery *> &of, qint64 goods = 0)
+    {
+        Decimal f[10];
+        for (const Delivery *o : of) {
+            const int base = o->type == 0 ? 0 : 5;
+            for (auto it = o->out.constBegin(); it != o->out.constEnd(); ++it)
+                if (goods == 0 || it.key() == goods)
+                    f[o->type == 0 ? 0 : 6] += it.value();
+            for (auto it = o->in.constBegin(); it != o->in.constEnd(); ++it)
+                if (goods == 0 || it.key() == goods)
+                    f[o->type == 0 ? 1 : 5] += it.value();
+            if (goods == 0) {
+                f[base + 2] += o->shopAmount;
+                f[base + 3] += o->deliveryAmount;
+                f[base + 4] += o->replaceAmount;
+            }
+        }
+        QStringList out;
+        for (int i = 0; i < 10; ++i)
+            out << figures()[i].mid(3) + '=' + livestest::money(f[i].toVariant());
+        return out.join(' ').toStdString();
+    }
+    QList<const Delivery *> counted(const QDate &first, const QDate &last,
+                                    const std::function<bool(const Delivery &)> &scope = {}) const
+    {
+        QList<const Delivery *> out;
+        for (const Delivery &o : deliveries)
+            if (o.counted && o.billed >= first && o.billed <= last && (!scope || scope(o)))
+                out << &o;
+        return out;
+    }
+
+    qint64 jia = 0, yi = 0, shop = 0, carrier = 0, d1 = 0, d2 = 0, store = 0, fridge = 0, washer = 0, reason = 0,
+           signer = 0, own = 0, other = 0, bound = 0;
+    std::deque<Delivery> deliveries;
+    QHash<qint64, QList<std::pair<qint64, int>>> pendingRows;
+};
+
+// The day, month, party and goods reports of June each sum to the month's orders in
+// audit or finished, as the test moved and charged them; each day's and each party's
+// row is its orders'.
+TEST_P(MonthDeliveryReports, DaysMonthsPartiesAndGoodsSumToTheMonthsOrders)
+{
+    const std::string want = expected(counted(kFirst, kLast));
+    const RowPacket days = report(0, "2026-06-01", "2026-06-30", "");
+    EXPECT_EQ(sums(days), want);
+    for (int i = 0; i < days.rows.size(); ++i) {
+        const QDate day = QDate::fromString(days.value(i, "by_curdate").toString().left(10), Qt::ISODate);
+        EXPECT_EQ(sums(days, i, i + 1), expected(counted(day, day))) << day.toString().toStdString();
+    }
+    const RowPacket month = report(1, "20266", "20267", "");
+    EXPECT_EQ(month.rows.size(), 1);
+    EXPECT_EQ(sums(month), want);
+    const struct {
+        int number;
+        qint64 Delivery::*party;
+    } parties[] = {{2, &Delivery::customer}, {3, &Delivery::shop}, {4, &Delivery::carrier}};
+    for (const auto &p : parties) {
+        SCOPED_TRACE(p.number);
+        const RowPacket rows = report(p.number, "", "", kJune);
+        EXPECT_EQ(sums(rows), want);
+        std::map<qint64, std::string> got, wanted;
+        QMap<qint64, QList<const Delivery *>> behind;
+        for (const Delivery *o : counted(kFirst, kLast))
+            behind[o->*p.party] << o;
+        for (auto it = behind.constBegin(); it != behind.constEnd(); ++it)
+            wanted[it.key()] = expected(it.value());
+        for (int i = 0; i < rows.rows.size(); ++i)
+            got[rows.value(i, "by_id").toLongLong()] = sums(rows, i, i + 1);
+        EXPECT_EQ(got, wanted);
+    }
+    const RowPacket goods = report(5, "", "", kJune);
+    std::map<qint64, std::string> got, wanted;
+    for (int i = 0; i < goods.rows.size(); ++i)
+        got[goods.value(i, "by_id").toLongLong()] = sums(goods, i, i + 1);
+    for (qint64 g : {fridge, washer})
+        wanted[g] = expected(counted(kFirst, kLast), g);
+    EXPECT_EQ(got, wanted);
+}
+
+// What the goods report says moved is what the stock journal moved for the orders'
+// generated bills: out less back for 送货, in for 拉货, over all dates.
+TEST_P(MonthDeliveryReports, TheGoodsReportIsWhatTheStockJournalMoved)
+{
+    const RowPacket goods = report(5, "", "", "");
+    std::map<qint64, std::string> got, journal;
+    for (int i = 0; i < goods.rows.size(); ++i) {
+        const auto d = [&](const char *f) { return Decimal::fromVariant(goods.value(i, QString::fromLatin1(f))); };
+        got[goods.value(i, "by_id").toLongLong()] = livestest::money((d("by_delivery_inqty") + d("by_pull_inqty") -
+                                                                      d("by_delivery_outqty") - d("by_pull_outqty"))
+                                                                         .toVariant())
+                                                        .toStdString();
+    }
+    for (const auto &r :
+         acc()
+             .query("select j.goodsid, sum(j.qty) from st_stockjournal j join st_inout h on h.inoutid = "
+                    "j.billid where j.family = 2 and j.kind = 0 and h.referbilltype in (4, 5, 24, 25) "
+                    "group by j.goodsid")
+             .rows)
+        journal[r[0].toLongLong()] = livestest::money(r[1]).toStdString();
+    EXPECT_EQ(got, journal);
+}
+
+// An operator bound to 配送一部, and one bound to his own business, read the orders of
+// their scope only.
+TEST_P(MonthDeliveryReports, RestrictedOperatorsReadTheirScopeOnly)
+{
+    const struct {
+        const char *who;
+        qint64 *staff;
+        std::function<bool(const Delivery &)> scope;
+    } cases[] = {
+        {"bound to 配送一部", &bound, [&](const Delivery &o) { return o.department == d1; }},
+        {"own business", &own, [&](const Delivery &o) { return o.salesman == own; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(*c.staff);
+        const std::string want = expected(counted(kFirst, kLast, c.scope));
+        EXPECT_EQ(sums(report(0, "2026-06-01", "2026-06-30", "")), want);
+        EXPECT_EQ(sums(report(1, "20266", "20267", "")), want);
+        EXPECT_EQ(sums(report(2, "", "", kJune)), want);
+        const RowPacket goods = report(5, "", "", kJune);
+        std::map<qint64, std::string> got, wanted;
+        for (int i = 0; i < goods.rows.size(); ++i)
+            got[goods.value(i, "by_id").toLongLong()] = sums(goods, i, i + 1);
+        // A row for each goods of his orders' rows, moved or not.
+        for (const Delivery *o : counted(kFirst, kLast, c.scope))
+            for (const auto &row : pendingRows.value(o->id))
+                wanted[row.first] = expected(counted(kFirst, kLast, c.scope), row.first);
+        EXPECT_EQ(got, wanted);
+    }
+    actAs(1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MonthDeliveryReports,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthServiceReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
