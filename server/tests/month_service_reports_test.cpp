@@ -198,13 +198,13 @@ protected:
 
         // B: the last second of June, 客户乙, 二部, under warranty with 厂商甲: 80 service
         // and 1 motor at 90 from the staff store for the maker (two technicians, the second
-        // bound to the store), a second work order cancelled; the maker's other 10 and
+        // bound to the store), a second work order (a motor bought outside) cancelled; the maker's other 10 and
         // carfare 3, an information fee 6, an extra cost 4; the motor's waste handed in
         // (the repair's only).
         Order &b = order(k, "B", "2026-06-30 23:59:59", yi, d2, other, maker, 0, 1);
         at("2026-06-30 23:59:59");
         work(b, {t2, t1}, "80", 1, van, motor, 1, "90", 1);
-        work(b, {t1}, "50", 0, 0, 0, 0, "0", 0);
+        work(b, {t1}, "50", 0, 0, motor, 1, "90", 0, "60");
         cancelWork(b, 1);
         complete(b, 0, "2026-06-30 23:59:59");
         ok(step(k, b.id, k.infoFee, "providerinfoamount=6"));
@@ -248,10 +248,11 @@ protected:
         ok(step(k, c.id, k.toAudit));
         pass(c, "2026-06-02 10:00:00");
 
-        // D: audited on 16 June and un-audited the next day: left in audit.
+        // D: a motor bought outside at 60; audited on 16 June and un-audited the next day:
+        // left in audit.
         Order &d = order(k, "D", "2026-06-15 10:00:00", jia, d2, other, 0, 0, 0);
         at("2026-06-15 10:00:00");
-        work(d, {t2}, "40", 0, 0, 0, 0, "0", 0);
+        work(d, {t2}, "40", 0, 0, motor, 1, "90", 0, "60");
         complete(d, 0, "2026-06-15 11:00:00");
         ok(step(k, d.id, k.dispatched));
         settle(d, "0", "0");
@@ -282,10 +283,11 @@ protected:
         ok(step(k, e.id, k.toAudit));
         pass(e, "2026-07-01 00:00:00");
 
-        // F: its work order finished, the order cancelled in dispatch and the cancel audited.
+        // F: a belt bought outside; its work order finished, the order cancelled in
+        // dispatch and the cancel audited.
         Order &f = order(k, "F", "2026-06-20 10:00:00", jia, d1, own, 0, 0, 0);
         at("2026-06-20 10:00:00");
-        work(f, {t1}, "25", 0, 0, 0, 0, "0", 0);
+        work(f, {t1}, "25", 0, 0, belt, 1, "30", 0, "20");
         complete(f, 0, "2026-06-20 11:00:00");
         ok(step(k, f.id, 100, "cancelid=1,uncomment='客户取消'"));
         at("2026-06-21 10:00:00");
@@ -412,13 +414,14 @@ protected:
         // What the work order adds to the order while it is not cancelled.
         const Decimal s = Decimal::parse(QString::fromLatin1(serviceAmount));
         const Decimal g = Decimal::parse(QString::fromLatin1(price)).times(Decimal::parse(QString::number(qty)));
+        const Decimal costBefore = o.f.goodsCost;
         (serviceSide == 0 ? o.f.customerService : o.f.providerService) += s;
         if (goods > 0) {
             (goodsSide == 0 ? o.f.customerGoods : o.f.providerGoods) += g;
             const char *cost = store > 0 ? (goods == belt ? "12.5" : "50") : outsideCost;
             o.f.goodsCost += Decimal::parse(QString::fromLatin1(cost)).times(Decimal::parse(QString::number(qty)));
         }
-        pending[o.works.last()] = {s, serviceSide, goods > 0 ? g : Decimal(), goodsSide};
+        pending[o.works.last()] = {s, serviceSide, goods > 0 ? g : Decimal(), goodsSide, o.f.goodsCost - costBefore};
     }
     void cancelWork(Order &o, int index)
     {
@@ -427,6 +430,7 @@ protected:
         const auto p = pending.value(o.works[index]);
         (p.serviceSide == 0 ? o.f.customerService : o.f.providerService) -= p.service;
         (p.goodsSide == 0 ? o.f.customerGoods : o.f.providerGoods) -= p.goods;
+        o.f.goodsCost -= p.cost;
     }
     void complete(Order &o, int index, const char *when)
     {
@@ -620,6 +624,7 @@ protected:
         int serviceSide;
         Decimal goods;
         int goodsSide;
+        Decimal cost;
     };
 
     qint64 repairMode = 0, installMode = 0, d1 = 0, d2 = 0, jia = 0, yi = 0, shop = 0, maker = 0, chargeType = 0;
@@ -902,6 +907,42 @@ TEST_P(MonthServiceReports, DrawSummaryAgreesWithTheStaffStoresLedger)
                   money(d("by_d2") + d("by_d3") + d("by_d5") + d("by_d6") + d("by_d7")).toStdString())
             << goods;
     }
+}
+
+// 外购汇总表 and 外购明细表: the goods bought outside for the work orders of the period
+// that were not cancelled, of orders not cancelled, at their outside cost; C's of 31
+// May only with that day.
+TEST_P(MonthServiceReports, OutsidePurchasesAreThoseOfTheLiveWorkOrders)
+{
+    const auto summary = [&](const QString &condition) {
+        std::map<qint64, std::string> out;
+        const RowPacket rows = report(2, 14, "", "", "", condition);
+        for (int i = 0; i < rows.rows.size(); ++i)
+            out[rows.value(i, "goodsid").toLongLong()] =
+                (money(rows.value(i, "by_inout_qty")) + ' ' + money(rows.value(i, "by_inout_amt"))).toStdString();
+        return out;
+    };
+    const auto lines = [&](const QString &condition) {
+        QStringList out;
+        const RowPacket rows = report(2, 15, "", "", condition, "");
+        for (int i = 0; i < rows.rows.size(); ++i) {
+            const qint64 order = rows.value(i, "by_referbillid").toLongLong();
+            QString name = QStringLiteral("?");
+            for (const Order &o : orders)
+                if (o.id == order && (o.k->kind == 1) == (rows.value(i, "by_referbilltype").toInt() == 13))
+                    name = o.name;
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(rows.value(i, "by_billtype").toString(), name, money(rows.value(i, "by_inout_qty")));
+        }
+        std::sort(out.begin(), out.end());
+        return out.join(',').toStdString();
+    };
+    const QString june = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
+    const QString withMay = QStringLiteral(" and a.billdate>='2026-05-31' and a.billdate<='2026-06-30'");
+    EXPECT_EQ(summary(june), (std::map<qint64, std::string>{{motor, "2 120"}}));
+    EXPECT_EQ(summary(withMay), (std::map<qint64, std::string>{{belt, "2 40"}, {motor, "2 120"}}));
+    EXPECT_EQ(lines(june), "安装使用外购 D 1,维修使用外购 D 1");
+    EXPECT_EQ(lines(withMay), "安装使用外购 C 1,安装使用外购 D 1,维修使用外购 C 1,维修使用外购 D 1");
 }
 
 // An operator bound to 售后一部, and one bound to his own business, read the orders of
