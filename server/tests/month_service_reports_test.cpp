@@ -993,6 +993,21 @@ TEST_P(MonthServiceReports, RestrictedOperatorsReadTheirScopeOnly)
             if (o.k == &kRepair && c.scope(o) && (o.name == "A" || o.name == "E" || o.name == "F"))
                 wanted[o.name == "E" ? "技术员乙" : "技术员甲"]++;
         EXPECT_EQ(efficiency, wanted);
+        // 领用汇总表 of the staff store, for the one bound to 售后一部: the use on the
+        // orders of his departments (A's belts of each kind); the requisitions name no
+        // department.
+        if (*c.staff != bound)
+            continue;
+        std::map<qint64, std::string> draws;
+        const RowPacket drawn = report(2, 10, QStringLiteral(" and a.storeid=%1").arg(van), "", "",
+                                       QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'"));
+        for (int i = 0; i < drawn.rows.size(); ++i) {
+            QStringList figures;
+            for (int d = 1; d <= 7; ++d)
+                figures << money(drawn.value(i, QStringLiteral("by_d%1").arg(d)));
+            draws[drawn.value(i, "goodsid").toLongLong()] = figures.join(' ').toStdString();
+        }
+        EXPECT_EQ(draws, (std::map<qint64, std::string>{{belt, "0 0 0 0 0 4 0"}}));
     }
     actAs(1, true);
 }
