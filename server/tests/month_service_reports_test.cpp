@@ -1404,6 +1404,402 @@ INSTANTIATE_TEST_SUITE_P(Backends, MonthDeliveryReports,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
+// --------------------------------------------------------------------- engineering
+
+// A June of engineering orders through the real methods: entered and confirmed on the
+// month's first and last second and around them, taken into construction with their
+// generated stock-out audited, a work order with service and a part from the store, the
+// information fee and an extra cost, construction done and audited; one audited and
+// un-audited again, one cancelled in construction. The engineering reports (family 11)
+// are read against the orders, the stock ledger's cost of what left the store, and
+// each other.
+class MonthEngineeringReports : public MethodTest {
+protected:
+    struct Project {
+        QString name;
+        qint64 id = 0;
+        QDate billed, audited; // audited: the day of its last audit, when it is ended
+        qint64 customer = 0, department = 0, salesman = 0;
+        Decimal contractCost, workService, workGoods, workCost, otherCost, infoFee;
+    };
+
+    void prepare() override
+    {
+        at("2026-05-20 09:00:00");
+        jia = acc().insert("insert into aa_company (name, customer) values ('工程客户甲', 1)", {}, "companyid");
+        yi = acc().insert("insert into aa_company (name, customer) values ('工程客户乙', 1)", {}, "companyid");
+        infoParty = acc().insert("insert into aa_company (name, provider, ichargeflag2) values ('信息费单位', 1, 1)",
+                                 {}, "companyid");
+        d1 = acc().insert("insert into aa_department (name) values ('工程一部')", {}, "departmentid");
+        d2 = acc().insert("insert into aa_department (name) values ('工程二部')", {}, "departmentid");
+        store = acc().insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
+        aircon =
+            acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 600)", {}, "goodsid");
+        pipe = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('B1', '管材', 80)", {}, "goodsid");
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '安装', 40)", {},
+                               "serviceid");
+        const qint64 account =
+            acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        method = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                              "chargetypeid");
+        reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+        technician = acc().insert(
+            "insert into aa_staff (tablecode, name, epformula, technician) values ('T1', '技术员甲', '5', 1)", {},
+            "staffid");
+        own = salesmanWith(QStringList{"2700202"} + kWindows, QStringLiteral("业务员甲"));
+        other = salesmanWith(kWindows, QStringLiteral("业务员乙"));
+        bound = operatorWith(kWindows, QStringLiteral("一部文员"));
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, d1});
+        // 30 air conditioners at 400 and 20 pipes at 20, through the ledger.
+        stock::Ledger ledger(acc(), {.operatorId = 1, .administrator = true, .now = fx->clock().now()});
+        for (const auto &[goods, qty, price] : {std::tuple{aircon, "30", "400"}, std::tuple{pipe, "20", "20"}})
+            ASSERT_TRUE(ledger
+                            .post({.family = stock::kOpeningFamily,
+                                   .kind = 0,
+                                   .billId = goods,
+                                   .rowId = goods,
+                                   .goodsId = goods,
+                                   .storeId = store,
+                                   .qty = Decimal::parse(QString::fromLatin1(qty)),
+                                   .price = Decimal::parse(QString::fromLatin1(price))})
+                            .isEmpty());
+
+        // E1: the first second of June, 2 air conditioners at 600; ended the same day.
+        Project &e1 = project("E1", "2026-06-01 00:00:00", jia, d1, own, 2);
+        construction(e1);
+        ended(e1, "2026-06-01 18:00:00");
+        // E2: the last second, 1 air conditioner; a work order of 50 service and 2 pipes
+        // at 60, the information fee 30, an extra cost 5; ended on the last second.
+        Project &e2 = project("E2", "2026-06-30 23:59:59", yi, d2, other, 1);
+        construction(e2);
+        work(e2, "50", 2, "60");
+        ok(step(e2.id, 0, QStringLiteral("providerinfoid=%1").arg(infoParty)));
+        ok(step(e2.id, 7, "providerinfoamount=30,providerinfochargedate='2026-06-30'"));
+        e2.infoFee = Decimal::parse(u"30");
+        ok(step(e2.id, 4, "othercostamount=5"));
+        e2.otherCost = Decimal::parse(u"5");
+        ended(e2, "2026-06-30 23:59:59");
+        // E3: the last second of May, ended on 2 June; E4: the first second of July.
+        Project &e3 = project("E3", "2026-05-31 23:59:59", jia, d1, own, 1);
+        construction(e3);
+        ended(e3, "2026-06-02 10:00:00");
+        Project &e4 = project("E4", "2026-07-01 00:00:00", jia, d1, own, 1);
+        construction(e4);
+        ended(e4, "2026-07-01 00:00:00");
+        // E5: ended on 10 June and un-audited on the 11th: in audit again.
+        Project &e5 = project("E5", "2026-06-09 10:00:00", yi, d1, own, 3);
+        construction(e5);
+        ended(e5, "2026-06-10 10:00:00");
+        at("2026-06-11 10:00:00");
+        ok(step(e5.id, 12));
+        e5.audited = QDate();
+        // E6: cancelled in construction (its stock-out still open), the cancel audited.
+        Project &e6 = project("E6", "2026-06-12 10:00:00", jia, d2, other, 1);
+        construction(e6, false);
+        ok(step(e6.id, 100, QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason)));
+        ok(step(e6.id, 11));
+        EXPECT_EQ(acc().scalar("select billstate from ep_engineering where engineeringid = ?", {e6.id}).toInt(), 20);
+        at("2026-07-05 10:00:00");
+    }
+
+    const QStringList kWindows = {"2506702", "2506802", "2506902", "2507002"};
+
+    void at(const char *when)
+    {
+        fx->clock().set(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    void ok(const Answer &a, const std::source_location where = std::source_location::current())
+    {
+        EXPECT_EQ(a.status, S_OK_) << "line " << where.line() << ": " << a.result.join('|').toStdString()
+                                   << fx->errorLogLines().join('\n').toStdString();
+    }
+    Answer save(const QStringList &head, QStringList ins = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(QStringList{QString()}), texts(QStringList{QString()}),
+                     QVariant()},
+                    4);
+    }
+    Answer step(qint64 id, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill,
+                    {texts({"2", set.isEmpty() ? "0" : "2", QString::number(id), set, "1", QString::number(action)}),
+                     QVariant()});
+    }
+
+    // An order entered and confirmed at its bill date: air conditioners at 600 from the
+    // store, none to be delivered.
+    Project &project(const char *name, const char *billdate, qint64 customer, qint64 department, qint64 salesman,
+                     int airconditioners)
+    {
+        at(billdate);
+        const QStringList ins = {
+            "storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver",
+            QStringLiteral("%1,%2,%3,600,1,0.13,1,1,0,0,0").arg(store).arg(aircon).arg(airconditioners),
+            "engineeringdetailid=0", QString(), "engineeringdetailid"};
+        const QString values = QStringLiteral("'%1',%2,'HT','',0,0,0,0,null,null,'张三','123','工地',%3,%4,'',"
+                                              "'2026-05-01','2026-12-31'")
+                                   .arg(QString::fromLatin1(billdate))
+                                   .arg(customer)
+                                   .arg(department)
+                                   .arg(salesman);
+        const Answer a = save({"7", "0", "1", "0", "engineeringid",
+                               "billdate,customerid,contract,invoiceno,discamount,payamount,factamount,totalamount,"
+                               "chargetypeid,chargedate,linkman,phone,adr,departmentid,salesmanid,remark,startdate,"
+                               "enddate",
+                               values, "1", "0", "0", "1", "1", ""},
+                              ins);
+        ok(a);
+        Project o;
+        o.name = QString::fromLatin1(name);
+        o.id = a.result.value(2).toLongLong();
+        o.billed = QDate::fromString(QString::fromLatin1(billdate).left(10), Qt::ISODate);
+        o.customer = customer, o.department = department, o.salesman = salesman;
+        o.contractCost = Decimal::parse(QString::number(400 * airconditioners));
+        projects.push_back(o);
+        return projects.back();
+    }
+    // Into construction, its generated stock-out audited by the stock keeper (or left open).
+    void construction(Project &o, bool audit = true)
+    {
+        ok(step(o.id, 6));
+        const qint64 bill =
+            acc()
+                .scalar("select inoutid from st_inout where referbilltype = 26 and referbillid = ?", {o.id})
+                .toLongLong();
+        EXPECT_GT(bill, 0) << o.name.toStdString();
+        if (audit)
+            ok(save({"2", "0", "0", QString::number(bill), "inoutid", "", "", "0", "0", "0", "1", "1", ""}));
+        else
+            o.contractCost = Decimal();
+    }
+    // A completed work order: a service line and pipes from the store, for the customer.
+    void work(Project &o, const char *serviceAmount, int pipes, const char *price)
+    {
+        const QString when = fx->clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QStringList none{"0", "0", "0"};
+        ok(call(
+            DP_EditBill1,
+            {texts({"2", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                    QStringLiteral("'%1',1,null,2,%2").arg(when).arg(o.id), "3", "1", "0"}),
+             texts({"1", "1", "1"}),
+             texts(
+                 {"technicianid", QString::number(technician), "", "", "",
+                  "serviceid,chargeflag,oldamount,disc,newamount",
+                  QStringLiteral("%1,0,%2,1,%2").arg(service).arg(QString::fromLatin1(serviceAmount)), "", "", "",
+                  "storeid,goodsid,chargeflag,qty,newprice,taxrate,outbuy,costprice",
+                  QStringLiteral("%1,%2,0,%3,%4,0,0,0").arg(store).arg(pipe).arg(pipes).arg(QString::fromLatin1(price)),
+                  "", "", ""}),
+             texts(none), texts(QStringList()), texts(none), texts(QStringList()), QVariant()}));
+        const qint64 w = acc().scalar("select max(workdetailid) from aa_workdetail").toLongLong();
+        ok(call(DP_EditBill1,
+                {texts({"2", "2", QString::number(w), "", QStringLiteral("enddate='%1'").arg(when), "0", "1", "2"}),
+                 texts(none), texts(QStringList()), texts(none), texts(QStringList()), texts(none),
+                 texts(QStringList()), QVariant()}));
+        o.workService += Decimal::parse(QString::fromLatin1(serviceAmount));
+        o.workGoods += Decimal::parse(QString::fromLatin1(price)).times(Decimal::parse(QString::number(pipes)));
+        o.workCost += Decimal::parse(QString::number(20 * pipes));
+    }
+    // The period's settlement (工期结算, nothing paid), construction done, and the audit
+    // passed at `when`. The settlement writes the order's service, materials and total
+    // (customertotalamount), which the reports read.
+    void ended(Project &o, const char *when)
+    {
+        ok(call(ISRP_Charge,
+                {texts({"2", "1", "1", "5"}),
+                 texts({"pastsettlementamount=pastsettlementamount+0,customerpayamount=customerpayamount+0,"
+                        "customerdiscamount=customerdiscamount+0,customerotheramount=customerotheramount+0",
+                        QString::number(o.id),
+                        QStringLiteral("null,'',%1,'%2',0,0,0,%3,1")
+                            .arg(method)
+                            .arg(fx->clock().now().date().toString(Qt::ISODate))
+                            .arg(o.id),
+                        QString()}),
+                 QVariant()}));
+        ok(step(o.id, 3));
+        at(when);
+        ok(step(o.id, 11));
+        EXPECT_EQ(acc().scalar("select billstate from ep_engineering where engineeringid = ?", {o.id}).toInt(), 4);
+        o.audited = fx->clock().now().date();
+    }
+
+    RowPacket report(int number, const QString &from, const QString &to, const QString &condition)
+    {
+        fx->session().queryClt = RowPacket();
+        const Answer a =
+            call(RE_AllReport, {texts({"11", QString::number(number), from, to, condition, "", ""})}, kNoResult);
+        EXPECT_EQ(a.status, S_OK_) << number << " " << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static const QStringList &figures()
+    {
+        static const QStringList f = {"by_contract_qty",
+                                      "by_contract_amount",
+                                      "by_contract_goodsamount",
+                                      "by_contract_profitamount",
+                                      "by_construction_service",
+                                      "by_construction_goodsamt",
+                                      "by_cost_goodsamt",
+                                      "by_cost_otheramt",
+                                      "by_cost_infoamt",
+                                      "by_total",
+                                      "by_profit"};
+        return f;
+    }
+    static std::string sums(const RowPacket &rows, int from = 0, int to = -1)
+    {
+        QStringList out;
+        for (const QString &f : figures()) {
+            Decimal s;
+            for (int i = from; i < (to < 0 ? rows.rows.size() : to); ++i)
+                s += Decimal::fromVariant(rows.value(i, f));
+            out << f.mid(3) + '=' + livestest::money(s.toVariant());
+        }
+        return out.join(' ').toStdString();
+    }
+    // The figures of the orders: the contract's amounts as the orders and their rows hold
+    // them, the rest as the test made them.
+    std::string expected(const QList<const Project *> &of)
+    {
+        Decimal f[11];
+        for (const Project *o : of) {
+            const auto header = [&](const char *column) {
+                return Decimal::fromVariant(acc().scalar(
+                    QStringLiteral("select %1 from ep_engineering where engineeringid = ?").arg(QLatin1String(column)),
+                    {o->id}));
+            };
+            // 营业额: the contract with the work orders' service and materials.
+            const Decimal fact = header("factamount"), total = fact + o->workService + o->workGoods;
+            const Decimal cost = o->contractCost + o->workCost;
+            f[0] += Decimal::parse(u"1");
+            f[1] += Decimal::fromVariant(
+                acc().scalar("select sum(amount) from ep_engineeringdetail where engineeringid = ?", {o->id}));
+            f[2] += fact;
+            f[3] += fact - o->contractCost;
+            f[4] += o->workService;
+            f[5] += o->workGoods;
+            f[6] += cost;
+            f[7] += o->otherCost;
+            f[8] += o->infoFee;
+            f[9] += total;
+            f[10] += total - cost - o->otherCost - o->infoFee;
+        }
+        QStringList out;
+        for (int i = 0; i < 11; ++i)
+            out << figures()[i].mid(3) + '=' + livestest::money(f[i].toVariant());
+        return out.join(' ').toStdString();
+    }
+    QList<const Project *> ended(const QDate &first, const QDate &last, bool byAudit,
+                                 const std::function<bool(const Project &)> &scope = {}) const
+    {
+        QList<const Project *> out;
+        for (const Project &o : projects) {
+            const QDate day = byAudit ? o.audited : o.billed;
+            if (o.audited.isValid() && day >= first && day <= last && (!scope || scope(o)))
+                out << &o;
+        }
+        return out;
+    }
+
+    qint64 jia = 0, yi = 0, infoParty = 0, d1 = 0, d2 = 0, store = 0, aircon = 0, pipe = 0, service = 0, method = 0,
+           reason = 0, technician = 0, own = 0, other = 0, bound = 0;
+    std::deque<Project> projects;
+};
+
+const QString kJuneAuditedProjects = QStringLiteral(" and convert(varchar,a.auditdate,23)>='2026-06-01' and "
+                                                    "convert(varchar,a.auditdate,23)<='2026-06-30'");
+
+// The day, month, customer and department reports of June, by bill date and by audit
+// date, sum to the month's ended orders; each day's and group's row is its orders'.
+TEST_P(MonthEngineeringReports, DaysMonthsAndGroupsSumToTheMonthsEndedOrders)
+{
+    for (const bool byAudit : {false, true}) {
+        SCOPED_TRACE(byAudit ? "by audit date" : "by bill date");
+        const std::string want = expected(ended(kFirst, kLast, byAudit));
+        const RowPacket days = report(byAudit ? 1 : 0, "2026-06-01", "2026-06-30", "");
+        EXPECT_EQ(sums(days), want);
+        for (int i = 0; i < days.rows.size(); ++i) {
+            const QDate day = QDate::fromString(days.value(i, "by_curdate").toString().left(10), Qt::ISODate);
+            EXPECT_EQ(sums(days, i, i + 1), expected(ended(day, day, byAudit))) << day.toString().toStdString();
+        }
+        const RowPacket month = report(byAudit ? 3 : 2, "20266", "20267", "");
+        EXPECT_EQ(month.rows.size(), 1);
+        EXPECT_EQ(sums(month), want);
+        const struct {
+            int number;
+            qint64 Project::*group;
+        } groupings[] = {{4, &Project::customer}, {5, &Project::department}};
+        for (const auto &g : groupings) {
+            SCOPED_TRACE(g.number);
+            const RowPacket rows = report(g.number, "", "", byAudit ? kJuneAuditedProjects : kJune);
+            std::map<qint64, std::string> got, wanted;
+            QMap<qint64, QList<const Project *>> behind;
+            for (const Project *o : ended(kFirst, kLast, byAudit))
+                behind[o->*g.group] << o;
+            for (auto it = behind.constBegin(); it != behind.constEnd(); ++it)
+                wanted[it.key()] = expected(it.value());
+            for (int i = 0; i < rows.rows.size(); ++i)
+                got[rows.value(i, "by_id").toLongLong()] = sums(rows, i, i + 1);
+            EXPECT_EQ(got, wanted);
+        }
+    }
+    QStringList billed, audited;
+    for (const Project *o : ended(kFirst, kLast, false))
+        billed << o->name;
+    for (const Project *o : ended(kFirst, kLast, true))
+        audited << o->name;
+    EXPECT_EQ(billed.join(' ').toStdString(), "E1 E2");
+    EXPECT_EQ(audited.join(' ').toStdString(), "E1 E2 E3");
+}
+
+// The drill-down list (query 193) of a day row lists its orders; an operator bound to
+// 工程一部, and one bound to his own business, read the orders of their scope only.
+TEST_P(MonthEngineeringReports, DrillDownsAndRestrictedOperatorsReadTheRowsOrders)
+{
+    const RowPacket days = report(1, "2026-06-01", "2026-06-30", "");
+    for (int i = 0; i < days.rows.size(); ++i) {
+        const QString day = days.value(i, "by_curdate").toString().left(10);
+        fx->session().queryClt = RowPacket();
+        ok(call(AA_Query, {texts({"0", "0", "193", "1",
+                                  QStringLiteral(" a.billstate=4 and convert(varchar,a.auditdate,23)='%1'").arg(day)}),
+                           QVariant()}));
+        const RowPacket &listed = fx->session().queryClt;
+        QStringList got, want;
+        for (int r = 0; r < listed.rows.size(); ++r)
+            got << listed.value(r, "engineeringid").toString();
+        const QDate d = QDate::fromString(day, Qt::ISODate);
+        for (const Project *o : ended(d, d, true))
+            want << QString::number(o->id);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got.join(' ').toStdString(), want.join(' ').toStdString()) << day.toStdString();
+        EXPECT_EQ(livestest::money(days.value(i, "by_contract_qty")).toStdString(),
+                  QString::number(want.size()).toStdString());
+    }
+    const struct {
+        const char *who;
+        qint64 *staff;
+        std::function<bool(const Project &)> scope;
+    } cases[] = {
+        {"bound to 工程一部", &bound, [&](const Project &o) { return o.department == d1; }},
+        {"own business", &own, [&](const Project &o) { return o.salesman == own; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(*c.staff);
+        for (const bool byAudit : {false, true}) {
+            const std::string want = expected(ended(kFirst, kLast, byAudit, c.scope));
+            EXPECT_EQ(sums(report(byAudit ? 1 : 0, "2026-06-01", "2026-06-30", "")), want);
+            EXPECT_EQ(sums(report(byAudit ? 3 : 2, "20266", "20267", "")), want);
+            EXPECT_EQ(sums(report(4, "", "", byAudit ? kJuneAuditedProjects : kJune)), want);
+        }
+    }
+    actAs(1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MonthEngineeringReports,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Backends, MonthServiceReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
