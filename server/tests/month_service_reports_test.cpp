@@ -15,11 +15,13 @@
 // - 维修技术员效率统计 (5/16) with the work orders each technician finished, and with
 //   its drill-down (query 91);
 // - the distribution charts with the ended and the cancelled orders;
-// - 领用汇总表 (2/10) with the staff store's stock in the ledger, and with its lines (2/11);
+// - 领用汇总表 (2/10) with the staff store's stock in the ledger, and with its lines
+//   (2/11); 外购汇总表 and 外购明细表 (2/14, 2/15) with the goods bought outside;
 // - an operator bound to one department, or to his own business, against the
 //   administrator: the orders of his scope only.
 //
-// A second month does the same for delivery orders (family 7): see MonthDeliveryReports.
+// Two more months do the same for delivery orders (family 7, MonthDeliveryReports) and
+// engineering orders (family 11, MonthEngineeringReports).
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "lives.h"
