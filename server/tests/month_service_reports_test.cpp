@@ -200,9 +200,9 @@ protected:
 
         // B: the last second of June, 客户乙, 二部, under warranty with 厂商甲: 80 service
         // and 1 motor at 90 from the staff store for the maker (two technicians, the second
-        // bound to the store), a second work order (a motor bought outside) cancelled; the maker's other 10 and
-        // carfare 3, an information fee 6, an extra cost 4; the motor's waste handed in
-        // (the repair's only).
+        // bound to the store), a second work order (a motor bought outside) cancelled; the
+        // maker's settlement (other 10, carfare 3) undone and made again (other 12); an
+        // information fee 6, an extra cost 4; the motor's waste handed in (the repair's only).
         Order &b = order(k, "B", "2026-06-30 23:59:59", yi, d2, other, maker, 0, 1);
         at("2026-06-30 23:59:59");
         work(b, {t2, t1}, "80", 1, van, motor, 1, "90", 1);
@@ -218,7 +218,12 @@ protected:
         ok(step(k, b.id, k.provider,
                 "providerotheramount=10,providerroadsubsidyamount=0,providercarfareamount=3,providerdiscamount=0,"
                 "providerchargedate='2026-06-30',strongcharge=1"));
-        b.f.providerOther = Decimal::parse(u"10");
+        // The maker's settlement undone and made again with other 12.
+        ok(step(k, b.id, k.kind == 1 ? 17 : 12));
+        ok(step(k, b.id, k.provider,
+                "providerotheramount=12,providerroadsubsidyamount=0,providercarfareamount=3,providerdiscamount=0,"
+                "providerchargedate='2026-06-30',strongcharge=1"));
+        b.f.providerOther = Decimal::parse(u"12");
         b.f.providerCarfare = Decimal::parse(u"3");
         ok(step(k, b.id, k.infoSettle, "providerinfoamount=6,providerinfochargedate='2026-06-30'"));
         ok(step(k, b.id, k.toAudit));
@@ -669,6 +674,23 @@ TEST_P(MonthServiceReports, DaysMonthsAndGroupsSumToTheMonthsEndedOrders)
             for (int group = 2; group <= 5; ++group)
                 EXPECT_EQ(sums(report(k->family, group, "", "", byAudit ? kJuneAudited : kJune)), want) << group;
         }
+        // What the reports say is owed is what the open items hold for those orders: the
+        // customer's and the maker's receivables and the information fee's payable.
+        const RowPacket june = report(k->family, 1, QStringLiteral("20266"), QStringLiteral("20267"), "");
+        QStringList ids;
+        for (const Order *o : ended(*k, kFirst, kLast, false))
+            ids << QString::number(o->id);
+        const auto items = [&](int chargeType) {
+            return money(acc().scalar(QStringLiteral("select coalesce(sum(totalamount), 0) from ac_counteract where "
+                                                     "chargetype = ? and referbillid in (%1)")
+                                          .arg(ids.join(',')),
+                                      {chargeType}))
+                .toStdString();
+        };
+        const bool repair = k->kind == 1;
+        EXPECT_EQ(items(repair ? 11 : 9), money(june.value(0, "by_customer_total")).toStdString());
+        EXPECT_EQ(items(repair ? 12 : 10), money(june.value(0, "by_provider_total")).toStdString());
+        EXPECT_EQ(items(repair ? 28 : 27), money(june.value(0, "by_cost_infoamt")).toStdString());
         // The orders behind the figures: A on the first second and B on the last by bill
         // date, E audited again in July; by audit date C of May instead of E.
         QStringList billed, audited;
