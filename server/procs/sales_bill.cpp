@@ -10,9 +10,10 @@
 //   test only that right.
 // - A bill changes only while it is open (billstate 0); the server writes its code
 //   (series 10), state, auditor, print count, discount authoriser, the rows' counters
-//   (referqty, outinqty, expressqty) and cost (the goods' cost price, taken again at
-//   every save of the open bill), and every amount: whatever totals the client sends
-//   are recomputed at the end of each save.
+//   (referqty, outinqty, expressqty) and cost (the goods' cost price, but a return's
+//   row quoting a sale-out row the cost price that row holds, taken again at every save
+//   of the open bill), and every amount: whatever totals the client sends are
+//   recomputed at the end of each save.
 // - Header: a customer that exists; a bill date; the invoice kind, settlement method,
 //   freight mode, shop, department and salesman on file or none; a customer the save
 //   puts there is a customer (or the walk-in customer 1), a shop a shop; billtype 0 sale-out or
@@ -24,9 +25,10 @@
 //   least one row.
 // - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
 //   (wholesale) by the shared line rules, each figure, amount and the bill's total within
-//   what its column holds; costprice from the goods; a store on file or none (null or
-//   0, which the audit takes only on a delivered row). A retail sale-out
-//   row takes the promotion plan in force when the setting promotionplan is on.
+//   what its column holds; costprice from the goods (a return's row quoting a sale-out
+//   row: from that row); a store on file or none (null or 0, which the audit takes only
+//   on a delivered row). A retail sale-out row takes the promotion plan in force when
+//   the setting promotionplan is on.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes, but a free gift (business price 0), a discount (nor a
 //   price ratio newprice/oldprice, nor a price below 0) and no bill a new or changed whole discount below his
@@ -908,38 +910,69 @@ QVariant newRowCost(ProcCall &p, qint64 goods)
     return cost;
 }
 
-// A new row of a save takes its goods' cost price in its own insert, so that the end of
-// the save finds it there and writes nothing for it. A row procedure run alone leaves
-// the cost as it was (no end of a save follows it); so do a row whose goods are not a
-// plain number in what the client sent and a row whose list names the cost itself: the
-// end of the save gives those theirs.
-bills::ServerValues newRowValues(ProcCall &p, const bills::NewRow &row)
+// The cost price a return's new row quoting sale-out row source takes: the one that row
+// holds, as the database holds it (newRowCost); nothing when there is no such row (the
+// quote's check refuses the row then). Read for each quoting row: a return quotes few.
+std::optional<QVariant> quotedRowCost(ProcCall &p, qint64 source)
+{
+    const RowPacket r =
+        p.db.query(p.dialect().isPostgres()
+                       ? QStringLiteral("select cast(costprice as text) from ss_saledetail where saledetailid = ?")
+                       : QStringLiteral("select costprice from ss_saledetail where saledetailid = ?"),
+                   {source});
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    return r.rows.first().value(0);
+}
+
+// A new row of a save takes its cost price in its own insert (its goods', or on a return
+// the quoted sale-out row's), so that the end of the save finds it there and writes
+// nothing for it. A row procedure run alone leaves the cost as it was (no end of a save
+// follows it); so do a row whose goods are not a plain number in what the client sent and
+// a row whose list names the cost itself (the quote copies the sale row's): the end of the
+// save gives those theirs.
+bills::ServerValues newRowValues(ProcCall &p, const Bill &b, const bills::NewRow &row)
 {
     static const QString cost = QStringLiteral("costprice");
     if (!bills::inCallScope() || row.names(cost))
         return {};
+    if (!b.saleOut() && row.integer(QStringLiteral("referbilltype")) == kQuotesSale)
+        if (const std::optional<qint64> source = row.integer(QStringLiteral("referbillid")))
+            if (const std::optional<QVariant> quoted = quotedRowCost(p, *source))
+                return {{cost}, {*quoted}};
     const std::optional<qint64> goods = row.integer(QStringLiteral("goodsid"));
     if (!goods)
         return {};
     return {{cost}, {newRowCost(p, *goods)}};
 }
 
-// The rows of an open bill take their goods' cost price at every save, in one
-// statement (the audit's commissions and returned goods are valued at it); the rows
-// the save added mostly hold it from their insert (newRowValues). When every
-// row's goods hold one stored cost (oneCost, as SQLite gives it: the value itself), it
-// is written as it is, without looking the goods up again for each row.
-void takeCostPrices(ProcCall &p, qint64 billId, const std::optional<QVariant> &oneCost)
+// The rows of an open bill take their cost price at every save, in one statement (the
+// audit's commissions and returned goods are valued at it): their goods' one, but a
+// return's row quoting a sale-out row the one that row holds (quotedCosts: the bill has
+// such rows; the end of the save read them with their quoted rows). The rows the save
+// added mostly hold it from their insert (newRowValues). When every row is to take one
+// stored cost (oneCost, as SQLite gives it: the value itself), it is written as it is,
+// without looking the goods or the quoted rows up again for each row.
+void takeCostPrices(ProcCall &p, qint64 billId, const std::optional<QVariant> &oneCost, bool quotedCosts)
 {
     if (oneCost && !p.dialect().isPostgres()) {
         p.db.exec(QStringLiteral("update ss_saledetail set costprice = ? where saleid = ? and costprice <> ?"),
                   {*oneCost, billId, *oneCost});
         return;
     }
-    p.db.exec(QStringLiteral("update ss_saledetail set costprice = coalesce((select g.costprice from aa_goods g where "
-                             "g.goodsid = ss_saledetail.goodsid), 0) where saleid = ? and costprice <> coalesce((select "
-                             "g.costprice from aa_goods g where g.goodsid = ss_saledetail.goodsid), 0)"),
-              {billId});
+    // The quoted row's cost price is never null (the column's default is 0): the goods'
+    // is taken only by a row that quotes no sale-out row that is there.
+    static const QString goodsCost =
+        QStringLiteral("coalesce((select g.costprice from aa_goods g where g.goodsid = ss_saledetail.goodsid), 0)");
+    static const QString quotedCost =
+        QStringLiteral("coalesce((select q.costprice from ss_saledetail q where ss_saledetail.referbilltype = %1 and "
+                       "q.saledetailid = ss_saledetail.referbillid), (select g.costprice from aa_goods g where "
+                       "g.goodsid = ss_saledetail.goodsid), 0)")
+            .arg(kQuotesSale);
+    static const QString sql =
+        QStringLiteral("update ss_saledetail set costprice = %1 where saleid = ? and costprice <> %1");
+    static const QString byGoods = sql.arg(goodsCost), byQuotes = sql.arg(quotedCost);
+    p.db.exec(quotedCosts ? byQuotes : byGoods, {billId});
 }
 
 // The amounts of every row and of the header, from the rows' quantities, prices and
@@ -1029,13 +1062,14 @@ struct KeptBill {
 // one; the first refusal or the question for an authoriser ends it), every row's
 // amounts are brought to the line rules (as readKeptBill does), and the bill's totals
 // are counted. The rows whose stored figures differ are written once the read is over.
-// costDiffers tells whether a row's cost price is not its goods' one; oneCost holds the
-// stored cost price of the goods of every row when they all hold the same (0 for a row
-// whose goods are gone).
+// costDiffers tells whether a row's cost price is not the one it takes (takeCostPrices:
+// its goods', or on a return the quoted sale-out row's); oneCost holds that stored cost
+// price when every row takes the same (0 for a row whose goods are gone); quotedCosts
+// whether a row takes the quoted row's.
 struct FinishedRows {
     int ret = 0;
     KeptBill kept;
-    bool costDiffers = false;
+    bool costDiffers = false, quotedCosts = false;
     std::optional<QVariant> oneCost;
 };
 FinishedRows finishRows(ProcCall &p, const Bill &b)
@@ -1048,15 +1082,23 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     QSet<qint64> before;
     for (const QVariant &v : rowsBefore.toList())
         before.insert(v.toLongLong());
-    // The row's checked columns come first (figuresOf), then the rest.
+    // The row's checked columns come first (figuresOf), then the rest; a return's rows
+    // last the cost price of the sale-out row they quote (null for a row quoting none).
     static const QString sql =
         QStringLiteral("select d.%1, d.saledetailid, d.discamount, d.costprice, d.deliver, d.storeid, d.salesmanid, "
                        "g.goodsid, g.name, g.useflag, g.costprice, g.lowprice, g.highsubsidy, g.highchange, "
                        "g.highenvironmental, g.srebatesflag, g.srebatesamount, g.srebatesrate, g.dispatchflag, "
-                       "g.dispatchamount, g.dispatchrate from ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
-                       "where d.saleid = ? order by d.saledetailid")
-            .arg(QString::fromLatin1(kCheckedColumns).replace(QStringLiteral(", "), QStringLiteral(", d.")));
-    constexpr int kRest = 13;
+                       "g.dispatchamount, g.dispatchrate%2 from ss_saledetail d left join aa_goods g on g.goodsid = "
+                       "d.goodsid%3 where d.saleid = ? order by d.saledetailid");
+    static const QString columns =
+        QString::fromLatin1(kCheckedColumns).replace(QStringLiteral(", "), QStringLiteral(", d."));
+    static const QString saleOutSql = sql.arg(columns, QString(), QString());
+    static const QString returnSql =
+        sql.arg(columns, QStringLiteral(", q.costprice"),
+                QStringLiteral(" left join ss_saledetail q on d.referbilltype = %1 and q.saledetailid = d.referbillid")
+                    .arg(kQuotesSale));
+    const bool returns = !b.saleOut();
+    constexpr int kRest = 13, kQuotedCost = kRest + 20;
     std::optional<RowChecker> checker;
     struct Pending {
         qint64 id;
@@ -1074,7 +1116,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
     QHash<qint64, GoodsTerms> goodsSeen;
     FinishedRows out;
     bool manyCosts = false;
-    p.db.forEachRow(sql, {b.id}, [&](const db::Connection::RowView &row) {
+    p.db.forEachRow(returns ? returnSql : saleOutSql, {b.id}, [&](const db::Connection::RowView &row) {
         if (out.ret != 0)
             return;
         auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
@@ -1131,7 +1173,12 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         if (k.store <= 0)
             k.goodsName = g.name;
         k.qty = f.qty;
-        k.cost = g.costPrice; // what takeCostPrices gives every row
+        // What takeCostPrices gives the row: the quoted sale-out row's cost price, else its goods'.
+        const QVariant quotedCost = returns ? row.value(kQuotedCost) : QVariant();
+        const bool quotes = !quotedCost.isNull();
+        k.cost = quotes ? Decimal::fromVariant(quotedCost) : g.costPrice;
+        const QVariant &storedCost = quotes ? quotedCost : seen->storedCost;
+        out.quotedCosts = out.quotedCosts || quotes;
         k.total = a.line.total;
         k.subsidy = a.subsidy;
         k.discount = dec(kRest + 1);
@@ -1143,8 +1190,8 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         k.dispatchRate = seen->dispatchRate;
         out.costDiffers = out.costDiffers || dec(kRest + 2) != k.cost;
         if (!out.oneCost)
-            out.oneCost = seen->storedCost;
-        else if (out.oneCost->typeId() != seen->storedCost.typeId() || *out.oneCost != seen->storedCost)
+            out.oneCost = storedCost;
+        else if (out.oneCost->typeId() != storedCost.typeId() || *out.oneCost != storedCost)
             manyCosts = true;
         BillTotals &t = out.kept.totals;
         t.goods += a.line.total;
@@ -1517,7 +1564,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
             // save's next new rows (it is checked with them when the save is finished).
             const bool quotes = namesQuote(p.text(QStringLiteral("@strFldName")));
             noteNewRows(p, b);
-            const auto server = [&](const bills::NewRow &r) { return newRowValues(p, r); };
+            const auto server = [&](const bills::NewRow &r) { return newRowValues(p, b, r); };
             const qint64 row = quotes ? bills::insertDetail(p, saleTables(), server)
                                       : bills::insertDetailBatched(p, saleTables(), server);
             if (quotes)
@@ -1634,7 +1681,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         if (settings.validStock)
             checkAvailableStock(p, b, rows.kept.rows);
         if (rows.costDiffers)
-            takeCostPrices(p, id, rows.oneCost);
+            takeCostPrices(p, id, rows.oneCost, rows.quotedCosts);
         // A discount only lowers what the customer owes: a negative one would raise it
         // above the goods (the rows' are refused as they are read).
         const Decimal discount = h.header.discount;

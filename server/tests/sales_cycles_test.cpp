@@ -82,21 +82,29 @@ protected:
         return out;
     }
 
-    // A sale row: its quantity, price, row discount, whether it is delivered, and what it quotes.
+    // A sale row: its quantity, price, row discount, whether it is delivered, and what it
+    // quotes; of the fixture's goods unless told, and with the cost price the client sends
+    // when there is one.
     struct SaleRow {
         QString qty, price = QStringLiteral("100"), discount = QStringLiteral("0");
         int deliver = 0, referType = 0;
-        qint64 referId = 0;
+        qint64 referId = 0, goods = 0;
+        QString cost;
     };
+    QString saleRowColumns(const SaleRow &r)
+    {
+        return r.cost.isEmpty() ? kSaleRowColumns : kSaleRowColumns + QStringLiteral(",costprice");
+    }
     QString saleRowValues(const SaleRow &r)
     {
         return QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,%5,0,%6,0,%7,%8")
-            .arg(goods)
-            .arg(store)
-            .arg(r.qty, r.price, r.discount)
-            .arg(r.deliver)
-            .arg(r.referType)
-            .arg(r.referId);
+                   .arg(r.goods > 0 ? r.goods : goods)
+                   .arg(store)
+                   .arg(r.qty, r.price, r.discount)
+                   .arg(r.deliver)
+                   .arg(r.referType)
+                   .arg(r.referId) +
+               (r.cost.isEmpty() ? QString() : QStringLiteral(",") + r.cost);
     }
     // A new sale bill (typeflag 0 retail, 1 wholesale; billtype 0 sale-out, 1 return) paid
     // pay now in cash, with the rows' discounts as its whole-bill discount.
@@ -105,7 +113,7 @@ protected:
         QStringList ins;
         Decimal discount;
         for (const SaleRow &r : rows) {
-            ins << row("saledetailid", kSaleRowColumns, saleRowValues(r));
+            ins << row("saledetailid", saleRowColumns(r), saleRowValues(r));
             discount += Decimal::parse(r.discount);
         }
         const Answer a = save(header(1, 1, 1, 0, "saleid", kSaleColumns,
@@ -141,7 +149,7 @@ protected:
     Answer addRow(const Sale &s, const SaleRow &r)
     {
         return save(header(1, 1, 0, s.id, "saleid", {}, {}, 1, 0),
-                    row("saledetailid", kSaleRowColumns, saleRowValues(r)));
+                    row("saledetailid", saleRowColumns(r), saleRowValues(r)));
     }
     Answer deleteRow(const Sale &s, qint64 rowId)
     {
@@ -165,6 +173,16 @@ protected:
     Answer keeperUnaudit(const Sale &s)
     {
         return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(generated(s)), "57"});
+    }
+    // An audited receipt of the fixture's goods into its store.
+    Answer receive(const char *qty, const char *price)
+    {
+        return save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-02',57,0", 1, 1),
+                    row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                        QStringLiteral("%1,%2,%3,%4,0,0")
+                            .arg(goods)
+                            .arg(store)
+                            .arg(QString::fromLatin1(qty), QString::fromLatin1(price))));
     }
 
     // Everything the bills and the ledgers must agree on now.
@@ -434,6 +452,93 @@ TEST_P(SalesCycles, RetailBillsUnderSaleInOutMoveTheirStockWithTheirAuditAndBack
     step("the sale deleted", remove(s), true);
     EXPECT_DOUBLE_EQ(orderFigure("notqty", orderRows[0]), 4);
     EXPECT_EQ(figures(), opening);
+}
+
+// A return quoting a sale-out row takes the cost price that row holds, whatever the goods'
+// cost has come to since and whatever the client sends: at its insert, at every save of the
+// open return and so in its audit, which brings the goods back in at what they left at and
+// gives back the commission on their profit that the sale gave. The sale returned in part
+// and then in full nets no gross profit in the sales report, and the stock ledger finds
+// nothing unexplained. A return row that quotes nothing takes its goods' cost of the day,
+// in a bill with a quoting row as in one alone.
+TEST_P(SalesCycles, AReturnQuotingASaleRowTakesThatRowsCostAfterTheGoodsCostMoved)
+{
+    acc().exec("update xt_accountset set saleinout = 1");
+    const qint64 fridge =
+        acc().insert("insert into aa_goods (tablecode, name, costprice) values ('B1', '冰箱', 30)", {}, "goodsid");
+    auto costOf = [&](qint64 row) {
+        return figure("select costprice from ss_saledetail where saledetailid = ?", {row});
+    };
+    auto goodsCost = [&] { return figure("select costprice from aa_goods where goodsid = ?", {goods}); };
+    // The price at which the audit brought a return's row in.
+    auto inAt = [&](qint64 row) {
+        return figure("select x.price from st_inoutdetail x join st_inout h on h.inoutid = x.inoutid where "
+                      "h.referbilltype = 23 and x.referbillid = ?",
+                      {row});
+    };
+
+    // The maker's commission: a tenth of the profit, given back by a return.
+    acc().exec("update aa_staff set ssformula = '<业务毛利>*0.1*(<销售出库>-<销售退货>)'");
+    auto commission = [&](const Sale &bill) {
+        return figure("select coalesce(sum(amount), 0) from aa_dispatchdetail where referbilltype = 0 and "
+                      "referbillid = ? and autoflag = 1",
+                      {bill.id});
+    };
+
+    Sale s;
+    step("a sale of four at the opening cost", sale(1, 0, {{.qty = "4"}}, "0", 1, &s), true);
+    const qint64 sold = rowsOf(s).value(0);
+    EXPECT_DOUBLE_EQ(costOf(sold), 50);
+    EXPECT_DOUBLE_EQ(commission(s), 20); // 0.1 x (400 - 4 x 50)
+    // 16 left at 50 and 16 more at 80.
+    step("a receipt at a higher price", receive("16", "80"), true);
+    ASSERT_DOUBLE_EQ(goodsCost(), 65);
+
+    Sale part;
+    step("a return of one quoting the sale row beside a row quoting nothing",
+         sale(1, 1, {{.qty = "1", .referType = 2, .referId = sold}, {.qty = "1", .goods = fridge}}, "0", 0, &part),
+         true);
+    const QList<qint64> partRows = rowsOf(part);
+    ASSERT_EQ(partRows.size(), 2);
+    EXPECT_DOUBLE_EQ(costOf(partRows[0]), 50);
+    EXPECT_DOUBLE_EQ(costOf(partRows[1]), 30);
+    step("the open return's quoting row taking back two", changeRow(part, partRows[0], QStringLiteral("qty=2")), true);
+    EXPECT_DOUBLE_EQ(costOf(partRows[0]), 50);
+    step("the open return's quoting row given the goods' cost by the client",
+         changeRow(part, partRows[0], QStringLiteral("costprice=65")), true);
+    EXPECT_DOUBLE_EQ(costOf(partRows[0]), 50);
+    step("the return's audit", audit(part), true);
+    EXPECT_DOUBLE_EQ(inAt(partRows[0]), 50);
+    EXPECT_DOUBLE_EQ(commission(part), -17); // 0.1 x (2 x 100 - 2 x 50 + 100 - 30)
+
+    Sale rest;
+    step("a return of the two left, saved and audited at once, the client's cost forged",
+         sale(1, 1, {{.qty = "2", .referType = 2, .referId = sold, .cost = "1"}}, "0", 1, &rest), true);
+    const qint64 restRow = rowsOf(rest).value(0);
+    EXPECT_DOUBLE_EQ(costOf(restRow), 50);
+    EXPECT_DOUBLE_EQ(inAt(restRow), 50);
+    EXPECT_DOUBLE_EQ(commission(rest), -10);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {sold}), 4);
+
+    // The goods' lines of the sales report, out less back: nothing sold, nothing earned.
+    fx->session().queryClt = RowPacket();
+    const Answer read = call(
+        RE_AllReport, {texts({"1", "17", "", "", QStringLiteral(" and a.goodsid=%1").arg(goods), "", ""})}, kNoResult);
+    ASSERT_EQ(read.status, S_OK_) << log().toStdString();
+    const RowPacket lines = fx->session().queryClt;
+    ASSERT_EQ(lines.rows.size(), 3);
+    Decimal qty, profit;
+    for (int r = 0; r < lines.rows.size(); ++r) {
+        qty += Decimal::fromVariant(lines.value(r, "by_saleoutin_qty"));
+        profit += Decimal::fromVariant(lines.value(r, "by_saleoutin_profit"));
+    }
+    EXPECT_EQ(qty.toString().toStdString(), "0");
+    EXPECT_EQ(profit.toString().toStdString(), "0");
+
+    Sale plain;
+    step("a return quoting nothing", sale(1, 1, {{.qty = "1"}}, "0", 0, &plain), true);
+    EXPECT_DOUBLE_EQ(costOf(rowsOf(plain).value(0)), goodsCost());
+    EXPECT_NE(goodsCost(), 50);
 }
 
 // A seeded life of the trade desk: sale-outs and returns, retail and wholesale, quoting
