@@ -1211,6 +1211,8 @@ stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *count
             .detail = QStringLiteral("ex_expressdetail"),
             .detailKey = QStringLiteral("expressdetailid"),
             .counter = QString::fromLatin1(counter),
+            .department = QStringLiteral("departmentid"),
+            .salesman = QStringLiteral("salesmanid"),
             .moved = passOn ? passOnMoved : nullptr,
             .unauditRefusal = source == stockbills::Source::DeliveryOut ? returnStands : nullptr};
 }

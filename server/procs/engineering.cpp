@@ -533,7 +533,9 @@ const stockbills::SourceRegistrar constructionOut({.source = stockbills::Source:
                                                    .code = QStringLiteral("billcode"),
                                                    .detail = QStringLiteral("ep_engineeringdetail"),
                                                    .detailKey = QStringLiteral("engineeringdetailid"),
-                                                   .counter = QStringLiteral("outinqty")});
+                                                   .counter = QStringLiteral("outinqty"),
+                                                   .department = QStringLiteral("departmentid"),
+                                                   .salesman = QStringLiteral("salesmanid")});
 
 } // namespace
 
@@ -565,6 +567,11 @@ QString engineeringStockOut(ProcCall &p, qint64 orderId)
 QString engineeringStockRemoved(ProcCall &p, qint64 orderId)
 {
     return stockbills::removeOpen(p, stockbills::Source::Engineering, orderId);
+}
+
+void engineeringStockFollows(ProcCall &p, qint64 orderId)
+{
+    stockbills::followSource(p, stockbills::Source::Engineering, orderId);
 }
 
 namespace {

@@ -205,7 +205,9 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
             .code = QStringLiteral("billcode"),
             .detail = QStringLiteral("pp_purchasedetail"),
             .detailKey = QStringLiteral("purchasedetailid"),
-            .counter = QStringLiteral("outinqty")};
+            .counter = QStringLiteral("outinqty"),
+            .department = QStringLiteral("departmentid"),
+            .salesman = QStringLiteral("salesmanid")};
 }
 const stockbills::SourceRegistrar receiptSource(sourceOf(stockbills::Source::PurchaseIn));
 const stockbills::SourceRegistrar returnSource(sourceOf(stockbills::Source::PurchaseReturn));

@@ -187,9 +187,15 @@ struct KindRegistration {
 
 stockbills::SourceSpec sourceOf(stockbills::Source s)
 {
-    return {.source = s, .header = QStringLiteral("ss_sale"), .key = QStringLiteral("saleid"),
-            .code = QStringLiteral("billcode"), .detail = QStringLiteral("ss_saledetail"),
-            .detailKey = QStringLiteral("saledetailid"), .counter = QStringLiteral("outinqty")};
+    return {.source = s,
+            .header = QStringLiteral("ss_sale"),
+            .key = QStringLiteral("saleid"),
+            .code = QStringLiteral("billcode"),
+            .detail = QStringLiteral("ss_saledetail"),
+            .detailKey = QStringLiteral("saledetailid"),
+            .counter = QStringLiteral("outinqty"),
+            .department = QStringLiteral("departmentid"),
+            .salesman = QStringLiteral("salesmanid")};
 }
 const stockbills::SourceRegistrar retailOut(sourceOf(stockbills::Source::RetailSale));
 const stockbills::SourceRegistrar retailBack(sourceOf(stockbills::Source::RetailReturn));

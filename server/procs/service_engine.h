@@ -148,6 +148,9 @@ QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId);
 // and is refused once it is audited. The refusal text, empty when done.
 QString engineeringStockOut(ProcCall &p, qint64 orderId);
 QString engineeringStockRemoved(ProcCall &p, qint64 orderId);
+// The order's department or salesman changed in construction or in audit: its generated
+// bill takes them again.
+void engineeringStockFollows(ProcCall &p, qint64 orderId);
 // The refusal of cancelling an engineering order whose rows a delivery order that is
 // not cancelled quotes; empty when none does.
 QString engineeringDeliveryStands(ProcCall &p, qint64 orderId);

@@ -978,10 +978,13 @@ int changeOrder(ProcCall &p, Kind kind)
     }
     if (margin)
         keepMargin(p, k, o->id);
-    // The editor may move the order to another party: its items follow.
+    // The editor may move the order to another party: its items follow, and so does the
+    // stock bill an engineering order in construction generated.
     if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked) {
         if (const QString why = syncLedger(p, k, o->id); !why.isEmpty())
             return refuseWith(p, why);
+        if (kind == Kind::Engineering && (names(list, "departmentid") || names(list, "salesmanid")))
+            engineeringStockFollows(p, o->id);
         if (kind != Kind::Engineering) {
             QStringList named;
             for (const gate::Assignment &item : list.items)

@@ -558,16 +558,44 @@ QString goodsName(ProcCall &p, qint64 goodsId)
     return p.db.scalar(QStringLiteral("select name from aa_goods where goodsid = ?"), {goodsId}).toString();
 }
 
-qint64 writeGenerated(ProcCall &p, Source source, qint64 sourceId, const QVariant &sourceCode,
+// The source header's column as the generated header takes it, read in the statement
+// that writes it (one parameter, the source's key; null where the source has none).
+QString sourceColumn(const SourceSpec &src, const QString &column)
+{
+    if (column.isEmpty())
+        return QStringLiteral("cast(null as integer)");
+    return QStringLiteral("(select s.%1 from %2 s where s.%3 = ?)").arg(column, src.header, src.key);
+}
+
+// The generated header's department and salesman, from its source's header.
+struct SourceParties {
+    QString department, salesman;
+    QVariantList params;
+};
+SourceParties sourceParties(const SourceSpec &src, qint64 sourceId)
+{
+    SourceParties s{sourceColumn(src, src.department), sourceColumn(src, src.salesman), {}};
+    for (const QString *column : {&src.department, &src.salesman})
+        if (!column->isEmpty())
+            s.params << sourceId;
+    return s;
+}
+
+qint64 writeGenerated(ProcCall &p, const SourceSpec &src, qint64 sourceId, const QVariant &sourceCode,
                       const QList<GeneratedRow> &rows)
 {
     const KindSpec &k = inoutKind();
+    const Source source = src.source;
     const int out = direction(source);
     const QString code = bills::drawBillCode(p, k.codeSeries);
+    const SourceParties parties = sourceParties(src, sourceId);
     const qint64 id = p.db.insert(
-        QStringLiteral("insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
-                       "billstate, opid, printqty) values (?, ?, ?, ?, ?, ?, 0, ?, 0)"),
-        {code, p.now(), out, int(source), sourceId, sourceCode, actingOp(p)}, QStringLiteral("inoutid"));
+        QStringLiteral(
+            "insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
+            "billstate, opid, printqty, departmentid, salesmanid) values (?, ?, ?, ?, ?, ?, 0, ?, 0, %1, %2)")
+            .arg(parties.department, parties.salesman),
+        QVariantList{code, p.now(), out, int(source), sourceId, sourceCode, actingOp(p)} + parties.params,
+        QStringLiteral("inoutid"));
     for (const GeneratedRow &r : rows)
         if (!r.qty.isPositive())
             throw bills::BillRefused(kBadQty.arg(r.goodsId));
@@ -605,14 +633,24 @@ qint64 generate(ProcCall &p, Source source, qint64 sourceId, const QList<Generat
                                       {sourceId});
     if (head.rows.isEmpty())
         throw std::runtime_error(QStringLiteral("stock bill source %1: no bill %2").arg(int(source)).arg(sourceId).toStdString());
-    return writeGenerated(p, source, sourceId, head.rows.first().value(0), rows);
+    return writeGenerated(p, src, sourceId, head.rows.first().value(0), rows);
 }
 
 qint64 generate(ProcCall &p, Source source, const HeldSource &held, const QList<GeneratedRow> &rows)
 {
-    registeredSource(source);
+    const SourceSpec src = registeredSource(source);
     refuseSecond(p, source, held.id);
-    return writeGenerated(p, source, held.id, held.code, rows);
+    return writeGenerated(p, src, held.id, held.code, rows);
+}
+
+void followSource(ProcCall &p, Source source, qint64 sourceId)
+{
+    const SourceSpec src = registeredSource(source);
+    const SourceParties parties = sourceParties(src, sourceId);
+    p.db.exec(QStringLiteral("update st_inout set departmentid = %1, salesmanid = %2 where referbilltype = ? and "
+                             "referbillid = ?")
+                  .arg(parties.department, parties.salesman),
+              parties.params + QVariantList{int(source), sourceId});
 }
 
 void auditGenerated(ProcCall &p, qint64 inoutId) { auditBill(p, inoutKind(), inoutId); }

@@ -25,14 +25,16 @@
 //
 // Generated bills: an area whose audited bills move stock registers itself as a source
 // (its tables and row counter) and calls generate() at its audit and removeOpen() at its
-// un-audit; it never posts stock itself. The generated bill is an open in/out bill that
+// un-audit; it never posts stock itself. The generated bill is an open in/out bill of
+// the source's department and salesman (followSource when the source changes them) that
 // the stock keeper audits (or the source's audit at once, auditGenerated); its audit
 // raises the source rows' counter by the rows' quantities (and runs the source's moved
 // hook), its un-audit lowers it again (unless the source refuses it, unauditRefusal).
 //
 //   static const stockbills::SourceRegistrar src({.source = stockbills::Source::PurchaseIn,
 //       .header = "pp_purchase", .key = "purchaseid", .code = "billcode",
-//       .detail = "pp_purchasedetail", .detailKey = "purchasedetailid", .counter = "outinqty"});
+//       .detail = "pp_purchasedetail", .detailKey = "purchasedetailid", .counter = "outinqty",
+//       .department = "departmentid", .salesman = "salesmanid"});
 //   stockbills::generate(p, stockbills::Source::PurchaseIn, id, rows);   // at the source's audit
 //   if (QString why = stockbills::removeOpen(p, stockbills::Source::PurchaseIn, id); !why.isEmpty())
 //       return p.refuse(why);                                           // at its un-audit
@@ -117,6 +119,9 @@ struct SourceSpec {
     QString header{}, key{}, code{}; // the source bill's table, key and code column
     QString detail{}, detailKey{};   // its rows
     QString counter{};               // the rows' counter of quantities moved ("outinqty")
+    // The source header's department and salesman columns, which the generated bill's
+    // header takes (empty: the source has none, and the generated bill names none).
+    QString department{}, salesman{};
     // Run for each row after its counter moved (qty negative at the un-audit): a source
     // whose rows quote rows of other bills passes the moved quantity on to them.
     std::function<void(ProcCall &p, qint64 sourceRowId, const Decimal &qty)> moved{};
@@ -161,6 +166,9 @@ qint64 generate(ProcCall &p, Source source, const HeldSource &held, const QList<
 // Neither asks for the stock keeper's rights: the source's own right covers them.
 void auditGenerated(ProcCall &p, qint64 inoutId);
 void unauditGenerated(ProcCall &p, Source source, qint64 sourceId);
+// The source bill's department or salesman changed while its generated bill stands
+// (open or audited): that bill's header takes them again.
+void followSource(ProcCall &p, Source source, qint64 sourceId);
 // Deletes the open generated bill of a source bill before the source's un-audit;
 // answers the refusal when it is audited (nothing deleted), empty when done or none.
 QString removeOpen(ProcCall &p, Source source, qint64 sourceId);

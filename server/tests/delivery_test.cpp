@@ -1442,6 +1442,37 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
     EXPECT_EQ(acc().scalar("select billtype from st_inout where inoutid = ?", {pulled}).toInt(), 0);
 }
 
+// The stock bills of an order name its department and salesman: the 送货 and 拉货 bills of
+// dispatch done and the return bill of the sign-in.
+TEST_P(DeliveryTest, TheGeneratedBillsNameTheOrdersDepartmentAndSalesman)
+{
+    ASSERT_EQ(stockIn(10), QString());
+    const qint64 department = acc().insert("insert into aa_department (name) values ('配送部')", {}, "departmentid");
+    const qint64 seller = salesmanWith({});
+    const auto inAuditOfParties = [&](int billType) {
+        const Answer a = create({Row{}}, billType, QStringLiteral(",departmentid,salesmanid"),
+                                QStringLiteral(",%1,%2").arg(department).arg(seller));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        EXPECT_EQ(step(id, 1).status, S_OK_);
+        return id;
+    };
+    const qint64 delivered = inAuditOfParties(0), hauled = inAuditOfParties(1);
+    ASSERT_EQ(auditStock(generated(4, delivered)).status, S_OK_);
+    ASSERT_EQ(signIn(delivered, "1"), QString());
+    const auto parties = [&](int source, qint64 id) {
+        const RowPacket r =
+            acc().query("select coalesce(departmentid, 0), coalesce(salesmanid, 0) from st_inout where inoutid = ?",
+                        {generated(source, id)});
+        return r.rows.isEmpty() ? std::string("no bill")
+                                : (r.rows[0].value(0).toString() + '/' + r.rows[0].value(1).toString()).toStdString();
+    };
+    const std::string named = std::to_string(department) + '/' + std::to_string(seller);
+    const std::pair<int, qint64> bills[] = {{4, delivered}, {24, delivered}, {5, hauled}};
+    for (const auto &[source, id] : bills)
+        EXPECT_EQ(parties(source, id), named) << source;
+}
+
 // The units a customer sent back at the sign-in come in by the return bill, which rests
 // on the goods having left: while it stands, open or audited, the stock keeper cannot
 // take the order's out bill back (the units would come into the store twice); once the

@@ -33,13 +33,14 @@ struct Header {
             chargedate = QStringLiteral("null"), linkman = QStringLiteral("'张三'"), phone = QStringLiteral("'123'"),
             adr = QStringLiteral("'工地'"), remark = QStringLiteral("''"), start = QStringLiteral("'2026-03-01'"),
             end = QStringLiteral("'2026-06-30'");
-    qint64 salesman = 0;
+    qint64 department = 0, salesman = 0;
     QString values() const
     {
-        return QStringLiteral("'2026-03-01',%1,%2,%3,%4,%5,%6,%6,%7,%8,%9,%10,%11,null,%12,%13,%14,%15")
+        const auto id = [](qint64 v) { return v > 0 ? QString::number(v) : QStringLiteral("null"); };
+        return QStringLiteral("'2026-03-01',%1,%2,%3,%4,%5,%6,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16")
             .arg(customer)
             .arg(contract, invoiceno, discount, prepaid, totals, chargetype, chargedate, linkman, phone, adr)
-            .arg(salesman > 0 ? QString::number(salesman) : QStringLiteral("null"), remark, start, end);
+            .arg(id(department), id(salesman), remark, start, end);
     }
 };
 
@@ -825,6 +826,43 @@ TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWh
     EXPECT_TRUE(refused.result.value(0).contains(QStringLiteral("审核"))) << refused.result.value(0).toStdString();
     EXPECT_EQ(state(audited), 2);
     EXPECT_EQ(bills(audited), 1);
+}
+
+// The stock-out bill of 转入施工 names the order's department and salesman and takes them
+// again when the construction desk changes them, before and after the stock keeper's audit.
+TEST_P(EngineeringTest, TheStockOutBillFollowsTheOrdersDepartmentAndSalesman)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东店')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西店')", {}, "departmentid");
+    const qint64 first = salesmanWith({}), second = salesmanWith({});
+    Header h = header();
+    h.department = east;
+    h.salesman = first;
+    const qint64 id = saved(h, {row()}, 1);
+    const qint64 untouched = saved(h, {row()}, 1);
+    for (const qint64 order : {id, untouched})
+        ASSERT_EQ(step(order, 6).status, S_OK_);
+    const auto parties = [&](qint64 order) {
+        const RowPacket r = acc().query("select coalesce(departmentid, 0), coalesce(salesmanid, 0) from st_inout "
+                                        "where referbilltype = 26 and referbillid = ?",
+                                        {order});
+        return r.rows.size() == 1 ? (r.rows[0].value(0).toString() + '/' + r.rows[0].value(1).toString()).toStdString()
+                                  : "bills: " + std::to_string(r.rows.size());
+    };
+    const auto named = [](qint64 department, qint64 salesman) {
+        return std::to_string(department) + '/' + std::to_string(salesman);
+    };
+    EXPECT_EQ(parties(id), named(east, first));
+
+    const Answer moved = step(id, 0, QStringLiteral("departmentid=%1,salesmanid=%2").arg(west).arg(second));
+    ASSERT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+    EXPECT_EQ(parties(id), named(west, second));
+    acc().exec("update st_inout set billstate = 1 where referbilltype = 26 and referbillid = ?", {id});
+    ASSERT_EQ(step(id, 0, QStringLiteral("salesmanid=%1").arg(first)).status, S_OK_);
+    EXPECT_EQ(parties(id), named(west, first));
+    ASSERT_EQ(step(id, 0, QStringLiteral("remark='改备注'")).status, S_OK_);
+    EXPECT_EQ(parties(id), named(west, first));
+    EXPECT_EQ(parties(untouched), named(east, first)) << "another order's bill stays";
 }
 
 // An order cancelled in construction owes its information provider nothing: the cancel

@@ -10,7 +10,8 @@
 // the stock summary (family 2, report 0), the stock in and out summaries and lines (5 to
 // 8) and the movements behind a summary row (9), the distribution of the present stock
 // (1 to 4), and the same reports for an operator bound to a store, one bound to a
-// department and one under 2702602.
+// department and one under 2702602; and on a day of purchases and sales of two
+// departments, that their stock bills carry their department and salesman.
 #include "common/protocol.h"
 #include "lives.h"
 #include "server/core/stockledger.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <algorithm>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -193,14 +195,26 @@ protected:
                  row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
                      QStringLiteral("%1,%2,%3,%4,0,0").arg(goods).arg(store).arg(qty, price))));
     }
+    // The department and salesman of the purchases and sales saved while they are set.
+    struct Parties {
+        qint64 department = 0, salesman = 0;
+    } parties;
+    QString partyColumns() const { return parties.department ? QStringLiteral(",departmentid,salesmanid") : QString(); }
+    QString partyValues() const
+    {
+        return parties.department ? QStringLiteral(",%1,%2").arg(parties.department).arg(parties.salesman) : QString();
+    }
+
     // An audited purchase (0 receipt, 1 return) of one row of air conditioners or fridges.
     qint64 purchase(int billType, int month, int day, qint64 goods, qint64 store, const char *qty, const char *price,
                     int referType = 0, qint64 referId = 0)
     {
         return saved(
             "purchase",
-            save(header(0, 1, 1, 0, "purchaseid", "billdate,opid,billtype,providerid,totalamount",
-                        QStringLiteral("%1,57,%2,%3,0").arg(dayOf(month, day)).arg(billType).arg(provider), 1, 1),
+            save(header(0, 1, 1, 0, "purchaseid", "billdate,opid,billtype,providerid,totalamount" + partyColumns(),
+                        QStringLiteral("%1,57,%2,%3,0").arg(dayOf(month, day)).arg(billType).arg(provider) +
+                            partyValues(),
+                        1, 1),
                  row("purchasedetailid", kPurchaseRowColumns,
                      QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,%5,%6")
                          .arg(store)
@@ -228,13 +242,14 @@ protected:
                            .arg(r.gift)
                            .arg(r.referType)
                            .arg(r.referId));
-        return saved("sale", save(header(1, 1, 1, 0, "saleid", kSaleColumns,
+        return saved("sale", save(header(1, 1, 1, 0, "saleid", kSaleColumns + partyColumns(),
                                          QStringLiteral("%1,0,%2,%3,57,%4,0,%5,%2,0")
-                                             .arg(billType)
-                                             .arg(dayOf(month, day))
-                                             .arg(typeflag)
-                                             .arg(customer)
-                                             .arg(cash),
+                                                 .arg(billType)
+                                                 .arg(dayOf(month, day))
+                                                 .arg(typeflag)
+                                                 .arg(customer)
+                                                 .arg(cash) +
+                                             partyValues(),
                                          int(rows.size()), 1),
                                   ins));
     }
@@ -402,6 +417,48 @@ protected:
                         "goodsid,qty,price,goodsamount", {QStringLiteral("%1,1,0,0").arg(aircon)}),
               When::After);
         at(7, 3, 10);
+    }
+
+    // A purchase or sale of July 6th with the stock bill it generated (audited with it)
+    // and the department and salesman it was saved with.
+    struct Sourced {
+        int referType;
+        qint64 source, department, salesman;
+    };
+    // July 6th: a receipt and a retail return of 东店 by 李四; a retail and a wholesale
+    // sale and a purchase return of 西店 by 赵六, whom it answers in other.
+    QList<Sourced> julyOfTwoDepartments(qint64 &other)
+    {
+        other = salesmanWith(QStringList{"2700202"} + kReportWindows, QStringLiteral("赵六"));
+        at(7, 6);
+        parties = {east, salesman};
+        const qint64 receipt = purchase(0, 7, 6, aircon, storeA, "4", "120");
+        parties = {west, other};
+        const qint64 retail = sale(0, 0, 7, 6, {{aircon, storeA, "1", "200"}});
+        const qint64 wholesale = sale(1, 0, 7, 6, {{fridge, storeB, "1", "90"}});
+        const qint64 back = purchase(1, 7, 6, aircon, storeA, "1", "120", 2,
+                                     firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", receipt));
+        parties = {east, salesman};
+        const qint64 returned =
+            sale(0, 1, 7, 6,
+                 {{aircon, storeA, "1", "200", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", retail)}});
+        parties = {};
+        return {{1, receipt, east, salesman},
+                {2, retail, west, other},
+                {3, wholesale, west, other},
+                {21, back, west, other},
+                {22, returned, east, salesman}};
+    }
+    // The header's department and salesman of in/out bill id, as "department/salesman" (0: none).
+    std::string partiesOf(qint64 id)
+    {
+        const RowPacket r = acc().query(
+            "select coalesce(departmentid, 0), coalesce(salesmanid, 0) from st_inout where inoutid = ?", {id});
+        return r.rows.isEmpty() ? "no bill" : named(r.rows[0].value(0).toLongLong(), r.rows[0].value(1).toLongLong());
+    }
+    static std::string named(qint64 department, qint64 salesman)
+    {
+        return std::to_string(department) + '/' + std::to_string(salesman);
     }
 
     RowPacket report(int number, const QString &from, const QString &to, const QString &goods, const QString &moves)
@@ -814,6 +871,86 @@ TEST_P(MonthStockReports, ARestrictedOperatorSeesHisScopeOnly)
         adminQuantities << dec(full, r, "by_end_qty").toString();
     }
     EXPECT_EQ(quantities, adminQuantities);
+}
+
+// The stock bill a purchase or a sale generates names the department and salesman of its
+// source, so that the in and out lines show them and an operator of a department, or a
+// salesman on his own business, sees the movements of his bills there and their stock
+// bills in 出入库查询, and no others.
+TEST_P(MonthStockReports, GeneratedBillsCarryTheirSourcesDepartmentAndSalesman)
+{
+    qint64 other = 0;
+    const QList<Sourced> sources = julyOfTwoDepartments(other);
+    for (const Sourced &s : sources) {
+        SCOPED_TRACE(s.referType);
+        const qint64 bill = generated({s.referType}, s.source);
+        ASSERT_GT(bill, 0);
+        EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {bill}).toInt(), 1);
+        EXPECT_EQ(partiesOf(bill), named(s.department, s.salesman));
+    }
+    // The month's purchases and sales named neither: their stock bills name none either.
+    for (const auto &r : acc()
+                             .query("select i.inoutid, i.referbilltype from st_inout i where i.referbilltype in (1, "
+                                    "21) and i.referbillid in (select purchaseid from pp_purchase where departmentid "
+                                    "is null) or i.referbilltype in (2, 3, 22, 23) and i.referbillid in (select "
+                                    "saleid from ss_sale where departmentid is null)")
+                             .rows)
+        EXPECT_EQ(partiesOf(r.value(0).toLongLong()), "0/0") << r.value(1).toInt();
+
+    const QString day = kGood + " and a.billdate>='2026-07-06' and a.billdate<='2026-07-06'";
+    // The in (6) and out (8) lines of July 6th as "type department salesman goods qty", sorted.
+    const auto lines = [&](int number) {
+        const RowPacket r = report(number, "", "", day, "");
+        QStringList out;
+        for (int i = 0; i < r.rows.size(); ++i)
+            out << QStringList{r.value(i, "by_billtype").toString(), r.value(i, "by_department").toString(),
+                               r.value(i, "by_salesman").toString(), r.value(i, "by_goodsno").toString(),
+                               dec(r, i, "by_inout_qty").rounded(2).toString()}
+                       .join(' ');
+        out.sort();
+        return joined(out);
+    };
+    const std::string eastIn = joined(QStringList{"采购入库 东店 李四 K1 4", "零售退货 东店 李四 K1 1"});
+    const std::string westOut =
+        joined(QStringList{"批发出库 西店 赵六 B2 1", "采购退货 西店 赵六 K1 1", "零售出库 西店 赵六 K1 1"});
+    EXPECT_EQ(lines(6), eastIn);
+    EXPECT_EQ(lines(8), westOut);
+    const qint64 eastClerk = operatorWith(kReportWindows);
+    const qint64 westClerk = operatorWith(kReportWindows);
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {eastClerk, east});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {westClerk, west});
+    // 出入库查询 (70): the generated bills the operator sees, by id.
+    const auto generatedBills = [&] {
+        fx->session().queryClt = RowPacket();
+        EXPECT_EQ(call(AA_Query, {texts({"0", "0", "70", "1", " a.referbilltype>0"}), QVariant()}, 1).status, S_OK_);
+        const RowPacket &r = fx->session().queryClt;
+        QList<qint64> ids;
+        for (int i = 0; i < r.rows.size(); ++i)
+            ids << r.value(i, "inoutid").toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const struct {
+        const char *who;
+        qint64 staff;
+        std::string in, out;
+        bool east;
+    } scopes[] = {{"东店's clerk", eastClerk, eastIn, "", true},
+                  {"西店's clerk", westClerk, "", westOut, false},
+                  {"李四 on his own business", salesman, eastIn, "", true},
+                  {"赵六 on his own business", other, "", westOut, false}};
+    for (const auto &c : scopes) {
+        SCOPED_TRACE(c.who);
+        actAs(c.staff);
+        EXPECT_EQ(lines(6), c.in);
+        EXPECT_EQ(lines(8), c.out);
+        QList<qint64> his;
+        for (const Sourced &s : sources)
+            if ((s.department == east) == c.east)
+                his << generated({s.referType}, s.source);
+        std::sort(his.begin(), his.end());
+        EXPECT_EQ(generatedBills(), his);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthStockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
