@@ -157,6 +157,28 @@ VENDREL_SCHEMA_STEP(acc_1459_stock_inout_audit_date_index, AccountSet, "1459-sto
     db.exec(QStringLiteral("create index if not exists st_inout_auditdate on st_inout (empdate, inoutid)"));
 }
 
+// The stock bills generated before for purchases, sales, delivery orders and engineering
+// orders named neither department nor salesman: they take their source bill's, which the
+// stock reports and lists show and keep an operator's scope to. Only what is empty is
+// filled. The sources by referbilltype, as they were at this step: 1 and 21 purchase
+// receipts and returns, 2, 3, 22 and 23 sales and their returns, 4, 5, 24 and 25
+// delivery orders, 26 engineering orders.
+VENDREL_SCHEMA_STEP(acc_1481_stock_generated_bill_parties, AccountSet, "1481-stock-generated-bill-parties")
+{
+    const struct {
+        const char *types, *table, *key;
+    } sources[] = {{"1, 21", "pp_purchase", "purchaseid"},
+                   {"2, 3, 22, 23", "ss_sale", "saleid"},
+                   {"4, 5, 24, 25", "ex_express", "expressid"},
+                   {"26", "ep_engineering", "engineeringid"}};
+    for (const auto &s : sources)
+        db.exec(QStringLiteral("update st_inout set departmentid = coalesce(departmentid, (select s.departmentid from "
+                               "%2 s where s.%3 = st_inout.referbillid)), salesmanid = coalesce(salesmanid, (select "
+                               "s.salesmanid from %2 s where s.%3 = st_inout.referbillid)) where referbilltype in "
+                               "(%1) and (departmentid is null or salesmanid is null)")
+                    .arg(QLatin1String(s.types), QLatin1String(s.table), QLatin1String(s.key)));
+}
+
 namespace {
 
 // The index "<table>_auditdate" of a stock bill's audit date and key.

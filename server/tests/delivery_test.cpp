@@ -13,6 +13,7 @@
 #include "server/core/openlines.h"
 #include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/schema_step.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -1443,7 +1444,8 @@ TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
 }
 
 // The stock bills of an order name its department and salesman: the 送货 and 拉货 bills of
-// dispatch done and the return bill of the sign-in.
+// dispatch done and the return bill of the sign-in; an account set upgraded past the
+// step that fills the bills generated before gives them the order's.
 TEST_P(DeliveryTest, TheGeneratedBillsNameTheOrdersDepartmentAndSalesman)
 {
     ASSERT_EQ(stockIn(10), QString());
@@ -1471,6 +1473,13 @@ TEST_P(DeliveryTest, TheGeneratedBillsNameTheOrdersDepartmentAndSalesman)
     const std::pair<int, qint64> bills[] = {{4, delivered}, {24, delivered}, {5, hauled}};
     for (const auto &[source, id] : bills)
         EXPECT_EQ(parties(source, id), named) << source;
+
+    acc().exec("update st_inout set departmentid = null, salesmanid = null where referbilltype > 0");
+    applyAccountSetStep(acc(), "1481-stock-generated-bill-parties");
+    for (const auto &[source, id] : bills)
+        EXPECT_EQ(parties(source, id), named) << "upgraded " << source;
+    EXPECT_EQ(count("select count(*) from st_inout where referbilltype = 0 and departmentid is null"), 1)
+        << "the stock-in of no source names none";
 }
 
 // The units a customer sent back at the sign-in come in by the return bill, which rests

@@ -9,6 +9,7 @@
 #include "ledger_figures.h"
 #include "server/core/testing/methodtest.h"
 #include "server/procs/service_engine.h"
+#include "server/tests/schema_step.h"
 
 #include <gtest/gtest.h>
 
@@ -829,7 +830,9 @@ TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWh
 }
 
 // The stock-out bill of 转入施工 names the order's department and salesman and takes them
-// again when the construction desk changes them, before and after the stock keeper's audit.
+// again when the construction desk changes them, before and after the stock keeper's
+// audit; an account set upgraded past the step that fills the bills generated before
+// gives them the order's.
 TEST_P(EngineeringTest, TheStockOutBillFollowsTheOrdersDepartmentAndSalesman)
 {
     const qint64 east = acc().insert("insert into aa_department (name) values ('东店')", {}, "departmentid");
@@ -863,6 +866,11 @@ TEST_P(EngineeringTest, TheStockOutBillFollowsTheOrdersDepartmentAndSalesman)
     ASSERT_EQ(step(id, 0, QStringLiteral("remark='改备注'")).status, S_OK_);
     EXPECT_EQ(parties(id), named(west, first));
     EXPECT_EQ(parties(untouched), named(east, first)) << "another order's bill stays";
+
+    acc().exec("update st_inout set departmentid = null, salesmanid = null");
+    applyAccountSetStep(acc(), "1481-stock-generated-bill-parties");
+    EXPECT_EQ(parties(id), named(west, first));
+    EXPECT_EQ(parties(untouched), named(east, first));
 }
 
 // An order cancelled in construction owes its information provider nothing: the cancel

@@ -16,6 +16,7 @@
 #include "lives.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/schema_step.h"
 
 #include <gtest/gtest.h>
 
@@ -951,6 +952,37 @@ TEST_P(MonthStockReports, GeneratedBillsCarryTheirSourcesDepartmentAndSalesman)
         std::sort(his.begin(), his.end());
         EXPECT_EQ(generatedBills(), his);
     }
+}
+
+// An account set upgraded past the step that gives the stock bills generated before their
+// source's department and salesman: each column that is empty takes its source's, any
+// other value stays, and the bills of no source keep theirs.
+TEST_P(MonthStockReports, TheUpgradeGivesOldGeneratedBillsTheirSourcesDepartmentAndSalesman)
+{
+    qint64 other = 0;
+    const QList<Sourced> sources = julyOfTwoDepartments(other);
+    const QString all = QStringLiteral("select inoutid, coalesce(departmentid, 0), coalesce(salesmanid, 0) from "
+                                       "st_inout order by inoutid");
+    const auto bills = [&] {
+        QMap<QString, QString> out;
+        for (const auto &r : acc().query(all).rows)
+            out[r.value(0).toString()] = r.value(1).toString() + '/' + r.value(2).toString();
+        return out;
+    };
+    QMap<QString, QString> expected = bills();
+    ASSERT_GT(count("select count(*) from st_inout where referbilltype = 0 and departmentid is not null"), 0);
+    // As the server generated them before: no department, no salesman; one of them
+    // since given a department by hand, which stays.
+    acc().exec("update st_inout set departmentid = null, salesmanid = null where referbilltype > 0");
+    const qint64 kept = generated({2}, sources[1].source);
+    acc().exec("update st_inout set departmentid = ? where inoutid = ?", {east, kept});
+    expected[QString::number(kept)] = QStringLiteral("%1/%2").arg(east).arg(other);
+
+    applyAccountSetStep(acc(), "1481-stock-generated-bill-parties");
+    EXPECT_EQ(joined(bills()), joined(expected));
+    for (const Sourced &s : sources)
+        if (generated({s.referType}, s.source) != kept)
+            EXPECT_EQ(partiesOf(generated({s.referType}, s.source)), named(s.department, s.salesman)) << s.referType;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthStockReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
