@@ -12,7 +12,8 @@
 // - A movement is one journal line with a quantity (a revaluation's lines move none):
 //   every bill kind that moves stock posts through the ledger, so the journal holds
 //   every movement; its bill's header (code, dates, department, salesman, operator,
-//   auditor) is read by the line's family and kind. The opening stock of a store row
+//   auditor) is read by the line's family and kind (the goods a work order used: its
+//   order's department and salesman). The opening stock of a store row
 //   has no bill: its date is the time it was posted.
 // - by_billtype is the movement's kind as the stock lists name it, with 入库 or 出库 by
 //   the line's sign, always one of the names the reports' type lists offer (the
@@ -152,21 +153,25 @@ QString partOf(const vendrel::db::Dialect &d, const MovementKind &k, const Perio
 }
 
 // The goods used by installation (kind 0), repair (kind 1) and engineering (kind 2)
-// work orders (family 50): the order is the bill, its work order carries the code and
-// date. An engineering order's goods are 其它出库 (as its generated bill is), with no bill
-// for the 单据 command.
+// work orders (family 50): the order is the bill, with its department and salesman, and
+// its work order carries the code and date. An engineering order's goods are 其它出库 (as
+// its generated bill is), with no bill for the 单据 command.
 QString workOrderPart(const vendrel::db::Dialect &d, const Periods &days)
 {
     const QString bound = queries::daysBound(QStringLiteral("w.billdate"), days.billed);
     return QStringLiteral(
-               "select %1, %3 as billdate, j.optime as empdate, wd.billcode, cast(null as integer) as departmentid, "
-               "cast(null as integer) as salesmanid, j.opid, j.opid as empid, "
+               "select %1, %3 as billdate, j.optime as empdate, wd.billcode, coalesce(oi.departmentid, "
+               "orr.departmentid, oe.departmentid) as departmentid, coalesce(oi.salesmanid, orr.salesmanid, "
+               "oe.salesmanid) as salesmanid, j.opid, j.opid as empid, "
                "(case j.kind when 0 then '安装使用' when 1 then '维修使用' else '其它' end) || %2 as billtype, "
                "case when j.kind < 2 then 12 + j.kind else 0 end as referbilltype, case when j.kind < 2 then "
                "j.billid else 0 end as referbillid, cast(null as varchar(100)) as company, "
                "cast(null as varchar(50)) as invoiceno from st_stockjournal j "
                "left join aa_goodsdetail gd on gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
+               "left join is_install oi on j.kind = 0 and oi.installid = j.billid "
+               "left join rp_repair orr on j.kind = 1 and orr.repairid = j.billid "
+               "left join ep_engineering oe on j.kind = 2 and oe.engineeringid = j.billid "
                "where j.family = 50 and j.kind in (0, 1, 2) and j.qty <> 0")
                .arg(journalColumns(days), kDirection, queries::billDay(d, QStringLiteral("wd.billdate"))) +
            queries::daysBound(QStringLiteral("j.optime"), days.audited) +

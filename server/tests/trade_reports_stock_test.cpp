@@ -6,6 +6,7 @@
 // amounts withheld under 2702602 and the kind names of the scrap, refurbish and write-off
 // movements.
 #include "common/protocol.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 #include "step_count.h"
 
@@ -283,6 +284,60 @@ TEST_P(StockReports, AnOperatorBoundToStoresSeesTheirMovementsOnly)
     EXPECT_TRUE(report(8, "", "").rows.isEmpty());
     actAs(keeper, true);
     EXPECT_EQ(column(report(6, "", ""), "by_referbillid"), (QList<qint64>{in1, in2}));
+}
+
+// The goods a repair order's work order used leave their store as the order's: its
+// department and salesman stand on the line, narrow the lines by those columns and give a
+// clerk of that department the line; an installation order's line without either stays
+// out of them.
+TEST_P(StockReports, TheGoodsAWorkOrderUsedAreItsOrdersDepartmentsAndSalesmans)
+{
+    const qint64 repair =
+        acc().insert("insert into rp_repair (billcode, billdate, billstate, departmentid, salesmanid) values ('WX1', "
+                     "'2026-06-12 09:00:00', 1, ?, ?)",
+                     {department, salesman}, "repairid");
+    const qint64 install =
+        acc().insert("insert into is_install (billcode, billdate, billstate) values ('AZ1', '2026-06-12 09:00:00', 1)",
+                     {}, "installid");
+    stock::Ledger ledger(acc(), stock::Actor{-1, true, QDateTime(QDate(2026, 6, 12), QTime(9, 0))});
+    const auto use = [&](int kind, qint64 order, const char *code) {
+        const qint64 work = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, billcode, "
+                                         "billdate) values (?, 1, ?, ?, '2026-06-12 09:00:00')",
+                                         {kind, order, QString::fromLatin1(code)}, "workdetailid");
+        const qint64 line = acc().insert("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, outflag) "
+                                         "values (?, ?, ?, 1, 1)",
+                                         {work, aircon, store1}, "goodsdetailid");
+        ASSERT_EQ(ledger.post({.family = 50,
+                               .kind = kind,
+                               .billId = order,
+                               .rowId = line,
+                               .goodsId = aircon,
+                               .storeId = store1,
+                               .qty = Decimal::parse(u"-1")}),
+                  QString());
+    };
+    use(1, repair, "PG1");
+    use(0, install, "PG2");
+    const QString june = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const auto codes = [&](const QString &condition) {
+        QStringList out;
+        const RowPacket lines = report(8, june + condition, "");
+        for (int r = 0; r < lines.rows.size(); ++r)
+            out << lines.value(r, "by_billcode").toString() + "|" + lines.value(r, "by_department").toString() + "|" +
+                       lines.value(r, "by_salesman").toString();
+        out.sort();
+        return out.join(',').toStdString();
+    };
+    const QString outBill = acc().scalar("select billcode from st_inout where inoutid = ?", {out1}).toString();
+    EXPECT_EQ(codes(""), QStringList({outBill + "|仓储部|李四", "PG1|仓储部|李四", "PG2||"}).join(',').toStdString());
+    EXPECT_EQ(codes(" and a.departmentid=" + QString::number(department)),
+              QStringList({outBill + "|仓储部|李四", "PG1|仓储部|李四"}).join(',').toStdString());
+    EXPECT_EQ(codes(" and a.salesmanid=" + QString::number(salesman)),
+              QStringList({outBill + "|仓储部|李四", "PG1|仓储部|李四"}).join(',').toStdString());
+    const qint64 clerk = operatorWith(kReportWindows);
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, department});
+    actAs(clerk);
+    EXPECT_EQ(codes(""), QStringList({outBill + "|仓储部|李四", "PG1|仓储部|李四"}).join(',').toStdString());
 }
 
 TEST_P(StockReports, CostsAreWithheldUnder2702602ExceptFromAdministrators)
