@@ -113,7 +113,35 @@ struct Order {
     QList<qint64> works; // every work order, cancelled or not
 };
 
-class MonthServiceReports : public MethodTest {
+// What the three months' fixtures share: the standing clock set to a moment, a call
+// that must succeed, and the sums of report columns over rows.
+class MonthReportsTest : public MethodTest {
+protected:
+    void at(const char *when)
+    {
+        fx->clock().set(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    void ok(const Answer &a, const std::source_location where = std::source_location::current())
+    {
+        EXPECT_EQ(a.status, S_OK_) << "line " << where.line() << ": " << a.result.join('|').toStdString()
+                                   << fx->errorLogLines().join('\n').toStdString();
+    }
+    // Each column's sum over rows from to to (the end when below 0), as "name=sum", the
+    // column's name without its "by_".
+    static std::string columnSums(const RowPacket &rows, const QStringList &columns, int from, int to)
+    {
+        QStringList out;
+        for (const QString &c : columns) {
+            Decimal s;
+            for (int i = from; i < (to < 0 ? rows.rows.size() : to); ++i)
+                s += Decimal::fromVariant(rows.value(i, c));
+            out << c.mid(3) + '=' + livestest::money(s.toVariant());
+        }
+        return out.join(' ').toStdString();
+    }
+};
+
+class MonthServiceReports : public MonthReportsTest {
 protected:
     void prepare() override
     {
@@ -331,14 +359,6 @@ protected:
 
     // ------------------------------------------------------------------ the steps
 
-    void at(const char *when)
-    {
-        fx->clock().set(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    }
-    void ok(const Answer &a, const std::source_location where = std::source_location::current())
-    {
-        EXPECT_EQ(a.status, S_OK_) << "line " << where.line() << ": " << a.result.join('|').toStdString() << log();
-    }
     std::string log() { return fx->errorLogLines().join('\n').toStdString(); }
 
     Answer step(const Kind &k, qint64 id, int action, const QString &set = QString())
@@ -548,14 +568,7 @@ protected:
     }
     static std::string sums(const RowPacket &rows, int from = 0, int to = -1)
     {
-        QStringList out;
-        for (const QString &c : moneyColumns()) {
-            Decimal s;
-            for (int i = from; i < (to < 0 ? rows.rows.size() : to); ++i)
-                s += Decimal::fromVariant(rows.value(i, c));
-            out << c.mid(3) + '=' + money(s);
-        }
-        return out.join(' ').toStdString();
+        return columnSums(rows, moneyColumns(), from, to);
     }
     static std::string expected(const QList<const Order *> &of)
     {
@@ -1044,7 +1057,7 @@ TEST_P(MonthServiceReports, RestrictedOperatorsReadTheirScopeOnly)
 // company's settlements, an order passed and un-audited, one left in audit, one
 // cancelled, one deleted. The delivery reports (family 7) are read against what the test
 // moved and charged, against the stock journal, and against each other.
-class MonthDeliveryReports : public MethodTest {
+class MonthDeliveryReports : public MonthReportsTest {
 protected:
     struct Delivery {
         QString name;
@@ -1131,15 +1144,6 @@ protected:
 
     const QStringList kWindows = {"2502702", "2502802", "2502902", "2503002", "2503102"};
 
-    void at(const char *when)
-    {
-        fx->clock().set(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    }
-    void ok(const Answer &a, const std::source_location where = std::source_location::current())
-    {
-        EXPECT_EQ(a.status, S_OK_) << "line " << where.line() << ": " << a.result.join('|').toStdString()
-                                   << fx->errorLogLines().join('\n').toStdString();
-    }
     Answer save(const QStringList &h, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
     {
         return call(AA_EditBill,
@@ -1278,14 +1282,7 @@ protected:
     }
     static std::string sums(const RowPacket &rows, int from = 0, int to = -1)
     {
-        QStringList out;
-        for (const QString &f : figures()) {
-            Decimal s;
-            for (int i = from; i < (to < 0 ? rows.rows.size() : to); ++i)
-                s += Decimal::fromVariant(rows.value(i, f));
-            out << f.mid(3) + '=' + livestest::money(s.toVariant());
-        }
-        return out.join(' ').toStdString();
+        return columnSums(rows, figures(), from, to);
     }
     // The figures of the orders, by the test's own account; of one goods when goods > 0
     // (the goods summary answers no amounts).
@@ -1437,7 +1434,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, MonthDeliveryReports,
 // un-audited again, one cancelled in construction. The engineering reports (family 11)
 // are read against the orders, the stock ledger's cost of what left the store, and
 // each other.
-class MonthEngineeringReports : public MethodTest {
+class MonthEngineeringReports : public MonthReportsTest {
 protected:
     struct Project {
         QString name;
@@ -1528,15 +1525,6 @@ protected:
 
     const QStringList kWindows = {"2506702", "2506802", "2506902", "2507002"};
 
-    void at(const char *when)
-    {
-        fx->clock().set(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    }
-    void ok(const Answer &a, const std::source_location where = std::source_location::current())
-    {
-        EXPECT_EQ(a.status, S_OK_) << "line " << where.line() << ": " << a.result.join('|').toStdString()
-                                   << fx->errorLogLines().join('\n').toStdString();
-    }
     Answer save(const QStringList &head, QStringList ins = {})
     {
         return call(AA_EditBill,
@@ -1672,14 +1660,7 @@ protected:
     }
     static std::string sums(const RowPacket &rows, int from = 0, int to = -1)
     {
-        QStringList out;
-        for (const QString &f : figures()) {
-            Decimal s;
-            for (int i = from; i < (to < 0 ? rows.rows.size() : to); ++i)
-                s += Decimal::fromVariant(rows.value(i, f));
-            out << f.mid(3) + '=' + livestest::money(s.toVariant());
-        }
-        return out.join(' ').toStdString();
+        return columnSums(rows, figures(), from, to);
     }
     // The figures of the orders: the contract's amounts as the orders and their rows hold
     // them, the rest as the test made them.
