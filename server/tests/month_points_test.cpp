@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The member points of one mixed month, on both backends, saved through the real bill
 // methods: retail sales that earn the account set's 销售积分 on their amount due (one
-// with a whole-bill discount), sales that redeem points, a partial return and a whole
-// return of sales that redeemed, a sale un-audited and audited again, an open bill
+// with a whole-bill discount), sales that redeem points, partial returns (one refused
+// on another customer's bill) and a whole return of sales that redeemed, a return and a
+// sale un-audited and audited again, an open bill
 // deleted and one left open, a wholesale bill, a non-member's and the walk-in
 // customer's sales, adjustments by hand, a member card changed, and bills of the days
 // before and after the month, one audited at its last second, one only on 1 July. Each
@@ -101,7 +102,8 @@ protected:
         QList<SaleRow> rows;
     };
     // A sale bill saved (audited at the save when audit is 1).
-    qint64 sale(const Sale &s, int audit)
+    qint64 sale(const Sale &s, int audit) { return saved(send(s, audit)); }
+    Answer send(const Sale &s, int audit)
     {
         QStringList ins;
         Decimal discount;
@@ -118,17 +120,17 @@ protected:
                     .arg(QString::fromLatin1(r.points)));
             discount += Decimal::parse(QString::fromLatin1(r.discount));
         }
-        return saved(save(header(1, 1, 1, 0, "saleid", kSaleColumns,
-                                 QStringLiteral("%1,0,'%2',%3,57,%4,%5,%6,%7")
-                                     .arg(s.billtype)
-                                     .arg(QString::fromLatin1(s.day))
-                                     .arg(s.typeflag)
-                                     .arg(s.customer)
-                                     .arg(s.salesman)
-                                     .arg(s.department)
-                                     .arg(discount.toString()),
-                                 int(s.rows.size()), audit),
-                          ins));
+        return save(header(1, 1, 1, 0, "saleid", kSaleColumns,
+                           QStringLiteral("%1,0,'%2',%3,57,%4,%5,%6,%7")
+                               .arg(s.billtype)
+                               .arg(QString::fromLatin1(s.day))
+                               .arg(s.typeflag)
+                               .arg(s.customer)
+                               .arg(s.salesman)
+                               .arg(s.department)
+                               .arg(discount.toString()),
+                           int(s.rows.size()), audit),
+                    ins);
     }
     Answer audit(qint64 id) { return save(header(1, 1, 0, id, "saleid", {}, {}, 0, 1)); }
     Answer unaudit(qint64 id) { return simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(id), "57"}); }
@@ -227,6 +229,20 @@ protected:
         EXPECT_EQ(remove(deleted).status, S_OK_) << log().toStdString();
         leftOpen = sale({0, 0, "2026-06-15", zhao, one, clerk1, {{"1", "70", "5"}}}, 0);
 
+        // 16 June: 李四 may not bring one of 王五's back on a bill of his own (the quote's
+        // customer changed), which would give him 王五's points. On the 17th 王五 brings the
+        // other two back and has the rest of what he redeemed on the row.
+        at(6, 16);
+        const qint64 bills = count("select count(*) from ss_sale");
+        const Answer strangers =
+            send({0, 1, "2026-06-16", li, two, clerk2, {{"1", "50", "25", "0", firstRow(redeemedSale)}}}, 1);
+        EXPECT_EQ(strangers.status, E_FAIL_);
+        EXPECT_EQ(strangers.result.value(0), QStringLiteral("客户与引用的销售出库单客户不一致，请重新选择！"));
+        EXPECT_EQ(count("select count(*) from ss_sale"), bills);
+        at(6, 17);
+        lastReturn = sale({0, 1, "2026-06-17", wang, one, clerk1, {{"2", "50", "25", "0", firstRow(redeemedSale)}}}, 1);
+        expect(wang, lastReturn, false, "16.67", "100");
+
         // 18 June: 王五's card is changed.
         at(6, 18);
         acc().exec("update aa_company set membercode = 'M9' where companyid = ?", {wang});
@@ -313,6 +329,7 @@ protected:
     qint64 one = 0, two = 0, clerk1 = 0, clerk2 = 0, wang = 0, li = 0, zhao = 0, qian = 0;
     qint64 store = 0, aircon = 0, tenner = 0;
     qint64 redeemedSale = 0, partReturn = 0, reaudited = 0, wholeReturn = 0, deleted = 0, leftOpen = 0, lastSecond = 0;
+    qint64 lastReturn = 0;
     QList<Move> moves;
 };
 
@@ -342,7 +359,7 @@ TEST_P(MonthPoints, EachMembersBalanceIsHisLedgerAndHisBills)
     const struct {
         qint64 customer;
         const char *balance;
-    } balances[] = {{wang, "26.33"}, {li, "80"}, {zhao, "25"}, {qian, "0"}};
+    } balances[] = {{wang, "33"}, {li, "80"}, {zhao, "25"}, {qian, "0"}};
     for (const auto &b : balances)
         EXPECT_EQ(expectedBalance(b.customer).rounded(2).toString(), QString::fromLatin1(b.balance)) << b.customer;
 
@@ -394,9 +411,18 @@ TEST_P(MonthPoints, TheMonthsLedgerRowsAreItsAuditedBillsRedemptionsAndEarnings)
     }
     for (const qint64 none : {deleted, leftOpen})
         EXPECT_FALSE(bills.contains(none)) << none;
-    // The partial return gave back its third of the 25 its sale row redeemed.
-    EXPECT_EQ(total(query(60, QStringLiteral(" a.saleid=%1").arg(partReturn)), "integral").rounded(2).toString(),
-              QStringLiteral("8.33"));
+    // The returns of 王五's row of 3 that redeemed 25: a third of them with the first,
+    // the rest with the last two.
+    const struct {
+        qint64 bill;
+        const char *given;
+    } returns[] = {{partReturn, "8.33"}, {lastReturn, "16.67"}};
+    for (const auto &r : returns)
+        EXPECT_EQ(total(query(60, QStringLiteral(" a.typeflag=0 and a.saleid=%1").arg(r.bill)), "integral")
+                      .rounded(2)
+                      .toString(),
+                  QString::fromLatin1(r.given))
+            << r.bill;
     // The rows still show the customer's card as it is now.
     const RowPacket wangs = query(62, QStringLiteral(" a.customerid=%1").arg(wang));
     for (int r = 0; r < wangs.rows.size(); ++r)
