@@ -355,6 +355,28 @@ TEST_P(MonthPoints, EachMembersBalanceIsHisLedgerAndHisBills)
     }
     EXPECT_EQ(lines(query(62, " 1=1")), lines([](const Move &) { return true; }));
 
+    // Paged as the history pages it, three rows a page, the pages hold the rows of the
+    // whole history once each, oldest first.
+    acc().exec("update xt_accountset set pagecount = 3");
+    const QString ofWang = QStringLiteral(" a.customerid=%1").arg(wang);
+    QStringList paged;
+    const Answer first = simple(AA_Query, {"1", "0", "62", "1", ofWang});
+    ASSERT_EQ(first.status, S_OK_) << log().toStdString();
+    const int pages = first.result.value(0).toInt(); // the page count, then the row count
+    const RowPacket whole = query(62, ofWang);
+    EXPECT_EQ(first.result.value(1).toInt(), whole.rows.size());
+    EXPECT_EQ(pages, (whole.rows.size() + 2) / 3);
+    for (int page = 1; page <= pages; ++page) {
+        ASSERT_EQ(simple(AA_Query, {"1", "0", "62", QString::number(page), ofWang}).status, S_OK_);
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            paged << rows.value(r, "integraldetailid").toString();
+    }
+    QStringList all;
+    for (int r = 0; r < whole.rows.size(); ++r)
+        all << whole.value(r, "integraldetailid").toString();
+    EXPECT_EQ(paged, all);
+
     // The balances as a dealer reckons them by hand.
     const struct {
         qint64 customer;
