@@ -363,11 +363,23 @@ TEST_P(MonthAttendanceTest, TheSignInRightAloneReadsTheDayOfTheMonthsLists)
     actAs(1, true);
     const QMap<Key, Expected> all = read(list(122, wide));
     EXPECT_TRUE(same(all, expectedOf(QDate(2026, 3, 1), QDate(2026, 5, 31))));
+    // A subquery of his condition reads the rows he may read, no other day's: whether a
+    // staff member was late before today is not his to learn.
+    const QString lateBefore = QStringLiteral(" exists (select 1 from oa_checkingindetail x where x.staffid=a.staffid "
+                                              "and x.billdate<'2026-05-01' and x.lateamount1>=10)");
+    const QString late = QStringLiteral(" exists (select 1 from oa_checkingindetail x where x.staffid=a.staffid "
+                                        "and x.lateamount1>=10)");
+    QMap<Key, Expected> lateStaff; // 甲, 乙 and 丙 were late in the month; 丁 never was
+    for (qint64 s : {a, b, c})
+        lateStaff.insert(expectedOf(QDate(2026, 3, 1), QDate(2026, 5, 31), s));
     const struct {
         QStringList codes;
         QString condition;
         QMap<Key, Expected> seen;
     } cases[] = {
+        {{"2400202"}, lateBefore, {}},
+        {{"2400202"}, late, expectedOf(may1, may1)},
+        {{"2400402"}, lateBefore, lateStaff},
         {{"2400202"}, kMonth, {}}, // the month is past: none of its rows
         {{"2400202"}, wide, expectedOf(may1, may1)},
         {{"2400202"}, today, expectedOf(may1, may1)},
