@@ -215,9 +215,21 @@ protected:
         signs(QDate(2026, 4, 4), a, QTime(10, 0), QTime(12, 0), 0, 0);
         // 丙's first day, 20 minutes late.
         signs(QDate(2026, 4, 15), c, QTime(9, 20), QTime(17, 0), 10, 0);
-        // The last day: 甲 signs off at its last second, 乙 late, 丙 an hour early.
+        // The day before the last: 丙 on time, his row approved in the morning; he leaves
+        // early, which opens it again, and it is left so.
+        sign(kLast.addDays(-1), QTime(9, 0), 0, c);
+        at(kLast.addDays(-1), QTime(9, 30));
+        approve(c, kLast.addDays(-1), leave, "0");
+        sign(kLast.addDays(-1), QTime(16, 0), 1, c);
+        expected[{c, kLast.addDays(-1)}] = {0, 15, 0, true, true};
+        // The last day: 甲 signs off at its last second, 乙 late, approved, then early (open
+        // again, approved again the next day), 丙 an hour early.
         signs(kLast, a, QTime(9, 0), QTime(23, 59, 59), 0, 0);
-        signs(kLast, b, QTime(9, 15), QTime(17, 0), 10, 0);
+        sign(kLast, QTime(9, 15), 0, b);
+        at(kLast, QTime(10, 0));
+        approve(b, kLast, leave, "0");
+        sign(kLast, QTime(16, 0), 1, b);
+        expected[{b, kLast}] = {10, 15, 0, true, true};
         signs(kLast, c, QTime(8, 50), QTime(16, 0), 0, 15);
         // The day after: the desk prepares every workday missed since it last ran.
         openDesk(may1);
@@ -240,7 +252,7 @@ protected:
         approve(a, kFirst.addDays(1), leave, "0");  // late: 10
         approve(d, kFirst, sick, "20");             // no sign-off: 20
         approve(c, kLast, leave, "0");              // early: 15
-        approve(b, kLast, leave, "0");              // late: 10
+        approve(b, kLast, leave, "0");              // late and early: 25
         approve(a, QDate(2026, 4, 6), sick, "0");   // away, forgiven: no deduction
         approve(a, march31, leave, "0");            // before the month: 10
         approve(a, may1, leave, "5");               // after it: 15
@@ -308,7 +320,7 @@ TEST_P(MonthAttendanceTest, TheMonthsListsHoldTheMonthsRows)
     double reported = 0;
     for (int i = 0; i < abnormalRows.rows.size(); ++i)
         reported += abnormalRows.value(i, "by_totalamount").toDouble();
-    EXPECT_DOUBLE_EQ(reported, 45 + 50 + 10 + 20 + 15 + 10);
+    EXPECT_DOUBLE_EQ(reported, 45 + 50 + 10 + 20 + 15 + 25);
     EXPECT_DOUBLE_EQ(reported, total(deducted));
 }
 
@@ -333,8 +345,8 @@ TEST_P(MonthAttendanceTest, TheSalarySheetDeductsWhatTheAbnormalReportLists)
         double deduction, payable;
     } cases[] = {
         {a, 10, 3000 + 100 - 10},
-        {b, 45 + 50 + 10, 2500 + 100 - 105},
-        {c, 15, 2800 + 100 - 15},
+        {b, 45 + 50 + 25, 2500 + 100 - 120},
+        {c, 15, 2800 + 100 - 15}, // his row opened again is not deducted
         {d, 20, 2600 + 100 - 20},
     };
     actAs(reviewer);
