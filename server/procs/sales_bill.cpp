@@ -88,6 +88,7 @@
 #include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -1404,6 +1405,8 @@ struct MemberFigures {
 // The automatic commission lines of the bill: each member (the maker over the whole
 // bill, each salesman over his rows -- a row without a salesman of its own is the
 // header salesman's) gets the result of his sales formula.
+// The lines are dated by the day of the audit: their business date, which the
+// commission list compares with day texts.
 void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVector<KeptRow> &rows)
 {
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
@@ -1482,7 +1485,8 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
         p.db.exec(
             QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, roletypeid, "
                            "billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
-            {kCommissionReferKind, b.id, it.key(), roles.value(role), p.now(), rounded->toVariant(), actingOp(p)});
+            {kCommissionReferKind, b.id, it.key(), roles.value(role), QDateTime(p.now().date(), QTime(0, 0)),
+             rounded->toVariant(), actingOp(p)});
     }
 }
 

@@ -37,6 +37,7 @@
 #include "server/core/formula.h"
 #include "server/queries/engineering_margin.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -535,7 +536,9 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     QHash<QString, qint64> roles;
     bool rolesRead = false;
     QVariantList lines; // kLineValues a line, in the members' order
-    const QVariant now = p.db.bindable(p.now()); // as every line binds it, written once
+    // The lines' business date is the day (the lists compare it with day texts), as
+    // every line binds it, written once.
+    const QVariant now = p.db.bindable(QDateTime(p.now().date(), QTime(0, 0)));
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
         if (s.formula.trimmed().isEmpty())

@@ -415,6 +415,106 @@ TEST_P(MonthAttendanceTest, TheSignInRightAloneReadsTheDayOfTheMonthsLists)
     }
 }
 
+// A sale audited on the month's last day in the afternoon, and an installation order
+// sent to its audit, book their salesman's commission lines for that day: the commission list (员工提成明细) shows it
+// on the day, as the window opens, and in the month's range, and its lines of the month are the salary sheet's
+// commission.
+TEST_P(MonthAttendanceTest, TheLastDaysCommissionIsListedAsTheSalarySheetPaysIt)
+{
+    actAs(1, true);
+    const qint64 customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+    const qint64 goods = acc().insert("insert into aa_goods (tablecode, name, costprice, lowprice, highsubsidy, "
+                                      "goodstock) values ('K1', '空调', 60, 100, 100, 10)",
+                                      {}, "goodsid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    const qint64 cash =
+        acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account}, "chargetypeid");
+    const qint64 salesman = salesmanWith({});
+    acc().exec("update aa_staff set ssformula = '<业务总额>*0.01', checkingin = 0 where staffid = ?", {salesman});
+    // A hand reward line of the first day keeps the month's other figures apart.
+    acc().exec(
+        "insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) values (1, 20, ?, 8, ?)",
+        {salesman, day(kFirst)});
+
+    at(kLast, QTime(15, 30));
+    const QStringList head{
+        "1",
+        "1",
+        "1",
+        "0",
+        "saleid",
+        "billtype,saletype,billdate,typeflag,opid,customerid,payamount,chargetypeid,chargedate,salesmanid",
+        QStringLiteral("0,0,'2026-04-30',1,57,%1,100,%2,'2026-04-30',%3").arg(customer).arg(cash).arg(salesman),
+        "1",
+        "0",
+        "0",
+        "57",
+        "1",
+        "0",
+        "2",
+        "",
+        "0"};
+    const QStringList row{
+        "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,"
+        "typeflag",
+        QStringLiteral("%1,%2,1,200,1,200,0.17,1,1,0,0,1,0").arg(goods).arg(store),
+        "saledetailid=0",
+        "",
+        "saledetailid",
+        ""};
+    const Answer sale =
+        call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    ASSERT_EQ(sale.status, S_OK_) << sale.result.join(' ').toStdString()
+                                  << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_GT(count("select count(*) from aa_dispatchdetail where billtype = 0 and referbilltype = 0 and staffid = ?",
+                    {salesman}),
+              0);
+    // An installation order of his, sent to its audit later that afternoon.
+    acc().exec("update aa_staff set isformula = '15' where staffid = ?", {salesman});
+    const qint64 install =
+        acc().insert("insert into is_install (billcode, billstate, customerid, salesmanid, billdate) "
+                     "values ('AZ1', 1, ?, ?, ?)",
+                     {customer, salesman, QDateTime(kLast, QTime(9, 0))}, "installid");
+    at(kLast, QTime(17, 45));
+    const Answer audit = call(ISRP_EditBill, {texts({"0", "0", QString::number(install), "", "1", "18"}), QVariant()});
+    ASSERT_EQ(audit.status, S_OK_) << audit.result.value(0).toStdString()
+                                   << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(acc()
+                         .scalar("select sum(amount) from aa_dispatchdetail where billtype = 0 and referbilltype = 1 "
+                                 "and staffid = ?",
+                                 {salesman})
+                         .toDouble(),
+                     15);
+    const double commission =
+        acc()
+            .scalar("select sum(amount) from aa_dispatchdetail where billtype = 0 and staffid = ?", {salesman})
+            .toDouble();
+
+    const auto listed = [&](const QString &condition) {
+        const RowPacket rows = list(126, condition, "1");
+        double sum = 0;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            if (rows.value(i, "staffid").toLongLong() == salesman)
+                sum += rows.value(i, "amount").toDouble();
+        return sum;
+    };
+    EXPECT_DOUBLE_EQ(listed(" a.billdate='2026-04-30' and a.billtype=0"), commission) << "the window as it opens";
+    EXPECT_DOUBLE_EQ(listed(" a.billdate>='2026-04-01' and a.billdate<='2026-04-30' and a.billtype=0"), commission);
+    EXPECT_DOUBLE_EQ(listed(QStringLiteral(" a.billdate>='2026-04-01' and a.billdate<='2026-04-30' and a.staffid=%1 "
+                                           "and a.billtype=0")
+                                .arg(salesman)),
+                     commission);
+
+    QVariantList april{2026, 4};
+    ASSERT_EQ(fx->call(OA_CreateSalary, april).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket sheet = list(127, QStringLiteral("a.iyear=2026 and a.imonth=4 and a.staffid=%1").arg(salesman));
+    ASSERT_EQ(sheet.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(sheet.value(0, "by_dispatchamt").toDouble(), commission);
+    EXPECT_DOUBLE_EQ(sheet.value(0, "by_awardamt").toDouble(), 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MonthAttendanceTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
