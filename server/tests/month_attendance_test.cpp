@@ -8,13 +8,13 @@
 // summary (考勤汇总) and its staff, the abnormal report (异常考勤明细), the approval
 // list (缺勤审核), the sign-in window's today list and the month's salary sheet, and
 // their figures are checked against what the test itself signed and approved and
-// against each other.
+// against each other. Last, the commission of the month's last day: the commission
+// list (员工提成明细) against the salary sheet.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
 #include <QDate>
 #include <QMap>
-#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -283,7 +283,7 @@ TEST_P(MonthAttendanceTest, TheMonthsListsHoldTheMonthsRows)
     // Paged as the list opens it, the pages together are the month, counted once.
     QStringList answer;
     QMap<Key, Expected> pages;
-    const RowPacket first = list(122, kMonth, "1", 1, &answer);
+    list(122, kMonth, "1", 1, &answer);
     const qint64 records = answer.value(1).toLongLong(), pageCount = answer.value(0).toLongLong();
     EXPECT_EQ(records, month.size());
     ASSERT_GT(pageCount, 1);
