@@ -57,6 +57,7 @@
 #include "server/procs/stock_draw.h"
 #include "server/queries/catalogue.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -884,7 +885,7 @@ struct LineBinding {
 // reach only the reference's lines, and an inserted or changed line names the acting
 // operator (opid); a member the line gets (inserted, or its staffid changed) must be
 // in use; then every line of the reference must name a member and a commission role
-// that exist.
+// that exist. A line sent without its date takes the day (its business date).
 int writeDispatchLine(ProcCall &p, const LineBinding &b)
 {
     auto g = gatecache::forConnection(p.db);
@@ -908,7 +909,8 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         p.db.exec(QStringLiteral("update aa_dispatchdetail set referbilltype = ?, referbillid = ?, autoflag = 0, "
                                  "opid = ?, billdate = coalesce(billdate, ?), billtype = %1 where dispatchdetailid = ?")
                       .arg(billtype),
-                  {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.now(), lineId});
+                  {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1,
+                   QDateTime(p.now().date(), QTime(0, 0)), lineId});
         if (p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail d join aa_staff s on s.staffid = "
                                        "d.staffid where d.dispatchdetailid = ? and s.useflag <> 0"),
                         {lineId})

@@ -416,7 +416,8 @@ TEST_P(MonthAttendanceTest, TheSignInRightAloneReadsTheDayOfTheMonthsLists)
 }
 
 // A sale audited on the month's last day in the afternoon, and an installation order
-// sent to its audit, book their salesman's commission lines for that day: the commission list (员工提成明细) shows it
+// sent to its audit, book their salesman's commission lines for that day, and a reward
+// line entered that evening its reward line: the commission list (员工提成明细) shows it
 // on the day, as the window opens, and in the month's range, and its lines of the month are the salary sheet's
 // commission.
 TEST_P(MonthAttendanceTest, TheLastDaysCommissionIsListedAsTheSalarySheetPaysIt)
@@ -491,6 +492,14 @@ TEST_P(MonthAttendanceTest, TheLastDaysCommissionIsListedAsTheSalarySheetPaysIt)
         acc()
             .scalar("select sum(amount) from aa_dispatchdetail where billtype = 0 and staffid = ?", {salesman})
             .toDouble();
+    // A reward line entered that evening on a sheet of its own, its date left to the server.
+    at(kLast, QTime(18, 30));
+    const Answer reward =
+        call(DP_EditBill2, {texts({"20", "0", "1"}), texts({"0", "1"}),
+                            texts({"staffid,amount", QStringLiteral("%1,6").arg(salesman), "", "", ""}),
+                            texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
+    ASSERT_EQ(reward.status, S_OK_) << reward.result.value(0).toStdString()
+                                    << fx->errorLogLines().join('\n').toStdString();
 
     const auto listed = [&](const QString &condition) {
         const RowPacket rows = list(126, condition, "1");
@@ -512,7 +521,9 @@ TEST_P(MonthAttendanceTest, TheLastDaysCommissionIsListedAsTheSalarySheetPaysIt)
     const RowPacket sheet = list(127, QStringLiteral("a.iyear=2026 and a.imonth=4 and a.staffid=%1").arg(salesman));
     ASSERT_EQ(sheet.rows.size(), 1);
     EXPECT_DOUBLE_EQ(sheet.value(0, "by_dispatchamt").toDouble(), commission);
-    EXPECT_DOUBLE_EQ(sheet.value(0, "by_awardamt").toDouble(), 8);
+    EXPECT_DOUBLE_EQ(sheet.value(0, "by_awardamt").toDouble(), 8 + 6);
+    EXPECT_DOUBLE_EQ(listed(" a.billdate='2026-04-30' and a.billtype=1"), 6) << "the reward list of the day";
+    EXPECT_DOUBLE_EQ(listed(" a.billdate>='2026-04-01' and a.billdate<='2026-04-30' and a.billtype=1"), 8 + 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthAttendanceTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
