@@ -295,3 +295,16 @@ VENDREL_SCHEMA_STEP(acc_1462_engineering_sort_index, AccountSet, "1462-engineeri
     vendrel::server::createSortIndex(db, QStringLiteral("ep_engineering_datekey"), QStringLiteral("ep_engineering"),
                                      {"billdate", "engineeringid"});
 }
+
+// A commission or reward line's date is its business day, which the lists compare with
+// day texts: the lines the audits wrote before with their time of day (and a line sent
+// without its date) take the midnight of their day, so that they are listed on it.
+VENDREL_SCHEMA_STEP(acc_1482_dispatch_line_days, AccountSet, "1482-dispatch-line-days")
+{
+    if (db.dialect().isPostgres())
+        db.exec(QStringLiteral("update aa_dispatchdetail set billdate = date_trunc('day', billdate) where billdate <> "
+                               "date_trunc('day', billdate)"));
+    else
+        db.exec(QStringLiteral("update aa_dispatchdetail set billdate = substr(billdate, 1, 10) || ' 00:00:00' where "
+                               "length(billdate) > 10 and substr(billdate, 12) <> '00:00:00'"));
+}

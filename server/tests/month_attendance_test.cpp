@@ -12,6 +12,7 @@
 // list (员工提成明细) against the salary sheet.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/schema_step.h"
 
 #include <QDate>
 #include <QMap>
@@ -524,6 +525,19 @@ TEST_P(MonthAttendanceTest, TheLastDaysCommissionIsListedAsTheSalarySheetPaysIt)
     EXPECT_DOUBLE_EQ(sheet.value(0, "by_awardamt").toDouble(), 8 + 6);
     EXPECT_DOUBLE_EQ(listed(" a.billdate='2026-04-30' and a.billtype=1"), 6) << "the reward list of the day";
     EXPECT_DOUBLE_EQ(listed(" a.billdate>='2026-04-01' and a.billdate<='2026-04-30' and a.billtype=1"), 8 + 6);
+
+    // Lines an older audit wrote with its time of day: the upgrade gives them their day,
+    // so that they are listed on it; a line of a day alone stays as it is.
+    acc().exec("update aa_dispatchdetail set billdate = ? where billtype = 0 and staffid = ?",
+               {QDateTime(kLast, QTime(17, 45, 12)), salesman});
+    ASSERT_EQ(listed(" a.billdate='2026-04-30' and a.billtype=0"), 0) << "a line of a time is not one of the day";
+    applyAccountSetStep(acc(), "1482-dispatch-line-days");
+    EXPECT_DOUBLE_EQ(listed(" a.billdate='2026-04-30' and a.billtype=0"), commission);
+    EXPECT_DOUBLE_EQ(listed(" a.billdate>='2026-04-01' and a.billdate<='2026-04-30' and a.billtype=1"), 8 + 6);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where staffid = ? and billdate = ?",
+                    {salesman, QDateTime(kLast, QTime(0, 0))}),
+              count("select count(*) from aa_dispatchdetail where staffid = ? and billdate >= ?",
+                    {salesman, QDateTime(kLast, QTime(0, 0))}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthAttendanceTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
