@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print data of sale bills (print kind 1): report 201 a sale-out bill, 202 a
 // return. Data set 0 the bill's header as query 59 names it with its amount due
-// (by_dueamount: the amount less the retail rows' subsidies), data set 1 its rows
+// (by_dueamount: the amount less the retail rows' subsidies, to the cent as the audit
+// posts it on the customer's open item), data set 1 its rows
 // (query 60); both within the operator's scope of the sale bills, so that a bill he
 // may not see prints nothing, and without the columns those lists withhold from him.
 #include "service_common.h"
 
+#include "common/decimal.h"
 #include "platform/db/transaction.h"
+#include "server/core/openitems.h"
 #include "server/queries/catalogue.h"
 
 using namespace vendrel;
@@ -33,10 +36,14 @@ RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::
     if (q.dataSet == 0) {
         head.fields.append({QStringLiteral("by_dueamount"), FieldType::Decimal, 0});
         for (QVector<QVariant> &row : head.rows)
-            row.append(db.scalar(QStringLiteral("select s.factamount - case when s.typeflag = 0 then coalesce((select "
-                                                "sum(d.subsidy) from ss_saledetail d where d.saleid = s.saleid), 0) "
-                                                "else 0 end from ss_sale s where s.saleid = ?"),
-                                 {q.billId}));
+            row.append(
+                Decimal::fromVariant(
+                    db.scalar(QStringLiteral("select s.factamount - case when s.typeflag = 0 then coalesce((select "
+                                             "sum(d.subsidy) from ss_saledetail d where d.saleid = s.saleid), 0) "
+                                             "else 0 end from ss_sale s where s.saleid = ?"),
+                              {q.billId}))
+                    .rounded(openitems::kMoneyPlaces)
+                    .toVariant());
         return head;
     }
     // No bill he may see: the rows' columns without a row.

@@ -517,8 +517,8 @@ TEST_P(SaleBills, TotalsAreTheServersAndSubsidyFollowsTheSaleType)
     EXPECT_DOUBLE_EQ(figure("select totalamount from ss_sale where saleid = ?", {id}), 411.2);
     const Answer printed = call(PR_Print, {texts({"1", "201", "0", a.result[2], "", "1", ""})}, -1);
     ASSERT_EQ(printed.status, S_OK_) << log().toStdString();
-    EXPECT_DOUBLE_EQ(fx->session().queryClt.value(0, "by_dueamount").toDouble(), 411.2 - 54.756)
-        << "the printed amount due is less the subsidy";
+    EXPECT_DOUBLE_EQ(fx->session().queryClt.value(0, "by_dueamount").toDouble(), 356.44)
+        << "the printed amount due is less the subsidy (411.2 - 54.756), to the cent";
 
     // A counter the server keeps is not the client's to write.
     const qint64 rowId = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
