@@ -6,6 +6,7 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -144,6 +145,19 @@ TEST_P(PrintFigures, PrintedHeaderIsTheSumOfItsRowsAndTheOpenItemOfTheBill)
          0,
          400.01,
          4},
+        // 0.5 with tax: 0.585, half a cent, which goes up as the ledger rounds it.
+        {"wholesale sale-out of half a cent",
+         1,
+         0,
+         0,
+         "0",
+         "0",
+         {{"1", "0.5", "1", "0.5", "0", 0}},
+         0.5,
+         0.585,
+         0,
+         0.59,
+         4},
         {"wholesale return paid back in full",
          1,
          1,
@@ -171,7 +185,7 @@ TEST_P(PrintFigures, PrintedHeaderIsTheSumOfItsRowsAndTheOpenItemOfTheBill)
         EXPECT_NEAR(head.value(0, "factamount").toDouble(), net, 1e-9);
         EXPECT_NEAR(head.value(0, "totalamount").toDouble(), net, 1e-9);
         EXPECT_NEAR(head.value(0, "by_dueamount").toDouble(), due, 1e-9) << "a return's amount due prints positive";
-        EXPECT_NEAR(net - c.subsidy, due, 0.005) << "the amount due is the bill's to the cent";
+        EXPECT_LE(std::fabs(net - c.subsidy - due), 0.005 + 1e-9) << "the amount due is the bill's to the cent";
         EXPECT_NEAR(head.value(0, "payamount").toDouble(), QString::fromLatin1(c.paid).toDouble(), 1e-9);
 
         const RowPacket rows = printed(report, 1, id);
