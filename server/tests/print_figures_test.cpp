@@ -38,8 +38,7 @@ protected:
         acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 50, 60)",
                    {goods, store});
         acc().exec("update aa_goods set goodstock = 50 where goodsid = ?", {goods});
-        const qint64 account =
-            acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         cash = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
                             "chargetypeid");
     }
@@ -85,7 +84,7 @@ protected:
     }
     double figure(const QString &sql, const QVariantList &params) { return acc().scalar(sql, params).toDouble(); }
 
-    qint64 customer = 0, store = 0, goods = 0, cash = 0;
+    qint64 customer = 0, store = 0, goods = 0, account = 0, cash = 0;
 };
 
 // Every figure below is worked out here from the rows as the bill states them: amount =
@@ -226,7 +225,60 @@ TEST_P(PrintFigures, PrintedHeaderIsTheSumOfItsRowsAndTheOpenItemOfTheBill)
     }
 }
 
-// The remark, contact and address print as saved: quotes and a line break included.
+// A receipt settling part of an audited sale with a discount prints what it received
+// (the settled amount less the discount), the settled row against the item it settles,
+// and the customer's balance as his open items leave it.
+TEST_P(PrintFigures, APrintedReceiptIsItsRowsAndTheCustomersOpenItems)
+{
+    // Wholesale 421.2 due, 100 paid now: 321.2 open.
+    const qint64 sale = save(1, 0, 0, "0", "100", QStringLiteral("''"), {{"2", "200", "0.9", "180", "0", 0}});
+    ASSERT_GT(sale, 0);
+    ASSERT_EQ(call(AA_EditBill,
+                   {texts({"1", "1", "0", QString::number(sale), "saleid", "", "", "0", "0", "0", "57", "1", "0", "2",
+                           "", "0"}),
+                    texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                   4)
+                  .status,
+              S_OK_);
+    const qint64 item =
+        acc()
+            .scalar("select counteractid from ac_counteract where chargetype = 4 and referbillid = ?", {sale})
+            .toLongLong();
+    ASSERT_GT(item, 0);
+    const Answer receipt = call(
+        AA_EditBill,
+        {texts({"3", "0", "1", "0", "cashid",
+                "billtype,chargetype,billdate,aramount,discamount,opid,companyid,chargeaccountid",
+                QStringLiteral("0,0,'2026-06-02',300,20.5,1,%1,%2").arg(customer).arg(account), "1", "0", "0", "1", "1",
+                ""}),
+         texts({"counteractid,amount", QStringLiteral("%1,300").arg(item), "cashdetailid=0", "", "cashdetailid", ""}),
+         texts({QString()}), texts({QString()}), QVariant()},
+        4);
+    ASSERT_EQ(receipt.status, S_OK_) << receipt.result.join(' ').toStdString()
+                                     << fx->errorLogLines().join('\n').toStdString();
+    const QString id = receipt.result[2];
+    const auto print = [&](int set) {
+        const Answer p = call(PR_Print, {texts({"3", "400", QString::number(set), id, "", "1", ""})}, -1);
+        EXPECT_EQ(p.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    };
+    const RowPacket head = print(0);
+    ASSERT_EQ(head.rows.size(), 1);
+    EXPECT_NEAR(head.value(0, "by_amount").toDouble(), 279.5, 1e-9) << "received: settled less the discount";
+    const double open = figure("select sum(case when billtype = 0 then totalamount - referamount else referamount - "
+                               "totalamount end) from ac_counteract where companyid = ?",
+                               {customer});
+    EXPECT_NEAR(open, 21.2, 1e-9);
+    EXPECT_NEAR(head.value(0, "by_balance").toDouble(), open, 1e-9);
+    const RowPacket rows = print(1);
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_NEAR(rows.value(0, "amount").toDouble(), 300, 1e-9);
+    EXPECT_NEAR(rows.value(0, "by_totalamount").toDouble(), 421.2, 1e-9);
+    EXPECT_NEAR(rows.value(0, "by_referamount").toDouble(), 400, 1e-9);
+    EXPECT_NEAR(rows.value(0, "by_shouldamount").toDouble(), 21.2, 1e-9);
+}
+
+// A remark prints as saved: quotes and a line break included.
 TEST_P(PrintFigures, FreeTextsPrintAsSaved)
 {
     const QString remark = QStringLiteral("他说\"好\"，O'Neil\n第二行");
