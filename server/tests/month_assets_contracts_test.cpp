@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A mixed month of asset bills on both backends through the real methods: receipts and
+// borrow/return bills of two departments (and of none), saved, audited, un-audited,
+// re-audited and deleted, on the month's first day and its last second. The catalogue's
+// counts, the two reports of one asset's rows and the bill lists must tell the same story
+// as the bills the test saved, and an operator of one department reads his department's
+// rows only.
+#include "common/protocol.h"
+#include "server/core/procedures.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class MonthAssetsTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        const qint64 type = acc().insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                         "('办公设备', 'A', '0001', -1)",
+                                         {}, "assetstypeid");
+        maker = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+        for (const char *code : {"ZC-PC", "ZC-DESK"})
+            assets << acc().insert(
+                "insert into st_assets (tablecode, name, fullname, assetstypeid) values (?, ?, ?, ?)",
+                {QString::fromLatin1(code), QString::fromLatin1(code), QString::fromLatin1(code), type}, "assetsid");
+        east = acc().insert("insert into aa_department (name) values ('东部')", {}, "departmentid");
+        west = acc().insert("insert into aa_department (name) values ('西部')", {}, "departmentid");
+        clerk = salesmanWith({"2202602", "2202802", "2203002"});
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, east});
+    }
+
+    // A bill save's header, rows the count of rows inserted.
+    static QStringList header(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int audit,
+                              int rows = 0)
+    {
+        return {"2",
+                QString::number(kind),
+                QString::number(mode),
+                QString::number(id),
+                kind == 10 ? "assetsinid" : "assetsborrowid",
+                cols,
+                vals,
+                QString::number(rows),
+                "0",
+                "0",
+                "57",
+                QString::number(audit),
+                ""};
+    }
+    Answer save(const QStringList &head, QStringList ins = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    // One bill the month holds: a receipt (kind 10) or a borrow (type 0) / return (type
+    // 1), of a department (0 none), its rows asset index -> qty (receipts at price).
+    struct Bill {
+        int kind = 10, type = 0;
+        qint64 department = 0;
+        const char *date = "2024-06-10";
+        QList<std::pair<int, int>> rows;
+        int price = 10;
+    };
+    qint64 enter(const Bill &b, int audit)
+    {
+        QString cols = QStringLiteral("billdate,opid"),
+                vals = QStringLiteral("'%1',57").arg(QString::fromLatin1(b.date));
+        if (b.kind == 10) {
+            cols += QStringLiteral(",providerid");
+            vals += QStringLiteral(",%1").arg(maker);
+        } else {
+            cols += QStringLiteral(",billtype,salesmanid");
+            vals += QStringLiteral(",%1,1").arg(b.type);
+        }
+        if (b.department) {
+            cols += QStringLiteral(",departmentid");
+            vals += QStringLiteral(",%1").arg(b.department);
+        }
+        const QString key = b.kind == 10 ? QStringLiteral("assetsindetailid") : QStringLiteral("assetsborrowdetailid");
+        QStringList ins;
+        for (const auto &[asset, qty] : b.rows) {
+            const QString rc = b.kind == 10 ? QStringLiteral("assetsid,qty,newprice") : QStringLiteral("assetsid,qty");
+            QString rv = QStringLiteral("%1,%2").arg(assets[asset]).arg(qty);
+            if (b.kind == 10)
+                rv += QStringLiteral(",%1").arg(b.price);
+            ins << QStringList{rc, rv, key + QStringLiteral("=0"), QString(), key};
+        }
+        const Answer a = save(header(b.kind, 1, 0, cols, vals, audit, int(b.rows.size())), ins);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        return a.status == S_OK_ ? a.result[2].toLongLong() : 0;
+    }
+    qint32 audit(int kind, qint64 id) { return save(header(kind, 0, id, {}, {}, 1)).status; }
+    qint32 unaudit(int kind, qint64 id)
+    {
+        const Answer a = simple(AA_NoPassDelBill, {"2", "0", QString::number(kind), QString::number(id), "57"});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        return a.status;
+    }
+    qint32 remove(int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"2", "1", QString::number(kind), QString::number(id), "57"}).status;
+    }
+    RowPacket report(int number, qint64 asset)
+    {
+        fx->session().queryClt = {};
+        const qint32 st =
+            call(RE_AllReport,
+                 {texts({"2", QString::number(number), "", "", QStringLiteral(" and b.assetsid=%1").arg(asset), ""})},
+                 kNoResult)
+                .status;
+        EXPECT_EQ(st, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    }
+    RowPacket list(int number, const QString &condition = {})
+    {
+        fx->session().queryClt = {};
+        EXPECT_EQ(simple(AA_Query, {"0", "0", QString::number(number), "1", condition}).status, S_OK_)
+            << log().toStdString();
+        return fx->session().queryClt;
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 maker = 0, east = 0, west = 0, clerk = 0;
+    QList<qint64> assets;
+};
+
+// The month: what each audited bill should leave, per asset.
+struct Expected {
+    QMap<qint64, double> received, amount; // per receipt: qty of the asset, its amount
+    QMap<qint64, double> moved;            // per borrow/return bill: + borrow, − return
+};
+
+TEST_P(MonthAssetsTest, ReportsAndCountsAgreeWithTheMonthsBillsAndKeepToTheDepartment)
+{
+    const int pc = 0, desk = 1;
+    // Receipts: audited in both departments and in none, one left open, one un-audited
+    // and deleted, one un-audited and audited again; the first day and the last second.
+    const qint64 r1 =
+        enter({.kind = 10, .department = east, .date = "2024-06-01", .rows = {{pc, 5}, {desk, 2}}, .price = 100}, 1);
+    const qint64 r2 = enter({.kind = 10, .department = west, .rows = {{pc, 3}}, .price = 120}, 1);
+    const qint64 r3 = enter({.kind = 10, .department = east, .rows = {{pc, 4}}}, 0);
+    const qint64 r4 = enter({.kind = 10, .department = west, .rows = {{desk, 6}}}, 1);
+    const qint64 r5 =
+        enter({.kind = 10, .department = east, .date = "2024-06-30 23:59:59", .rows = {{desk, 3}}, .price = 50}, 1);
+    const qint64 r6 = enter({.kind = 10, .rows = {{pc, 1}}, .price = 80}, 1);
+    ASSERT_GT(r1 * r2 * r3 * r4 * r5 * r6, 0);
+    ASSERT_EQ(unaudit(10, r4), S_OK_) << log().toStdString();
+    ASSERT_EQ(remove(10, r4), S_OK_) << log().toStdString();
+    ASSERT_EQ(unaudit(10, r5), S_OK_) << log().toStdString();
+    ASSERT_EQ(audit(10, r5), S_OK_) << log().toStdString();
+    // Borrows and returns of the same kinds.
+    const qint64 b1 = enter({.kind = 11, .type = 0, .department = east, .date = "2024-06-01", .rows = {{pc, 2}}}, 1);
+    const qint64 b2 = enter({.kind = 11, .type = 0, .department = west, .rows = {{pc, 3}, {desk, 1}}}, 1);
+    const qint64 b3 =
+        enter({.kind = 11, .type = 1, .department = east, .date = "2024-06-30 23:59:59", .rows = {{pc, 1}}}, 1);
+    const qint64 b4 = enter({.kind = 11, .type = 0, .department = west, .rows = {{desk, 1}}}, 0);
+    const qint64 b5 = enter({.kind = 11, .type = 0, .department = east, .rows = {{desk, 2}}}, 1);
+    const qint64 b6 = enter({.kind = 11, .type = 1, .department = west, .rows = {{desk, 1}}}, 1);
+    ASSERT_GT(b1 * b2 * b3 * b4 * b5 * b6, 0);
+    ASSERT_EQ(unaudit(11, b5), S_OK_) << log().toStdString();
+    ASSERT_EQ(remove(11, b5), S_OK_) << log().toStdString();
+
+    // What the audited bills leave, computed from the bills above.
+    struct Line {
+        qint64 bill;
+        qint64 department;
+        double qty, amount;
+    };
+    const QMap<int, QList<Line>> received = {{pc, {{r1, east, 5, 500}, {r2, west, 3, 360}, {r6, 0, 1, 80}}},
+                                             {desk, {{r1, east, 2, 200}, {r5, east, 3, 150}}}};
+    const QMap<int, QList<Line>> moved = {// + borrow, − return
+                                          {pc, {{b1, east, 2, 0}, {b2, west, 3, 0}, {b3, east, -1, 0}}},
+                                          {desk, {{b2, west, 1, 0}, {b6, west, -1, 0}}}};
+    const auto sum = [](const QList<Line> &lines, qint64 department = -1) {
+        double s = 0;
+        for (const Line &l : lines)
+            if (department < 0 || l.department == department)
+                s += l.qty;
+        return s;
+    };
+    const auto billsOf = [](const RowPacket &rows) {
+        QList<qint64> out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "by_referbillid").toLongLong();
+        return out;
+    };
+
+    for (const bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted ? "the east clerk" : "the administrator");
+        if (restricted)
+            actAs(clerk);
+        else
+            actAs(1, true);
+        const qint64 scope = restricted ? east : -1;
+        for (const int asset : {pc, desk}) {
+            SCOPED_TRACE(asset);
+            // The receipt rows: the audited ones of the scope, in bill order, each once.
+            const RowPacket in = report(12, assets[asset]);
+            QList<qint64> bills;
+            double qty = 0, amount = 0, wantAmount = 0;
+            for (const Line &l : received[asset])
+                if (scope < 0 || l.department == scope) {
+                    bills << l.bill;
+                    wantAmount += l.amount;
+                }
+            for (int r = 0; r < in.rows.size(); ++r) {
+                qty += in.value(r, "qty").toDouble();
+                amount += in.value(r, "amount").toDouble();
+            }
+            EXPECT_EQ(billsOf(in), bills);
+            EXPECT_DOUBLE_EQ(qty, sum(received[asset], scope));
+            EXPECT_DOUBLE_EQ(amount, wantAmount);
+            // The borrow and return rows, returns by their bill type.
+            const RowPacket out = report(13, assets[asset]);
+            QList<qint64> lent;
+            for (const Line &l : moved[asset])
+                if (scope < 0 || l.department == scope)
+                    lent << l.bill;
+            double net = 0;
+            for (int r = 0; r < out.rows.size(); ++r) {
+                const int type = out.value(r, "billtype").toInt();
+                EXPECT_EQ(out.value(r, "by_billtype").toString(),
+                          type == 0 ? QStringLiteral("借用") : QStringLiteral("归还"));
+                net += (type == 0 ? 1 : -1) * out.value(r, "qty").toDouble();
+            }
+            EXPECT_EQ(billsOf(out), lent);
+            EXPECT_DOUBLE_EQ(net, sum(moved[asset], scope));
+            if (restricted)
+                continue;
+            // The catalogue's counts are the whole month's: all received, less what is on loan.
+            const RowPacket cat = list(182, QStringLiteral(" a.assetsid=%1").arg(assets[asset]));
+            ASSERT_EQ(cat.rows.size(), 1);
+            EXPECT_DOUBLE_EQ(cat.value(0, "outstock").toDouble(), net);
+            EXPECT_DOUBLE_EQ(cat.value(0, "instock").toDouble() + cat.value(0, "outstock").toDouble(), qty);
+        }
+        // The receipt list: every bill of the scope in any state, the deleted one gone;
+        // each audited receipt's total is the sum of its rows in the report.
+        const RowPacket receipts = list(183);
+        QMap<qint64, double> totals;
+        for (int r = 0; r < receipts.rows.size(); ++r)
+            totals[receipts.value(r, "assetsinid").toLongLong()] = receipts.value(r, "totalamount").toDouble();
+        const QList<qint64> listed = totals.keys();
+        EXPECT_EQ(listed, restricted ? (QList<qint64>{r1, r3, r5}) : (QList<qint64>{r1, r2, r3, r5, r6}));
+        QMap<qint64, double> reported;
+        for (const int asset : {pc, desk})
+            for (const Line &l : received[asset])
+                if (scope < 0 || l.department == scope)
+                    reported[l.bill] += l.amount;
+        for (auto it = reported.cbegin(); it != reported.cend(); ++it)
+            EXPECT_DOUBLE_EQ(totals.value(it.key()), it.value()) << it.key();
+        // The borrow list likewise.
+        const RowPacket borrows = list(185);
+        QList<qint64> borrowBills;
+        for (int r = 0; r < borrows.rows.size(); ++r)
+            borrowBills << borrows.value(r, "assetsborrowid").toLongLong();
+        std::sort(borrowBills.begin(), borrowBills.end());
+        EXPECT_EQ(borrowBills, restricted ? (QList<qint64>{b1, b3}) : (QList<qint64>{b1, b2, b3, b4, b6}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MonthAssetsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
