@@ -12,8 +12,10 @@
 //   (aa_visitdetail) names a content of the catalogue (of that title); a visit without
 //   results counts under none. By form, visits without a form make one row with by_id 0.
 // - The client's condition (the date and department fragments) names the visit as d
-//   only and passes the gate; no data scope is added, as the visit list (query 65)
-//   adds none.
+//   only and passes the gate. The visits counted are those the visit list (query 65)
+//   shows the operator, the summary's drill-down: a visit as far as the lists of its
+//   kind's orders show the order it visited (the visit joined again as a, which the
+//   condition cannot name).
 // - Rows carry by_id (the title, content or form id) and by_name, and are ordered by
 //   name (the nameless first), then id.
 #include "trade_reports.h"
@@ -58,8 +60,14 @@ queries::TradeReport reportOf(const Grouping &g)
     queries::TradeReport t;
     t.bills.number = g.number;
     t.bills.where = QStringLiteral("d.visitid is not null");
+    t.bills.owners = {{QStringLiteral("a.billtype = 0"), QStringLiteral("ex_express"), QStringLiteral("expressid"),
+                       QStringLiteral("referbillid")},
+                      {QStringLiteral("a.billtype = 1"), QStringLiteral("is_install"), QStringLiteral("installid"),
+                       QStringLiteral("referbillid")},
+                      {QStringLiteral("a.billtype = 2"), QStringLiteral("rp_repair"), QStringLiteral("repairid"),
+                       QStringLiteral("referbillid")}};
     t.relations = {{QStringLiteral("d"), QStringLiteral("aa_visit"), {}}};
-    t.from = QString::fromLatin1(g.from);
+    t.from = QString::fromLatin1(g.from) + QStringLiteral(" join aa_visit a on a.visitid = d.visitid");
     t.select = QStringLiteral("%1 as by_id, %2 as by_name, ").arg(id, name) + QString::fromLatin1(kCounts);
     // Nameless groups first on both backends (PostgreSQL puts nulls last).
     t.tail = QStringLiteral(" group by %1, %2 order by coalesce(%2, ''), %1").arg(id, name);

@@ -78,6 +78,7 @@ const Registrar reg({
                  "by_visittype", "by_visitman", "by_department"},
      // A visit is read as far as the lists of its kind's orders show the order it visited:
      // an operator kept to his own or his departments' orders reads no visit of another's.
+     // The visit summary (visit_reports.cpp) counts the visits by the same owners.
      .owners = {{"a.billtype = 0", "ex_express", "expressid", "referbillid"},
                 {"a.billtype = 1", "is_install", "installid", "referbillid"},
                 {"a.billtype = 2", "rp_repair", "repairid", "referbillid"}},

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QSet>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -264,6 +265,123 @@ TEST_P(MonthAssetsTest, ReportsAndCountsAgreeWithTheMonthsBillsAndKeepToTheDepar
             borrowBills << borrows.value(r, "assetsborrowid").toLongLong();
         std::sort(borrowBills.begin(), borrowBills.end());
         EXPECT_EQ(borrowBills, restricted ? (QList<qint64>{b1, b3}) : (QList<qint64>{b1, b2, b3, b4, b6}));
+    }
+}
+
+// ---------------------------------------------------------------- return visits
+
+// The month's visits of deliveries, installations and repairs, of the operator's own
+// orders and of others', on the first day and the last second, with and without
+// results: the visit summary (回访汇总表) counts, for each operator, the visits its
+// drill-down (query 65) lists him, by each grouping.
+TEST_P(MonthAssetsTest, TheVisitSummaryCountsWhatItsDrillDownListsEachOperator)
+{
+    const qint64 own = operatorWith({"2700202", "2506002", "2506102"});
+    const qint64 member = operatorWith({"2506002", "2506102"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {member, east});
+    const qint64 phone = acc().insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
+    const qint64 title =
+        acc().insert("insert into aa_visittitle (name, useflag) values ('服务态度', 0)", {}, "visittitleid");
+    const qint64 pleased =
+        acc().insert("insert into aa_visitcontent (name, visittitleid) values ('满意', ?)", {title}, "visitcontentid");
+    const auto order = [&](const char *table, const char *key, const QString &set) {
+        static int n = 0;
+        const qint64 id =
+            acc().insert(QStringLiteral("insert into %1 (billcode, billstate) values (?, 1)").arg(QLatin1String(table)),
+                         {QStringLiteral("MO%1").arg(++n)}, QString::fromLatin1(key));
+        if (!set.isEmpty())
+            acc().exec(
+                QStringLiteral("update %1 set %2 where %3 = ?").arg(QLatin1String(table), set, QLatin1String(key)),
+                {id});
+        return id;
+    };
+    const QString mine = QStringLiteral("salesmanid = %1").arg(own),
+                  ours = QStringLiteral("departmentid = %1").arg(east);
+    const struct {
+        int kind;
+        qint64 order;
+        const char *day;
+        bool result;
+    } visits[] = {
+        {0, order("ex_express", "expressid", mine), "2024-06-01 00:00:00", true},
+        {0, order("ex_express", "expressid", {}), "2024-06-10 00:00:00", true},
+        {1, order("is_install", "installid", mine), "2024-06-30 23:59:59", false},
+        {1, order("is_install", "installid", ours), "2024-06-12 00:00:00", true},
+        {2, order("rp_repair", "repairid", ours), "2024-06-15 00:00:00", true},
+        {2, order("rp_repair", "repairid", {}), "2024-06-30 23:59:59", true},
+    };
+    int n = 0;
+    for (const auto &v : visits) {
+        const qint64 id = acc().insert(
+            "insert into aa_visit (billcode, billtype, referbillid, billdate, visittypeid, "
+            "linkman) values (?, ?, ?, ?, ?, '王')",
+            {QStringLiteral("HF%1").arg(++n), v.kind, v.order, QString::fromLatin1(v.day), phone}, "visitid");
+        if (v.result)
+            acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, ?)", {id, pleased});
+    }
+    const QString period = QStringLiteral("d.billdate>='2024-06-01' and d.billdate<'2024-07-01'");
+    // The drill-down's visits of a group: the number and the distinct orders of each kind.
+    const auto listed = [&](const QString &group) {
+        fx->session().queryClt = {};
+        const Answer a =
+            call(AA_Query, {texts({"0", "0", "65", "1", QString(period).replace("d.", "a.") + group}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QSet<qint64> orders[3];
+        for (int r = 0; r < rows.rows.size(); ++r)
+            orders[rows.value(r, "billtype").toInt()] << rows.value(r, "referbillid").toLongLong();
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(rows.rows.size())
+            .arg(orders[0].size())
+            .arg(orders[1].size())
+            .arg(orders[2].size());
+    };
+    const struct {
+        const char *who;
+        qint64 staff;      // 0: the administrator
+        const char *total; // every visit of the month he reads
+    } cases[] = {{"the administrator", 0, "6/2/2/2"},
+                 {"his own orders", own, "2/1/1/0"},
+                 {"his department's orders", member, "2/0/1/1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(c.staff ? c.staff : 1, c.staff == 0);
+        EXPECT_EQ(listed({}).toStdString(), c.total);
+        for (const int grouping : {0, 1, 2}) {
+            SCOPED_TRACE(grouping);
+            fx->session().queryClt = {};
+            ASSERT_EQ(call(RE_AllReport, {texts({"8", QString::number(grouping), "", "", " and " + period, "", ""})},
+                           kNoResult)
+                          .status,
+                      S_OK_)
+                << log().toStdString();
+            const RowPacket rows = fx->session().queryClt;
+            for (int r = 0; r < rows.rows.size(); ++r) {
+                const qint64 id = rows.value(r, "by_id").toLongLong();
+                const QString group =
+                    grouping == 0
+                        ? QStringLiteral(" and exists(select 1 from aa_visitdetail x left join aa_visitcontent "
+                                         "y on x.visitcontentid=y.visitcontentid where a.visitid=x.visitid "
+                                         "and y.visittitleid=%1)")
+                              .arg(id)
+                    : grouping == 1 ? QStringLiteral(" and exists(select 1 from aa_visitdetail x where "
+                                                     "a.visitid=x.visitid and x.visitcontentid=%1)")
+                                          .arg(id)
+                                    : QStringLiteral(" and a.visittypeid=%1").arg(id);
+                const QString counted = QStringLiteral("%1/%2/%3/%4")
+                                            .arg(rows.value(r, "by_count1").toLongLong())
+                                            .arg(rows.value(r, "by_count2").toLongLong())
+                                            .arg(rows.value(r, "by_count3").toLongLong())
+                                            .arg(rows.value(r, "by_count4").toLongLong());
+                EXPECT_EQ(counted.toStdString(), listed(group).toStdString()) << id;
+            }
+            // By form every visit has its form here: the one row is the whole month.
+            if (grouping == 2) {
+                ASSERT_EQ(rows.rows.size(), 1);
+                EXPECT_EQ(rows.value(0, "by_count1").toLongLong(),
+                          QString(QLatin1String(c.total)).section('/', 0, 0).toLongLong());
+            }
+        }
     }
 }
 
