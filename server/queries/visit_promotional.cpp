@@ -2,7 +2,8 @@
 // Numbered queries of the promotional visits: the bills (190: the list and the editor's
 // rows, alias a the bill, c its customer, d its department, e its salesman, f its
 // programme; under the operator's order scope, his own bills or his departments'), the
-// visit days of one bill (191, " a.visitpromotionalid=" + the bill), and the reminders
+// visit days of one bill (191, " a.visitpromotionalid=" + the bill; as far as 190 shows
+// the bill), and the reminders
 // and visits (192: aa_callconfirm as a with the data of its bill b and customer c;
 // " a.awoke=0" the reminders not yet confirmed, " a.awoke=1 and a.customerid=" a
 // customer's visits; under the operator's order scope taken from the reminder's bill,
@@ -96,7 +97,9 @@ const Registrar reg({
      .aliases = {{"a", "aa_visitpromotionaldetail"}},
      .orderBy = "a.reminderdate, a.visitpromotionaldetailid",
      .paged = false,
-     .columns = {"visitpromotionaldetailid", "visitpromotionalid", "reminderdate", "remark"}},
+     .columns = {"visitpromotionaldetailid", "visitpromotionalid", "reminderdate", "remark"},
+     // A bill's days are read as far as the bill list shows the bill.
+     .owners = {{"", "aa_visitpromotional", "visitpromotionalid", "visitpromotionalid"}}},
     {.number = 192,
      .select = "a.callconfirmid, a.customerid, a.billcode, a.billdate, a.opid, a.awoke, a.opinion, a.reminddate, "
                "a.referbillid, coalesce(b.billtype, -1) as billtype, coalesce(b.billstate, 0) as billstate, "

@@ -385,6 +385,48 @@ TEST_P(MonthAssetsTest, TheVisitSummaryCountsWhatItsDrillDownListsEachOperator)
     }
 }
 
+// The visit days of a promotional-visit bill (query 191, the editor's rows) come as far
+// as the bill list (190) shows the bill: a salesman kept to his own bills, or a clerk to
+// his departments', reads no day of another's bill by naming it.
+TEST_P(MonthAssetsTest, APromotionalBillsVisitDaysKeepToTheBillListsScope)
+{
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 member = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {member, east});
+    const qint64 customer =
+        acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const auto bill = [&](const char *code, const QVariant &salesman, const QVariant &department) {
+        const qint64 id =
+            acc().insert("insert into aa_visitpromotional (billcode, customerid, startdate, enddate, "
+                         "salesmanid, departmentid) values (?, ?, '2024-06-01', '2024-06-30', ?, ?)",
+                         {QString::fromLatin1(code), customer, salesman, department}, "visitpromotionalid");
+        acc().exec("insert into aa_visitpromotionaldetail (visitpromotionalid, reminderdate, remark) values "
+                   "(?, '2024-06-30 23:59:59', '上门')",
+                   {id});
+        return id;
+    };
+    const qint64 mine = bill("CX1", own, west), ours = bill("CX2", QVariant(), east), others = bill("CX3", {}, west);
+    const auto days = [&](qint64 id) {
+        fx->session().queryClt = {};
+        const Answer a = call(
+            AA_Query, {texts({"0", "0", "191", "1", QStringLiteral(" a.visitpromotionalid=%1").arg(id)}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    const struct {
+        const char *who;
+        qint64 staff;          // 0: the administrator
+        QList<qsizetype> rows; // of mine, ours, others
+    } cases[] = {{"the administrator", 0, {1, 1, 1}},
+                 {"his own bills", own, {1, 0, 0}},
+                 {"his department's bills", member, {0, 1, 0}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(c.staff ? c.staff : 1, c.staff == 0);
+        EXPECT_EQ((QList<qsizetype>{days(mine), days(ours), days(others)}), c.rows);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MonthAssetsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
