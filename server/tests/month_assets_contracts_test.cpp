@@ -427,6 +427,69 @@ TEST_P(MonthAssetsTest, APromotionalBillsVisitDaysKeepToTheBillListsScope)
     }
 }
 
+// ---------------------------------------------------------------- contracts
+
+// The month's contracts of each kind, of two departments, a salesman's own and nobody's,
+// approved or not, the first day and the last second: the contract list (209) and the
+// rows of a named contract (210) give each operator the contracts of his scope, those
+// of the order lists, and never another's rows by naming his contract.
+TEST_P(MonthAssetsTest, TheContractListAndItsRowsKeepToTheOperatorsScope)
+{
+    const qint64 own = salesmanWith({"2402902", "2700202"});
+    const qint64 member = salesmanWith({"2402902"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {member, east});
+    const qint64 customer =
+        acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const auto contract = [&](const char *day, int type, int state, const QVariant &salesman,
+                              const QVariant &department) {
+        static int n = 0;
+        const qint64 id = acc().insert(
+            "insert into oa_draftcontract (billcode, billdate, billtype, billstate, "
+            "customerid, salesmanid, departmentid, amount) values (?, ?, ?, ?, ?, ?, ?, 100)",
+            {QStringLiteral("HT%1").arg(++n), QString::fromLatin1(day), type, state, customer, salesman, department},
+            "draftcontractid");
+        acc().exec("insert into oa_draftcontractdetail (draftcontractid, newprice) values (?, 10)", {id});
+        return id;
+    };
+    const qint64 c[] = {
+        contract("2024-06-01 00:00:00", 0, 1, own, west),              // his own, another department's
+        contract("2024-06-30 23:59:59", 1, 0, QVariant(), east),       // the east's, unapproved
+        contract("2024-06-15 00:00:00", 2, 1, member, east),           // the east's
+        contract("2024-06-20 00:00:00", 0, 1, QVariant(), west),       // nobody's of the west
+        contract("2024-06-30 23:59:59", 0, 0, QVariant(), QVariant()), // of no department
+    };
+    const auto listed = [&](int number, const QString &condition) {
+        fx->session().queryClt = {};
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        QList<qint64> ids;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            ids << rows.value(r, "draftcontractid").toLongLong();
+        return ids;
+    };
+    const struct {
+        const char *who;
+        qint64 staff;    // 0: the administrator
+        QList<int> sees; // indexes into c, in bill-date order
+    } cases[] = {{"the administrator", 0, {0, 2, 3, 1, 4}},
+                 {"his own contracts", own, {0}},
+                 {"his department's contracts", member, {2, 1}}};
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.who);
+        actAs(cs.staff ? cs.staff : 1, cs.staff == 0);
+        QList<qint64> want;
+        for (int k : cs.sees)
+            want << c[k];
+        EXPECT_EQ(listed(209, QStringLiteral(" a.billdate>='2024-06-01' and a.billdate<'2024-07-01'")), want);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(listed(210, QStringLiteral(" a.draftcontractid=%1").arg(c[k])).size(),
+                      cs.sees.contains(k) ? 1 : 0);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MonthAssetsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
