@@ -120,6 +120,10 @@ struct Owner {
 // the work order (those of its order's kind, with their audit lifts, and the
 // technicians' own lists).
 QList<Owner> ofTheirWorkOrder();
+// The visits (alias a of aa_visit, its billtype and referbillid): a non-administrator
+// reads one as far as the lists of its kind's orders (delivery, installation, repair)
+// show him the order it visited.
+QList<Owner> ofTheirVisitedOrder();
 
 // A table without a list of its own whose rows are the lines of a list's rows (the
 // results of a visit): a subquery of a client's condition reads a line as far as the

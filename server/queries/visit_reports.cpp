@@ -60,12 +60,7 @@ queries::TradeReport reportOf(const Grouping &g)
     queries::TradeReport t;
     t.bills.number = g.number;
     t.bills.where = QStringLiteral("d.visitid is not null");
-    t.bills.owners = {{QStringLiteral("a.billtype = 0"), QStringLiteral("ex_express"), QStringLiteral("expressid"),
-                       QStringLiteral("referbillid")},
-                      {QStringLiteral("a.billtype = 1"), QStringLiteral("is_install"), QStringLiteral("installid"),
-                       QStringLiteral("referbillid")},
-                      {QStringLiteral("a.billtype = 2"), QStringLiteral("rp_repair"), QStringLiteral("repairid"),
-                       QStringLiteral("referbillid")}};
+    t.bills.owners = queries::ofTheirVisitedOrder();
     t.relations = {{QStringLiteral("d"), QStringLiteral("aa_visit"), {}}};
     t.from = QString::fromLatin1(g.from) + QStringLiteral(" join aa_visit a on a.visitid = d.visitid");
     t.select = QStringLiteral("%1 as by_id, %2 as by_name, ").arg(id, name) + QString::fromLatin1(kCounts);

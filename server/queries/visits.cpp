@@ -9,6 +9,20 @@
 
 #include <QHash>
 
+namespace vendrel::server::queries {
+
+QList<Owner> ofTheirVisitedOrder()
+{
+    return {{QStringLiteral("a.billtype = 0"), QStringLiteral("ex_express"), QStringLiteral("expressid"),
+             QStringLiteral("referbillid")},
+            {QStringLiteral("a.billtype = 1"), QStringLiteral("is_install"), QStringLiteral("installid"),
+             QStringLiteral("referbillid")},
+            {QStringLiteral("a.billtype = 2"), QStringLiteral("rp_repair"), QStringLiteral("repairid"),
+             QStringLiteral("referbillid")}};
+}
+
+} // namespace vendrel::server::queries
+
 namespace {
 
 using vendrel::RowPacket;
@@ -79,9 +93,7 @@ const Registrar reg({
      // A visit is read as far as the lists of its kind's orders show the order it visited:
      // an operator kept to his own or his departments' orders reads no visit of another's.
      // The visit summary (visit_reports.cpp) counts the visits by the same owners.
-     .owners = {{"a.billtype = 0", "ex_express", "expressid", "referbillid"},
-                {"a.billtype = 1", "is_install", "installid", "referbillid"},
-                {"a.billtype = 2", "rp_repair", "repairid", "referbillid"}},
+     .owners = vendrel::server::queries::ofTheirVisitedOrder(),
      // A visit's results show with it (by_visitcontent).
      .lines = {{"aa_visitdetail", "visitid", "visitid"}},
      .completeRows = completeVisits},
