@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The navigation page's reminder counts against the lists their links open: each list
+// opened with the very condition the client's navigation page sends for it (getdate()
+// and all), over a mixed set of orders, stock rows and visit reminders, shows an
+// administrator, an operator kept to his departments and one kept to his own orders or
+// his stores exactly as many rows as the count says, on both backends.
+#include "server/core/reminders.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+
+// The conditions of the navigation page (client/main/navigationpage.cpp), with the days
+// ahead the settings below give.
+const QString kTodayBooking =
+    QStringLiteral(" a.billstate=0 and ((datediff(day,convert(varchar,getdate(),23),a.ordertime) between 0 and 1))");
+const QString kPastLimit = QStringLiteral(
+    " a.billstate=0 and a.timelimit>0 and datediff(d,a.billdate,convert(varchar,getdate(),20))>timelimit");
+const QString kPastBooking =
+    QStringLiteral(" a.billstate=0 and a.ordertime>0 and datediff(d,a.ordertime,convert(varchar,getdate(),20))>0");
+const QString kDeliveryToday =
+    QStringLiteral(" a.billstate=0 and convert(varchar,a.ordertime,23)=convert(varchar,getdate(),23)");
+const QString kLessStore = QStringLiteral(" a.minstock<>0 and a.minstock>a.stock and b.useflag=0 and d.useflag=0");
+const QString kMoreStore = QStringLiteral(" a.maxstock<>0 and a.maxstock<stock  and b.useflag=0 and d.useflag=0");
+const QString kVisitDue = QStringLiteral(" a.awoke=0 and a.reminddate<=getdate()");
+
+class ReminderCountTest : public MethodTest {
+protected:
+    qint64 add(const QString &sql, const QVariantList &values, const QString &key)
+    {
+        return acc().insert(sql, values, key);
+    }
+    qint64 counted(qint64 staff, const QString &column)
+    {
+        actAs(staff, staff == 1);
+        const qint32 status = call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status;
+        actAs(1, true);
+        EXPECT_EQ(status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt.value(0, column).toLongLong();
+    }
+    qint64 listed(qint64 staff, int query, const QString &condition)
+    {
+        actAs(staff, staff == 1);
+        const qint32 status =
+            call(AA_Query, {texts({"0", "0", QString::number(query), "1", condition}), QVariant()}).status;
+        actAs(1, true);
+        EXPECT_EQ(status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt.rows.size();
+    }
+};
+
+TEST_P(ReminderCountTest, EachCountIsTheRowsItsListShowsOnTheNavigationPagesCondition)
+{
+    // Ten in the morning: a booking at three this afternoon is today's, one of this
+    // morning at eight is today's too, though its hour has passed.
+    fx->clock().set(at(2026, 6, 20, 10, 0));
+    acc().exec("update xt_accountset set repairorderahead = 1, installorderahead = 1");
+    const qint64 mine = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 theirs = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 departmentClerk = operatorWith({});
+    const qint64 ownClerk = operatorWith({"2700202"});
+    const qint64 otherSalesman = operatorWith({});
+    for (const qint64 s : {departmentClerk, ownClerk})
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {s, mine});
+    const qint64 customer = add("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
+
+    // Each set of orders three times: the own clerk's in his department, another
+    // salesman's in it, another salesman's in the other department.
+    const struct {
+        qint64 department, salesman;
+    } owners[] = {{mine, ownClerk}, {mine, otherSalesman}, {theirs, otherSalesman}};
+    const QVariant none;
+    for (const auto &o : owners) {
+        // state, registered, booked, time limit (days)
+        for (const auto &[state, registered, booked, limit] :
+             {std::tuple{0, at(2026, 6, 15), QVariant(at(2026, 6, 20, 15, 0)), 2}, // today, past its limit
+              {0, at(2026, 6, 19), QVariant(at(2026, 6, 20, 8, 0)), 0},            // today, earlier
+              {0, at(2026, 6, 19), QVariant(at(2026, 6, 21, 23, 30)), 0},          // tomorrow: within a day
+              {0, at(2026, 6, 19), QVariant(at(2026, 6, 22, 9, 0)), 0},            // the day after
+              {0, at(2026, 6, 18), QVariant(at(2026, 6, 19, 23, 59)), 2},          // yesterday, at its limit
+              {0, at(2026, 6, 10), none, 3},                                       // unbooked, past its limit
+              {4, at(2026, 6, 1), QVariant(at(2026, 6, 19, 9, 0)), 2},             // done
+              {1, at(2026, 6, 1), QVariant(at(2026, 6, 20, 9, 0)), 2}}) {          // taken on
+            for (const auto &[table, key] : {std::pair{"rp_repair", "repairid"}, {"is_install", "installid"}})
+                add(QStringLiteral("insert into %1 (billcode, billstate, billdate, ordertime, timelimit, "
+                                   "departmentid, salesmanid, customerid) values ('D', ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(QLatin1String(table)),
+                    {state, registered, booked, limit, o.department, o.salesman, customer}, QLatin1String(key));
+        }
+        for (const auto &[state, booked] : {std::pair{0, QVariant(at(2026, 6, 20, 18, 0))},
+                                            {0, QVariant(at(2026, 6, 20, 0, 0))},
+                                            {0, QVariant(at(2026, 6, 19, 23, 59))},
+                                            {0, QVariant(at(2026, 6, 21, 0, 0))},
+                                            {1, QVariant(at(2026, 6, 20, 9, 0))},
+                                            {0, none}})
+            add("insert into ex_express (billcode, billstate, ordertime, departmentid, salesmanid, customerid) "
+                "values ('PS', ?, ?, ?, ?, ?)",
+                {state, booked, o.department, o.salesman, customer}, "expressid");
+    }
+
+    // Stock rows of two stores in use and one out of use; the store clerk is bound to
+    // the first.
+    const qint64 ownStore = add("insert into aa_store (name, useflag) values ('一库', 0)", {}, "storeid");
+    const qint64 otherStore = add("insert into aa_store (name, useflag) values ('二库', 0)", {}, "storeid");
+    const qint64 closedStore = add("insert into aa_store (name, useflag) values ('三库', 1)", {}, "storeid");
+    const qint64 storeClerk = operatorWith({});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {storeClerk, ownStore});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {storeClerk, mine});
+    const qint64 inUse = add("insert into aa_goods (name, useflag) values ('货', 0)", {}, "goodsid");
+    const qint64 retired = add("insert into aa_goods (name, useflag) values ('旧货', 1)", {}, "goodsid");
+    const qint64 other = add("insert into aa_goods (name, useflag) values ('另货', 0)", {}, "goodsid");
+    const char *stockRow =
+        "insert into aa_partstore (goodsid, storeid, stock, minstock, maxstock) values (?, ?, ?, ?, ?)";
+    for (const qint64 s : {ownStore, otherStore, closedStore}) {
+        add(stockRow, {inUse, s, 2, 5, 10}, "partstoreid");    // below its minimum
+        add(stockRow, {retired, s, 20, 5, 10}, "partstoreid"); // goods out of use
+        add(stockRow, {other, s, 20, 0, 10}, "partstoreid");   // above its maximum
+    }
+    const qint64 atLimits = add("insert into aa_goods (name, useflag) values ('平货', 0)", {}, "goodsid");
+    add(stockRow, {atLimits, ownStore, 5, 5, 5}, "partstoreid");
+
+    // Promotional-visit reminders of a visit of each department: due yesterday, this
+    // morning, tomorrow, and one confirmed.
+    for (const qint64 department : {mine, theirs}) {
+        const qint64 visits =
+            add("insert into aa_visitpromotional (billcode, customerid, startdate, enddate, "
+                "departmentid, salesmanid) values ('CX', ?, ?, ?, ?, ?)",
+                {customer, at(2026, 6, 1), at(2026, 6, 30), department, otherSalesman}, "visitpromotionalid");
+        for (const auto &[awoke, day] :
+             {std::pair{0, at(2026, 6, 19)}, {0, at(2026, 6, 20)}, {0, at(2026, 6, 21)}, {1, at(2026, 6, 18)}})
+            add("insert into aa_callconfirm (billtype, customerid, awoke, reminddate, referbillid) "
+                "values (1, ?, ?, ?, ?)",
+                {customer, awoke, day, visits}, "callconfirmid");
+    }
+
+    struct Case {
+        const char *column;
+        int query;
+        QString condition;
+        qint64 all; // what an administrator is shown
+    };
+    const Case cases[] = {
+        {"TodayBookingMaint", 89, kTodayBooking, 9}, {"ExtendMaint", 89, kPastLimit, 6},
+        {"ExtendBookingMaint", 89, kPastBooking, 3}, {"TodayBookingInstall", 75, kTodayBooking, 9},
+        {"ExtendInstall", 75, kPastLimit, 6},        {"ExtendBookingInstall", 75, kPastBooking, 3},
+        {"TodayBookingExp", 61, kDeliveryToday, 6},  {"LessStore", 116, kLessStore, 2},
+        {"MoreStore", 116, kMoreStore, 2},           {"PromotionalVisitDue", 192, kVisitDue, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(listed(1, c.query, c.condition), c.all) << "the administrator's list";
+        for (const qint64 staff : {qint64(1), departmentClerk, ownClerk, storeClerk}) {
+            SCOPED_TRACE(staff);
+            EXPECT_EQ(counted(staff, QLatin1String(c.column)), listed(staff, c.query, c.condition));
+        }
+    }
+    // The scopes are those of the lists: his department's two thirds of the orders, his
+    // own third, his store's one stock row of each kind.
+    EXPECT_EQ(counted(departmentClerk, "TodayBookingMaint"), 6);
+    EXPECT_EQ(counted(ownClerk, "TodayBookingMaint"), 3);
+    EXPECT_EQ(counted(ownClerk, "TodayBookingExp"), 2);
+    EXPECT_EQ(counted(storeClerk, "LessStore"), 1);
+    EXPECT_EQ(counted(departmentClerk, "PromotionalVisitDue"), 2);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReminderCountTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
