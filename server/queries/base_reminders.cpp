@@ -26,13 +26,14 @@ const CountRegistrar srvWarExpair("SrvWarExpair", 74,
                                   "a.devicestate = 2 and a.useflag = 0 and a.repairenddate is not null "
                                   "and {date:a.repairenddate} <= {ahead:repairahead}");
 
-// Staff in service and customers in use (not the walk-in customer, id 1) whose
-// birthday falls between today and the days ahead.
+// Staff in service and companies in use (not the walk-in customer, id 1) whose
+// birthday falls between today and the days ahead. The customers' birthday list asks
+// for no kind of company: a manufacturer or shop with a birthday is in it, and so is
+// in its count.
 const CountRegistrar staffBirthday("StaffBirthday", 35,
                                    "a.useflag = 0 and a.birthday is not null and {birthday:a.birthday:birthdayahead}");
-const CountRegistrar
-    customerBirthday("CustomerBirthday", 31,
-                     "a.customer <> 0 and a.companyid > 1 and a.useflag = 0 and a.birthday is not null "
-                     "and {birthday:a.birthday:birthdayahead}");
+const CountRegistrar customerBirthday("CustomerBirthday", 31,
+                                      "a.companyid > 1 and a.useflag = 0 and a.birthday is not null "
+                                      "and {birthday:a.birthday:birthdayahead}");
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "server/core/testing/methodtest.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -170,6 +171,123 @@ TEST_P(ReminderCountTest, EachCountIsTheRowsItsListShowsOnTheNavigationPagesCond
     EXPECT_EQ(counted(ownClerk, "TodayBookingExp"), 2);
     EXPECT_EQ(counted(storeClerk, "LessStore"), 1);
     EXPECT_EQ(counted(departmentClerk, "PromotionalVisitDue"), 2);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// The dated lists on days around the year's end and 29 February: the items due (151,
+// kept to the department of the partner's salesman), the devices whose warranty ends
+// (74), the staff's (35) and the customers' birthdays (31), each opened with the
+// condition its window sends for the days ahead of the settings.
+QString birthdays(const char *customers, int days)
+{
+    const QString n = QString::number(std::clamp(days, 0, 365));
+    return QStringLiteral(" a.birthday is not null and %1a.useflag=0 and (dateadd(year,datediff(year,"
+                          "a.birthday,convert(varchar,getdate(),23)),a.birthday) between convert(varchar,getdate(),23) "
+                          "and convert(varchar,getdate()+%2,23) or dateadd(year,datediff(year,a.birthday,convert("
+                          "varchar,getdate()+%2,23)),a.birthday) between convert(varchar,getdate(),23) and convert("
+                          "varchar,getdate()+%2,23))")
+        .arg(QLatin1String(customers), n);
+}
+QString itemsDue(int side, int days)
+{
+    const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),a.warndate)");
+    return QStringLiteral(" a.billtype=%1 and a.billstate=0 and a.totalamount>a.referamount and ((%2 between 0 and %3) "
+                          "or (%2<0))")
+        .arg(side)
+        .arg(diff)
+        .arg(days);
+}
+QString warranty(int kind, int days)
+{
+    const QString column = kind == 1 ? QStringLiteral("a.repairenddate") : QStringLiteral("a.providerenddate");
+    const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),") + column + QLatin1Char(')');
+    return QStringLiteral(" ((") + diff + QStringLiteral(" between 0 and ") + QString::number(days) +
+           QStringLiteral(") or (") + diff + QStringLiteral("<0 and ") + column +
+           QStringLiteral(" is not null)) and ") + QStringLiteral("a.devicestate=") +
+           (kind == 1 ? QStringLiteral("2") : QStringLiteral("1")) + QStringLiteral(" and a.useflag=0");
+}
+
+TEST_P(ReminderCountTest, DatedCountsAreTheRowsTheirListsShowOnTheirDays)
+{
+    const qint64 mine = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 theirs = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 departmentClerk = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {departmentClerk, mine});
+    const QVariant none;
+    for (const qint64 department : {mine, theirs}) {
+        const qint64 salesman = add(
+            "insert into aa_staff (tablecode, name, departmentid) values (?, ?, ?)",
+            {QStringLiteral("Y%1").arg(department), QStringLiteral("业务%1").arg(department), department}, "staffid");
+        const qint64 partner = add("insert into aa_company (name, customer, provider, salesmanid) values (?, 1, 1, ?)",
+                                   {QStringLiteral("往来%1").arg(department), salesman}, "companyid");
+        for (const auto &[side, state, total, settled, warn] :
+             {std::tuple{0, 0, 100.0, 0.0, QVariant(at(2026, 12, 29))},
+              {0, 0, 100.0, 0.0, QVariant(at(2027, 1, 2))},
+              {0, 0, 100.0, 100.0, QVariant(at(2026, 12, 1))},
+              {0, 1, 100.0, 0.0, QVariant(at(2026, 12, 1))},
+              {1, 0, 50.0, 10.0, QVariant(at(2026, 12, 31, 18, 0))},
+              {1, 0, 50.0, 0.0, QVariant(at(2027, 3, 1))},
+              {0, 0, 100.0, 0.0, none}})
+            add("insert into ac_counteract (billtype, billstate, companyid, totalamount, referamount, warndate) "
+                "values (?, ?, ?, ?, ?, ?)",
+                {side, state, partner, total, settled, warn}, "counteractid");
+    }
+    for (const auto &[born, useflag] : {std::pair{at(1980, 1, 2), 0},
+                                        {at(1975, 12, 30), 0},
+                                        {at(1990, 1, 2), 1},
+                                        {at(1988, 2, 29), 0},
+                                        {at(1991, 2, 28), 0},
+                                        {at(1992, 3, 1), 0}})
+        add("insert into aa_staff (name, birthday, useflag) values ('s', ?, ?)", {born, useflag}, "staffid");
+    acc().exec("update aa_company set birthday=? where companyid=1", {at(1970, 1, 2)}); // the walk-in customer
+    for (const auto &[customer, born, useflag] : {std::tuple{1, at(1985, 1, 2), 0},
+                                                  {0, at(1985, 1, 2), 0},
+                                                  {1, at(1992, 2, 29), 0},
+                                                  {1, at(1993, 12, 31), 1},
+                                                  {1, at(1994, 3, 1), 0}})
+        add("insert into aa_company (name, customer, birthday, useflag) values ('c', ?, ?, ?)",
+            {customer, born, useflag}, "companyid");
+    for (const auto &[state, useflag, provider, repair] : {std::tuple{1, 0, QVariant(at(2027, 1, 3)), none},
+                                                           {1, 0, QVariant(at(2026, 6, 1)), none},
+                                                           {2, 0, none, QVariant(at(2027, 1, 1, 12, 0))},
+                                                           {1, 1, QVariant(at(2026, 6, 1)), none},
+                                                           {0, 0, QVariant(at(2026, 6, 1)), QVariant(at(2026, 6, 1))},
+                                                           {1, 0, none, none},
+                                                           {2, 0, none, QVariant(at(2027, 3, 1))}})
+        add("insert into aa_devicedetail (customerid, devicestate, useflag, providerenddate, repairenddate) "
+            "values (2, ?, ?, ?, ?)",
+            {state, useflag, provider, repair}, "devicedetailid");
+
+    struct Day {
+        QDate today;
+        int ahead; // every days-ahead setting
+    };
+    for (const Day &d : {Day{QDate(2026, 12, 30), 3}, Day{QDate(2026, 12, 31), 0}, Day{QDate(2027, 2, 28), 0},
+                         Day{QDate(2027, 2, 27), 2}, Day{QDate(2027, 1, 2), 400}}) {
+        SCOPED_TRACE(d.today.toString(Qt::ISODate).toStdString() + " ahead " + std::to_string(d.ahead));
+        fx->clock().set(QDateTime(d.today, QTime(9, 0)));
+        acc().exec("update xt_accountset set birthdayahead = ?, providerahead = ?, repairahead = ?, chargeahead = ?",
+                   {d.ahead, d.ahead, d.ahead, d.ahead});
+        const struct {
+            const char *column;
+            int query;
+            QString condition;
+        } cases[] = {
+            {"ReceivDue", 151, itemsDue(0, d.ahead)},
+            {"PayDue", 151, itemsDue(1, d.ahead)},
+            {"FacWarExpair", 74, warranty(0, d.ahead)},
+            {"SrvWarExpair", 74, warranty(1, d.ahead)},
+            {"StaffBirthday", 35, birthdays("", d.ahead)},
+            {"CustomerBirthday", 31, birthdays("a.companyid>1 and ", d.ahead)},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.column);
+            for (const qint64 staff : {qint64(1), departmentClerk}) {
+                SCOPED_TRACE(staff);
+                EXPECT_EQ(counted(staff, QLatin1String(c.column)), listed(staff, c.query, c.condition));
+            }
+        }
+    }
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 

@@ -95,7 +95,7 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
     acc().exec("update aa_company set name='c', customer=1, birthday=? where companyid=1", {at(1970, 1, 2)});
     ASSERT_EQ(acc().scalar("select count(*) from aa_company where companyid=1").toInt(), 1) << "the walk-in customer";
     add(company, {1, at(1985, 1, 2)}, "companyid");
-    add(company, {0, at(1985, 1, 2)}, "companyid"); // a manufacturer
+    add(company, {0, at(1985, 1, 2)}, "companyid"); // a manufacturer: the birthday list shows it too
     add(company, {1, at(1992, 2, 29)}, "companyid");
 
     const char *device = "insert into aa_devicedetail (customerid, devicestate, useflag, providerenddate, repairenddate) "
@@ -129,16 +129,16 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
         int staffBirthday, customerBirthday, facWar, srvWar, receivable, payable, promotional;
     };
     const Case cases[] = {
-        {QDate(2023, 12, 30), 5, 0, 0, 0, 2, 1, 1, 0, 0, 1, 0}, // birthdays over the year's end
+        {QDate(2023, 12, 30), 5, 0, 0, 0, 2, 2, 1, 0, 0, 1, 0}, // birthdays over the year's end
         {QDate(2023, 12, 30), 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0},
-        {QDate(2024, 1, 2), 0, 8, 3, 1, 1, 1, 2, 1, 1, 1, 1},  // each window's last day counts
-        {QDate(2024, 1, 2), 0, 7, 2, 0, 1, 1, 1, 0, 0, 1, 1},  // and the day after does not
+        {QDate(2024, 1, 2), 0, 8, 3, 1, 1, 2, 2, 1, 1, 1, 1},  // each window's last day counts
+        {QDate(2024, 1, 2), 0, 7, 2, 0, 1, 2, 1, 0, 0, 1, 1},  // and the day after does not
         {QDate(2023, 2, 28), 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}, // 29 February on the 28th of a common year
         {QDate(2024, 2, 28), 0, 0, 0, 0, 0, 0, 2, 1, 1, 1, 1}, // but not in a leap year
         {QDate(2024, 2, 29), 0, 0, 0, 0, 1, 1, 2, 1, 1, 1, 2},
-        {QDate(2024, 3, 1), 400, 0, 0, 0, 3, 2, 2, 1, 1, 1, 2}, // a year or more: every birthday
+        {QDate(2024, 3, 1), 400, 0, 0, 0, 3, 3, 2, 1, 1, 1, 2}, // a year or more: every birthday
         // days ahead near the largest integer count as every day to come
-        {QDate(2024, 1, 2), 2147483647, 2147483647, 2147483647, 2147483647, 3, 2, 2, 1, 1, 1, 1},
+        {QDate(2024, 1, 2), 2147483647, 2147483647, 2147483647, 2147483647, 3, 3, 2, 1, 1, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " birthdays ahead " +
