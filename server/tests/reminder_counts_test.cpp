@@ -291,6 +291,73 @@ TEST_P(ReminderCountTest, DatedCountsAreTheRowsTheirListsShowOnTheirDays)
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// 到/过期采购订单明细 and 到/过期销售订单明细 open the order-line reports (family 0 and 1,
+// number 3) with the navigation page's condition for the days ahead: approved orders
+// due within the days or overdue, with goods outstanding and not closed.
+TEST_P(ReminderCountTest, OrderLineCountsAreTheRowsTheirReportsShow)
+{
+    fx->clock().set(at(2026, 6, 20, 10, 0));
+    acc().exec("update xt_accountset set ppahead = 1, ssahead = 1");
+    const QString due = QStringLiteral(
+        " and a.billstate=1 and ((datediff(day,convert(varchar,getdate(),23),a.revdate) between 0 and 1) or "
+        "(datediff(day,convert(varchar,getdate(),23),a.revdate)<0)) and b.notqty>0 and b.escqty=0");
+    const qint64 mine = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 theirs = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 departmentClerk = operatorWith({});
+    const qint64 ownClerk = operatorWith({"2700202"});
+    const qint64 otherSalesman = operatorWith({});
+    for (const qint64 s : {departmentClerk, ownClerk})
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {s, mine});
+    const qint64 customer =
+        add("insert into aa_company (name, customer, provider) values ('客户', 1, 1)", {}, "companyid");
+    const qint64 item = add("insert into aa_goods (name, useflag) values ('货', 0)", {}, "goodsid");
+    const struct {
+        qint64 department, salesman;
+    } owners[] = {{mine, ownClerk}, {mine, otherSalesman}, {theirs, otherSalesman}};
+    for (const auto &o : owners) {
+        // state, expected arrival, outstanding, closed
+        for (const auto &[state, arrival, outstanding, closed] : {std::tuple{1, at(2026, 6, 19), 2, 0}, // overdue
+                                                                  {1, at(2026, 6, 21, 18, 0), 1, 0},    // due tomorrow
+                                                                  {1, at(2026, 6, 22), 2, 0},           // the day after
+                                                                  {1, at(2026, 6, 10), 2, 1},           // closed
+                                                                  {1, at(2026, 6, 10), 0, 0},           // all arrived
+                                                                  {0, at(2026, 6, 10), 2, 0}}) {        // not approved
+            const qint64 purchase =
+                add("insert into pp_order (billcode, billdate, billstate, revdate, providerid, "
+                    "departmentid, salesmanid) values ('CG', ?, ?, ?, ?, ?, ?)",
+                    {at(2026, 6, 1), state, arrival, customer, o.department, o.salesman}, "orderid");
+            add("insert into pp_orderdetail (orderid, goodsid, qty, notqty, escqty) values (?, ?, 2, ?, ?)",
+                {purchase, item, outstanding, closed}, "orderdetailid");
+            const qint64 sale = add("insert into ss_order (billcode, billdate, customerid, billstate, revdate, "
+                                    "departmentid, salesmanid) values ('XS', ?, ?, ?, ?, ?, ?)",
+                                    {at(2026, 6, 1), customer, state, arrival, o.department, o.salesman}, "orderid");
+            add("insert into ss_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty, escqty) "
+                "values (?, ?, 2, 10, 0, ?, ?)",
+                {sale, item, outstanding, closed}, "orderdetailid");
+        }
+    }
+    const struct {
+        const char *column;
+        int family;
+    } cases[] = {{"PurOrdersDue", 0}, {"SalesOrdersDue", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        for (const qint64 staff : {qint64(1), departmentClerk, ownClerk}) {
+            SCOPED_TRACE(staff);
+            actAs(staff, staff == 1);
+            const qint32 status =
+                call(RE_AllReport, {texts({QString::number(c.family), "3", "", "", due, "", ""})}, kNoResult).status;
+            const qint64 shown = fx->session().queryClt.rows.size();
+            actAs(1, true);
+            EXPECT_EQ(status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            if (staff == 1)
+                EXPECT_EQ(shown, 6) << "two lines of each owner";
+            EXPECT_EQ(counted(staff, QLatin1String(c.column)), shown);
+        }
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReminderCountTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
