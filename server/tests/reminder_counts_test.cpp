@@ -195,13 +195,13 @@ QString itemsDue(int side, int days)
                           "or (%2<0))")
         .arg(side)
         .arg(diff)
-        .arg(days);
+        .arg(std::clamp(days, 0, 36500));
 }
 QString warranty(int kind, int days)
 {
     const QString column = kind == 1 ? QStringLiteral("a.repairenddate") : QStringLiteral("a.providerenddate");
     const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),") + column + QLatin1Char(')');
-    return QStringLiteral(" ((") + diff + QStringLiteral(" between 0 and ") + QString::number(days) +
+    return QStringLiteral(" ((") + diff + QStringLiteral(" between 0 and ") + QString::number(std::max(0, days)) +
            QStringLiteral(") or (") + diff + QStringLiteral("<0 and ") + column +
            QStringLiteral(" is not null)) and ") + QStringLiteral("a.devicestate=") +
            (kind == 1 ? QStringLiteral("2") : QStringLiteral("1")) + QStringLiteral(" and a.useflag=0");
@@ -263,7 +263,7 @@ TEST_P(ReminderCountTest, DatedCountsAreTheRowsTheirListsShowOnTheirDays)
         int ahead; // every days-ahead setting
     };
     for (const Day &d : {Day{QDate(2026, 12, 30), 3}, Day{QDate(2026, 12, 31), 0}, Day{QDate(2027, 2, 28), 0},
-                         Day{QDate(2027, 2, 27), 2}, Day{QDate(2027, 1, 2), 400}}) {
+                         Day{QDate(2027, 2, 27), 2}, Day{QDate(2027, 1, 2), 400}, Day{QDate(2026, 12, 29), -3}}) {
         SCOPED_TRACE(d.today.toString(Qt::ISODate).toStdString() + " ahead " + std::to_string(d.ahead));
         fx->clock().set(QDateTime(d.today, QTime(9, 0)));
         acc().exec("update xt_accountset set birthdayahead = ?, providerahead = ?, repairahead = ?, chargeahead = ?",
