@@ -21,10 +21,12 @@ const CountRegistrar
 const CountRegistrar extendInstall("ExtendInstall", 75,
                                    "a.billstate = 0 and a.timelimit > 0 and {days:a.billdate} > a.timelimit");
 
-// Installation orders whose booked day has passed.
+// Installation orders whose booked day has passed; a booking on 1900-01-01 or before
+// is none, as the list's "a.ordertime>0" takes it (see repair_reminders.cpp).
 const CountRegistrar
     extendBookingInstall("ExtendBookingInstall", 75,
-                         "a.billstate = 0 and a.ordertime is not null and {date:a.ordertime} < {today}");
+                         "a.billstate = 0 and a.ordertime is not null and {date:a.ordertime} > '1900-01-01' "
+                         "and {date:a.ordertime} < {today}");
 
 // Delivery orders booked for today.
 const CountRegistrar todayBookingExp("TodayBookingExp", 61,

@@ -16,8 +16,12 @@ const CountRegistrar todayBookingMaint("TodayBookingMaint", 89,
 // With a time limit (timelimit > 0 days), more calendar days from registration to today.
 const CountRegistrar extendMaint("ExtendMaint", 89,
                                  "a.billstate = 0 and a.timelimit > 0 and {days:a.billdate} > a.timelimit");
-// Booked for a day before today.
-const CountRegistrar extendBookingMaint("ExtendBookingMaint", 89,
-                                        "a.billstate = 0 and a.ordertime is not null and {date:a.ordertime} < {today}");
+// Booked for a day before today; a booking on 1900-01-01 or before is none (an empty
+// booking time written through a fragment is stored as 1900-01-01), as the list's
+// "a.ordertime>0" takes it.
+const CountRegistrar
+    extendBookingMaint("ExtendBookingMaint", 89,
+                       "a.billstate = 0 and a.ordertime is not null and {date:a.ordertime} > '1900-01-01' "
+                       "and {date:a.ordertime} < {today}");
 
 } // namespace

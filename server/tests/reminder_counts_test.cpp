@@ -89,6 +89,8 @@ TEST_P(ReminderCountTest, EachCountIsTheRowsItsListShowsOnTheNavigationPagesCond
               {0, at(2026, 6, 19), QVariant(at(2026, 6, 22, 9, 0)), 0},            // the day after
               {0, at(2026, 6, 18), QVariant(at(2026, 6, 19, 23, 59)), 2},          // yesterday, at its limit
               {0, at(2026, 6, 10), none, 3},                                       // unbooked, past its limit
+              {0, at(2026, 6, 19), QVariant(at(1900, 1, 1)), 0},                   // an empty booking, written
+              {0, at(2026, 6, 19), QVariant(at(1899, 12, 30)), 0},                 // the zero date: not booked
               {4, at(2026, 6, 1), QVariant(at(2026, 6, 19, 9, 0)), 2},             // done
               {1, at(2026, 6, 1), QVariant(at(2026, 6, 20, 9, 0)), 2}}) {          // taken on
             for (const auto &[table, key] : {std::pair{"rp_repair", "repairid"}, {"is_install", "installid"}})
