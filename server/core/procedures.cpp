@@ -48,6 +48,8 @@ const QVariant *ProcCall::input(const QString &name) const
 
 QDateTime ProcCall::now() const { return app ? app->clock().now() : systemClock()->now(); }
 
+QDateTime ProcCall::today() const { return now().date().startOfDay(); }
+
 bool ProcCall::onFile(const char *table, const char *key, qint64 id) const
 {
     return id > 0 && db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")

@@ -59,6 +59,8 @@ public:
     AppServer *app;
     // The time by the server's clock (the machine's when there is no server).
     QDateTime now() const;
+    // The midnight of the server's day: the stamp of a business date (a day column).
+    QDateTime today() const;
     // Whether table holds the row whose key column is id (never for an id of 0 or less).
     bool onFile(const char *table, const char *key, qint64 id) const;
 

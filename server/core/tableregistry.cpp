@@ -531,7 +531,7 @@ QVariant stampValue(ProcCall &p, const Rule &r, const QString &column)
 {
     if (operatorStamp(column))
         return p.session ? QVariant(actingOperator(*p.session)) : QVariant();
-    return dateTimeText(dayStamp(r.table, column) ? p.now().date().startOfDay() : p.now());
+    return dateTimeText(dayStamp(r.table, column) ? p.today() : p.now());
 }
 
 // The stamp's parameter as the gate would bind it.

@@ -491,8 +491,7 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
         QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, billcode, "
                        "billdate, opid, createdate) values (?, ?, ?, 0, ?, '', ?, ?, %1)")
             .arg(p.db.dialect().now()),
-        {company, flag, flag, points.toVariant(), p.now().date().startOfDay(),
-         p.integer(QStringLiteral("@iOperatorid"))});
+        {company, flag, flag, points.toVariant(), p.today(), p.integer(QStringLiteral("@iOperatorid"))});
     p.db.exec(QStringLiteral("update aa_company set totalintegral = %1 where companyid = ?")
                   .arg(movedFigure("coalesce(totalintegral, 0)", Decimal::kQuantityPlaces)),
               {points.toVariant(), company});

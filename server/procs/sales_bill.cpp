@@ -88,7 +88,6 @@
 #include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -1485,8 +1484,7 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
         p.db.exec(
             QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, roletypeid, "
                            "billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
-            {kCommissionReferKind, b.id, it.key(), roles.value(role), QDateTime(p.now().date(), QTime(0, 0)),
-             rounded->toVariant(), actingOp(p)});
+            {kCommissionReferKind, b.id, it.key(), roles.value(role), p.today(), rounded->toVariant(), actingOp(p)});
     }
 }
 

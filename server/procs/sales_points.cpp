@@ -68,8 +68,8 @@ QString post(ProcCall &p, const Sale &s)
         p.db.exec(QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, "
                                  "billcode, billdate, opid, createdate) values (?, ?, ?, ?, ?, ?, ?, ?, %1)")
                       .arg(p.db.dialect().now()),
-                  {s.customer, m.qty.isNegative() ? 1 : 0, m.kind, s.id, m.qty.toVariant(), s.code,
-                   p.now().date().startOfDay(), operatorOf(p)});
+                  {s.customer, m.qty.isNegative() ? 1 : 0, m.kind, s.id, m.qty.toVariant(), s.code, p.today(),
+                   operatorOf(p)});
     }
     if (balance != before)
         p.db.exec(QStringLiteral("update aa_company set totalintegral = %1 where companyid = ?")

@@ -37,7 +37,6 @@
 #include "server/core/formula.h"
 #include "server/queries/engineering_margin.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -538,7 +537,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     QVariantList lines; // kLineValues a line, in the members' order
     // The lines' business date is the day (the lists compare it with day texts), as
     // every line binds it, written once.
-    const QVariant now = p.db.bindable(QDateTime(p.now().date(), QTime(0, 0)));
+    const QVariant now = p.db.bindable(p.today());
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
         if (s.formula.trimmed().isEmpty())

@@ -57,7 +57,6 @@
 #include "server/procs/stock_draw.h"
 #include "server/queries/catalogue.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -909,8 +908,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         p.db.exec(QStringLiteral("update aa_dispatchdetail set referbilltype = ?, referbillid = ?, autoflag = 0, "
                                  "opid = ?, billdate = coalesce(billdate, ?), billtype = %1 where dispatchdetailid = ?")
                       .arg(billtype),
-                  {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1,
-                   QDateTime(p.now().date(), QTime(0, 0)), lineId});
+                  {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.today(), lineId});
         if (p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail d join aa_staff s on s.staffid = "
                                        "d.staffid where d.dispatchdetailid = ? and s.useflag <> 0"),
                         {lineId})

@@ -157,14 +157,15 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
     mark(*list, "K1");
     mark(*list, "K3");
     // The tree form in pick mode: 批发 picked with 开始更新.
-    h.drivers.push_back([](QDialog *d) {
+    const auto pickWholesale = [](QDialog *d) {
         auto *tree = d->findChild<QTreeWidget *>("TreeView1");
         const auto found = tree->findItems("批发", Qt::MatchContains | Qt::MatchRecursive);
         if (!found.isEmpty())
             tree->setCurrentItem(found.first());
         trigger(d, "startUpdate");
         return int(QDialog::Accepted);
-    });
+    };
+    h.drivers.push_back(pickWholesale);
     {
         // The two marked customers go in one call, by their keys.
         vendrel::client::testing::ScriptedCalls calls(*vendrel::client::clientContext().server);
@@ -186,14 +187,7 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
     EXPECT_EQ(list->markedCount(), 0) << "the moved customers leave the marks";
     // One marked customer goes alone, by its own row's condition, and moves alone.
     mark(*list, "K2");
-    h.drivers.push_back([](QDialog *d) {
-        auto *tree = d->findChild<QTreeWidget *>("TreeView1");
-        const auto found = tree->findItems("批发", Qt::MatchContains | Qt::MatchRecursive);
-        if (!found.isEmpty())
-            tree->setCurrentItem(found.first());
-        trigger(d, "startUpdate");
-        return int(QDialog::Accepted);
-    });
+    h.drivers.push_back(pickWholesale);
     const qint64 k2 = server->scalar("select companyid from aa_company where tablecode = 'K2'").toLongLong();
     {
         vendrel::client::testing::ScriptedCalls calls(*vendrel::client::clientContext().server);
