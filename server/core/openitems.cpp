@@ -443,7 +443,10 @@ QString Ledger::writeOff(qint64 itemId, bool on)
     const Decimal open = old->total - old->settled;
     if (on && open.isZero())
         return kSettledNoOff;
-    m_db.exec(QStringLiteral("update ac_counteract set baddebt = ? where counteractid = ?"), {on ? 1 : 0, itemId});
+    // The day of the write-off, for the ageing on an earlier cut-off; none once taken back.
+    const QVariant day = on && m_actor.now.isValid() ? QVariant(stamp(m_actor.now)) : QVariant();
+    m_db.exec(QStringLiteral("update ac_counteract set baddebt = ?, baddebtdate = ? where counteractid = ?"),
+              {on ? 1 : 0, day, itemId});
     shift(old->partner, old->side, on ? -open : open);
     return QString();
 }

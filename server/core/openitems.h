@@ -129,6 +129,8 @@ public:
     // known: items the caller read (an item not among them, or all of them once an item
     // was written since, is read here).
     QString counteract(const QList<Settlement> &settlements, const ReadItems *known = nullptr);
+    // The bad-debt mark (on) with the actor's time as the item's baddebtdate, or its
+    // take-back (off), which clears that time.
     QString writeOff(qint64 itemId, bool on);
     // A journal line of signedAmount on the account, for the source (family, kind, id).
     QString book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);

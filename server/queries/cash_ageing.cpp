@@ -9,7 +9,10 @@
 //   and its detail leave them out, as the partners' ar and ap do. On a cut-off day the
 //   ageing report and, given the day as [2], its detail take the settled part of that
 //   day: the referamount less what audited cash bills dated after the day settled
-//   (ac_cashdetail), so that an item settled since is open again by that much.
+//   (ac_cashdetail), so that an item settled since is open again by that much, and the
+//   write-off of that day: an item written off after the day (baddebtdate) was still
+//   owed on it. An item written off on the day or before, or before the ledger kept the
+//   day of a write-off (none), is left out.
 // - 7 ([2] the cut-off day "yyyy-mm-dd", [4] a partner's name or initials as typed,
 //   its quotes doubled, or empty): one row per partner with open items dated on or
 //   before the cut-off: by_id the partner (0, one row, for items whose partner is
@@ -78,26 +81,32 @@ qint64 wholeNumberOf(const QString &text, const char *what)
 
 // The items (i) with their day, as the reports' relation a; b the partner, bs its
 // salesman (the item lists' scope), o the item's maker. With a cut-off day the settled
-// part and the state are those of that day: what the audited cash bills dated after it
-// settled is open again.
+// part, the state and the write-off are those of that day: what the audited cash bills
+// dated after it settled is open again, and an item written off after it is not
+// written off (one written off without a day stays so).
 QString itemsOf(Connection &db, const QDate &cutoff = QDate())
 {
     const auto &d = db.dialect();
-    QString settled = QStringLiteral("i.referamount"), state = QStringLiteral("i.billstate");
+    QString settled = QStringLiteral("i.referamount"), state = QStringLiteral("i.billstate"),
+            writtenOff = QStringLiteral("i.baddebt");
     if (cutoff.isValid()) {
+        const QString day = cutoff.toString(kDayFormat);
         settled = QStringLiteral("(i.referamount - coalesce((select sum(cd.amount) from ac_cashdetail cd join ac_cash "
                                  "c on c.cashid = cd.cashid where cd.counteractid = i.counteractid and c.billstate = 1 "
                                  "and %1 > '%2'), 0))")
-                      .arg(d.formatDate(QStringLiteral("c.billdate"), 23), cutoff.toString(kDayFormat));
+                      .arg(d.formatDate(QStringLiteral("c.billdate"), 23), day);
         state = QStringLiteral("case when i.totalamount = %1 then 1 else 0 end").arg(settled);
+        writtenOff = QStringLiteral("case when i.baddebt <> 0 and (i.baddebtdate is null or %1 <= '%2') then 1 else 0 "
+                                    "end")
+                         .arg(d.formatDate(QStringLiteral("i.baddebtdate"), 23), day);
     }
     return QStringLiteral(
                "(select i.counteractid, i.companyid, i.billtype, i.chargetype, i.referbillid, i.billcode, "
                "i.billdate, %1 as by_billdate, i.totalamount, %2 as referamount, i.payamount, %3 as billstate, "
-               "i.baddebt, i.warndate, i.remark, i.opid from ac_counteract i) a "
+               "%4 as baddebt, i.warndate, i.remark, i.opid from ac_counteract i) a "
                "left join aa_company b on b.companyid = a.companyid "
                "left join aa_staff bs on bs.staffid = b.salesmanid left join aa_staff o on o.staffid = a.opid")
-        .arg(d.formatDate(QStringLiteral("i.billdate"), 23), settled, state);
+        .arg(d.formatDate(QStringLiteral("i.billdate"), 23), settled, state, writtenOff);
 }
 
 // What a client's condition may name of the items.

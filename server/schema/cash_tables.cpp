@@ -70,6 +70,16 @@ VENDREL_SCHEMA_STEP(acc_0402_open_items, AccountSet, "0402-open-items")
     });
 }
 
+// The time an open item was written off as a bad debt (baddebtdate), written by the
+// open-item ledger with the mark and cleared when the write-off is taken back: the
+// ageing report on an earlier cut-off day counts the item as still owed then. Nothing
+// held the day of the write-offs made before (no bill, no journal line, no log), so
+// they keep none and count as written off on every cut-off day, as they did.
+VENDREL_SCHEMA_STEP(acc_1483_cash_write_off_day, AccountSet, "1483-cash-write-off-day")
+{
+    vendrel::server::execTypedSql(db, {"alter table ac_counteract add column baddebtdate {dt}"});
+}
+
 // Partners' figures and accounts' amounts to the cent: on SQLite the ledger once added its
 // deltas as binary fractions, which left remainders such as 5.6e-17 on partners whose
 // items are all settled (PostgreSQL's numeric holds cents exactly).

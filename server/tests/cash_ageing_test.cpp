@@ -2,9 +2,10 @@
 // The ageing report, its detail and the reconciliation statement (RE_AllReport family 3,
 // numbers 7, 8 and 9) on both backends over items posted and settled through the
 // open-item ledger: the open parts per partner split by age at the bucket edges, the
-// cut-off day included, items settled, written off or dated after the cut-off left out,
-// a name with an apostrophe, the detail adding up to its row, the statement of one side
-// settled or not, the operator's scope, and requests refused before anything is read.
+// cut-off day included, items settled or written off by the cut-off or dated after it
+// left out, items settled or written off since open on it, a name with an apostrophe,
+// the detail adding up to its row, the statement of one side settled or not, the
+// operator's scope, and requests refused before anything is read.
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "server/core/openitems.h"
@@ -52,7 +53,9 @@ protected:
         db::Transaction tx(acc());
         openitems::Ledger l(acc(), {-1, QDateTime(kCutoff, QTime(10, 0))});
         EXPECT_EQ(l.counteract(settled, Decimal::parse(QStringLiteral("250"))), QString());
-        EXPECT_EQ(l.writeOff(writtenOff, true), QString());
+        // Written off in April, before every cut-off the tests ask for.
+        EXPECT_EQ(openitems::Ledger(acc(), {-1, QDateTime(QDate(2026, 4, 1), QTime(10, 0))}).writeOff(writtenOff, true),
+                  QString());
         tx.commit();
     }
 
@@ -214,6 +217,68 @@ TEST_P(CashAgeing, WhatWasSettledAfterTheCutoffIsOpenOnIt)
     }
     // Today, and without a day: settled, not listed.
     EXPECT_TRUE(report({"8", "2026-06-30", "", condition}).rows.isEmpty());
+    EXPECT_TRUE(report({"8", "", "", condition}).rows.isEmpty());
+}
+
+// On a cut-off day an item written off after the day was still owed on it, in the report
+// and in its detail given the day; one written off on the day or before is not. A
+// write-off taken back holds no day, and a second one takes its own. A write-off made
+// before the server kept the day (none stored) counts at every cut-off.
+TEST_P(CashAgeing, WhatWasWrittenOffAfterTheCutoffIsOpenOnIt)
+{
+    const qint64 yi =
+        acc().insert("insert into aa_company (tablecode, name, customer) values ('C2', '客户乙', 1)", {}, "companyid");
+    const auto writeOff = [&](qint64 item, const char *action, QDate day, QTime time = QTime(9, 0)) {
+        fx->clock().set(QDateTime(day, time));
+        ASSERT_EQ(simple(AA_BaddebtAnnul, {action, "0", QString::number(item)}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+    };
+    const char *day = "2026-05-01 09:00:00";
+    const qint64 after = post(Side::Receivable, 3, 101, yi, day, "1000");
+    const qint64 before = post(Side::Receivable, 3, 102, yi, day, "2000");
+    const qint64 again = post(Side::Receivable, 3, 103, yi, day, "4000");
+    const qint64 onTheDay = post(Side::Receivable, 3, 104, yi, day, "8000");
+    const qint64 undated = post(Side::Receivable, 3, 105, yi, day, "16000");
+    writeOff(before, "0", QDate(2026, 6, 10));
+    writeOff(again, "0", QDate(2026, 6, 10));
+    writeOff(again, "1", QDate(2026, 6, 12));
+    EXPECT_TRUE(acc().scalar("select baddebtdate from ac_counteract where counteractid = ?", {again}).isNull());
+    writeOff(onTheDay, "0", kCutoff, QTime(18, 0));
+    writeOff(undated, "0", QDate(2026, 5, 2));
+    acc().exec("update ac_counteract set baddebtdate = null where counteractid = ?", {undated});
+    writeOff(after, "0", QDate(2026, 6, 25));
+    writeOff(again, "0", QDate(2026, 6, 25));
+    fx->clock().set(QDateTime(QDate(2026, 6, 30), QTime(10, 0)));
+
+    const struct {
+        const char *cutoff;
+        double total;
+        QStringList listed;
+    } cases[] = {
+        {"2026-06-09", 15000, {"B101", "B102", "B103", "B104"}},
+        {"2026-06-20", 5000, {"B101", "B103"}},
+        {"2026-06-24", 5000, {"B101", "B103"}},
+        {"2026-06-25", 0, {}},
+    };
+    const QString condition = QStringLiteral(" and a.companyid=%1").arg(yi);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cutoff);
+        const RowPacket rows = report({"7", QString::fromLatin1(c.cutoff), "", "客户乙"});
+        if (c.listed.isEmpty()) {
+            EXPECT_TRUE(rows.rows.isEmpty());
+        } else {
+            ASSERT_EQ(codes(rows, "by_name"), QStringList{"C2"});
+            EXPECT_DOUBLE_EQ(num(rows, 0, "by_artotal"), c.total);
+            EXPECT_DOUBLE_EQ(num(rows, 0, "by_ar2"), c.total); // 39 to 54 days old
+        }
+        const RowPacket items = report({"8", QString::fromLatin1(c.cutoff), "", condition});
+        EXPECT_EQ(codes(items, "billcode"), c.listed);
+        double open = 0;
+        for (int r = 0; r < items.rows.size(); ++r)
+            open += num(items, r, "by_shouldamount");
+        EXPECT_DOUBLE_EQ(open, c.total);
+    }
+    // Without a day: as the items stand, all written off.
     EXPECT_TRUE(report({"8", "", "", condition}).rows.isEmpty());
 }
 
