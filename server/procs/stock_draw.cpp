@@ -531,38 +531,55 @@ const char *const kWasteReturnsOf =
 
 } // namespace
 
-qint64 makeWasteReturn(ProcCall &p, qint64 repairId)
+QString partLineTechnician(const QString &store, const QString &workOrder)
+{
+    // Aliases of their own: the expression sits inside queries that name theirs.
+    return QStringLiteral("coalesce((select min(plt.technicianid) from aa_worktechnician plt join aa_staffstore pls "
+                          "on pls.staffid = plt.technicianid and pls.storeid = %1 where plt.workdetailid = %2), "
+                          "(select plf.technicianid from aa_worktechnician plf where plf.workdetailid = %2 and "
+                          "plf.worktechnicianid = (select min(plm.worktechnicianid) from aa_worktechnician plm "
+                          "where plm.workdetailid = %2)))")
+        .arg(store, workOrder);
+}
+
+int makeWasteReturn(ProcCall &p, qint64 repairId)
 {
     const RowPacket lines = p.db.query(
         QStringLiteral(
-            "select g.goodsdetailid, g.goodsid, g.qty from aa_goodsdetail g join aa_workdetail w on "
+            "select g.goodsdetailid, g.goodsid, g.qty, %1 from aa_goodsdetail g join aa_workdetail w on "
             "w.workdetailid = g.workdetailid where w.billtype = 1 and w.referbillid = ? and w.billstate <> 20 "
             "and g.chargeflag = 1 and g.qty > 0 and not exists (select 1 from st_drawdetail d join st_draw h on "
             "h.drawid = d.drawid where d.referbilltype = 2 and d.referbillid = g.goodsdetailid and "
-            "h.billtype = 2 and h.billstate <> 2) order by g.goodsdetailid"),
+            "h.billtype = 2 and h.billstate <> 2) order by g.goodsdetailid")
+            .arg(partLineTechnician(QStringLiteral("g.storeid"), QStringLiteral("g.workdetailid"))),
         {repairId});
     if (lines.rows.isEmpty())
         return 0;
-    const QVariant technician = p.db.scalar(
-        QStringLiteral(
-            "select t.technicianid from aa_worktechnician t where t.workdetailid = (select max(w.workdetailid) "
-            "from aa_workdetail w where w.billtype = 1 and w.referbillid = ? and w.billstate <> 20) "
-            "order by t.worktechnicianid"),
-        {repairId});
     const RowPacket stores = p.db.query(
         QStringLiteral("select storeid from aa_store where typeflag = 1 and companyflag = 0 and useflag = 0"));
     const QVariant inStore = stores.rows.size() == 1 ? stores.rows.first().value(0) : QVariant();
-    const qint64 id = p.db.insert(
-        QStringLiteral("insert into st_draw (billcode, billdate, billtype, instoreid, salesmanid, billstate, opid, "
-                       "printqty) values (?, ?, 2, ?, ?, 0, ?, 0)"),
-        {bills::drawBillCode(p, 30), p.now(), inStore, technician.isValid() ? technician : QVariant(), actingOp(p)},
-        QStringLiteral("drawid"));
-    for (const auto &l : lines.rows)
+    // One bill for each technician, in the order of his first line; the lines of no
+    // technician go on one bill without a salesman, for the storekeeper to name.
+    QList<QVariant> technicians;
+    QList<qint64> made;
+    for (const auto &l : lines.rows) {
+        const QVariant technician = l.value(3).isNull() ? QVariant() : QVariant(l.value(3).toLongLong());
+        qsizetype at = technicians.indexOf(technician);
+        if (at < 0) {
+            at = technicians.size();
+            technicians << technician;
+            made << p.db.insert(
+                QStringLiteral("insert into st_draw (billcode, billdate, billtype, instoreid, "
+                               "salesmanid, billstate, opid, printqty) values (?, ?, 2, ?, ?, 0, ?, 0)"),
+                {bills::drawBillCode(p, 30), p.now(), inStore, technician, actingOp(p)}, QStringLiteral("drawid"));
+        }
         p.db.insert(
             QStringLiteral("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, "
                            "referbillid) values (?, ?, ?, 0, 0, 2, ?)"),
-            {id, l.value(1), Decimal::fromVariant(l.value(2)).toVariant(), l.value(0)}, QStringLiteral("drawdetailid"));
-    return id;
+            {made[at], l.value(1), Decimal::fromVariant(l.value(2)).toVariant(), l.value(0)},
+            QStringLiteral("drawdetailid"));
+    }
+    return int(made.size());
 }
 
 QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting)

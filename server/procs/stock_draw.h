@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The waste-return requisition a repair order's dispatch done leaves for the storekeeper:
-// an open 退废品 requisition (family 2, kind 8, billtype 2) of the order's in-warranty
-// goods lines that no 退废品 requisition quotes yet. Its rows quote the lines
-// (referbilltype 2); its in store is the one company waste store in use, else empty
-// for the storekeeper to choose (checked at his save and audit).
+// The waste-return requisitions a repair order's dispatch done leaves for the storekeeper:
+// open 退废品 requisitions (family 2, kind 8, billtype 2) of the order's in-warranty
+// goods lines that no 退废品 requisition quotes yet, one for each technician who owes
+// the waste back, the one a line counts for (partLineTechnician): he hands it in.
+// Their rows quote the lines (referbilltype 2); their in store is the one company waste
+// store in use, else empty for the storekeeper to choose (checked at his save and audit).
 //
 //   stockdraw::makeWasteReturn(p, repairId);                      // after the goods left
 //   if (QString why = stockdraw::dropWasteReturns(p, repairId, deleting); !why.isEmpty())
@@ -20,8 +21,14 @@ class ProcCall;
 
 namespace vendrel::server::stockdraw {
 
-// Makes the bill; answers its id, 0 when the order has no such line.
-qint64 makeWasteReturn(ProcCall &p, qint64 repairId);
+// Makes the bills; answers how many, 0 when the order has no such line.
+int makeWasteReturn(ProcCall &p, qint64 repairId);
+// The SQL expression of the technician a part line counts for, given the SQL of its
+// store and of its work order: the goods left that store once, so of the work order's
+// technicians the one bound to the store (aa_staffstore), else the first one entered;
+// null for a work order without technicians. The 领用汇总表 counts the line's use for
+// him; the waste return names him.
+QString partLineTechnician(const QString &store, const QString &workOrder);
 // Deletes the order's open waste-return bills. An audited one stays; when the order
 // itself is being deleted it refuses ("退废品单【code】已审核，不能删除！").
 QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting);

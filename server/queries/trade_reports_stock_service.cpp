@@ -32,6 +32,7 @@
 // - Under 2702602 a non-administrator receives the amounts as null and may name neither
 //   them nor the cost price.
 #include "report_ranges.h"
+#include "server/procs/stock_draw.h"
 #include "stock_movements.h"
 #include "trade_reports.h"
 
@@ -42,6 +43,7 @@ namespace {
 namespace gate = vendrel::gate;
 namespace queries = vendrel::server::queries;
 namespace servicerules = vendrel::server::servicerules;
+namespace stockdraw = vendrel::server::stockdraw;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
 using vendrel::server::queries::Periods;
@@ -138,11 +140,8 @@ QString usePart(const vendrel::db::Dialect &d, int kind, bool owed, const Period
                              .arg(kind + 1);
     const QString qty = owed ? QStringLiteral("g.qty - ") + back : QStringLiteral("g.qty");
     // The one technician the line counts for: the one bound to its store, else the first.
-    const QString technician = QStringLiteral(
-        "coalesce((select min(x.technicianid) from aa_worktechnician x join aa_staffstore y on y.staffid = "
-        "x.technicianid and y.storeid = g.storeid where x.workdetailid = w.workdetailid), (select x.technicianid from "
-        "aa_worktechnician x where x.workdetailid = w.workdetailid and x.worktechnicianid = (select "
-        "min(y.worktechnicianid) from aa_worktechnician y where y.workdetailid = w.workdetailid)))");
+    const QString technician =
+        stockdraw::partLineTechnician(QStringLiteral("g.storeid"), QStringLiteral("w.workdetailid"));
     QString where = QStringLiteral("g.outflag = 1 and g.outbuy = 0 and g.qty <> 0 and w.billstate <> 20");
     if (owed)
         where += QStringLiteral(" and g.chargeflag = 1 and g.qty > ") + back;

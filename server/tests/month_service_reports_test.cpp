@@ -923,11 +923,11 @@ TEST_P(MonthServiceReports, DrawSummaryAgreesWithTheStaffStoresLedger)
     const QStringList belts = {"10", "1", "0", "0", "0", "4", "0"};
     EXPECT_EQ(summary(report(2, 10, store, "", "", june)), byGoods(belts, {"2", "0", "1", "1", "2", "0", "0"}));
     // 甲's: the uses count for him, bound to the store, though 乙 is first on B's work
-    // order; the waste return B's dispatch done made names 乙, the first technician of
-    // its last work order, and counts for 乙 (a requisition counts for its staff member).
-    EXPECT_EQ(summary(report(2, 10, store, him, "", june)), byGoods(belts, {"2", "0", "0", "1", "2", "0", "0"}));
-    EXPECT_EQ(summary(report(2, 10, store, QStringLiteral(" and a.salesmanid=%1").arg(t2), "", june)),
-              byGoods({}, {"0", "0", "1", "0", "0", "0", "0"}));
+    // order; so does the waste handed in of the repair's motor, which he owes: the waste
+    // return B's dispatch done made names him, not the first technician of the work order.
+    // 乙 used nothing from the store and handed nothing in.
+    EXPECT_EQ(summary(report(2, 10, store, him, "", june)), byGoods(belts, {"2", "0", "1", "1", "2", "0", "0"}));
+    EXPECT_TRUE(summary(report(2, 10, store, QStringLiteral(" and a.salesmanid=%1").arg(t2), "", june)).empty());
     // The lines behind the store's figures: 入库 the requisitions into it, 出库 the rest.
     const RowPacket summed = report(2, 10, store, "", "", june);
     const RowPacket lines = report(2, 11, store, "", "", june);

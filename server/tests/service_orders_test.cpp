@@ -15,6 +15,8 @@
 #include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -3104,6 +3106,99 @@ TEST_P(WorkOrdersTest, TheWasteReturnOfPartsFromACompanyStoreIsKeptByTheStorekee
          texts({QString()}), texts({QString()}), QVariant()},
         4);
     EXPECT_EQ(draw.result.value(0), QStringLiteral("引用的配件明细不存在或不符！"));
+}
+
+// Each technician hands in the waste of the in-warranty parts he used: dispatch done
+// leaves one waste return for each, naming him, of the lines that left his staff store
+// (the store bound to him), or of a company store on a work order he is first on;
+// whichever work order was the last, and a cancelled one's lines owe nothing. Once one
+// is audited, the back move and a second dispatch done make the others again alike.
+TEST_P(WorkOrdersTest, EachTechnicianHandsInTheWasteOfThePartsHeUsed)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    const qint64 jiaVan = acc().insert("insert into aa_store (name, companyflag) values ('甲车', 1)", {}, "storeid");
+    const qint64 yiVan = acc().insert("insert into aa_store (name, companyflag) values ('乙车', 1)", {}, "storeid");
+    const auto staff = [&](const char *code, const char *name) {
+        return acc().insert("insert into aa_staff (tablecode, name, technician, salesman) values (?, ?, 1, 1)",
+                            {QString::fromLatin1(code), QString::fromUtf8(name)}, "staffid");
+    };
+    const qint64 jia = technician, yi = staff("T2", "技术员乙"), bing = staff("T3", "技术员丙");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?), (?, ?)", {jia, jiaVan, yi, yiVan});
+    for (qint64 s : {store, jiaVan, yiVan})
+        acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 9, 10)", {goods, s});
+    const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(plainMode));
+    // A work order of the technicians, in their order, with goods lines (store, charge,
+    // quantity); answers its lines.
+    struct Line {
+        qint64 store;
+        int charge, qty;
+    };
+    const auto workOrder = [&](const QList<qint64> &technicians, const QList<Line> &lines) {
+        QStringList ins;
+        for (qint64 t : technicians)
+            ins << "technicianid" << QString::number(t) << ""
+                << ""
+                << "";
+        for (const Line &l : lines)
+            ins << "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount"
+                << QStringLiteral("%1,%2,%3,%4,15,null,0,0").arg(l.store).arg(goods).arg(l.charge).arg(l.qty) << ""
+                << ""
+                << "";
+        const Answer a =
+            dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                 "'2026-01-02 08:00:00',1,null,1," + QString::number(id), "3", "1", "0"},
+                      .insCount = {QString::number(technicians.size()), "0", QString::number(lines.size())},
+                      .ins = ins});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        QList<qint64> ids;
+        for (const auto &r : acc()
+                                 .query("select goodsdetailid from aa_goodsdetail where workdetailid = ? order by "
+                                        "goodsdetailid",
+                                        {work(id)})
+                                 .rows)
+            ids << r.value(0).toLongLong();
+        return ids;
+    };
+    // 乙's first work order, redone: cancelled, its part stays in his van.
+    const QList<qint64> cancelled = workOrder({yi}, {{yiVan, 1, 1}});
+    ASSERT_EQ(act(work(id), 3, "cancelid=2,uncomment='重派'").status, S_OK_);
+    // 乙 and 甲: a part from each one's van under warranty, one of 甲's out of warranty.
+    const QList<qint64> second = workOrder({yi, jia}, {{jiaVan, 1, 1}, {yiVan, 1, 2}, {jiaVan, 0, 1}});
+    // The last work order, 丙 first: a part from the company store, one from 甲's van.
+    const QList<qint64> last = workOrder({bing, jia}, {{store, 1, 1}, {jiaVan, 1, 1}});
+    ASSERT_EQ(cancelled.size() + second.size() + last.size(), 6);
+
+    // Each open waste return's staff member with the lines it quotes.
+    const auto wasteReturns = [&] {
+        std::map<qint64, std::vector<qint64>> out;
+        for (const auto &r : acc()
+                                 .query("select h.salesmanid, d.referbillid from st_draw h join st_drawdetail d on "
+                                        "d.drawid = h.drawid where h.billtype = 2 and h.billstate = 0 and "
+                                        "d.referbilltype = 2 order by d.referbillid")
+                                 .rows)
+            out[r.value(0).toLongLong()].push_back(r.value(1).toLongLong());
+        return out;
+    };
+    const auto bills = [&] { return count("select count(*) from st_draw where billtype = 2"); };
+    ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const std::map<qint64, std::vector<qint64>> expected = {
+        {jia, {second[0], last[1]}}, {yi, {second[1]}}, {bing, {last[0]}}};
+    EXPECT_EQ(wasteReturns(), expected);
+    EXPECT_EQ(bills(), 3);
+
+    const qint64 jiasReturn = count("select drawid from st_draw where billtype = 2 and salesmanid = ?", {jia});
+    const Answer audited =
+        call(AA_EditBill,
+             {texts({"2", "8", "0", QString::number(jiasReturn), "drawid", "", "", "0", "0", "0", "57", "1", ""}),
+              texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+             4);
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    EXPECT_EQ(bills(), 1);
+    ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(wasteReturns(), (std::map<qint64, std::vector<qint64>>{{yi, {second[1]}}, {bing, {last[0]}}}));
+    EXPECT_EQ(bills(), 3);
 }
 
 // A repair or installation order whose part lines a requisition quotes is not deleted,
