@@ -26,8 +26,8 @@ int makeWasteReturn(ProcCall &p, qint64 repairId);
 // The SQL expression of the technician a part line counts for, given the SQL of its
 // store and of its work order: the goods left that store once, so of the work order's
 // technicians the one bound to the store (aa_staffstore), else the first one entered;
-// null for a work order without technicians. The 领用汇总表 counts the line's use for
-// him; the waste return names him.
+// null for a work order without technicians. The 领用汇总表 counts the line's use, and
+// the waste handed in of it, for him; the waste return names him.
 QString partLineTechnician(const QString &store, const QString &workOrder);
 // Deletes the order's open waste-return bills. An audited one stays; when the order
 // itself is being deleted it refuses ("退废品单【code】已审核，不能删除！").

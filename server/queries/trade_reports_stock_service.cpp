@@ -15,19 +15,20 @@
 //   quantity at the outside cost price (costprice).
 // - The draws count for one staff store (a.storeid) and one staff member (a.salesmanid):
 //   audited requisitions (st_draw, billstate 1): 领良品 into his store (by_d1), 退良品 out
-//   of it (by_d2), 退废品 of the waste of lines used from it (by_d3, the line's store);
-//   and the goods lines of work orders he works on as technician that left his store
-//   (outflag 1): used out of warranty (by_d6, chargeflag 0), under warranty (by_d5, 1)
-//   or free (by_d7, any other); by_d4 is what of the in-warranty use audited 退废品 have
-//   not taken back yet. A use line left one store once: it counts once, for one
-//   technician of its work order, the one bound to the line's store (aa_staffstore),
-//   else the first one entered (none: for no one). The lines (11) are the requisition
+//   of it (by_d2), his bills; 退废品 of the waste of lines used from it (by_d3, the line's
+//   store and the line's technician, below, else the bill's staff member); and the goods
+//   lines of work orders he works on as technician that left his store (outflag 1): used
+//   out of warranty (by_d6, chargeflag 0), under warranty (by_d5, 1) or free (by_d7, any
+//   other); by_d4 is what of the in-warranty use audited 退废品 have not taken back yet.
+//   A use line left one store once: it counts once, for one technician of its work
+//   order, the one bound to the line's store (aa_staffstore), else the first one entered
+//   (none: for no one; stockdraw::partLineTechnician). The lines (11) are the requisition
 //   and use lines, 入库 what came into his store, 出库 what left it; 单据 opens the
 //   requisition (9) or the order (12, 13).
 // - A line's billdate is the day of its work order or requisition (billDay): a work
 //   order bears the time it was dispatched.
 // - The operator's data scope is the service orders' and the stock bills': under
-//   2700202 his own bills as salesman (a requisition's staff member), else his
+//   2700202 the lines that count for him as staff member (above), else his
 //   departments'; never for administrators.
 // - Under 2702602 a non-administrator receives the amounts as null and may name neither
 //   them nor the cost price.
@@ -112,10 +113,19 @@ QString requisitionPart(const vendrel::db::Dialect &d, int billType, const Perio
     const QString name = billType == 0   ? QStringLiteral("'领良品'")
                          : billType == 1 ? QStringLiteral("'退良品'")
                                          : QStringLiteral("'退废品'");
+    // 退废品 of a line counts for the technician its use counts for (usePart), whom it
+    // owes back: else the waste one handed in and the waste he still owes stand on two
+    // rows. A line of no technician counts for the bill's staff member.
+    const QString staff =
+        billType == 2
+            ? QStringLiteral("coalesce((select %1 from aa_goodsdetail q where q.goodsdetailid = d.referbillid), "
+                             "h.salesmanid)")
+                  .arg(stockdraw::partLineTechnician(QStringLiteral("q.storeid"), QStringLiteral("q.workdetailid")))
+            : QStringLiteral("h.salesmanid");
     return QStringLiteral("select ") +
            named({"d.drawdetailid", "d.goodsid", store, "d.qty", "d.goodsamount",
                   queries::billDay(d, QStringLiteral("h.billdate")), "h.empdate", "h.billcode", name, "h.departmentid",
-                  "h.salesmanid", "h.opid", "h.empid", "9", "h.drawid", "cast(null as varchar(100))",
+                  staff, "h.opid", "h.empid", "9", "h.drawid", "cast(null as varchar(100))",
                   billType == 0 ? QStringLiteral("'入库'") : QStringLiteral("'出库'"), QString::number(billType + 1)}) +
            QStringLiteral(" from st_drawdetail d join st_draw h on h.drawid = d.drawid where h.billstate = 1 and "
                           "h.billtype = %1%2%3")

@@ -185,10 +185,35 @@ TEST_P(ServiceStockReports, AUseOfTwoTechniciansCountsOnceForTheOneWhoseStoreItL
     EXPECT_EQ(rows(report(10, {mine, "", "", ""}), figures), (QStringList{"P1|10|2|3|4|1|3|1"}));
     EXPECT_EQ(report(11, {mine, "", "", " and a.goodsid=" + QString::number(part)}).rows.size(), 6);
 
-    // The van is 李's: its goods used on the repair are his.
+    // The van is 李's: its goods used on the repair are his, and so is the waste handed
+    // in of them, though the waste return names 张.
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {li, van});
-    EXPECT_EQ(rows(report(10, {mine, other, "", ""}), figures), (QStringList{"P1|0|0|3|4|1|0|1"}));
-    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|0|0|0|3|0"}));
+    EXPECT_EQ(rows(report(10, {mine, other, "", ""}), figures), (QStringList{"P1|0|0|3|4|1|3|1"}));
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|0|0|0|0|0"}));
+}
+
+// The waste handed in of a used part counts for the technician the use counts for, as
+// what he still owes does, whoever the waste return names: here 李, first on the work
+// order, where the van the part left is 张's. His row then shows what he used, handed in
+// and owes alike, and the lines behind it the waste return's line.
+TEST_P(ServiceStockReports, TheWasteHandedInCountsForTheTechnicianWhoUsedThePart)
+{
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) select workdetailid, ? from aa_workdetail "
+               "where billcode = 'PG1'",
+               {li});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {zhang, van});
+    acc().exec("update st_draw set salesmanid = ? where billcode = 'TF1'", {li});
+    const QString mine = " and a.storeid=" + QString::number(van), him = " and a.salesmanid=" + QString::number(zhang),
+                  other = " and a.salesmanid=" + QString::number(li);
+    const QStringList figures = {"by_name", "by_d1", "by_d2", "by_d6", "by_d5", "by_d7", "by_d3", "by_d4"};
+    EXPECT_EQ(rows(report(10, {mine, him, "", ""}), figures), (QStringList{"P1|10|2|3|4|1|3|1"}));
+    EXPECT_TRUE(report(10, {mine, other, "", ""}).rows.isEmpty());
+    const RowPacket lines = report(11, {mine, him, "", " and a.goodsid=" + QString::number(part)});
+    EXPECT_EQ(rows(lines, {"by_billtype", "by_inout_qty", "by_salesman"}).filter("退废品"),
+              QStringList{"退废品|3|张师傅"});
+    // A line of a work order without technicians counts for the waste return's staff member.
+    acc().exec("delete from aa_worktechnician");
+    EXPECT_EQ(rows(report(10, {mine, other, "", ""}), figures), (QStringList{"P1|0|0|0|0|0|3|0"}));
 }
 
 // The waste of an in-warranty use is owed back whether the work order is an
