@@ -1139,7 +1139,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             return why;
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
             return why;
-        // The in-warranty parts taken out come back as waste: the storekeeper's open bill.
+        // The in-warranty parts taken out come back as waste: open bills for the storekeeper,
+        // one for each technician who hands his in.
         if (k.kind == Kind::Repair)
             stockdraw::makeWasteReturn(p, id);
         if (k.kind == Kind::Repair &&

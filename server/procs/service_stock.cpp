@@ -82,7 +82,7 @@ QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId)
 {
     if (const QString why = stock::reverse(p, kWorkOrderStockFamily, int(k.kind), orderId); !why.isEmpty())
         return why;
-    // The open waste-return bill of the goods goes with them; an audited one stays.
+    // The open waste-return bills of the goods go with them; an audited one stays.
     if (k.kind == Kind::Repair)
         if (const QString why = stockdraw::dropWasteReturns(p, orderId, false); !why.isEmpty())
             return why;
