@@ -118,8 +118,10 @@ QString requisitionPart(const vendrel::db::Dialect &d, int billType, const Perio
     // rows. A line of no technician counts for the bill's staff member.
     const QString staff =
         billType == 2
-            ? QStringLiteral("coalesce((select %1 from aa_goodsdetail q where q.goodsdetailid = d.referbillid), "
-                             "h.salesmanid)")
+            ? QStringLiteral(
+                  "coalesce((select %1 from aa_goodsdetail q where d.referbilltype > 0 and q.goodsdetailid = "
+                  "d.referbillid), "
+                  "h.salesmanid)")
                   .arg(stockdraw::partLineTechnician(QStringLiteral("q.storeid"), QStringLiteral("q.workdetailid")))
             : QStringLiteral("h.salesmanid");
     return QStringLiteral("select ") +
