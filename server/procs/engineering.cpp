@@ -21,6 +21,8 @@
 //   subsidy and 13 % of the goods amount (0 for goods without one). The header's discount must be the sum of the rows'
 //   discounts; the amount due (factamount, totalamount) is Σ goods amount − discount, the subsidy Σ subsidies. A
 //   prepayment is not negative; above 0 it needs a settlement method and date and stays within the amount due.
+//   What the order comes to (customertotalamount) is the amount due with its work orders' customer lines, kept
+//   with every change of either (keepSettlementTotals), settled or not.
 // - The confirm posts the order's receivable with its prepayment (service_ledger.cpp);
 //   the taking back withdraws both, and is refused once a cash bill settled the item.
 // - Sent to construction, the rows without delivery leave by one generated stock-out
@@ -448,6 +450,8 @@ VENDREL_PROCEDURE(ep_checkbill)
         p.db.exec(QStringLiteral("update ep_engineering set discamount = ?, factamount = ?, totalamount = ?, "
                                  "subsidyamount = ? where engineeringid = ?"),
                   {sums.discount.toVariant(), due.toVariant(), due.toVariant(), sums.subsidy.toVariant(), id});
+        // What the order comes to moves with its amount due.
+        keepSettlementTotals(p, engineering(), id);
         // A change may not move the order out of the operator's sight.
         if (!inScope(p, engineering(), id))
             throw bills::BillRefused(kOutOfScope);

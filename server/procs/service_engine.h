@@ -86,11 +86,14 @@ struct LineTotals {
 };
 LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int chargeflag);
 
-// What a repair or installation order comes to for each side not yet settled
-// (service_steps.cpp): the customer's and the manufacturer's service, goods and total
-// amounts from its work orders' lines, so that the settlement dialogs show them; called
-// in the transaction of every change of its lines or work orders. A settled side keeps
-// the amounts it was settled at; nothing for an engineering order (settled in periods).
+// What an order comes to (service_steps.cpp), so that the settlement dialogs, the
+// reports and the commissions read it; called in the transaction of every change of its
+// lines, its work orders or an engineering order's contract. A repair or installation
+// order: the customer's and the manufacturer's service, goods and total amounts from its
+// work orders' lines for each side not yet settled (a settled side keeps the amounts it
+// was settled at). An engineering order, settled in periods and never closed by one: its
+// customer's service and goods lines, and customertotalamount, the contract's amount due
+// (factamount) with both.
 void keepSettlementTotals(ProcCall &p, const OrderKind &k, qint64 orderId);
 
 // 服务进度 of any order kind (service_steps.cpp): the progress a desk sets is one of the

@@ -637,6 +637,20 @@ Decimal writeCustomerTotals(ProcCall &p, const OrderKind &k, qint64 id, const QV
     return total;
 }
 
+// An engineering order's customer totals: the service and goods lines of its work
+// orders charged to the customer, and customertotalamount, the contract's amount due with
+// both. The periods' extra charges, discounts and payments are its settlement records'
+// (recomputeEngineering). Answers the total.
+Decimal writeEngineeringTotals(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    const LineTotals t = lineTotals(p, k, id, 0);
+    const Decimal contract = Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select factamount from %1 where %2 = ?").arg(k.table, k.key), {id}));
+    const Decimal total = contract + t.service + t.goods;
+    writeTotals(p, k, id, QStringLiteral("customer"), t, total);
+    return total;
+}
+
 // The manufacturer's: its lines, plus the other amount, the road subsidy and the
 // carfare, less the discount.
 Decimal providerTotal(const LineTotals &t, const Decimal &other, const Decimal &road, const Decimal &carfare,
@@ -684,8 +698,10 @@ void vendrel::server::orders::removeVisits(ProcCall &p, int visitKind, qint64 or
 
 void vendrel::server::orders::keepSettlementTotals(ProcCall &p, const OrderKind &k, qint64 id)
 {
-    if (k.kind == Kind::Engineering)
+    if (k.kind == Kind::Engineering) {
+        writeEngineeringTotals(p, k, id);
         return;
+    }
     const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerchargeflag, "
                                                   "providerotheramount, providerroadsubsidyamount, "
                                                   "providercarfareamount, providerdiscamount, providerchargeflag "
@@ -729,9 +745,9 @@ QString recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
 // what was paid before), and the discounts within the rest.
 QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 batch)
 {
-    const Order o = *loadOrder(p, k, id, {"factamount", "payamount"});
-    const LineTotals t = lineTotals(p, k, id, 0);
-    const Decimal total = o.amount("factamount") + t.service + t.goods;
+    const Order o = *loadOrder(p, k, id, {"payamount"});
+    // Written at once: a refusal below takes the whole settlement back.
+    const Decimal total = writeEngineeringTotals(p, k, id);
     auto sum = [&](const char *column, const QString &filter, const QVariantList &params) {
         return Decimal::fromVariant(p.db.scalar(QStringLiteral("select coalesce(sum(%1), 0) from "
                                                                "ep_engineeringsettlement where engineeringid = ?")
@@ -771,11 +787,9 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
             return kPaidTooMuch.arg(code(o));
     }
     const Decimal paid = sum("customerpayamount", QString(), {});
-    p.db.exec(QStringLiteral("update ep_engineering set customerserviceamount = ?, customergoodsamount = ?, "
-                             "customertotalamount = ?, customerotheramount = ?, customerpayamount = ?, "
+    p.db.exec(QStringLiteral("update ep_engineering set customerotheramount = ?, customerpayamount = ?, "
                              "customerdiscamount = ?, pastsettlementamount = ? where engineeringid = ?"),
-              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(),
-               sum("customerotheramount", QString(), {}).toVariant(), paid.toVariant(),
+              {sum("customerotheramount", QString(), {}).toVariant(), paid.toVariant(),
                sum("customerdiscamount", QString(), {}).toVariant(), paid.toVariant(), id});
     return QString();
 }

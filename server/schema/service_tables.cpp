@@ -308,3 +308,22 @@ VENDREL_SCHEMA_STEP(acc_1482_dispatch_line_days, AccountSet, "1482-dispatch-line
         db.exec(QStringLiteral("update aa_dispatchdetail set billdate = substr(billdate, 1, 10) || ' 00:00:00' where "
                                "length(billdate) > 10 and substr(billdate, 12) <> '00:00:00'"));
 }
+
+// What an engineering order comes to is kept with every change of its contract and its
+// work orders' lines (keepSettlementTotals); before, only a settlement wrote it, so an
+// order never settled held none and one that took more work since its last settlement
+// held the figures of then. Every order takes its customer's service and goods lines
+// (of the work orders not cancelled) and the contract's amount due with both.
+VENDREL_SCHEMA_STEP(acc_1484_engineering_customer_totals, AccountSet, "1484-engineering-customer-totals")
+{
+    const auto lines = [](const char *table, const char *amount) {
+        return QStringLiteral("round(coalesce((select sum(l.%2) from %1 l join aa_workdetail w on w.workdetailid = "
+                              "l.workdetailid where w.billtype = 2 and w.referbillid = ep_engineering.engineeringid "
+                              "and w.billstate <> 20 and l.chargeflag = 0), 0), 2)")
+            .arg(QString::fromLatin1(table), QString::fromLatin1(amount));
+    };
+    db.exec(QStringLiteral("update ep_engineering set customerserviceamount = %1, customergoodsamount = %2")
+                .arg(lines("aa_servicedetail", "newamount"), lines("aa_goodsdetail", "goodsamount")));
+    db.exec(QStringLiteral("update ep_engineering set customertotalamount = round(factamount + customerserviceamount + "
+                           "customergoodsamount, 2)"));
+}

@@ -1032,7 +1032,8 @@ TEST_P(EngineeringTest, OrderListCarriesTheCustomersBalance)
 
 // The order list carries the order's goods cost (材料成本) and margin (毛利), which the
 // order's detail view shows, as the engineering reports count them: a live work order's
-// goods bought outside cost their quantity times cost price, a cancelled one's nothing.
+// goods bought outside cost their quantity times cost price, a cancelled one's nothing;
+// an order without work orders, none of whose goods left yet, makes its amount due.
 TEST_P(EngineeringTest, OrderListCarriesTheGoodsCostAndMargin)
 {
     const qint64 id = saved(header(), {row()});
@@ -1061,7 +1062,8 @@ TEST_P(EngineeringTest, OrderListCarriesTheGoodsCostAndMargin)
         const bool mine = rows.value(r, QStringLiteral("engineeringid")).toLongLong() == id;
         SCOPED_TRACE(mine ? "the order with work orders" : "an order without any");
         EXPECT_DOUBLE_EQ(rows.value(r, QStringLiteral("sumgoodscostamount")).toDouble(), mine ? 60 : 0);
-        EXPECT_DOUBLE_EQ(rows.value(r, QStringLiteral("totalmargin")).toDouble(), mine ? 1000 - 60 - 40 - 60 : 0);
+        EXPECT_DOUBLE_EQ(rows.value(r, QStringLiteral("totalmargin")).toDouble(),
+                         mine ? 1000 - 60 - 40 - 60 : number(other, "factamount"));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "lives.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/schema_step.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -1585,8 +1586,9 @@ protected:
         else
             o.contractCost = Decimal();
     }
-    // A completed work order: a service line and pipes from the store, for the customer.
-    void work(Project &o, const char *serviceAmount, int pipes, const char *price)
+    // A completed work order: a service line and pipes from the store, for the customer;
+    // or, cancelled, one whose lines are owed no more.
+    void work(Project &o, const char *serviceAmount, int pipes, const char *price, bool cancelled = false)
     {
         const QString when = fx->clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QStringList none{"0", "0", "0"};
@@ -1604,18 +1606,19 @@ protected:
                   "", "", ""}),
              texts(none), texts(QStringList()), texts(none), texts(QStringList()), QVariant()}));
         const qint64 w = acc().scalar("select max(workdetailid) from aa_workdetail").toLongLong();
-        ok(call(DP_EditBill1,
-                {texts({"2", "2", QString::number(w), "", QStringLiteral("enddate='%1'").arg(when), "0", "1", "2"}),
-                 texts(none), texts(QStringList()), texts(none), texts(QStringList()), texts(none),
-                 texts(QStringList()), QVariant()}));
+        const QString end = cancelled ? QStringLiteral("cancelid=%1,uncomment='重派'").arg(reason)
+                                      : QStringLiteral("enddate='%1'").arg(when);
+        ok(call(DP_EditBill1, {texts({"2", "2", QString::number(w), "", end, "0", "1", cancelled ? "3" : "2"}),
+                               texts(none), texts(QStringList()), texts(none), texts(QStringList()), texts(none),
+                               texts(QStringList()), QVariant()}));
+        if (cancelled)
+            return;
         o.workService += Decimal::parse(QString::fromLatin1(serviceAmount));
         o.workGoods += Decimal::parse(QString::fromLatin1(price)).times(Decimal::parse(QString::number(pipes)));
         o.workCost += Decimal::parse(QString::number(20 * pipes));
     }
-    // The period's settlement (工期结算, nothing paid), construction done, and the audit
-    // passed at `when`. The settlement writes the order's service, materials and total
-    // (customertotalamount), which the reports read.
-    void ended(Project &o, const char *when)
+    // The period's settlement (工期结算, nothing paid).
+    void settled(const Project &o)
     {
         ok(call(ISRP_Charge,
                 {texts({"2", "1", "1", "5"}),
@@ -1628,6 +1631,12 @@ protected:
                             .arg(o.id),
                         QString()}),
                  QVariant()}));
+    }
+    // Settled (or not), construction done, and the audit passed at `when`.
+    void ended(Project &o, const char *when, bool settle = true)
+    {
+        if (settle)
+            settled(o);
         ok(step(o.id, 3));
         at(when);
         ok(step(o.id, 11));
@@ -1799,6 +1808,90 @@ TEST_P(MonthEngineeringReports, DrillDownsAndRestrictedOperatorsReadTheRowsOrder
         }
     }
     actAs(1, true);
+}
+
+// What an order comes to is its contract with its work orders' customer lines, settled or
+// not: one ended without a settlement (a cancelled work order's lines left out), one that
+// took more work after its settlement, one of a contract alone never settled. Its 施工
+// and 营业额 in the engineering summary, 工程|金额 in the turnover rows, its row in
+// 工期结算's list (193), its salesman's commission of a formula on it and its open item
+// all show that. The upgrade gives the orders stored before the same totals.
+TEST_P(MonthEngineeringReports, WhatAnOrderComesToCountsItsWorkSettledOrNot)
+{
+    acc().exec("update aa_staff set epformula = '<业务总额>' where staffid in (?, ?)", {own, other});
+    Project &unsettled = project("E7", "2026-06-15 09:00:00", jia, d1, own, 1);
+    construction(unsettled);
+    work(unsettled, "50", 2, "60");
+    work(unsettled, "70", 1, "60", true);
+    ended(unsettled, "2026-06-16 10:00:00", false);
+    Project &later = project("E8", "2026-06-17 09:00:00", yi, d2, other, 1);
+    construction(later);
+    work(later, "30", 1, "60");
+    settled(later);
+    work(later, "20", 1, "60");
+    ended(later, "2026-06-18 10:00:00", false);
+    Project &contract = project("E9", "2026-06-19 09:00:00", jia, d1, own, 2);
+    construction(contract);
+    ended(contract, "2026-06-19 18:00:00", false);
+
+    const auto three = [](const RowPacket &rows, const char *service, const char *goods, const char *total) {
+        if (rows.rows.size() != 1)
+            return QStringLiteral("%1 rows").arg(rows.rows.size()).toStdString();
+        return QStringLiteral("%1 %2 %3")
+            .arg(livestest::money(rows.value(0, service)), livestest::money(rows.value(0, goods)),
+                 livestest::money(rows.value(0, total)))
+            .toStdString();
+    };
+    for (const Project *o : {&unsettled, &later, &contract}) {
+        SCOPED_TRACE(o->name.toStdString());
+        const Decimal fact = Decimal::fromVariant(
+            acc().scalar("select factamount from ep_engineering where engineeringid = ?", {o->id}));
+        const QString due = livestest::money((fact + o->workService + o->workGoods).toVariant());
+        const std::string want =
+            QStringLiteral("%1 %2 %3")
+                .arg(livestest::money(o->workService.toVariant()), livestest::money(o->workGoods.toVariant()), due)
+                .toStdString();
+        const QString one = QStringLiteral(" and a.engineeringid=%1").arg(o->id);
+        EXPECT_EQ(three(report(4, "", "", one), "by_construction_service", "by_construction_goodsamt", "by_total"),
+                  want)
+            << "工程汇总表";
+        fx->session().queryClt = RowPacket();
+        ok(call(AA_Query,
+                {texts({"0", "0", "193", "1", QStringLiteral(" a.engineeringid=%1").arg(o->id)}), QVariant()}));
+        EXPECT_EQ(three(fx->session().queryClt, "customerserviceamount", "customergoodsamount", "customertotalamount"),
+                  want)
+            << "工期结算's list";
+        fx->session().queryClt = RowPacket();
+        ok(call(RE_AllReport,
+                {texts({"4", "6", "", "", QStringLiteral(" and a.by_line=3 and a.by_id=%1").arg(o->id), "", ""})},
+                kNoResult));
+        ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+        EXPECT_EQ(livestest::money(fx->session().queryClt.value(0, "by_amt")), due) << "营业额明细";
+        EXPECT_EQ(livestest::money(acc().scalar("select amount from aa_dispatchdetail where referbilltype = 3 and "
+                                                "referbillid = ? and staffid = ? and autoflag = 1",
+                                                {o->id, o->salesman})),
+                  due)
+            << "the salesman's commission";
+        EXPECT_EQ(livestest::money(acc().scalar(
+                      "select totalamount from ac_counteract where chargetype = 13 and referbillid = ?", {o->id})),
+                  due)
+            << "the open item";
+    }
+
+    const auto stored = [&] {
+        QStringList out;
+        for (const auto &r : acc()
+                                 .query("select billcode, customerserviceamount, customergoodsamount, "
+                                        "customertotalamount from ep_engineering order by engineeringid")
+                                 .rows)
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(r[0].toString(), livestest::money(r[1]), livestest::money(r[2]), livestest::money(r[3]));
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string kept = stored();
+    acc().exec("update ep_engineering set customerserviceamount = 0, customergoodsamount = 0, customertotalamount = 0");
+    applyAccountSetStep(acc(), "1484-engineering-customer-totals");
+    EXPECT_EQ(stored(), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthEngineeringReports,
