@@ -10,7 +10,8 @@
 // wholesale).
 //
 // 业务员 filters the bill's salesman (a.salesmanid) on the purchase side, where a line
-// names none of its own, and the line's (b.salesmanid) on the sales side.
+// names none of its own, and the line's (b.salesmanid) on the sales side, which the
+// server takes for the bill's when the line has none (0).
 #include "client/common/rowset.h"
 #include "client/reports/reportframe.h"
 

@@ -187,6 +187,7 @@ struct RelInfo {
     QString qual;                     // rendered qualifier ("" for unqualified rendering)
     const Catalogue::Table *table = nullptr;
     const QList<Column> *extra = nullptr;
+    const QHash<QString, QString> *columnsAs = nullptr; // Relation::columnsAs
     QString tableLower;
 };
 

@@ -150,6 +150,12 @@ struct Relation {
     // The fragment may write the alias, but the statement names the table itself
     // (single-table updates and deletes): columns render qualified by the table.
     bool qualifyByTable = false;
+    // Columns that the statement reads as an expression of its own (lower-case name ->
+    // the server's SQL, no parameters), rendered in parentheses where the fragment names
+    // the column: a sale line's salesman that falls back on its bill's. The expression
+    // names no alias but this relation's and those of its own subqueries, since only the
+    // column's qualifier is checked against the fragment's subqueries.
+    QHash<QString, QString> columnsAs = {};
 };
 using Scope = QList<Relation>;
 

@@ -417,6 +417,7 @@ void Renderer::addScope(const Scope &scope)
             refuse(QStringLiteral("a relation in scope needs an alias or a table"));
         }
         r.extra = &rel.extraColumns;
+        r.columnsAs = &rel.columnsAs;
         const QString alias = rel.alias.toLower();
         r.exposed = alias.isEmpty() ? r.tableLower : alias;
         r.qual = renderIdent(m_d, alias.isEmpty() || (rel.qualifyByTable && r.table) ? r.table->name : alias);
@@ -509,6 +510,13 @@ Renderer::Resolved Renderer::resolve(int n)
         Resolved res;
         res.col = h.col;
         res.tableLower = r.tableLower;
+        if (r.columnsAs) {
+            const auto as = r.columnsAs->constFind(h.col->name.toLower());
+            if (as != r.columnsAs->constEnd()) {
+                res.render = QLatin1Char('(') + *as + QLatin1Char(')');
+                return res;
+            }
+        }
         const QString col = h.written.isEmpty() ? renderIdent(m_d, h.col->name) : h.written;
         res.render = r.qual.isEmpty() ? col : r.qual + QLatin1Char('.') + col;
         return res;

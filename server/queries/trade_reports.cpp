@@ -70,6 +70,15 @@ QList<gate::Relation> billLineRelations(const QString &header, const QString &li
             {QStringLiteral("f"), QStringLiteral("aa_goods"), {}}};
 }
 
+QList<gate::Relation> saleLineRelations()
+{
+    QList<gate::Relation> out = billLineRelations(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail"));
+    out[1].columnsAs.insert(QStringLiteral("salesmanid"),
+                            QStringLiteral("coalesce(nullif(b.salesmanid, 0), (select x.salesmanid from ss_sale x "
+                                           "where x.saleid = b.saleid))"));
+    return out;
+}
+
 BillLines billLines(const QString &header, const QString &lines, const QString &key, QStringView condition)
 {
     return billLines(header, lines, key,

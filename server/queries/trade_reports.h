@@ -43,6 +43,11 @@ RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicer
 // What a bill report's condition may name: a the bill (header), b its goods line
 // (lines), c the partner and f the goods.
 QList<gate::Relation> billLineRelations(const QString &header, const QString &lines);
+// The same over the sale bills (ss_sale) and their lines (ss_saledetail), where
+// b.salesmanid is the line's salesman, else (none, or 0: a row added before the bill's
+// salesman was chosen) its bill's, as the sales ranking and the commissions count the
+// line: a filter by salesman lists the lines his ranking row counts.
+QList<gate::Relation> saleLineRelations();
 
 // The head of a bill report's from clause, the lines (alias b) of the bills (alias a)
 // joined on their key, and the key's equality it adds to the where clause (" and ..."

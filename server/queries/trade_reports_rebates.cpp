@@ -20,7 +20,8 @@
 //   partner is empty or 0, one row); a sale line's by_typeflag
 //   its bill's kind (零售 retail, 批发 wholesale), which chooses the bill's editor. A
 //   purchase line has no salesman of its own (its forms ask for the bill's,
-//   a.salesmanid); a sale line's 业务员 is its own, else (none, or 0) its bill's.
+//   a.salesmanid); a sale line's 业务员 is its own, else (none, or 0) its bill's, in
+//   its column and in a condition's b.salesmanid (queries::saleLineRelations).
 #include "stock_scopes.h"
 #include "trade_reports.h"
 
@@ -183,12 +184,13 @@ RowPacket rebateReport(Connection &db, const gate::Gate &g, const servicerules::
     const queries::BillLines head = billLinesOf(s, q.condition1);
     bills.where = QStringLiteral("a.billstate = 1 and a.billtype in (0, 1)") + head.where;
     bills.scopes = s.family == 0 ? queries::stockBillScopes() : queries::orderScopes();
-    return queries::runTradeReport(db, g, q,
-                                   {.bills = bills,
-                                    .relations = queries::billLineRelations(s.header, s.lines),
-                                    .select = selectOf(s, r.shape),
-                                    .from = fromOf(s, head.from, r.shape),
-                                    .tail = tailOf(s, r.shape)});
+    return queries::runTradeReport(
+        db, g, q,
+        {.bills = bills,
+         .relations = s.family == 0 ? queries::billLineRelations(s.header, s.lines) : queries::saleLineRelations(),
+         .select = selectOf(s, r.shape),
+         .from = fromOf(s, head.from, r.shape),
+         .tail = tailOf(s, r.shape)});
 }
 
 const bool registered = [] {

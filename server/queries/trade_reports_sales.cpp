@@ -10,6 +10,9 @@
 //   report number fixes billtype (0 sales out, 1 returns) whatever the condition says.
 // - The operator's data scope is the sale bill list's (query 59): under 2700202 his own
 //   bills as salesman, else the bills of his departments; never for administrators.
+// - A line's salesman (b.salesmanid in a condition, 业务员 of a line) is its own, else
+//   (none, or 0: added before the bill's salesman was chosen) its bill's, as the sales
+//   ranking counts it (queries::saleLineRelations).
 // - 金额 is the lines' amount before tax, 价税合计 their goods amount with tax, and 毛利
 //   the amount less the line's cost (qty × costprice, the cost the bill's save took).
 //   Under 2702602 (cost prices hidden) a non-administrator receives 毛利 as null and his
@@ -134,13 +137,12 @@ RowPacket salesReport(Connection &db, const gate::Gate &g, const servicerules::R
                                                        QStringLiteral("saleid"), q.condition1);
     queries::Entry bills = billsOf(r);
     bills.where += head.where;
-    return queries::runTradeReport(
-        db, g, q,
-        {.bills = bills,
-         .relations = queries::billLineRelations(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail")),
-         .select = selectOf(r.shape),
-         .from = head.from + fromOf(r.shape),
-         .tail = groupAndOrderOf(r.shape)});
+    return queries::runTradeReport(db, g, q,
+                                   {.bills = bills,
+                                    .relations = queries::saleLineRelations(),
+                                    .select = selectOf(r.shape),
+                                    .from = head.from + fromOf(r.shape),
+                                    .tail = groupAndOrderOf(r.shape)});
 }
 
 const bool registered = queries::registerReports(kSalesFamily, kReports, salesReport);
