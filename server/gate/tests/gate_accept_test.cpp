@@ -521,3 +521,31 @@ TEST(GateAccept, SubqueryRowsJoinTheWhereClauseOrALeftJoinsOnClause)
     EXPECT_TRUE(g.subqueryTables(QStringLiteral("exists (select 1 from ss_sale x where")).isEmpty());
     EXPECT_TRUE(g.subqueryTables(QStringLiteral("exists (select 1 from nosuch x)")).isEmpty());
 }
+
+// A relation may read a column as an expression of the statement's own: wherever the
+// fragment names that column of that relation, qualified or not, inside a subquery or
+// not, the expression stands in its place; the same column of a subquery's own table
+// stays the column.
+TEST(GateAccept, AColumnReadAsAnExpressionRendersItWhereverTheFragmentNamesIt)
+{
+    const Gate g(testCatalogue(), db::Dialect(db::Backend::SQLite));
+    Scope scope = {{"a", "ss_sale"}, {"b", "ss_sale"}};
+    scope[1].columnsAs.insert(QStringLiteral("salesmanid"), QStringLiteral("b.salesmanid + 0"));
+    const struct {
+        const char *text, *sql;
+    } cases[] = {
+        {"b.salesmanid = 7", "(b.salesmanid + 0) = ?"},
+        {"B.SalesmanId in (7, 8)", "(b.salesmanid + 0) in (?, ?)"},
+        {"a.salesmanid = 7", "a.salesmanid = ?"},
+        {"exists (select 1 from aa_staff s where s.staffid = b.salesmanid)",
+         "exists (select 1 from aa_staff s where s.staffid = (b.salesmanid + 0))"},
+        {"exists (select 1 from ss_sale b where b.salesmanid = 7)",
+         "exists (select 1 from ss_sale b where b.salesmanid = ?)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Fragment f = g.condition(QString::fromUtf8(c.text), scope);
+        ASSERT_TRUE(f.ok) << f.reason.toStdString();
+        EXPECT_EQ(f.sql.toStdString(), c.sql);
+    }
+}
