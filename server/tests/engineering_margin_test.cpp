@@ -92,16 +92,7 @@ protected:
                    {order, lineId, goods, store, QString::fromLatin1(qty), QString::fromLatin1(amount)});
     }
 
-    RowPacket report(const QStringList &request)
-    {
-        fx->session().queryClt = RowPacket();
-        QStringList r = request;
-        while (r.size() < 7)
-            r << QString();
-        EXPECT_EQ(call(RE_AllReport, {texts(r)}, kNoResult).status, S_OK_)
-            << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
-    }
+    RowPacket report(const QStringList &request) { return reportRows(request); }
 
     qint64 customer = 0, store = 0, goods = 0, order = 0;
 };

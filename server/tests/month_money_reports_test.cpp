@@ -335,14 +335,7 @@ protected:
     RowPacket report(int family, int number, const QString &from, const QString &to, const QString &condition,
                      const QString &condition2 = {})
     {
-        fx->session().queryClt = RowPacket();
-        const Answer a =
-            call(RE_AllReport,
-                 {texts({QString::number(family), QString::number(number), from, to, condition, condition2, ""})},
-                 kNoResult);
-        EXPECT_EQ(a.status, S_OK_) << family << "/" << number << " " << condition.toStdString() << "\n"
-                                   << log().toStdString();
-        return fx->session().queryClt;
+        return reportRows({QString::number(family), QString::number(number), from, to, condition, condition2, ""});
     }
     RowPacket query(int number, const QString &condition)
     {

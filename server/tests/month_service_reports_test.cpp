@@ -528,13 +528,7 @@ protected:
     RowPacket report(int family, int number, const QString &from, const QString &to, const QString &condition,
                      const QString &condition2 = QString())
     {
-        fx->session().queryClt = RowPacket();
-        const Answer a =
-            call(RE_AllReport,
-                 {texts({QString::number(family), QString::number(number), from, to, condition, condition2, ""})},
-                 kNoResult);
-        EXPECT_EQ(a.status, S_OK_) << family << "/" << number << " " << condition.toStdString() << "\n" << log();
-        return fx->session().queryClt;
+        return reportRows({QString::number(family), QString::number(number), from, to, condition, condition2, ""});
     }
     RowPacket query(int number, const QString &condition)
     {
@@ -1266,11 +1260,7 @@ protected:
 
     RowPacket report(int number, const QString &from, const QString &to, const QString &condition)
     {
-        fx->session().queryClt = RowPacket();
-        const Answer a =
-            call(RE_AllReport, {texts({"7", QString::number(number), from, to, condition, "", ""})}, kNoResult);
-        EXPECT_EQ(a.status, S_OK_) << number << " " << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"7", QString::number(number), from, to, condition, "", ""});
     }
 
     static const QStringList &figures()
@@ -1646,11 +1636,7 @@ protected:
 
     RowPacket report(int number, const QString &from, const QString &to, const QString &condition)
     {
-        fx->session().queryClt = RowPacket();
-        const Answer a =
-            call(RE_AllReport, {texts({"11", QString::number(number), from, to, condition, "", ""})}, kNoResult);
-        EXPECT_EQ(a.status, S_OK_) << number << " " << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"11", QString::number(number), from, to, condition, "", ""});
     }
     static const QStringList &figures()
     {

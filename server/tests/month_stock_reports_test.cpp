@@ -464,12 +464,7 @@ protected:
 
     RowPacket report(int number, const QString &from, const QString &to, const QString &goods, const QString &moves)
     {
-        fx->session().queryClt = RowPacket();
-        const qint32 st =
-            call(RE_AllReport, {texts({"2", QString::number(number), from, to, goods, moves, "", "", ""})}, kNoResult)
-                .status;
-        EXPECT_EQ(st, S_OK_) << number << ": " << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"2", QString::number(number), from, to, goods, moves, "", "", ""});
     }
     RowPacket summary(const QString &moves, const QString &to = QStringLiteral("2026-06-30"))
     {

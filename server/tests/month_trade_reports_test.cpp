@@ -385,16 +385,7 @@ protected:
     }
 
     // The report's rows for the operator the session acts as.
-    RowPacket report(const QStringList &request)
-    {
-        fx->session().queryClt = RowPacket();
-        QStringList r = request;
-        while (r.size() < 7)
-            r << QString();
-        const qint32 st = call(RE_AllReport, {texts(r)}, kNoResult).status;
-        EXPECT_EQ(st, S_OK_) << r.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
-    }
+    RowPacket report(const QStringList &request) { return reportRows(request); }
     RowPacket report(int family, int number, const QString &condition)
     {
         return report({QString::number(family), QString::number(number), "", "", condition});

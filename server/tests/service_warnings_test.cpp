@@ -70,13 +70,7 @@ protected:
                             {workId, filter, warning ? QVariant(QString::fromLatin1(warning)) : QVariant()},
                             "goodsdetailid");
     }
-    RowPacket list()
-    {
-        fx->session().queryClt = RowPacket();
-        const qint32 st = call(RE_AllReport, {texts({"10", "0", "", "", "", "", ""})}, kNoResult).status;
-        EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
-    }
+    RowPacket list() { return reportRows({"10", "0", "", "", "", "", ""}); }
     static QList<qint64> lines(const RowPacket &rows)
     {
         QList<qint64> out;

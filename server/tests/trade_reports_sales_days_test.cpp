@@ -91,19 +91,7 @@ protected:
     }
 
     // The report's rows, or an empty packet with the status failed.
-    RowPacket report(const QStringList &request, qint32 *status = nullptr)
-    {
-        fx->session().queryClt = RowPacket();
-        QStringList r = request;
-        while (r.size() < 7)
-            r << QString();
-        const qint32 st = call(RE_AllReport, {texts(r)}, kNoResult).status;
-        if (status)
-            *status = st;
-        else
-            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
-    }
+    RowPacket report(const QStringList &request, qint32 *status = nullptr) { return reportRows(request, status); }
     RowPacket lines(const QString &condition, qint32 *status = nullptr)
     {
         return report({"1", "17", "", "", condition}, status);

@@ -87,16 +87,7 @@ protected:
 
     RowPacket report(const QStringList &request, qint32 *status = nullptr)
     {
-        fx->session().queryClt = RowPacket();
-        QStringList r = QStringList{"4"} + request;
-        while (r.size() < 7)
-            r << QString();
-        const qint32 st = call(RE_AllReport, {texts(r)}, kNoResult).status;
-        if (status)
-            *status = st;
-        else
-            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows(QStringList{"4"} + request, status);
     }
     static double num(const RowPacket &rows, int row, const char *field)
     {

@@ -150,6 +150,22 @@ protected:
         fx->session().isAdministrator = administrator;
     }
     int logLines() { return int(fx->errorLogLines().size()); }
+    // A report's rows (RE_AllReport) as the session's operator reads them: the request's
+    // fields, padded to the method's seven; its status into *status, else expected to be
+    // S_OK_ (the request and the error log beside a failure).
+    RowPacket reportRows(QStringList request, qint32 *status = nullptr)
+    {
+        fx->session().queryClt = RowPacket();
+        while (request.size() < 7)
+            request << QString();
+        const qint32 st = call(RE_AllReport, {texts(request)}, kNoResult).status;
+        if (status)
+            *status = st;
+        else
+            EXPECT_EQ(st, S_OK_) << request.join('|').toStdString() << "\n"
+                                 << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
 
     // The rights of a form's 审核 on one kind of bill (its table and key column): the
     // form's audit code alone creates the bill audited; that code without the audit, the
