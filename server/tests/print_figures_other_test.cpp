@@ -163,6 +163,12 @@ TEST_P(PrintFiguresOther, PrintedPurchaseBillIsTheSumOfItsRowsAndItsOpenItem)
         ASSERT_EQ(after.rows.size(), 1);
         EXPECT_NEAR(after.value(0, "totalamount").toDouble(), c.total, 1e-9);
         EXPECT_EQ(after.value(0, "billstate").toInt(), 1);
+        EXPECT_NEAR(after.value(0, "by_balance").toDouble(),
+                    figure("select sum(case when billtype = 0 then totalamount - referamount else referamount - "
+                           "totalamount end) from ac_counteract where companyid = ?",
+                           {provider}),
+                    1e-9)
+            << "the provider's balance as his open items leave it";
     }
 }
 
@@ -374,8 +380,8 @@ TEST_P(PrintFiguresOther, PrintedPaymentAndTransferAreWhatTheAccountsMovedBy)
     }
 }
 
-// The stock bills' signs and costs as the audit leaves them: an out bill prints the cost
-// the ledger took out at, its amount positive; a count prints the book quantity and cost
+// The stock bills' signs and costs as the audit leaves them: an out bill and a transfer
+// print the cost the ledger moved them at, their amounts positive; a count prints the book quantity and cost
 // the audit took, a shortage as a negative variance and amount (qty − book, × cost), the
 // client's own book figures gone.
 TEST_P(PrintFiguresOther, PrintedStockBillsCarryTheAuditsCostsAndSigns)
@@ -416,6 +422,60 @@ TEST_P(PrintFiguresOther, PrintedStockBillsCarryTheAuditsCostsAndSigns)
     EXPECT_DOUBLE_EQ(counted.value(0, "price").toDouble(), 60);
     EXPECT_DOUBLE_EQ(counted.value(0, "plamount").toDouble(), -30);
     EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 6.5);
+
+    // A transfer typed at 1 each moves out and in at the cost, and prints it.
+    const qint64 second = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+    const qint64 transfer = stockBill(1, "allotid", "billdate,opid,billtype,outstoreid,instoreid",
+                                      QStringLiteral("'2026-06-04',57,0,%1,%2").arg(store).arg(second),
+                                      QStringLiteral("goodsid,qty,price,goodsamount,referbilltype,referbillid"),
+                                      QStringLiteral("%1,2,1,2,0,0").arg(goods));
+    ASSERT_GT(transfer, 0);
+    const RowPacket moved = printed(2, 302, 1, transfer);
+    ASSERT_EQ(moved.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(moved.value(0, "qty").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(moved.value(0, "price").toDouble(), 60);
+    EXPECT_DOUBLE_EQ(moved.value(0, "goodsamount").toDouble(), 120);
+    EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, second}), 2);
+}
+
+// A manufacturer's rebate bill prints its amount and the part settled at once as its
+// audit posts them on the partner's open item (to the cent), and the partner's balance
+// as his open items leave it: a rebate he owes counts for him, one owed to him against.
+TEST_P(PrintFiguresOther, PrintedRebateIsItsOpenItem)
+{
+    const struct {
+        const char *name;
+        int billtype, itemKind;
+        const char *total, *paid;
+        double printedTotal, printedPaid, balance;
+    } cases[] = {
+        {"purchase rebate owed by the manufacturer", 0, 16, "100.005", "30.004", 100.01, 30, 70.01},
+        {"information fee owed to the manufacturer", 13, 36, "45.5", "0", 45.5, 0, 70.01 - 45.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer a = editBill({"3", "2", "1", "0", "cashid",
+                                   "billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid",
+                                   QStringLiteral("%1,'2026-06-04',%2,%3,1,%4,%5")
+                                       .arg(c.billtype)
+                                       .arg(QString::fromLatin1(c.total), QString::fromLatin1(c.paid))
+                                       .arg(provider)
+                                       .arg(cash),
+                                   "0", "0", "0", "1", "1", ""});
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        const RowPacket head = printed(3, 804, 0, id);
+        ASSERT_EQ(head.rows.size(), 1);
+        EXPECT_NEAR(head.value(0, "totalamount").toDouble(), c.printedTotal, 1e-9);
+        EXPECT_NEAR(head.value(0, "payamount").toDouble(), c.printedPaid, 1e-9);
+        EXPECT_NEAR(
+            figure("select totalamount from ac_counteract where chargetype = ? and referbillid = ?", {c.itemKind, id}),
+            c.printedTotal, 1e-9);
+        EXPECT_NEAR(
+            figure("select payamount from ac_counteract where chargetype = ? and referbillid = ?", {c.itemKind, id}),
+            c.printedPaid, 1e-9);
+        EXPECT_NEAR(head.value(0, "by_balance").toDouble(), c.balance, 1e-9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrintFiguresOther, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
