@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The figures the purchase, stock, cash and delivery bills print, on both backends, for
-// bills saved and audited through the real methods in their less common shapes (cents
-// below the cent, a return, part paid now, quantities and prices beyond their places):
-// the printed header against the sum of the printed rows and against the open item the
-// audit posts, and what a print answers an operator outside the bill's scope.
+// The figures the purchase, stock, cash, rebate and delivery bills print, on both
+// backends, for bills saved and audited through the real methods in their less common
+// shapes (cents below the cent, a return, part paid now, quantities and prices beyond
+// their places, a transfer between accounts): the printed header against the sum of the
+// printed rows, against the open item the audit posts and against the accounts and
+// stores it moves, and what a print answers an operator outside the bill's scope.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -381,9 +382,9 @@ TEST_P(PrintFiguresOther, PrintedPaymentAndTransferAreWhatTheAccountsMovedBy)
 }
 
 // The stock bills' signs and costs as the audit leaves them: an out bill and a transfer
-// print the cost the ledger moved them at, their amounts positive; a count prints the book quantity and cost
-// the audit took, a shortage as a negative variance and amount (qty − book, × cost), the
-// client's own book figures gone.
+// print the cost the ledger moved them at, their amounts positive; a count prints the
+// book quantity and cost the audit took, a shortage as a negative variance and amount
+// (qty − book, × cost), the client's own book figures gone.
 TEST_P(PrintFiguresOther, PrintedStockBillsCarryTheAuditsCostsAndSigns)
 {
     const auto stockBill = [&](int kind, const QString &key, const QString &cols, const QString &vals,
