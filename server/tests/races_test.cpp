@@ -34,6 +34,7 @@ namespace {
 constexpr int kRounds = 6;
 
 const QString kShort = QStringLiteral("积分不足！");
+const QString kSpent = QStringLiteral("该单据的积分已使用，不能反审核！");
 const QString kCodeTaken = QStringLiteral("【编号】已存在，请重新输入！");
 const QString kSignedOn = QStringLiteral("今天已签到上班！");
 
@@ -49,7 +50,8 @@ protected:
             acc().insert("insert into aa_company (name, customer, memberflag) values ('王五', 1, 1)", {}, "companyid");
         serialised =
             acc().insert("insert into aa_goods (tablecode, name, checksn) values ('X1', '洗衣机', 1)", {}, "goodsid");
-        acc().exec("update xt_accountset set saleinout = 0");
+        // A retail sale of the member earns a tenth of its amount due.
+        acc().exec("update xt_accountset set saleinout = 0, saleintegralnorm = 0.1");
     }
 
     std::string log() const { return fx->errorLogLines().join('\n').toStdString(); }
@@ -66,13 +68,16 @@ protected:
         return call(s, AA_EditBill,
                     {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
     }
-    // A wholesale sale of one unit that redeems points of the customer's, open.
-    qint64 openSaleRedeeming(const QString &points)
+    // A wholesale sale of one unit at 100 that redeems points of the customer's, open.
+    qint64 openSaleRedeeming(const QString &points) { return saleOfOne(1, points, 0); }
+    // A retail sale of one unit at 100, audited: it earns the member 10 points.
+    qint64 saleEarningTen() { return saleOfOne(0, "0", 1); }
+    qint64 saleOfOne(int typeflag, const QString &points, int audit)
     {
         const Answer a =
             save(fx->session(),
                  header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
-                        QStringLiteral("0,0,'2026-12-16',1,57,%1").arg(customer), 1, 0),
+                        QStringLiteral("0,0,'2026-12-16',%1,57,%2").arg(typeflag).arg(customer), 1, audit),
                  {row("saledetailid",
                       "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,"
                       "typeflag,integral",
@@ -81,6 +86,10 @@ protected:
         return a.result.value(2).toLongLong();
     }
     Answer auditSale(Session &s, qint64 sale) { return save(s, header(1, 1, 0, sale, "saleid", {}, {}, 0, 1)); }
+    Answer unauditSale(Session &s, qint64 sale)
+    {
+        return call(s, AA_NoPassDelBill, {texts({"1", "0", "1", QString::number(sale), "57"}), QVariant()});
+    }
     // A manual adjustment of the customer's points: kind 0 adds, 1 takes off.
     Answer adjust(Session &s, int kind, const QString &points)
     {
@@ -160,11 +169,13 @@ protected:
 
 // A member's last points, spent twice at once: by two sales redeeming all of them,
 // audited together, or by one such audit beside a manual take-off of them all, or by
-// two take-offs. One spends them, the other is refused (a sale as short of points) and
-// writes nothing (its sale stays open); the balance is 0 and its ledger sums to it.
+// two take-offs, or by such an audit beside the un-audit of the sale that earned them.
+// One spends them, the other is refused (a sale as short of points, the un-audit as of
+// points spent) and writes nothing (its sale stays as it was); the balance is 0 and
+// its ledger sums to it.
 TEST_P(Races, AMembersLastPointsAreSpentOnceWhenTwoSpendThemAtOnce)
 {
-    enum class Spend { Audit, TakeOff };
+    enum class Spend { Audit, TakeOff, Unaudit };
     const struct {
         const char *what;
         Spend first, second;
@@ -173,22 +184,36 @@ TEST_P(Races, AMembersLastPointsAreSpentOnceWhenTwoSpendThemAtOnce)
         {"an audit beside a take-off", Spend::Audit, Spend::TakeOff},
         {"a take-off beside an audit", Spend::TakeOff, Spend::Audit},
         {"two take-offs", Spend::TakeOff, Spend::TakeOff},
+        {"the earning sale's un-audit beside an audit", Spend::Unaudit, Spend::Audit},
+        {"an audit beside the earning sale's un-audit", Spend::Audit, Spend::Unaudit},
     };
     Crew<Answer> crew(*fx, 2, fx->session().operatorId);
     for (const auto &c : cases)
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QString::fromLatin1(c.what)).arg(round).toStdString());
-            ASSERT_EQ(adjust(fx->session(), 0, "10").status, S_OK_) << log();
+            const Spend spends[] = {c.first, c.second};
+            const bool earned = c.first == Spend::Unaudit || c.second == Spend::Unaudit;
+            const qint64 earning = earned ? saleEarningTen() : 0;
+            if (!earned)
+                ASSERT_EQ(adjust(fx->session(), 0, "10").status, S_OK_) << log();
             ASSERT_EQ(balance().toString(), QStringLiteral("10"));
             const int logBefore = logLines();
             qint64 sales[2] = {};
             std::vector<Crew<Answer>::Job> jobs;
             for (int i = 0; i < 2; ++i) {
-                if ((i == 0 ? c.first : c.second) == Spend::Audit) {
+                switch (spends[i]) {
+                case Spend::Audit: {
                     const qint64 sale = sales[i] = openSaleRedeeming("10");
                     jobs.push_back([this, sale](Session &s) { return auditSale(s, sale); });
-                } else {
+                    break;
+                }
+                case Spend::TakeOff:
                     jobs.push_back([this](Session &s) { return adjust(s, 1, "10"); });
+                    break;
+                case Spend::Unaudit:
+                    sales[i] = earning;
+                    jobs.push_back([this, earning](Session &s) { return unauditSale(s, earning); });
+                    break;
                 }
             }
             const std::vector<Answer> answers = crew.run(jobs);
@@ -196,13 +221,16 @@ TEST_P(Races, AMembersLastPointsAreSpentOnceWhenTwoSpendThemAtOnce)
                 int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
             ASSERT_EQ(won, 1) << told(answers) << log();
             const int lost = answers[0].status == S_OK_ ? 1 : 0;
-            // The manual adjustment answers its status only.
+            // The manual adjustment answers its status only. A refused audit leaves its
+            // sale open, a refused un-audit its sale audited.
+            const bool unaudit = spends[lost] == Spend::Unaudit;
             if (sales[lost]) {
-                EXPECT_EQ(answers[lost].result.value(0).toStdString(), kShort.toStdString()) << told(answers);
-                EXPECT_EQ(stateOf(sales[lost]), 0) << "the refused sale stays open";
+                EXPECT_EQ(answers[lost].result.value(0).toStdString(), (unaudit ? kSpent : kShort).toStdString())
+                    << told(answers);
+                EXPECT_EQ(stateOf(sales[lost]), unaudit ? 1 : 0) << "the refused call left its sale as it was";
             }
             if (sales[1 - lost])
-                EXPECT_EQ(stateOf(sales[1 - lost]), 1);
+                EXPECT_EQ(stateOf(sales[1 - lost]), spends[1 - lost] == Spend::Unaudit ? 0 : 1);
             EXPECT_EQ(balance().toString(), QStringLiteral("0"));
             EXPECT_EQ(ledger().toString(), QStringLiteral("0"));
             EXPECT_EQ(logLines(), logBefore) << log();
