@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The account-set upgrade steps that rewrite rows, on a set that has lived for years:
+// bills of every family, bills whose source is gone, nulls where older versions left
+// them, several departments and salesmen, rows already right. Taken from a set made
+// before the service margins through every later step, each data step gives every row
+// shape its value, writes no table but its own, changes nothing when run again (a
+// failed step is run again at the next start) and reads a set twice the size in about
+// twice the work.
+#include "platform/testing/backends.h"
+#include "platform/testing/pgcluster.h"
+#include "server/core/schema.h"
+#include "server/core/testing/serverfixture.h"
+#include "step_count.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+// The point an account set of these tests was made at: the steps before the service
+// margins, the first of the data steps below.
+const QLatin1String kMadeBefore("1370-service-order-margins");
+
+// The steps that rewrite rows of a set already in use, and the tables each may write.
+struct DataStep {
+    const char *id;
+    QStringList tables;
+};
+const std::vector<DataStep> kDataSteps = {
+    {"1370-service-order-margins", {"is_install", "rp_repair"}},
+    {"1380-cash-figures-to-the-cent", {"aa_company", "aa_chargeaccount"}},
+    {"1481-stock-generated-bill-parties", {"st_inout"}},
+    {"1482-dispatch-line-days", {"aa_dispatchdetail"}},
+    {"1500-stock-journal-totals", {"st_stocktotal"}},
+    {"1501-cash-bill-totals", {"ac_cashtotal"}},
+};
+// The steps that make their table anew from the bills: run again, they write it again.
+bool rebuildsItsTable(const QString &id) { return id.startsWith(QLatin1String("150")); }
+
+const SchemaStep *stepOf(const QString &id)
+{
+    for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (s->id == id)
+            return s;
+    return nullptr;
+}
+
+class UpgradeDataStepsTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        db::ConnectionSettings s;
+        if (!vendrel::testing::freshDatabase(GetParam(), "upgradedata", &s, &why))
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
+        m_db = db::Connection::open(s, db::uniqueConnectionName("upgradedata"));
+        SchemaRegistry before;
+        for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+            if (step->id < kMadeBefore)
+                before.add(*step);
+        const SchemaReport rep = applySchema(*m_db, SchemaTarget::AccountSet, before);
+        ASSERT_TRUE(rep.ok()) << rep.failedStep.toStdString() << ": " << rep.error.toStdString();
+        m_east = department("东区");
+        m_west = department("西区");
+        m_first = staff("张三");
+        m_second = staff("李四");
+    }
+
+    db::Connection &db() { return *m_db; }
+    bool sqlite() const { return GetParam() == db::Backend::SQLite; }
+
+    qint64 department(const char *name)
+    {
+        return db().insert("insert into aa_department (name) values (?)", {QString::fromUtf8(name)}, "departmentid");
+    }
+    qint64 staff(const char *name)
+    {
+        return db().insert("insert into aa_staff (name) values (?)", {QString::fromUtf8(name)}, "staffid");
+    }
+
+    // A source bill of a family, with its department and salesman (either may be null).
+    qint64 source(const QString &table, const QString &key, const QVariant &department, const QVariant &salesman)
+    {
+        return db().insert(
+            QStringLiteral("insert into %1 (billcode, departmentid, salesmanid) values ('S', ?, ?)").arg(table),
+            {department, salesman}, key);
+    }
+
+    // A stock bill as an older version wrote it, and what it should name after the step.
+    void stockBill(int referType, qint64 referId, const QVariant &department, const QVariant &salesman,
+                   const QVariant &wantDepartment, const QVariant &wantSalesman, int state = 0)
+    {
+        const qint64 id =
+            db().insert("insert into st_inout (billcode, billtype, referbilltype, referbillid, departmentid, "
+                        "salesmanid, billstate) "
+                        "values ('R', ?, ?, ?, ?, ?, ?)",
+                        {referType < 20 ? 0 : 1, referType, referId, department, salesman, state}, "inoutid");
+        m_wantParties[id] = text(wantDepartment) + '/' + text(wantSalesman);
+    }
+    static QString text(const QVariant &v) { return v.isNull() ? QStringLiteral("null") : v.toString(); }
+
+    // One copy of the rows of a set that has lived: every shape the data steps meet.
+    void populate()
+    {
+        const QVariant none;
+        const QVariant east(m_east), west(m_west), first(m_first), second(m_second);
+        struct Family {
+            const char *table, *key;
+            QList<int> types;
+            QVariant department, salesman;
+        };
+        // The families' sources share their keys (each table counts from 1) and name
+        // different parties: a bill takes its own family's.
+        const Family families[] = {{"pp_purchase", "purchaseid", {1, 21}, east, first},
+                                   {"ss_sale", "saleid", {2, 3, 22, 23}, west, second},
+                                   {"ex_express", "expressid", {4, 5, 24, 25}, east, second},
+                                   {"ep_engineering", "engineeringid", {26}, west, first}};
+        for (const Family &f : families) {
+            const QString table = QString::fromLatin1(f.table), key = QString::fromLatin1(f.key);
+            const qint64 src = source(table, key, f.department, f.salesman);
+            // A source that names a salesman only, and one that names nobody.
+            const qint64 salesmanOnly = source(table, key, none, f.salesman);
+            const qint64 nobody = source(table, key, none, none);
+            for (int type : f.types) {
+                stockBill(type, src, none, none, f.department, f.salesman);
+                stockBill(type, src, none, none, f.department, f.salesman, 1); // audited
+                // Half filled: what it names stays.
+                stockBill(type, src, f.department == east ? west : east, none, f.department == east ? west : east,
+                          f.salesman);
+                stockBill(type, src, none, f.salesman == first ? second : first, f.department,
+                          f.salesman == first ? second : first);
+                // Already right, though not its source's (moved by a step of the bill since).
+                stockBill(type, src, west, second, west, second);
+                stockBill(type, salesmanOnly, none, none, none, f.salesman);
+                stockBill(type, nobody, none, none, none, none);
+                // Its source deleted.
+                stockBill(type, 900000 + src, none, none, none, none);
+            }
+        }
+        // An own stock bill and one of a kind the step does not know name nobody still.
+        stockBill(0, 0, none, none, none, none);
+        stockBill(27, 1, none, none, none, none);
+
+        // Commission and reward lines: of a time of day, of midnight, of a day alone, of none.
+        const QDate day(2019, 4, 30);
+        const struct {
+            QVariant date;
+            QVariant want;
+        } lines[] = {{QDateTime(day, QTime(17, 45, 12)), QDateTime(day, QTime(0, 0))},
+                     {QDateTime(day, QTime(23, 59, 59)), QDateTime(day, QTime(0, 0))},
+                     {QDateTime(day, QTime(0, 0, 1)), QDateTime(day, QTime(0, 0))},
+                     {QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(0, 0))},
+                     {day, QDateTime(day, QTime(0, 0))},
+                     {none, none}};
+        for (const auto &l : lines)
+            for (int billtype : {0, 1}) {
+                const qint64 id = db().insert(
+                    "insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, amount) "
+                    "values (?, 1, 1, ?, ?, 12.5)",
+                    {billtype, m_first, l.date}, "dispatchdetailid");
+                m_wantDays[id] = l.want.isNull() ? QString() : l.want.toDateTime().toString(Qt::ISODate);
+            }
+
+        // Stock journal lines of two goods in two stores, a line of no store, a line
+        // that moves nothing.
+        const struct {
+            int goods, store;
+            const char *qty, *amount;
+        } journal[] = {{1, 1, "3", "37.5"}, {1, 1, "-1", "-12.5"}, {1, 2, "2", "20"},
+                       {2, 1, "0", "0"},    {2, 1, "5", "5.25"},   {2, 0, "9", "90"}};
+        for (const auto &j : journal) {
+            db().exec("insert into st_stockjournal (family, kind, billid, goodsid, storeid, qty, price, amount) "
+                      "values (1, 0, 1, ?, ?, ?, 0, ?)",
+                      {j.goods, j.store, QString::fromLatin1(j.qty), QString::fromLatin1(j.amount)});
+            if (j.store == 0)
+                continue;
+            Total &t = m_wantStock[{j.goods, j.store}];
+            t.qty += QString::fromLatin1(j.qty).toDouble();
+            t.amount += QString::fromLatin1(j.amount).toDouble();
+            t.lines += QString::fromLatin1(j.qty).toDouble() != 0 || QString::fromLatin1(j.amount).toDouble() != 0;
+        }
+
+        // Cash bills: audited in and out, of no account, audited without an audit date, open.
+        const struct {
+            int billtype, state;
+            QVariant account, audited;
+            const char *in, *out;
+        } cash[] = {{0, 1, 1, QDateTime(day, QTime(9, 0)), "100.5", "0"},
+                    {1, 1, 1, QDateTime(day, QTime(10, 0)), "0", "30.25"},
+                    {0, 1, 2, QDateTime(day.addMonths(1), QTime(9, 0)), "7", "0"},
+                    {0, 1, none, QDateTime(day, QTime(9, 0)), "3", "0"},
+                    {0, 1, 2, none, "4", "0"},
+                    {0, 0, 1, none, "1000", "0"}};
+        for (const auto &c : cash) {
+            db().exec(
+                "insert into ac_cash (billcode, billtype, chargeaccountid, billstate, empdate, factaramount, "
+                "factapamount) values ('C', ?, ?, ?, ?, ?, ?)",
+                {c.billtype, c.account, c.state, c.audited, QString::fromLatin1(c.in), QString::fromLatin1(c.out)});
+            if (c.state != 1)
+                continue;
+            const QString month = c.audited.isNull() ? QString() : c.audited.toDateTime().toString("yyyy-MM");
+            m_wantCash[QStringLiteral("%1/%2").arg(c.account.isNull() ? 0 : c.account.toInt()).arg(month)] +=
+                c.billtype == 0 ? QString::fromLatin1(c.in).toDouble() : -QString::fromLatin1(c.out).toDouble();
+        }
+
+        // Companies' balances of more than cents (SQLite kept them so), and ones of cents.
+        for (const char *ar : {"1.234", "5.5", "0"})
+            db().exec("insert into aa_company (name, ar, ap, balance) values ('往来', ?, 0, ?)",
+                      {QString::fromLatin1(ar), QString::fromLatin1(ar)});
+
+        // Service orders the margins step works out.
+        for (const char *table : {"is_install", "rp_repair"})
+            db().exec(QStringLiteral("insert into %1 (billcode, billstate, customertotalamount, providertotalamount, "
+                                     "othercostamount, providerinfoamount) values ('D', 4, 150, 20, 5, 7)")
+                          .arg(QString::fromLatin1(table)));
+    }
+
+    // The tables of the database.
+    QStringList tables()
+    {
+        const RowPacket r = db().query(
+            sqlite()
+                ? QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'")
+                : QStringLiteral("select tablename from pg_tables where schemaname = current_schema()"));
+        QStringList out;
+        for (const auto &row : r.rows)
+            out << row.value(0).toString().toLower();
+        out.removeAll(QStringLiteral("xt_schemasteps"));
+        out.sort();
+        return out;
+    }
+
+    // Every row of every table, as text, in an order of its own.
+    QMap<QString, QStringList> contents()
+    {
+        QMap<QString, QStringList> out;
+        for (const QString &t : tables()) {
+            QStringList rows;
+            for (const auto &row : db().query(QStringLiteral("select * from ") + t).rows) {
+                QStringList cells;
+                for (const QVariant &v : row)
+                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                rows << cells.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            out.insert(t, rows);
+        }
+        return out;
+    }
+
+    // The rows the statements of fn insert, change or delete, in a transaction of their
+    // own that is committed (SQLite counts them for the connection, PostgreSQL per
+    // table for the transaction).
+    qint64 rowsWritten(const std::function<void()> &fn)
+    {
+        const QString count = sqlite() ? QStringLiteral("select total_changes()")
+                                       : QStringLiteral("select coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0) "
+                                                        "from pg_stat_xact_user_tables");
+        db().begin();
+        const qint64 before = db().scalar(count).toLongLong();
+        fn();
+        const qint64 after = db().scalar(count).toLongLong();
+        db().commit();
+        return after - before;
+    }
+
+    void applyTheRest()
+    {
+        const SchemaReport rep = applySchema(db(), SchemaTarget::AccountSet);
+        ASSERT_TRUE(rep.ok()) << rep.failedStep.toStdString() << ": " << rep.error.toStdString();
+    }
+
+    struct Total {
+        double qty = 0, amount = 0;
+        qint64 lines = 0;
+    };
+
+    std::unique_ptr<db::Connection> m_db;
+    qint64 m_east = 0, m_west = 0, m_first = 0, m_second = 0;
+    std::map<qint64, QString> m_wantParties;
+    std::map<qint64, QString> m_wantDays;
+    std::map<std::pair<int, int>, Total> m_wantStock;
+    std::map<QString, double> m_wantCash;
+};
+
+// From the set as it was to the newest schema, one step at a time: each data step gives
+// every row its value and writes no other table.
+TEST_P(UpgradeDataStepsTest, EveryRowShapeGetsItsValueAndNoOtherTableIsWritten)
+{
+    populate();
+    for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet)) {
+        if (step->id < kMadeBefore)
+            continue;
+        const auto data = std::find_if(kDataSteps.begin(), kDataSteps.end(),
+                                       [&](const DataStep &d) { return step->id == QLatin1String(d.id); });
+        const QMap<QString, QStringList> before = data != kDataSteps.end() ? contents() : QMap<QString, QStringList>();
+        SchemaRegistry one;
+        one.add(*step);
+        const SchemaReport rep = applySchema(db(), SchemaTarget::AccountSet, one);
+        ASSERT_TRUE(rep.ok()) << rep.failedStep.toStdString() << ": " << rep.error.toStdString();
+        if (data == kDataSteps.end())
+            continue;
+        SCOPED_TRACE(data->id);
+        const QMap<QString, QStringList> after = contents();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!data->tables.contains(it.key()))
+                EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    }
+
+    for (const auto &[id, want] : m_wantParties) {
+        const RowPacket r = db().query("select departmentid, salesmanid, referbilltype, referbillid from st_inout "
+                                       "where inoutid = ?",
+                                       {id});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(text(r.rows[0][0]) + '/' + text(r.rows[0][1]), want)
+            << "bill " << id << " of type " << r.rows[0][2].toInt() << " of source " << r.rows[0][3].toLongLong();
+    }
+    for (const auto &[id, want] : m_wantDays) {
+        const QVariant v = db().scalar("select billdate from aa_dispatchdetail where dispatchdetailid = ?", {id});
+        EXPECT_EQ(v.isNull() ? QString() : v.toDateTime().toString(Qt::ISODate), want) << "line " << id;
+    }
+
+    const RowPacket stock = db().query("select goodsid, storeid, qty, amount, lines from st_stocktotal");
+    std::map<std::pair<int, int>, Total> kept;
+    for (const auto &row : stock.rows)
+        kept[{row[0].toInt(), row[1].toInt()}] = {row[2].toDouble(), row[3].toDouble(), row[4].toLongLong()};
+    ASSERT_EQ(kept.size(), m_wantStock.size());
+    for (const auto &[key, want] : m_wantStock) {
+        SCOPED_TRACE(std::to_string(key.first) + " in " + std::to_string(key.second));
+        EXPECT_DOUBLE_EQ(kept[key].qty, want.qty);
+        EXPECT_DOUBLE_EQ(kept[key].amount, want.amount);
+        EXPECT_EQ(kept[key].lines, want.lines);
+    }
+
+    std::map<QString, double> cash;
+    for (const auto &row : db().query("select chargeaccountid, month, amount, hedgingflag from ac_cashtotal").rows) {
+        EXPECT_EQ(row[3].toInt(), 0);
+        cash[row[0].toString() + '/' + row[1].toString()] += row[2].toDouble();
+    }
+    ASSERT_EQ(cash.size(), m_wantCash.size());
+    for (const auto &[key, want] : m_wantCash)
+        EXPECT_NEAR(cash[key], want, 1e-9) << key.toStdString();
+
+    const RowPacket companies = db().query("select ar, balance from aa_company where name = '往来' order by companyid");
+    ASSERT_EQ(companies.rows.size(), 3);
+    EXPECT_DOUBLE_EQ(companies.rows[0][0].toDouble(), 1.23);
+    EXPECT_DOUBLE_EQ(companies.rows[0][1].toDouble(), 1.23);
+    EXPECT_DOUBLE_EQ(companies.rows[1][0].toDouble(), 5.5);
+
+    for (const char *table : {"is_install", "rp_repair"}) {
+        const RowPacket r =
+            db().query(QStringLiteral("select goodscostamount, profitamount from %1").arg(QString::fromLatin1(table)));
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(r.rows[0][0].toDouble(), 0);
+        EXPECT_DOUBLE_EQ(r.rows[0][1].toDouble(), 150 + 20 - 5 - 7);
+    }
+}
+
+// A data step run again (its first run failed later in its transaction, or a newer
+// step of the same name runs it on a set that holds its result) changes no value; one
+// that fills rows rewrites none that it filled.
+TEST_P(UpgradeDataStepsTest, ADataStepRunAgainChangesNothing)
+{
+    populate();
+    applyTheRest();
+    for (const DataStep &d : kDataSteps) {
+        SCOPED_TRACE(d.id);
+        const SchemaStep *step = stepOf(QLatin1String(d.id));
+        ASSERT_NE(step, nullptr);
+        const QMap<QString, QStringList> before = contents();
+        const qint64 written = rowsWritten([&] { step->apply(db()); });
+        EXPECT_EQ(contents(), before);
+        if (rebuildsItsTable(QLatin1String(d.id)))
+            continue;
+        // The margins are worked out again for every order; the stock bills whose
+        // source names nobody are looked at again (to the same nulls).
+        qint64 allowed = 0;
+        if (d.id == QLatin1String("1370-service-order-margins"))
+            allowed = 2 * db().scalar("select (select count(*) from is_install) + (select count(*) from rp_repair)")
+                              .toLongLong(); // its cost and its margin
+        if (d.id == QLatin1String("1481-stock-generated-bill-parties"))
+            allowed =
+                db().scalar("select count(*) from st_inout where referbilltype in (1, 21, 2, 3, 22, 23, 4, 5, 24, "
+                            "25, 26) and (departmentid is null or salesmanid is null)")
+                    .toLongLong();
+        EXPECT_LE(written, allowed);
+    }
+}
+
+// The data steps read a set twice the size in about twice the work: no statement per
+// row, no subquery that reads a whole table for each row. Counted in SQLite's steps.
+class UpgradeDataStepsWorkTest : public UpgradeDataStepsTest {};
+
+TEST_P(UpgradeDataStepsWorkTest, ADataStepsWorkGrowsWithTheSetNotWithItsSquare)
+{
+    const auto work = [&] {
+        std::map<QString, qint64> out;
+        for (const DataStep &d : kDataSteps) {
+            const SchemaStep *step = stepOf(QLatin1String(d.id));
+            db().begin();
+            const StepCount count(db());
+            step->apply(db());
+            out[QLatin1String(d.id)] = count.steps();
+            db().rollback();
+        }
+        return out;
+    };
+    for (int i = 0; i < 20; ++i)
+        populate();
+    const std::map<QString, qint64> small = work();
+    for (int i = 0; i < 20; ++i)
+        populate();
+    const std::map<QString, qint64> large = work();
+    for (const auto &[id, steps] : small) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_GT(steps, 0);
+        EXPECT_LE(large.at(id), 2 * steps + steps / 2 + 2000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UpgradeDataStepsTest,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(SQLite, UpgradeDataStepsWorkTest, ::testing::Values(db::Backend::SQLite),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
