@@ -63,6 +63,23 @@ SchemaRegistry &SchemaRegistry::instance()
 
 void SchemaRegistry::add(SchemaStep step) { m_steps.push_back(std::move(step)); }
 
+void SchemaRegistry::addFamily(const QString &prefix) { m_families << prefix; }
+
+QString SchemaRegistry::familyOf(const QString &id) const
+{
+    for (const QString &f : m_families)
+        if (id.startsWith(f))
+            return f;
+    return QString();
+}
+
+bool SchemaRegistry::knows(const QString &id) const
+{
+    if (!familyOf(id).isEmpty())
+        return true;
+    return std::any_of(m_steps.begin(), m_steps.end(), [&](const SchemaStep &s) { return s.id == id; });
+}
+
 std::vector<const SchemaStep *> SchemaRegistry::steps(SchemaTarget t) const
 {
     std::vector<const SchemaStep *> out;
@@ -99,6 +116,19 @@ QStringList appliedSteps(db::Connection &db)
     return out;
 }
 
+void recordStep(db::Connection &db, const SchemaStep &step, const SchemaRegistry &reg)
+{
+    db.exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(db.dialect().now()),
+            {step.id});
+    QString family = reg.familyOf(step.id);
+    if (family.isEmpty())
+        family = SchemaRegistry::instance().familyOf(step.id);
+    if (!family.isEmpty())
+        db.exec(QStringLiteral("delete from xt_schemasteps where substr(stepid, 1, %1) = ? and stepid <> ?")
+                    .arg(family.size()),
+                {family, step.id});
+}
+
 SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistry &reg)
 {
     SchemaReport rep;
@@ -109,8 +139,7 @@ SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistr
         try {
             db::Transaction tx(db);
             s->apply(db);
-            db.exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(db.dialect().now()),
-                    {s->id});
+            recordStep(db, *s, reg);
             tx.commit();
             noteSchemaChange();
             rep.applied << s->id;

@@ -31,15 +31,32 @@ public:
     void add(SchemaStep step);
     // The steps of a target in id order.
     std::vector<const SchemaStep *> steps(SchemaTarget t) const;
+    // A family of steps named after what they write: the id is prefix followed by a
+    // digest of the content, so that a build that writes other content has a step of
+    // another id, which runs on every set that holds another build's step of the family.
+    void addFamily(const QString &prefix);
+    // Whether id is one of this registry's steps, or a step of one of its families as
+    // another build of this server named it.
+    bool knows(const QString &id) const;
+    // The prefix of the family of id; empty when id belongs to none.
+    QString familyOf(const QString &id) const;
 
 private:
     std::vector<SchemaStep> m_steps;
+    QStringList m_families;
 };
 
 struct SchemaRegistrar {
     SchemaRegistrar(const char *id, SchemaTarget t, std::function<void(db::Connection &)> fn)
     {
         SchemaRegistry::instance().add({QString::fromLatin1(id), t, std::move(fn)});
+    }
+};
+
+struct SchemaFamilyRegistrar {
+    explicit SchemaFamilyRegistrar(const char *prefix)
+    {
+        SchemaRegistry::instance().addFamily(QString::fromLatin1(prefix));
     }
 };
 
@@ -80,6 +97,11 @@ SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistr
 
 // Ids of the steps already recorded on this database.
 QStringList appliedSteps(db::Connection &db);
+
+// Records step as applied, in the transaction that applied it. A step of a family (of
+// reg or of the registered steps) takes the place of the family's step another build
+// recorded: that build writes its content again when it meets the set.
+void recordStep(db::Connection &db, const SchemaStep &step, const SchemaRegistry &reg = SchemaRegistry::instance());
 
 // Counts the schema steps this process has applied to any database. Caches built
 // from a database's tables (the fragment gate) read them again when it moves.

@@ -3,8 +3,6 @@
 #include "platform/db/transaction.h"
 #include "schema.h"
 
-#include <QSet>
-
 namespace vendrel::server {
 
 bool UpgradeReport::ok() const
@@ -77,14 +75,11 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
             done = appliedSteps(*acc);
             // A set a newer server has upgraded keeps its numbers: put back to this
             // server's, they would let this server serve a schema it would misread.
-            QSet<QString> known;
-            for (const SchemaRegistry *r : {&reg, static_cast<const SchemaRegistry *>(&SchemaRegistry::instance())})
-                for (const SchemaTarget t : {SchemaTarget::AccountSet, SchemaTarget::System})
-                    for (const SchemaStep *s : r->steps(t))
-                        known.insert(s->id);
+            // Another build's step of a family is no step of a newer server: this
+            // build's step of the family runs in its place.
             QStringList unknown;
             for (const QString &id : done)
-                if (!known.contains(id))
+                if (!reg.knows(id) && !SchemaRegistry::instance().knows(id))
                     unknown << id;
             if (!unknown.isEmpty() || su.fromVersion > env.targetVersion)
                 throw db::DbError(
@@ -128,8 +123,7 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
             try {
                 db::Transaction tx(*acc);
                 s->apply(*acc);
-                acc->exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(acc->dialect().now()),
-                          {s->id});
+                recordStep(*acc, *s, reg);
                 tx.commit();
                 noteSchemaChange();
                 su.applied << s->id;

@@ -916,13 +916,17 @@ QHash<int, QVector<Standard>> standardsByForm()
     return out;
 }
 
+// The steps of every build's table: the set's step of another build's table is taken
+// out when this one's is recorded.
+constexpr char kStepFamily[] = "0342-admin-layout-columns-";
+
 QByteArray stepId()
 {
     QCryptographicHash h(QCryptographicHash::Md5);
     for (const StandardColumn &c : kStandardColumns)
         h.addData(QByteArray::number(c.form) + '|' + c.field + '|' + c.title + '|' + QByteArray::number(c.width) +
                   '\n');
-    return "0342-admin-layout-columns-" + h.result().toHex().left(8);
+    return QByteArray(kStepFamily) + h.result().toHex().left(8);
 }
 
 void insertColumn(Connection &db, qint64 grid, const Standard &s)
@@ -990,6 +994,7 @@ void vendrel::server::writeStandardLayoutColumns(Connection &db) { writeLayoutCo
 namespace {
 
 const QByteArray kStepId = stepId();
+const vendrel::server::SchemaFamilyRegistrar layoutColumnsFamily(kStepFamily);
 const vendrel::server::SchemaRegistrar layoutColumns(kStepId.constData(), vendrel::server::SchemaTarget::AccountSet,
                                                      writeLayoutColumns);
 

@@ -6,14 +6,23 @@
 // shape its value, writes no table but its own, changes nothing when run again (a
 // failed step is run again at the next start) and reads a set twice the size in about
 // twice the work.
+#include "common/protocol.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
+#include "server/admin/accountsets.h"
+#include "server/core/admission.h"
+#include "server/core/appserver.h"
 #include "server/core/schema.h"
+#include "server/core/session.h"
+#include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
+#include "server/core/upgrade.h"
 #include "step_count.h"
 
 #include <QDateTime>
 #include <QMap>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -424,6 +433,209 @@ TEST_P(UpgradeDataStepsWorkTest, ADataStepsWorkGrowsWithTheSetNotWithItsSquare)
         EXPECT_LE(large.at(id), 2 * steps + steps / 2 + 2000);
     }
 }
+
+// A set that an older build of this server upgraded, met at the start of this one and
+// at a login.
+class OlderBuildSetTest : public vendrel::server::testing::MethodTest {
+protected:
+    vendrel::server::testing::ServerFixture::Options fixtureOptions() const override
+    {
+        vendrel::server::testing::ServerFixture::Options o;
+        o.openAccount = false;
+        o.operatorIn = false;
+        return o;
+    }
+    void prepare() override { installLoginAdmission(fx->dispatcher()); }
+
+    // A set of this build whose layout columns' step is recorded under another build's name.
+    int olderBuildsSet(const QString &name, QString *current = nullptr)
+    {
+        const QString dbName = fx->createAccountDatabase(kSchemaVersion - 1);
+        const int id = fx->listAccountSet(name, dbName);
+        m_set = db::Connection::open(fx->app().databaseSettings(dbName), db::uniqueConnectionName("olderbuild"));
+        const QString step = layoutStepIds().value(0);
+        EXPECT_FALSE(step.isEmpty());
+        m_set->exec("update xt_schemasteps set stepid = ? where stepid = ?", {kOlderStep, step});
+        if (current)
+            *current = step;
+        return id;
+    }
+    QStringList layoutStepIds()
+    {
+        QStringList out;
+        for (const auto &r :
+             m_set->query("select stepid from xt_schemasteps where stepid like '0342-admin-layout-columns-%'").rows)
+            out << r.value(0).toString();
+        return out;
+    }
+    UpgradeReport startUp()
+    {
+        UpgradeEnv e;
+        e.system = &fx->app().system();
+        e.settingsFor = [this](const QString &n) { return fx->app().databaseSettings(n); };
+        e.log = &fx->app().errorLog();
+        e.targetVersion = kSchemaVersion;
+        return upgradeAccountSets(e);
+    }
+    Answer enter(int id)
+    {
+        Session s(fx->app(), 100, QStringLiteral("127.0.0.1"), 41000);
+        s.objectCreated = true;
+        EXPECT_EQ(call(s, XT_CheckSrvState, {QVariantList{QString()}, {}}).status, S_OK_);
+        return call(s, XT_LoginAccount, {qint64(id), {}});
+    }
+    static SetUpgrade of(const UpgradeReport &r, int id)
+    {
+        for (const SetUpgrade &s : r.sets)
+            if (s.sysinfoId == id)
+                return s;
+        ADD_FAILURE() << "set " << id << " not looked at";
+        return {};
+    }
+
+    const QString kOlderStep = QStringLiteral("0342-admin-layout-columns-0123abcd");
+    std::unique_ptr<db::Connection> m_set;
+};
+
+// The standard layout columns are written by a step named after them, so that a build
+// whose lists declare other columns writes them again on every set. A set an older build
+// upgraded holds that build's name of the step: this build's step runs on it (its system
+// layouts get this build's columns) and the set is stamped, not refused as a set of a
+// newer server; the older name goes, so that a build of those columns writes them again
+// when it meets the set.
+TEST_P(OlderBuildSetTest, TheLayoutColumnsOfAnOlderBuildAreWrittenAgain)
+{
+    QString step;
+    const int id = olderBuildsSet(QStringLiteral("旧版升级"), &step);
+    const QStringList current{step};
+    const auto columns = [&] {
+        QStringList out;
+        for (const auto &r : m_set
+                                 ->query("select fieldenname, fieldchname, fieldwidth, defaultorder from xt_griddetail "
+                                         "where gridid = 2 order by defaultorder, fieldenname")
+                                 .rows)
+            out << r.value(0).toString() + '|' + r.value(1).toString() + '|' + r.value(2).toString() + '|' +
+                       r.value(3).toString();
+        return out;
+    };
+    const QStringList standard = columns();
+    ASSERT_FALSE(standard.isEmpty());
+    // The older build's: a column fewer, one the customer list no longer has.
+    m_set->exec("delete from xt_griddetail where griddetailid = (select max(griddetailid) from xt_griddetail where "
+                "gridid = 2)");
+    m_set->exec("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder) values "
+                "(2, 'oldcolumn', '旧列', 60, 99)");
+
+    const SetUpgrade u = of(startUp(), id);
+    EXPECT_FALSE(u.skipped) << u.error.toStdString();
+    EXPECT_FALSE(u.failed) << u.error.toStdString();
+    EXPECT_TRUE(u.stamped);
+    EXPECT_EQ(u.applied.join(' ').toStdString(), current.join(' ').toStdString());
+    EXPECT_EQ(layoutStepIds().join(' ').toStdString(), current.join(' ').toStdString());
+    EXPECT_EQ(columns().join('\n').toStdString(), standard.join('\n').toStdString());
+    EXPECT_EQ(m_set->scalar("select versionno from xt_accountset").toInt(), kSchemaVersion);
+    EXPECT_TRUE(fx->errorLogLines().filter(QStringLiteral("30001")).isEmpty())
+        << fx->errorLogLines().join('\n').toStdString();
+
+    // Nothing left for the next start.
+    const SetUpgrade again = of(startUp(), id);
+    EXPECT_FALSE(again.skipped || again.failed) << again.error.toStdString();
+    EXPECT_TRUE(again.applied.isEmpty());
+}
+
+// A backup that an older build of this server wrote, restored by this one.
+class OlderBuildBackupTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        ServerOptions opt;
+        opt.home = m_home.path();
+        if (!vendrel::testing::freshServer(GetParam(), &opt.dbServer, &why))
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
+        m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        opt.systemDbName = QStringLiteral("obsys_") + m_tag;
+        m_app = std::make_unique<AppServer>(opt);
+        m_app->prepareSystemDatabase();
+        m_app->resetSystemConnection();
+        m_admin = std::make_unique<admin::AccountSetAdmin>(admin::AdminEnv::fromApp(*m_app));
+    }
+    void TearDown() override
+    {
+        if (!m_app || GetParam() != db::Backend::PostgreSQL)
+            return;
+        for (const QString &n : m_dbs)
+            db::dropDatabase(m_app->options().dbServer, n);
+        db::dropDatabase(m_app->options().dbServer, m_app->options().systemDbName);
+    }
+
+    QTemporaryDir m_home;
+    QString m_tag;
+    std::unique_ptr<AppServer> m_app;
+    std::unique_ptr<admin::AccountSetAdmin> m_admin;
+    QStringList m_dbs;
+};
+
+// A backup of a set that an older build upgraded holds that build's name of the layout
+// columns' step: it is restored with this build's columns, not refused as the backup of
+// a newer server.
+TEST_P(OlderBuildBackupTest, ABackupOfAnOlderBuildIsRestoredWithThisBuildsLayoutColumns)
+{
+    m_dbs << QStringLiteral("Ob_") + m_tag;
+    const auto made = m_admin->create({QStringLiteral("旧备份帐套"), m_dbs.last(), QStringLiteral("系统管理员"),
+                                       QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+    ASSERT_TRUE(made.result.ok) << made.result.message.toStdString();
+    const auto account = [&] { return m_admin->env().openAccount(m_dbs.last()); };
+    const QString family = QStringLiteral("0342-admin-layout-columns-");
+    const QString current =
+        account()->scalar("select stepid from xt_schemasteps where stepid like ?", {family + '%'}).toString();
+    ASSERT_FALSE(current.isEmpty());
+    const QString file = m_home.filePath(QStringLiteral("older.bak"));
+    {
+        auto acc = account();
+        acc->exec("update xt_schemasteps set stepid = ? where stepid = ?", {family + "0123abcd", current});
+        acc->exec("delete from xt_griddetail where gridid = 2");
+        acc->exec("create table t_probe (v varchar(20))");
+        acc->exec("insert into t_probe values ('backup')");
+    }
+    admin::AdminResult r = m_admin->backup(made.id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    account()->exec("update t_probe set v = 'live'");
+
+    r = m_admin->restore(made.id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    auto acc = account();
+    EXPECT_EQ(acc->scalar("select v from t_probe").toString(), QStringLiteral("backup"));
+    QStringList steps;
+    for (const auto &row : acc->query("select stepid from xt_schemasteps where stepid like ?", {family + '%'}).rows)
+        steps << row.value(0).toString();
+    EXPECT_EQ(steps.join(' ').toStdString(), current.toStdString());
+    EXPECT_GT(acc->scalar("select count(*) from xt_griddetail where gridid = 2").toInt(), 0);
+}
+
+// Before the start-up upgraded it, such a set is one whose upgrade is to come, not one of
+// a newer server: the login sends the operator to upgrade the set, and enters it after.
+TEST_P(OlderBuildSetTest, ALoginTakesItForASetToUpgradeNotOneOfANewerServer)
+{
+    const int id = olderBuildsSet(QStringLiteral("待升级"));
+    m_set->exec("update xt_accountset set versionno = ?", {kSchemaVersion});
+    Answer a = enter(id);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.mid(0, 3).join('|').toStdString(),
+              QStringLiteral("3|待升级|登陆帐套数据库版本过低，请升级后再使用！").toStdString());
+
+    EXPECT_TRUE(of(startUp(), id).applied.size() == 1);
+    a = enter(id);
+    EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+    EXPECT_EQ(a.result.value(1).toStdString(), QStringLiteral("待升级").toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OlderBuildBackupTest,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Backends, OlderBuildSetTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, UpgradeDataStepsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
