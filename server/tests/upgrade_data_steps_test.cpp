@@ -5,7 +5,8 @@
 // before the service margins through every later step, each data step gives every row
 // shape its value, writes no table but its own, changes nothing when run again (a
 // failed step is run again at the next start) and reads a set twice the size in about
-// twice the work.
+// twice the work. Also the oldest set the tests make, with rows, through every later
+// step, and a set and a backup that an older build of this server upgraded.
 #include "common/protocol.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
@@ -434,6 +435,48 @@ TEST_P(UpgradeDataStepsWorkTest, ADataStepsWorkGrowsWithTheSetNotWithItsSquare)
     }
 }
 
+// The oldest set the upgrade takes (made before the goods range, the earliest point the
+// tests make a set at), with rows that later steps carry over, round and total, taken
+// through every later step in one upgrade.
+class OldestSetTest : public ::testing::TestWithParam<db::Backend> {};
+
+TEST_P(OldestSetTest, ItsRowsComeThroughEveryLaterStep)
+{
+    QString why;
+    db::ConnectionSettings settings;
+    if (!vendrel::testing::freshDatabase(GetParam(), "oldestset", &settings, &why))
+        VENDREL_SKIP_OR_FAIL(GetParam(), why);
+    auto db = db::Connection::open(settings, db::uniqueConnectionName("oldestset"));
+    SchemaRegistry before;
+    for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (step->id < QLatin1String("0800"))
+            before.add(*step);
+    ASSERT_TRUE(applySchema(*db, SchemaTarget::AccountSet, before).ok());
+
+    db->exec(
+        "insert into aa_goods (goodsid, tablecode, name, goodskind, saleprice) values (7, 'G7', '空调', '整机', 3000)");
+    db->exec("insert into aa_company (name, ar, ap, balance) values ('老客户', 1.234, 0, 1.234)");
+    db->exec("insert into ac_cash (billcode, billtype, chargeaccountid, billstate, empdate, factaramount) values "
+             "('C1', 0, 1, 1, ?, 80.5)",
+             {QDateTime(QDate(2018, 3, 9), QTime(16, 20))});
+    const qint64 line =
+        db->insert("insert into aa_dispatchdetail (billtype, staffid, billdate, amount) values (0, 1, ?, 9)",
+                   {QDateTime(QDate(2018, 3, 9), QTime(16, 20))}, "dispatchdetailid");
+
+    const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet);
+    ASSERT_TRUE(rep.ok()) << rep.failedStep.toStdString() << ": " << rep.error.toStdString();
+    EXPECT_TRUE(applySchema(*db, SchemaTarget::AccountSet).applied.isEmpty());
+
+    EXPECT_EQ(db->scalar("select sprice from aa_goods where goodsid = 7").toDouble(), 3000.0);
+    EXPECT_DOUBLE_EQ(db->scalar("select ar from aa_company where name = '老客户'").toDouble(), 1.23);
+    const RowPacket cash = db->query("select chargeaccountid, month, amount from ac_cashtotal");
+    ASSERT_EQ(cash.rows.size(), 1);
+    EXPECT_EQ(cash.rows[0][1].toString(), QStringLiteral("2018-03"));
+    EXPECT_DOUBLE_EQ(cash.rows[0][2].toDouble(), 80.5);
+    EXPECT_EQ(db->scalar("select billdate from aa_dispatchdetail where dispatchdetailid = ?", {line}).toDateTime(),
+              QDateTime(QDate(2018, 3, 9), QTime(0, 0)));
+}
+
 // A set that an older build of this server upgraded, met at the start of this one and
 // at a login.
 class OlderBuildSetTest : public vendrel::server::testing::MethodTest {
@@ -629,6 +672,9 @@ TEST_P(OlderBuildSetTest, ALoginTakesItForASetToUpgradeNotOneOfANewerServer)
     EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
     EXPECT_EQ(a.result.value(1).toStdString(), QStringLiteral("待升级").toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, OldestSetTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, OlderBuildBackupTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
