@@ -17,6 +17,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <cstring>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -206,10 +208,9 @@ protected:
     }
 
     RowPacket report(QStringList request) { return reportRows(std::move(request)); }
-    RowPacket stockSummary(const Period &p)
+    RowPacket stockSummary(const Period &p, const QString &moves)
     {
-        return report(
-            {"2", "0", QString::fromLatin1(p.from), QString::fromLatin1(p.to), "", " and a.typeflag=0", "", "", ""});
+        return report({"2", "0", QString::fromLatin1(p.from), QString::fromLatin1(p.to), "", moves, "", "", ""});
     }
 
     qint64 department = 0, clerk = 0, wang = 0, haifeng = 0, store = 0, aircon = 0, account = 0;
@@ -219,6 +220,7 @@ protected:
 
 const QStringList kSaleFigures = {"by_saleoutin_qty", "by_saleoutin_amt", "by_saleoutin_total", "by_saleoutin_profit"};
 const QStringList kPurchaseFigures = {"by_purchaseoutin_qty", "by_purchaseoutin_amt", "by_purchaseoutin_total"};
+const QStringList kStockFigures = {"by_inout_qty", "by_inout_amt"};
 
 // December and January typed as one period show in every summary and list of lines the
 // sum of the two months, which are what the test saved in each: the bill of the year's
@@ -229,7 +231,8 @@ TEST_P(YearReports, APeriodOverTheYearsTurnIsTheSumOfItsMonths)
         const char *what;
         QStringList request; // without the period's condition
         QStringList fields;
-        const char *december, *january;
+        const char *december, *january; // qty/amount, or qty alone where the amounts are the stock's costs
+        int at = 4;                     // the condition the period joins
     } cases[] = {
         {"sales out by goods", {"1", "11", "", "", " and a.billtype=0"}, kSaleFigures, "3/310", "3/315"},
         {"sales out by customer", {"1", "12", "", "", " and a.billtype=0"}, kSaleFigures, "3/310", "3/315"},
@@ -238,12 +241,16 @@ TEST_P(YearReports, APeriodOverTheYearsTurnIsTheSumOfItsMonths)
         {"returns lines", {"1", "16", "", "", " and a.billtype=1"}, kSaleFigures, "0/0", "1/110"},
         {"receipts by goods", {"0", "4", "", "", " and a.billtype=0"}, kPurchaseFigures, "5/310", "2/128"},
         {"receipts lines", {"0", "8", "", "", " and a.billtype=0"}, kPurchaseFigures, "5/310", "2/128"},
+        {"stock in by goods", {"2", "5", "", "", "", " and a.typeflag=0"}, kStockFigures, "5/310", "3", 5},
+        {"stock in lines", {"2", "6", "", "", " and a.typeflag=0", ""}, kStockFigures, "5/310", "3"},
+        {"stock out by goods", {"2", "7", "", "", "", " and a.typeflag=0"}, kStockFigures, "3", "3", 5},
+        {"stock out lines", {"2", "8", "", "", " and a.typeflag=0", ""}, kStockFigures, "3", "3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         auto over = [&](const Period &p) {
             QStringList request = c.request;
-            request[4] += billed(p.from, p.to);
+            request[c.at] += billed(p.from, p.to);
             return report(request);
         };
         const RowPacket december = over(kDecember), january = over(kJanuary), both = over(kBoth);
@@ -254,8 +261,12 @@ TEST_P(YearReports, APeriodOverTheYearsTurnIsTheSumOfItsMonths)
                     amount += Decimal::fromVariant(p.value(r, c.fields[1]));
             return (qty.rounded(2).toString() + '/' + amount.rounded(2).toString()).toStdString();
         };
-        EXPECT_EQ(qtyAmount(december), c.december);
-        EXPECT_EQ(qtyAmount(january), c.january);
+        auto byHand = [&](const RowPacket &p, const char *want) {
+            const std::string got = qtyAmount(p);
+            return std::strchr(want, '/') ? got : got.substr(0, got.find('/'));
+        };
+        EXPECT_EQ(byHand(december, c.december), c.december);
+        EXPECT_EQ(byHand(january, c.january), c.january);
         EXPECT_EQ(sums(both, c.fields), added(december, january, c.fields));
     }
     // The lines of the two months name every sale bill of them, and no other.
@@ -319,6 +330,31 @@ TEST_P(YearReports, DayAndMonthReportsRunOnAcrossTheYearsEnd)
     }
 }
 
+// The income and expense journal of January opens on what the account held at the
+// year's end: each row's balance takes in December's bills, the one audited at the
+// year's last second among them, whether the journal reads January alone or both months.
+TEST_P(YearReports, TheJournalOfJanuaryOpensOnTheYearsClosingBalance)
+{
+    const auto journal = [&](const char *from, const char *to) {
+        const QString a = QString::number(account), f = QString::fromLatin1(from), t = QString::fromLatin1(to);
+        const RowPacket rows = report(
+            {"3", "11", "", "",
+             QStringLiteral(" and convert(varchar,aa.empdate,23)<='%1' and aa.chargeaccountid=%2").arg(t, a),
+             QStringLiteral(" and convert(varchar,a.empdate,23)>='%1' and convert(varchar,a.empdate,23)<='%2' and "
+                            "a.chargeaccountid=%3")
+                 .arg(f, t, a)});
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << cents(rows.value(r, "by_balance")).c_str();
+        return out.join(' ').toStdString();
+    };
+    // In 100 and 50 in December, out 30 and in 70 in January.
+    EXPECT_EQ(journal(kJanuary.from, kJanuary.to), "120 190");
+    EXPECT_EQ(journal(kBoth.from, kBoth.to), "100 150 120 190");
+    EXPECT_EQ(journal(kDecember.from, kDecember.to), "100 150");
+    EXPECT_EQ(journal("2027-01-02", kJanuary.to), "190");
+}
+
 // The stock summary chains month to month: December's closing stock is January's
 // opening; over both months it opens on December's opening stock, takes in and gives out
 // what the two did and closes on January's closing stock; and the year's summary closes
@@ -326,25 +362,34 @@ TEST_P(YearReports, DayAndMonthReportsRunOnAcrossTheYearsEnd)
 TEST_P(YearReports, TheStockSummaryChainsFromDecemberToJanuary)
 {
     ASSERT_EQ(stock::check(acc()).join('\n').toStdString(), "");
-    auto line = [](const RowPacket &p, const char *field) { return cents(p.value(0, QString::fromLatin1(field))); };
-    const RowPacket december = stockSummary(kDecember), january = stockSummary(kJanuary), both = stockSummary(kBoth),
-                    year = stockSummary({"2026-01-01", "2026-12-31"});
-    for (const RowPacket *p : {&december, &january, &both, &year})
-        ASSERT_EQ(p->rows.size(), 1);
-    // By hand: 10 before December, in 5 and out 3 in December, in 3 (2 received, 1 back)
-    // and out 3 in January.
-    EXPECT_EQ(line(december, "by_start_qty"), "10");
-    EXPECT_EQ(line(december, "by_end_qty"), "12");
-    EXPECT_EQ(line(january, "by_end_qty"), "12");
-    for (const char *figure : {"qty", "amt"}) {
-        SCOPED_TRACE(figure);
-        const auto f = [&](const char *part) { return QStringLiteral("by_%1_%2").arg(part).arg(figure); };
-        const auto of = [&](const RowPacket &p, const char *part) { return cents(p.value(0, f(part))); };
-        EXPECT_EQ(of(december, "end"), of(january, "start"));
-        EXPECT_EQ(of(year, "end"), of(january, "start"));
-        EXPECT_EQ(of(both, "start"), of(december, "start"));
-        EXPECT_EQ(of(both, "end"), of(january, "end"));
-        EXPECT_EQ(sums(both, {f("curin"), f("curout")}), added(december, january, {f("curin"), f("curout")}));
+    // The good stores' movements, read from the journal's totals (no type ticked) and
+    // movement by movement (the types of the fixture's bills ticked).
+    for (const QString &moves :
+         {QStringLiteral(" and a.typeflag=0"),
+          QStringLiteral(
+              " and a.typeflag=0 and ( billtype='采购入库' or billtype='零售出库' or billtype='零售退货')")}) {
+        SCOPED_TRACE(moves.toStdString());
+        auto line = [](const RowPacket &p, const char *field) { return cents(p.value(0, QString::fromLatin1(field))); };
+        const RowPacket december = stockSummary(kDecember, moves), january = stockSummary(kJanuary, moves),
+                        both = stockSummary(kBoth, moves), year = stockSummary({"2026-01-01", "2026-12-31"}, moves);
+        for (const RowPacket *p : {&december, &january, &both, &year})
+            ASSERT_EQ(p->rows.size(), 1);
+        // By hand: 10 before December, in 5 and out 3 in December, in 3 (2 received, 1
+        // back) and out 3 in January.
+        EXPECT_EQ(line(december, "by_start_qty"), "10");
+        EXPECT_EQ(line(december, "by_end_qty"), "12");
+        EXPECT_EQ(line(january, "by_curin_qty"), "3");
+        EXPECT_EQ(line(january, "by_end_qty"), "12");
+        for (const char *figure : {"qty", "amt"}) {
+            SCOPED_TRACE(figure);
+            const auto f = [&](const char *part) { return QStringLiteral("by_%1_%2").arg(part).arg(figure); };
+            const auto of = [&](const RowPacket &p, const char *part) { return cents(p.value(0, f(part))); };
+            EXPECT_EQ(of(december, "end"), of(january, "start"));
+            EXPECT_EQ(of(year, "end"), of(january, "start"));
+            EXPECT_EQ(of(both, "start"), of(december, "start"));
+            EXPECT_EQ(of(both, "end"), of(january, "end"));
+            EXPECT_EQ(sums(both, {f("curin"), f("curout")}), added(december, january, {f("curin"), f("curout")}));
+        }
     }
     // The closing stock of the two months is the store row the ledger keeps (February's
     // sale aside).
@@ -416,19 +461,24 @@ TEST_P(YearReports, BillCodesStartAgainWithTheNewYear)
     EXPECT_EQ(newYear.result.value(0).toStdString(), "XS20280001");
 }
 
-// The repair and installation day and month reports, by bill date and by audit date, run
-// on across the year's end as the trade reports do: an order of the year's last second
-// is December's, one of the next year's first second January's, and an order billed in
-// December and ended in January is each month's by its own date.
+// The repair, installation and delivery day and month reports, by bill date and (repairs
+// and installations) by audit date, run on across the year's end as the trade reports
+// do: an order of the year's last second is December's, one of the next year's first
+// second January's, and an order billed in December and ended in January is each
+// month's by its own date.
 TEST_P(YearReports, ServiceDayAndMonthReportsRunOnAcrossTheYearsEnd)
 {
     const struct {
         const char *table;
-        int family, ended, auditDay, auditMonth;
-    } kinds[] = {{"rp_repair", 5, 4, 14, 15}, {"is_install", 6, 3, 10, 11}};
+        int family, ended;
+        const char *amount, *figure;
+        int auditDay, auditMonth; // -1: no report by audit date
+    } kinds[] = {{"rp_repair", 5, 4, "customertotalamount", "by_total", 14, 15},
+                 {"is_install", 6, 3, "customertotalamount", "by_total", 10, 11},
+                 {"ex_express", 7, 2, "shopamount", "by_delivery_shopamt", -1, -1}};
     const struct {
         const char *code, *billed, *audited;
-        int total;
+        int amount;
     } orders[] = {
         {"1", "2026-12-01 00:00:00", "2026-12-02 10:00:00", 10},
         {"2", "2026-12-31 23:59:59", "2026-12-31 23:59:59", 20},
@@ -438,32 +488,41 @@ TEST_P(YearReports, ServiceDayAndMonthReportsRunOnAcrossTheYearsEnd)
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.table);
+        const bool audited = k.auditDay >= 0;
         for (const auto &o : orders)
-            acc().exec(QStringLiteral("insert into %1 (billcode, billstate, customerid, billdate, empdate, "
-                                      "customertotalamount) values (?, ?, ?, ?, ?, ?)")
-                           .arg(QString::fromLatin1(k.table)),
-                       {QString::fromLatin1(k.table).left(2) + QString::fromLatin1(o.code), k.ended, wang,
-                        QDateTime::fromString(QString::fromLatin1(o.billed), "yyyy-MM-dd HH:mm:ss"),
-                        QDateTime::fromString(QString::fromLatin1(o.audited), "yyyy-MM-dd HH:mm:ss"), o.total});
+            acc().exec(
+                QStringLiteral("insert into %1 (billcode, billstate, customerid, billdate, %2%3) "
+                               "values (?, ?, ?, ?, ?%4)")
+                    .arg(QString::fromLatin1(k.table), QString::fromLatin1(k.amount),
+                         audited ? QStringLiteral(", empdate") : QString(),
+                         audited ? QStringLiteral(", ?") : QString()),
+                QVariantList{QString::fromLatin1(k.table).left(2) + QString::fromLatin1(o.code), k.ended, wang,
+                             QDateTime::fromString(QString::fromLatin1(o.billed), "yyyy-MM-dd HH:mm:ss"), o.amount} +
+                    (audited
+                         ? QVariantList{QDateTime::fromString(QString::fromLatin1(o.audited), "yyyy-MM-dd HH:mm:ss")}
+                         : QVariantList{}));
         const QString family = QString::number(k.family);
+        const QString figure = QString::fromLatin1(k.figure);
         const struct {
             const char *by;
             int day, month;
             const char *december, *january;
         } dates[] = {{"bill date", 0, 1, "70", "80"}, {"audit date", k.auditDay, k.auditMonth, "30", "120"}};
         for (const auto &d : dates) {
+            if (d.day < 0)
+                continue;
             SCOPED_TRACE(d.by);
             const QString day = QString::number(d.day), month = QString::number(d.month);
-            const QStringList fields = {"by_customer_total", "by_total"};
             const RowPacket december = report({family, day, kDecember.from, kDecember.to, ""});
             const RowPacket january = report({family, day, kJanuary.from, kJanuary.to, ""});
-            EXPECT_EQ(sums(december, {"by_total"}), std::string("by_total ") + d.december);
-            EXPECT_EQ(sums(january, {"by_total"}), std::string("by_total ") + d.january);
-            EXPECT_EQ(sums(report({family, day, kBoth.from, kBoth.to, ""}), fields), added(december, january, fields));
+            EXPECT_EQ(sums(december, {figure}), (figure + ' ').toStdString() + d.december);
+            EXPECT_EQ(sums(january, {figure}), (figure + ' ').toStdString() + d.january);
+            EXPECT_EQ(sums(report({family, day, kBoth.from, kBoth.to, ""}), {figure}),
+                      added(december, january, {figure}));
             const RowPacket months = report({family, month, "202611", "20272", ""});
             QStringList listed;
             for (int r = 0; r < months.rows.size(); ++r)
-                listed << months.value(r, "by_curmonth").toString() + ' ' + money(months.value(r, "by_total"));
+                listed << months.value(r, "by_curmonth").toString() + ' ' + money(months.value(r, figure));
             EXPECT_EQ(listed.join(", ").toStdString(), std::string("202612 ") + d.december + ", 202701 " + d.january);
         }
     }
