@@ -3,11 +3,14 @@
 // over a small December and January saved through the real bill methods: sales out and
 // a return of a December bill in January, receipts, cash bills, a bill at the last second
 // of the year and one at the first of the next, and bills of November and February
-// around them. A report over the two months is the sum of the same report over each; the
-// month reports list each month once, in order, across the year's end; the stock summary's
-// closing stock of December is January's opening; the year analyses put each month in
-// its own year; and the bill codes whose rule has the year in it start again with the
-// new year.
+// around them. A report over the two months is the sum of the same report over each (the
+// sales, purchase, stock in and out, day, turnover, cash and service reports); the month
+// reports list each month once, in order, across the year's end; the stock summary's
+// closing stock of December is January's opening, and the cash journal's closing balance
+// January's first; the year analyses put each month in its own year; the salary sheets
+// pay each month its own commission; and the bill codes whose rule has the year in it
+// start again with the new year.
+#include "common/protocol.h"
 #include "lives.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
