@@ -358,6 +358,30 @@ TEST_P(YearReports, TheJournalOfJanuaryOpensOnTheYearsClosingBalance)
     EXPECT_EQ(journal("2027-01-02", kJanuary.to), "190");
 }
 
+// The reconciliation statement of a partner over December and January lists the items
+// of both months, the sum of each month's statement: 王五's receivables of the sales out
+// (200 and 110 in December, 315 in January), 海风's payables of the receipts.
+TEST_P(YearReports, TheStatementOverTheYearsTurnIsTheSumOfItsMonths)
+{
+    const QStringList fields = {"by_totalamount", "by_referamount", "by_shouldamount"};
+    const struct {
+        qint64 partner;
+        const char *side, *december, *january;
+    } cases[] = {{wang, "0", "310", "315"}, {haifeng, "1", "310", "128"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.side);
+        const auto statement = [&](const Period &p) {
+            return report({"3", "9", QString::fromLatin1(p.from), QString::fromLatin1(p.to), QString::number(c.partner),
+                           QString::fromLatin1(c.side)});
+        };
+        const RowPacket december = statement(kDecember), january = statement(kJanuary), both = statement(kBoth);
+        EXPECT_EQ(sums(december, {"by_totalamount"}), std::string("by_totalamount ") + c.december);
+        EXPECT_EQ(sums(january, {"by_totalamount"}), std::string("by_totalamount ") + c.january);
+        EXPECT_EQ(sums(both, fields), added(december, january, fields));
+        EXPECT_EQ(both.rows.size(), december.rows.size() + january.rows.size());
+    }
+}
+
 // The stock summary chains month to month: December's closing stock is January's
 // opening; over both months it opens on December's opening stock, takes in and gives out
 // what the two did and closes on January's closing stock; and the year's summary closes
