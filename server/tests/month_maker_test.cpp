@@ -3,14 +3,16 @@
 // installation orders settled with two makers through the real methods (in-warranty
 // settlements and information fees, one settled and taken back, one left open, one
 // registered on the last second of May and settled on the first of June, one on the
-// last second of June, one in July, one un-audited after its settlement), a receipt from
-// a maker for part of one settlement, and the makers' rebate bills (audited, paid in part
-// at once, left un-audited, audited and taken back, deleted, one dated in May). Then:
+// last second of June, one with a discount, one in July, one un-audited after its
+// settlement), a receipt from a maker for part of one settlement, a machine sent to its
+// maker and its factory fee settled, and the makers' rebate bills (audited, paid in part
+// at once, changed and audited in one save, left un-audited, audited and taken back,
+// deleted, one dated in May). Then:
 //
 // - the makers' ar / ap, the ageing report (on the month's last day and today), its
 //   detail, the open items (58) and the reconciliation statement of June add up to the
 //   settlements and rebates the test left open;
-// - the settlement dialogs' lists (89, 75) and their makers (96, 85, 97) show exactly the
+// - the settlement dialogs' lists (89, 75) and their trees (96, 97) show exactly the
 //   orders still to settle;
 // - the repair and installation reports by maker (5/3, 6/3) hold the maker's settled
 //   totals of the ended orders of June, as the open items do;
@@ -136,10 +138,11 @@ protected:
         at("2026-06-01 00:00:00");
         settleMaker(r4, "25", "0", "2026-06-01");
         end(r4, "2026-06-01 00:00:00");
-        // R5: 厂商甲's of the last second of June, settled and ended at once.
+        // R5: 厂商甲's of the last second of June, settled for 20 less a discount of 5 and
+        // ended at once.
         Order &r5 = order(1, "2026-06-30 23:59:59", p1, d2);
         ready(r5);
-        settleMaker(r5, "20", "0", "2026-06-30");
+        settleMaker(r5, "20", "0", "2026-06-30", "5");
         end(r5, "2026-06-30 23:59:59");
         // R6: 厂商甲's of the first second of July, settled for 10.
         Order &r6 = order(1, "2026-07-01 00:00:00", p1, d1);
@@ -164,6 +167,17 @@ protected:
         settleMaker(i2, "45", "0", "2026-06-19");
         end(i2, "2026-06-19 10:00:00");
 
+        // R7: 厂商乙's of 22 June, its machine sent to him, shipped and received back; his
+        // factory fee of 18 settled on the 26th, the order still in dispatch.
+        Order &r7 = order(1, "2026-06-22 09:00:00", p2, d2);
+        ok(step(r7, 5));
+        at("2026-06-23 09:00:00");
+        backBill(0, "2026-06-23", r7.id);
+        at("2026-06-25 09:00:00");
+        backBill(1, "2026-06-25", r7.id);
+        at("2026-06-26 09:00:00");
+        ok(step(r7, 6, "backamount=18"));
+
         // The makers' rebate bills.
         at("2026-05-31 10:00:00");
         rebate(0, p1, "2026-05-31", "40", "0", d1, true); // 采购入库返利, May
@@ -176,6 +190,13 @@ protected:
         takeBack(gone, true); // deleted
         at("2026-06-30 23:59:59");
         rebate(12, p2, "2026-06-30", "50", "20", d2, true); // 维修信息费付款, 20 paid at once
+        // 维修信息费退款 of 60 saved, changed to 65 and audited in one save on the last second.
+        const qint64 changed = rebate(7, p2, "2026-06-30", "60", "0", d2, false);
+        ok(save(
+            {"3", "2", "2", QString::number(changed), "rebateid", "", "totalamount=65", "0", "0", "0", "12", "1", ""}));
+        rebates.append({changed, p2, 0, 17,
+                        acc().scalar("select billcode from ac_rebate where rebateid = ?", {changed}).toString(), kLast,
+                        65, 0, d2});
 
         at("2026-07-02 10:00:00");
         clerk = operatorWith(kWindows, QStringLiteral("一部文员"));
@@ -194,10 +215,11 @@ protected:
             {r1.id, p1, 0, 12, orderCode(r1), r1.billed, 53, 30, d1},
             {r1.id, p2, 1, 28, orderCode(r1), r1.billed, 6, 0, d2},
             {r4.id, p2, 0, 12, orderCode(r4), r4.billed, 25, 0, d2},
-            {r5.id, p1, 0, 12, orderCode(r5), r5.billed, 20, 0, d1},
+            {r5.id, p1, 0, 12, orderCode(r5), r5.billed, 15, 0, d1},
             {r6.id, p1, 0, 12, orderCode(r6), r6.billed, 10, 0, d1},
             {i1.id, p2, 0, 10, orderCode(i1), i1.billed, 30, 0, d2},
             {i2.id, p1, 0, 10, orderCode(i2), i2.billed, 45, 0, d1},
+            {r7.id, p2, 1, 29, orderCode(r7), r7.billed, 18, 0, d2},
         };
         expected += rebates;
     }
@@ -246,15 +268,17 @@ protected:
         ok(call(ISRP_Charge, {texts({QString::number(o.kind), "1", "1", QString::number(o.kind == 1 ? 11 : 6)}),
                               texts({set, QString::number(o.id)}), QVariant()}));
     }
-    void settleMaker(Order &o, const char *other, const char *carfare, const char *day)
+    void settleMaker(Order &o, const char *other, const char *carfare, const char *day, const char *discount = "0")
     {
         QString set = QStringLiteral("providerotheramount=%1,providerroadsubsidyamount=0,providercarfareamount=%2,"
-                                     "providerdiscamount=0,providerchargedate='%3'")
-                          .arg(QString::fromLatin1(other), QString::fromLatin1(carfare), QString::fromLatin1(day));
+                                     "providerdiscamount=%4,providerchargedate='%3'")
+                          .arg(QString::fromLatin1(other), QString::fromLatin1(carfare), QString::fromLatin1(day),
+                               QString::fromLatin1(discount));
         if (o.kind == 1)
             set += QStringLiteral(",strongcharge=1");
         ok(step(o, o.kind == 1 ? 12 : 7, set));
-        o.makerTotal = QString::fromLatin1(other).toDouble() + QString::fromLatin1(carfare).toDouble();
+        o.makerTotal = QString::fromLatin1(other).toDouble() + QString::fromLatin1(carfare).toDouble() -
+                       QString::fromLatin1(discount).toDouble();
     }
     void end(Order &o, const char *when)
     {
@@ -262,6 +286,17 @@ protected:
         ok(step(o, o.kind == 1 ? 23 : 18));
         ok(step(o, o.kind == 1 ? 26 : 21));
         o.ended = true;
+    }
+
+    // A ship (0) or receive (1) bill of the factory road carrying the order.
+    void backBill(int kind, const char *day, qint64 orderId)
+    {
+        ok(call(
+            RP_BackEditBill,
+            {texts({QString::number(kind), "billtype,billdate,billcode",
+                    QStringLiteral("%1,'%2','B%3'").arg(kind).arg(QString::fromLatin1(day)).arg(orderId * 10 + kind),
+                    "1", "1"}),
+             texts({QString::number(orderId), QString()}), QVariant()}));
     }
 
     Answer save(const QStringList &head, QStringList ins = {})
@@ -496,7 +531,8 @@ TEST_P(MonthMaker, TheSettlementListsHoldTheOrdersStillToSettle)
 
 // The repair and installation reports by maker (5/3, 6/3) hold, for the ended orders
 // billed in June, the maker's settled totals, which are the ended orders' in-warranty
-// items; for the operator bound to 一部 those of his department's orders.
+// items, and the orders their drill-down lists; for the operator bound to 一部 those of
+// his department's orders.
 TEST_P(MonthMaker, TheServiceReportsByMakerAreTheEndedOrdersSettlements)
 {
     const QString june = QStringLiteral(" and convert(varchar,a.billdate,23)>='2026-06-01' and "
@@ -517,8 +553,15 @@ TEST_P(MonthMaker, TheServiceReportsByMakerAreTheEndedOrdersSettlements)
                     items[o.maker] += it.rows.isEmpty() ? 0 : it.rows.first().value(0).toDouble();
                 }
             const RowPacket rows = report(kind == 1 ? 5 : 6, 3, "", "", june);
-            for (int i = 0; i < rows.rows.size(); ++i)
-                got[rows.value(i, "by_id").toLongLong()] = rows.value(i, "by_provider_total").toDouble();
+            for (int i = 0; i < rows.rows.size(); ++i) {
+                const qint64 maker = rows.value(i, "by_id").toLongLong();
+                got[maker] = rows.value(i, "by_provider_total").toDouble();
+                // 明细 on the row lists the ended orders it sums.
+                const RowPacket listed =
+                    query(kind == 1 ? 89 : 75, QStringLiteral(" a.billstate=%1").arg(kind == 1 ? 4 : 3) + june +
+                                                   QStringLiteral(" and a.providerid=%1").arg(maker));
+                EXPECT_EQ(sumWhere(listed, "providertotalamount"), got[maker]) << maker;
+            }
             EXPECT_EQ(got, want);
             EXPECT_EQ(items, want);
         }
@@ -557,7 +600,7 @@ TEST_P(MonthMaker, TheRebateQueryListsTheBillsTheLedgerHolds)
         if (r.value(4).toLongLong() == d1)
             bound << line;
     }
-    ASSERT_EQ(all.size(), 5);
+    ASSERT_EQ(all.size(), 6);
     QStringList items;
     for (const Item &i : expected)
         if (i.kind == 16 || i.kind == 17 || i.kind == 35 || i.kind == 36)
