@@ -63,7 +63,6 @@ struct Item {
     QString code;
     QDate day; // the item's date
     double total, settled;
-    qint64 department; // the partner's salesman's department
 };
 
 // A service order of the month, as the test made it.
@@ -196,7 +195,7 @@ protected:
             {"3", "2", "2", QString::number(changed), "rebateid", "", "totalamount=65", "0", "0", "0", "12", "1", ""}));
         rebates.append({changed, p2, 0, 17,
                         acc().scalar("select billcode from ac_rebate where rebateid = ?", {changed}).toString(), kLast,
-                        65, 0, d2});
+                        65, 0});
 
         at("2026-07-02 10:00:00");
         clerk = operatorWith(kWindows, QStringLiteral("一部文员"));
@@ -212,14 +211,10 @@ protected:
             return o.kind == 1 ? code("rp_repair", "repairid", o.id) : code("is_install", "installid", o.id);
         };
         expected = {
-            {r1.id, p1, 0, 12, orderCode(r1), r1.billed, 53, 30, d1},
-            {r1.id, p2, 1, 28, orderCode(r1), r1.billed, 6, 0, d2},
-            {r4.id, p2, 0, 12, orderCode(r4), r4.billed, 25, 0, d2},
-            {r5.id, p1, 0, 12, orderCode(r5), r5.billed, 15, 0, d1},
-            {r6.id, p1, 0, 12, orderCode(r6), r6.billed, 10, 0, d1},
-            {i1.id, p2, 0, 10, orderCode(i1), i1.billed, 30, 0, d2},
-            {i2.id, p1, 0, 10, orderCode(i2), i2.billed, 45, 0, d1},
-            {r7.id, p2, 1, 29, orderCode(r7), r7.billed, 18, 0, d2},
+            {r1.id, p1, 0, 12, orderCode(r1), r1.billed, 53, 30}, {r1.id, p2, 1, 28, orderCode(r1), r1.billed, 6, 0},
+            {r4.id, p2, 0, 12, orderCode(r4), r4.billed, 25, 0},  {r5.id, p1, 0, 12, orderCode(r5), r5.billed, 15, 0},
+            {r6.id, p1, 0, 12, orderCode(r6), r6.billed, 10, 0},  {i1.id, p2, 0, 10, orderCode(i1), i1.billed, 30, 0},
+            {i2.id, p1, 0, 10, orderCode(i2), i2.billed, 45, 0},  {r7.id, p2, 1, 29, orderCode(r7), r7.billed, 18, 0},
         };
         expected += rebates;
     }
@@ -324,8 +319,7 @@ protected:
             rebates.append({id, partner, receivable ? 0 : 1, receivable ? (kind <= 1 ? 16 : 17) : (kind <= 3 ? 35 : 36),
                             acc().scalar("select billcode from ac_rebate where rebateid = ?", {id}).toString(),
                             QDate::fromString(QString::fromLatin1(day), Qt::ISODate),
-                            QString::fromLatin1(total).toDouble(), QString::fromLatin1(paid).toDouble(),
-                            partner == p1 ? d1 : d2});
+                            QString::fromLatin1(total).toDouble(), QString::fromLatin1(paid).toDouble()});
         }
         return id;
     }
@@ -380,12 +374,11 @@ protected:
         return double(cents) / 100;
     }
     // What the test left open on the partner and side, dated on or before the day (null: any).
-    double owed(qint64 partner, int side, const QDate &upTo = {}, qint64 department = 0) const
+    double owed(qint64 partner, int side, const QDate &upTo = {}) const
     {
         qint64 cents = 0;
         for (const Item &i : expected)
-            if (i.partner == partner && i.side == side && (upTo.isNull() || i.day <= upTo) &&
-                (department == 0 || i.department == department))
+            if (i.partner == partner && i.side == side && (upTo.isNull() || i.day <= upTo))
                 cents += qRound64((i.total - i.settled) * 100);
         return double(cents) / 100;
     }
