@@ -7,6 +7,12 @@
 #include "server/core/movedfigures.h"
 #include "server/schema/walkin.h"
 
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+
 namespace vendrel::server::salepoints {
 
 namespace {
@@ -16,7 +22,118 @@ const QString kShort = QStringLiteral("积分不足！");
 const QString kSpent = QStringLiteral("该单据的积分已使用，不能反审核！");
 const QString kTooLarge = QStringLiteral("积分超出范围！");
 
+constexpr int kQuotesSale = 2; // ss_saledetail.referbilltype of a return's row quoting a sale-out row
+
 qint64 operatorOf(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+// A row's amount due, as the audit posts the bill's: its total less its subsidy and its
+// part of the bill's discount (a retail bill's discount is the sum of its rows').
+Decimal rowDue(const db::Connection::RowView &r, int at)
+{
+    return Decimal::fromVariant(r.value(at)) - Decimal::fromVariant(r.value(at + 1)) -
+           Decimal::fromVariant(r.value(at + 2));
+}
+
+// value × part ÷ whole (0 <= part < whole) rounded half up to places. The product of
+// two stored figures lies beyond 64 bits, so it is taken in 128; the result is no larger
+// than the value.
+Decimal proportion(Decimal value, Decimal part, Decimal whole, int places)
+{
+    __int128 step = 1;
+    for (int i = places; i < Decimal::kPlaces; ++i)
+        step *= 10;
+    const __int128 n = __int128(value.units()) * part.units(), d = __int128(whole.units()) * step;
+    __int128 q = n / d;
+    const __int128 r = n % d;
+    if (r != 0 && (r < 0 ? -r : r) * 2 >= d)
+        q += n < 0 ? -1 : 1;
+    return Decimal::fromUnits(qint64(q * step));
+}
+
+// The points of a sale's earning that its returns take back: each audited return's
+// share by what its rows quoting the sale came to in it (each quoted row's amount due by
+// the quantity taken back of it) against the sale's amount due, rounded as the earning
+// is; whatever the customer's member flag or the norm is now. The return being audited
+// takes its share, but never more than the sale earned less the shares of the others.
+// Nothing when the sale earned nothing.
+Decimal takenBackOf(ProcCall &p, const Sale &ret, qint64 sale)
+{
+    const Decimal earned = Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select coalesce(sum(qty), 0) from aa_integraldetail where referbilltype = ? and "
+                                   "referbillid = ? and companyid = ?"),
+                    {kEarned, sale, ret.customer}));
+    if (!earned.isPositive())
+        return {};
+    struct SoldRow {
+        Decimal qty, due;
+    };
+    QHash<qint64, SoldRow> sold;
+    Decimal whole;
+    p.db.forEachRow(QStringLiteral("select saledetailid, qty, goodsamount, subsidy, discamount from ss_saledetail "
+                                   "where saleid = ?"),
+                    {sale}, [&](const db::Connection::RowView &r) {
+                        const SoldRow row{Decimal::fromVariant(r.value(1)), rowDue(r, 2)};
+                        sold.insert(r.value(0).toLongLong(), row);
+                        whole += row.due;
+                    });
+    if (!whole.isPositive())
+        return {};
+    // What the rows of each return quoting the sale came to in it: within the sale's
+    // amount due, as no more than a sale row's quantity is taken back.
+    QMap<qint64, Decimal> quotedBy;
+    p.db.forEachRow(QStringLiteral("select d.saleid, d.referbillid, d.qty from ss_saledetail d join ss_sale r on "
+                                   "r.saleid = d.saleid where d.referbilltype = ? and r.billtype = 1 and "
+                                   "(r.billstate = 1 or r.saleid = ?) and d.referbillid in (select saledetailid "
+                                   "from ss_saledetail where saleid = ?)"),
+                    {kQuotesSale, ret.id, sale}, [&](const db::Connection::RowView &r) {
+                        const auto row = sold.constFind(r.value(1).toLongLong());
+                        if (row == sold.constEnd() || !row->qty.isPositive())
+                            return;
+                        const Decimal qty = Decimal::fromVariant(r.value(2));
+                        quotedBy[r.value(0).toLongLong()] +=
+                            qty < row->qty ? proportion(row->due, qty, row->qty, Decimal::kPlaces) : row->due;
+                    });
+    Decimal own, others;
+    for (auto it = quotedBy.cbegin(); it != quotedBy.cend(); ++it) {
+        const Decimal share =
+            it.value() < whole ? proportion(earned, it.value(), whole, Decimal::kQuantityPlaces) : earned;
+        (it.key() == ret.id ? own : others) += share;
+    }
+    const Decimal left = earned - others;
+    return left.isNegative() ? Decimal() : std::min(own, left);
+}
+
+// What a return takes back of what the sales it quotes earned, and what its rows quoting
+// them come to on the return (the part of its amount due that earns by no rule of today).
+struct QuotedReturn {
+    Decimal points, due;
+};
+QuotedReturn quotedReturnOf(ProcCall &p, const Sale &s)
+{
+    QuotedReturn out;
+    QSet<qint64> sales;
+    p.db.forEachRow(QStringLiteral("select q.saleid, d.goodsamount, d.subsidy, d.discamount from ss_saledetail d "
+                                   "join ss_saledetail q on q.saledetailid = d.referbillid join ss_sale o on "
+                                   "o.saleid = q.saleid and o.billtype = 0 where d.saleid = ? and d.referbilltype = ?"),
+                    {s.id, kQuotesSale}, [&](const db::Connection::RowView &r) {
+                        sales.insert(r.value(0).toLongLong());
+                        out.due += rowDue(r, 1);
+                    });
+    for (const qint64 sale : sales)
+        out.points += takenBackOf(p, s, sale);
+    return out;
+}
+
+// What the customer's flag and the norm of today earn on amount due.
+std::optional<Decimal> earnedToday(ProcCall &p, const Sale &s, bool member, Decimal due)
+{
+    if (!s.retail || s.customer == schema::kWalkInCustomer || !member || !due.isPositive())
+        return Decimal();
+    const Decimal norm = Decimal::fromVariant(accountSetting(p.db, QStringLiteral("saleintegralnorm")));
+    if (!norm.isPositive())
+        return Decimal();
+    return due.storedTimes(norm, Decimal::kQuantityPlaces);
+}
 
 } // namespace
 
@@ -39,16 +156,13 @@ QString post(ProcCall &p, const Sale &s)
         {s.customer});
     if (c.rows.isEmpty())
         return redeemed.isZero() ? QString() : kShort;
-    Decimal earned;
-    if (s.retail && s.customer != schema::kWalkInCustomer && c.rows.first().value(1).toInt() != 0) {
-        const Decimal norm = Decimal::fromVariant(accountSetting(p.db, QStringLiteral("saleintegralnorm")));
-        if (norm.isPositive() && s.due.isPositive()) {
-            const std::optional<Decimal> e = s.due.storedTimes(norm, Decimal::kQuantityPlaces);
-            if (!e)
-                return kTooLarge;
-            earned = *e;
-        }
-    }
+    // A return's rows quoting sale-out rows take back what their sale earned for them;
+    // the rest of the bill earns by the customer's flag and the norm of today.
+    const QuotedReturn quoted = s.saleOut ? QuotedReturn() : quotedReturnOf(p, s);
+    const std::optional<Decimal> today = earnedToday(p, s, c.rows.first().value(1).toInt() != 0, s.due - quoted.due);
+    if (!today)
+        return kTooLarge;
+    const Decimal earned = *today + quoted.points;
     // Redeemed points leave before the bill's own earn any: a sale does not pay with the
     // points it earns.
     const struct {

@@ -16,6 +16,15 @@
 //   or a return or un-audit that takes back points he has spent since, is refused
 //   ("积分不足！" / "该单据的积分已使用，不能反审核！") with nothing written.
 // - The walk-in customer earns nothing (and, holding nothing, redeems nothing).
+// - A return's rows quoting sale-out rows take back what their sale earned for them,
+//   whatever the customer's member flag or the norm is at the return: the sale's earned
+//   row's share by what those rows came to in the sale (each quoted row's amount due by
+//   the quantity taken back of it) against the sale's amount due, rounded as the earning
+//   is; never more than the sale earned less the shares of its other audited returns
+//   (so that returns audited again in another order take no more either; three or more
+//   partial returns may leave the customer a cent of it by the rounding).
+//   The rest of the return (its rows quoting nothing) takes back by the flag and the norm
+//   of its audit, as a sale-out earns.
 #pragma once
 
 #include "common/decimal.h"

@@ -2280,6 +2280,93 @@ TEST_P(SaleBills, ReturnRowsOfOneBillQuotingOneSaleRowEachGiveBackTheirShare)
     EXPECT_NEAR(balance(), 96.66, 1e-9);
 }
 
+// A return's rows quoting a sale take back their share of what the sale earned (its
+// 销售积分 ledger row, by what the quoted rows came to in the sale), whatever the
+// customer's member flag or the norm is at the return, and never more than the sale
+// earned less what its earlier returns took back. Its rows quoting nothing earn by the
+// flag and the norm of today. The sale: qty units at 180 with 17 % tax, 210.6 each.
+TEST_P(SaleBills, AReturnTakesBackWhatItsSaleEarnedForTheRowsItQuotes)
+{
+    struct Line {
+        const char *qty;
+        bool quotes = true;
+        const char *price = "180";
+    };
+    struct Return {
+        QList<Line> lines;
+        double takenBack; // the return's 销售积分
+    };
+    struct Case {
+        const char *what;
+        const char *sold; // units
+        int memberAtSale;
+        const char *normAtSale;
+        int memberAtReturn;
+        const char *normAtReturn;
+        QList<Return> returns;
+    };
+    const Case cases[] = {
+        {"a member since the sale", "3", 0, "0.1", 1, "0.1", {{{{"1"}}, 0}}},
+        {"a member no longer", "3", 1, "0.1", 0, "0.1", {{{{"1"}}, 21.06}}},
+        {"the norm changed", "3", 1, "0.1", 1, "0.5", {{{{"1"}}, 21.06}}},
+        {"returned at a higher price", "3", 1, "0.1", 1, "0.1", {{{{"1", true, "360"}}, 21.06}}},
+        {"two partial returns add up to its 21.04", "3", 1, "0.0333", 1, "0.0333", {{{{"1"}}, 7.01}, {{{"2"}}, 14.03}}},
+        {"a row quoting nothing earns by today", "3", 0, "0.1", 1, "0.5", {{{{"1"}, {"1", false}}, 105.3}}},
+        {"an unquoted return of a member", "3", 1, "0.1", 1, "0.5", {{{{"1", false}}, 105.3}}},
+        {"an unquoted return of a member no longer", "3", 1, "0.1", 0, "0.1", {{{{"1", false}}, 0}}},
+        {"the second half, what the first left", "2", 1, "0.0333", 1, "0.0333", {{{{"1"}}, 7.02}, {{{"1"}}, 7.01}}},
+    };
+    auto earnedBy = [&](qint64 bill) {
+        return figure("select coalesce(sum(qty), 0) from aa_integraldetail where referbilltype = 2 and referbillid = ?",
+                      {bill});
+    };
+    auto standAt = [&](int member, const char *norm) {
+        acc().exec("update aa_company set memberflag = ?, totalintegral = 1000 where companyid = ?",
+                   {member, customer});
+        acc().exec("update xt_accountset set saleintegralnorm = ?", {QString::fromLatin1(norm)});
+    };
+    QList<qint64> returns;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        standAt(c.memberAtSale, c.normAtSale);
+        Row sold;
+        sold.qty = c.sold;
+        const Answer s = create(Bill(), {sold}, 1);
+        ASSERT_EQ(s.status, S_OK_) << s.result.value(0).toStdString() << log().toStdString();
+        const qint64 saleRow =
+            value("select saledetailid from ss_saledetail where saleid = ?", {s.result[2]}).toLongLong();
+        standAt(c.memberAtReturn, c.normAtReturn);
+        for (const Return &r : c.returns) {
+            QList<Row> rows;
+            for (const Line &l : r.lines) {
+                Row row;
+                row.qty = l.qty;
+                row.oldprice = row.newprice = l.price;
+                row.disc = "1";
+                if (l.quotes) {
+                    row.extraColumns = QStringLiteral(",referbilltype,referbillid");
+                    row.extraValues = QStringLiteral(",2,%1").arg(saleRow);
+                }
+                rows << row;
+            }
+            Bill b;
+            b.billtype = 1;
+            const Answer a = create(b, rows, 1);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            EXPECT_NEAR(earnedBy(a.result[2].toLongLong()), -r.takenBack, 1e-9);
+            returns << a.result[2].toLongLong();
+        }
+    }
+
+    // The first half of the last sale (14.03), un-audited and audited again after the
+    // second half: what the second's share left (its 7.02 with it would be more).
+    const qint64 firstHalf = returns.at(returns.size() - 2);
+    ASSERT_EQ(unaudit(firstHalf).status, S_OK_) << log().toStdString();
+    EXPECT_NEAR(earnedBy(firstHalf), 0, 1e-9);
+    ASSERT_EQ(audit(firstHalf).status, S_OK_) << log().toStdString();
+    EXPECT_NEAR(earnedBy(firstHalf), -7.01, 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
