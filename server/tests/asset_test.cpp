@@ -94,11 +94,7 @@ protected:
         const QString key = kind == 10 ? QStringLiteral("assetsindetailid") : QStringLiteral("assetsborrowdetailid");
         return {cols, values, key + QStringLiteral("=0"), QString(), key};
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     // A receipt of qty pieces of an asset at a price, audited or not.
     Answer receipt(qint64 asset, const char *qty, const char *price = "10", int audit = 1, qint64 provider = -1)
     {

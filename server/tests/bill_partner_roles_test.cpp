@@ -78,11 +78,7 @@ protected:
                 "0",
                 ""};
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     // A new bill to customer c from shop s (0: none).
     Answer create(const Family &f, qint64 c, qint64 s)
     {

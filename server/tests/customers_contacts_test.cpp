@@ -68,11 +68,7 @@ protected:
                     {texts({QString::number(kind), "2", QString::number(id), set, "1", "0"}), QVariant()});
     }
     // The bill save (AA_EditBill) of family 4 (delivery) or 1 (sale bill).
-    Answer billSave(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer billSave(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     static QStringList deliveryHead(int mode, qint64 id, const QString &cols, const QString &vals, int ins)
     {
         return {"4",

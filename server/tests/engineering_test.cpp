@@ -111,8 +111,7 @@ protected:
                                   "1",
                                   QString::number(confirm),
                                   ""};
-        return call(AA_EditBill,
-                    {texts(head), texts(inserted << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        return saveBill(head, inserted);
     }
     Answer change(qint64 id, const QString &set, int confirm = 0)
     {

@@ -277,8 +277,7 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
                  << QString() << QStringLiteral("visitdetailid");
         const QStringList head = {"5", QString::number(kind), "1", "0", "visitid", columns, values,
                                   QString::number(rows.size() / 5), "0", "0", "1", "0", ""};
-        return call(AA_EditBill, {texts(head), texts(rows << QString()), texts({QString()}), texts({QString()}), QVariant()},
-                    4);
+        return saveBill(head, rows);
     };
     struct Case {
         const char *what;

@@ -57,11 +57,7 @@ protected:
                 QString::number(audit),
                 ""};
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     // One bill the month holds: a receipt (kind 10) or a borrow (type 0) / return (type
     // 1), of a department (0 none), its rows asset index -> qty (receipts at price).
     struct Bill {

@@ -294,11 +294,7 @@ protected:
              texts({QString::number(orderId), QString()}), QVariant()}));
     }
 
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     qint64 rebate(int kind, qint64 partner, const char *day, const char *total, const char *paid, qint64 department,
                   bool audit)
     {

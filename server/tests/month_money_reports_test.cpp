@@ -178,11 +178,7 @@ protected:
     QDateTime now() { return fx->clock().now(); }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     Answer stockIn(const QString &qty, const QString &price)
     {
         return save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-05-01',57,0", 1, 1),

@@ -76,11 +76,7 @@ protected:
     {
         fx->clock().set(QDateTime(QDate(2026, month, day), time));
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     qint64 saved(const Answer &a)
     {
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();

@@ -148,11 +148,7 @@ protected:
     }
     static QString dayOf(int month, int day) { return QDate(2026, month, day).toString(u"''yyyy-MM-dd''"); }
 
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     qint64 saved(const char *what, const Answer &a)
     {
         EXPECT_EQ(a.status, S_OK_) << what << ": " << a.result.value(0).toStdString()

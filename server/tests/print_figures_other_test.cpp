@@ -39,11 +39,7 @@ protected:
                             "chargetypeid");
     }
 
-    Answer editBill(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer editBill(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     // A purchase bill (billtype 0 receipt, 1 return) saved as the entry form does, its
     // rows' amounts wrong on purpose (the server has its own); answers its id, 0 refused.
     qint64 purchase(int billtype, const QString &paid, const QList<PurchaseLine> &lines, int audit = 0)

@@ -68,11 +68,7 @@ protected:
         return g;
     }
 
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     static qint64 idOf(const Answer &a) { return a.status == S_OK_ ? a.result.value(2).toLongLong() : 0; }
 
     Answer inOut(int billtype, qint64 g, qint64 s, const QString &qty, int audit)

@@ -55,11 +55,7 @@ protected:
             out << cols << v << key + "=0" << QString() << key;
         return out;
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     qint64 billOf(const Answer &a) { return a.status == S_OK_ ? a.result[2].toLongLong() : 0; }
     // Goods into a store by an audited in/out bill.
     void receive(qint64 what, qint64 store, const char *qty, const char *price)

@@ -59,11 +59,7 @@ protected:
     {
         return {kRowColumns, values, QStringLiteral("drawdetailid=0"), QString(), QStringLiteral("drawdetailid")};
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     // The header columns and values of a bill of the kind between the stores (0: left out).
     static std::pair<QString, QString> headOf(int kind, qint64 out, qint64 in, qint64 salesman)
     {

@@ -50,11 +50,7 @@ protected:
                 QString::number(audit),
                 ""};
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
     qint64 good = 0, good2 = 0, waste = 0, staffGood = 0, goods = 0, set = 0, maker = 0, technician = 0;

@@ -60,11 +60,7 @@ protected:
         return {kRowColumns, values, QStringLiteral("wastemanagedetailid=0"), QString(),
                 QStringLiteral("wastemanagedetailid")};
     }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     Answer newBill(qint64 provider, qint64 store, const char *qty, const char *price, int audit = 0)
     {
         return save(

@@ -113,11 +113,7 @@ protected:
     }
 
     void at(const QDate &day, QTime time = QTime(10, 0)) { fx->clock().set(QDateTime(day, time)); }
-    Answer save(const QStringList &head, QStringList ins = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
-    }
+    Answer save(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     qint64 saved(const Answer &a)
     {
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();

@@ -150,6 +150,13 @@ protected:
         fx->session().isAdministrator = administrator;
     }
     int logLines() { return int(fx->errorLogLines().size()); }
+    // A bill's save (AA_EditBill) as the entry forms send a new one: its header and its
+    // new rows, none changed or deleted; the answer's result is the save's (text, code, id).
+    Answer saveBill(const QStringList &head, QStringList rows = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(rows << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
     // A report's rows (RE_AllReport) as the session's operator reads them: the request's
     // fields, padded to the method's seven; its status into *status, else expected to be
     // S_OK_ (the request and the error log beside a failure).
