@@ -21,7 +21,8 @@
 //   save puts there one in use with the salesman flag; at least one row. A provider or
 //   salesman stopped since keeps his open bills editable and auditable.
 //   Bills: invoiceno at most 50 and remark at most 100 bytes (GBK); 0 <= payamount <=
-//   totalamount, above 0 only with a settlement method and date.
+//   totalamount or that total to the cent (as its item is posted), whichever is higher,
+//   above 0 only with a settlement method and date.
 // - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
 //   taxrate, goodsamount = amount + taxamount; an order row's store on file or none
 //   (null or 0), a bill row's store a good-goods store in use, its 需拉货 (pull) 0 or
@@ -994,7 +995,9 @@ VENDREL_PROCEDURE(pp_purchase_finish)
         const Decimal pay = Decimal::fromVariant(row.value(2));
         if (pay.isNegative())
             throw bills::BillRefused(kPayNegative);
-        if (pay > t.total)
+        // The payable is posted to the cent: a total of four places is paid in full by
+        // itself or by the cent the item holds, whichever is higher.
+        if (pay > t.total && pay > t.total.rounded(openitems::kMoneyPlaces))
             throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), t.total.toString()));
         if (pay.isPositive() && row.value(3).toLongLong() <= 0)
             throw bills::BillRefused(kNoChargeType);

@@ -217,6 +217,47 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
     EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
 }
 
+// The payable is posted to the cent, so a bill whose rows total four places is paid in
+// full at the bill by that total to the cent, which the footer shows, as well as by the
+// four places; its item is then settled. Above both it is refused.
+TEST_P(Purchasing, CashPaidNowAtTheTotalToTheCentSettlesTheBill)
+{
+    const struct {
+        const char *qty, *price, *pay;
+        double posted;       // the payable's total
+        const char *message; // empty: audited
+    } cases[] = {
+        // 100.03 + 17.0051 tax: 117.0351, posted as 117.04.
+        {"1", "100.03", "117.04", 117.04, ""},
+        {"1", "100.03", "117.0351", 117.04, ""},
+        {"1", "100.03", "117.0401", 0, "本次现结金额(117.0401)大于总金额(117.0351)！"},
+        // 3 × 9.99 + 5.0949 tax: 35.0649, posted as 35.06.
+        {"3", "9.99", "35.0649", 35.06, ""},
+        {"3", "9.99", "35.06", 35.06, ""},
+        {"3", "9.99", "35.07", 0, "本次现结金额(35.07)大于总金额(35.0649)！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pay);
+        const Bill paid{.extraColumns = ",payamount,chargetypeid,chargedate",
+                        .extraValues = QStringLiteral(",%1,%2,'2026-06-01'").arg(QString::fromLatin1(c.pay)).arg(cash)};
+        const double before = figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account});
+        const Answer a = createBill(paid, {Row{.qty = c.qty, .newprice = c.price}}, 1);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        if (*c.message)
+            continue;
+        const qint64 id = a.result.value(2).toLongLong();
+        const QString item =
+            QStringLiteral("from ac_counteract where billtype = 1 and chargetype = 21 and referbillid = ?");
+        EXPECT_DOUBLE_EQ(figure("select totalamount " + item, {id}), c.posted);
+        EXPECT_DOUBLE_EQ(figure("select totalamount - referamount " + item, {id}), 0);
+        EXPECT_EQ(count("select billstate " + item, {id}), 1);
+        EXPECT_NEAR(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}),
+                    before - c.posted, 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(figure("select ap from aa_company where companyid = ?", {provider}), 0);
+    EXPECT_TRUE(openitems::check(acc()).isEmpty()) << openitems::check(acc()).join('\n').toStdString();
+}
+
 // A receipt stays a receipt and a return a return: the side of its open items and the
 // direction of its stock follow from the kind.
 TEST_P(Purchasing, ABillKeepsItsKind)
