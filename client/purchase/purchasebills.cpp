@@ -66,6 +66,8 @@ const QString kProviderNotFound = QStringLiteral("该厂商名称不存在，请
 const QString kAskNewProvider = QStringLiteral("该厂商资料不存在，是否新增？");
 constexpr int kOrders = 39, kOrderRows = 40, kBills = 41, kBillRows = 42;
 constexpr int kOrderCodeKind = 6, kBillCodeKind = 7;
+// The places of the bill's payable, the total the 价税合计 footer shows.
+constexpr int kCentPlaces = 2;
 
 // What a purchase form keeps beside its fields: the provider's price kind and each row's
 // prices when it was last posted (by storage row).
@@ -621,8 +623,9 @@ QString amountFooter(BillForm &f)
 }
 
 // A purchase bill: the provider, the invoice number's length, then the cash paid now, at
-// most the rows' total and with a settlement method and date when above 0; the frame
-// then checks the remark's length, and the rows come last.
+// most the rows' total or that total to the cent as the footer shows it (the payable is
+// posted so), whichever is higher, and with a settlement method and date when above 0;
+// the frame then checks the remark's length, and the rows come last.
 QString billFirstChecks(BillForm &f, bool audit, QString *field)
 {
     if (QString why = providerFirst(f, audit, field); !why.isEmpty())
@@ -638,7 +641,7 @@ QString billFirstChecks(BillForm &f, bool audit, QString *field)
         QString message, field;
     } checks[] = {
         {!invoiceTooLong.isEmpty(), invoiceTooLong, QStringLiteral("invoiceno")},
-        {pay > total, kPayAboveTotal.arg(f.value(kPay), amountFooter(f)), kPay},
+        {pay > total && pay > total.rounded(kCentPlaces), kPayAboveTotal.arg(f.value(kPay), amountFooter(f)), kPay},
         {pay.isPositive() && f.value(QStringLiteral("chargetypeid")).toLongLong() == 0, kNoChargeType,
          QStringLiteral("chargetypeid")},
         {pay.isPositive() && f.value(QStringLiteral("chargedate")).trimmed().isEmpty(), kNoChargeDate,

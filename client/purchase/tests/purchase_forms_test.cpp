@@ -261,6 +261,32 @@ TEST_P(PurchaseForms, CashPaidNowIsCheckedAgainstTheTotalBeforeTheSave)
     EXPECT_EQ(other->value("billcode"), "CG-TYPED");
 }
 
+// A total of four places shows to the cent under the grid, as its payable is posted: the
+// clerk pays the bill in full with the figure he sees; a cent more is refused.
+TEST_P(PurchaseForms, CashPaidNowMayBeTheTotalTheFooterShows)
+{
+    seed();
+    OrderPicker picker;
+    offer(picker);
+    // One unit at 100.03 with tax 0.17: 117.0351, shown as 117.04.
+    picker.rows = {{true, orderRow, goods, "K1", "空调", "m", "台", 5, 2, 1, 100.03, 1, 100.03, 0.17}};
+    auto entry = open<BillForm>("TForm_PP_Purchase");
+    ASSERT_TRUE(entry);
+    trigger(entry.get(), "MenuItem1");
+    ASSERT_EQ(entry->detail().rows().rowCount(), 1);
+    entry->detail().rows().setValue(0, u"storeid", store("一仓"));
+    entry->setChosen("chargetypeid", cash, "现金");
+    entry->setValue("chargedate", "2024-06-02");
+    entry->setValue("payamount", "117.05");
+    h.clear();
+    EXPECT_FALSE(entry->save(false));
+    EXPECT_EQ(h.last(), QStringLiteral("本次现结金额(117.05)大于总金额(117.04)！"));
+    entry->setValue("payamount", "117.04");
+    h.clear();
+    EXPECT_TRUE(entry->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from pp_purchase where payamount = 117.04 and totalamount = 117.0351"), 1);
+}
+
 // A save reports what is wrong in the order the clerk meets it: the provider before any
 // text that is too long, a purchase bill's invoice number before its cash paid now and
 // the cash before the remark, the rows last; each step puts the last fault right. A
