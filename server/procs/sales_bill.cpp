@@ -19,9 +19,10 @@
 //   puts there is a customer (or the walk-in customer 1), a shop a shop; billtype 0 sale-out or
 //   1 return; saletype 0, 1, 2 or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
 //   invoiceno, linkman and phone at most 50 and adr and remark at most 100 bytes (GBK);
-//   0 <= payamount <= amount due, with a settlement method and date when above
-//   0; no discamount below 0 (header or row); a retail bill's discamount is the sum of
-//   its rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
+//   0 <= payamount <= amount due or that amount to the cent (as its item is posted),
+//   whichever is higher, with a settlement method and date when above 0; no
+//   discamount below 0 (header or row); a retail bill's discamount is the sum of its
+//   rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
 //   least one row.
 // - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
 //   (wholesale) by the shared line rules, each figure, amount and the bill's total within
@@ -1701,9 +1702,11 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Decimal pay = h.header.pay;
         if (pay.isNegative())
             throw bills::BillRefused(kPayNegative);
-        // Exact at four places: the retail entry form's 0.00001 over the amount due is
-        // below a unit, and the other forms allow nothing over it.
-        if (pay > due)
+        // The receivable is posted to the cent: the amount due is paid in full by itself
+        // or by the cent the item holds, whichever is higher. Above that, exact at four
+        // places: the retail entry form's 0.00001 over is below a unit, and the other
+        // forms allow nothing over it.
+        if (pay > due && pay > due.rounded(openitems::kMoneyPlaces))
             throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), due.toString()));
         if (pay.isPositive() && h.header.chargeType <= 0)
             throw bills::BillRefused(kNoChargeType);

@@ -8,6 +8,7 @@
 
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/openitems.h"
 #include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
@@ -234,6 +235,57 @@ TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
         EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_);
         EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (*c.message ? 0 : 1));
     }
+}
+
+// The receivable is posted to the cent, so a bill whose amount due has four places is
+// paid in full at the bill by that amount to the cent as well as by the four places;
+// its item is then settled. Above both it is refused, the retail entry's allowance of
+// 0.00001 being below a unit.
+TEST_P(SaleBills, CashPaidNowAtTheAmountDueToTheCentSettlesTheBill)
+{
+    setting("saleshop", 1);
+    const QString retail = QStringLiteral(",%1").arg(shop);
+    const struct {
+        int typeflag;
+        const char *qty, *price, *pay;
+        double posted;       // the receivable's total
+        const char *message; // empty: audited
+    } cases[] = {
+        // 100.03 + 17.0051 tax: 117.0351 due, posted as 117.04.
+        {1, "1", "100.03", "117.04", 117.04, ""},
+        {0, "1", "100.03", "117.04", 117.04, ""},
+        {1, "1", "100.03", "117.0351", 117.04, ""},
+        {1, "1", "100.03", "117.0401", 0, "本次现结金额(117.0401)大于应结金额(117.0351)！"},
+        {0, "1", "100.03", "117.0401", 0, "本次现结金额(117.0401)大于应结金额(117.0351)！"},
+        // 3 × 9.99 + 5.0949 tax: 35.0649 due, posted as 35.06.
+        {1, "3", "9.99", "35.0649", 35.06, ""},
+        {1, "3", "9.99", "35.06", 35.06, ""},
+        {1, "3", "9.99", "35.07", 0, "本次现结金额(35.07)大于应结金额(35.0649)！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.typeflag ? "wholesale" : "retail", c.pay).toStdString());
+        const double before = figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account});
+        const Answer a = create(
+            {.typeflag = c.typeflag,
+             .extraColumns = QStringLiteral(",payamount,chargetypeid,chargedate") + (c.typeflag ? "" : ",shopid"),
+             .extraValues = QStringLiteral(",%1,%2,'2026-06-01'").arg(QString::fromLatin1(c.pay)).arg(cash) +
+                            (c.typeflag ? QString() : retail)},
+            {Row{.qty = c.qty, .oldprice = c.price, .disc = "1", .newprice = c.price}}, 1);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        if (*c.message)
+            continue;
+        const qint64 id = a.result.value(2).toLongLong();
+        const QString item =
+            QStringLiteral("from ac_counteract where billtype = 0 and chargetype = %1 and referbillid = ?")
+                .arg(c.typeflag ? 4 : 3);
+        EXPECT_DOUBLE_EQ(figure("select totalamount " + item, {id}), c.posted);
+        EXPECT_DOUBLE_EQ(figure("select totalamount - referamount " + item, {id}), 0);
+        EXPECT_EQ(value("select billstate " + item, {id}).toInt(), 1);
+        EXPECT_NEAR(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}),
+                    before + c.posted, 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {customer}), 0);
+    EXPECT_TRUE(openitems::check(acc()).isEmpty()) << openitems::check(acc()).join('\n').toStdString();
 }
 
 // A bill is made retail or wholesale, sale or return, and stays so: its rights, its
