@@ -39,6 +39,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -69,6 +70,8 @@ constexpr int kCompaniesQuery = 44;
 // the plans list, within his list's scope).
 constexpr int kPromotionsQuery = 1204;
 constexpr int kStaffQuery = 36;
+// The places of the bill's open item, the amount due as it is posted.
+constexpr int kCentPlaces = 2;
 
 } // namespace
 
@@ -296,9 +299,11 @@ SaleRefusal checkSaleHeader(const SaleSaveHeader &h)
     if (retailEntry && Decimal::parse(h.discount) != h.rowDiscounts)
         return {kSaleDiscMismatch, kDiscAmount};
     const Decimal due = h.goods - (h.retail ? h.subsidy : Decimal()) - Decimal::parse(h.discount);
-    // The retail entry lets 0.00001 over pass; the difference of two doubles is not exact
-    // (90.00001 - 90 is a little above it), hence the allowance below a millionth of it.
-    const double over = paid - due.toDouble();
+    // The receivable is posted to the cent: the amount due is paid in full by itself or by
+    // that cent, whichever is higher. The retail entry lets 0.00001 over pass; the
+    // difference of two doubles is not exact (90.00001 - 90 is a little above it), hence
+    // the allowance below a millionth of it.
+    const double over = paid - std::max(due, due.rounded(kCentPlaces)).toDouble();
     if (retailEntry ? over > 0.00001 + 1e-11 : over > 0)
         return {QStringLiteral("本次现结金额(") + h.paid + QStringLiteral(")大于应结金额(") +
                     frames::numberText(due.toDouble()) + QStringLiteral(")！"),

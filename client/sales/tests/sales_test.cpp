@@ -73,6 +73,11 @@ TEST(SaleDecisions, SaveChecksTheHeaderInTheClerksOrder)
         return h;
     };
     const QString paidTooMuch = QStringLiteral("本次现结金额(90.00001)大于应结金额(90)！");
+    // Goods of four places, no discount or subsidy.
+    auto fourPlaces = [](SaleSaveHeader &h, const char *goods, const char *paid) {
+        h.goods = Decimal::parse(QString::fromLatin1(goods));
+        h.discount = "0", h.rowDiscounts = Decimal(), h.subsidy = Decimal(), h.retail = false, h.paid = paid;
+    };
     const struct {
         const char *name;
         SaleSaveHeader h;
@@ -104,6 +109,20 @@ TEST(SaleDecisions, SaveChecksTheHeaderInTheClerksOrder)
              h.retail = false, h.paid = "90.00001", h.subsidy = Decimal::fromInt(50), h.rowDiscounts = Decimal();
          }),
          paidTooMuch, "payamount"},
+        // 117.0351 due is posted as 117.04, 35.0649 as 35.06: either figure pays the bill in full.
+        {"wholesale: the amount due to the cent above it passes",
+         with([&](SaleSaveHeader &h) { fourPlaces(h, "117.0351", "117.04"); }), "结算方式不能为空！", "chargetypeid"},
+        {"retail edit: the amount due to the cent above it passes",
+         with([&](SaleSaveHeader &h) { fourPlaces(h, "117.0351", "117.04"), h.retail = h.edit = true; }),
+         "结算方式不能为空！", "chargetypeid"},
+        {"the amount due itself, to the cent below it, passes",
+         with([&](SaleSaveHeader &h) { fourPlaces(h, "35.0649", "35.0649"); }), "结算方式不能为空！", "chargetypeid"},
+        {"a cent above the amount due to the cent is refused",
+         with([&](SaleSaveHeader &h) { fourPlaces(h, "117.0351", "117.05"); }),
+         "本次现结金额(117.05)大于应结金额(117.0351)！", "payamount"},
+        {"above an amount due that rounds down is refused",
+         with([&](SaleSaveHeader &h) { fourPlaces(h, "35.0649", "35.065"); }),
+         "本次现结金额(35.065)大于应结金额(35.0649)！", "payamount"},
         {"paid with its method but no date", with([](SaleSaveHeader &h) { h.paid = "90", h.chargeTypeId = 3; }),
          "结算日期不能为空！", "chargedate"},
         {"paid with method and date",
