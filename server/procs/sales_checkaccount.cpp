@@ -20,8 +20,9 @@
 //   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
 //   holds and that has a row not returned in full (qty above referqty), as its picker
 //   offers them; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
-// - 0 <= payamount <= totalamount; above 0 it needs a settlement method and date; the
-//   total is a figure the amount columns hold (单据的总金额太大！).
+// - 0 <= payamount <= totalamount or that total to the cent (as its item is posted),
+//   whichever is higher; above 0 it needs a settlement method and date; the total is
+//   a figure the amount columns hold (单据的总金额太大！).
 // - Audit checks the rows again (a sale may have been returned in full since the save)
 //   and posts one receivable (kind 6) on the partner through the open-item ledger:
 //   total totalamount, paid at source payamount, booked on the method's account.
@@ -291,7 +292,9 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kPayAboveTotal.arg(typedPay.toString(), h.total.toString()));
     if (h.pay.isNegative())
         throw bills::BillRefused(kNegativePay);
-    if (h.total < h.pay)
+    // The receivable is posted to the cent: a total of four places is paid in full by
+    // itself or by the cent the item holds, whichever is higher.
+    if (h.pay > h.total && h.pay > h.total.rounded(openitems::kMoneyPlaces))
         throw bills::BillRefused(kPayAboveTotal.arg(h.pay.toString(), h.total.toString()));
     if (h.pay.isPositive()) {
         if (h.chargeType <= 0 ||

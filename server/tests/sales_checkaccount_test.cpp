@@ -323,6 +323,43 @@ TEST_P(Reconciliation, AuditPostsTheReceivableAndAReceiptKeepsIt)
     made(0, countrySide, {{s, "10"}});
 }
 
+// The receivable is posted to the cent, so a total of four places is settled at the bill
+// by that total to the cent as well as by the four places; above both it is refused.
+TEST_P(Reconciliation, CashPaidNowAtTheTotalToTheCentSettlesTheBill)
+{
+    const struct {
+        const char *amount, *pay;
+        double posted;       // the receivable's total
+        const char *message; // empty: audited
+    } cases[] = {
+        {"117.0351", "117.04", 117.04, ""},
+        {"117.0351", "117.0351", 117.04, ""},
+        {"117.0351", "117.0401", 0, "本次现结金额(117.0401)大于总金额(117.0351)！"},
+        {"35.0649", "35.0649", 35.06, ""},
+        {"35.0649", "35.06", 35.06, ""},
+        {"35.0649", "35.07", 0, "本次现结金额(35.07)大于总金额(35.0649)！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pay);
+        const double before = figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account});
+        const Answer a = create(0, countrySide, {{sale(1, "200"), c.amount}}, QString::fromLatin1(c.pay), 1,
+                                "chargetypeid,chargedate", QStringLiteral("%1,'2026-06-02'").arg(cash));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        if (*c.message)
+            continue;
+        const qint64 id = a.result.value(2).toLongLong();
+        const QString item =
+            QStringLiteral("from ac_counteract where billtype = 0 and chargetype = 6 and referbillid = ?");
+        EXPECT_DOUBLE_EQ(figure("select totalamount " + item, {id}), c.posted);
+        EXPECT_DOUBLE_EQ(figure("select totalamount - referamount " + item, {id}), 0);
+        EXPECT_EQ(count("select billstate " + item, {id}), 1);
+        EXPECT_NEAR(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}),
+                    before + c.posted, 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {countrySide}), 0);
+    EXPECT_TRUE(openitems::check(acc()).isEmpty()) << openitems::check(acc()).join('\n').toStdString();
+}
+
 // Rows each within its sale's subsidy may add up to more than the amount columns hold:
 // such a total is refused with the bills' own message on both backends, nothing stored
 // and nothing logged (PostgreSQL failed the save as 保存失败！ with an error-log line,
