@@ -238,6 +238,7 @@ const QString kPayAboveTotal = QStringLiteral("本次现结金额(%1)大于总�
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 constexpr int kCheckBillKind = 17; // GetNewBillCode's kind of reconciliation bills
+constexpr int kCentPlaces = 2;     // the places of the bill's receivable
 constexpr int kCompaniesQuery = 44;
 
 // The bill type the rows were taken for (a change with rows asks first).
@@ -369,8 +370,8 @@ void loadCheck(BillForm &f, const RowSet &head)
 }
 
 // The checks before the frame's of 自编号 and 备注, in the order the clerk meets them:
-// the partner, 发票号码's length, 本次现结 against the rows' total and what a paid amount
-// needs.
+// the partner, 发票号码's length, 本次现结 against the rows' total (or that total to the
+// cent, as the receivable is posted) and what a paid amount needs.
 QString checkHeaderFirst(BillForm &f, bool, QString *field)
 {
     if (f.value(kPartner).toLongLong() == 0) {
@@ -382,7 +383,9 @@ QString checkHeaderFirst(BillForm &f, bool, QString *field)
         return why;
     }
     const Decimal total = rowsTotal(f), pay = Decimal::fromVariant(f.value(kPay));
-    if (total < pay) {
+    // The receivable is posted to the cent: a total of four places is paid in full by
+    // itself or by that cent, whichever is higher.
+    if (pay > total && pay > total.rounded(kCentPlaces)) {
         *field = kPay;
         return kPayAboveTotal.arg(f.value(kPay), total.toString());
     }

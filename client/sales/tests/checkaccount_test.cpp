@@ -220,6 +220,28 @@ TEST_P(CheckForms, CashPaidNowNeedsASettlementDateTheBillDoesNotBringItself)
     EXPECT_EQ(count("select count(*) from ss_checkaccount where chargedate is null"), 1);
 }
 
+// A total of four places is posted to the cent: the clerk settles it at the bill with
+// that cent as well; a cent more is refused with the total the rows hold.
+TEST_P(CheckForms, CashPaidNowMayBeTheTotalToTheCent)
+{
+    sale("XS1", 1, "117.0351");
+    const qint64 cash = add("insert into aa_chargetype (name) values ('现金')", {}, "chargetypeid");
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    f->setChosen("companyid", partner, "下乡办");
+    h.drivers.push_back(pickAll);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(f->detail().rows().rowCount(), 1);
+    f->setChosen("chargetypeid", cash, "现金");
+    f->setValue("chargedate", "2024-06-02");
+    f->setValue("payamount", "117.05");
+    EXPECT_FALSE(f->save(false));
+    EXPECT_EQ(h.last(), "本次现结金额(117.05)大于总金额(117.0351)！");
+    f->setValue("payamount", "117.04");
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where payamount = 117.04 and totalamount = 117.0351"), 1);
+}
+
 TEST_P(CheckForms, ChangingTheProgrammeWithRowsAsksFirst)
 {
     sale("XS1", 1, "100");
