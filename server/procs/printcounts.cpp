@@ -38,17 +38,12 @@ const tables::Registrar printCounts({
 
 namespace vendrel::server::bills {
 
-QString printCountOnOne(const tables::RowWrite &w)
-{
-    return w.op == tables::Op::Change && w.keys.size() != 1 ? kBillGone : QString();
-}
-
 QString printCountOnOneListed(const tables::RowWrite &w, int listQuery)
 {
     if (w.op != tables::Op::Change)
         return QString();
-    if (const QString one = printCountOnOne(w); !one.isEmpty())
-        return one;
+    if (w.keys.size() != 1)
+        return kBillGone;
     return listShows(w.p, listQuery, w.key, w.keys.first().toLongLong()) ? QString() : kOutOfScope;
 }
 

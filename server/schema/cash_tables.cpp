@@ -161,9 +161,11 @@ const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002"),
 // the print count, raised by one after a print (打印 of the cash bill and rebate
 // queries).
 const Registrar cashTables({
+    // Cash bills print from the cash bill query (its print data read there): on a bill it
+    // shows the operator.
     {.table = "ac_cash",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<46>,
      .stateColumns = {"printqty"},
      .stateChange = {"2300306"}},
     // Rebate bills print from the rebate query alone: on a bill it shows the operator.

@@ -81,15 +81,17 @@ const Registrar countBills({BillRule{.family = bills::Stock,
                                      .list = 110,
                                      .listKey = "adjustid"}});
 
+// A done print counts on a bill its list shows the operator, the list its print data is
+// read from: 盘点查询 (98) and 调价查询 (110).
 const Registrar countTables({
     {.table = "st_bal",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<98>,
      .stateColumns = {"printqty"},
      .stateChange = {"2200906", "2201006"}},
     {.table = "st_adjust",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<110>,
      .stateColumns = {"printqty"},
      .stateChange = {"2201506", "2201606"}},
 });

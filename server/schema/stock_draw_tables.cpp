@@ -95,9 +95,10 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                            BillRule{.family = bills::Stock, .kind = 13, .scrap = {"2202208"}}});
 
 const Registrar drawTables({
+    // 打印单据 of the entry (2202106) and 打印 of the list (2202206), on a bill the list shows.
     {.table = "st_draw",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<134>,
      .stateColumns = {"printqty"},
      .stateChange = {"2202106", "2202206"}},
     // 打印单据 of the entry (2201706) and 打印 of the list (2201806), on a bill the list shows.

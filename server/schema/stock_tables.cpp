@@ -114,11 +114,12 @@ const Registrar inoutBills({BillRule{.family = vendrel::server::bills::Stock,
                                      .listKey = "inoutid"}});
 
 // A client writes an in/out bill only through the bill save; the one generic change
-// is the print count, raised by one after a print.
+// is the print count, raised by one after a print, on a bill the in/out list (70, where
+// the print's data is read) shows the operator.
 const Registrar inoutTables({
     {.table = "st_inout",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<70>,
      .stateColumns = {"printqty"},
      .stateChange = {"2200506", "2200606"}},
 });

@@ -162,15 +162,17 @@ QString closableRows(const RowWrite &w)
     return {};
 }
 
+// A done print counts on a bill its list shows the operator, the list its print data is
+// read from: 调拨查询 (72) and 缺件申请查询 (114).
 const Registrar transferTables({
     {.table = "st_allot",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<72>,
      .stateColumns = {"printqty"},
      .stateChange = {"2200706", "2200806", "2200802"}}, // 调拨查询 prints for whoever opens it
     {.table = "st_shortstock",
      .setReader = vendrel::server::tables::readPrintCount,
-     .checkBefore = vendrel::server::bills::printCountOnOne,
+     .checkBefore = vendrel::server::bills::printCountOnOneListed<114>,
      .stateColumns = {"printqty"},
      .stateChange = {"2201906", "2202006"}},
     {.table = "st_applyallotdetail",

@@ -234,11 +234,8 @@ TEST_P(BillScopeTest, APrintCountsOnOneBillOnly)
 {
     actAs(1, true);
     for (const Kind &k : kKinds) {
-        if (QString::fromLatin1(k.table) == QLatin1String("st_discombin") ||
-            QString::fromLatin1(k.table) == QLatin1String("st_disrecondition") ||
-            QString::fromLatin1(k.table) == QLatin1String("st_wastemanage") ||
-            QString::fromLatin1(k.table) == QLatin1String("st_applyallot"))
-            continue; // no print count of their own
+        if (QString::fromLatin1(k.table) == QLatin1String("st_applyallot"))
+            continue; // no print count of its own
         SCOPED_TRACE(k.what);
         const qint64 first = bill(k, 1, 1), second = bill(k, 1, 1);
         const QString key = QString::fromLatin1(k.key);
@@ -277,6 +274,68 @@ TEST_P(BillScopeTest, ARebatePrintCountsOnlyOnABillTheRebateListShows)
     EXPECT_EQ(column(rebate, "printqty", theirs).toInt(), 0);
     EXPECT_EQ(print(mine).status, S_OK_) << log().toStdString();
     EXPECT_EQ(column(rebate, "printqty", mine).toInt(), 1);
+}
+
+// Every bill's print is fetched from its own list, within the operator's scope of it,
+// and a done print counts where that print gave him the bill: a clerk bound to his own
+// business or to departments, holding the list's print right, gets no data of another
+// salesman's or department's bill and counts no print on it (the refusal of a right he
+// lacks); on a bill his list shows him the print gives its header and counts once.
+TEST_P(BillScopeTest, APrintCountsOnlyOnABillItsPrintGivesTheOperator)
+{
+    const struct {
+        int kind; // in kKinds
+        int printKind, report;
+        const char *right; // 打印 of the bill's list
+    } prints[] = {
+        {0, 0, 100, "0300206"},  {1, 0, 101, "0300406"},  {2, 1, 200, "0400206"},  {3, 1, 201, "0400506"},
+        {4, 2, 300, "2200606"},  {5, 2, 302, "2200806"},  {6, 2, 303, "2201006"},  {7, 2, 305, "2201206"},
+        {8, 2, 307, "2201406"},  {9, 2, 308, "2201606"},  {10, 2, 309, "2201806"}, {11, 2, 310, "2202006"},
+        {12, 2, 311, "2202206"}, {14, 3, 400, "2300306"}, {15, 3, 401, "2300306"}, {16, 3, 804, "2301006"},
+    };
+    actAs(1, true);
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    for (const auto &p : prints) {
+        const Kind &k = kKinds[p.kind];
+        SCOPED_TRACE(k.what);
+        actAs(1, true);
+        const QString right = QString::fromLatin1(p.right);
+        const qint64 own = operatorWith({right, "2700202"}), bound = operatorWith({right}), other = operatorWith({});
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, his});
+        const struct {
+            const char *what;
+            qint64 clerk, bill;
+            bool given;
+        } cases[] = {
+            {"another salesman's", own, bill(k, other, 1), false},
+            {"his own", own, bill(k, own, 1), true},
+            {"of another department", bound, bill(k, bound, 1, away), false},
+            {"of his department", bound, bill(k, other, 1, his), true},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            actAs(c.clerk);
+            const Answer data = call(PR_Print,
+                                     {texts({QString::number(p.printKind), QString::number(p.report), "0",
+                                             QString::number(c.bill), "", "1", ""})},
+                                     kNoResult);
+            ASSERT_EQ(data.status, S_OK_) << log().toStdString();
+            EXPECT_EQ(fx->session().queryClt.rows.size(), c.given ? 1 : 0);
+            const QString key = QString::fromLatin1(k.key);
+            const Answer counted =
+                simple(AA_Update1,
+                       {QString::fromLatin1(k.table), QStringLiteral("printqty=printqty+1"), key + QStringLiteral("<0"),
+                        key + QStringLiteral("<0"), QStringLiteral("%1=%2").arg(key).arg(c.bill), "0"});
+            if (c.given) {
+                EXPECT_EQ(counted.status, S_OK_) << counted.result.value(0).toStdString() << log().toStdString();
+            } else {
+                EXPECT_NE(counted.status, S_OK_);
+                EXPECT_EQ(counted.result.value(0), kOutOfScope) << log().toStdString();
+            }
+            EXPECT_EQ(column(k, "printqty", c.bill).toInt(), c.given ? 1 : 0);
+        }
+    }
 }
 
 // The rows of a sale bill or a sales order are listed only where its bill is.

@@ -737,12 +737,14 @@ TEST_P(StockTransfersTest, TheListPrintsForWhoeverMayOpenIt)
     EXPECT_EQ(count("select printqty from st_allot where allotid = ?", {id}), 1);
 
     // Neither the list's browse right nor a print right reads another salesman's bill
-    // for a clerk bound to his own.
+    // for a clerk bound to his own, nor counts a print on it.
     const qint64 other = operatorWith({});
     acc().exec("update st_allot set salesmanid = ? where allotid = ?", {other, id});
     actAs(operatorWith({"2200802", "2700202"}));
     const Answer p = print(0);
     EXPECT_TRUE(p.status != S_OK_ || fx->session().queryClt.rows.isEmpty()) << log().toStdString();
+    EXPECT_NE(countPrint().status, S_OK_);
+    EXPECT_EQ(count("select printqty from st_allot where allotid = ?", {id}), 1);
 }
 
 // An open transfer holds its goods in the out store until the audit; clearing the
