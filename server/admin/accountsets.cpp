@@ -8,6 +8,7 @@
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/storage.h"
+#include "server/procs/sales_points.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,22 @@ bool isBookkeeping(const QString &table)
 {
     const QString t = table.toLower();
     return t == QLatin1String("xt_accountset") || t == QLatin1String("xt_schemasteps") || t == QLatin1String("xt_billconfig");
+}
+
+// The members' points balances come with the copy, their history does not: each balance
+// opens the target's history with one line of its points, so that a balance is its
+// history there as everywhere (the points history's footer is the balance).
+void openPointsHistory(db::Connection &to, const QStringList &targetTables, const QDateTime &now)
+{
+    if (!targetTables.contains(QStringLiteral("aa_integraldetail"), Qt::CaseInsensitive) ||
+        !to.columns(QStringLiteral("aa_company")).contains(QStringLiteral("totalintegral"), Qt::CaseInsensitive))
+        return;
+    to.exec(
+        QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, billcode, "
+                       "billdate, opid, createdate) select companyid, case when totalintegral < 0 then 1 else 0 end, "
+                       "?, 0, totalintegral, '', ?, null, ? from aa_company where totalintegral <> 0 "
+                       "order by companyid"),
+        {salepoints::kOpening, QDateTime(now.date(), QTime(0, 0)), now});
 }
 
 // Whether path names one of the server's own files: its settings (srvlocal.db) or a
@@ -532,6 +549,7 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
                 to->exec(QStringLiteral("update aa_devicedetail set referbilltype = 0, referbillid = null "
                                         "where referbillid is not null or referbilltype <> 0"));
         }
+        openPointsHistory(*to, targetTables, m_env.now());
         if (pg) {
             // Keys given by the database continue after the copied ones.
             const RowPacket ids =

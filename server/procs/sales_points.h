@@ -36,6 +36,7 @@ namespace vendrel::server::salepoints {
 
 inline constexpr int kEarned = 2;   // aa_integraldetail.referbilltype of points a sale earned
 inline constexpr int kRedeemed = 3; // ... of points redeemed on a sale's rows
+inline constexpr int kOpening = 4;  // ... of a balance a copy of basic data brought (no document)
 
 struct Sale {
     qint64 id = 0, customer = 0;

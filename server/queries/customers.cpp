@@ -67,8 +67,9 @@ const QString kRepairs = QStringLiteral("from rp_repair r where r.customerid = a
 // 积分明细: the points ledger's rows (a, a derived table naming the ledger's company
 // column customerid, as the history's condition " a.customerid=" + the customer does),
 // b the customer, o the operator who made the row; by_billtype names the kinds
-// (referbilltype 0 "手工增加", 1 "手工减少", and a sale's 2 "销售积分" and 3 "积分兑换"). Oldest first, so that a row
-// the history appends after an adjustment stands where the next read shows it.
+// (referbilltype 0 "手工增加", 1 "手工减少", a sale's 2 "销售积分" and 3 "积分兑换", and 4 "期初积分", the balance
+// a copy of basic data brought). Oldest first, so that a row the history appends after
+// an adjustment stands where the next read shows it.
 Entry points()
 {
     using vendrel::server::queries::Alias;
@@ -81,7 +82,7 @@ Entry points()
     e.select = QStringLiteral(
         "a.integraldetailid, a.customerid, a.referbilltype, a.referbillid, a.qty, a.billdate, a.billcode, a.opid, "
         "case a.referbilltype when 0 then '手工增加' when 1 then '手工减少' when 2 then '销售积分' "
-        "when 3 then '积分兑换' else '' end as by_billtype, "
+        "when 3 then '积分兑换' when 4 then '期初积分' else '' end as by_billtype, "
         "b.name as by_customer, b.membercode as by_membercode, o.name as by_op");
     e.from = QStringLiteral("(select d.integraldetailid, d.companyid as customerid, d.referbilltype, d.referbillid, "
                             "d.qty, d.billdate, d.billcode, d.opid from aa_integraldetail d) a "

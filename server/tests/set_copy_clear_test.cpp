@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A set lived through the real methods (opening stock in a store row, audited retail
+// sales that earn and redeem a member's points, an adjustment by hand), then its basic
+// data copied into another set, or its business data cleared, on both backends. After
+// either the ledgers' own checks find nothing, each member's balance is his points
+// history, nothing of the old business is left to be counted, and the set goes on: a
+// store row's limit changed, a new opening, a sale that redeems kept points.
+#include "common/protocol.h"
+#include "lives.h"
+#include "server/admin/accountsets.h"
+#include "server/admin/backup.h"
+#include "server/core/admission.h"
+#include "server/core/openitems.h"
+#include "server/core/schema.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+using livestest::header;
+using livestest::row;
+
+const QString kSaleColumns =
+    QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid,discamount");
+const QString kSaleRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
+                                               "discamount,qift,deliver,typeflag,salesmanid,referbilltype,referbillid,"
+                                               "integral");
+
+#define ASSERT_OK(call)                                                                                                \
+    do {                                                                                                               \
+        const Answer a_ = call;                                                                                        \
+        ASSERT_EQ(a_.status, S_OK_) << #call << ": " << why(a_);                                                       \
+    } while (0)
+
+class SetCopyClear : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 10), QTime(10, 0)));
+        acc().exec("update xt_accountset set saleintegralnorm = 0.1");
+        department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+        clerk = salesmanWith({}, QStringLiteral("张一"));
+        wang =
+            acc().insert("insert into aa_company (name, customer, membercode, memberflag) values ('王五', 1, 'M1', 1)",
+                         {}, "companyid");
+        li = acc().insert("insert into aa_company (name, customer, membercode, memberflag) values ('李四', 1, 'M2', 1)",
+                          {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        aircon = acc().insert("insert into aa_goods (tablecode, name, fullname) values ('K1', '空调', '空调')", {},
+                              "goodsid");
+        live(fx->session());
+    }
+
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    // An answer's message and the error log, for a failure's text.
+    std::string why(const Answer &a) const
+    {
+        return (a.result.join(QLatin1Char('|')) + QLatin1Char('\n') + log()).toStdString();
+    }
+
+    // The goods editor's save of store rows: inserted rows (columns, values) or one row's
+    // update (a SET list).
+    Answer storeRows(Session &s, const QString &columns, const QString &values, qint64 updated = 0)
+    {
+        const QString own = QStringLiteral("goodsid=%1").arg(aircon);
+        QStringList insCounts{"0", "0"}, ins, updCounts{"0", "0"}, upd;
+        if (updated) {
+            updCounts[0] = "1";
+            const QString key = QStringLiteral("partstoreid=%1").arg(updated);
+            upd = {values, key, "partstoreid=0", key};
+        } else {
+            insCounts[0] = "1";
+            ins = {columns, values, "partstoreid=0", "", "partstoreid"};
+        }
+        QVariantList args{1,
+                          0,
+                          texts({"", "", "", "", "", ""}),
+                          QVariant(QByteArray()),
+                          texts({"0", "8", "1"}),
+                          texts({}),
+                          texts({"aa_goods", "", own, "goodsid<0", own, "goodsid", QString::number(aircon), ""}),
+                          2,
+                          texts({"aa_partstore", "aa_dismountingconfig"}),
+                          texts(insCounts),
+                          texts(ins),
+                          texts(updCounts),
+                          texts(upd),
+                          texts({"0", "0"}),
+                          texts({}),
+                          QVariant()};
+        const Dispatcher::Outcome o = fx->dispatcher().invoke(s, AA_MutliTB, args);
+        Answer a;
+        a.status = o.status;
+        for (const auto &v : args[15].toList())
+            a.result << v.toString();
+        return a;
+    }
+
+    // An audited retail sale of the member (a return when back), one row of qty at price
+    // redeeming points.
+    Answer sale(Session &s, qint64 customer, const char *qty, const char *price, const char *points, bool back = false)
+    {
+        QStringList ins = row("saledetailid", kSaleRowColumns,
+                              QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,%5,0,0,%6")
+                                  .arg(aircon)
+                                  .arg(store)
+                                  .arg(QString::fromLatin1(qty), QString::fromLatin1(price))
+                                  .arg(clerk)
+                                  .arg(QString::fromLatin1(points)));
+        ins << QString();
+        const QStringList head = header(1, 1, 1, 0, "saleid", kSaleColumns,
+                                        QStringLiteral("%1,0,'%2',0,57,%3,%4,%5,0")
+                                            .arg(back ? 1 : 0)
+                                            .arg(fx->clock().now().date().toString(Qt::ISODate))
+                                            .arg(customer)
+                                            .arg(clerk)
+                                            .arg(department),
+                                        1, 1);
+        return call(s, AA_EditBill, {texts(head), texts(ins), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+
+    Answer adjust(Session &s, qint64 customer, int type, const char *points)
+    {
+        return call(s, AA_Insert3,
+                    {texts({QString::number(type), QString::number(customer), QString::number(type), "0",
+                            QString::fromLatin1(points), "", fx->clock().now().date().toString(Qt::ISODate),
+                            QString::number(s.operatorId), ""})},
+                    kNoResult);
+    }
+
+    // What the set lives before the copy or the clearing: 4 in stock at 25 as the store
+    // row's opening; 王五 buys 1 at 100 (earning 10) and 1 at 200 redeeming 5 (earning
+    // 20), brings the second back; 李四 is given 50 by hand and buys 1 at 100.
+    void live(Session &s)
+    {
+        ASSERT_OK(storeRows(s, "storeid,startstock,startcost", QStringLiteral("%1,4,25").arg(store)));
+        ASSERT_OK(sale(s, wang, "1", "100", "0"));
+        ASSERT_OK(sale(s, wang, "1", "200", "5"));
+        ASSERT_OK(sale(s, wang, "1", "200", "5", true));
+        ASSERT_OK(adjust(s, li, 0, "50"));
+        ASSERT_OK(sale(s, li, "1", "100", "0"));
+        ASSERT_EQ(money(db(), wang), "10");
+        ASSERT_EQ(money(db(), li), "60");
+        ASSERT_TRUE(holds(db()).isEmpty()) << holds(db()).join('\n').toStdString();
+    }
+
+    db::Connection &db() { return acc(); }
+    static QString money(db::Connection &c, qint64 customer)
+    {
+        return livestest::money(c.scalar("select totalintegral from aa_company where companyid = ?", {customer}));
+    }
+
+    // What does not hold in a set: the stock ledger's and the open items' own checks,
+    // and each member's balance against his points history.
+    static QStringList holds(db::Connection &c)
+    {
+        QStringList out = stock::check(c) + openitems::check(c) + livestest::storeProblems(c);
+        for (const auto &r : c.query("select companyid, totalintegral, (select coalesce(sum(d.qty), 0) from "
+                                     "aa_integraldetail d where d.companyid = a.companyid) from aa_company a")
+                                 .rows)
+            if (livestest::money(r[1]) != livestest::money(r[2]))
+                out << QStringLiteral("customer %1 holds %2 points, his history %3")
+                           .arg(r[0].toString(), livestest::money(r[1]), livestest::money(r[2]));
+        return out;
+    }
+
+    // The business of the lived set, none of which may be left to be counted.
+    static void expectNoBusiness(db::Connection &c)
+    {
+        for (const char *sql : {"select count(*) from ss_sale", "select count(*) from ss_saledetail",
+                                "select count(*) from st_stockjournal", "select count(*) from st_stocktotal",
+                                "select count(*) from xt_billno", "select count(*) from ac_counteract",
+                                "select count(*) from aa_integraldetail where referbillid <> 0",
+                                "select count(*) from aa_partstore where stock <> 0 or startstock <> 0"}) {
+            SCOPED_TRACE(sql);
+            EXPECT_EQ(c.scalar(QString::fromLatin1(sql)).toLongLong(), 0);
+        }
+    }
+
+    // The set goes on after the copy or the clearing: a limit changed on the store row
+    // moves no stock; a new opening of 3 at 30, and 王五 buys 1 at 100 redeeming 4 of the
+    // points he kept (when he kept any) and earning 10.
+    void goOn(Session &s, db::Connection &c, const QString &keptByWang)
+    {
+        const qint64 storeRow =
+            c.scalar("select partstoreid from aa_partstore where goodsid = ? and storeid = ?", {aircon, store})
+                .toLongLong();
+        ASSERT_GT(storeRow, 0);
+        ASSERT_OK(storeRows(s, {}, "maxstock=9", storeRow));
+        EXPECT_EQ(livestest::money(c.scalar("select stock from aa_partstore where partstoreid = ?", {storeRow})), "0")
+            << "the limit of a store row posts no opening the set was never given";
+        EXPECT_TRUE(holds(c).isEmpty()) << holds(c).join('\n').toStdString();
+
+        ASSERT_OK(storeRows(s, {}, "startstock=3,startcost=30", storeRow));
+        const Decimal kept = Decimal::parse(keptByWang);
+        const char *redeemed = kept.isPositive() ? "4" : "0";
+        const Answer a = sale(s, wang, "1", "100", redeemed);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(money(c, wang), livestest::money((kept - Decimal::parse(QString::fromLatin1(redeemed)) +
+                                                    Decimal::parse(QStringLiteral("10")))
+                                                       .toVariant()));
+        EXPECT_TRUE(holds(c).isEmpty()) << holds(c).join('\n').toStdString();
+    }
+
+    qint64 department = 0, clerk = 0, wang = 0, li = 0, store = 0, aircon = 0;
+};
+
+// The copy keeps the members' balances (and brings no history): each balance comes with
+// an opening line of its history, so that the balance is its history in the new set; the
+// store rows' opening figures, whose stock did not come, do not come either.
+TEST_P(SetCopyClear, ACopyOfALivedSetHoldsEveryLedgerAndGoesOn)
+{
+    const int source = fx->listAccountSet(QStringLiteral("甲帐套"), fx->accountDbName());
+    const QString targetDb = fx->createAccountDatabase(kSchemaVersion);
+    const int target = fx->listAccountSet(QStringLiteral("乙帐套"), targetDb);
+    admin::AccountSetAdmin admin(fx->adminEnv());
+    const admin::AdminResult r = admin.copyBasicData(source, target);
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << log().toStdString();
+
+    auto copied = fx->adminEnv().openAccount(targetDb);
+    EXPECT_TRUE(holds(*copied).isEmpty()) << holds(*copied).join('\n').toStdString();
+    expectNoBusiness(*copied);
+    EXPECT_EQ(money(*copied, wang), "10") << "the balance is kept";
+    EXPECT_EQ(money(*copied, li), "60");
+    EXPECT_EQ(copied->scalar("select count(*) from aa_integraldetail").toLongLong(), 2) << "one opening line a member";
+    // The source is as it was.
+    EXPECT_EQ(money(db(), wang), "10");
+    EXPECT_TRUE(holds(db()).isEmpty()) << holds(db()).join('\n').toStdString();
+
+    copied->exec("update xt_accountset set saleintegralnorm = 0.1");
+    auto s = fx->newSession();
+    s->openAccount(fx->app().databaseSettings(targetDb), target, targetDb);
+    bindOperator(*s, 1, QStringLiteral("admin"), true, QString());
+    goOn(*s, *copied, "10");
+    // The history lists the opening line by its kind.
+    s->queryClt = RowPacket();
+    const Answer listed =
+        call(*s, AA_Query, {texts({"0", "0", "62", "1", QStringLiteral(" a.customerid=%1").arg(li)}), QVariant()});
+    ASSERT_EQ(listed.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(s->queryClt.rows.size(), 1);
+    EXPECT_EQ(s->queryClt.value(0, "by_billtype").toString(), QStringLiteral("期初积分"));
+    EXPECT_EQ(livestest::money(s->queryClt.value(0, "qty")), "60");
+}
+
+TEST_P(SetCopyClear, AClearedSetHoldsEveryLedgerAndGoesOn)
+{
+    admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << log().toStdString();
+    EXPECT_TRUE(holds(db()).isEmpty()) << holds(db()).join('\n').toStdString();
+    expectNoBusiness(db());
+    EXPECT_EQ(db().scalar("select count(*) from aa_integraldetail").toLongLong(), 0);
+    EXPECT_EQ(money(db(), wang), "0");
+    goOn(fx->session(), db(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SetCopyClear, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
