@@ -69,13 +69,28 @@ QStringList tables(db::Connection &c)
 }
 
 // The basic data of a set: master records, catalogues, settings, rights groups and
-// grid layouts; no bills, orders or work records.
+// grid layouts; no bills, orders or work records. The records of orders and bills kept
+// in tables of the aa_ kind (a work order's parts lines, commission and reward lines,
+// batch settlements, reminders, waybill prints, promotional visits) stay behind with
+// their orders, as the clearing takes them with them: the keys of the orders start
+// again in the target, whose first orders would take them for their own.
 bool isBasicData(const QString &table)
 {
-    static const QStringList excluded = {QStringLiteral("aa_pic"), QStringLiteral("aa_integraldetail"),
-                                         QStringLiteral("aa_servicedetail"), QStringLiteral("aa_visit"),
-                                         QStringLiteral("aa_visitdetail"), QStringLiteral("aa_workdetail"),
-                                         QStringLiteral("aa_provideritemlinkman"), QStringLiteral("aa_worktechnician")};
+    static const QStringList excluded = {QStringLiteral("aa_pic"),
+                                         QStringLiteral("aa_integraldetail"),
+                                         QStringLiteral("aa_servicedetail"),
+                                         QStringLiteral("aa_visit"),
+                                         QStringLiteral("aa_visitdetail"),
+                                         QStringLiteral("aa_workdetail"),
+                                         QStringLiteral("aa_provideritemlinkman"),
+                                         QStringLiteral("aa_worktechnician"),
+                                         QStringLiteral("aa_goodsdetail"),
+                                         QStringLiteral("aa_dispatchdetail"),
+                                         QStringLiteral("aa_batchcharge"),
+                                         QStringLiteral("aa_callconfirm"),
+                                         QStringLiteral("aa_expressprint"),
+                                         QStringLiteral("aa_visitpromotional"),
+                                         QStringLiteral("aa_visitpromotionaldetail")};
     static const QStringList extra = {QStringLiteral("xt_authority"), QStringLiteral("xt_authoritydetail"),
                                       QStringLiteral("xt_grid"), QStringLiteral("xt_griddetail"), QStringLiteral("xt_griduser")};
     const QString t = table.toLower();

@@ -11,6 +11,7 @@
 #include "server/admin/backup.h"
 #include "server/core/admission.h"
 #include "server/core/openitems.h"
+#include "server/core/openlines.h"
 #include "server/core/schema.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
@@ -247,6 +248,54 @@ TEST_P(SetCopyClear, ACopyOfALivedSetHoldsEveryLedgerAndGoesOn)
     ASSERT_EQ(s->queryClt.rows.size(), 1);
     EXPECT_EQ(s->queryClt.value(0, "by_billtype").toString(), QStringLiteral("期初积分"));
     EXPECT_EQ(livestest::money(s->queryClt.value(0, "qty")), "60");
+}
+
+// The records of the source's service orders, visits and settlements that live in tables
+// of the aa_ kind come no more than their orders: their keys start again in the target,
+// where the first work order would take the source's parts lines (reserving and drawing
+// their stock) and the first bills its commission lines, reminders and waybills.
+TEST_P(SetCopyClear, ACopyBringsNoRecordsOfTheSourcesOrders)
+{
+    const qint64 customer = wang;
+    acc().exec("insert into aa_workdetail (workdetailid, billtype, referbillid, billstate) values (1, 1, 1, 0)");
+    const QString day = QStringLiteral("'2026-06-10'");
+    const struct {
+        const char *table, *values;
+    } orders[] = {
+        {"aa_goodsdetail", "(workdetailid, goodsid, storeid, qty) values (1, {goods}, {store}, 2)"},
+        {"aa_dispatchdetail", "(billtype, referbilltype, referbillid, staffid, amount) values (0, 1, 1, {staff}, 30)"},
+        {"aa_batchcharge", "(billtype, opid) values (0, 1)"},
+        {"aa_callconfirm", "(billtype, referbillid, customerid) values (1, 1, {customer})"},
+        {"aa_expressprint", "(reportno, backid, opid) values (1, 1, 1)"},
+        {"aa_visitpromotional", "(billcode, customerid, startdate, enddate) values ('CX1', {customer}, {day}, {day})"},
+        {"aa_visitpromotionaldetail", "(visitpromotionalid, reminderdate) values (1, {day})"},
+    };
+    for (const auto &o : orders)
+        acc().exec(
+            QStringLiteral("insert into %1 %2")
+                .arg(QString::fromLatin1(o.table), QString::fromLatin1(o.values)
+                                                       .replace(QStringLiteral("{goods}"), QString::number(aircon))
+                                                       .replace(QStringLiteral("{store}"), QString::number(store))
+                                                       .replace(QStringLiteral("{staff}"), QString::number(clerk))
+                                                       .replace(QStringLiteral("{customer}"), QString::number(customer))
+                                                       .replace(QStringLiteral("{day}"), day)));
+    const int source = fx->listAccountSet(QStringLiteral("甲帐套"), fx->accountDbName());
+    const QString targetDb = fx->createAccountDatabase(kSchemaVersion);
+    const int target = fx->listAccountSet(QStringLiteral("乙帐套"), targetDb);
+    const admin::AdminResult r = admin::AccountSetAdmin(fx->adminEnv()).copyBasicData(source, target);
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << log().toStdString();
+
+    auto copied = fx->adminEnv().openAccount(targetDb);
+    for (const auto &o : orders) {
+        SCOPED_TRACE(o.table);
+        EXPECT_EQ(
+            copied->scalar(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(o.table))).toLongLong(),
+            0);
+    }
+    // The target's first repair order and its work order reserve nothing.
+    copied->exec("insert into rp_repair (repairid, billcode, billstate) values (1, 'WX1', 0)");
+    copied->exec("insert into aa_workdetail (workdetailid, billtype, referbillid, billstate) values (1, 1, 1, 0)");
+    EXPECT_TRUE(openlines::perGoodsAndStore(*copied, openlines::Kind::Reserved, {aircon}).isEmpty());
 }
 
 TEST_P(SetCopyClear, AClearedSetHoldsEveryLedgerAndGoesOn)
