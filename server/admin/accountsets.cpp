@@ -8,6 +8,7 @@
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/storage.h"
+#include "server/core/tableregistry.h"
 #include "server/procs/sales_points.h"
 
 #include <QDir>
@@ -566,16 +567,20 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         }
         openPointsHistory(*to, targetTables, m_env.now());
         if (pg) {
-            // Keys given by the database continue after the copied ones.
+            // Keys given by the database continue after the copied ones, and never below
+            // a table's key floor (the keys of its system rows, tables::Rule::keyFloor):
+            // a new grid layout of the target under 100 would be taken for a system one.
             const RowPacket ids =
                 to->query(QStringLiteral("select table_name, column_name from information_schema.columns "
                                          "where table_schema=current_schema() and is_identity='YES'"));
             for (const auto &r : ids.rows) {
                 const QString t = r[0].toString(), c = r[1].toString();
-                to->query(QStringLiteral(
-                              "select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, false) from %2")
-                              .arg(q(c), q(t)),
-                          {q(t), c});
+                const tables::Rule *rule = tables::Registry::instance().find(t);
+                to->query(
+                    QStringLiteral("select setval(pg_get_serial_sequence(?, ?), greatest(coalesce(max(%1), 0), ?) "
+                                   "+ 1, false) from %2")
+                        .arg(q(c), q(t)),
+                    {q(t), c, rule ? rule->keyFloor : 0});
             }
         }
         // The target's pictures and documents were cleared, their files kept (its

@@ -235,6 +235,11 @@ TEST_P(SetCopyClear, ACopyOfALivedSetHoldsEveryLedgerAndGoesOn)
     EXPECT_EQ(money(db(), wang), "10");
     EXPECT_TRUE(holds(db()).isEmpty()) << holds(db()).join('\n').toStdString();
 
+    // A new row takes a key above the system rows of its table, as in every set: a grid
+    // layout of the target's own is no system layout (gridid 99 and below).
+    const qint64 layout = copied->insert("insert into xt_grid (formid, name) values (9001, '我的布局')", {}, "gridid");
+    EXPECT_GT(layout, 99);
+
     copied->exec("update xt_accountset set saleintegralnorm = 0.1");
     auto s = fx->newSession();
     s->openAccount(fx->app().databaseSettings(targetDb), target, targetDb);
