@@ -54,6 +54,9 @@ protected:
         li = acc().insert("insert into aa_company (name, customer, membercode, memberflag) values ('李四', 1, 'M2', 1)",
                           {}, "companyid");
         store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        tv = acc().insert("insert into aa_goods (tablecode, name, fullname, checksn) values ('D1', '电视', '电视', 1)",
+                          {}, "goodsid");
+        cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         aircon = acc().insert("insert into aa_goods (tablecode, name, fullname) values ('K1', '空调', '空调')", {},
                               "goodsid");
         live(fx->session());
@@ -127,6 +130,65 @@ protected:
         return call(s, AA_EditBill, {texts(head), texts(ins), texts({QString()}), texts({QString()}), QVariant()}, 4);
     }
 
+    // An audited receipt of amount from the customer into the cash account, in advance of
+    // any bill (预收).
+    Answer receipt(Session &s, qint64 customer, const char *amount)
+    {
+        const QStringList head{"3",
+                               "0",
+                               "1",
+                               "0",
+                               "cashid",
+                               "billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid",
+                               QStringLiteral("0,1,'%1',%2,1,%3,%4")
+                                   .arg(fx->clock().now().date().toString(Qt::ISODate), QString::fromLatin1(amount))
+                                   .arg(customer)
+                                   .arg(cash),
+                               "0",
+                               "0",
+                               "0",
+                               "12",
+                               "1",
+                               ""};
+        return call(s, AA_EditBill,
+                    {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+
+    // An audited stock-in bill by hand of one unit of the television, and its serial bill
+    // receiving the number sn.
+    void receiveSerial(Session &s, const char *sn)
+    {
+        const QString day = QStringLiteral("'%1'").arg(fx->clock().now().date().toString(Qt::ISODate));
+        const QStringList in{
+            "2", "0", "1",  "0", "inoutid", "billdate,opid,billtype", day + QStringLiteral(",57,0"), "1",
+            "0", "0", "57", "1", ""};
+        const QStringList line{"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                               QStringLiteral("%1,%2,1,10,0,0").arg(tv).arg(store),
+                               "inoutdetailid=0",
+                               QString(),
+                               "inoutdetailid",
+                               QString()};
+        const Answer a =
+            call(s, AA_EditBill, {texts(in), texts(line), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        ASSERT_EQ(a.status, S_OK_) << "stock in: " << why(a);
+        const qint64 bill = a.result.value(2).toLongLong();
+        const qint64 row =
+            s.account().scalar("select inoutdetailid from st_inoutdetail where inoutid = ?", {bill}).toLongLong();
+        const QStringList head{
+            "2", "9", "1",  "0", "goodssnid", "billdate,opid,billtype", day + QStringLiteral(",57,0"), "1",
+            "0", "0", "57", "1", ""};
+        const QStringList record{
+            "inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1,sn2",
+            QStringLiteral("10,%1,%2,%3,'%4',''").arg(bill).arg(row).arg(tv).arg(QString::fromLatin1(sn)),
+            "goodssn1detailid=0",
+            QString(),
+            "goodssn1detailid",
+            QString()};
+        const Answer b =
+            call(s, AA_EditBill, {texts(head), texts(record), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        ASSERT_EQ(b.status, S_OK_) << "serial " << sn << ": " << why(b);
+    }
+
     Answer adjust(Session &s, qint64 customer, int type, const char *points)
     {
         return call(s, AA_Insert3,
@@ -138,7 +200,8 @@ protected:
 
     // What the set lives before the copy or the clearing: 4 in stock at 25 as the store
     // row's opening; 王五 buys 1 at 100 (earning 10) and 1 at 200 redeeming 5 (earning
-    // 20), brings the second back; 李四 is given 50 by hand and buys 1 at 100.
+    // 20), brings the second back; 李四 is given 50 by hand, buys 1 at 100 and pays 300
+    // in advance; a television comes in with its serial number SN-1.
     void live(Session &s)
     {
         ASSERT_OK(storeRows(s, "storeid,startstock,startcost", QStringLiteral("%1,4,25").arg(store)));
@@ -147,6 +210,15 @@ protected:
         ASSERT_OK(sale(s, wang, "1", "200", "5", true));
         ASSERT_OK(adjust(s, li, 0, "50"));
         ASSERT_OK(sale(s, li, "1", "100", "0"));
+        ASSERT_OK(receipt(s, li, "300"));
+        receiveSerial(s, "SN-1");
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_EQ(
+            db().scalar("select count(*) from st_goodssn1detail where sn1 = 'SN-1' and billstate = 0").toLongLong(), 1);
+        ASSERT_EQ(
+            livestest::money(db().scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {cash})),
+            "300");
         ASSERT_EQ(money(db(), wang), "10");
         ASSERT_EQ(money(db(), li), "60");
         ASSERT_TRUE(holds(db()).isEmpty()) << holds(db()).join('\n').toStdString();
@@ -175,11 +247,16 @@ protected:
     // The business of the lived set, none of which may be left to be counted.
     static void expectNoBusiness(db::Connection &c)
     {
-        for (const char *sql : {"select count(*) from ss_sale", "select count(*) from ss_saledetail",
-                                "select count(*) from st_stockjournal", "select count(*) from st_stocktotal",
-                                "select count(*) from xt_billno", "select count(*) from ac_counteract",
-                                "select count(*) from aa_integraldetail where referbillid <> 0",
-                                "select count(*) from aa_partstore where stock <> 0 or startstock <> 0"}) {
+        for (const char *sql :
+             {"select count(*) from ss_sale", "select count(*) from ss_saledetail",
+              "select count(*) from st_stockjournal", "select count(*) from st_stocktotal",
+              "select count(*) from xt_billno", "select count(*) from ac_counteract",
+              "select count(*) from aa_integraldetail where referbillid <> 0",
+              "select count(*) from aa_partstore where stock <> 0 or startstock <> 0", "select count(*) from ac_cash",
+              "select count(*) from ac_accountjournal", "select count(*) from ac_cashtotal",
+              "select count(*) from st_inout", "select count(*) from st_goodssn1detail",
+              "select count(*) from aa_chargeaccount where amount <> 0",
+              "select count(*) from aa_company where ar <> 0 or ap <> 0 or balance <> 0"}) {
             SCOPED_TRACE(sql);
             EXPECT_EQ(c.scalar(QString::fromLatin1(sql)).toLongLong(), 0);
         }
@@ -187,7 +264,9 @@ protected:
 
     // The set goes on after the copy or the clearing: a limit changed on the store row
     // moves no stock; a new opening of 3 at 30, and 王五 buys 1 at 100 redeeming 4 of the
-    // points he kept (when he kept any) and earning 10.
+    // points he kept (when he kept any) and earning 10; he pays 80 in advance into the
+    // cash account, which held nothing; the serial number the set received before is
+    // received again.
     void goOn(Session &s, db::Connection &c, const QString &keptByWang)
     {
         const qint64 storeRow =
@@ -207,10 +286,14 @@ protected:
         EXPECT_EQ(money(c, wang), livestest::money((kept - Decimal::parse(QString::fromLatin1(redeemed)) +
                                                     Decimal::parse(QStringLiteral("10")))
                                                        .toVariant()));
+        ASSERT_OK(receipt(s, wang, "80"));
+        receiveSerial(s, "SN-1");
+        EXPECT_EQ(livestest::money(c.scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {cash})),
+                  "80");
         EXPECT_TRUE(holds(c).isEmpty()) << holds(c).join('\n').toStdString();
     }
 
-    qint64 department = 0, clerk = 0, wang = 0, li = 0, store = 0, aircon = 0;
+    qint64 department = 0, clerk = 0, wang = 0, li = 0, store = 0, aircon = 0, tv = 0, cash = 0;
 };
 
 // The copy keeps the members' balances (and brings no history): each balance comes with
