@@ -118,7 +118,8 @@ VENDREL_SCHEMA_STEP(acc_1270_delivery_query_columns, AccountSet, "1270-delivery-
 VENDREL_SCHEMA_STEP(acc_1494_delivery_engineering_audit_date_indexes, AccountSet,
                     "1494-delivery-engineering-audit-date-indexes")
 {
-    vendrel::server::execTypedSql(
-        db, {"create index if not exists ex_express_auditdate on ex_express (empdate, expressid)",
-             "create index if not exists ep_engineering_anyauditdate on ep_engineering (empdate, engineeringid)"});
+    using vendrel::server::createSortIndex;
+    createSortIndex(db, QStringLiteral("ex_express_auditdate"), QStringLiteral("ex_express"), {"empdate", "expressid"});
+    createSortIndex(db, QStringLiteral("ep_engineering_anyauditdate"), QStringLiteral("ep_engineering"),
+                    {"empdate", "engineeringid"});
 }

@@ -10,7 +10,8 @@
 
 #include <QStringList>
 
-VENDREL_SCHEMA_STEP(acc_9900_index_nulls_first, AccountSet, "9900-index-nulls-first")
+namespace {
+void buildIndexesNullsFirst(vendrel::db::Connection &db)
 {
     if (!db.dialect().isPostgres())
         return;
@@ -49,4 +50,17 @@ VENDREL_SCHEMA_STEP(acc_9900_index_nulls_first, AccountSet, "9900-index-nulls-fi
                     .arg(row.at(3).toBool() ? QStringLiteral("unique ") : QString(), name,
                          db.dialect().quoteIdent(row.at(2).toString()), terms.join(QStringLiteral(", "))));
     }
+}
+} // namespace
+
+VENDREL_SCHEMA_STEP(acc_9900_index_nulls_first, AccountSet, "9900-index-nulls-first") { buildIndexesNullsFirst(db); }
+
+// A set that held the step above before the steps of later builds ran got their plain
+// indexes (the audit-date, sort and code indexes) in PostgreSQL's order, which a fresh set
+// never holds: they are built again as the step above builds them. Indexes already built
+// so are left alone, so that on a fresh set this step changes nothing the step above would
+// not.
+VENDREL_SCHEMA_STEP(acc_1486_index_nulls_first_again, AccountSet, "1486-index-nulls-first-again")
+{
+    buildIndexesNullsFirst(db);
 }

@@ -119,7 +119,8 @@ VENDREL_SCHEMA_STEP(acc_1492_purchase_order_line_goods_index, AccountSet, "1492-
 VENDREL_SCHEMA_STEP(acc_1493_purchase_any_state_audit_date_index, AccountSet,
                     "1493-purchase-any-state-audit-date-index")
 {
-    db.exec(QStringLiteral("create index if not exists pp_purchase_anyauditdate on pp_purchase (empdate, purchaseid)"));
+    vendrel::server::createSortIndex(db, QStringLiteral("pp_purchase_anyauditdate"), QStringLiteral("pp_purchase"),
+                                     {"empdate", "purchaseid"});
 }
 
 namespace {
