@@ -102,6 +102,27 @@ VENDREL_SCHEMA_STEP(acc_1490_sales_line_goods_index, AccountSet, "1490-sales-lin
     db.exec(QStringLiteral("drop index if exists ss_saledetail_sale"));
 }
 
+// A set whose lines got their index by bill and goods before the steps that make it
+// (sales, sales order and purchase order lines) also dropped the lines' index by bill kept
+// that one, which every line's write keeps up for reads the new index serves: it goes,
+// where the index that serves them is there.
+VENDREL_SCHEMA_STEP(acc_1488_line_bill_indexes_gone, AccountSet, "1488-line-bill-indexes-gone")
+{
+    const struct {
+        const char *table, *replacement, *old;
+    } lines[] = {{"ss_saledetail", "ss_saledetail_salegoods", "ss_saledetail_sale"},
+                 {"ss_orderdetail", "ss_orderdetail_ordergoods", "ss_orderdetail_order"},
+                 {"pp_orderdetail", "pp_orderdetail_ordergoods", "pp_orderdetail_order"}};
+    const QString exists = db.dialect().isPostgres()
+                               ? QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() "
+                                                "and tablename = ? and indexname = ?")
+                               : QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
+                                                "tbl_name = ? and name = ?");
+    for (const auto &l : lines)
+        if (db.scalar(exists, {QString::fromLatin1(l.table), QString::fromLatin1(l.replacement)}).toInt() > 0)
+            db.exec(QStringLiteral("drop index if exists ") + QString::fromLatin1(l.old));
+}
+
 namespace {
 
 using vendrel::server::tables::ReferenceRegistrar;

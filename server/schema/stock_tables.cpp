@@ -47,6 +47,14 @@ VENDREL_SCHEMA_STEP(acc_1440_stock_journal_period_indexes, AccountSet, "1440-sto
              "create index if not exists st_stockjournal_goodskind on st_stockjournal (goodsid, family, kind)"});
 }
 
+// A set whose period indexes came before the one by goods and kind was added to the step
+// above gets it now: without it the movements of one goods read every line of each kind.
+VENDREL_SCHEMA_STEP(acc_1487_stock_journal_goods_kind_index, AccountSet, "1487-stock-journal-goods-kind-index")
+{
+    vendrel::server::createSortIndex(db, QStringLiteral("st_stockjournal_goodskind"), QStringLiteral("st_stockjournal"),
+                                     {"goodsid", "family", "kind"});
+}
+
 // The journal's totals per goods and store, kept by the ledger with every line it writes
 // or takes back: the quantity and the value its lines sum to, and how many of them move
 // stock or value (a revaluation of a store holding nothing moves neither). A report reads

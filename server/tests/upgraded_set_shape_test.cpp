@@ -24,11 +24,31 @@ namespace {
 
 const QLatin1String kIndexStep("9900-index-nulls-first");
 
-// The steps an older build held, as the set it made or upgraded records them.
+using StepBody = std::function<void(db::Connection &)>;
+
+// The steps an older build held, as the set it made or upgraded records them, and what
+// those of its steps wrote that this build's write otherwise.
 struct OlderBuild {
     const char *name;
     std::function<bool(const QString &id)> held;
+    std::map<QString, StepBody> wrote = {};
 };
+
+// The steps that came after every build below: none of them held these.
+const QStringList kAddedSince = {QStringLiteral("1486-index-nulls-first-again"),
+                                 QStringLiteral("1487-stock-journal-goods-kind-index"),
+                                 QStringLiteral("1488-line-bill-indexes-gone")};
+
+// The steps up to id, and the index step that runs last.
+std::function<bool(const QString &)> upTo(const char *id)
+{
+    return [last = QString::fromLatin1(id)](const QString &s) { return s <= last || s == kIndexStep; };
+}
+
+StepBody statements(const QStringList &sql)
+{
+    return [sql](db::Connection &db) { execTypedSql(db, sql); };
+}
 
 const std::vector<OlderBuild> kOlderBuilds = {
     // The oldest set the tests make: every later step, the index step last, as on a fresh set.
@@ -41,6 +61,21 @@ const std::vector<OlderBuild> kOlderBuilds = {
                  id != QLatin1String("0342-admin-points-standard")) ||
                 id == kIndexStep;
      }},
+    // The build whose period indexes of the stock journal had none by goods and kind.
+    {"of the first stock journal period indexes",
+     upTo("1440-stock-journal-period-indexes"),
+     {{QStringLiteral("1440-stock-journal-period-indexes"),
+       statements({"create index if not exists st_stockjournal_time on st_stockjournal (family, kind, optime)",
+                   "create index if not exists st_stockjournal_detail on st_stockjournal (family, detailid)"})}}},
+    // The build whose indexes of the lines by bill and goods kept the lines' index by bill.
+    {"of the first line indexes by bill and goods",
+     upTo("1492-purchase-order-line-goods-index"),
+     {{QStringLiteral("1490-sales-line-goods-index"),
+       statements({"create index if not exists ss_saledetail_salegoods on ss_saledetail (saleid, goodsid)"})},
+      {QStringLiteral("1491-sales-order-line-goods-index"),
+       statements({"create index if not exists ss_orderdetail_ordergoods on ss_orderdetail (orderid, goodsid)"})},
+      {QStringLiteral("1492-purchase-order-line-goods-index"),
+       statements({"create index if not exists pp_orderdetail_ordergoods on pp_orderdetail (orderid, goodsid)"})}}},
 };
 
 // The differences that are harmless, left out of the comparison: a table's columns are
@@ -70,19 +105,22 @@ QString squeezed(QString sql)
 
 class UpgradedSetShapeTest : public ::testing::TestWithParam<db::Backend> {
 protected:
-    // A set that held the steps held says (none: a set made fresh), upgraded by this build.
-    std::unique_ptr<db::Connection> set(const char *tag, const std::function<bool(const QString &)> &held, QString *why)
+    // A set an older build made (none: a set made fresh), upgraded by this build.
+    std::unique_ptr<db::Connection> set(const char *tag, const OlderBuild *older, QString *why)
     {
         db::ConnectionSettings s;
         if (!vendrel::testing::freshDatabase(GetParam(), tag, &s, why))
             return nullptr;
         auto db = db::Connection::open(s, db::uniqueConnectionName(QString::fromLatin1(tag)));
-        if (held) {
-            SchemaRegistry older;
-            for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
-                if (held(step->id))
-                    older.add(*step);
-            const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet, older);
+        if (older) {
+            SchemaRegistry steps;
+            for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet)) {
+                if (!older->held(step->id) || kAddedSince.contains(step->id))
+                    continue;
+                const auto its = older->wrote.find(step->id);
+                steps.add({step->id, step->target, its == older->wrote.end() ? step->apply : its->second});
+            }
+            const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet, steps);
             EXPECT_TRUE(rep.ok()) << rep.failedStep.toStdString() << ": " << rep.error.toStdString();
         }
         const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet);
@@ -193,7 +231,7 @@ TEST_P(UpgradedSetShapeTest, ASetUpgradedFromAnOlderBuildHasTheShapeOfAFreshSet)
     int n = 0;
     for (const OlderBuild &b : kOlderBuilds) {
         SCOPED_TRACE(b.name);
-        const auto upgraded = set(("shapeold" + std::to_string(n++)).c_str(), b.held, &why);
+        const auto upgraded = set(("shapeold" + std::to_string(n++)).c_str(), &b, &why);
         ASSERT_TRUE(upgraded) << why.toStdString();
         const QStringList got = shape(*upgraded);
         QStringList missing, extra;
