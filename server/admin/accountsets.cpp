@@ -365,7 +365,7 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
             known << s->id;
         QStringList unknown;
         for (const QString &id : appliedSteps(copy))
-            if (!known.contains(id) && SchemaRegistry::instance().familyOf(id).isEmpty())
+            if (!known.contains(id) && !SchemaRegistry::instance().knows(id))
                 unknown << id;
         if (!unknown.isEmpty())
             return QStringLiteral("该备份文件来自更新版本的服务器程序（本服务器不认识其数据库结构 %1），请先升级服务器程序再恢复。")

@@ -73,9 +73,22 @@ QString SchemaRegistry::familyOf(const QString &id) const
     return QString();
 }
 
+void SchemaRegistry::addRenamed(const QString &before, const QString &now) { m_renamed.emplace_back(before, now); }
+
+QStringList SchemaRegistry::earlierIds(const QString &now) const
+{
+    QStringList out;
+    for (const auto &[before, to] : m_renamed)
+        if (to == now)
+            out << before;
+    return out;
+}
+
 bool SchemaRegistry::knows(const QString &id) const
 {
     if (!familyOf(id).isEmpty())
+        return true;
+    if (std::any_of(m_renamed.begin(), m_renamed.end(), [&](const auto &r) { return r.first == id; }))
         return true;
     return std::any_of(m_steps.begin(), m_steps.end(), [&](const SchemaStep &s) { return s.id == id; });
 }
@@ -127,6 +140,8 @@ void recordStep(db::Connection &db, const SchemaStep &step, const SchemaRegistry
         db.exec(QStringLiteral("delete from xt_schemasteps where substr(stepid, 1, %1) = ? and stepid <> ?")
                     .arg(family.size()),
                 {family, step.id});
+    for (const QString &before : reg.earlierIds(step.id) + SchemaRegistry::instance().earlierIds(step.id))
+        db.exec(QStringLiteral("delete from xt_schemasteps where stepid = ?"), {before});
 }
 
 SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistry &reg)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vendrel::server {
@@ -35,15 +36,23 @@ public:
     // digest of the content, so that a build that writes other content has a step of
     // another id, which runs on every set that holds another build's step of the family.
     void addFamily(const QString &prefix);
-    // Whether id is one of this registry's steps, or a step of one of its families as
-    // another build of this server named it.
+    // A step an earlier build of this server ran under the id before, which one of the
+    // steps is now: a set that holds before is no set of a newer server, and the step's
+    // record takes the place of the earlier one when the step runs on it (the step must
+    // then find its work done).
+    void addRenamed(const QString &before, const QString &now);
+    // Whether id is one of this registry's steps, a step of one of its families as
+    // another build of this server named it, or an earlier id of one of its steps.
     bool knows(const QString &id) const;
+    // The earlier ids of the step now; empty when it had none.
+    QStringList earlierIds(const QString &now) const;
     // The prefix of the family of id; empty when id belongs to none.
     QString familyOf(const QString &id) const;
 
 private:
     std::vector<SchemaStep> m_steps;
     QStringList m_families;
+    std::vector<std::pair<QString, QString>> m_renamed; // earlier id, id now
 };
 
 struct SchemaRegistrar {
@@ -57,6 +66,13 @@ struct SchemaFamilyRegistrar {
     explicit SchemaFamilyRegistrar(const char *prefix)
     {
         SchemaRegistry::instance().addFamily(QString::fromLatin1(prefix));
+    }
+};
+
+struct SchemaRenameRegistrar {
+    SchemaRenameRegistrar(const char *before, const char *now)
+    {
+        SchemaRegistry::instance().addRenamed(QString::fromLatin1(before), QString::fromLatin1(now));
     }
 };
 
@@ -100,7 +116,8 @@ QStringList appliedSteps(db::Connection &db);
 
 // Records step as applied, in the transaction that applied it. A step of a family (of
 // reg or of the registered steps) takes the place of the family's step another build
-// recorded: that build writes its content again when it meets the set.
+// recorded: that build writes its content again when it meets the set. The record of a
+// step under an earlier id goes likewise.
 void recordStep(db::Connection &db, const SchemaStep &step, const SchemaRegistry &reg = SchemaRegistry::instance());
 
 // Counts the schema steps this process has applied to any database. Caches built

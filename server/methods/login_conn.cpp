@@ -91,10 +91,10 @@ bool ofANewerServer(db::Connection &acc, qint64 version)
     for (const SchemaTarget t : {SchemaTarget::AccountSet, SchemaTarget::System})
         for (const SchemaStep *step : SchemaRegistry::instance().steps(t))
             known.insert(step->id);
-    // Another build's step of a family names no schema this server would misread.
+    // Another build's step of a family, or a step under the id an earlier build gave it,
+    // names no schema this server would misread.
     for (const auto &r : acc.query(QStringLiteral("select stepid from xt_schemasteps")).rows)
-        if (!known.contains(r.value(0).toString()) &&
-            SchemaRegistry::instance().familyOf(r.value(0).toString()).isEmpty())
+        if (!known.contains(r.value(0).toString()) && !SchemaRegistry::instance().knows(r.value(0).toString()))
             return true;
     return false;
 }

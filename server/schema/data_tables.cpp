@@ -235,11 +235,16 @@ VENDREL_SCHEMA_STEP(acc_1437_colconfig_grid_names, AccountSet, "1437-data-colcon
 }
 
 // An own column choice names each column's field, so that it applies to the same
-// columns after a list gains or loses one; the choices saved before name none.
+// columns after a list gains or loses one; the choices saved before name none. A build
+// numbered the step 1471: the sets it upgraded hold the column already.
 VENDREL_SCHEMA_STEP(acc_1495_colconfig_field_names, AccountSet, "1495-data-colconfig-field-names")
 {
+    if (db.columns(QStringLiteral("aa_colconfig")).contains(QStringLiteral("fieldname"), Qt::CaseInsensitive))
+        return;
     db.exec(QStringLiteral("alter table aa_colconfig add column fieldname %1").arg(db.dialect().text(50)));
 }
+static const vendrel::server::SchemaRenameRegistrar colconfigFieldNamesRenamed("1471-data-colconfig-field-names",
+                                                                               "1495-data-colconfig-field-names");
 
 // The bill tables whose codes had no index: a drawn code is looked for among its kind's
 // bills before it is given (a changed numbering rule may spell an old code again), and

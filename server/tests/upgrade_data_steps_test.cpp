@@ -586,6 +586,37 @@ TEST_P(OlderBuildSetTest, TheLayoutColumnsOfAnOlderBuildAreWrittenAgain)
     EXPECT_TRUE(again.applied.isEmpty());
 }
 
+// A set that the build which numbered the column choices' field names 1471 upgraded holds
+// that step under the number it had there: this build knows it as the same step, brings
+// the set up as it does every other (the field names' column is there already) and keeps
+// the step under its number of today only.
+TEST_P(OlderBuildSetTest, AStepAnEarlierBuildNumberedOtherwiseIsNoStepOfANewerServer)
+{
+    const QString dbName = fx->createAccountDatabase(kSchemaVersion - 1);
+    const int id = fx->listAccountSet(QStringLiteral("旧编号"), dbName);
+    m_set = db::Connection::open(fx->app().databaseSettings(dbName), db::uniqueConnectionName("olderbuild"));
+    const QString now = QStringLiteral("1495-data-colconfig-field-names");
+    m_set->exec("update xt_schemasteps set stepid = '1471-data-colconfig-field-names' where stepid = ?", {now});
+    m_set->exec("update xt_accountset set versionno = ?", {kSchemaVersion});
+    Answer a = enter(id);
+    EXPECT_EQ(a.result.mid(0, 3).join('|').toStdString(),
+              QStringLiteral("3|旧编号|登陆帐套数据库版本过低，请升级后再使用！").toStdString());
+
+    const SetUpgrade u = of(startUp(), id);
+    EXPECT_FALSE(u.skipped) << u.error.toStdString();
+    EXPECT_FALSE(u.failed) << u.error.toStdString();
+    EXPECT_TRUE(u.stamped);
+    EXPECT_EQ(u.applied.join(' ').toStdString(), now.toStdString());
+    QStringList steps;
+    for (const auto &r : m_set->query("select stepid from xt_schemasteps where stepid like '14%colconfig-field%'").rows)
+        steps << r.value(0).toString();
+    EXPECT_EQ(steps.join(' ').toStdString(), now.toStdString());
+    EXPECT_TRUE(m_set->columns("aa_colconfig").contains(QStringLiteral("fieldname"), Qt::CaseInsensitive));
+    EXPECT_TRUE(of(startUp(), id).applied.isEmpty());
+    a = enter(id);
+    EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+}
+
 // A backup that an older build of this server wrote, restored by this one.
 class OlderBuildBackupTest : public ::testing::TestWithParam<db::Backend> {
 protected:
@@ -654,6 +685,30 @@ TEST_P(OlderBuildBackupTest, ABackupOfAnOlderBuildIsRestoredWithThisBuildsLayout
         steps << row.value(0).toString();
     EXPECT_EQ(steps.join(' ').toStdString(), current.toStdString());
     EXPECT_GT(acc->scalar("select count(*) from xt_griddetail where gridid = 2").toInt(), 0);
+}
+
+// A backup of a set that the build which numbered the column choices' field names 1471
+// upgraded is restored, with the step under its number of today.
+TEST_P(OlderBuildBackupTest, ABackupThatHoldsAStepUnderAnEarlierNumberIsRestored)
+{
+    m_dbs << QStringLiteral("Ob_") + m_tag;
+    const auto made = m_admin->create({QStringLiteral("旧编号备份"), m_dbs.last(), QStringLiteral("系统管理员"),
+                                       QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+    ASSERT_TRUE(made.result.ok) << made.result.message.toStdString();
+    const auto account = [&] { return m_admin->env().openAccount(m_dbs.last()); };
+    account()->exec("update xt_schemasteps set stepid = '1471-data-colconfig-field-names' where stepid = "
+                    "'1495-data-colconfig-field-names'");
+    const QString file = m_home.filePath(QStringLiteral("renumbered.bak"));
+    admin::AdminResult r = m_admin->backup(made.id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+
+    r = m_admin->restore(made.id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    QStringList steps;
+    for (const auto &row :
+         account()->query("select stepid from xt_schemasteps where stepid like '14%colconfig-field%'").rows)
+        steps << row.value(0).toString();
+    EXPECT_EQ(steps.join(' ').toStdString(), "1495-data-colconfig-field-names");
 }
 
 // Before the start-up upgraded it, such a set is one whose upgrade is to come, not one of
