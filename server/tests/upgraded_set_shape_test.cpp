@@ -61,6 +61,12 @@ const std::vector<OlderBuild> kOlderBuilds = {
                  id != QLatin1String("0342-admin-points-standard")) ||
                 id == kIndexStep;
      }},
+    // Every step from the goods range on run after the index step: no build was so, but a
+    // step of a later build (numbered after those that build the indexes again) must make
+    // its indexes as a fresh set holds them, since it runs after the index step on every
+    // set in use.
+    {"of the index step, every later step after it",
+     [](const QString &id) { return id < QLatin1String("0800") || id == kIndexStep; }},
     // The build whose period indexes of the stock journal had none by goods and kind.
     {"of the first stock journal period indexes",
      upTo("1440-stock-journal-period-indexes"),
@@ -162,6 +168,22 @@ protected:
                                               {t})
                                          .rows)
                     out << QStringLiteral("constraint %1 %2").arg(t, cells(k));
+            } else {
+                // SQLite keeps a table's checks only in the text that made it, and its
+                // foreign keys in a list of their own.
+                const QString sql =
+                    db.scalar(QStringLiteral("select sql from sqlite_master where type = 'table' and name = ?"), {t})
+                        .toString();
+                static const QRegularExpression check(QStringLiteral("check\\s*\\(([^()]|\\([^()]*\\))*\\)"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+                for (auto m = check.globalMatch(sql); m.hasNext();)
+                    out << QStringLiteral("constraint %1 %2").arg(t, squeezed(m.next().captured(0)));
+                for (const auto &k :
+                     db.query(QStringLiteral("select \"table\", \"from\", \"to\", on_update, on_delete from "
+                                             "pragma_foreign_key_list(?)"),
+                              {t})
+                         .rows)
+                    out << QStringLiteral("foreign key %1 %2").arg(t, cells(k));
             }
             for (const auto &r :
                  db.query(QStringLiteral("select %1 from %2").arg(compared.join(QLatin1Char(',')), t)).rows)
