@@ -102,10 +102,10 @@ VENDREL_SCHEMA_STEP(acc_1490_sales_line_goods_index, AccountSet, "1490-sales-lin
     db.exec(QStringLiteral("drop index if exists ss_saledetail_sale"));
 }
 
-// A set whose lines got their index by bill and goods before the steps that make it
-// (sales, sales order and purchase order lines) also dropped the lines' index by bill kept
-// that one, which every line's write keeps up for reads the new index serves: it goes,
-// where the index that serves them is there.
+// The steps that index the sale, sales order and purchase order lines by bill and goods
+// first left the lines' index by bill in place: a set they ran on then keeps it, and every
+// line's write keeps it up for reads the new index serves. It goes where the new index is
+// there; on a set those steps have not run on yet, they drop it themselves.
 VENDREL_SCHEMA_STEP(acc_1488_line_bill_indexes_gone, AccountSet, "1488-line-bill-indexes-gone")
 {
     const struct {
