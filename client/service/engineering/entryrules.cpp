@@ -3,6 +3,7 @@
 
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
+#include "common/decimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,9 @@ namespace vendrel::client::engineering {
 namespace {
 
 // The share of a row's goods amount that caps its subsidy.
-constexpr double kSubsidyShare = 0.13;
-
-double money(double v) { return std::round(v * 100.0) / 100.0; }
+const Decimal kSubsidyShare = Decimal::parse(u"0.13");
+// The places of the order's money columns.
+constexpr int kCentPlaces = 2;
 
 } // namespace
 
@@ -58,12 +59,15 @@ EntryRefusal checkEntry(const EntryValues &v)
 
 RowAmounts rowAmounts(double qty, double price, double taxRate, double subsidyCap)
 {
-    RowAmounts a;
-    a.amount = money(price * qty);
-    a.tax = money(a.amount * taxRate);
-    a.goods = a.amount + a.tax;
-    a.subsidy = subsidyCap > 0 ? std::min(money(qty * subsidyCap), money(a.goods * kSubsidyShare)) : 0;
-    return a;
+    // In exact decimals, each figure rounded half up to the cent as the order's save
+    // computes it: a double product such as 1.005 × 1 lies below its half cent.
+    const auto dec = [](double v) { return Decimal::fromVariant(v); };
+    const Decimal q = dec(qty), amount = dec(price).times(q, kCentPlaces);
+    const Decimal tax = amount.times(dec(taxRate), kCentPlaces), goods = amount + tax;
+    const Decimal cap = dec(subsidyCap);
+    const Decimal subsidy =
+        cap.isPositive() ? std::min(q.times(cap, kCentPlaces), goods.times(kSubsidyShare, kCentPlaces)) : Decimal();
+    return {amount.toDouble(), tax.toDouble(), goods.toDouble(), subsidy.toDouble()};
 }
 
 namespace {

@@ -154,6 +154,29 @@ TEST(EngineeringEntry, RowAmountsCapTheSubsidyPerRow)
     }
 }
 
+// Each amount is rounded half up to the cent from the exact figures, as the order's save
+// computes it; the products of doubles lie below the half cent in these rows.
+TEST(EngineeringEntry, RowAmountsRoundTheExactFiguresHalfUp)
+{
+    struct Case {
+        double qty, price, rate, cap, amount, tax, subsidy;
+    } const cases[] = {
+        {1, 1.005, 0, 0, 1.01, 0, 0},        // 1.005 × 1 is 1.00499… in doubles
+        {1, 0.145, 0, 0, 0.15, 0, 0},        // 0.145 × 1 is 0.14499…
+        {1, 2.75, 0.06, 0, 2.75, 0.17, 0},   // 0.165 of tax
+        {1, 16.75, 0.06, 0, 16.75, 1.01, 0}, // 1.005 of tax
+        {1, 2.5, 0, 100, 2.5, 0, 0.33},      // 13 % of 2.5 is 0.325
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.qty << " x " << c.price << " at " << c.rate << ", cap " << c.cap);
+        const RowAmounts a = rowAmounts(c.qty, c.price, c.rate, c.cap);
+        EXPECT_DOUBLE_EQ(a.amount, c.amount);
+        EXPECT_DOUBLE_EQ(a.tax, c.tax);
+        EXPECT_DOUBLE_EQ(a.goods, c.amount + c.tax);
+        EXPECT_DOUBLE_EQ(a.subsidy, c.subsidy);
+    }
+}
+
 void goodsFields(RowSet &rows)
 {
     rows.setFields({{"goodsid", vendrel::FieldType::Integer},
@@ -849,6 +872,49 @@ TEST_P(EngineeringFormsTest, TotalsFollowTheRowsDiscounts)
     // subtracts and the saved factamount does not.
     EXPECT_EQ(count("select subsidy * 10 from ep_engineeringdetail"), 1521);
     EXPECT_EQ(edit->findChild<QLabel *>(QStringLiteral("LBTotal"))->text(), QStringLiteral("应结金额：1007.9"));
+}
+
+// The rows' amounts and the label are the server's to the cent: a price of 1.005 (a
+// catalogue price of four places) comes to 1.01, the tax of 16.75 at 6 % to 1.01, where
+// products of doubles fall below the half cent.
+TEST_P(EngineeringFormsTest, RowAmountsAreThoseTheOrderSaves)
+{
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
+    form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
+    form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
+    const qint64 other =
+        server->insert("insert into aa_goods (tablecode, name, sprice) values ('G2', '冰箱', 500)", {}, "goodsid");
+    server->exec("update aa_goods set highsubsidy = 0");
+    const struct {
+        qint64 goods;
+        double price, rate;
+    } lines[] = {{goods, 1.005, 0}, {other, 16.75, 0.06}};
+    RowSet &rows = form->detail().rows();
+    for (const auto &l : lines) {
+        const int r = rows.appendRow();
+        rows.setValue(r, u"goodsid", l.goods);
+        rows.setValue(r, u"storeid", store);
+        rows.setValue(r, u"qty", 1);
+        rows.setValue(r, u"newprice", l.price);
+        rows.setValue(r, u"taxrate", l.rate);
+        rows.setValue(r, u"discamount", 0);
+        ASSERT_TRUE(form->postRow(r));
+    }
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LBTotal"))->text(), QStringLiteral("应结金额：18.77"));
+    trigger(form.get(), QStringLiteral("save"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count("select factamount * 100 from ep_engineering"), 1877);
+    const auto saved = [&](const char *column, qint64 g) {
+        return server
+            ->scalar(QStringLiteral("select %1 * 100 from ep_engineeringdetail where goodsid = ?").arg(column), {g})
+            .toLongLong();
+    };
+    EXPECT_EQ(saved("amount", goods), 101);
+    EXPECT_EQ(saved("taxamount", other), 101);
 }
 
 // The entry form's goods strip: a scan needs the customer and the salesman; a second
