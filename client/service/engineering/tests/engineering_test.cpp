@@ -472,6 +472,14 @@ protected:
                                {}, "goodsid");
     }
     qint64 count(const QString &sql) { return server->scalar(sql).toLongLong(); }
+    // A new order's header: the customer, the salesman and the construction period.
+    void fillHeader(frames::BillForm &form)
+    {
+        form.picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+        form.picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
+        form.findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
+        form.findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
+    }
     // An order in a state, with one goods row that leaves by the stock-out bill.
     qint64 order(const QString &code, int state)
     {
@@ -882,10 +890,7 @@ TEST_P(EngineeringFormsTest, RowAmountsAreThoseTheOrderSaves)
     Headless h;
     auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
     ASSERT_TRUE(form);
-    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
-    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
-    form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
-    form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
+    fillHeader(*form);
     const qint64 other =
         server->insert("insert into aa_goods (tablecode, name, sprice) values ('G2', '冰箱', 500)", {}, "goodsid");
     server->exec("update aa_goods set highsubsidy = 0");
@@ -1010,10 +1015,7 @@ TEST_P(EngineeringFormsTest, RowsComeFromTheRealGoodsPickerAndStoreChooser)
     Headless h;
     auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
     ASSERT_TRUE(form);
-    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
-    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
-    form->findChild<QDateEdit *>(QStringLiteral("startdate"))->setDate(QDate(2026, 3, 1));
-    form->findChild<QDateEdit *>(QStringLiteral("enddate"))->setDate(QDate(2026, 6, 30));
+    fillHeader(*form);
 
     h.drivers.push_back([](QDialog *d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_GoodsItem_Select1"));
