@@ -20,6 +20,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/stock/stockbill.h"
 #include "client/stock/tests/stockforms.h"
+#include "common/decimal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -291,6 +292,44 @@ TEST_P(InoutForms, AScannedQuantityIsKeptToTwoPlacesAndTheAmountFollowsIt)
     trigger(entry.get(), "save");
     ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
     EXPECT_EQ(server->scalar("select count(*) from st_inoutdetail where qty = 1.01 and goodsamount = 4.04").toInt(), 1);
+}
+
+// A row's amount is the one the save stores: the price to 4 places times the quantity,
+// rounded half up to 4 places, where the product of doubles has more places or lies
+// below the half unit.
+TEST_P(InoutForms, ARowsAmountIsTheOneTheSaveStores)
+{
+    struct Case {
+        double qty, price, amount;
+    } const cases[] = {
+        {2.5, 3.3333, 8.3333},  // 8.33325
+        {1.5, 0.0001, 0.0002},  // 0.00015
+        {0.5, 10.0001, 5.0001}, // 5.00005
+        {3, 0.33335, 1.0002},   // the price kept to 0.3334
+    };
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(goods, "K1", 2)};
+    auto entry = open<BillForm>("TForm_ST_Inout");
+    ASSERT_TRUE(entry);
+    RowSet &rows = entry->detail().rows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.price);
+        trigger(entry.get(), "addRows");
+        const int r = rows.rowCount() - 1;
+        rows.setValue(r, u"qty", c.qty);
+        rows.setValue(r, u"price", c.price);
+        ASSERT_TRUE(entry->postRow(r));
+        EXPECT_EQ(rows.value(r, u"goodsamount").toDouble(), c.amount);
+    }
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    ASSERT_EQ(server->scalar("select count(*) from st_inoutdetail").toInt(), int(std::size(cases)));
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        const QVariant saved =
+            server->scalar("select goodsamount from st_inoutdetail order by inoutdetailid limit 1 offset ?", {k});
+        EXPECT_EQ(Decimal::fromVariant(saved).toDouble(), cases[k].amount) << k;
+    }
 }
 
 TEST_P(InoutForms, PrintBoxFollowsThePrintRightAndTheDefault)
