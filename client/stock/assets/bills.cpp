@@ -20,10 +20,12 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/stock/stockbill.h"
+#include "common/decimal.h"
 
 namespace {
 
 using namespace vendrel::client::frames;
+using vendrel::Decimal;
 using vendrel::client::RowSet;
 namespace stock = vendrel::client::stock;
 namespace client = vendrel::client;
@@ -86,7 +88,11 @@ QVector<Command> rowCommands(bool priced)
 QString amountOf(BillForm &f, int row)
 {
     RowSet &rows = f.detail().rows();
-    rows.setValue(row, u"amount", rows.value(row, u"newprice").toDouble() * rows.value(row, u"qty").toDouble());
+    // As the save stores it: the quantity to 2 places times the price to 4, rounded half
+    // up to 4 places (the double product of 2.5 × 3.3333 would show 8.33325, not 8.3333).
+    const Decimal qty = Decimal::fromVariant(rows.value(row, u"qty")).rounded(Decimal::kQuantityPlaces);
+    const Decimal price = Decimal::fromVariant(rows.value(row, u"newprice")).rounded(Decimal::kPricePlaces);
+    rows.setValue(row, u"amount", price.times(qty, Decimal::kPricePlaces).toDouble());
     return {};
 }
 

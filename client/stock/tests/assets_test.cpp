@@ -12,6 +12,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"
 #include "client/stock/tests/stockforms.h"
+#include "common/decimal.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -319,6 +320,42 @@ TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
     trigger(editor.get(), "save");
     EXPECT_EQ(server->scalar("select providerid from st_assetsin where assetsinid=?", {id}).toLongLong(), other)
         << h.texts().join('\n').toStdString();
+}
+
+// A receipt row's amount is the one the save stores: the quantity to 2 places times the
+// price to 4, rounded half up to 4 places, where the product of doubles differs.
+TEST_P(AssetForms, AReceiptRowsAmountIsTheOneTheSaveStores)
+{
+    struct Case {
+        double qty, price, amount;
+    } const cases[] = {
+        {2.5, 3.3333, 8.3333},  // 8.33325
+        {1.5, 0.0001, 0.0002},  // 0.00015
+        {0.5, 10.0001, 5.0001}, // 5.00005
+        {1.005, 2, 2.02},       // the quantity saved as 1.01
+    };
+    seed();
+    const qint64 maker =
+        server->insert("insert into aa_company (tablecode, name, provider) values ('M1', '联想', 1)", {}, "companyid");
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.qty);
+        auto entry = open<BillForm>("TForm_ST_AssetsIn");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "providerid", "companyid", maker));
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        rows.setValue(0, u"qty", c.qty);
+        rows.setValue(0, u"newprice", c.price);
+        entry->postRow(0);
+        EXPECT_EQ(rows.value(0, u"amount").toDouble(), c.amount);
+        trigger(entry.get(), "save");
+        ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+        const QVariant saved =
+            server->scalar("select amount from st_assetsindetail order by assetsindetailid desc limit 1");
+        EXPECT_EQ(Decimal::fromVariant(saved).toDouble(), c.amount);
+    }
 }
 
 // The rows' grids as the storekeepers know them: the receipt counts 入库数量 under a
