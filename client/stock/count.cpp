@@ -24,6 +24,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/stock/stockbill.h"
+#include "common/decimal.h"
 
 #include <QCheckBox>
 #include <QHash>
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace vendrel::client::frames;
+using vendrel::Decimal;
 using vendrel::client::DataGrid;
 using vendrel::client::FooterKind;
 using vendrel::client::RowSet;
@@ -144,9 +146,15 @@ QString postRow(BillForm &f, int r)
     const double counted = number(rows, r, "qty");
     if (counted < 0)
         return kNegativeCount;
-    const double variance = counted - number(rows, r, "accqty");
-    rows.setValue(r, u"plqty", variance);
-    rows.setValue(r, u"plamount", variance * number(rows, r, "price"));
+    // As the save stores them: the quantities to 2 places, the price to 4 and the amount
+    // rounded half up to 4 places (the double product of 2.5 × 3.3333 would show 8.33325).
+    const auto figure = [&](const char *field, int places) {
+        return Decimal::fromVariant(rows.value(r, QString::fromLatin1(field))).rounded(places);
+    };
+    const Decimal variance = figure("qty", Decimal::kQuantityPlaces) - figure("accqty", Decimal::kQuantityPlaces);
+    rows.setValue(r, u"plqty", variance.toDouble());
+    rows.setValue(r, u"plamount",
+                  variance.times(figure("price", Decimal::kPricePlaces), Decimal::kPricePlaces).toDouble());
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
+#include "common/decimal.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -101,6 +102,40 @@ TEST_P(CountForms, RowsComeFromTheStoreAndAPickedAgainGoodsKeepsItsCount)
     EXPECT_DOUBLE_EQ(stock(aircon, good), 7);
     EXPECT_DOUBLE_EQ(stock(fan, good), 3);
     EXPECT_DOUBLE_EQ(server->scalar("select plamount from st_baldetail where goodsid=?", {aircon}).toDouble(), -7.5);
+}
+
+// A row's variance and its value are the ones the save stores: the quantities to 2
+// places times the price to 4, rounded half up to 4 places, where the doubles differ.
+TEST_P(CountForms, ARowsVarianceAndItsValueAreTheOnesTheSaveStores)
+{
+    struct Case {
+        double counted, price, variance, amount;
+    } const cases[] = {
+        {12.5, 3.3333, 2.5, 8.3333},   // 8.33325
+        {11.5, 0.0001, 1.5, 0.0002},   // 0.00015
+        {9.5, 10.0001, -0.5, -5.0001}, // -5.00005
+        {10.005, 2, 0.01, 0.02},       // the count saved as 10.01
+    };
+    seed();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.counted);
+        OtherAreas areas;
+        areas.picked = {line(aircon, 10, c.price)};
+        auto entry = open<BillForm>("TForm_ST_Bal");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        rows.setValue(0, u"qty", c.counted);
+        ASSERT_TRUE(entry->postRow(0));
+        EXPECT_EQ(cell(*entry, 0, "plqty"), c.variance);
+        EXPECT_EQ(cell(*entry, 0, "plamount"), c.amount);
+        trigger(entry.get(), "save");
+        ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+        const QVariant saved = server->scalar("select plamount from st_baldetail order by baldetailid desc limit 1");
+        EXPECT_EQ(Decimal::fromVariant(saved).toDouble(), c.amount);
+    }
 }
 
 // A pick of many goods, one of them twice and one already on the bill: each goods gets
