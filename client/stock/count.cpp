@@ -440,6 +440,8 @@ struct Figures {
 
 double fourPlaces(double v) { return std::round(v * 10000.0) / 10000.0; }
 
+Decimal dec(double v) { return Decimal::fromVariant(v); }
+
 // A posted row: all three figures changed stand; else a changed old price or rate gives
 // the new price (old × rate; the rate itself on a goods without cost); else a changed
 // new price gives the rate (to 4 places; 0 on a goods without cost).
@@ -448,8 +450,10 @@ Figures recompute(const Figures &before, Figures now)
     const bool o = now.oldPrice != before.oldPrice, n = now.newPrice != before.newPrice, r = now.rate != before.rate;
     if (o && n && r)
         return now;
-    if (o || r)
-        now.newPrice = now.oldPrice != 0 ? now.oldPrice * now.rate : now.rate;
+    if (o || r) // to 4 places, rounded half up, as the save keeps it (3.3333 × 1.5 is 5, not 4.99995)
+        now.newPrice = (now.oldPrice != 0 ? dec(now.oldPrice).times(dec(now.rate), Decimal::kPricePlaces)
+                                          : dec(now.rate).rounded(Decimal::kPricePlaces))
+                           .toDouble();
     else if (n)
         now.rate = now.oldPrice != 0 ? fourPlaces(now.newPrice / now.oldPrice) : 0;
     return now;
@@ -487,8 +491,9 @@ QString postRow(BillForm &f, int r)
     const Figures x = recompute(before, figuresOf(rows, r));
     rows.setValue(r, u"newprice", x.newPrice);
     rows.setValue(r, u"disc", x.rate);
-    const double qty = number(rows, r, "accqty");
-    rows.setValue(r, u"plamount", qty != 0 ? (x.newPrice - x.oldPrice) * qty : x.newPrice - x.oldPrice);
+    // (new − old) × quantity rounded half up to 4 places, as the save stores it.
+    const Decimal qty = dec(number(rows, r, "accqty")), change = dec(x.newPrice) - dec(x.oldPrice);
+    rows.setValue(r, u"plamount", (qty.isZero() ? change : change.times(qty, Decimal::kPricePlaces)).toDouble());
     remember(f, rows, r);
     return {};
 }

@@ -271,6 +271,40 @@ TEST_P(CountForms, CostColumnsAreHiddenUnder2702602)
     }
 }
 
+// An adjustment row's new price (old × rate) and its value ((new − old) × quantity) are
+// the ones the save stores: each rounded half up to 4 places, where the doubles differ.
+TEST_P(CountForms, AdjustmentRowsNewPriceAndValueAreTheOnesTheSaveStores)
+{
+    struct Case {
+        double oldPrice, qty, rate, newPrice, amount;
+    } const cases[] = {
+        {3.3333, 1, 1.5, 5, 1.6667},       // a new price of 4.99995
+        {0.0003, 1, 0.5, 0.0002, -0.0001}, // a new price of 0.00015
+        {3.3333, 1.5, 2, 6.6666, 5},       // a value of 3.3333 × 1.5 = 4.99995
+    };
+    seed();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        server->exec("update aa_goods set goodstock=?, costprice=? where goodsid=?", {c.qty, c.oldPrice, aircon});
+        OtherAreas areas;
+        areas.picked = {{true, aircon, 0, "", "A1", "产品A1", "m", "台", c.oldPrice, c.qty}};
+        auto entry = open<BillForm>("TForm_ST_Adjust");
+        ASSERT_TRUE(entry);
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        rows.setValue(0, u"disc", c.rate);
+        ASSERT_TRUE(entry->postRow(0));
+        EXPECT_EQ(cell(*entry, 0, "newprice"), c.newPrice);
+        EXPECT_EQ(cell(*entry, 0, "plamount"), c.amount);
+        trigger(entry.get(), "save");
+        ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+        const QVariant saved =
+            server->scalar("select plamount from st_adjustdetail order by adjustdetailid desc limit 1");
+        EXPECT_EQ(Decimal::fromVariant(saved).toDouble(), c.amount);
+    }
+}
+
 TEST_P(CountForms, AdjustmentRateAndNewPriceFollowEachOtherAndTheListTakesTheAuditBack)
 {
     seed();
