@@ -23,12 +23,14 @@
 #include "client/frames/querydesk.h"
 #include "client/main/sessionsettings.h"
 #include "client/stock/stockbill.h"
+#include "common/decimal.h"
 
 #include <QCheckBox>
 
 namespace {
 
 using namespace vendrel::client::frames;
+using vendrel::Decimal;
 using vendrel::client::FooterKind;
 using vendrel::client::RowSet;
 namespace stock = vendrel::client::stock;
@@ -217,8 +219,13 @@ bool isNumber(const QString &text)
 
 QString decimalText(double v) { return QString::number(v, 'g', 15); }
 
-// The head amount: head quantity × head price, shown as the box's text.
-void updateHeadAmount(BillForm &f) { f.setValue(kAmount, decimalText(number(f, kQty) * number(f, kPrice))); }
+// The head amount: head quantity × head price, shown as the box's text; rounded half up
+// to 4 places as the save stores it (the double product of 2.5 × 3.3333 is 8.33325).
+void updateHeadAmount(BillForm &f)
+{
+    const auto figure = [&f](const QString &field) { return Decimal::parse(f.value(field).trimmed()); };
+    f.setValue(kAmount, decimalText(figure(kQty).times(figure(kPrice), Decimal::kPricePlaces).toDouble()));
+}
 
 // The relation rows of the chosen head product; none when the request fails.
 void components(BillForm &f, RowSet &rel)

@@ -50,6 +50,33 @@ protected:
 
 } // namespace
 
+// The head amount is the one the save stores: quantity × price rounded half up to 4
+// places, where the product of doubles has more places.
+TEST_P(ConversionForms, HeadAmountIsTheOneTheSaveStores)
+{
+    struct Case {
+        double cost;
+        const char *qty;
+        double amount;
+    } const cases[] = {
+        {3.3333, "2.5", 8.3333},  // 8.33325
+        {0.0001, "1.5", 0.0002},  // 0.00015
+        {10.0001, "0.5", 5.0001}, // 5.00005
+    };
+    seed();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.qty);
+        server->exec("update aa_partstore set costprice = ? where goodsid = ?", {c.cost, head});
+        OtherAreas areas;
+        auto entry = open<BillForm>("TForm_ST_Discombin");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "goodsid", "goodsid", head));
+        ASSERT_DOUBLE_EQ(entry->value("price").toDouble(), c.cost);
+        leaveQuantity(*entry, c.qty);
+        EXPECT_EQ(entry->value("goodsamount").toDouble(), c.amount);
+    }
+}
+
 // Rated 2 and 0.5, head quantity 3: rows of 6 and 1.5 at the components' cost; the head
 // takes its cost in the store and the amount 3 × that. A component with a row already
 // keeps it; leaving the quantity box at 4 scales the relation's rows, not the others.
