@@ -170,6 +170,13 @@ Decimal Decimal::times(Decimal other, int places) const
     return fromUnits(qint64(units)).rounded(places);
 }
 
+Decimal Decimal::shareOf(Decimal part, Decimal whole, int places) const
+{
+    const qint64 step = kPow10[kPlaces - clampPlaces(places)];
+    const __int128 units = roundedDivision(__int128(m_units) * part.m_units, __int128(whole.m_units) * step);
+    return fromUnits(qint64(units * step));
+}
+
 std::optional<Decimal> Decimal::divided(Decimal other, int places) const
 {
     if (other.m_units == 0)

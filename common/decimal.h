@@ -58,6 +58,9 @@ public:
     std::optional<Decimal> storedTimes(Decimal other, int places = kPlaces) const;
     // this ÷ other, rounded half up to `places`; nothing when other is 0.
     std::optional<Decimal> divided(Decimal other, int places = kPlaces) const;
+    // this × part ÷ whole (whole above 0, part within it), rounded half up to `places`
+    // once: the product is taken in 128 bits, so a share of two stored figures is exact.
+    Decimal shareOf(Decimal part, Decimal whole, int places = kPlaces) const;
 
     Decimal operator+(Decimal o) const { return fromUnits(m_units + o.m_units); }
     Decimal operator-(Decimal o) const { return fromUnits(m_units - o.m_units); }

@@ -146,15 +146,13 @@ QString postRow(BillForm &f, int r)
     const double counted = number(rows, r, "qty");
     if (counted < 0)
         return kNegativeCount;
-    // As the save stores them: the quantities to 2 places, the price to 4 and the amount
-    // rounded half up to 4 places (the double product of 2.5 × 3.3333 would show 8.33325).
-    const auto figure = [&](const char *field, int places) {
-        return Decimal::fromVariant(rows.value(r, QString::fromLatin1(field))).rounded(places);
+    // As the save stores them: of the quantities to 2 places, the variance and its amount.
+    const auto quantity = [&](const char16_t *field) {
+        return Decimal::fromVariant(rows.value(r, field)).rounded(Decimal::kQuantityPlaces);
     };
-    const Decimal variance = figure("qty", Decimal::kQuantityPlaces) - figure("accqty", Decimal::kQuantityPlaces);
+    const Decimal variance = quantity(u"qty") - quantity(u"accqty");
     rows.setValue(r, u"plqty", variance.toDouble());
-    rows.setValue(r, u"plamount",
-                  variance.times(figure("price", Decimal::kPricePlaces), Decimal::kPricePlaces).toDouble());
+    rows.setValue(r, u"plamount", stock::rowAmount(variance, rows.value(r, u"price")).toDouble());
     return {};
 }
 

@@ -192,13 +192,15 @@ void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
 QString postAmount(BillForm &form, int row)
 {
     RowSet &rows = form.detail().rows();
-    // The amount follows the quantity kept, as the save stores it: the price to 4 places
-    // times the quantity, rounded half up to 4 places (the double product of 2.5 × 3.3333
-    // would show 8.33325 where the bill saves 8.3333).
+    // The amount follows the quantity kept, as the save stores it.
     const Decimal qty = frames::keepQuantityPlaces(rows, row);
-    const Decimal price = Decimal::fromVariant(rows.value(row, u"price")).rounded(Decimal::kPricePlaces);
-    rows.setValue(row, u"goodsamount", price.times(qty, Decimal::kPricePlaces).toDouble());
+    rows.setValue(row, u"goodsamount", rowAmount(qty, rows.value(row, u"price")).toDouble());
     return {};
+}
+
+Decimal rowAmount(Decimal qty, const QVariant &price)
+{
+    return Decimal::fromVariant(price).rounded(Decimal::kPricePlaces).times(qty, Decimal::kPricePlaces);
 }
 
 void pickGoods(BillForm &form, const RowSources &s)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/frames/formdecl.h"
+#include "common/decimal.h"
 
 #include <QString>
 #include <QVector>
@@ -58,8 +59,12 @@ void addLines(frames::BillForm &form, const QVector<GoodsLine> &lines, SameGoods
 bool rowsEditable(frames::BillForm &form);
 
 // The row rule of every stock bill row: the quantity kept to 2 places (half up), then
-// goodsamount = price × qty.
+// goodsamount = price × qty (rowAmount).
 QString postAmount(frames::BillForm &form, int row);
+// A stock row's amount as the bill's save stores it: the price to 4 places times the
+// quantity (kept to its places by the caller), rounded half up to 4 places; the product
+// of doubles would show 8.33325 for 2.5 × 3.3333 where the bill saves 8.3333.
+Decimal rowAmount(Decimal qty, const QVariant &price);
 
 // How a stock bill takes its rows.
 struct RowSources {

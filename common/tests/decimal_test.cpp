@@ -70,6 +70,14 @@ TEST(Decimal, RoundsMultipliesAndDividesHalfAwayFromZero)
     EXPECT_EQ(d("-20").divided(d("3"))->toString(), QStringLiteral("-6.6667"));
     EXPECT_EQ(d("20").divided(d("-3"), 2)->toString(), QStringLiteral("-6.67"));
     EXPECT_FALSE(d("1").divided(Decimal()).has_value());
+    // A share rounds once, at its places: 21.06 × 1 ÷ 3 is 7.02, 14.03 × 1 ÷ 2 is 7.015 -> 7.02,
+    // and the product of two stored figures beyond 64 bits stays exact.
+    EXPECT_EQ(d("21.06").shareOf(d("1"), d("3"), 2).toString(), QStringLiteral("7.02"));
+    EXPECT_EQ(d("14.03").shareOf(d("1"), d("2"), 2).toString(), QStringLiteral("7.02"));
+    EXPECT_EQ(d("14.0349").shareOf(d("1"), d("1"), 2).toString(), QStringLiteral("14.03"));
+    EXPECT_EQ(d("-14.03").shareOf(d("1"), d("2"), 2).toString(), QStringLiteral("-7.02"));
+    EXPECT_EQ(d("99999999999.9999").shareOf(d("99999999999.9999"), d("99999999999.9999")).toString(),
+              QStringLiteral("99999999999.9999"));
     EXPECT_EQ(d("12.5").toFixed(2), QStringLiteral("12.50"));
     EXPECT_EQ(d("-0.004").toFixed(2), QStringLiteral("0.00")); // no "-0.00"
 }

@@ -34,22 +34,6 @@ Decimal rowDue(const db::Connection::RowView &r, int at)
            Decimal::fromVariant(r.value(at + 2));
 }
 
-// value × part ÷ whole (0 <= part < whole) rounded half up to places. The product of
-// two stored figures lies beyond 64 bits, so it is taken in 128; the result is no larger
-// than the value.
-Decimal proportion(Decimal value, Decimal part, Decimal whole, int places)
-{
-    __int128 step = 1;
-    for (int i = places; i < Decimal::kPlaces; ++i)
-        step *= 10;
-    const __int128 n = __int128(value.units()) * part.units(), d = __int128(whole.units()) * step;
-    __int128 q = n / d;
-    const __int128 r = n % d;
-    if (r != 0 && (r < 0 ? -r : r) * 2 >= d)
-        q += n < 0 ? -1 : 1;
-    return Decimal::fromUnits(qint64(q * step));
-}
-
 // The points of a sale's earning that its returns take back: each audited return's
 // share by what its rows quoting the sale came to in it (each quoted row's amount due by
 // the quantity taken back of it) against the sale's amount due, rounded as the earning
@@ -91,12 +75,11 @@ Decimal takenBackOf(ProcCall &p, const Sale &ret, qint64 sale)
                             return;
                         const Decimal qty = Decimal::fromVariant(r.value(2));
                         quotedBy[r.value(0).toLongLong()] +=
-                            qty < row->qty ? proportion(row->due, qty, row->qty, Decimal::kPlaces) : row->due;
+                            qty < row->qty ? row->due.shareOf(qty, row->qty, Decimal::kPlaces) : row->due;
                     });
     Decimal own, others;
     for (auto it = quotedBy.cbegin(); it != quotedBy.cend(); ++it) {
-        const Decimal share =
-            it.value() < whole ? proportion(earned, it.value(), whole, Decimal::kQuantityPlaces) : earned;
+        const Decimal share = it.value() < whole ? earned.shareOf(it.value(), whole, Decimal::kQuantityPlaces) : earned;
         (it.key() == ret.id ? own : others) += share;
     }
     const Decimal left = earned - others;

@@ -88,11 +88,9 @@ QVector<Command> rowCommands(bool priced)
 QString amountOf(BillForm &f, int row)
 {
     RowSet &rows = f.detail().rows();
-    // As the save stores it: the quantity to 2 places times the price to 4, rounded half
-    // up to 4 places (the double product of 2.5 × 3.3333 would show 8.33325, not 8.3333).
+    // As the save stores it, of the quantity to 2 places.
     const Decimal qty = Decimal::fromVariant(rows.value(row, u"qty")).rounded(Decimal::kQuantityPlaces);
-    const Decimal price = Decimal::fromVariant(rows.value(row, u"newprice")).rounded(Decimal::kPricePlaces);
-    rows.setValue(row, u"amount", price.times(qty, Decimal::kPricePlaces).toDouble());
+    rows.setValue(row, u"amount", stock::rowAmount(qty, rows.value(row, u"newprice")).toDouble());
     return {};
 }
 

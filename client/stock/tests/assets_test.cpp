@@ -326,19 +326,14 @@ TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
 // price to 4, rounded half up to 4 places, where the product of doubles differs.
 TEST_P(AssetForms, AReceiptRowsAmountIsTheOneTheSaveStores)
 {
-    struct Case {
-        double qty, price, amount;
-    } const cases[] = {
-        {2.5, 3.3333, 8.3333},  // 8.33325
-        {1.5, 0.0001, 0.0002},  // 0.00015
-        {0.5, 10.0001, 5.0001}, // 5.00005
-        {1.005, 2, 2.02},       // the quantity saved as 1.01
-    };
+    // The shared cases, and a quantity saved as 1.01.
+    const QVector<stockforms::RowProduct> cases = stockforms::halfUnitProducts()
+                                                  << stockforms::RowProduct{1.005, 2, 2.02};
     seed();
     const qint64 maker =
         server->insert("insert into aa_company (tablecode, name, provider) values ('M1', '联想', 1)", {}, "companyid");
     AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
-    for (const Case &c : cases) {
+    for (const stockforms::RowProduct &c : cases) {
         SCOPED_TRACE(c.qty);
         auto entry = open<BillForm>("TForm_ST_AssetsIn");
         ASSERT_TRUE(entry);

@@ -299,21 +299,16 @@ TEST_P(InoutForms, AScannedQuantityIsKeptToTwoPlacesAndTheAmountFollowsIt)
 // below the half unit.
 TEST_P(InoutForms, ARowsAmountIsTheOneTheSaveStores)
 {
-    struct Case {
-        double qty, price, amount;
-    } const cases[] = {
-        {2.5, 3.3333, 8.3333},  // 8.33325
-        {1.5, 0.0001, 0.0002},  // 0.00015
-        {0.5, 10.0001, 5.0001}, // 5.00005
-        {3, 0.33335, 1.0002},   // the price kept to 0.3334
-    };
+    // The shared cases, and a price kept to 0.3334.
+    const QVector<stockforms::RowProduct> cases = stockforms::halfUnitProducts()
+                                                  << stockforms::RowProduct{3, 0.33335, 1.0002};
     seed();
     OtherAreas areas;
     areas.picked = {line(goods, "K1", 2)};
     auto entry = open<BillForm>("TForm_ST_Inout");
     ASSERT_TRUE(entry);
     RowSet &rows = entry->detail().rows();
-    for (const Case &c : cases) {
+    for (const stockforms::RowProduct &c : cases) {
         SCOPED_TRACE(c.price);
         trigger(entry.get(), "addRows");
         const int r = rows.rowCount() - 1;
@@ -324,8 +319,8 @@ TEST_P(InoutForms, ARowsAmountIsTheOneTheSaveStores)
     }
     trigger(entry.get(), "save");
     ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
-    ASSERT_EQ(server->scalar("select count(*) from st_inoutdetail").toInt(), int(std::size(cases)));
-    for (int k = 0; k < int(std::size(cases)); ++k) {
+    ASSERT_EQ(server->scalar("select count(*) from st_inoutdetail").toInt(), int(cases.size()));
+    for (int k = 0; k < int(cases.size()); ++k) {
         const QVariant saved =
             server->scalar("select goodsamount from st_inoutdetail order by inoutdetailid limit 1 offset ?", {k});
         EXPECT_EQ(Decimal::fromVariant(saved).toDouble(), cases[k].amount) << k;

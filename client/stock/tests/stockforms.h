@@ -20,6 +20,21 @@ namespace stockforms {
 
 using namespace frametest;
 
+// A quantity times a price whose product of doubles differs from the save's figure, the
+// price to 4 places times the quantity rounded half up to 4: the cases of the stock
+// forms' row amount tests.
+struct RowProduct {
+    double qty, price, amount;
+};
+inline QVector<RowProduct> halfUnitProducts()
+{
+    return {
+        {2.5, 3.3333, 8.3333},  // 8.33325
+        {1.5, 0.0001, 0.0002},  // 0.00015
+        {0.5, 10.0001, 5.0001}, // 5.00005
+    };
+}
+
 // Rows of a goods picker: each line's values under the fields, in order.
 inline void fillRows(RowSet &rows, const QStringList &fields, const QVector<QVariantList> &lines)
 {
