@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/decimal.h"
 
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -84,6 +85,23 @@ std::optional<Decimal> Decimal::fromText(QStringView text)
     return checked(units);
 }
 
+std::optional<Decimal> Decimal::fromText(QStringView text, int places)
+{
+    places = clampPlaces(places);
+    text = text.trimmed();
+    // Only the place after the last one kept decides the rounding: the later digits are
+    // dropped (once checked to be digits) before the text is read.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && text.size() - point - 1 > places + 1) {
+        for (QChar c : text.mid(point + places + 2))
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+        text = text.left(point + places + 2);
+    }
+    const std::optional<Decimal> d = fromText(text);
+    return d ? std::optional<Decimal>(d->rounded(places)) : std::nullopt;
+}
+
 Decimal Decimal::fromVariant(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -116,6 +134,18 @@ Decimal Decimal::fromVariant(const QVariant &v)
     default:
         return parse(v.toString());
     }
+}
+
+Decimal Decimal::fromVariant(const QVariant &v, int places)
+{
+    std::optional<Decimal> d;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        if (std::isfinite(v.toDouble()))
+            d = fromText(QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest), places);
+    } else if (v.typeId() == QMetaType::QString) {
+        d = fromText(v.toString(), places);
+    }
+    return d ? *d : fromVariant(v).rounded(places);
 }
 
 std::optional<Decimal> Decimal::fromStored(const QVariant &v)

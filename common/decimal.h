@@ -32,11 +32,19 @@ public:
     // A decimal text ("12", "-0.5", "1.23456", " 3 "); places beyond four are rounded
     // half up. Nothing for any other text.
     static std::optional<Decimal> fromText(QStringView text);
+    // A decimal text rounded half up to `places` (0 to 4) at once, as a numeric column of
+    // that scale stores it: "1.00495" to 2 places is 1.00, where reading it to four places
+    // first (1.005) and rounding that would give 1.01. Nothing for a text that is no number.
+    static std::optional<Decimal> fromText(QStringView text, int places);
     // The same, answering 0 for a text that is no number.
     static Decimal parse(QStringView text) { return fromText(text).value_or(Decimal()); }
     // A database value: a number (read through its shortest exact text, so that a
     // REAL of SQLite holding 0.1 reads as 0.1), a decimal text, or null (0).
     static Decimal fromVariant(const QVariant &v);
+    // A value rounded half up to `places` (0 to 4) at once, as a numeric column of that
+    // scale stores it when the value is sent as its text: a number through its shortest
+    // text (a typed 1.00495 held as a double is 1.00 to 2 places), a decimal text, null 0.
+    static Decimal fromVariant(const QVariant &v, int places);
     // A figure a stored column can hold: quantities, prices and amounts are kept with
     // 18 digits, 4 of them places, so each lies below 10^14 in magnitude.
     static bool storable(Decimal d) { return d.m_units < kStoredLimit && d.m_units > -kStoredLimit; }

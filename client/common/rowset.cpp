@@ -1,6 +1,7 @@
 #include "rowset.h"
 
 #include "collation.h"
+#include "common/decimal.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -150,6 +151,17 @@ double realAt(const CellColumn &col, int sr)
 
 } // namespace
 
+namespace {
+// A figure shown at `places` as a column of that scale stores it: its shortest text
+// rounded half up (1.005 shows 1.01, where its binary value, just below, would show 1.00).
+double shownAt(double d, int places)
+{
+    if (places < 0 || places > Decimal::kPlaces || !std::isfinite(d) || std::fabs(d) >= 1e11)
+        return d;
+    return Decimal::fromVariant(d, places).toDouble();
+}
+} // namespace
+
 QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, const QString &dateFormat)
 {
     if (isNullValue(v))
@@ -165,7 +177,7 @@ QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, 
         return QString::number(v.toLongLong());
     case FieldType::Float:
     case FieldType::Decimal: {
-        const double d = v.toDouble();
+        const double d = shownAt(v.toDouble(), decimals);
         const int prec = decimals < 0 ? QLocale::FloatingPointShortest : decimals;
         if (thousands) {
             QLocale c(QLocale::C);

@@ -35,6 +35,47 @@ TEST(Decimal, ReadsTextsAndRoundsTheFifthPlaceHalfUp)
     }
 }
 
+// Rounded once at the places a column keeps, by the place after them alone: a text is
+// never read to four places first and rounded again.
+TEST(Decimal, ReadsATextToTheColumnsPlacesRoundingOnce)
+{
+    struct Case {
+        const char *in;
+        int places;
+        bool ok;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"1.005", 2, true, "1.01"},   {"1.00495", 2, true, "1"},         {"-1.005", 2, true, "-1.01"},
+        {"-0.001", 2, true, "0"},     {"-0.005", 2, true, "-0.01"},      {"2.675", 2, true, "2.68"},
+        {"12.5", 2, true, "12.5"},    {"0.49999", 0, true, "0"},         {"1.234549", 4, true, "1.2345"},
+        {" 7.125 ", 2, true, "7.13"}, {"1.00495x", 2, false, ""},        {"1.2.3", 2, false, ""},
+        {"", 2, false, ""},           {"1.23456789", 9, true, "1.2346"},
+    };
+    for (const Case &c : cases) {
+        const auto v = Decimal::fromText(QString::fromLatin1(c.in), c.places);
+        EXPECT_EQ(v.has_value(), c.ok) << c.in;
+        if (v)
+            EXPECT_EQ(v->toString(), QString::fromLatin1(c.out)) << c.in << " " << c.places;
+    }
+}
+
+// A value held by a form (a typed double, a text, a whole number) is rounded once, as
+// its text is when the server stores it: 1.00495 through four places first would be 1.01.
+TEST(Decimal, ReadsAValueToTheColumnsPlacesRoundingOnce)
+{
+    struct Case {
+        QVariant in;
+        const char *out;
+    } const cases[] = {
+        {1.005, "1.01"},  {1.00495, "1"},    {-0.001, "0"}, {-0.005, "-0.01"}, {QStringLiteral("2.675"), "2.68"},
+        {qint64(3), "3"}, {QVariant(), "0"}, {1e20, "0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Decimal::fromVariant(c.in, 2).toString(), QString::fromLatin1(c.out))
+            << c.in.toString().toStdString();
+}
+
 TEST(Decimal, WritesFixedPlacesWithItsSignAndPaddedFraction)
 {
     struct Case {

@@ -390,3 +390,22 @@ TEST(ValueText, Forms)
     EXPECT_EQ(valueText(true, FieldType::Boolean), QStringLiteral("True"));
     EXPECT_EQ(valueText(QVariant(), FieldType::Integer), QString());
 }
+
+// A figure shown at fixed places is the one a column of that scale stores: its decimal
+// text rounded half up, where the binary value of 1.005 lies just below the half.
+TEST(ValueText, FixedPlacesRoundTheFiguresTextHalfUp)
+{
+    struct Case {
+        double value;
+        int places;
+        bool thousands;
+        const char *text;
+    } const cases[] = {
+        {1.005, 2, false, "1.01"},       {-1.005, 2, false, "-1.01"},   {2.675, 2, false, "2.68"},
+        {1.00495, 2, false, "1.00"},     {-0.001, 2, false, "0.00"},    {12.5, 2, false, "12.50"},
+        {1234.005, 2, true, "1,234.01"}, {0.00005, 4, false, "0.0001"}, {1e20, 2, false, "100000000000000000000.00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(valueText(c.value, FieldType::Decimal, c.places, c.thousands), QString::fromLatin1(c.text))
+            << c.value;
+}
