@@ -53,9 +53,8 @@ const frames::ServiceBatchRegistrar deliveryCharge(ServiceBatchDecl{
     .preCheck = [](ServiceBatchDialog &d) { return chargesNotNegative(d, QStringLiteral("deliveryamount")); },
     .send =
         [](ServiceBatchDialog &d, int row) {
-            const double amount = d.rows().value(row, u"deliveryamount").toDouble();
             return sendStep(kDeliverySettle, d.keyOf(row),
-                            QStringLiteral("deliveryamount=") + QString::number(amount, 'f', 2));
+                            QStringLiteral("deliveryamount=") + chargeText(d.rows().value(row, u"deliveryamount")));
         },
     .successText = ")",
     .failurePrefix = "结算失败！(",

@@ -14,6 +14,7 @@
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
 #include "client/session/clientsession.h"
+#include "common/decimal.h"
 
 namespace vendrel::client::delivery {
 
@@ -26,6 +27,7 @@ namespace {
 const QString kAskReprint = QStringLiteral("打印次数限制，是否请管理员授权？");
 const QString kReprintRestriction = QStringLiteral("2702402");
 const QString kNegativeCharge = QStringLiteral("结算费用不能小于0！");
+constexpr int kCentPlaces = 2; // the charges' columns
 
 struct Field {
     const char *field;
@@ -233,10 +235,16 @@ void dropOrderWithoutNode(frames::ServiceBatchDialog &dialog)
     rows.acceptChanges();
 }
 
+QString chargeText(const QVariant &charge)
+{
+    const QString s = QString::number(charge.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
 bool chargesNotNegative(frames::ServiceBatchDialog &dialog, const QString &field)
 {
     for (int row : dialog.markedRows())
-        if (dialog.rows().value(row, field).toDouble() < 0) {
+        if (Decimal::fromVariant(dialog.rows().value(row, field), kCentPlaces).isNegative()) {
             ShowMessage(&dialog, kNegativeCharge);
             return false;
         }

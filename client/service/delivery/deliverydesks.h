@@ -68,7 +68,12 @@ void printNote(frames::PagedList &desk, const QString &right);
 // the list, since it cannot be settled.
 void dropOrderWithoutNode(frames::ServiceBatchDialog &dialog);
 // The settlement dialogs' check before a run: false, with "结算费用不能小于0！", when a
-// ticked row's charge (`field`) is negative; nothing is then sent.
+// ticked row's charge (`field`) is negative as the server stores it (to the cent, half
+// up: -0.001 is stored as 0 and settles); nothing is then sent.
 bool chargesNotNegative(frames::ServiceBatchDialog &dialog, const QString &field);
+// A settlement's charge as its SET text carries it: the figure typed, in its shortest
+// plain decimal text ("1.005", "12.5"; an empty charge 0), which the server rounds to
+// the cent as it stores it.
+QString chargeText(const QVariant &charge);
 
 } // namespace vendrel::client::delivery

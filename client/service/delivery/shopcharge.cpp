@@ -53,8 +53,8 @@ const frames::ServiceBatchRegistrar shopCharge(ServiceBatchDecl{
     .send =
         [](ServiceBatchDialog &d, int row) {
             d.setProperty("Confirmed", true);
-            const double amount = d.rows().value(row, u"shopamount").toDouble();
-            return sendStep(kShopSettle, d.keyOf(row), QStringLiteral("shopamount=") + QString::number(amount, 'f', 2));
+            return sendStep(kShopSettle, d.keyOf(row),
+                            QStringLiteral("shopamount=") + chargeText(d.rows().value(row, u"shopamount")));
         },
     .successText = ")",
     .failurePrefix = "结算失败！(",

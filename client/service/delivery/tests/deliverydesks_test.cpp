@@ -367,7 +367,7 @@ TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
     d->rows().setValue(0, u"deliveryamount", 7.5);
     h.answers.push_back(QMessageBox::No);
     trigger(d.get(), "confirm");
-    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliveryamount=7.50");
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliveryamount=7.5");
     EXPECT_DOUBLE_EQ(server->scalar("select deliveryamount from ex_express where expressid = ?", {a}).toDouble(), 7.5);
     EXPECT_EQ(count("select deliverychargeflag from ex_express where expressid = ?", {a}), 1);
     EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 1 and chargetype = 25 and referbillid = ? "

@@ -17,6 +17,7 @@
 #include "client/main/formregistry.h"
 #include "client/service/repair/machinerow.h"
 #include "client/service/repair/tests/repairtest.h"
+#include "common/decimal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,7 +227,7 @@ TEST_P(DeliveryDialogs, ShopSettlementSettlesTheCallersOrder)
     EXPECT_EQ(calls.count(AA_EditBill), 1);
     const QStringList sent = calls.lastRequest(AA_EditBill);
     EXPECT_EQ(sent.mid(0, 3), (QStringList{"4", "5", "2"}));
-    EXPECT_EQ(sent.value(6), "shopamount=12.50");
+    EXPECT_EQ(sent.value(6), "shopamount=12.5");
     EXPECT_TRUE(d->property("Confirmed").toBool());
     EXPECT_EQ(count("select shopchargeflag from ex_express where expressid = ?", {a}), 1);
 
@@ -241,6 +242,63 @@ TEST_P(DeliveryDialogs, ShopSettlementSettlesTheCallersOrder)
     auto without = open(none, 0);
     EXPECT_TRUE(without->rows().isEmpty());
     EXPECT_LT(without->chosenNode(), 0);
+}
+
+// 商场结算 and 物流结算 send the charge as typed, which the server stores to the cent, half
+// up; the list shows it as stored, and only a charge stored below 0 is refused. The
+// double's two places would send 1.005 as 1.00; -0.001 is stored as 0 and settles.
+TEST_P(DeliveryDialogs, SettlementsSendTheChargeAsTypedAndShowItAsStored)
+{
+    struct Dialog {
+        const char *formClass, *partnerRole, *partnerColumn, *preset, *amount, *doneFlag;
+    } const dialogs[] = {
+        {"TForm_EX_ShopCharge1", "shop", "shopid", "ShopId", "shopamount", "Confirmed"},
+        {"TForm_EX_DeliveryCharge1", "express", "deliveryid", "PresetDeliveryId", "deliveryamount", "Processed"},
+    };
+    struct Case {
+        double typed;
+        const char *sent, *shown, *stored; // stored "": refused before anything is sent
+    } const cases[] = {
+        {1.005, "1.005", "1.01", "1.01"}, {2.675, "2.675", "2.68", "2.68"}, {12.5, "12.5", "12.50", "12.5"},
+        {-0.001, "-0.001", "0.00", "0"},  {-0.005, "", "-0.01", ""},
+    };
+    int n = 0;
+    for (const Dialog &g : dialogs) {
+        const qint64 partner = server->insert(
+            QStringLiteral("insert into aa_company (name, %1) values ('结算单位', 1)").arg(g.partnerRole), {},
+            "companyid");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(g.formClass) + " " + std::to_string(c.typed));
+            const QString amount = QString::fromLatin1(g.amount);
+            const qint64 id =
+                order(QStringLiteral("PS-%1").arg(++n), 1, QStringLiteral("%1 = %2").arg(g.partnerColumn).arg(partner));
+            auto d = make<frames::ServiceBatchDialog>(
+                g.formClass, {{"OrderKind", 3}, {"OrderId", id}, {QString::fromLatin1(g.preset), partner}}, true);
+            QApplication::processEvents();
+            ASSERT_TRUE(d);
+            ASSERT_EQ(d->rows().rowCount(), 1);
+            ASSERT_TRUE(d->isMarked(0));
+            d->rows().setValue(0, amount, c.typed);
+            const auto *grid = d->findChild<DataGrid *>();
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->model()->cellText(0, grid->findColumn(amount)), QString::fromLatin1(c.shown));
+            ScriptedCalls calls(*session);
+            h.clear();
+            if (*c.stored)
+                h.answers.push_back(QMessageBox::No);
+            trigger(d.get(), "confirm");
+            if (!*c.stored) {
+                EXPECT_EQ(h.last(), "结算费用不能小于0！");
+                EXPECT_EQ(calls.count(AA_EditBill), 0);
+                continue;
+            }
+            EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), amount + '=' + QString::fromLatin1(c.sent));
+            EXPECT_TRUE(d->property(g.doneFlag).toBool()) << h.texts().join('|').toStdString();
+            const QVariant stored =
+                server->scalar(QStringLiteral("select %1 from ex_express where expressid = ?").arg(amount), {id});
+            EXPECT_EQ(Decimal::fromVariant(stored).toString(), QString::fromLatin1(c.stored));
+        }
+    }
 }
 
 // 回单签收: the signer and times of the header, the returned quantities of the rows.
