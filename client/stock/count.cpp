@@ -143,13 +143,14 @@ QString storesOfType(BillForm &f)
 QString postRow(BillForm &f, int r)
 {
     RowSet &rows = f.detail().rows();
-    const double counted = number(rows, r, "qty");
-    if (counted < 0)
-        return kNegativeCount;
     // As the save stores them: of the quantities to 2 places, the variance and its amount.
     const auto quantity = [&](const char16_t *field) {
-        return Decimal::fromVariant(rows.value(r, field)).rounded(Decimal::kQuantityPlaces);
+        return Decimal::fromVariant(rows.value(r, field), Decimal::kQuantityPlaces);
     };
+    // The server's rule: a count below 0 as stored, to 2 places half up (-0.001 is a
+    // count of 0, -0.005 one of -0.01).
+    if (quantity(u"qty").isNegative())
+        return kNegativeCount;
     const Decimal variance = quantity(u"qty") - quantity(u"accqty");
     rows.setValue(r, u"plqty", variance.toDouble());
     rows.setValue(r, u"plamount", stock::rowAmount(variance, rows.value(r, u"price")).toDouble());

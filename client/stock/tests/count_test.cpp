@@ -138,6 +138,41 @@ TEST_P(CountForms, ARowsVarianceAndItsValueAreTheOnesTheSaveStores)
     }
 }
 
+// A counted quantity is refused as the server refuses it: below 0 once stored to 2
+// places, half up. -0.001 is a count of 0 and saves; -0.005 is one of -0.01.
+TEST_P(CountForms, ACountIsRefusedOnlyWhenItIsStoredBelowZero)
+{
+    struct Case {
+        double counted;
+        bool refused;
+        double variance;
+    } const cases[] = {{-0.001, false, -10}, {-0.004, false, -10}, {-0.005, true, 0}, {-1, true, 0}};
+    seed();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.counted);
+        OtherAreas areas;
+        areas.picked = {line(aircon, 10, 2.5)};
+        auto entry = open<BillForm>("TForm_ST_Bal");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        rows.setValue(0, u"qty", c.counted);
+        h.clear();
+        EXPECT_EQ(entry->postRow(0), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(h.last(), "实盘数量不能小于零！");
+            continue;
+        }
+        EXPECT_EQ(cell(*entry, 0, "plqty"), c.variance);
+        trigger(entry.get(), "save");
+        ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+        const QVariant saved = server->scalar("select qty from st_baldetail order by baldetailid desc limit 1");
+        EXPECT_EQ(Decimal::fromVariant(saved).toString(), QStringLiteral("0"));
+    }
+}
+
 // A pick of many goods, one of them twice and one already on the bill: each goods gets
 // one row, in the order picked, and the row already there keeps its typed count.
 TEST_P(CountForms, AGoodsPickedTwiceInOnePickGetsOneRow)
