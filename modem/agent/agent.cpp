@@ -12,6 +12,7 @@ namespace modem {
 namespace {
 
 constexpr int kFirstBackoffMs = 1000;
+constexpr int kStoredUnits = 500; // the width of the server's queue text (oa_sms.content)
 
 Report outcome(Report::Kind kind, qint64 smsId, int channel, const QString &text)
 {
@@ -250,12 +251,23 @@ void Agent::receive()
     m_nextListing = nowMs() + m_s.listEveryMs;
     // The parts of a long message wait on the steady clock: a wall clock set a day forward gave them up at once.
     for (const StoredMessage &m : m_modem->receive(QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC))) {
-        Report r = outcome(Report::Kind::Received, 0, 0, m.text);
-        r.from = pdu::nationalNumber(m.originator, m_s.countryCode);
-        m_event(QStringLiteral("收到 %1 的短信").arg(r.from));
-        r.key = m.key;
-        r.indexes = m.indexes;
-        report(r);
+        const QString from = pdu::nationalNumber(m.originator, m_s.countryCode);
+        m_event(QStringLiteral("收到 %1 的短信").arg(from));
+        // The server keeps a text in rows as wide as the queue's column, and cut what was longer: a long reply goes as
+        // rows of its own, in order, each with a key of its own. The SIM's copies go with the last one, once every
+        // row before it is kept.
+        QStringList rows = pdu::splitUnits(m.text, kStoredUnits);
+        if (rows.isEmpty())
+            rows << QString();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            Report r = outcome(Report::Kind::Received, 0, 0, rows.at(i));
+            r.from = from;
+            r.key = i == 0 || m.key.isEmpty() ? m.key : m.key + QStringLiteral("|%1").arg(i + 1);
+            if (i == rows.size() - 1)
+                r.indexes = m.indexes;
+            m_journal.add(r);
+        }
+        flushJournal();
     }
 }
 

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A day of the agent in-process, on both backends: a real server on loopback, the modem played by script (a new
+// script each time the agent opens the port). What the modem receives reaches the server whole: a long reply is
+// kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept.
+#include "agent/agent.h"
+#include "agentserver.h"
+#include "modemcore/pdu.h"
+#include "scripteddevice.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace vendrel;
+using modem::testing::ScriptedDevice;
+namespace pdu = modem::pdu;
+
+namespace {
+
+using Script = std::function<void(ScriptedDevice &)>;
+
+void ready(ScriptedDevice &d)
+{
+    d.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0|AT\\+CMGD=\\d+", {"OK"})
+        .on("AT\\+CPIN\\?", {"+CPIN: READY|OK"})
+        .on("AT\\+CREG\\?", {"+CREG: 0,1|OK"})
+        .on("AT\\+CMGL=4", {"OK"})
+        .on("AT\\+CMGS=\\d+", {"> "});
+}
+
+// The parts of text as +8613912345678 sends it, each as the SIM lists it (header and PDU lines joined by "|"), at
+// the SIM indexes from `firstIndex` on. The encoder's SUBMIT parts give the user data of the DELIVER ones.
+QStringList listedParts(const QString &text, int reference, int firstIndex)
+{
+    pdu::SubmitOptions options;
+    options.reference = reference;
+    QStringList out;
+    int index = firstIndex;
+    for (const pdu::SubmitPdu &submit : pdu::encodeSubmit(QStringLiteral("8613900000000"), text, options)) {
+        const QByteArray tpdu = submit.hex.right(submit.length * 2);
+        const int digits = tpdu.mid(4, 2).toInt(nullptr, 16);
+        const QByteArray userData = tpdu.mid(2 * (4 + (digits + 1) / 2 + 3));
+        const QByteArray first = (tpdu.mid(0, 2).toInt(nullptr, 16) & 0x40) ? "44" : "04";
+        const QByteArray deliver = "00" + first + "0D91683119325476F8" + "0008" + "62302001000023" + userData;
+        out << QStringLiteral("+CMGL: %1,1,,%2|%3")
+                   .arg(index++)
+                   .arg(deliver.size() / 2 - 1)
+                   .arg(QString::fromLatin1(deliver));
+    }
+    return out;
+}
+
+class AgentDay : public modem::testing::AgentServerTest {
+protected:
+    void prepare() override
+    {
+        prepareAgentSet();
+        fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        host = fx->startHost();
+    }
+    void TearDown() override
+    {
+        stopAgent();
+        host.reset();
+        AgentServerTest::TearDown();
+    }
+    modem::AgentSettings settings()
+    {
+        modem::AgentSettings s = linkedSettings();
+        s.portName = QStringLiteral("scripted");
+        s.modem.registrationWaitMs = 0;
+        s.journalPath = home.filePath(QStringLiteral("journal"));
+        s.sliceMs = 20;
+        s.listEveryMs = 3600 * 1000;
+        return s;
+    }
+    // Runs the agent on a thread of its own; the n-th port it opens plays scripts[n] (the last one repeats) and is
+    // kept in `devices` for reading once the agent stopped.
+    void startAgent(const modem::AgentSettings &s, QList<Script> scripts)
+    {
+        auto opener = [this, scripts](const QString &, QString *) -> std::unique_ptr<QIODevice> {
+            auto d = std::make_unique<ScriptedDevice>();
+            scripts.value(std::min<qsizetype>(opens++, scripts.size() - 1))(*d);
+            return d;
+        };
+        agent = std::make_unique<modem::Agent>(s, opener, [this](const QString &e) {
+            std::lock_guard lock(eventsMutex);
+            events << e;
+        });
+        agent->onPass([this] {
+            ++passes;
+            // Taken and left, so that a waiter between its check and its wait misses no pass.
+            std::unique_lock lock(passMutex);
+            lock.unlock();
+            passed.notify_all();
+        });
+        thread = std::thread([this] { agent->run(); });
+    }
+    void stopAgent()
+    {
+        if (!agent)
+            return;
+        agent->stop();
+        thread.join();
+        agent.reset();
+    }
+    // Whether the condition holds after one of the agent's passes, within a generous bound.
+    template <typename F> bool eventually(F condition)
+    {
+        std::unique_lock lock(passMutex);
+        return passed.wait_for(lock, std::chrono::seconds(60), condition);
+    }
+    // Lets the agent finish what it was doing when the condition came true.
+    void twoPassesMore()
+    {
+        const int from = passes.load();
+        ASSERT_TRUE(eventually([&] { return passes.load() >= from + 2; }));
+    }
+    QString allEvents()
+    {
+        std::lock_guard lock(eventsMutex);
+        return events.join(QLatin1Char('\n'));
+    }
+    QStringList receivedRows()
+    {
+        QStringList out;
+        for (const auto &r :
+             acc().query(QStringLiteral("select content from oa_sms where billstate = 3 order by smsid")).rows)
+            out << r.value(0).toString();
+        return out;
+    }
+    QTemporaryDir home;
+    std::atomic_int opens{0};
+    std::atomic_int passes{0};
+    std::unique_ptr<modem::Agent> agent;
+    std::thread thread;
+    std::mutex eventsMutex;
+    QStringList events;
+    std::mutex passMutex;
+    std::condition_variable passed;
+};
+
+// A reply longer than the queue's text column (eight parts and more) was cut to its first 500 units by the server,
+// and its copies left the SIM: the rest was gone without a word. It is kept in rows of at most 500 units, in order,
+// never cut inside a surrogate pair, and the SIM's copies go once the last row is kept.
+TEST_P(AgentDay, ALongReplyIsKeptWholeInRowsOfTheColumnsWidth)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString text =
+        QString(499, QChar(0x5B57)) + emoji + QString::fromUtf8("好的，明天上午在家，谢谢！").repeated(3);
+    QStringList parts = listedParts(text, 0x42, 1);
+    ASSERT_EQ(parts.size(), 9);
+    std::swap(parts[0], parts[5]); // the SIM holds them as the network delivered them, not in order
+    ScriptedDevice *modem = nullptr;
+    startAgent(settings(), {[&](ScriptedDevice &d) {
+                   modem = &d;
+                   d.on("AT\\+CMGL=4", {parts.join(QLatin1Char('|')) + QStringLiteral("|OK"), "OK"});
+                   ready(d);
+               }});
+    ASSERT_TRUE(eventually([&] { return !receivedRows().isEmpty(); })) << allEvents().toStdString();
+    twoPassesMore();
+    agent->stop();
+    thread.join();
+    for (int index = 1; index <= 9; ++index)
+        EXPECT_TRUE(modem->commands.contains(QStringLiteral("AT+CMGD=%1").arg(index))) << index;
+    agent.reset();
+    const QStringList rows = receivedRows();
+    EXPECT_EQ(rows.join(QString()).size(), text.size()) << rows.size() << " rows";
+    EXPECT_TRUE(rows.join(QString()) == text) << "in order";
+    for (const QString &r : rows) {
+        EXPECT_LE(r.size(), 500);
+        EXPECT_FALSE(r.back().isHighSurrogate());
+    }
+    EXPECT_EQ(acc().scalar(QStringLiteral("select count(distinct mobile) from oa_sms where billstate = 3")).toInt(), 1);
+    EXPECT_EQ(acc().scalar(QStringLiteral("select min(mobile) from oa_sms where billstate = 3")).toString(),
+              QStringLiteral("13912345678"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AgentDay, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
