@@ -249,8 +249,11 @@ bool Agent::sendOne()
 void Agent::receive()
 {
     m_nextListing = nowMs() + m_s.listEveryMs;
-    // The parts of a long message wait on the steady clock: a wall clock set a day forward gave them up at once.
-    for (const StoredMessage &m : m_modem->receive(QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC))) {
+    // The parts of a long message wait on the steady clock: a wall clock set a day forward gave them up at once. The
+    // wall clock only shortens the wait of parts the network stamped long ago, whose wait began again with this start.
+    const QList<StoredMessage> messages =
+        m_modem->receive(QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC), QDateTime::currentDateTimeUtc());
+    for (const StoredMessage &m : messages) {
         const QString from = pdu::nationalNumber(m.originator, m_s.countryCode);
         m_event(QStringLiteral("收到 %1 的短信").arg(from));
         // The server keeps a text in rows as wide as the queue's column, and cut what was longer: a long reply goes as

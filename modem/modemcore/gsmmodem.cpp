@@ -277,10 +277,10 @@ SendOutcome GsmModem::sendText(const QString &number, const QString &text)
     return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};
 }
 
-QList<StoredMessage> GsmModem::receive(const QDateTime &now)
+QList<StoredMessage> GsmModem::receive(const QDateTime &now, const QDateTime &wallNow)
 {
     QList<StoredMessage> out = m_text ? receiveText() : receivePdu(now);
-    for (const ReceivedMessage &m : m_joiner.expire(now))
+    for (const ReceivedMessage &m : m_joiner.expire(now, wallNow))
         out.append(StoredMessage{m.originator, m.text, m.key(), m.indexes});
     return out;
 }

@@ -76,7 +76,8 @@ public:
     // Lists the messages the SIM received (outgoing ones it holds stay as they are): whole ones and those whose parts
     // are complete (or waited for too long, marked incomplete). A PDU that does not decode comes back as "[无法解码]"
     // and its hex, to be deleted.
-    QList<StoredMessage> receive(const QDateTime &now);
+    // `now` is the steady clock the parts wait by, `wallNow` the wall clock their network stamps are read by.
+    QList<StoredMessage> receive(const QDateTime &now, const QDateTime &wallNow = QDateTime());
     bool remove(int index);
     // Waits at most ms for unsolicited reports; true when a new message was reported.
     bool waitForNews(int ms);

@@ -42,11 +42,20 @@ QList<ReceivedMessage> PartJoiner::add(const pdu::Deliver &message, int index, c
     return {out};
 }
 
-QList<ReceivedMessage> PartJoiner::expire(const QDateTime &now)
+QList<ReceivedMessage> PartJoiner::expire(const QDateTime &now, const QDateTime &wallNow)
 {
+    const auto stampedLongAgo = [&wallNow](const Pending &p) {
+        if (!wallNow.isValid())
+            return false;
+        for (const pdu::Deliver &part : p.parts)
+            if (part.stamp.isValid() && part.stamp.secsTo(wallNow) > kPartWaitSeconds)
+                return true;
+        return false;
+    };
     QList<ReceivedMessage> out;
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->firstSeen.secsTo(now) > kPartWaitSeconds) {
+        const qint64 waited = it->firstSeen.secsTo(now);
+        if (waited > kPartWaitSeconds || (waited > kPartWaitAgainSeconds && stampedLongAgo(*it))) {
             out.append(joined(*it, false));
             it = m_pending.erase(it);
         } else {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Joins the parts of received messages by sender and reference. A message leaves when its last part
 // came, or after kPartWait as it is, marked incomplete, so that its parts do not fill the SIM. Every
-// message carries the SIM indexes of its parts, to be deleted once the server has stored it. The clock
-// is passed in.
+// message carries the SIM indexes of its parts, to be deleted once the server has stored it. The clocks
+// are passed in: the steady one the wait is counted by, and the wall clock the network's stamps are read by.
 #pragma once
 
 #include "modemcore/pdu.h"
@@ -15,6 +15,10 @@
 namespace modem {
 
 inline constexpr qint64 kPartWaitSeconds = 24 * 60 * 60;
+// A joiner lives as long as the modem's start: one that begins afresh (the modem or the agent started again, each
+// day at the latest where the shop's computer is off at night) waits this long for the rest of a message whose first
+// part the network stamped more than kPartWaitSeconds ago, not a day again.
+inline constexpr qint64 kPartWaitAgainSeconds = 60 * 60;
 inline const QString kIncompleteMark = QStringLiteral("[不完整]");
 
 struct ReceivedMessage {
@@ -33,8 +37,10 @@ public:
     // Adds the message found at SIM `index`; answers the messages complete with it (none, or one). A
     // part listed again (same index, or same part number) changes nothing.
     QList<ReceivedMessage> add(const pdu::Deliver &message, int index, const QDateTime &now);
-    // The messages whose first part came more than kPartWaitSeconds before `now`, marked incomplete.
-    QList<ReceivedMessage> expire(const QDateTime &now);
+    // The messages whose first part came more than kPartWaitSeconds before `now`, or more than
+    // kPartWaitAgainSeconds before it when the network stamped its parts more than kPartWaitSeconds before
+    // `wallNow`, marked incomplete. A wall clock set wrong (no `wallNow`) costs at most the shorter wait.
+    QList<ReceivedMessage> expire(const QDateTime &now, const QDateTime &wallNow = QDateTime());
     int pending() const { return int(m_pending.size()); }
 
 private:

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A day of the agent in-process, on both backends: a real server on loopback, the modem played by script (a new
 // script each time the agent opens the port). What the modem receives reaches the server whole: a long reply is
-// kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept.
+// kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept; a
+// reply whose rest never came is given up also when no start of the modem lasts a whole day.
 #include "agent/agent.h"
 #include "agentserver.h"
+#include "modemcore/gsmmodem.h"
+#include "modemcore/joiner.h"
 #include "modemcore/pdu.h"
 #include "scripteddevice.h"
 
@@ -180,6 +183,49 @@ TEST_P(AgentDay, ALongReplyIsKeptWholeInRowsOfTheColumnsWidth)
     EXPECT_EQ(acc().scalar(QStringLiteral("select count(distinct mobile) from oa_sms where billstate = 3")).toInt(), 1);
     EXPECT_EQ(acc().scalar(QStringLiteral("select min(mobile) from oa_sms where billstate = 3")).toString(),
               QStringLiteral("13912345678"));
+}
+
+// The parts of a reply wait for their rest a day, counted from when this modem's start first listed them. The modem
+// starts again after each silence, and the agent each morning where the computer is off at night: the day began
+// again, and a reply whose rest never came stayed on the SIM, never shown, for as long as neither ran a whole day.
+// Parts the network stamped more than a day ago leave after an hour of the new start; a wall clock set a day forward
+// does not give up fresh parts at once.
+TEST(ModemDay, APartWhoseRestNeverCameLeavesAlsoWhenEachDayStartsTheModemAgain)
+{
+    const QString part2 = listedParts(QString(100, QChar(0x5B57)), 0x17, 7).at(1); // stamped 2026-03-02 10:00 +08
+    const QDateTime stamped(QDate(2026, 3, 2), QTime(2, 0), Qt::UTC);
+    const QDateTime steadyStart = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    const struct Listing {
+        qint64 steadySecs, wallSecs; // since the start of this modem, since the stamp
+        bool leaves;
+    } firstDay[] = {{0, 30, false}, {8 * 3600, 8 * 3600, false}},
+      nextDay[] = {{0, 23 * 3600, false}, {1800, 23 * 3600 + 1800, false}, {2 * 3600, 25 * 3600, true}},
+      clockADayAhead[] = {{0, 2 * 24 * 3600, false}, {1800, 2 * 24 * 3600 + 1800, false}};
+    const struct Case {
+        const char *name;
+        QList<Listing> listings;
+    } cases[] = {{"the first day", {std::begin(firstDay), std::end(firstDay)}},
+                 {"the next day", {std::begin(nextDay), std::end(nextDay)}},
+                 {"a clock a day ahead", {std::begin(clockADayAhead), std::end(clockADayAhead)}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice d;
+        d.on("AT\\+CMGL=4", {part2 + QStringLiteral("|OK")});
+        ready(d);
+        modem::ModemOptions o;
+        o.registrationWaitMs = 0;
+        modem::GsmModem m(d, o);
+        ASSERT_EQ(m.start(), QString());
+        for (const Listing &l : c.listings) {
+            const QList<modem::StoredMessage> got =
+                m.receive(steadyStart.addSecs(l.steadySecs), stamped.addSecs(l.wallSecs));
+            ASSERT_EQ(got.size(), l.leaves ? 1 : 0) << l.steadySecs;
+            if (l.leaves) {
+                EXPECT_TRUE(got.at(0).text.startsWith(modem::kIncompleteMark));
+                EXPECT_EQ(got.at(0).indexes, QList<int>{8});
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AgentDay, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
