@@ -4,6 +4,7 @@
 #include "modemcore/pdu.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <utility>
@@ -31,6 +32,9 @@ Agent::Agent(AgentSettings settings, PortOpener openPort, EventSink event)
       m_journal(m_s.journalPath, m_s.link.accountSet)
 {
     m_s.modem.stopping = [this] { return m_stop.load(); };
+    // A run of its own does not begin its references where the run before began them: a recipient may still hold a
+    // part of a message that run cut off.
+    m_s.modem.reference = quint8(QRandomGenerator::global()->bounded(256));
     if (m_s.channel == AgentSettings::Channel::Gateway)
         m_gateway = std::make_unique<Gateway>(m_s.gateway);
 }
@@ -93,6 +97,7 @@ bool Agent::ensureChannel()
         return true;
     if (m_modem) {
         m_event(m_modem->lost() ? QStringLiteral("串口已断开") : QStringLiteral("短信猫无应答，重新启动"));
+        m_s.modem.reference = m_modem->reference();
         m_modem.reset();
         m_port.reset();
         m_modemSilent = false;

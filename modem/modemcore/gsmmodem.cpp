@@ -114,7 +114,10 @@ QStringList numberedPieces(const QString &text)
 
 } // namespace
 
-GsmModem::GsmModem(QIODevice &device, ModemOptions options) : m_o(std::move(options)), m_at(device, m_o.steadyMs) {}
+GsmModem::GsmModem(QIODevice &device, ModemOptions options)
+    : m_o(std::move(options)), m_at(device, m_o.steadyMs), m_reference(m_o.reference)
+{
+}
 
 QString GsmModem::registration()
 {

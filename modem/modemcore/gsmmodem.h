@@ -50,6 +50,10 @@ struct ModemOptions {
     int registrationWaitMs = 2000;
     // The start-up gives up between its commands once this answers true (the agent stops).
     std::function<bool()> stopping;
+    // The concatenation reference of the last long message: the next one goes on from it. A phone keeps a part of a
+    // message cut off and joins it with the parts of a later one of the same reference and part count, so a modem
+    // started again goes on from the references of the one before.
+    quint8 reference = 0;
 };
 
 // A message found on the SIM, whole or joined from its parts, with the indexes to delete once stored.
@@ -86,6 +90,8 @@ public:
 
     at::Engine &engine() { return m_at; }
     bool lost() const { return m_at.lost(); }
+    // The concatenation reference of the last long message sent (ModemOptions::reference before the first).
+    quint8 reference() const { return m_reference; }
 
 private:
     bool stopping() const { return m_o.stopping && m_o.stopping(); }

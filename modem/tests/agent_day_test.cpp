@@ -59,6 +59,29 @@ QStringList listedParts(const QString &text, int reference, int firstIndex)
     return out;
 }
 
+// A scripted modem that leaves what it was told in `sink` when the agent lets it go (a modem started again, the agent
+// ended), so that the commands of every start can be read once the agent stopped.
+class RecordedDevice : public ScriptedDevice {
+public:
+    RecordedDevice(std::mutex &m, QStringList &sink) : m_mutex(m), m_sink(sink) {}
+    ~RecordedDevice() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sink += commands;
+    }
+
+private:
+    std::mutex &m_mutex;
+    QStringList &m_sink;
+};
+
+// The concatenation reference of a SUBMIT PDU as the modem was given it (its header 05 00 03 rr nn ii).
+int referenceOf(const QString &pduCommand)
+{
+    const qsizetype at = pduCommand.indexOf(QLatin1String("050003"));
+    return at < 0 ? -1 : pduCommand.mid(at + 6, 2).toInt(nullptr, 16);
+}
+
 class AgentDay : public modem::testing::AgentServerTest {
 protected:
     void prepare() override
@@ -88,7 +111,7 @@ protected:
     void startAgent(const modem::AgentSettings &s, QList<Script> scripts)
     {
         auto opener = [this, scripts](const QString &, QString *) -> std::unique_ptr<QIODevice> {
-            auto d = std::make_unique<ScriptedDevice>();
+            auto d = std::make_unique<RecordedDevice>(commandsMutex, commands);
             scripts.value(std::min<qsizetype>(opens++, scripts.size() - 1))(*d);
             return d;
         };
@@ -139,6 +162,8 @@ protected:
         return out;
     }
     QTemporaryDir home;
+    std::mutex commandsMutex;
+    QStringList commands; // of every modem the agent let go
     std::atomic_int opens{0};
     std::atomic_int passes{0};
     std::unique_ptr<modem::Agent> agent;
@@ -183,6 +208,38 @@ TEST_P(AgentDay, ALongReplyIsKeptWholeInRowsOfTheColumnsWidth)
     EXPECT_EQ(acc().scalar(QStringLiteral("select count(distinct mobile) from oa_sms where billstate = 3")).toInt(), 1);
     EXPECT_EQ(acc().scalar(QStringLiteral("select min(mobile) from oa_sms where billstate = 3")).toString(),
               QStringLiteral("13912345678"));
+}
+
+// A phone that got a part of a message cut off keeps it, waiting for the rest, and joins the parts of the next message
+// that carries the same reference and part count. A modem started again began its references afresh: the message cut
+// off by the loss of the network and the next one, to the same recipient, both went out as reference 1. The references
+// go on from those of the modem before.
+TEST_P(AgentDay, TheNextMessageAfterAModemStartedAgainCarriesAReferenceOfItsOwn)
+{
+    const QString text = QString::fromUtf8("您的空调维修单已受理").repeated(15); // three parts
+    const qint64 cut = queue(QStringLiteral("13912345678"), text);
+    const qint64 next = queue(QStringLiteral("13912345678"), text);
+    startAgent(settings(), {[](ScriptedDevice &d) {
+                                d.on("<pdu>.*", {"+CMGS: 5|OK", "+CMS ERROR: 331"});
+                                ready(d);
+                            },
+                            [](ScriptedDevice &d) {
+                                d.on("<pdu>.*", {"+CMGS: 6|OK"});
+                                ready(d);
+                            }});
+    ASSERT_TRUE(eventually([&] { return state(next) == 1 || state(next) == 2; })) << allEvents().toStdString();
+    stopAgent();
+    EXPECT_EQ(state(next), 1);
+    EXPECT_EQ(state(cut), 1) << "its first part went out";
+    QList<int> references;
+    for (const QString &c : commands)
+        if (c.startsWith(QLatin1String("<pdu>")))
+            references << referenceOf(c);
+    ASSERT_EQ(references.size(), 5) << commands.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(references.at(0), references.at(1)) << "the parts of the message cut off";
+    EXPECT_EQ(references.at(2), references.at(3));
+    EXPECT_EQ(references.at(2), references.at(4));
+    EXPECT_NE(references.at(0), references.at(2)) << "the next message is a message of its own";
 }
 
 // The parts of a reply wait for their rest a day, counted from when this modem's start first listed them. The modem
