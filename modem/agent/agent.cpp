@@ -142,10 +142,11 @@ bool Agent::flushJournal()
         switch (m_link.report(e.report, &why)) {
         case ServerLink::Answer::Done:
             m_journal.remove(e.seq);
-            // The SIM's copy goes once the server keeps the message.
+            // The SIM's copy goes once the server keeps the message, every row of a long one.
             if (e.report.kind == Report::Kind::Received && m_modem && !m_modem->lost())
                 for (int index : e.report.indexes)
-                    m_modem->remove(index);
+                    if (!m_journal.holdsIndex(index))
+                        m_modem->remove(index);
             break;
         case ServerLink::Answer::Refused:
             // A newer agent took over: the server still takes the reports on what this agent took itself, so
@@ -262,8 +263,8 @@ void Agent::receive()
         const QString from = pdu::nationalNumber(m.originator, m_s.countryCode);
         m_event(QStringLiteral("收到 %1 的短信").arg(from));
         // The server keeps a text in rows as wide as the queue's column, and cut what was longer: a long reply goes as
-        // rows of its own, in order, each with a key of its own. The SIM's copies go with the last one, once every
-        // row before it is kept.
+        // rows of its own, in order, each with a key of its own and the SIM indexes of the whole reply, whose copies
+        // go once no row of it waits (see flushJournal).
         QStringList rows = pdu::splitUnits(m.text, kStoredUnits);
         if (rows.isEmpty())
             rows << QString();
@@ -271,8 +272,7 @@ void Agent::receive()
             Report r = outcome(Report::Kind::Received, 0, 0, rows.at(i));
             r.from = from;
             r.key = i == 0 || m.key.isEmpty() ? m.key : m.key + QStringLiteral("|%1").arg(i + 1);
-            if (i == rows.size() - 1)
-                r.indexes = m.indexes;
+            r.indexes = m.indexes;
             m_journal.add(r);
         }
         flushJournal();

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace modem {
 namespace {
 
@@ -124,6 +126,14 @@ QList<Journal::Entry> Journal::entries() const
     return out;
 }
 
+bool Journal::holdsIndex(int index) const
+{
+    const QList<Entry> own = entries();
+    return std::any_of(own.cbegin(), own.cend(), [index](const Entry &e) {
+        return e.report.kind == Report::Kind::Received && e.report.indexes.contains(index);
+    });
+}
+
 qint64 Journal::add(const Report &r)
 {
     m_entries.append(Entry{m_next, r, 0, m_accountSet});
@@ -151,7 +161,12 @@ bool Journal::refused(qint64 seq)
         if (m_entries[i].seq != seq)
             continue;
         if (++m_entries[i].refusals >= kMaxRefusals && m_entries[i].report.kind == Report::Kind::Received) {
-            m_entries.removeAt(i);
+            const Entry dropped = m_entries.takeAt(i);
+            m_entries.removeIf([&dropped](const Entry &e) {
+                return e.accountSet == dropped.accountSet && e.report.kind == Report::Kind::Received &&
+                       std::any_of(e.report.indexes.cbegin(), e.report.indexes.cend(),
+                                   [&dropped](int index) { return dropped.report.indexes.contains(index); });
+            });
             write();
             return true;
         }

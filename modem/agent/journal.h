@@ -43,8 +43,12 @@ public:
     // Puts r in the place of the entry seq (its refusals start again) and writes the file.
     void replace(qint64 seq, const Report &r);
     void remove(qint64 seq);
-    // Counts a refusal; true when the entry was dropped for it (a received message at kMaxRefusals).
+    // Counts a refusal; true when the entry was dropped for it (a received message at kMaxRefusals). The other rows of
+    // a long received message (the entries of the same SIM indexes) are dropped with it: the message is read again
+    // from the SIM as a whole, rather than its rows after the one dropped kept and its copies deleted.
     bool refused(qint64 seq);
+    // Whether a received message the journal holds has its copy at this SIM index.
+    bool holdsIndex(int index) const;
     // The entries of the journal's own set, in the order written.
     QList<Entry> entries() const;
     bool isEmpty() const { return entries().isEmpty(); }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A day of the agent in-process, on both backends: a real server on loopback, the modem played by script (a new
 // script each time the agent opens the port). What the modem receives reaches the server whole: a long reply is
-// kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept; a
-// reply whose rest never came is given up also when no start of the modem lasts a whole day.
+// kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept (a
+// row the server would not keep leaves the whole reply on the SIM); a reply whose rest never came is given up also
+// when no start of the modem lasts a whole day. A modem started again does not reuse the references of long messages.
 #include "agent/agent.h"
 #include "agentserver.h"
 #include "modemcore/gsmmodem.h"
@@ -73,6 +74,45 @@ public:
 private:
     std::mutex &m_mutex;
     QStringList &m_sink;
+};
+
+// A SIM behind the scripted modem: its listing shows what `sim` holds (the listed lines by index), a delete takes the
+// message out; every other command goes to the script.
+class SimDevice : public RecordedDevice {
+public:
+    SimDevice(std::mutex &m, QStringList &sink, QMap<int, QString> &sim)
+        : RecordedDevice(m, sink), m_lock(m), m_sim(sim)
+    {
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        for (qint64 i = 0; i < len; ++i) {
+            m_command.append(data[i]);
+            if (data[i] != '\r' && data[i] != '\x1a' && data[i] != '\x1b')
+                continue;
+            const QByteArray command = std::exchange(m_command, QByteArray());
+            if (command == "AT+CMGL=4\r") {
+                std::lock_guard lock(m_lock);
+                for (const QString &listed : std::as_const(m_sim))
+                    inject("\r\n" + listed.toLatin1().replace('|', "\r\n") + "\r\n");
+                inject("\r\nOK\r\n");
+            } else if (command.startsWith("AT+CMGD=")) {
+                std::lock_guard lock(m_lock);
+                m_sim.remove(command.mid(8).trimmed().toInt());
+                inject("\r\nOK\r\n");
+            } else {
+                ScriptedDevice::writeData(command.constData(), command.size());
+            }
+        }
+        return len;
+    }
+
+private:
+    std::mutex &m_lock;
+    QMap<int, QString> &m_sim;
+    QByteArray m_command;
 };
 
 // The concatenation reference of a SUBMIT PDU as the modem was given it (its header 05 00 03 rr nn ii).
@@ -176,7 +216,7 @@ protected:
 
 // A reply longer than the queue's text column (eight parts and more) was cut to its first 500 units by the server,
 // and its copies left the SIM: the rest was gone without a word. It is kept in rows of at most 500 units, in order,
-// never cut inside a surrogate pair, and the SIM's copies go once the last row is kept.
+// never cut inside a surrogate pair, and the SIM's copies go once every row is kept.
 TEST_P(AgentDay, ALongReplyIsKeptWholeInRowsOfTheColumnsWidth)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -240,6 +280,66 @@ TEST_P(AgentDay, TheNextMessageAfterAModemStartedAgainCarriesAReferenceOfItsOwn)
     EXPECT_EQ(references.at(2), references.at(3));
     EXPECT_EQ(references.at(2), references.at(4));
     EXPECT_NE(references.at(0), references.at(2)) << "the next message is a message of its own";
+}
+
+// A row the server refused three times is left for the SIM's copy, read again at the next listing. When that row was
+// one of a long reply's, the rows after it were kept and the SIM's copies deleted: the row left was gone for good, or
+// the reply came back in another order. The rest of the reply is left with it, the copies stay, and the reply is kept
+// whole and in order once the server takes it again.
+TEST_P(AgentDay, ARowOfALongReplyLeftAfterRefusalsLeavesTheWholeReplyOnTheSim)
+{
+    const QString text = QString(480, QChar(0x5B57)) + QString::fromUtf8("好的，明天上午在家，谢谢！").repeated(5);
+    const QStringList rows = pdu::splitUnits(text, 500);
+    ASSERT_EQ(rows.size(), 2);
+    QMap<int, QString> sim;
+    {
+        int index = 1;
+        for (const QString &listed : listedParts(text, 0x42, 1))
+            sim.insert(index++, listed);
+    }
+    // The server cannot keep the first row for now: a row of the same text stands in the way of a unique index.
+    acc().exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid) "
+                              "values ('blocker', ?, 1, 0, 0, 0)"),
+               {rows.at(0)});
+    acc().exec(QStringLiteral("create unique index oa_sms_blocker on oa_sms (content)"));
+    modem::AgentSettings s = settings();
+    s.listEveryMs = 0;     // every pass lists the SIM
+    s.maxBackoffMs = 1000; // a refused report is tried again after a second
+    auto opener = [&](const QString &, QString *) -> std::unique_ptr<QIODevice> {
+        auto d = std::make_unique<SimDevice>(commandsMutex, commands, sim);
+        ready(*d);
+        return d;
+    };
+    const QString left = QStringLiteral("服务器多次拒绝报告，已放弃");
+    agent = std::make_unique<modem::Agent>(s, opener, [this](const QString &e) {
+        std::lock_guard lock(eventsMutex);
+        events << e;
+    });
+    agent->onPass([this] {
+        ++passes;
+        std::unique_lock lock(passMutex);
+        lock.unlock();
+        passed.notify_all();
+    });
+    thread = std::thread([this] { agent->run(); });
+    // The row after it is kept, or the reply is read again and its first row refused again.
+    ASSERT_TRUE(eventually([&] { return receivedRows().contains(rows.at(1)) || allEvents().count(left) >= 2; }))
+        << allEvents().toStdString();
+    {
+        std::lock_guard lock(commandsMutex);
+        EXPECT_EQ(sim.size(), 9) << "the copies stay while a row of the reply is not kept";
+    }
+    EXPECT_EQ(receivedRows(), QStringList()) << "no row kept out of its order";
+    acc().exec(QStringLiteral("delete from oa_sms where mobile = 'blocker'"));
+    acc().exec(QStringLiteral("drop index oa_sms_blocker"));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(commandsMutex);
+        return sim.isEmpty();
+    })) << allEvents().toStdString();
+    stopAgent();
+    const QStringList kept = receivedRows();
+    EXPECT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept == rows) << "whole and in order";
 }
 
 // The parts of a reply wait for their rest a day, counted from when this modem's start first listed them. The modem
