@@ -294,6 +294,8 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
     const at::Reply r = m_at.run("AT+CMGL=4", m_o.listingTimeoutMs, m_o.commandTimeoutMs);
     if (!r.ok())
         return out;
+    m_listed.clear();
+    const QMap<int, QByteArray> undeleted = std::exchange(m_undeleted, {});
     for (qsizetype i = 0; i < r.lines.size(); ++i) {
         if (!r.lines.at(i).startsWith("+CMGL:"))
             continue;
@@ -306,6 +308,12 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
         const QByteArray hex = r.lines.at(body).trimmed();
         if (!index || outgoing)
             continue;
+        m_listed.insert(*index, hex);
+        // Kept by the server already; another message at the index is a new one.
+        if (undeleted.value(*index) == hex) {
+            remove(*index);
+            continue;
+        }
         QString why;
         const std::optional<pdu::Deliver> d = pdu::decodeDeliver(hex, &why);
         if (!d) {
@@ -353,7 +361,15 @@ QList<StoredMessage> GsmModem::receiveText()
     return out;
 }
 
-bool GsmModem::remove(int index) { return m_at.run("AT+CMGD=" + QByteArray::number(index), m_o.commandTimeoutMs).ok(); }
+bool GsmModem::remove(int index)
+{
+    const bool removed = m_at.run("AT+CMGD=" + QByteArray::number(index), m_o.commandTimeoutMs).ok();
+    if (removed)
+        m_undeleted.remove(index);
+    else if (m_listed.contains(index))
+        m_undeleted.insert(index, m_listed.value(index));
+    return removed;
+}
 
 bool GsmModem::waitForNews(int ms)
 {

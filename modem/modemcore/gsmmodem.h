@@ -10,6 +10,7 @@
 #include "modemcore/sendoutcome.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +83,9 @@ public:
     // and its hex, to be deleted.
     // `now` is the steady clock the parts wait by, `wallNow` the wall clock their network stamps are read by.
     QList<StoredMessage> receive(const QDateTime &now, const QDateTime &wallNow = QDateTime());
+    // Deletes the message at a SIM index. One the modem refused to delete is deleted at the next listing that shows the
+    // same message there, and not listed again: a part of a long message read again alone waited for a rest that had
+    // come and gone, and was given up as a message of its own.
     bool remove(int index);
     // Waits at most ms for unsolicited reports; true when a new message was reported.
     bool waitForNews(int ms);
@@ -109,6 +113,8 @@ private:
     ModemOptions m_o;
     at::Engine m_at;
     PartJoiner m_joiner;
+    QMap<int, QByteArray> m_listed;    // the PDUs of the last listing, by SIM index
+    QMap<int, QByteArray> m_undeleted; // the PDUs whose delete the modem refused, by SIM index
     bool m_text = false;
     quint8 m_reference = 0;
 };

@@ -3,7 +3,8 @@
 // script each time the agent opens the port). What the modem receives reaches the server whole: a long reply is
 // kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept (a
 // row the server would not keep leaves the whole reply on the SIM); a reply whose rest never came is given up also
-// when no start of the modem lasts a whole day. A modem started again does not reuse the references of long messages.
+// when no start of the modem lasts a whole day, and a part whose delete the modem refused is not read again as a
+// reply of its own. A modem started again does not reuse the references of long messages.
 #include "agent/agent.h"
 #include "agentserver.h"
 #include "modemcore/gsmmodem.h"
@@ -11,6 +12,7 @@
 #include "modemcore/pdu.h"
 #include "scripteddevice.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,6 +86,9 @@ public:
         : RecordedDevice(m, sink), m_lock(m), m_sim(sim)
     {
     }
+    QSet<int> refusedOnce; // the indexes whose first delete the modem refuses
+    // What the modem holds at an index after it refused its delete (it deleted all the same, and a new message came).
+    QMap<int, QString> replacedAfterRefusal;
 
 protected:
     qint64 writeData(const char *data, qint64 len) override
@@ -100,7 +105,14 @@ protected:
                 inject("\r\nOK\r\n");
             } else if (command.startsWith("AT+CMGD=")) {
                 std::lock_guard lock(m_lock);
-                m_sim.remove(command.mid(8).trimmed().toInt());
+                const int index = command.mid(8).trimmed().toInt();
+                if (refusedOnce.remove(index)) {
+                    if (replacedAfterRefusal.contains(index))
+                        m_sim.insert(index, replacedAfterRefusal.take(index));
+                    inject("\r\n+CMS ERROR: 500\r\n");
+                    continue;
+                }
+                m_sim.remove(index);
                 inject("\r\nOK\r\n");
             } else {
                 ScriptedDevice::writeData(command.constData(), command.size());
@@ -150,11 +162,28 @@ protected:
     // kept in `devices` for reading once the agent stopped.
     void startAgent(const modem::AgentSettings &s, QList<Script> scripts)
     {
-        auto opener = [this, scripts](const QString &, QString *) -> std::unique_ptr<QIODevice> {
+        startAgentOn(s, [this, scripts](const QString &, QString *) -> std::unique_ptr<QIODevice> {
             auto d = std::make_unique<RecordedDevice>(commandsMutex, commands);
             scripts.value(std::min<qsizetype>(opens++, scripts.size() - 1))(*d);
             return d;
-        };
+        });
+    }
+    // Runs the agent on a modem whose SIM holds `sim`; the deletes of refusedOnce are refused the first time.
+    void startAgentOnSim(const modem::AgentSettings &s, QMap<int, QString> &sim, const QSet<int> &refusedOnce = {},
+                         const QMap<int, QString> &replacedAfterRefusal = {})
+    {
+        startAgentOn(
+            s,
+            [this, &sim, refusedOnce, replacedAfterRefusal](const QString &, QString *) -> std::unique_ptr<QIODevice> {
+                auto d = std::make_unique<SimDevice>(commandsMutex, commands, sim);
+                d->refusedOnce = refusedOnce;
+                d->replacedAfterRefusal = replacedAfterRefusal;
+                ready(*d);
+                return d;
+            });
+    }
+    void startAgentOn(const modem::AgentSettings &s, modem::Agent::PortOpener opener)
+    {
         agent = std::make_unique<modem::Agent>(s, opener, [this](const QString &e) {
             std::lock_guard lock(eventsMutex);
             events << e;
@@ -305,23 +334,8 @@ TEST_P(AgentDay, ARowOfALongReplyLeftAfterRefusalsLeavesTheWholeReplyOnTheSim)
     modem::AgentSettings s = settings();
     s.listEveryMs = 0;     // every pass lists the SIM
     s.maxBackoffMs = 1000; // a refused report is tried again after a second
-    auto opener = [&](const QString &, QString *) -> std::unique_ptr<QIODevice> {
-        auto d = std::make_unique<SimDevice>(commandsMutex, commands, sim);
-        ready(*d);
-        return d;
-    };
     const QString left = QStringLiteral("服务器多次拒绝报告，已放弃");
-    agent = std::make_unique<modem::Agent>(s, opener, [this](const QString &e) {
-        std::lock_guard lock(eventsMutex);
-        events << e;
-    });
-    agent->onPass([this] {
-        ++passes;
-        std::unique_lock lock(passMutex);
-        lock.unlock();
-        passed.notify_all();
-    });
-    thread = std::thread([this] { agent->run(); });
+    startAgentOnSim(s, sim);
     // The row after it is kept, or the reply is read again and its first row refused again.
     ASSERT_TRUE(eventually([&] { return receivedRows().contains(rows.at(1)) || allEvents().count(left) >= 2; }))
         << allEvents().toStdString();
@@ -340,6 +354,43 @@ TEST_P(AgentDay, ARowOfALongReplyLeftAfterRefusalsLeavesTheWholeReplyOnTheSim)
     const QStringList kept = receivedRows();
     EXPECT_EQ(kept.size(), 2);
     EXPECT_TRUE(kept == rows) << "whole and in order";
+}
+
+// A copy whose delete the modem refused stayed on the SIM until the next listing read it again. A part of a long reply
+// read again alone waited for a rest that had come and gone, and after a day was kept a second time as a reply of its
+// own, marked incomplete. The next listing that shows the same part at its index deletes it; another message there
+// (the modem deleted after all, and a new one came) is a new message, received as any other.
+TEST_P(AgentDay, APartWhoseDeleteTheModemRefusedIsDeletedAtTheNextListing)
+{
+    const QString text = QString::fromUtf8("好的，明天上午在家，谢谢！").repeated(12); // three parts
+    const QString later = QStringLiteral("另一条");
+    const struct Case {
+        const char *what;
+        QMap<int, QString> replaced;
+        QStringList kept;
+    } cases[] = {{"the same part still there", {}, {text}},
+                 {"a new message there", {{2, listedParts(later, 0, 2).at(0)}}, {text, later}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec(QStringLiteral("delete from oa_sms"));
+        QMap<int, QString> sim;
+        {
+            int index = 1;
+            for (const QString &listed : listedParts(text, 0x42, 1))
+                sim.insert(index++, listed);
+        }
+        ASSERT_EQ(sim.size(), 3);
+        modem::AgentSettings s = settings();
+        s.listEveryMs = 0; // every pass lists the SIM
+        startAgentOnSim(s, sim, {2}, c.replaced);
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard lock(commandsMutex);
+            return sim.isEmpty();
+        })) << allEvents().toStdString();
+        twoPassesMore();
+        stopAgent();
+        EXPECT_EQ(receivedRows(), c.kept);
+    }
 }
 
 // The parts of a reply wait for their rest a day, counted from when this modem's start first listed them. The modem
