@@ -140,7 +140,14 @@ void AppServer::retire(const QString &key)
         t->second.retired.push_back(std::move(c));
 }
 
-db::Connection &AppServer::connection(const db::ConnectionSettings &settings)
+db::Connection &AppServer::connection(const db::ConnectionSettings &settings) { return connectionTo(settings, false); }
+
+db::Connection &AppServer::existingConnection(const db::ConnectionSettings &settings)
+{
+    return connectionTo(settings, true);
+}
+
+db::Connection &AppServer::connectionTo(const db::ConnectionSettings &settings, bool existing)
 {
     const QString key = db::connectionKey(settings);
     {
@@ -153,6 +160,9 @@ db::Connection &AppServer::connection(const db::ConnectionSettings &settings)
         }
     }
     retire(key);
+    if (existing)
+        if (const QString problem = db::existingFileProblem(settings); !problem.isEmpty())
+            throw db::DbError(db::DbError::Kind::Connection, problem);
     if (m_options.beforeSystemConnection && key == m_systemKey)
         std::call_once(m_systemReady, m_options.beforeSystemConnection);
     // Opened outside the lock: other threads go on meanwhile.

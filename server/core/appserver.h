@@ -94,6 +94,10 @@ public:
     // limit and write transactions that wait for one another; on SQLite its commits
     // leave their log to the server's checkpoints. Throws db::DbError.
     db::Connection &connection(const db::ConnectionSettings &s);
+    // The same for a database that must be there already (an account set's): a SQLite
+    // file that is missing or empty (the set was deleted meanwhile) is not made anew, as
+    // opening it would; that fails with the db::DbError of a connection instead.
+    db::Connection &existingConnection(const db::ConnectionSettings &s);
     // The system database on the calling thread's connection.
     db::Connection &system();
     // Creates the system database and brings its schema up to date. Throws db::DbError
@@ -154,6 +158,7 @@ private:
         std::vector<std::shared_ptr<db::Connection>> retired;
     };
     void retire(const QString &key);
+    db::Connection &connectionTo(const db::ConnectionSettings &s, bool existing);
 
     ServerOptions m_options;
     std::shared_ptr<const Clock> m_clock;

@@ -21,13 +21,14 @@ db::Connection &Session::account()
 {
     if (!m_hasAccount)
         throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("no account set is open on this connection"));
-    return app.connection(m_account);
+    // A set deleted meanwhile is not made again as an empty file by the next call.
+    return app.existingConnection(m_account);
 }
 
 void Session::openAccount(const db::ConnectionSettings &s, int accountId, const QString &dbName)
 {
     closeAccount();
-    app.connection(s);
+    app.existingConnection(s);
     m_account = s;
     m_hasAccount = true;
     m_accountId = accountId;

@@ -409,6 +409,30 @@ TEST_P(TwoSets, ABackupOfOneSetIsNotRestoredIntoTheOther)
     EXPECT_EQ(code(b, 22), QStringLiteral("WX202605060001"));
 }
 
+// A set deleted while both are in use: the other set's operator goes on; the deleted
+// set's operator is answered a failure, and his calls do not make the set's database
+// again (an empty SQLite file under its name, which would keep a new set from taking
+// the name). A new connection then finds one set in use and enters it.
+TEST_P(TwoSets, DeletingASetLeavesTheOtherInUse)
+{
+    Session &a = operatorIn(A);
+    Session &b = operatorIn(B);
+    EXPECT_EQ(code(a, 22), QStringLiteral("WX202605060001"));
+    EXPECT_EQ(code(b, 22), QStringLiteral("WX202605060001"));
+    admin::AccountSetAdmin admin(fx->adminEnv());
+    const admin::AdminResult removed = admin.remove(m_id[B]);
+    ASSERT_TRUE(removed.ok) << removed.message.toStdString();
+    EXPECT_EQ(code(a, 22), QStringLiteral("WX202605060002"));
+    const Answer gone = call(b, XT_CreateBill, {texts({"0", "22", "0", "1", "0", ""}), QVariant()});
+    EXPECT_NE(gone.status, S_OK_);
+    EXPECT_FALSE(fx->adminEnv().databaseExists(m_db[B])) << "the deleted set's database is not made again";
+    Session &s = connection();
+    const Answer entered = enter(s, B);
+    EXPECT_EQ(entered.status, S_OK_);
+    EXPECT_EQ(entered.result.value(0), QStringLiteral("1"));
+    EXPECT_EQ(s.accountDbName(), m_db[A]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TwoSets, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
