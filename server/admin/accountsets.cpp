@@ -588,6 +588,9 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         // not overwrite one.
         storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), dst->dbName, *to);
         tx.commit();
+        // The target's staff and rights groups are the source's now: an operator in the
+        // target is read again at his next call, under the rows his id names there.
+        tables::rightsChanged();
     } catch (const std::exception &e) {
         if (m_env.log)
             m_env.log->write(20001, errorText(e));

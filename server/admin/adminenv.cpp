@@ -2,6 +2,7 @@
 
 #include "server/core/appserver.h"
 #include "server/core/localconfig.h"
+#include "server/core/tableregistry.h"
 
 #include <QFile>
 
@@ -16,7 +17,12 @@ AdminEnv AdminEnv::fromApp(AppServer &app)
     e.storageRoot = app.options().storageRoot;
     e.log = &app.errorLog();
     e.clock = app.sharedClock();
-    e.databaseReplaced = [&app](const QString &dbName) { app.forgetConnections(app.databaseSettings(dbName)); };
+    // The rights the sessions read from the old database (their operators may be other
+    // people in the new one) are read again at their next call.
+    e.databaseReplaced = [&app](const QString &dbName) {
+        app.forgetConnections(app.databaseSettings(dbName));
+        tables::rightsChanged();
+    };
     return e;
 }
 

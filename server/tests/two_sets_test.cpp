@@ -23,6 +23,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace vendrel;
@@ -407,6 +408,50 @@ TEST_P(TwoSets, ABackupOfOneSetIsNotRestoredIntoTheOther)
     EXPECT_EQ(db(B).scalar(QStringLiteral("select count(*) from aa_worktype where name='甲的工种'")).toInt(), 0);
     Session &b = operatorIn(B);
     EXPECT_EQ(code(b, 22), QStringLiteral("WX202605060001"));
+}
+
+// The rows of a set's people replaced under a session that is in it: by a copy of the
+// other set's basic data (where the same staff id is a clerk's), or by a restore of a
+// backup from before the operator was made an administrator. His next call takes his
+// rights from the rows now there, not from what his session read before.
+TEST_P(TwoSets, RightsReplacedUnderASessionAreReadAgain)
+{
+    person(A, kStaff, QStringLiteral("张三"), false, {"2700202"});
+    person(B, kStaff, QStringLiteral("李四"), false, {"2700202"});
+    for (Set set : {A, B})
+        db(set).exec(QStringLiteral("insert into rp_repair (billcode, billstate, customerid, salesmanid) "
+                                    "values ('WX1', 0, 1, 1)"));
+    admin::AccountSetAdmin admin(fx->adminEnv());
+    const QString file = fx->home() + QStringLiteral("/b.bak");
+    const admin::AdminResult backedUp = admin.backup(m_id[B], file);
+    ASSERT_TRUE(backedUp.ok) << backedUp.message.toStdString();
+    // 李四 becomes an administrator of B, as the rights editor's save makes him one.
+    db(B).exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) "
+                              "select ?, min(authorityid) from xt_authority where sysflag=1"),
+               {kStaff});
+    tables::rightsChanged();
+
+    const struct {
+        const char *what;
+        std::function<admin::AdminResult()> replace;
+    } cases[] = {{"A's basic data copied into B", [&] { return admin.copyBasicData(m_id[A], m_id[B]); }},
+                 {"B's backup restored", [&] { return admin.restore(m_id[B], file); }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db(B).exec(QStringLiteral("delete from aa_staffauthority where staffid=?"), {kStaff});
+        db(B).exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) "
+                                  "select ?, min(authorityid) from xt_authority where sysflag=1"),
+                   {kStaff});
+        tables::rightsChanged();
+        Session &s = operatorIn(B, kStaff);
+        ASSERT_TRUE(tables::operatorOf(&s, db(B)).administrator);
+        const admin::AdminResult replaced = c.replace();
+        ASSERT_TRUE(replaced.ok) << replaced.message.toStdString() << log();
+        db(B).exec(QStringLiteral("insert into rp_repair (billcode, billstate, customerid, salesmanid) "
+                                  "values ('WX2', 0, 1, 1)"));
+        EXPECT_FALSE(tables::operatorOf(&s, db(B)).administrator);
+        EXPECT_EQ(shownCount(s, 89, QString()), 0) << "no repair order is of his business";
+    }
 }
 
 // A set deleted while both are in use: the other set's operator goes on; the deleted
