@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "common/protocol.h"
 #include "common/text.h"
+#include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
@@ -476,6 +477,11 @@ AdminResult AccountSetAdmin::attach(int id)
             dropStaging();
             throw;
         }
+        // Whatever was worked out from the lost file (counts, kept settings and rules under
+        // the change counters) goes with it, as after a restore: the attached file was
+        // written past every connection.
+        db::ChangeCounters::instance().bump(db::databaseKey(db::forDatabase(m_env.server, row->dbName)),
+                                            {QStringLiteral("*")});
         m_env.replaced(row->dbName);
         auto sys = m_env.openSystem();
         sys->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {live, id});

@@ -478,7 +478,46 @@ TEST_P(TwoSets, DeletingASetLeavesTheOtherInUse)
     EXPECT_EQ(s.accountDbName(), m_db[A]);
 }
 
+// Attaching a data file: SQLite sets only (PostgreSQL sets are restored from a backup).
+class TwoSetsAttach : public TwoSets {};
+
+// A set's lost file attached again from an older copy, while the other set and the
+// set's own operator stay logged in: what the server kept from the lost file (its
+// settings, a list's count) is not answered from the attached one.
+TEST_P(TwoSetsAttach, AnAttachedFileIsReadAfresh)
+{
+    for (int i = 0; i < 8; ++i)
+        db(B).exec(QStringLiteral("insert into aa_worktype (name) values (?)"), {QStringLiteral("工种%1").arg(i)});
+    db(B).exec(QStringLiteral("update xt_accountset set pagecount=7"));
+    admin::AccountSetAdmin admin(fx->adminEnv());
+    const QString older = fx->home() + QStringLiteral("/older.db");
+    ASSERT_TRUE(admin.backup(m_id[B], older).ok);
+    db(B).exec(QStringLiteral("update xt_accountset set pagecount=5"));
+    db(B).exec(QStringLiteral("insert into aa_worktype (name) values ('后来的')"));
+    Session &a = operatorIn(A);
+    Session &b = operatorIn(B);
+    EXPECT_EQ(firstPage(b, 20, QString()).rows.size(), 5);
+    EXPECT_EQ(shownCount(b, 20, QString()), 9);
+
+    // The live file is lost; the list names the older copy.
+    fx->adminEnv().replaced(m_db[B]);
+    const QString live = fx->adminEnv().dataFile(m_db[B]);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(live + QLatin1String(suffix));
+    fx->app().system().exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {older, m_id[B]});
+    const admin::AdminResult attached = admin.attach(m_id[B]);
+    ASSERT_TRUE(attached.ok) << attached.message.toStdString();
+
+    EXPECT_EQ(accountSetting(db(B), QStringLiteral("pagecount")).toInt(), 7);
+    EXPECT_EQ(firstPage(b, 20, QString()).rows.size(), 7);
+    EXPECT_EQ(shownCount(b, 20, QString()), 8);
+    EXPECT_EQ(code(a, 22), QStringLiteral("WX202605060001"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TwoSets, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Backends, TwoSetsAttach, ::testing::Values(db::Backend::SQLite),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
