@@ -243,6 +243,30 @@ TEST_P(TwoSets, ASessionThatSwitchesSetsSeesTheSetItIsIn)
     }
 }
 
+// Wrong passwords for a staff id in one set refuse that id there for a while; in the
+// other set the id is another person, who logs in from the same address.
+TEST_P(TwoSets, LoginFailuresInOneSetDoNotRefuseTheSameIdInTheOther)
+{
+    person(A, kStaff, QStringLiteral("张三"), false);
+    person(B, kStaff, QStringLiteral("李四"), false);
+    const auto login = [&](Set set, const QString &password) {
+        Session &s = connection();
+        EXPECT_EQ(enter(s, set).status, S_OK_);
+        const QString token = QStringLiteral("{T%1}").arg(++m_tokens);
+        return call(s, XT_LoginOP,
+                    {texts({"1", QString::number(kStaff), "0", password, "pc1", "10.1.1.9", "op", token, "",
+                            set == A ? kNameA : kNameB}),
+                     QVariant()});
+    };
+    for (int i = 0; i <= LoginThrottle::kFreeFailures; ++i)
+        EXPECT_NE(login(A, QStringLiteral("wrong")).status, S_OK_) << i;
+    const Answer inA = login(A, kPassword);
+    EXPECT_NE(inA.status, S_OK_);
+    EXPECT_EQ(inA.result.value(0), QStringLiteral("3")) << "refused for a while in A, without a check";
+    const Answer inB = login(B, kPassword);
+    EXPECT_EQ(inB.status, S_OK_) << inB.result.join('|').toStdString();
+}
+
 // Two operators at once, one in each set: the settings, the numbering rules and the
 // running numbers of a bill kind, and a request key, each set's own.
 TEST_P(TwoSets, TwoSessionsAtOnceKeepToTheirOwnSets)
