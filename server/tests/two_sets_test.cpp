@@ -5,8 +5,10 @@
 // the same bill kind on the same day). Whatever the server keeps outside a set's
 // database (kept counts and page boundaries, kept settings, numbering rules, gates,
 // request keys and their answers, the operator's rights on the session, an SMS agent's
-// connection) is read or written in one set and then in the other, and the other shows its
-// own: for one session that switches sets, and for two sessions at once.
+// connection, login failures) is read or written in one set and then in the other, and
+// the other shows its own: for one session that switches sets, and for two sessions at
+// once. So do the administration's commands on one set while both are in use (a backup,
+// a restore, a copy of basic data, a deletion, an attached file).
 #include "common/protocol.h"
 #include "common/wire.h"
 #include "server/admin/accountsets.h"
