@@ -50,6 +50,7 @@ const QHash<QString, QSet<QString>> kMoving = {
     {QStringLiteral("st_discombindetail"), {"price", "goodsamount"}},
     {QStringLiteral("st_disreconditiondetail"), {"price", "goodsamount"}},
     {QStringLiteral("st_drawdetail"), {"price", "goodsamount"}},
+    {QStringLiteral("st_allotdetail"), {"price", "goodsamount"}},
     // A settlement's undo clears its flag and withdraws its item; the amount settled stays
     // on the order, as the desk's own copy of the row keeps it, for the next settlement.
     {QStringLiteral("ex_express"), {"shopamount", "deliveryamount"}},
@@ -65,9 +66,12 @@ const QHash<QString, QSet<QString>> kMoving = {
 const QHash<QString, int> kKeyColumns = {{QStringLiteral("st_stocktotal"), 2}};
 
 // A row that rightly stays once added: the stock ledger's row of a goods in a store, at
-// nothing, kept as the goods' place there once a move put it there.
-bool placeAtNothing(const QString &table, const QStringList &cols, const QStringList &cells)
+// nothing, kept as the goods' place there once a move put it there; a commission role
+// the system names (sysflag 1), made the first time a commission line needs it.
+bool staysOnceMade(const QString &table, const QStringList &cols, const QStringList &cells)
 {
+    if (table == QLatin1String("aa_roletype"))
+        return cells.value(cols.indexOf(QStringLiteral("sysflag"))) == QLatin1String("1");
     static const QSet<QString> places{QStringLiteral("aa_partstore"), QStringLiteral("st_stocktotal")};
     static const QSet<QString> keys{QStringLiteral("partstoreid"), QStringLiteral("goodsid"),
                                     QStringLiteral("storeid")};
@@ -149,7 +153,7 @@ QStringList differences(const Snapshot &was, const Snapshot &is)
         for (auto r = t->cbegin(); r != t->cend(); ++r) {
             const auto old = before.constFind(r.key());
             if (old == before.cend()) {
-                if (!placeAtNothing(t.key(), cols, *r))
+                if (!staysOnceMade(t.key(), cols, *r))
                     out << QStringLiteral("%1: row %2 added (%3)").arg(t.key(), r.key(), r->join(','));
                 continue;
             }
@@ -223,7 +227,7 @@ protected:
     }
     // A retail sale-out of one of the first goods at 300 from 甲仓, redeeming points, the
     // row delivered or not.
-    Answer sale(qint64 buyer, int saleType, const char *points, int deliver, int audit)
+    Answer sale(qint64 buyer, int saleType, const char *points, int deliver, int audit, bool gift = false)
     {
         const QString cols =
             QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid,discamount");
@@ -236,14 +240,20 @@ protected:
                                .arg(buyer)
                                .arg(salesman)
                                .arg(department),
-                           1, audit),
-                    {row("saledetailid", rowCols,
-                         QStringLiteral("%1,%2,5,300,1,300,0,0,0,0,0,%3,0,%4,0,0,%5,0")
-                             .arg(goods[0])
-                             .arg(storeA)
-                             .arg(deliver)
-                             .arg(salesman)
-                             .arg(QString::fromLatin1(points)))});
+                           gift ? 2 : 1, audit),
+                    QStringList{row("saledetailid", rowCols,
+                                    QStringLiteral("%1,%2,5,300,1,300,0,0,0,0,0,%3,0,%4,0,0,%5,0")
+                                        .arg(goods[0])
+                                        .arg(storeA)
+                                        .arg(deliver)
+                                        .arg(salesman)
+                                        .arg(QString::fromLatin1(points)))} +
+                        (gift ? row("saledetailid", rowCols,
+                                    QStringLiteral("%1,%2,1,0,1,0,0,0,0,0,1,0,0,%3,0,0,0,0")
+                                        .arg(goods[1])
+                                        .arg(storeB)
+                                        .arg(salesman))
+                              : QStringList()));
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
@@ -403,6 +413,61 @@ TEST_P(UndoTest, StockSideBillsUndoWhatTheirAuditDid)
     };
     for (const Life &l : lives)
         live(l);
+
+    // A count of the waste store.
+    live(billLife("stocktaking of the waste store", 2, 2, 2, "balid", [&] {
+        return stockBill(2, 2, "balid", "billdate,opid,billtype,storeid",
+                         QStringLiteral("'2026-06-01',57,1,%1").arg(wasteStore), "baldetailid",
+                         "goodsid,qty,accqty,price,plqty,plamount", {g1 + ",45,0,0,0,0"}, 0);
+    }));
+    // A requisition scrapped (折废) and brought back (反折废) before its delete.
+    Life scrapped = lives.first();
+    scrapped.name = QStringLiteral("requisition scrapped and brought back");
+    scrapped.audit = [this](qint64 id) {
+        return simple(AA_NoPassDelBill, {"2", "2", "12", QString::number(id), "57"});
+    };
+    scrapped.unaudit = [this](qint64 id) {
+        return simple(AA_NoPassDelBill, {"2", "2", "13", QString::number(id), "57"});
+    };
+    live(scrapped);
+    // A purchase order quoting the row of an audited shortage application.
+    const qint64 shortage = idOf(stockBill(2, 7, "shortstockid", "billdate,opid,billtype", "'2026-06-01',57,0",
+                                           "shortstockdetailid", "goodsid,qty", {g0 + ",6"}, 1));
+    ASSERT_GT(shortage, 0);
+    const qint64 shortRow =
+        acc()
+            .scalar("select shortstockdetailid from st_shortstockdetail where shortstockid = ?", {shortage})
+            .toLongLong();
+    live(billLife("purchase order quoting a shortage", 0, 0, 0, "orderid", [&] {
+        return stockBill(0, 0, "orderid", "billdate,opid,providerid",
+                         QStringLiteral("'2026-06-01',57,%1").arg(provider), "orderdetailid",
+                         "goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,referqty,notqty,"
+                         "referbilltype,referbillid",
+                         {QStringLiteral("%1,4,10,1,10,0,0,0,0,0,0,3,%2").arg(goods[0]).arg(shortRow)}, 0);
+    }));
+
+    // A transfer application (its lists un-audit and delete it as kind 14), and a transfer
+    // quoting the row of an audited one.
+    const auto application = [&](int audit) {
+        return stockBill(2, 12, "applyallotid", "billdate,opid,billtype,filedtype,inoutstoreid",
+                         QStringLiteral("'2026-06-01',57,0,0,%1").arg(storeB), "applyallotdetailid",
+                         "goodsid,qty,price,goodsamount", {g0 + ",5,3,0"}, audit);
+    };
+    Life applied = billLife("transfer application", 2, 2, 12, "applyallotid", [&] { return application(0); });
+    const Life applicationSteps = billLife({}, 2, 2, 14, "applyallotid", {});
+    applied.unaudit = applicationSteps.unaudit;
+    applied.remove = applicationSteps.remove;
+    live(applied);
+    const qint64 applyRow =
+        acc()
+            .scalar("select applyallotdetailid from st_applyallotdetail where applyallotid = ?", {idOf(application(1))})
+            .toLongLong();
+    live(billLife("transfer quoting an application", 2, 2, 1, "allotid", [&] {
+        return stockBill(2, 1, "allotid", "billdate,opid,billtype,outstoreid,instoreid",
+                         QStringLiteral("'2026-06-01',57,0,%1,%2").arg(storeA).arg(storeB), "allotdetailid",
+                         "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                         {QStringLiteral("%1,3,0,0,1,%2").arg(goods[0]).arg(applyRow)}, 0);
+    }));
 
     // A borrow and a return of an asset the receipt brought in.
     ASSERT_GT(idOf(stockBill(2, 10, "assetsinid", "billdate,opid,providerid",
@@ -713,10 +778,10 @@ TEST_P(UndoTest, ContractsAndPromotionPlansUndoTheirApproval)
           }});
 }
 
-// Rebate bills of each side (a receivable and a payable), paid in part at the desk.
+// Rebate bills of every kind (receivables and payables), paid in part at the desk.
 TEST_P(UndoTest, RebateBillsUndoTheirItemsAndPayments)
 {
-    for (int kind : {0, 2, 5}) {
+    for (int kind = 0; kind <= 13; ++kind) {
         live(billLife(QStringLiteral("rebate bill of kind %1").arg(kind), 3, 3, 2, "rebateid", [&, kind] {
             return save({"3", "2", "1", "0", "rebateid",
                          "billtype,billdate,totalamount,payamount,opid,companyid,departmentid,chargetypeid",
@@ -762,6 +827,14 @@ TEST_P(UndoTest, RetailSalesAndTheirReconciliationUndoWhatTheyMoved)
              "coupon");
         return id;
     }));
+
+    // A sale whose stock bill is audited with it, with a free gift and the salesman's
+    // commission.
+    acc().exec("update xt_accountset set saleinout = 1");
+    acc().exec("update aa_staff set ssformula = '<业务总额>*0.01' where staffid = ?", {salesman});
+    live(saleLife("retail sale with its stock, a gift and a commission",
+                  [&] { return idOf(sale(member, 0, "0", 0, 0, true)); }));
+    acc().exec("update xt_accountset set saleinout = 0");
 
     const qint64 programme =
         acc().insert("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
