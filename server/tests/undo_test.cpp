@@ -51,6 +51,7 @@ const QHash<QString, QSet<QString>> kMoving = {
     {QStringLiteral("st_disreconditiondetail"), {"price", "goodsamount"}},
     {QStringLiteral("st_drawdetail"), {"price", "goodsamount"}},
     {QStringLiteral("st_allotdetail"), {"price", "goodsamount"}},
+    {QStringLiteral("st_inoutdetail"), {"price", "goodsamount"}}, // an outgoing row's
     // A settlement's undo clears its flag and withdraws its item; the amount settled stays
     // on the order, as the desk's own copy of the row keeps it, for the next settlement.
     {QStringLiteral("ex_express"), {"shopamount", "deliveryamount"}},
@@ -643,6 +644,86 @@ TEST_P(UndoTest, EngineeringConfirmationIsTakenBackWhole)
                                         QVariant()});
         };
     };
+    // An order in construction; its rows with delivery (deliver 1) go by delivery orders.
+    const auto inConstruction = [&](const char *contract, int deliver) {
+        const qint64 id = idOf(
+            save(head(1, 0,
+                      "billdate,customerid,contract,invoiceno,discamount,payamount,factamount,totalamount,chargetypeid,"
+                      "chargedate,linkman,phone,adr,departmentid,salesmanid,remark,startdate,enddate",
+                      QStringLiteral("'2026-06-01',%1,'%2','',0,0,0,0,null,null,'张三','123','工地',%3,%4,'',"
+                                     "'2026-06-01','2026-06-30'")
+                          .arg(customer)
+                          .arg(QString::fromLatin1(contract))
+                          .arg(department)
+                          .arg(salesman),
+                      1, 1),
+                 {QStringLiteral("storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,"
+                                 "deliver"),
+                  QStringLiteral("%1,%2,3,500,1,0.17,1,1,0,1,%3").arg(storeA).arg(goods[0]).arg(deliver),
+                  "engineeringdetailid=0", QString(), "engineeringdetailid"}));
+        done(step(id, 6)(), "construction");
+        return id;
+    };
+    const auto generated = [&](qint64 id) {
+        return acc()
+            .scalar("select inoutid from st_inout where referbilltype = 26 and referbillid = ?", {id})
+            .toLongLong();
+    };
+    // Its generated stock-out bill audited by the stock keeper and un-audited.
+    live({"engineering order's generated stock-out bill",
+          [&] { return inConstruction("HT-3", 0); },
+          [&](qint64 id) { return save(header(2, 0, 0, generated(id), "inoutid", {}, {}, 0, 1)); },
+          [&](qint64 id) {
+              return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(generated(id)), "57"});
+          },
+          {}});
+    // A delivery order taking a row of it to the customer: dispatch done, its stock bill
+    // audited; undone, and the delivery order deleted.
+    const qint64 delivered = inConstruction("HT-4", 1);
+    const qint64 line =
+        acc()
+            .scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {delivered})
+            .toLongLong();
+    const auto express = [](int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins) {
+        return QStringList{"4",
+                           QString::number(kind),
+                           QString::number(mode),
+                           QString::number(id),
+                           "expressid",
+                           cols,
+                           vals,
+                           QString::number(ins),
+                           "0",
+                           "0",
+                           "1",
+                           QString::number(kind ? 1 : 0),
+                           ""};
+    };
+    const auto expressOut = [&](qint64 id) {
+        return acc()
+            .scalar("select inoutid from st_inout where referbilltype = 4 and referbillid = ?", {id})
+            .toLongLong();
+    };
+    live({"delivery of an engineering row",
+          [&] {
+              return idOf(
+                  save(express(0, 1, 0, "billtype,customerid,linkman", QStringLiteral("0,%1,'张三'").arg(customer), 1),
+                       {QStringLiteral("goodsid,storeid,qty,outinflag,referbilltype,referbillid,remark"),
+                        QStringLiteral("%1,%2,2,1,5,%3,''").arg(goods[0]).arg(storeA).arg(line), "expressdetailid=0",
+                        QString(), "expressdetailid"}));
+          },
+          [&](qint64 id) {
+              return steps({[=, this] { return save(express(1, 0, id, {}, {}, 0)); },
+                            [=, this] { return save(header(2, 0, 0, expressOut(id), "inoutid", {}, {}, 0, 1)); }});
+          },
+          [&](qint64 id) {
+              return steps({[=, this] {
+                                return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(expressOut(id)), "57"});
+                            },
+                            [=, this] { return save(express(12, 0, id, {}, {}, 0)); }});
+          },
+          [&](qint64 id) { return save(express(10, 0, id, {}, {}, 0)); }});
+
     live(
         {"engineering order in construction",
          [&] {
