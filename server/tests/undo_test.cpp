@@ -286,6 +286,8 @@ protected:
         QString name;
         std::function<qint64()> make;
         std::function<Answer(qint64)> audit, unaudit, remove;
+        // Tables whose rows this way back rightly leaves as its steps made them.
+        QSet<QString> keeps = {};
     };
     // The steps of the bill save and of AA_NoPassDelBill for a family and kind.
     Life billLife(const QString &name, int family, int area, int kind, const char *key,
@@ -322,7 +324,9 @@ protected:
         ASSERT_FALSE(differences(saved, snapshot(acc())).isEmpty()) << "the audit changed nothing";
         a = l.unaudit(id);
         ASSERT_EQ(a.status, S_OK_) << "un-audit: " << a.result.value(0).toStdString() << log().toStdString();
-        EXPECT_EQ(differences(saved, snapshot(acc())).join('\n').toStdString(), "") << "after the un-audit";
+        QStringList left = differences(saved, snapshot(acc()));
+        left.removeIf([&](const QString &d) { return l.keeps.contains(d.section(' ', 0, 0).remove(':')); });
+        EXPECT_EQ(left.join('\n').toStdString(), "") << "after the un-audit";
         if (!l.remove)
             return;
         a = l.remove(id);
@@ -724,6 +728,10 @@ TEST_P(UndoTest, EngineeringConfirmationIsTakenBackWhole)
           },
           [&](qint64 id) { return save(express(10, 0, id, {}, {}, 0)); }});
 
+    // The salesman's commission comes at the move to audit. Back in construction the order
+    // keeps its automatic lines (unfinished business's, which royaltydisplay keeps out of
+    // the list): the next move to audit replaces them, a cancel removes them.
+    acc().exec("update aa_staff set epformula = '10' where staffid = ?", {salesman});
     live(
         {"engineering order in construction",
          [&] {
@@ -768,7 +776,8 @@ TEST_P(UndoTest, EngineeringConfirmationIsTakenBackWhole)
                      .toLongLong();
              return steps({step(id, 12), step(id, 10), step(id, 9), step(record, 8)});
          },
-         {}});
+         {},
+         {QStringLiteral("aa_dispatchdetail")}});
 }
 
 // A sales contract's approval and a promotion plan's audit, taken back, and their deletes.
