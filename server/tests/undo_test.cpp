@@ -934,25 +934,31 @@ TEST_P(UndoTest, RetailSalesAndTheirReconciliationUndoWhatTheyMoved)
     ASSERT_GT(sold, 0);
     const QString subsidy = acc().scalar("select subsidy from ss_saledetail where saleid = ?", {sold}).toString();
     ASSERT_GT(subsidy.toDouble(), 0);
-    live({"reconciliation bill",
-          [&] {
-              return idOf(save(
-                  {"1", "2", "1", "0", "checkaccountid", "billtype,billdate,opid,companyid,payamount,totalamount",
-                   QStringLiteral("0,'2026-06-02',57,%1,0,0").arg(programme), "1", "0", "0", "57", "0", "0", QString()},
-                  {"saleid,amount,idcard,changedocno,remark",
-                   QStringLiteral("%1,%2,'110101199001011234','HX-1','备注'").arg(sold).arg(subsidy),
-                   "checkaccountdetailid=0", QString(), "checkaccountdetailid"}));
-          },
-          [&](qint64 id) {
-              return save({"1", "2", "0", QString::number(id), "checkaccountid", "", "", "0", "0", "0", "57", "1", "0",
-                           QString()});
-          },
-          [&](qint64 id) {
-              return simple(AA_NoPassDelBill, {"1", "0", "2", QString::number(id), "57"});
-          },
-          [&](qint64 id) {
-              return simple(AA_NoPassDelBill, {"1", "1", "2", QString::number(id), "57"});
-          }});
+    // Paid at the desk in part, or not.
+    for (const char *paid : {"0", "30"})
+        live({QStringLiteral("reconciliation bill paid %1").arg(QString::fromLatin1(paid)),
+              [&, paid] {
+                  return idOf(save({"1", "2", "1", "0", "checkaccountid",
+                                    "billtype,billdate,opid,companyid,payamount,totalamount,chargetypeid,chargedate",
+                                    QStringLiteral("0,'2026-06-02',57,%1,%2,0,%3,'2026-06-02'")
+                                        .arg(programme)
+                                        .arg(QString::fromLatin1(paid))
+                                        .arg(method),
+                                    "1", "0", "0", "57", "0", "0", QString()},
+                                   {"saleid,amount,idcard,changedocno,remark",
+                                    QStringLiteral("%1,%2,'110101199001011234','HX-1','备注'").arg(sold).arg(subsidy),
+                                    "checkaccountdetailid=0", QString(), "checkaccountdetailid"}));
+              },
+              [&](qint64 id) {
+                  return save({"1", "2", "0", QString::number(id), "checkaccountid", "", "", "0", "0", "0", "57", "1",
+                               "0", QString()});
+              },
+              [&](qint64 id) {
+                  return simple(AA_NoPassDelBill, {"1", "0", "2", QString::number(id), "57"});
+              },
+              [&](qint64 id) {
+                  return simple(AA_NoPassDelBill, {"1", "1", "2", QString::number(id), "57"});
+              }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UndoTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
