@@ -36,7 +36,7 @@ using livestest::row;
 const QHash<QString, QSet<QString>> kMoving = {
     // The operation log files every step, the way back too.
     {QStringLiteral("xt_updatelog"), {}},
-    // A delivery order's own operation log, likewise.
+    // The service desks' operation log (delivery and engineering orders' steps), likewise.
     {QStringLiteral("xt_oplog"), {}},
     // The code series only grow: a code once drawn is never given again.
     {QStringLiteral("xt_billno"), {}},
@@ -226,8 +226,8 @@ protected:
             ins << row(rowKey, rowCols, v);
         return save(header(family, kind, 1, 0, key, cols, vals, int(rowVals.size()), audit), ins);
     }
-    // A retail sale-out of one of the first goods at 300 from 甲仓, redeeming points, the
-    // row delivered or not.
+    // A retail sale-out of 5 of the first goods at 300 from 甲仓 redeeming points, its row
+    // delivered or not, with a free gift of the second goods from 乙仓 when asked.
     Answer sale(qint64 buyer, int saleType, const char *points, int deliver, int audit, bool gift = false)
     {
         const QString cols =
@@ -540,6 +540,45 @@ TEST_P(UndoTest, DeliveryStepsUndoWhatTheyDid)
               },
               [&](qint64 id) { return step(10, id)(); }});
     }
+
+    // A return visit of an order in audit, and its delete (the order no longer visited).
+    const qint64 visitType = acc().insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
+    const qint64 title =
+        acc().insert("insert into aa_visittitle (name, useflag) values ('服务态度', 0)", {}, "visittitleid");
+    const qint64 content = acc().insert(
+        "insert into aa_visitcontent (name, amount, visittitleid) values ('满意', 0, ?)", {title}, "visitcontentid");
+    acc().exec("update aa_staff set visit = 1 where staffid = ?", {signer});
+    live({"return visit of a delivery order",
+          [&] {
+              const qint64 id = idOf(
+                  save(head(0, 1, 0, "billtype,customerid,linkman", QStringLiteral("0,%1,'张三'").arg(customer), 1),
+                       {QStringLiteral("goodsid,storeid,qty,outinflag,referbilltype,referbillid,remark"),
+                        QStringLiteral("%1,%2,1,1,0,0,''").arg(goods[1]).arg(storeA), "expressdetailid=0", QString(),
+                        "expressdetailid"}));
+              done(step(1, id)(), "dispatch done");
+              return id;
+          },
+          [&](qint64 id) {
+              return call(AA_EditBill,
+                          {texts({"5", "0", "1", "0", "visitid",
+                                  "billdate,departmentid,visitmanid,visittypeid,linkman,referbillid,billtype",
+                                  QStringLiteral("'2026-06-01',%1,%2,%3,'王',%4,0")
+                                      .arg(department)
+                                      .arg(signer)
+                                      .arg(visitType)
+                                      .arg(id),
+                                  "1", "0", "0", "1", "0", ""}),
+                           texts({"visitcontentid", QString::number(content), "visitdetailid=0", QString(),
+                                  "visitdetailid", QString()}),
+                           texts({QString()}), texts({QString()}), QVariant()},
+                          4);
+          },
+          [&](qint64 id) {
+              const qint64 visit =
+                  acc().scalar("select visitid from aa_visit where referbillid = ?", {id}).toLongLong();
+              return save({"4", "15", "0", QString::number(visit), "visitid", "", "", "0", "0", "0", "1", "1", ""});
+          },
+          {}});
 
     // An order delivering a sale's row: its stock bill audited by the stock keeper, one of
     // the two brought back at the sign-in and that return audited; undone the other way.
