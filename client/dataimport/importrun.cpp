@@ -42,8 +42,24 @@ bool dateFormatCode(QString code)
     return code.contains(kDatePart);
 }
 
-// The styles (cellXfs index) whose numbers are dates.
-QSet<int> dateStyles(const XlsxBook &book)
+// The width a format of zeros alone ("00000", or such a first section of "000;-000")
+// pads a whole number to, as a code typed with its leading zeros is kept and shown by
+// the spreadsheet; 0 for any other format.
+int zeroPaddedWidth(const QString &code)
+{
+    static const QRegularExpression kZeros(QStringLiteral("^(0+)(;|$)"));
+    const QRegularExpressionMatch m = kZeros.match(code);
+    return m.hasMatch() ? int(m.capturedLength(1)) : 0;
+}
+
+// What the styles (cellXfs index) of a workbook tell of its numbers: which are dates, and
+// to how many digits a format of zeros pads a whole number.
+struct NumberStyles {
+    QSet<int> dates;
+    QHash<int, int> zeroPadded;
+};
+
+NumberStyles numberStyles(const XlsxBook &book)
 {
     QHash<int, QString> custom;
     QVector<int> xfFormats;
@@ -62,11 +78,13 @@ QSet<int> dateStyles(const XlsxBook &book)
             xfFormats << x.attributes().value(QLatin1String("numFmtId")).toInt();
         }
     }
-    QSet<int> out;
+    NumberStyles out;
     for (int i = 0; i < xfFormats.size(); ++i) {
         const int id = xfFormats[i];
         if (custom.contains(id) ? dateFormatCode(custom.value(id)) : builtInDateFormat(id))
-            out.insert(i);
+            out.dates.insert(i);
+        else if (const int width = zeroPaddedWidth(custom.value(id)); width > 1)
+            out.zeroPadded.insert(i, width);
     }
     return out;
 }
@@ -142,6 +160,15 @@ QString numberText(const QString &written)
     return shown.contains(QLatin1Char('e')) ? written : shown;
 }
 
+// A number's text padded with the leading zeros its format shows (zeroPaddedWidth): only
+// a whole number not below 0, whose digits the format shows as they are.
+QString zeroPaddedText(const QString &shown, int width)
+{
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+    return kDigits.match(shown).hasMatch() && shown.size() < width ? shown.rightJustified(width, QLatin1Char('0'))
+                                                                   : shown;
+}
+
 bool blank(const QString &s) { return trimCell(s).isEmpty(); }
 
 // Why a paired cell cannot be sent: its column named, the workbook to be mended.
@@ -182,7 +209,7 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
             *error = kXlsxNoSheet;
         return std::nullopt;
     }
-    const QSet<int> dates = dateStyles(*book);
+    const NumberStyles styles = numberStyles(*book);
     const bool from1904 = date1904(*book);
 
     ImportSheet out;
@@ -209,8 +236,10 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
         else if (cell.formula && cell.value.isEmpty() && (!cell.cached || cell.type != u"str"))
             noResult[r].insert(c);
         const bool number = cell.type == u"n" && !cell.value.isEmpty();
-        const bool isDate = number && dates.contains(cell.style);
+        const bool isDate = number && styles.dates.contains(cell.style);
+        const int padded = number ? styles.zeroPadded.value(cell.style) : 0;
         rows[r].insert(c, isDate              ? dateText(cell.value, from1904)
+                          : padded > 0        ? zeroPaddedText(numberText(cell.value), padded)
                           : number            ? numberText(cell.value)
                           : cell.type == u"d" ? isoDateText(cell.value)
                                               : cell.value);

@@ -41,7 +41,8 @@ namespace vendrel::client::dataimport {
 // The sheet as the import reads it: its headings in column order (a heading that stands
 // twice counts once, for its first column; an empty heading cell is no column) and its
 // data rows, each with its sheet row number (the heading row is 1) and its cells by
-// heading. Numbers come as the workbook shows them (fifteen digits, no exponent); cells
+// heading. Numbers come as the workbook shows them (fifteen digits, no exponent, and a
+// whole number with the leading zeros of a format of zeros such as "00000"); cells
 // formatted as dates, and cells that hold a date as a calendar text, as "yyyy-mm-dd"
 // ("yyyy-mm-dd hh:mm:ss" when they hold a time of day), the form the server reads. A row
 // whose every cell is blank is no data row (a formula kept without its result is not
