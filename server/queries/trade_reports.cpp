@@ -4,6 +4,8 @@
 #include "report_ranges.h"
 #include "server/core/gatecache.h"
 
+#include <QRegularExpression>
+
 namespace vendrel::server::queries {
 
 namespace {
@@ -21,6 +23,59 @@ QString placedTail(const gate::Gate &g, const TradeReport &r)
             tables.insert(rel.alias.toLower(), rel.table);
     constexpr qsizetype kWords = 10; // " order by "
     return r.tail.left(at + kWords) + placeNulls(g, tables, r.tail.mid(at + kWords));
+}
+
+// The terms of a select list, split at the commas outside parentheses and quotes.
+QStringList selectTerms(const QString &select)
+{
+    QStringList out;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < select.size(); ++i) {
+        const QChar c = select[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        else if (!quoted && depth == 0 && c == QLatin1Char(',')) {
+            out << select.mid(from, i - from).trimmed();
+            from = i + 1;
+        }
+    }
+    out << select.mid(from).trimmed();
+    return out;
+}
+
+// The time stamps of a derived relation as PostgreSQL answers them. SQLite declares a
+// column of a derived table by the last part of its union, and a part that computes the
+// column (a bill's day, billDay) leaves it undeclared: its time stamps then come as text,
+// which the grids show and export as text rather than as dates. A field that is a plain
+// column of such a relation ("a.billdate as by_billdate") and came as text takes the
+// type the relation declares for the column.
+void typeDerivedTimes(const TradeReport &r, RowPacket &rows)
+{
+    static const QRegularExpression plain(
+        QStringLiteral("^([a-z_][a-z0-9_]*)\\.([a-z_][a-z0-9_]*)(?:\\s+as\\s+([a-z_][a-z0-9_]*))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &term : selectTerms(r.select)) {
+        const QRegularExpressionMatch m = plain.match(term);
+        if (!m.hasMatch())
+            continue;
+        const int f = rows.fieldIndex(m.captured(3).isEmpty() ? m.captured(2) : m.captured(3));
+        if (f < 0 || rows.fields[f].type != FieldType::String)
+            continue;
+        for (const gate::Relation &rel : r.relations) {
+            if (!rel.table.isEmpty() || rel.alias.compare(m.captured(1), Qt::CaseInsensitive) != 0)
+                continue;
+            for (const gate::Column &c : rel.extraColumns)
+                if (c.name.compare(m.captured(2), Qt::CaseInsensitive) == 0 &&
+                    (c.type == gate::ValueType::DateTime || c.type == gate::ValueType::Date))
+                    rows.fields[f].type = c.type == gate::ValueType::DateTime ? FieldType::DateTime : FieldType::Date;
+        }
+    }
 }
 
 } // namespace
@@ -58,6 +113,8 @@ RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicer
     RowPacket rows = db.query(QStringLiteral("select ") + r.select + QStringLiteral(" from ") + r.from +
                                   QStringLiteral(" where ") + where + w.andClause() + placedTail(g, r),
                               w.params);
+    if (!db.dialect().isPostgres())
+        typeDerivedTimes(r, rows);
     maskRows(masked, rows);
     return rows;
 }

@@ -218,6 +218,20 @@ TEST_P(SalesDayReports, TheLinesOfARowAddUpToItsTotalAndReturnsAreMarked)
     EXPECT_DOUBLE_EQ(num(day, 0, "by_saleoutin_profit") + num(day, 1, "by_saleoutin_profit"), -50);
 }
 
+// The lines' bill days come as time stamps, as the grid shows and exports them, on both
+// backends: the days of the orders' goods lines are computed, which SQLite would answer
+// as text.
+TEST_P(SalesDayReports, TheLinesBillDaysAreTimeStamps)
+{
+    const RowPacket day = lines(" and a.by_billdate='2026-06-03'");
+    ASSERT_EQ(day.rows.size(), 2);
+    const int f = day.fieldIndex("by_billdate");
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(day.fields[f].type, FieldType::DateTime);
+    const RowPacket read = *RowPacket::fromCbor(day.toCbor());
+    EXPECT_EQ(read.rows[0][f].toDateTime(), QDateTime(QDate(2026, 6, 3), QTime(0, 0)));
+}
+
 TEST_P(SalesDayReports, EachFragmentOfTheFormsNarrowsTheLines)
 {
     const QString dept = QString::number(department);
