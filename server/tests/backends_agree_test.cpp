@@ -282,6 +282,45 @@ public:
                     QStringLiteral("0,1,'2026-06-12',20,0,57,%1,%2").arg(cashAccount).arg(abc), 0, 1),
              {});
 
+        // Other stock in and out, and two 冰箱 moved to the second store.
+        at(6, 14);
+        const qint64 second = insert("aa_store", "storeid", "tablecode,name,typeflag", "'S2','二仓',0");
+        save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype,departmentid,remark",
+                    QStringLiteral("'2026-06-14',57,0,%1,'盘盈'").arg(one), 1, 1),
+             row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                 QStringLiteral("%1,%2,5,0.335,0,0").arg(kettle).arg(store)));
+        save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype,departmentid",
+                    QStringLiteral("'2026-06-14',57,1,%1").arg(two), 1, 1),
+             row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                 QStringLiteral("%1,%2,1,30.005,0,0").arg(fridge).arg(store)));
+        save(header(2, 1, 1, 0, "allotid", "billdate,opid,billtype,outstoreid,instoreid,departmentid",
+                    QStringLiteral("'2026-06-14',57,0,%1,%2,%3").arg(store).arg(second).arg(two), 1, 1),
+             row("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                 QStringLiteral("%1,2,0,0,0,0").arg(fridge)));
+
+        // A repair and an installation registered for 王五 and abc Shop.
+        at(6, 14, QTime(15, 30, 5));
+        const qint64 repairMode = insert("aa_repairmode", "repairmodeid", "name,qc", "'上门',0");
+        const qint64 installMode = insert("aa_installmode", "installmodeid", "name", "'送装'");
+        for (const auto &[kind, mode, column, customer, remark] :
+             {std::tuple{1, repairMode, "repairmodeid", wang1, "不制冷"},
+              std::tuple{0, installMode, "installmodeid", abc, ""}}) {
+            const Answer a =
+                call(ISRP_CreateBill,
+                     {texts({QString::number(kind), "1", "1"}),
+                      texts({QStringLiteral("billdate,customerid,billtype,%1,salesmanid,departmentid,remark")
+                                 .arg(QString::fromLatin1(column))}),
+                      texts({QStringLiteral("'2026-06-14 15:30:05',%1,0,%2,%3,%4,'%5'")
+                                 .arg(customer)
+                                 .arg(mode)
+                                 .arg(clerk1)
+                                 .arg(one)
+                                 .arg(QString::fromUtf8(remark))}),
+                      QVariant()},
+                     3);
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log();
+        }
+
         at(6, 15);
         purchase(1, "2026-06-15", haifeng, clerk2, one, "退货",
                  {{aircon, "2", "60.125", "0.13", 2,
@@ -317,16 +356,10 @@ public:
         at(7, 1, QTime(0, 0));
         purchase(0, "2026-07-01", yuanshan, clerk2, two, nullptr, {{fridge, "2", "33"}});
         at(7, 2);
-        bills = {{59, "saleid", "ss_sale"},
-                 {41, "purchaseid", "pp_purchase"},
-                 {50, "orderid", "ss_order"},
-                 {39, "orderid", "pp_order"},
-                 {46, "cashid", "ac_cash"}};
-        rowsOf = {{59, {60, "saleid"}},
-                  {41, {42, "purchaseid"}},
-                  {50, {51, "orderid"}},
-                  {39, {40, "orderid"}},
-                  {46, {45, "cashid"}}};
+        bills = {{59, "saleid", "ss_sale"},   {41, "purchaseid", "pp_purchase"}, {50, "orderid", "ss_order"},
+                 {39, "orderid", "pp_order"}, {46, "cashid", "ac_cash"},         {70, "inoutid", "st_inout"}};
+        rowsOf = {{59, {60, "saleid"}},  {41, {42, "purchaseid"}}, {50, {51, "orderid"}},
+                  {39, {40, "orderid"}}, {46, {45, "cashid"}},     {70, {71, "inoutid"}}};
     }
 
     // What the client reads of a provider's rows: the packet off the wire.
