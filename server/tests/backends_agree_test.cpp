@@ -378,6 +378,16 @@ public:
                       .status;
         return asRead(m_fx.session().queryClt);
     }
+    // A paged list's counts alone, as the list asks for them after its first page: the
+    // page and record counts, the sort keys (none), and the footer sums.
+    QStringList counts(int number, qint32 *status)
+    {
+        m_fx.session().queryClt = RowPacket();
+        const Answer a =
+            call(AA_Query, {texts({"1", "0", QString::number(number), "1", "", "", "", "2", "0", ""}), QVariant()}, 1);
+        *status = a.status;
+        return a.result;
+    }
     RowPacket report(const QStringList &request, qint32 *status)
     {
         m_fx.session().queryClt = RowPacket();
@@ -407,6 +417,7 @@ private:
 struct Answer {
     qint32 status = 0;
     RowPacket rows;
+    QStringList result; // the texts of the result array, where compared
 };
 
 // How the client treats a field's values: whole numbers, reals and decimals all as
@@ -490,6 +501,8 @@ QStringList differences(const Answer &x, const Answer &y, const QString &xDataba
         else
             it->second = f;
     }
+    if (x.result != y.result)
+        out << QStringLiteral("result %1 against %2").arg(x.result.join('|'), y.result.join('|'));
     if (x.rows.rows.size() != y.rows.rows.size())
         out << QStringLiteral("%1 rows against %2").arg(x.rows.rows.size()).arg(y.rows.rows.size());
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -525,6 +538,11 @@ QMap<QString, Answer> answersOf(ServerFixture &fx)
             Answer a;
             a.rows = d.query(number, paged, QString(), &a.status);
             out[QStringLiteral("query %1 %2").arg(number, 4).arg(paged ? "page 1" : "whole")] = a;
+        }
+        if (queries::Catalogue::instance().find(number)->paged) {
+            Answer a;
+            a.result = d.counts(number, &a.status);
+            out[QStringLiteral("query %1 counts").arg(number, 4)] = a;
         }
     }
     // The bills as their forms load them: the header, then its rows.
