@@ -50,8 +50,8 @@ QStringList selectTerms(const QString &select)
 }
 
 // The time stamps of a derived relation as PostgreSQL answers them. SQLite declares a
-// column of a derived table by the last part of its union, and a part that computes the
-// column (a bill's day, billDay) leaves it undeclared: its time stamps then come as text,
+// column of a derived union by one of its parts only (the last), and a part that computes
+// the column (a bill's day, billDay) leaves it undeclared: its time stamps then come as text,
 // which the grids show and export as text rather than as dates. A field that is a plain
 // column of such a relation ("a.billdate as by_billdate") and came as text takes the
 // type the relation declares for the column.
