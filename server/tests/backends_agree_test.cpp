@@ -2,14 +2,16 @@
 // A dealer on a multi-machine (PostgreSQL) account set sees what one on a single machine
 // (SQLite) sees. One small month of business goes into a fresh set on each backend
 // through the server's own methods (catalogue rows through AA_Insert1, bills through
-// AA_EditBill and AA_NoPassDelBill): odd and half cents, returns and their negative
-// figures, empty remarks beside none, Chinese names, two customers of one name, bills
-// of one day. Then every numbered query (whole, and its first page of three rows), every
-// report and the loads of the bills answer on both, and the answers are compared cell for
-// cell as the client reads them off the wire: the same status, fields of the same kinds,
-// and the same texts in the same order (so that a grid sorted by any column also shows
-// the same rows). Nothing per set is left out but the database's name: both sets are
-// made alike, so their keys agree, and every time saved is the fixture's clock.
+// AA_EditBill and AA_NoPassDelBill, service orders through ISRP_CreateBill): odd and half
+// cents, returns and their negative figures, empty remarks beside none, Chinese names,
+// two customers of one name, bills of one day. Then every numbered query (whole, its
+// first page of three rows and its counts), every report, the loads of the bills and
+// every delivered print of the first bills of each kind answer on both, and the answers
+// are compared cell for cell as the client reads them off the wire: the same status,
+// fields of the same kinds, and the same texts in the same order (so that a grid sorted
+// by any column also shows the same rows). Nothing per set is left out but the
+// database's name: both sets are made alike, so their keys agree, and every time saved
+// is the fixture's clock.
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "common/rowpacket.h"
@@ -19,6 +21,10 @@
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/catalogue.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <gtest/gtest.h>
 
@@ -388,6 +394,15 @@ public:
         *status = a.status;
         return a.result;
     }
+    // A print's data set of a bill, as PR_Print answers it.
+    RowPacket print(int kind, int report, int set, qint64 bill, qint32 *status)
+    {
+        m_fx.session().queryClt = RowPacket();
+        QVariantList args{texts({QString::number(kind), QString::number(report), QString::number(set),
+                                 QString::number(bill), "", "1", ""})};
+        *status = m_fx.dispatcher().invoke(m_fx.session(), PR_Print, args).status;
+        return asRead(m_fx.session().queryClt);
+    }
     RowPacket report(const QStringList &request, qint32 *status)
     {
         m_fx.session().queryClt = RowPacket();
@@ -564,6 +579,21 @@ QMap<QString, Answer> answersOf(ServerFixture &fx)
                         &a.status);
             out[QStringLiteral("bill rows %1%2").arg(rows.first).arg(cond)] = a;
         }
+    }
+    // Every delivered print's data sets of the first bills of each kind (a number that is
+    // no bill of the print's kind prints nothing).
+    QFile file(QStringLiteral(VENDREL_PRINT_DEFINITIONS));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    for (const QJsonValue &v : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject def = v.toObject();
+        const int kind = def.value(QStringLiteral("flag1")).toInt(),
+                  report = def.value(QStringLiteral("flag2")).toInt();
+        for (int set = 0; set < def.value(QStringLiteral("qty")).toInt(); ++set)
+            for (const qint64 bill : {1, 2, 3}) {
+                Answer a;
+                a.rows = d.print(kind, report, set, bill, &a.status);
+                out[QStringLiteral("print %1/%2 set %3 bill %4").arg(kind).arg(report).arg(set).arg(bill)] = a;
+            }
     }
     // Every report over June, as the report windows send it with no condition: the days,
     // else the month texts, the year (and the goods of the product report) or nothing
