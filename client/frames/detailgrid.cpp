@@ -142,12 +142,26 @@ void DetailGrid::takeRowsFrom(QAction *add, const QList<QAction *> &more)
     QAction *all = menu->addAction(QStringLiteral("全部删除"));
     all->setObjectName(QStringLiteral("deleteAllRows"));
     connect(all, &QAction::triggered, this, [this] { askDeleteAllRows(); });
+    bindRowKey(deleteRow, QKeySequence(Qt::CTRL | Qt::Key_D));
+    bindRowKey(all, QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     if (!more.isEmpty())
         menu->addSeparator();
     for (QAction *a : more)
         if (a)
             menu->addAction(a);
     applyRowCommands();
+}
+
+// The popup's item answers its key in the rows, unless the form has a command of its own
+// on that key (Qt runs neither of two commands on one key).
+void DetailGrid::bindRowKey(QAction *a, const QKeySequence &keys)
+{
+    for (const QAction *other : window()->findChildren<QAction *>())
+        if (other != a && other->shortcuts().contains(keys))
+            return;
+    a->setShortcut(keys);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
 }
 
 void DetailGrid::askDeleteRow()

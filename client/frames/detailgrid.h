@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QVBoxLayout;
 
@@ -60,7 +61,8 @@ public:
     void setEditable(bool on);
     // Rows that come from a chooser command of the form (a bill's 新增明细): the popup's
     // first item runs that command under its caption instead of appending an empty row,
-    // 删除明细 and 全部删除 ask first, and the form's further commands follow a separator.
+    // 删除明细 (Ctrl+D) and 全部删除 (Shift+Del) ask first, and the form's further commands
+    // follow a separator.
     void takeRowsFrom(QAction *add, const QList<QAction *> &more = {});
 
 protected:
@@ -77,6 +79,7 @@ private:
     void addByDialog();
     void editByDialog();
     void askDeleteRow();
+    void bindRowKey(QAction *a, const QKeySequence &keys);
     void askDeleteAllRows();
     void applyRowCommands();
 

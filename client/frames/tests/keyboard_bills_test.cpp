@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whole bills entered from the keyboard alone, as a sales clerk enters them all day: the
+// bill forms opened from the program's own main window by their menu commands, against
+// a real server; the header walked by Enter, the pickers filled by a typed code and
+// Enter, goods rows added by the barcode box, quantities typed into the rows' cells,
+// a row deleted by its key, the bill saved by its key; then what the server stored.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pickers.h"
+#include "client/login/shell.h"
+#include "client/main/program.h"
+#include "client/print/printreport.h"
+#include "client/session/localfiles.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::frames;
+using vendrel::client::testing::focusIn;
+using vendrel::client::testing::Headless;
+using vendrel::client::testing::LiveServerTest;
+
+namespace {
+
+QString focusName()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (!f)
+        return QStringLiteral("<nothing>");
+    // A picker's line edit stands for its picker.
+    for (QWidget *w = f; w; w = w->parentWidget())
+        if (qobject_cast<PickerCombo *>(w))
+            return w->objectName();
+    return f->objectName();
+}
+
+// What the key queued done: a grid's editor commits and closes in a queued call, and
+// the move to the next cell is queued after that.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+void keyIn(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr) << "no focus for the key";
+    QTest::keyClick(f, k, mods);
+    settle();
+}
+
+void typeIn(const char *text)
+{
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr) << "no focus to type into";
+    QTest::keyClicks(f, QString::fromLatin1(text));
+    QApplication::processEvents();
+}
+
+class KeyboardBills : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
+        files->open();
+        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(dir.path()).filePath(QStringLiteral("city.db")));
+        savedData = printHost().dataFolder;
+        printHost().dataFolder = dir.path();
+        RegisterClientProgram();
+        session->state().programFolder = dir.path();
+        session->state().serverConnected = true;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QApplication::processEvents();
+        printHost().dataFolder = savedData;
+        LiveServerTest::TearDown();
+    }
+
+    // The program's main window (made after the account set's settings are in place),
+    // the menu command run, and the bill form it opened, active.
+    BillForm *openFromMenu(const char *item)
+    {
+        if (!window) {
+            window.reset(createMainWindow(*session, *files));
+            window->show();
+            QApplication::setActiveWindow(window.get());
+            QApplication::processEvents();
+        }
+        auto *run = window->findChild<QAction *>(QString::fromLatin1(item));
+        EXPECT_NE(run, nullptr) << item;
+        if (!run)
+            return nullptr;
+        run->trigger();
+        QApplication::processEvents();
+        auto *mdi = window->findChild<QMdiArea *>(QStringLiteral("MDIClient"));
+        QMdiSubWindow *sub = mdi ? mdi->activeSubWindow() : nullptr;
+        auto *bill = sub ? qobject_cast<BillForm *>(sub->widget()) : nullptr;
+        EXPECT_NE(bill, nullptr) << item << " opened no bill form";
+        return bill;
+    }
+
+    // Enter from box to box, from the focus on, until the focus is in `to`: the boxes
+    // passed, `to` last (or the walk so far when it goes round without reaching it).
+    QStringList enterUntil(BillForm *f, const QString &to)
+    {
+        QStringList passed;
+        for (int i = 0; i < 40; ++i) {
+            if (focusIn(f, f->control(to)))
+                break;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            passed << focusName();
+        }
+        return passed;
+    }
+
+    // Tab from the focus on until it is in the widget of that name (or inside it, as a
+    // grid's view); false when it goes round without reaching it.
+    bool tabTo(const QString &name)
+    {
+        const auto inNamed = [&name] {
+            for (QWidget *w = QApplication::focusWidget(); w && !w->isWindow(); w = w->parentWidget())
+                if (w->objectName() == name)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 80; ++i) {
+            if (inNamed())
+                return true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+        }
+        return false;
+    }
+
+    // The current cell of the rows' grid moved by the arrow keys to (row, field).
+    void arrowTo(BillForm *f, int row, const QString &field)
+    {
+        DataGrid *grid = f->detail().grid();
+        QTableView *view = grid->view();
+        const int column = grid->findColumn(field);
+        ASSERT_GE(column, 0) << field.toStdString();
+        for (int i = 0; i < 60 && view->currentIndex().row() > row; ++i)
+            QTest::keyClick(view, Qt::Key_Up);
+        for (int i = 0; i < 60 && view->currentIndex().row() < row; ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        for (int i = 0; i < 60 && view->currentIndex().column() > column; ++i)
+            QTest::keyClick(view, Qt::Key_Left);
+        for (int i = 0; i < 60 && view->currentIndex().column() < column; ++i)
+            QTest::keyClick(view, Qt::Key_Right);
+        QApplication::processEvents();
+        ASSERT_EQ(view->currentIndex().row(), row);
+        ASSERT_EQ(view->currentIndex().column(), column);
+    }
+
+    // A number typed into the current cell (the typing opens its editor), Enter ending it.
+    void typeInCell(BillForm *f, const char *text)
+    {
+        QTableView *view = f->detail().grid()->view();
+        ASSERT_TRUE(focusIn(f, view)) << "the focus is not in the rows but in " << focusName().toStdString();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+        QApplication::processEvents();
+        ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "typing opened no editor";
+        keyIn(Qt::Key_Return);
+    }
+
+    qint64 add(const QString &sql, const QString &key) { return server->insert(sql, {}, key); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LocalFiles> files;
+    QString savedData;
+    std::unique_ptr<QWidget> window;
+    Headless h;
+};
+
+} // namespace
+
+// One goods bill of the menu entered by keys.
+struct GoodsBill {
+    const char *item, *caption;
+    // The header boxes filled by a typed code and Enter, in the order Enter reaches them
+    // from where the form opens; the first is where it opens.
+    QVector<std::pair<const char *, const char *>> picks;
+    const char *table, *rowsTable;
+    const char *amount; // the rows' amount column, or none
+};
+
+// The bills of goods by keys: the form opens at its first box; Enter goes down the header
+// to each box to fill, where a typed code and Enter take the one row it lists; Tab goes on
+// to the barcode box, where two goods are scanned by their codes and Enter; Shift+Tab
+// goes back to the rows, the arrows to the first row's quantity, where 3 and Enter are
+// typed; Ctrl+D deletes the second row after its question; Ctrl+S saves; a new bill
+// starts at the first box again. The server holds the bill with its one row as typed.
+TEST_P(KeyboardBills, AGoodsBillEnteredByKeysIsStoredAsTyped)
+{
+    server->exec(QStringLiteral("update xt_accountset set showbarcode=1, salerate=0, purchaserate=0"));
+    const qint64 store =
+        add("insert into aa_store (tablecode, name, namecode) values ('KW1', '总仓', 'ZC')", "storeid");
+    add("insert into aa_store (tablecode, name, namecode) values ('KW2', '分仓', 'FC')", "storeid");
+    const QMap<QString, qint64> ids{
+        {"KC1",
+         add("insert into aa_company (tablecode, name, customer, sprice) values ('KC1', '张三', 1, 2)", "companyid")},
+        {"KP1",
+         add("insert into aa_company (tablecode, name, provider, pprice) values ('KP1', '王五', 1, 1)", "companyid")},
+        {"KS1", add("insert into aa_staff (tablecode, name, salesman) values ('KS1', '李四', 1)", "staffid")},
+        {"KW1", store},
+    };
+    const qint64 tv = add("insert into aa_goods (tablecode, name, barcode, sprice, pprice, storeid) "
+                          "values ('G1', '电视', '6901', 2000, 2000, " +
+                              QString::number(store) + ")",
+                          "goodsid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice, pprice, storeid) values ('G2', '冰箱', '6902', 3000, "
+        "3000, " +
+            QString::number(store) + ")",
+        "goodsid");
+    const GoodsBill bills[] = {
+        {"N55", "零售开单", {{"customerid", "KC1"}, {"salesmanid", "KS1"}}, "ss_sale", "ss_saledetail", "goodsamount"},
+        {"N242", "批发开单", {{"customerid", "KC1"}, {"salesmanid", "KS1"}}, "ss_sale", "ss_saledetail", "goodsamount"},
+        {"N49", "采购开单", {{"providerid", "KP1"}}, "pp_purchase", "pp_purchasedetail", "goodsamount"},
+    };
+    h.unanswered = QMessageBox::Yes;
+    for (const GoodsBill &b : bills) {
+        SCOPED_TRACE(b.caption);
+        h.clear();
+        BillForm *f = openFromMenu(b.item);
+        ASSERT_NE(f, nullptr);
+        const QString first = QString::fromLatin1(b.picks.first().first);
+        EXPECT_TRUE(focusIn(f, f->control(first))) << "opens at " << focusName().toStdString();
+        for (const auto &[field, code] : b.picks) {
+            const QStringList walk = enterUntil(f, QString::fromLatin1(field));
+            ASSERT_TRUE(focusIn(f, f->control(field)))
+                << "Enter never reaches " << field << ": " << walk.join(' ').toStdString();
+            typeIn(code);
+            keyIn(Qt::Key_Return);
+            EXPECT_EQ(f->value(field).toLongLong(), ids.value(code)) << "Enter takes the row listed for " << code;
+            EXPECT_FALSE(focusIn(f, f->control(field))) << "Enter after the pick stays in " << field;
+        }
+        EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+        ASSERT_TRUE(tabTo("Edit_Barcode")) << "Tab never reaches the barcode box";
+        for (const char *code : {"6901", "6902"}) {
+            typeIn(code);
+            keyIn(Qt::Key_Return);
+        }
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2) << h.texts().join('|').toStdString();
+        EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+        for (int i = 0; i < 6 && !focusIn(f, f->detail().grid()->view()); ++i)
+            keyIn(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(focusIn(f, f->detail().grid()->view())) << "Shift+Tab never reaches the rows";
+        arrowTo(f, 0, "qty");
+        typeInCell(f, "3");
+        EXPECT_EQ(rows.value(0, u"qty").toDouble(), 3);
+        if (b.amount)
+            EXPECT_EQ(rows.value(0, QString::fromLatin1(b.amount)).toDouble(), 6000)
+                << "the row's amounts follow the typed quantity";
+
+        arrowTo(f, 1, "qty");
+        h.clear();
+        keyIn(Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(h.texts().join('|').toStdString(), kAskDelete.toStdString()) << "Ctrl+D asks before it deletes";
+        ASSERT_EQ(rows.rowCount(), 1) << "Ctrl+D deletes the current row";
+
+        h.clear();
+        keyIn(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(h.texts().join('|').toStdString(), kBillSaved.toStdString());
+        EXPECT_EQ(rows.rowCount(), 0) << "a new bill follows the saved one";
+        EXPECT_TRUE(focusIn(f, f->control(first))) << "the next bill starts at " << focusName().toStdString();
+
+        const QString table = QString::fromLatin1(b.table), rowsTable = QString::fromLatin1(b.rowsTable);
+        EXPECT_EQ(scalar("select count(*) from " + table).toLongLong(), 1);
+        for (const auto &[field, code] : b.picks)
+            EXPECT_EQ(scalar(QStringLiteral("select %1 from %2").arg(QString::fromLatin1(field), table)).toLongLong(),
+                      ids.value(code))
+                << field;
+        EXPECT_EQ(scalar("select count(*) from " + rowsTable).toLongLong(), 1);
+        EXPECT_EQ(scalar("select goodsid from " + rowsTable).toLongLong(), tv);
+        EXPECT_EQ(scalar("select qty from " + rowsTable).toDouble(), 3);
+        if (b.amount)
+            EXPECT_EQ(
+                scalar(QStringLiteral("select %1 from %2").arg(QString::fromLatin1(b.amount), rowsTable)).toDouble(),
+                6000);
+        server->exec("delete from " + rowsTable);
+        server->exec("delete from " + table);
+        f->parentWidget()->close();
+        QApplication::processEvents();
+    }
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+VENDREL_LIVE_BACKENDS(KeyboardBills);
