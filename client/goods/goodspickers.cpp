@@ -5,6 +5,7 @@
 // Written by hand over the frames' pieces: paged like the paged list, but with ticks
 // in the rows' own columns, a picked flag that needs no ticked row, one fuzzy search
 // box and, in Select1, a store panel and use-store tools the paged list does not have.
+// A row is ticked by a click on its tick or by Space on the current row.
 //
 // The caller protocol: open the picker by class (arguments below), run it, read the
 // dialog's "picked" property (also "saved") and the rows of its row set
@@ -41,6 +42,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +203,21 @@ public:
     RowSet &rows() { return *m_rows; }
 
 protected:
+    // Space in the rows ticks the current row as the click on its tick does, so that
+    // goods are picked from the keyboard too.
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_grid->view() && e->type() == QEvent::KeyPress && !m_decl.tick.isEmpty()) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                !m_rows->isEmpty() && m_rows->currentRow() >= 0) {
+                toggle(m_rows->currentRow());
+                return true;
+            }
+        }
+        return FrameWindow::eventFilter(o, e);
+    }
+
     void showEvent(QShowEvent *e) override
     {
         FrameWindow::showEvent(e);
@@ -323,6 +340,7 @@ private:
             if (!m_decl.tick.isEmpty() && i.column() == 0 && !m_rows->isEmpty())
                 toggle(i.row());
         });
+        m_grid->view()->installEventFilter(this);
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
             if (m_cellClicked)
                 confirm();

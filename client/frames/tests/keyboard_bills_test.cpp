@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -312,6 +313,139 @@ TEST_P(KeyboardBills, AGoodsBillEnteredByKeysIsStoredAsTyped)
         f->parentWidget()->close();
         QApplication::processEvents();
     }
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// 调拨开单 by keys, whose rows come only from the goods picker over the out store's
+// stock: the stores found by their typed initials and Enter; Ctrl+N opens the picker,
+// where the code typed into the search box and Enter list the goods, Tab goes on to the
+// rows, Space ticks the current one and Ctrl+O takes it; its quantity is typed into the
+// row; Ctrl+S saves.
+TEST_P(KeyboardBills, ATransferEnteredByKeysIsStoredAsTyped)
+{
+    const qint64 out = add("insert into aa_store (tablecode, name, namecode) values ('KW1', '总仓', 'ZC')", "storeid");
+    const qint64 in = add("insert into aa_store (tablecode, name, namecode) values ('KW2', '分仓', 'FC')", "storeid");
+    const qint64 tv = add("insert into aa_goods (tablecode, name, costprice) values ('G1', '电视', 1500)", "goodsid");
+    const qint64 fridge =
+        add("insert into aa_goods (tablecode, name, costprice) values ('G2', '冰箱', 2500)", "goodsid");
+    for (const qint64 goods : {tv, fridge})
+        server->exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 1500)",
+                     {goods, out});
+    h.unanswered = QMessageBox::Yes;
+
+    BillForm *f = openFromMenu("N76");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(focusIn(f, f->control("billtype"))) << "opens at " << focusName().toStdString();
+    for (const auto &[field, code, id] : {std::tuple{"outstoreid", "ZC", out}, std::tuple{"instoreid", "FC", in}}) {
+        const QStringList walk = enterUntil(f, QString::fromLatin1(field));
+        ASSERT_TRUE(focusIn(f, f->control(field)))
+            << "Enter never reaches " << field << ": " << walk.join(' ').toStdString();
+        typeIn(code);
+        keyIn(Qt::Key_Return);
+        EXPECT_EQ(f->value(field).toLongLong(), id) << "Enter takes the store listed for " << code;
+    }
+    EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+    QString picked;
+    h.drivers.push_back([&](QDialog *picker) {
+        picked = picker->objectName();
+        picker->show();
+        QApplication::setActiveWindow(picker);
+        settle();
+        typeIn("G1");
+        keyIn(Qt::Key_Return);
+        if (!tabTo("DBGridEh1"))
+            ADD_FAILURE() << "Tab never reaches the picker's rows";
+        keyIn(Qt::Key_Space);
+        keyIn(Qt::Key_O, Qt::ControlModifier);
+        return picker->result();
+    });
+    keyIn(Qt::Key_N, Qt::ControlModifier);
+    QApplication::setActiveWindow(window.get()); // back from the picker, as the window system does
+    settle();
+    EXPECT_EQ(picked.toStdString(), "TForm_AA_GoodsItem_Select2") << "Ctrl+N opens the stock picker";
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "the ticked goods is taken; " << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), tv);
+
+    ASSERT_TRUE(tabTo("st_allotdetail")) << "Tab never reaches the rows from " << focusName().toStdString();
+    arrowTo(f, 0, "qty");
+    typeInCell(f, "3");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 3);
+    h.clear();
+    keyIn(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(h.texts().join('|').toStdString(), kBillSaved.toStdString());
+    EXPECT_EQ(scalar("select count(*) from st_allot").toLongLong(), 1);
+    EXPECT_EQ(scalar("select outstoreid from st_allot").toLongLong(), out);
+    EXPECT_EQ(scalar("select instoreid from st_allot").toLongLong(), in);
+    EXPECT_EQ(scalar("select count(*) from st_allotdetail").toLongLong(), 1);
+    EXPECT_EQ(scalar("select goodsid from st_allotdetail").toLongLong(), tv);
+    EXPECT_EQ(scalar("select qty from st_allotdetail").toDouble(), 3);
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// 配送登记 by keys, its goods from the goods chooser: the customer found by his code
+// and Enter; Ctrl+N opens the chooser at its search box, where the code and Enter list
+// the goods, Tab goes on to the rows, Space ticks the current one and Ctrl+O takes it;
+// the quantity is typed into the row; Ctrl+S saves.
+TEST_P(KeyboardBills, ADeliveryEnteredByKeysIsStoredAsTyped)
+{
+    const qint64 store =
+        add("insert into aa_store (tablecode, name, namecode) values ('KW1', '总仓', 'ZC')", "storeid");
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer, adr, phone) "
+                                "values ('KC1', '张三', 1, '北京路1号', '1380000')",
+                                "companyid");
+    const qint64 tv =
+        server->insert("insert into aa_goods (tablecode, name, storeid) values ('G1', '电视', ?)", {store}, "goodsid");
+    server->insert("insert into aa_goods (tablecode, name, storeid) values ('G2', '冰箱', ?)", {store}, "goodsid");
+    h.unanswered = QMessageBox::Yes;
+
+    BillForm *f = openFromMenu("N149");
+    ASSERT_NE(f, nullptr);
+    const QStringList walk = enterUntil(f, "customerid");
+    ASSERT_TRUE(focusIn(f, f->control("customerid")))
+        << "Enter never reaches the customer: " << walk.join(' ').toStdString();
+    typeIn("KC1");
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(f->value("customerid").toLongLong(), customer) << "Enter takes the customer listed for the code";
+    EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+    QString picked;
+    h.drivers.push_back([&](QDialog *picker) {
+        picked = picker->objectName();
+        picker->show();
+        QApplication::setActiveWindow(picker);
+        settle();
+        typeIn("G1");
+        keyIn(Qt::Key_Return);
+        if (!tabTo("DBGridEh1"))
+            ADD_FAILURE() << "Tab never reaches the chooser's rows";
+        keyIn(Qt::Key_Space);
+        keyIn(Qt::Key_O, Qt::ControlModifier);
+        return picker->result();
+    });
+    keyIn(Qt::Key_N, Qt::ControlModifier);
+    QApplication::setActiveWindow(window.get());
+    settle();
+    EXPECT_EQ(picked.toStdString(), "TForm_AA_GoodsItem_Select1") << "Ctrl+N opens the goods chooser";
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "the ticked goods is taken; " << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), tv);
+    ASSERT_TRUE(tabTo("ex_expressdetail")) << "Tab never reaches the rows from " << focusName().toStdString();
+    arrowTo(f, 0, "qty");
+    typeInCell(f, "2");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+
+    h.clear();
+    keyIn(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(h.texts().join('|').toStdString(), kBillSaved.toStdString());
+    EXPECT_EQ(scalar("select count(*) from ex_express").toLongLong(), 1);
+    EXPECT_EQ(scalar("select customerid from ex_express").toLongLong(), customer);
+    EXPECT_EQ(scalar("select count(*) from ex_expressdetail").toLongLong(), 1);
+    EXPECT_EQ(scalar("select goodsid from ex_expressdetail").toLongLong(), tv);
+    EXPECT_EQ(scalar("select qty from ex_expressdetail").toDouble(), 2);
     const QStringList errors = server->fixture().errorLogLines();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
