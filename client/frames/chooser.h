@@ -2,7 +2,8 @@
 // The chooser dialog frame: single pick (a double click or 确定 on the current row) or
 // multi pick (the marked rows); Confirmed only with a non-empty list; 新增 and 修改 on
 // the spot write into the chooser's own rows through the record editor (or a
-// registered editor of another area).
+// registered editor of another area). A multi pick marks a row by a click on its mark or
+// by Space on the current row.
 //
 // A double click chooses only after a click on a cell: a click on a column title
 // sorts and disarms it until the next cell click. The caller's arguments (FormRequest
@@ -51,6 +52,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Space in the rows of a multi pick marks or unmarks the current row, as the click
+    // on its mark does.
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     QString keyOf(int row) const;

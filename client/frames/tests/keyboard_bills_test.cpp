@@ -386,6 +386,79 @@ TEST_P(KeyboardBills, ATransferEnteredByKeysIsStoredAsTyped)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// 收款开单 by keys, settling an open receivable: the customer found by his code and
+// Enter, on to the amount, typed over its 0; Enter on to the account, found by its
+// initials; Ctrl+N opens the open items, where Tab goes to the rows, Space ticks the
+// current one and Ctrl+O takes it; Tab on to 自动分配 and Space share the amount out;
+// Ctrl+S saves.
+TEST_P(KeyboardBills, AReceiptEnteredByKeysIsStoredAsTyped)
+{
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('KC1', '张三', 1)", "companyid");
+    const qint64 account =
+        add("insert into aa_chargeaccount (name, namecode) values ('现金', 'XJ')", "chargeaccountid");
+    const qint64 item =
+        server->insert("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, "
+                       "referbillid, totalamount, referamount) values (0, 11, 'I1', '2026-03-01', ?, "
+                       "1, 800, 0)",
+                       {customer}, "counteractid");
+    h.unanswered = QMessageBox::Yes;
+
+    BillForm *f = openFromMenu("N107");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(focusIn(f, f->control("companyid"))) << "opens at " << focusName().toStdString();
+    typeIn("KC1");
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(f->value("companyid").toLongLong(), customer) << "Enter takes the customer listed for the code";
+    ASSERT_TRUE(focusIn(f, f->control("aramount"))) << "after the customer: " << focusName().toStdString();
+    keyIn(Qt::Key_End);
+    keyIn(Qt::Key_Home, Qt::ShiftModifier);
+    typeIn("500");
+    const QStringList walk = enterUntil(f, "chargeaccountid");
+    ASSERT_TRUE(focusIn(f, f->control("chargeaccountid")))
+        << "Enter never reaches the account: " << walk.join(' ').toStdString();
+    EXPECT_EQ(f->value("aramount").toStdString(), "500");
+    typeIn("XJ");
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(f->value("chargeaccountid").toLongLong(), account) << "Enter takes the account listed for XJ";
+    EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+    QString picked;
+    h.drivers.push_back([&](QDialog *picker) {
+        picked = picker->objectName();
+        picker->show();
+        QApplication::setActiveWindow(picker);
+        settle();
+        if (!tabTo("DBGridEh1"))
+            ADD_FAILURE() << "Tab never reaches the picker's rows";
+        keyIn(Qt::Key_Space);
+        keyIn(Qt::Key_O, Qt::ControlModifier);
+        return picker->result();
+    });
+    keyIn(Qt::Key_N, Qt::ControlModifier);
+    QApplication::setActiveWindow(window.get());
+    settle();
+    EXPECT_EQ(picked.toStdString(), "TForm_AC_Counteract_Select1") << "Ctrl+N opens the open items";
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "the ticked item is taken; " << h.texts().join('|').toStdString();
+    ASSERT_TRUE(tabTo("BitBtn5")) << "Tab never reaches 自动分配";
+    keyIn(Qt::Key_Space);
+    EXPECT_EQ(rows.value(0, u"amount").toDouble(), 500) << "自动分配 by its key";
+
+    h.clear();
+    keyIn(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(h.texts().join('|').toStdString(), kBillSaved.toStdString());
+    EXPECT_EQ(scalar("select count(*) from ac_cash").toLongLong(), 1);
+    EXPECT_EQ(scalar("select companyid from ac_cash").toLongLong(), customer);
+    EXPECT_EQ(scalar("select aramount from ac_cash").toDouble(), 500);
+    EXPECT_EQ(scalar("select chargeaccountid from ac_cash").toLongLong(), account);
+    EXPECT_EQ(scalar("select count(*) from ac_cashdetail").toLongLong(), 1);
+    EXPECT_EQ(scalar("select counteractid from ac_cashdetail").toLongLong(), item);
+    EXPECT_EQ(scalar("select amount from ac_cashdetail").toDouble(), 500);
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // 配送登记 by keys, its goods from the goods chooser: the customer found by his code
 // and Enter; Ctrl+N opens the chooser at its search box, where the code and Enter list
 // the goods, Tab goes on to the rows, Space ticks the current one and Ctrl+O takes it;
