@@ -125,6 +125,35 @@ protected:
         return bill;
     }
 
+    // The program's main window, the key pressed there, and the window it opened, active.
+    QWidget *openByKey(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        window.reset(createMainWindow(*session, *files));
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), k, mods);
+        settle();
+        auto *mdi = window->findChild<QMdiArea *>(QStringLiteral("MDIClient"));
+        QMdiSubWindow *sub = mdi ? mdi->activeSubWindow() : nullptr;
+        return sub ? sub->widget() : nullptr;
+    }
+
+    // Enter from box to box until the focus is in the widget of that name: the boxes
+    // passed.
+    QStringList enterUntilNamed(QWidget *form, const QString &name)
+    {
+        QStringList passed;
+        for (int i = 0; i < 40; ++i) {
+            if (focusIn(form, form->findChild<QWidget *>(name)))
+                break;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+            passed << focusName();
+        }
+        return passed;
+    }
+
     // Enter from box to box, from the focus on, until the focus is in `to`: the boxes
     // passed, `to` last (or the walk so far when it goes round without reaching it).
     QStringList enterUntil(BillForm *f, const QString &to)
@@ -519,6 +548,48 @@ TEST_P(KeyboardBills, ADeliveryEnteredByKeysIsStoredAsTyped)
     EXPECT_EQ(scalar("select count(*) from ex_expressdetail").toLongLong(), 1);
     EXPECT_EQ(scalar("select goodsid from ex_expressdetail").toLongLong(), tv);
     EXPECT_EQ(scalar("select qty from ex_expressdetail").toDouble(), 2);
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// 维修登记 by keys: F1 in the main window opens it, as its menu entry says; the
+// customer found by his code and Enter; Enter down the desk to the machine's brand,
+// found by its initials and Enter; Alt+S saves; the server holds the order.
+TEST_P(KeyboardBills, ARepairRegisteredByKeysIsStored)
+{
+    server->exec("update aa_company set tablecode='0' where companyid=1"); // the walk-in customer
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, namecode, customer) values ('KC1', '王五家电', "
+            "'WWJD', 1)",
+            "companyid");
+    const qint64 brand = add("insert into aa_brand (name, namecode) values ('海尔', 'HE')", "brandid");
+    h.unanswered = QMessageBox::Yes;
+
+    QWidget *f = openByKey(Qt::Key_F1);
+    ASSERT_NE(f, nullptr) << "F1 opens no window";
+    ASSERT_EQ(f->objectName().toStdString(), "TForm_RP_Reg");
+    QStringList walk = enterUntilNamed(f, "BoxCustomer");
+    ASSERT_TRUE(focusIn(f, f->findChild<QWidget *>("BoxCustomer"))) << walk.join(' ').toStdString();
+    typeIn("KC1");
+    keyIn(Qt::Key_Return);
+    auto *customerBox = f->findChild<PickerCombo *>("BoxCustomer");
+    ASSERT_NE(customerBox, nullptr);
+    EXPECT_EQ(customerBox->chosenId(), customer) << "Enter takes the customer listed for the code";
+    walk = enterUntilNamed(f, "BoxBrand");
+    ASSERT_TRUE(focusIn(f, f->findChild<QWidget *>("BoxBrand")))
+        << "Enter never reaches the brand: " << walk.join(' ').toStdString();
+    typeIn("HE");
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(f->findChild<PickerCombo *>("BoxBrand")->chosenId(), brand) << "Enter takes the brand listed for HE";
+    EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+    // A button's Alt key presses it as a click animated for a moment.
+    keyIn(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.shown.isEmpty(); }, 10000)) << "Alt+S does nothing";
+    EXPECT_EQ(h.texts().join('|').toStdString(), "保存成功！");
+    EXPECT_EQ(scalar("select count(*) from rp_repair").toLongLong(), 1);
+    EXPECT_EQ(scalar("select customerid from rp_repair").toLongLong(), customer);
+    EXPECT_EQ(scalar("select brandid from rp_repair").toLongLong(), brand);
     const QStringList errors = server->fixture().errorLogLines();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
