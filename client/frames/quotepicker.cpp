@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -174,16 +175,38 @@ private:
         m_grid->setColumns(gridColumns(m_decl.rowColumns));
         m_grid->setFrozenColumns(3);
         lay->addWidget(m_grid, 1);
-        // A click on the tick column flips the row's tick; a double click takes the rows.
+        // A click on the tick column flips the row's tick, and so does Space on the current
+        // row; a double click takes the rows.
         connect(m_grid->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
-            if (i.isValid() && m_grid->column(i.column()).field == kTick && m_rows->currentRow() >= 0)
-                m_rows->setValue(m_rows->currentRow(), kTick, !m_rows->value(m_rows->currentRow(), kTick).toBool());
+            if (i.isValid() && m_grid->column(i.column()).field == kTick)
+                flipCurrentTick();
         });
+        m_grid->view()->installEventFilter(this);
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { confirm(); });
         tabs->addTab(page, m_decl.rowsCaption);
         return tabs;
     }
 
+    void flipCurrentTick()
+    {
+        if (m_rows->currentRow() >= 0)
+            m_rows->setValue(m_rows->currentRow(), kTick, !m_rows->value(m_rows->currentRow(), kTick).toBool());
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_grid->view() && e->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                flipCurrentTick();
+                return true;
+            }
+        }
+        return FrameWindow::eventFilter(o, e);
+    }
+
+private:
     QuotePickerDecl m_decl;
     PagedList *m_headers = nullptr;
     RowSet *m_rows = nullptr;

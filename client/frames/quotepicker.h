@@ -2,7 +2,8 @@
 // The quoting picker: the bills one bill may quote (open sales orders, sale-outs for a
 // return ...) as a paged list of headers in pick mode, with the date ranges 今日业务,
 // 本月业务 and 全部业务, over the rows of the current header with a tick column
-// (by_selectflag): 全选, 全清, 反选 keep the current row; the ticks drop when the header
+// (by_selectflag), flipped by a click on it or by Space on the current row: 全选, 全清, 反选
+// keep the current row; the ticks drop when the header
 // changes. 确定 or a double click on the rows sets Picked (also Confirmed and Chosen) when there are
 // rows, and closes. The caller reads the header rows (ClientDataSet1, the current one is
 // the chosen bill) and the rows (ClientDataSet2, the chosen ones ticked).

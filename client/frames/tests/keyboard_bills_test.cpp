@@ -594,4 +594,83 @@ TEST_P(KeyboardBills, ARepairRegisteredByKeysIsStored)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// 调拨开单 quoting one row of a transfer application by keys: Tab to 引用单据 and Space
+// open its menu, Down and Enter its item; in the picker 全部业务 is chosen by End in the
+// range box, Tab goes on to the application's rows, Space ticks the current one, Tab on
+// to 确定 and Space take it; the bill gets that row only; Ctrl+S saves.
+TEST_P(KeyboardBills, ATransferQuotesOneRowOfAnApplicationByKeys)
+{
+    const qint64 out = add("insert into aa_store (tablecode, name, namecode) values ('KW1', '总仓', 'ZC')", "storeid");
+    const qint64 in = add("insert into aa_store (tablecode, name, namecode) values ('KW2', '分仓', 'FC')", "storeid");
+    const qint64 tv = add("insert into aa_goods (tablecode, name, costprice) values ('G1', '电视', 1500)", "goodsid");
+    const qint64 fridge =
+        add("insert into aa_goods (tablecode, name, costprice) values ('G2', '冰箱', 2500)", "goodsid");
+    for (const qint64 goods : {tv, fridge})
+        server->exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 1500)",
+                     {goods, out});
+    const qint64 application = server->insert("insert into st_applyallot (billcode, billdate, billtype, filedtype, "
+                                              "inoutstoreid, billstate) values ('SQ1', '2024-06-01', 0, 0, ?, 1)",
+                                              {in}, "applyallotid");
+    const qint64 tvRow = server->insert("insert into st_applyallotdetail (applyallotid, goodsid, qty, price, referqty, "
+                                        "notqty) values (?, ?, 5, 0, 0, 5)",
+                                        {application, tv}, "applyallotdetailid");
+    server->exec("insert into st_applyallotdetail (applyallotid, goodsid, qty, price, referqty, notqty) "
+                 "values (?, ?, 3, 0, 0, 3)",
+                 {application, fridge});
+    h.unanswered = QMessageBox::Yes;
+
+    BillForm *f = openFromMenu("N76");
+    ASSERT_NE(f, nullptr);
+    QString picked;
+    h.drivers.push_back([&](QDialog *picker) {
+        picked = picker->objectName();
+        picker->show();
+        QApplication::setActiveWindow(picker);
+        settle();
+        if (!tabTo("ComboBox2")) {
+            ADD_FAILURE() << "Tab never reaches the range box";
+            return int(QDialog::Rejected);
+        }
+        keyIn(Qt::Key_End);
+        if (!tabTo("DBGridEh2")) {
+            ADD_FAILURE() << "Tab never reaches the application's rows";
+            return int(QDialog::Rejected);
+        }
+        keyIn(Qt::Key_Space);
+        if (!tabTo("SpeedButton8")) {
+            ADD_FAILURE() << "Tab never reaches 确定";
+            return int(QDialog::Rejected);
+        }
+        keyIn(Qt::Key_Space);
+        return picker->result();
+    });
+    ASSERT_TRUE(tabTo("SpdOperator")) << "Tab never reaches 引用单据";
+    keyIn(Qt::Key_Space);
+    QWidget *menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "Space on 引用单据 opens no menu";
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+    QApplication::setActiveWindow(window.get());
+    settle();
+    EXPECT_EQ(picked.toStdString(), "TForm_ST_Applyallot_Select1");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "the ticked row only; " << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"referbillid").toLongLong(), tvRow);
+    EXPECT_EQ(f->value("instoreid").toLongLong(), in) << "the application's store";
+    ASSERT_TRUE(focusIn(f, f->control("outstoreid"))) << "after the quote: " << focusName().toStdString();
+    typeIn("ZC");
+    keyIn(Qt::Key_Return);
+    EXPECT_EQ(f->value("outstoreid").toLongLong(), out);
+
+    h.clear();
+    keyIn(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(h.texts().join('|').toStdString(), kBillSaved.toStdString());
+    EXPECT_EQ(scalar("select count(*) from st_allotdetail").toLongLong(), 1);
+    EXPECT_EQ(scalar("select goodsid from st_allotdetail").toLongLong(), tv);
+    EXPECT_EQ(scalar("select qty from st_allotdetail").toDouble(), 5);
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 VENDREL_LIVE_BACKENDS(KeyboardBills);
