@@ -131,6 +131,18 @@ protected:
             return QWidget::focusNextPrevChild(next);
         return QTableView::focusNextPrevChild(next);
     }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const QModelIndex at = currentIndex();
+        if (m_grid->m_markKey && e->key() == Qt::Key_Space &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && at.isValid() &&
+            state() != QAbstractItemView::EditingState) {
+            emit m_grid->markKeyPressed(at.row());
+            e->accept();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+    }
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
         const bool next = hint == QAbstractItemDelegate::EditNextItem;

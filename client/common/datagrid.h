@@ -84,6 +84,9 @@ public:
     void setTitleClickSort(bool on) { m_titleSort = on; }
     bool titleClickSort() const { return m_titleSort; }
     void setEditable(bool on);
+    // Space on the current row (no modifier, no cell being edited) marks it: the grid
+    // answers markKeyPressed(row) in place of the view's own Space. Off unless set.
+    void setMarkKey(bool on) { m_markKey = on; }
     // The text still open in a cell's editor goes into the row, as leaving the cell
     // would do: a command whose button or shortcut keeps the focus (确定, 保存) reads
     // what was typed, not the value before it.
@@ -103,6 +106,7 @@ public:
 signals:
     void titleClicked(int column);
     void currentRowChanged(int row);
+    void markKeyPressed(int row);
 
 private:
     void applyColumnGeometry();
@@ -122,6 +126,7 @@ private:
     QLabel *m_findStatus = nullptr;
     int m_frozen = 0;
     bool m_titleSort = true;
+    bool m_markKey = false;
     bool m_syncing = false;
 
     friend class detail::GridView;

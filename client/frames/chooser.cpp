@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -129,7 +128,11 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
         if (markColumn >= 0 && i.column() == markColumn)
             setMark(i.row(), !m_marks.contains(keyOf(i.row())));
     });
-    m_grid->view()->installEventFilter(this);
+    m_grid->setMarkKey(m_decl.multi);
+    connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+        if (row < m_rows->rowCount())
+            setMark(row, !m_marks.contains(keyOf(row)));
+    });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
         if (!m_armed)
             return;
@@ -195,20 +198,6 @@ void ChooserDialog::load()
         cond = withOwnStores(cond);
     OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, cond));
     m_rows->enableControls();
-}
-
-bool ChooserDialog::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == m_grid->view() && e->type() == QEvent::KeyPress && m_decl.multi) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        const int row = m_rows->currentRow();
-        if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && row >= 0 &&
-            row < m_rows->rowCount()) {
-            setMark(row, !m_marks.contains(keyOf(row)));
-            return true;
-        }
-    }
-    return FrameWindow::eventFilter(o, e);
 }
 
 QString ChooserDialog::keyOf(int row) const

@@ -52,9 +52,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    // Space in the rows of a multi pick marks or unmarks the current row, as the click
-    // on its mark does.
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     QString keyOf(int row) const;

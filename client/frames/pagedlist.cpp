@@ -283,6 +283,12 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         if (i.column() == m_markColumn && m_markColumn >= 0 && !m_rows->isEmpty())
             setMark(i.row(), !isMarked(i.row()));
     });
+    // Space marks the current row as a click on its mark does.
+    m_grid->setMarkKey(m_markColumn >= 0);
+    connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+        if (m_markColumn >= 0 && row < m_rows->rowCount())
+            setMark(row, !isMarked(row));
+    });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
         if (!m_cellClicked)
             return;

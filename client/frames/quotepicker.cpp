@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -181,7 +180,8 @@ private:
             if (i.isValid() && m_grid->column(i.column()).field == kTick)
                 flipCurrentTick();
         });
-        m_grid->view()->installEventFilter(this);
+        m_grid->setMarkKey(true);
+        connect(m_grid, &DataGrid::markKeyPressed, this, [this] { flipCurrentTick(); });
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { confirm(); });
         tabs->addTab(page, m_decl.rowsCaption);
         return tabs;
@@ -193,20 +193,6 @@ private:
             m_rows->setValue(m_rows->currentRow(), kTick, !m_rows->value(m_rows->currentRow(), kTick).toBool());
     }
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (o == m_grid->view() && e->type() == QEvent::KeyPress) {
-            const auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-                flipCurrentTick();
-                return true;
-            }
-        }
-        return FrameWindow::eventFilter(o, e);
-    }
-
-private:
     QuotePickerDecl m_decl;
     PagedList *m_headers = nullptr;
     RowSet *m_rows = nullptr;

@@ -42,7 +42,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -203,21 +202,6 @@ public:
     RowSet &rows() { return *m_rows; }
 
 protected:
-    // Space in the rows ticks the current row as the click on its tick does, so that
-    // goods are picked from the keyboard too.
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (o == m_grid->view() && e->type() == QEvent::KeyPress && !m_decl.tick.isEmpty()) {
-            const auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-                !m_rows->isEmpty() && m_rows->currentRow() >= 0) {
-                toggle(m_rows->currentRow());
-                return true;
-            }
-        }
-        return FrameWindow::eventFilter(o, e);
-    }
-
     void showEvent(QShowEvent *e) override
     {
         FrameWindow::showEvent(e);
@@ -340,7 +324,11 @@ private:
             if (!m_decl.tick.isEmpty() && i.column() == 0 && !m_rows->isEmpty())
                 toggle(i.row());
         });
-        m_grid->view()->installEventFilter(this);
+        m_grid->setMarkKey(!m_decl.tick.isEmpty());
+        connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+            if (!m_rows->isEmpty())
+                toggle(row);
+        });
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
             if (m_cellClicked)
                 confirm();

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -542,6 +543,13 @@ TEST_P(PagedListFrame, MarkCellsFlipAndADoubleClickOnACellEditsItsRow)
         EXPECT_FALSE(list->isMarked(1));
         emit view->pressed(mark);
         EXPECT_FALSE(list->isMarked(0));
+        // Space marks the current row as the click does, from the keyboard alone.
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_Space);
+        EXPECT_TRUE(list->isMarked(1));
+        EXPECT_FALSE(list->isMarked(0));
+        QTest::keyClick(view, Qt::Key_Space);
+        EXPECT_FALSE(list->isMarked(1));
 
         emit grid->titleClicked(grid->findColumn("name"));
         emit view->doubleClicked(cell);
