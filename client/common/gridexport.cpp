@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,30 @@ QVector<Column> exportColumns(DataGrid *grid)
 }
 
 bool isText(FieldType t) { return t == FieldType::String; }
+
+// An integer column shown at fixed places is shown as a decimal one (RowSetModel::cellText).
+FieldType shownType(const Column &c)
+{
+    return c.type == FieldType::Integer && c.decimals >= 0 ? FieldType::Decimal : c.type;
+}
+
+// A spreadsheet keeps 15 digits of a number: an integer past them (a serial or a code the
+// query gives as a number) and a value that is no figure (NaN, infinity) go as the grid's
+// text instead. A figure is the one the grid shows at the column's places.
+std::optional<double> figureOf(const QVariant &v, const Column &c)
+{
+    constexpr qint64 kExactLimit = 1'000'000'000'000'000;
+    if (c.type == FieldType::Integer) {
+        const qint64 i = v.toLongLong();
+        if (i >= kExactLimit || i <= -kExactLimit)
+            return std::nullopt;
+        return double(i);
+    }
+    const double d = v.toDouble();
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return shownFigure(d, c.decimals);
+}
 
 QString oneLine(QString s)
 {
@@ -236,7 +261,7 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
     QVector<lxw_format *> cellFmt(cols.size());
     for (int i = 0; i < cols.size(); ++i) {
         QByteArray numFormat;
-        switch (cols[i].type) {
+        switch (shownType(cols[i])) {
         case FieldType::String: numFormat = "@"; break;
         case FieldType::Date: numFormat = "yyyy-mm-dd"; break;
         case FieldType::DateTime: numFormat = "yyyy-mm-dd hh:mm:ss"; break;
@@ -291,7 +316,11 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
                 case FieldType::Integer:
                 case FieldType::Float:
                 case FieldType::Decimal:
-                    e = worksheet_write_number(ws, xr, xc, v.toDouble(), cellFmt[i]);
+                    if (const auto figure = figureOf(v, c))
+                        e = worksheet_write_number(ws, xr, xc, *figure, cellFmt[i]);
+                    else
+                        e = worksheet_write_string(ws, xr, xc, cellUtf8(m->cellText(r, c.index)).constData(),
+                                                   cellFmt[i]);
                     break;
                 case FieldType::Boolean: e = worksheet_write_boolean(ws, xr, xc, v.toBool(), cellFmt[i]); break;
                 case FieldType::Date:

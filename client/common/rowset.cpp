@@ -151,16 +151,12 @@ double realAt(const CellColumn &col, int sr)
 
 } // namespace
 
-namespace {
-// A figure shown at `places` as a column of that scale stores it: its shortest text
-// rounded half up (1.005 shows 1.01, where its binary value, just below, would show 1.00).
-double shownAt(double d, int places)
+double shownFigure(double d, int places)
 {
     if (places < 0 || places > Decimal::kPlaces || !std::isfinite(d) || std::fabs(d) >= 1e11)
         return d;
     return Decimal::fromVariant(d, places).toDouble();
 }
-} // namespace
 
 QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, const QString &dateFormat)
 {
@@ -177,7 +173,7 @@ QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, 
         return QString::number(v.toLongLong());
     case FieldType::Float:
     case FieldType::Decimal: {
-        const double d = shownAt(v.toDouble(), decimals);
+        const double d = shownFigure(v.toDouble(), decimals);
         const int prec = decimals < 0 ? QLocale::FloatingPointShortest : decimals;
         if (thousands) {
             QLocale c(QLocale::C);

@@ -217,6 +217,10 @@ private:
     int m_disabled = 0;
 };
 
+// A figure shown at `places` as a column of that scale stores it: its shortest text
+// rounded half up (1.005 shows 1.01, where its binary value, just below, would show
+// 1.00); the figure itself when places is -1.
+double shownFigure(double value, int places);
 // The text form of a value as the grids show it: integers in decimal, numbers with
 // `decimals` places (-1: the shortest exact form), dates "yyyy-MM-dd", date-times
 // "yyyy-MM-dd HH:mm:ss" (or `dateFormat`), booleans "True"/"False", null "".
