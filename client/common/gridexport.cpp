@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
@@ -197,10 +198,23 @@ std::optional<lxw_datetime> excelDateTime(const QVariant &v, FieldType t)
     return x;
 }
 
-// A text cell's bytes: without the blanks at its ends, cut to Excel's limit.
-QByteArray cellUtf8(QStringView s)
+// A spreadsheet reads _xHHHH_ in a cell's text as the character of that code (the form the
+// library writes control characters in), so an underscore that begins such a sequence in
+// the text itself is written as _x005F_ and the text reads back as it was.
+QString withLiteralEscapes(QStringView s)
 {
-    s = s.trimmed();
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    QString out = s.toString();
+    if (out.contains(QLatin1String("_x")))
+        out.replace(escape, QStringLiteral("_x005F_"));
+    return out;
+}
+
+// A text cell's bytes: without the blanks at its ends, cut to Excel's limit.
+QByteArray cellUtf8(QStringView text)
+{
+    const QString escaped = withLiteralEscapes(text.trimmed());
+    QStringView s = escaped;
     if (s.size() > kMaxCellChars) {
         int cut = kMaxCellChars;
         if (s[cut - 1].isHighSurrogate())

@@ -127,6 +127,8 @@ TEST(ExportAudit, TextsStayTextWithEveryCharacter)
          "c"},
         {"tab\there", "tab\there"},
         {"1E5", "1E5"},
+        {"_x0041_", "_x0041_"},
+        {"_x005F_x0041_ _x12_ _x00e9_", "_x005F_x0041_ _x12_ _x00e9_"},
     };
     QVector<QVector<QVariant>> rows;
     for (const Case &c : cases)
