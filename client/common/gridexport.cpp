@@ -14,11 +14,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtEndian>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <zlib.h>
 
 namespace vendrel::client {
 
@@ -49,6 +52,7 @@ namespace {
 
 const QString kBase = QStringLiteral("导出数据");
 constexpr int kMaxCellChars = 32767; // Excel's limit of one cell
+const QString kIncomplete = QStringLiteral("the workbook was written incompletely");
 
 struct Column {
     int index;      // grid column
@@ -164,6 +168,179 @@ bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, 
     if (f.write(out) != out.size() || !f.flush()) {
         *error = f.errorString();
         return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- check of the written workbook
+
+// libxlsxwriter keeps a sheet's rows in temporary files and does not see a write to them
+// fail (a full disk): it then zips what the files hold and closes the workbook without an
+// error. So the written package is read back before it counts as written: each sheet's
+// part is inflated as a stream (a sheet of a million rows never lies in memory whole) and
+// must end its XML and hold the rows written to it.
+
+quint16 le16(const char *p) { return qFromLittleEndian<quint16>(p); }
+quint32 le32(const char *p) { return qFromLittleEndian<quint32>(p); }
+quint64 le64(const char *p) { return qFromLittleEndian<quint64>(p); }
+
+struct SheetPart {
+    int sheet = 0; // 1-based, from the part's name
+    int method = 0;
+    quint64 csize = 0;
+    quint64 local = 0; // offset of its local header
+};
+
+// The sheets' parts named in the central directory, ZIP64 included; none when it is not there.
+std::optional<QVector<SheetPart>> sheetParts(QFile &f)
+{
+    const qint64 size = f.size();
+    const qint64 tailSize = std::min<qint64>(size, 22 + 65535 + 20);
+    if (!f.seek(size - tailSize))
+        return std::nullopt;
+    const QByteArray tail = f.read(tailSize);
+    qsizetype eocd = -1;
+    for (qsizetype i = tail.size() - 22; i >= 0; --i)
+        if (le32(tail.constData() + i) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd < 0)
+        return std::nullopt;
+    quint64 count = le16(tail.constData() + eocd + 10);
+    quint64 cdSize = le32(tail.constData() + eocd + 12);
+    quint64 cdAt = le32(tail.constData() + eocd + 16);
+    if (cdAt == 0xFFFFFFFF || count == 0xFFFF || cdSize == 0xFFFFFFFF) {
+        if (eocd < 20 || le32(tail.constData() + eocd - 20) != 0x07064b50)
+            return std::nullopt;
+        if (!f.seek(qint64(le64(tail.constData() + eocd - 20 + 8))))
+            return std::nullopt;
+        const QByteArray z64 = f.read(56);
+        if (z64.size() < 56 || le32(z64.constData()) != 0x06064b50)
+            return std::nullopt;
+        count = le64(z64.constData() + 32);
+        cdSize = le64(z64.constData() + 40);
+        cdAt = le64(z64.constData() + 48);
+    }
+    if (cdSize > quint64(size) || !f.seek(qint64(cdAt)))
+        return std::nullopt;
+    const QByteArray cd = f.read(qint64(cdSize));
+    if (quint64(cd.size()) != cdSize)
+        return std::nullopt;
+    static const QRegularExpression sheetName(QStringLiteral("^xl/worksheets/sheet([0-9]+)\\.xml$"));
+    QVector<SheetPart> parts;
+    qsizetype p = 0;
+    for (quint64 e = 0; e < count; ++e) {
+        if (p + 46 > cd.size() || le32(cd.constData() + p) != 0x02014b50)
+            return std::nullopt;
+        const char *h = cd.constData() + p;
+        const int nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+        if (p + 46 + nameLen + extraLen > cd.size())
+            return std::nullopt;
+        SheetPart part;
+        part.method = le16(h + 10);
+        quint64 usize = le32(h + 24);
+        part.csize = le32(h + 20);
+        part.local = le32(h + 42);
+        // The ZIP64 extra field holds, in this order, those of the three that are 0xFFFFFFFF.
+        for (qsizetype x = 46 + nameLen; x + 4 <= 46 + nameLen + extraLen;) {
+            const int id = le16(h + x), len = le16(h + x + 2);
+            if (id == 0x0001) {
+                qsizetype at = x + 4;
+                for (quint64 *field : {&usize, &part.csize, &part.local})
+                    if (*field == 0xFFFFFFFF && at + 8 <= x + 4 + len) {
+                        *field = le64(h + at);
+                        at += 8;
+                    }
+            }
+            x += 4 + len;
+        }
+        const auto m = sheetName.match(QString::fromUtf8(h + 46, nameLen));
+        if (m.hasMatch()) {
+            part.sheet = m.captured(1).toInt();
+            parts.append(part);
+        }
+        p += 46 + nameLen + extraLen + commentLen;
+    }
+    return parts;
+}
+
+// The rows of one sheet's part ("</row>" counted as it inflates), or none when the part
+// cannot be read or its XML does not end.
+std::optional<int> rowsOfPart(QFile &f, const SheetPart &part)
+{
+    if (!f.seek(qint64(part.local)))
+        return std::nullopt;
+    const QByteArray local = f.read(30);
+    if (local.size() < 30 || le32(local.constData()) != 0x04034b50 || (part.method != 0 && part.method != 8))
+        return std::nullopt;
+    if (!f.seek(qint64(part.local) + 30 + le16(local.constData() + 26) + le16(local.constData() + 28)))
+        return std::nullopt;
+    z_stream z{};
+    if (part.method == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    const auto end = qScopeGuard([&] {
+        if (part.method == 8)
+            inflateEnd(&z);
+    });
+    const QByteArray rowEnd("</row>");
+    QByteArray carry; // the end of what came before, so that a tag across two pieces counts
+    int rows = 0;
+    auto take = [&](const char *data, qsizetype n) {
+        const QByteArray piece = carry + QByteArray::fromRawData(data, n);
+        rows += int(piece.count(rowEnd));
+        carry = piece.right(16);
+        if (carry.contains(rowEnd)) // counted already: keep only what cannot hold a whole one
+            carry = piece.right(rowEnd.size() - 1);
+    };
+    quint64 left = part.csize;
+    QByteArray in, out(1 << 20, Qt::Uninitialized);
+    bool done = part.method == 0 && left == 0;
+    while (!done) {
+        if (left == 0)
+            return std::nullopt; // the stream ended before its data did
+        in = f.read(qint64(std::min<quint64>(left, 1 << 20)));
+        if (in.isEmpty())
+            return std::nullopt;
+        left -= quint64(in.size());
+        if (part.method == 0) {
+            take(in.constData(), in.size());
+            done = left == 0;
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef *>(in.data());
+        z.avail_in = uInt(in.size());
+        while (z.avail_in > 0 && !done) {
+            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.avail_out = uInt(out.size());
+            const int r = inflate(&z, Z_NO_FLUSH);
+            if (r != Z_OK && r != Z_STREAM_END)
+                return std::nullopt;
+            take(out.constData(), out.size() - qsizetype(z.avail_out));
+            done = r == Z_STREAM_END;
+        }
+    }
+    if (!carry.trimmed().endsWith("</worksheet>"))
+        return std::nullopt;
+    return rows;
+}
+
+// True when every sheet of the workbook at `path` holds the rows written to it
+// (rowsOfSheet[i]: the rows of sheet i + 1, its title row included).
+bool sheetsHoldTheirRows(const QString &path, const QVector<int> &rowsOfSheet)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const auto parts = sheetParts(f);
+    if (!parts || parts->size() != rowsOfSheet.size())
+        return false;
+    for (const SheetPart &part : *parts) {
+        if (part.sheet < 1 || part.sheet > rowsOfSheet.size())
+            return false;
+        const auto rows = rowsOfPart(f, part);
+        if (!rows || *rows != rowsOfSheet[part.sheet - 1])
+            return false;
     }
     return true;
 }
@@ -301,6 +478,7 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
     for (const Column &c : cols)
         titles.append(cellUtf8(c.title));
 
+    QVector<int> rowsOfSheet;
     int r = 0;
     for (int s = 1; s <= sheets; ++s) {
         const QByteArray name = (QStringLiteral("数据段") + QString::number(s)).toUtf8();
@@ -316,6 +494,7 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
         if (s == sheets && progress)
             progress->setCaption(kProgressExcel);
         const int end = std::min(n, r + perSheet);
+        rowsOfSheet.append(1 + end - r);
         for (lxw_row_t xr = 1; r < end; ++r, ++xr) {
             for (int i = 0; i < cols.size(); ++i) {
                 const Column &c = cols[i];
@@ -366,6 +545,11 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
     const lxw_error e = workbook_close(guard.release());
     if (e != LXW_NO_ERROR) {
         *error = QString::fromUtf8(lxw_strerror(e));
+        QFile::remove(path);
+        return false;
+    }
+    if (!sheetsHoldTheirRows(path, rowsOfSheet)) {
+        *error = kIncomplete;
         QFile::remove(path);
         return false;
     }
@@ -421,6 +605,7 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
             res.sheets = 0;
         } else {
             res.error += (res.error.isEmpty() ? QString() : QStringLiteral("; ")) + err;
+            QFile::remove(path); // a partly written file, not to be taken for the export
         }
     }
     progress.reset();

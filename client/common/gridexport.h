@@ -4,6 +4,8 @@
 // workbook cannot be written, into the CSV file ("导出数据.csv", else
 // "导出数据<n>.csv" with the first free n). Cell texts are always written as text,
 // never as formulas (in the CSV a text beginning with = + - @ gets a leading ').
+// A workbook counts as written only when it reads back with every row, and a file
+// that could not be written whole is removed.
 #pragma once
 
 #include <QString>

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -281,4 +283,43 @@ TEST(ExportAudit, AFolderThatTakesNoFileFailsAndLeavesNothing)
     const ExportResult r = ExportGridToExcel(&g.grid, o);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(QDir(g.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"file"});
+}
+
+// A disk that fills while the export writes (here: a limit on the size of a file). When
+// the library's temporary files fill, the workbook is not taken as written: the smaller
+// CSV file is, and holds every row; when that fills too, the export says it failed. No
+// part of a file is left in the folder either way.
+TEST(ExportAudit, AFullDiskLeavesNoPartOfAFile)
+{
+    struct Case {
+        int rows;
+        bool csv; // the CSV file is written, else nothing
+    } const cases[] = {{3000, true}, {40000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        QVector<QVector<QVariant>> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.append({QStringLiteral("客户%1 广州市天河区某某路某某号").arg(i), qint64(i)});
+        Grid g({{"name", FieldType::String, 0}, {"n", FieldType::Integer, 0}}, rows, {column("name"), column("n")});
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 256 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const ExportResult r = ExportGridToExcel(&g.grid, g.options());
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        const QString files = QDir(g.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' ');
+        if (c.csv) {
+            EXPECT_TRUE(r.ok && r.csv) << r.path.toStdString();
+            EXPECT_EQ(files.toStdString(), "导出数据.csv");
+            QFile f(r.path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll().count("\r\n"), c.rows + 1);
+        } else {
+            EXPECT_FALSE(r.ok) << r.path.toStdString();
+            EXPECT_EQ(files.toStdString(), "");
+        }
+    }
 }
