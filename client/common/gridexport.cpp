@@ -53,6 +53,7 @@ namespace {
 const QString kBase = QStringLiteral("导出数据");
 constexpr int kMaxCellChars = 32767; // Excel's limit of one cell
 const QString kIncomplete = QStringLiteral("the workbook was written incompletely");
+const QString kTextsCut = QStringLiteral("有%1个单元格的文字超过Excel单元格所能容纳的32767个字符，已截断。");
 
 struct Column {
     int index;      // grid column
@@ -387,24 +388,26 @@ QString withLiteralEscapes(QStringView s)
     return out;
 }
 
-// A text cell's bytes: without the blanks at its ends, cut to Excel's limit.
-QByteArray cellUtf8(QStringView text)
+// A text cell's bytes: without the blanks at its ends, cut to Excel's limit (*cut tells).
+QByteArray cellUtf8(QStringView text, bool *cut = nullptr)
 {
     const QString escaped = withLiteralEscapes(text.trimmed());
     QStringView s = escaped;
     if (s.size() > kMaxCellChars) {
-        int cut = kMaxCellChars;
-        if (s[cut - 1].isHighSurrogate())
-            --cut;
-        s.truncate(cut);
+        int end = kMaxCellChars;
+        if (s[end - 1].isHighSurrogate())
+            --end;
+        s.truncate(end);
+        if (cut)
+            *cut = true;
     }
     return s.toUtf8();
 }
 
 // The same of a text cell on one line: its line breaks become blanks.
-QByteArray lineUtf8(QStringView s)
+QByteArray lineUtf8(QStringView s, bool *cut = nullptr)
 {
-    QByteArray b = cellUtf8(s);
+    QByteArray b = cellUtf8(s, cut);
     for (char &ch : b)
         if (ch == '\r' || ch == '\n')
             ch = ' ';
@@ -412,7 +415,7 @@ QByteArray lineUtf8(QStringView s)
 }
 
 bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path, int rowsPerSheet,
-               ProgressRun *progress, int *sheetsOut, QString *error)
+               ProgressRun *progress, int *sheetsOut, int *cutTextsOut, QString *error)
 {
     const RowSetModel *m = grid->model();
     const RowSet *rs = grid->rowSet();
@@ -527,9 +530,12 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
                     }
                     break;
                 }
-                case FieldType::String:
-                    e = worksheet_write_string(ws, xr, xc, lineUtf8(v.toString()).constData(), cellFmt[i]);
+                case FieldType::String: {
+                    bool cut = false;
+                    e = worksheet_write_string(ws, xr, xc, lineUtf8(v.toString(), &cut).constData(), cellFmt[i]);
+                    *cutTextsOut += cut ? 1 : 0;
                     break;
+                }
                 default: // bytes and the like as their text: always a string cell, never a formula
                     e = worksheet_write_string(ws, xr, xc, lineUtf8(m->cellText(r, c.index)).constData(), cellFmt[i]);
                 }
@@ -578,11 +584,13 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
     if (!o.forceCsv) {
         const QString path = o.fileName.isEmpty() ? nextFreeFileName(folder, kBase, QStringLiteral(".xlsx")) : o.fileName;
         int sheets = 0;
+        int cutTexts = 0;
         QString err;
-        if (writeXlsx(grid, cols, path, o.rowsPerSheet, progress.get(), &sheets, &err)) {
+        if (writeXlsx(grid, cols, path, o.rowsPerSheet, progress.get(), &sheets, &cutTexts, &err)) {
             res.ok = true;
             res.path = path;
             res.sheets = sheets;
+            res.cutTexts = cutTexts;
             res.rows = n;
         } else {
             res.error = err;
@@ -612,6 +620,14 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
     if (res.ok && o.openAfter)
         QDesktopServices::openUrl(QUrl::fromLocalFile(res.path));
     return res;
+}
+
+bool SayIfTextsWereCut(QWidget *parent, const ExportResult &r)
+{
+    if (!r.ok || r.cutTexts == 0)
+        return false;
+    ShowMessage(parent, kTextsCut.arg(r.cutTexts));
+    return true;
 }
 
 bool SayIfExportFailed(QWidget *parent, const ExportResult &r)

@@ -34,6 +34,7 @@ struct ExportResult {
     QString error;
     bool noRows = false; // the grid had none: nothing to write, nothing failed
     QString folder;      // where the file went, or was to go
+    int cutTexts = 0;    // the workbook's text cells cut at its limit of 32,767 characters
 };
 
 // Nothing happens (ok false, no file) when the grid has no rows.
@@ -41,6 +42,8 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &options = {}
 // An export of rows that wrote no file (neither the workbook nor the CSV) tells the user
 // so, naming the folder ("导出失败！…"); true when it did.
 bool SayIfExportFailed(QWidget *parent, const ExportResult &result);
+// A workbook written with texts cut at a cell's limit tells the user how many; true when it did.
+bool SayIfTextsWereCut(QWidget *parent, const ExportResult &result);
 
 // Where exports go unless told: the program's folder when it is writable, else the
 // user's documents folder. May be set by the client at start-up.

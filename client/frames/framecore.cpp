@@ -362,6 +362,7 @@ void FrameWindow::exportGrid(DataGrid *grid)
         OpenDesktopUrl(QUrl::fromLocalFile(r.path));
     else
         SayIfExportFailed(grid ? grid->window() : nullptr, r);
+    SayIfTextsWereCut(grid ? grid->window() : nullptr, r);
 }
 
 bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }

@@ -509,7 +509,9 @@ void TForm_PR_Express_Query1::exportRows()
 {
     if (!CheckRight(QStringLiteral("2100104"), this))
         return;
-    SayIfExportFailed(this, ExportGridToExcel(m_grid));
+    const ExportResult r = ExportGridToExcel(m_grid);
+    SayIfExportFailed(this, r);
+    SayIfTextsWereCut(this, r);
 }
 
 } // namespace vendrel::client

@@ -5,6 +5,7 @@
 // and a file that cannot be written is reported and leaves nothing behind.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
+#include "client/common/messages.h"
 #include "client/common/xlsxreader.h"
 
 #include <gtest/gtest.h>
@@ -263,13 +264,36 @@ TEST(ExportAudit, ColumnsInTheUsersOrderAndWidths)
     EXPECT_NEAR(s.colWidths.value(1), 300 / 10 + 2, 1.0);
 }
 
-// A text longer than a cell holds is cut at the limit, whole characters kept.
-TEST(ExportAudit, ATextPastTheCellLimitIsCutAtIt)
+// A text longer than a cell holds is cut at the limit, whole characters kept, and the
+// user is told how many cells were cut; a workbook without such a text tells nothing.
+TEST(ExportAudit, ATextPastTheCellLimitIsCutAtItAndTheUserTold)
 {
     const QString longText = QString(32766, QLatin1Char('x')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
-    Grid g({{"memo", FieldType::String, 0}}, {{longText}}, {column("memo")});
-    const XlsxSheet s = g.exported();
-    EXPECT_EQ(s.text(1, 0), QString(32766, QLatin1Char('x')));
+    Grid g({{"memo", FieldType::String, 0}}, {{longText}, {QStringLiteral("short")}, {longText}}, {column("memo")});
+    QStringList shown;
+    const MessageHandler old = setMessageHandler(
+        [&](QWidget *, QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons) {
+            shown.append(text);
+            return QMessageBox::Ok;
+        });
+    const ExportResult r = ExportGridToExcel(&g.grid, g.options());
+    ASSERT_TRUE(r.ok && !r.csv);
+    EXPECT_EQ(r.cutTexts, 2);
+    EXPECT_TRUE(SayIfTextsWereCut(nullptr, r));
+    g.rs.setValue(0, u"memo", QStringLiteral("short"));
+    g.rs.setValue(2, u"memo", QString(32767, QLatin1Char('y')));
+    const ExportResult whole = ExportGridToExcel(&g.grid, g.options());
+    EXPECT_EQ(whole.cutTexts, 0);
+    EXPECT_FALSE(SayIfTextsWereCut(nullptr, whole));
+    setMessageHandler(old);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("有2个单元格的文字超过Excel单元格所能容纳的32767个字符，已截断。")});
+    const auto book = readXlsx(r.path);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->sheets[0].text(1, 0), QString(32766, QLatin1Char('x')));
+    EXPECT_EQ(book->sheets[0].text(2, 0).toStdString(), "short");
+    const auto wholeBook = readXlsx(whole.path);
+    ASSERT_TRUE(wholeBook);
+    EXPECT_EQ(wholeBook->sheets[0].text(3, 0).size(), 32767);
 }
 
 // A folder that cannot take a file: nothing is written and the export says it failed.
