@@ -62,6 +62,7 @@ struct Column {
     QString title;
     int width;
     int decimals;
+    bool thousands;
 };
 
 QVector<Column> exportColumns(DataGrid *grid)
@@ -73,7 +74,7 @@ QVector<Column> exportColumns(DataGrid *grid)
         const GridColumn &gc = m->column(c);
         const int f = m->fieldOfColumn(c);
         cols.append({c, f, f >= 0 ? rs->field(f).type : FieldType::String, gc.title.isEmpty() ? gc.field : gc.title,
-                     gc.width, gc.decimals});
+                     gc.width, gc.decimals, gc.thousands});
     }
     return cols;
 }
@@ -414,6 +415,33 @@ QByteArray lineUtf8(QStringView s, bool *cut = nullptr)
     return b;
 }
 
+// The number format of a column's cells: text "@", dates, and figures at the column's
+// places with its group separators, as the grid shows them; General for the rest.
+QByteArray numberFormat(const Column &c)
+{
+    switch (shownType(c)) {
+    case FieldType::String:
+        return "@";
+    case FieldType::Date:
+        return "yyyy-mm-dd";
+    case FieldType::DateTime:
+        return "yyyy-mm-dd hh:mm:ss";
+    case FieldType::Integer:
+        return c.thousands ? "#,##0" : QByteArray();
+    case FieldType::Float:
+    case FieldType::Decimal: {
+        if (c.decimals < 0)
+            return {};
+        QByteArray f = c.thousands ? "#,##0" : "0";
+        if (c.decimals > 0)
+            f += "." + QByteArray(c.decimals, '0');
+        return f;
+    }
+    default:
+        return {};
+    }
+}
+
 bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path, int rowsPerSheet,
                ProgressRun *progress, int *sheetsOut, int *cutTextsOut, QString *error)
 {
@@ -454,20 +482,7 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
     QHash<QByteArray, lxw_format *> formatOf;
     QVector<lxw_format *> cellFmt(cols.size());
     for (int i = 0; i < cols.size(); ++i) {
-        QByteArray numFormat;
-        switch (shownType(cols[i])) {
-        case FieldType::String: numFormat = "@"; break;
-        case FieldType::Date: numFormat = "yyyy-mm-dd"; break;
-        case FieldType::DateTime: numFormat = "yyyy-mm-dd hh:mm:ss"; break;
-        case FieldType::Float:
-        case FieldType::Decimal:
-            if (cols[i].decimals > 0)
-                numFormat = "0." + QByteArray(cols[i].decimals, '0');
-            else if (cols[i].decimals == 0)
-                numFormat = "0";
-            break;
-        default: break;
-        }
+        const QByteArray numFormat = numberFormat(cols[i]);
         lxw_format *&f = formatOf[numFormat];
         if (!f) {
             f = base(workbook_add_format(wb));

@@ -197,6 +197,28 @@ TEST(ExportAudit, FiguresAreTheGridsNumbersAtTheColumnsPlaces)
     }
 }
 
+// Figures shown with group separators get them in the workbook too, at the column's places.
+TEST(ExportAudit, GroupSeparatorsAsTheGridShowsThem)
+{
+    GridColumn amount = column("amount", 2), rounded = column("rounded", 0), count = column("count"),
+               plain = column("plain");
+    amount.thousands = rounded.thousands = count.thousands = true;
+    Grid g({{"amount", FieldType::Decimal, 0},
+            {"rounded", FieldType::Float, 0},
+            {"count", FieldType::Integer, 0},
+            {"plain", FieldType::Integer, 0}},
+           {{1234567.5, 1234.4, qint64(98765), qint64(98765)}}, {amount, rounded, count, plain});
+    XlsxBook book;
+    const XlsxSheet s = g.exported(&book);
+    const QStringList formats = cellFormats(book);
+    const char *expected[] = {"#,##0.00", "#,##0", "#,##0", "General"};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(s.cells.value({1, c}).type.toStdString(), "n") << c;
+        EXPECT_EQ(formats.value(s.cells.value({1, c}).style).toStdString(), expected[c]) << c;
+    }
+    EXPECT_EQ(s.text(1, 1).toStdString(), "1234");
+}
+
 // An integer past the 15 digits a spreadsheet keeps of a number is written as the
 // grid's text, so that no digit is lost; so is a figure that is not a number.
 TEST(ExportAudit, NumbersASpreadsheetCannotHoldStayTheGridsText)
