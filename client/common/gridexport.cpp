@@ -512,7 +512,7 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
         if (s == sheets && progress)
             progress->setCaption(kProgressExcel);
         const int end = std::min(n, r + perSheet);
-        rowsOfSheet.append(1 + end - r);
+        rowsOfSheet.append(cols.isEmpty() ? 0 : 1 + end - r); // a row of no cells is not written
         for (lxw_row_t xr = 1; r < end; ++r, ++xr) {
             for (int i = 0; i < cols.size(); ++i) {
                 const Column &c = cols[i];

@@ -369,3 +369,12 @@ TEST(ExportAudit, AFullDiskLeavesNoPartOfAFile)
         }
     }
 }
+
+// A grid whose columns are all hidden gives a workbook of no cells, which counts as written.
+TEST(ExportAudit, AGridOfNoShownColumnsGivesAnEmptyWorkbook)
+{
+    Grid g({{"a", FieldType::String, 10}}, {{QStringLiteral("x")}}, {column("a")});
+    g.grid.setColumnVisible(0, false);
+    const ExportResult r = ExportGridToExcel(&g.grid, g.options());
+    EXPECT_TRUE(r.ok && !r.csv) << r.error.toStdString();
+}
