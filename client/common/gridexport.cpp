@@ -63,6 +63,7 @@ struct Column {
     int width;
     int decimals;
     bool thousands;
+    QString dateFormat; // the grid's, empty: the field's
 };
 
 QVector<Column> exportColumns(DataGrid *grid)
@@ -74,7 +75,7 @@ QVector<Column> exportColumns(DataGrid *grid)
         const GridColumn &gc = m->column(c);
         const int f = m->fieldOfColumn(c);
         cols.append({c, f, f >= 0 ? rs->field(f).type : FieldType::String, gc.title.isEmpty() ? gc.field : gc.title,
-                     gc.width, gc.decimals, gc.thousands});
+                     gc.width, gc.decimals, gc.thousands, gc.dateFormat});
     }
     return cols;
 }
@@ -415,6 +416,20 @@ QByteArray lineUtf8(QStringView s, bool *cut = nullptr)
     return b;
 }
 
+// A date column's format: the date alone or with its time as the grid shows it (a time
+// stamp shown as its day keeps its time in the cell), else as its field holds it.
+QByteArray dateFormat(const Column &c)
+{
+    static const QHash<QString, QByteArray> shown{
+        {QStringLiteral("yyyy-MM-dd"), "yyyy-mm-dd"},
+        {QStringLiteral("yyyy-MM-dd HH:mm:ss"), "yyyy-mm-dd hh:mm:ss"},
+        {QStringLiteral("yyyy-MM-dd hh:mm:ss"), "yyyy-mm-dd hh:mm:ss"},
+    };
+    if (const auto f = shown.constFind(c.dateFormat); f != shown.constEnd())
+        return *f;
+    return c.type == FieldType::Date ? "yyyy-mm-dd" : "yyyy-mm-dd hh:mm:ss";
+}
+
 // The number format of a column's cells: text "@", dates, and figures at the column's
 // places with its group separators, as the grid shows them; General for the rest.
 QByteArray numberFormat(const Column &c)
@@ -423,9 +438,8 @@ QByteArray numberFormat(const Column &c)
     case FieldType::String:
         return "@";
     case FieldType::Date:
-        return "yyyy-mm-dd";
     case FieldType::DateTime:
-        return "yyyy-mm-dd hh:mm:ss";
+        return dateFormat(c);
     case FieldType::Integer:
         return c.thousands ? "#,##0" : QByteArray();
     case FieldType::Float:

@@ -265,6 +265,24 @@ TEST(ExportAudit, DatesAreDateCellsAndNullDatesEmpty)
     EXPECT_EQ(s.text(3, 1).toStdString(), "1850-01-02 01:02:03");
 }
 
+// A date column shows in the workbook as in the grid: a time stamp shown as its day as a
+// day (its time kept in the cell), a day shown with a time with one.
+TEST(ExportAudit, DatesShowAsTheGridShowsThem)
+{
+    GridColumn stamp = column("optime"), day = column("billdate");
+    stamp.dateFormat = QStringLiteral("yyyy-MM-dd");
+    day.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    Grid g({{"optime", FieldType::DateTime, 0}, {"billdate", FieldType::Date, 0}},
+           {{QDateTime(QDate(2026, 3, 1), QTime(18, 0)), QDate(2026, 3, 1)}}, {stamp, day});
+    XlsxBook book;
+    const XlsxSheet s = g.exported(&book);
+    const QStringList formats = cellFormats(book);
+    EXPECT_EQ(formats.value(s.cells.value({1, 0}).style).toStdString(), "yyyy-mm-dd");
+    EXPECT_NEAR(s.text(1, 0).toDouble(), 46082.75, 1e-6);
+    EXPECT_EQ(formats.value(s.cells.value({1, 1}).style).toStdString(), "yyyy-mm-dd hh:mm:ss");
+    EXPECT_EQ(s.text(1, 1).toStdString(), "46082");
+}
+
 // The columns go in the order the user dragged them to, at the widths they were sized
 // to, and a hidden column stays out.
 TEST(ExportAudit, ColumnsInTheUsersOrderAndWidths)
