@@ -378,22 +378,27 @@ std::optional<lxw_datetime> excelDateTime(const QVariant &v, FieldType t)
     return x;
 }
 
-// A spreadsheet reads _xHHHH_ in a cell's text as the character of that code (the form the
-// library writes control characters in), so an underscore that begins such a sequence in
-// the text itself is written as _x005F_ and the text reads back as it was.
-QString withLiteralEscapes(QStringView s)
+// A cell's text as the workbook holds it. A spreadsheet reads _xHHHH_ in it as the
+// character of that code (the form the library writes control characters in), so an
+// underscore that begins such a sequence in the text itself is written as _x005F_ and the
+// text reads back as it was. U+FFFE and U+FFFF, which no XML part may hold (the library
+// would write a sheet the spreadsheet cannot open), become the replacement character.
+QString workbookText(QStringView s)
 {
     static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
     QString out = s.toString();
     if (out.contains(QLatin1String("_x")))
         out.replace(escape, QStringLiteral("_x005F_"));
+    for (QChar &c : out)
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            c = QChar::ReplacementCharacter;
     return out;
 }
 
 // A text cell's bytes: without the blanks at its ends, cut to Excel's limit (*cut tells).
 QByteArray cellUtf8(QStringView text, bool *cut = nullptr)
 {
-    const QString escaped = withLiteralEscapes(text.trimmed());
+    const QString escaped = workbookText(text.trimmed());
     QStringView s = escaped;
     if (s.size() > kMaxCellChars) {
         int end = kMaxCellChars;

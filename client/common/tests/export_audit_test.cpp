@@ -130,6 +130,12 @@ TEST(ExportAudit, TextsStayTextWithEveryCharacter)
          "c"},
         {"tab\there", "tab\there"},
         {"1E5", "1E5"},
+        {"a\xEF\xBF\xBE"
+         "b\xEF\xBF\xBF"
+         "c",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c"},
         {"_x0041_", "_x0041_"},
         {"_x005F_x0041_ _x12_ _x00e9_", "_x005F_x0041_ _x12_ _x00e9_"},
     };
