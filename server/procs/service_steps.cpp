@@ -46,6 +46,10 @@
 //   removes the automatic commission lines an earlier move to audit left and
 //   sends the order to the audit desk; passing the audit then ends it in 20 instead of 4,
 //   and such an order can no longer be un-audited.
+// - The move to audit computes the order's automatic commission lines; sending it back
+//   from audit (返回结算, 返回施工) removes them, as a cancel does: the salary sheet sums
+//   every line of its month, and the work is not done until the next move to audit
+//   computes them again. Lines entered by hand at the audit desk stay.
 // - Passing the audit names the auditor and the time (auditid, auditdate; repair and
 //   installation orders also empid, empdate); un-auditing takes them back.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
@@ -166,13 +170,14 @@ constexpr int kCancelledState = 20;
 
 enum class Effect {
     None,
-    DispatchDone,   // repair: to quality check when the repair mode asks for it, else to settlement
+    DispatchDone, // repair: to quality check when the repair mode asks for it, else to settlement
     ToAudit,
-    Back,           // only while no settlement is done
-    NotCancelled,   // back moves refused for cancelled orders
+    Back,         // only while no settlement is done
+    NotCancelled, // refused for cancelled orders
+    LeaveAudit,   // back from audit, refused for cancelled orders: the automatic commissions go
     Cancel,
-    Pass,           // ends in 4, a cancelled order in 20
-    Unaudit,        // back to audit, the auditor taken back
+    Pass,    // ends in 4, a cancelled order in 20
+    Unaudit, // back to audit, the auditor taken back
     Delete,
     QcPass,         // appends the opinion to qcadvice
     QcReject,       // appends the opinion to qcadvice
@@ -254,7 +259,7 @@ const Table &repairActions()
         {20, {2}, kStay, Columns::None, {"1700110"}, Effect::UndoInfo, "信息费反结算", false, 1},
         {21, {2}, 0, Columns::None, {"1700112"}, Effect::Back, "返回调度"},
         {23, {2}, 3, Columns::None, {"1700111"}, Effect::ToAudit, "转入审核"},
-        {25, {3}, 2, Columns::None, {"1800104"}, Effect::NotCancelled, "返回结算"},
+        {25, {3}, 2, Columns::None, {"1800104"}, Effect::LeaveAudit, "返回结算"},
         {26, {3}, 4, Columns::None, {"1800103"}, Effect::Pass, "审核通过"},
         {27, {4}, 3, Columns::None, {"1900103"}, Effect::Unaudit, "反审核"},
         {28, {0, kCancelledState}, kStay, Columns::None, {"1900104"}, Effect::Delete, "删除单据"},
@@ -287,7 +292,7 @@ const Table &installationActions()
         {15, {1}, kStay, Columns::None, {"1100109"}, Effect::UndoInfo, "信息费反结算", false, 1},
         {16, {1}, 0, Columns::None, {"1100111"}, Effect::Back, "返回调度"},
         {18, {1}, 2, Columns::None, {"1100110"}, Effect::ToAudit, "转入审核"},
-        {20, {2}, 1, Columns::None, {"1200104"}, Effect::NotCancelled, "返回结算"},
+        {20, {2}, 1, Columns::None, {"1200104"}, Effect::LeaveAudit, "返回结算"},
         {21, {2}, 3, Columns::None, {"1200103"}, Effect::Pass, "审核通过"},
         {22, {3}, 2, Columns::None, {"1300103"}, Effect::Unaudit, "反审核"},
         {23, {0, kCancelledState}, kStay, Columns::None, {"1300104"}, Effect::Delete, "删除单据"},
@@ -315,7 +320,7 @@ const Table &engineeringActions()
         {8, {2}, kStay, Columns::None, {"3000105"}, Effect::UndoRecord, "工期反结算"},
         {7, {2}, kStay, Columns::Info, {"3000115"}, Effect::SettleInfo, "信息费结算"},
         {9, {2}, kStay, Columns::None, {"3000116"}, Effect::UndoInfo, "信息费反结算"},
-        {10, {3}, 2, Columns::None, {"3100105"}, Effect::NotCancelled, "返回施工"},
+        {10, {3}, 2, Columns::None, {"3100105"}, Effect::LeaveAudit, "返回施工"},
         {11, {3}, 4, Columns::None, {"3100104"}, Effect::Pass, "审核通过"},
         {12, {4}, 3, Columns::None, {"3200103"}, Effect::Unaudit, "反审核"},
         {13, {0, kCancelledState}, kStay, Columns::None, {"3200104"}, Effect::Delete, "删除单据"},
@@ -452,6 +457,7 @@ QStringList columnsFor(const Action &a)
     case Effect::None:
     case Effect::ToConstruction:
     case Effect::NotCancelled:
+    case Effect::LeaveAudit:
     case Effect::Pass:
     case Effect::Unaudit:
     case Effect::Delete:
@@ -1039,6 +1045,16 @@ QString workOrders(const OrderKind &k)
 // The commission lines' reference kind of an order kind (DP_EditBill2's numbering).
 int referKind(const OrderKind &k) { return int(k.kind) == 0 ? 1 : int(k.kind) == 1 ? 2 : 3; }
 
+// Removes the automatic commission lines of the order, which its move to audit computed:
+// an order that leaves audit for an earlier step, or is cancelled, earns them no more,
+// and the salary sheet sums every line of its month. Lines entered by hand stay.
+void dropAutomaticCommissions(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and "
+                             "referbilltype = ? and referbillid = ?"),
+              {referKind(k), id});
+}
+
 // The visits' billtype of a repair or installation order's return visits (aa_visit).
 int visitKindOf(const OrderKind &k) { return k.kind == Kind::Installation ? 1 : 2; }
 
@@ -1171,6 +1187,11 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return QString();
     case Effect::NotCancelled:
         return o.integer("cancelid") > 0 ? kCancelled.arg(code(o)) : QString();
+    case Effect::LeaveAudit:
+        if (o.integer("cancelid") > 0)
+            return kCancelled.arg(code(o));
+        dropAutomaticCommissions(p, k, id);
+        return QString();
     case Effect::Cancel:
         if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
             return why;
@@ -1197,12 +1218,10 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
                   {o.integer("cancelid"), o.value("uncomment"), k.workBilltype, id});
         // The lines of the work orders cancelled with it are owed no more.
         keepSettlementTotals(p, k, id);
-        // Nor are the commissions an earlier move to audit computed (the order came back
-        // to dispatch since): a cancelled order earns none, and its lines are no longer
-        // edited at the audit desk. Lines entered by hand stay.
-        p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and "
-                                 "referbilltype = ? and referbillid = ?"),
-                  {referKind(k), id});
+        // Nor are the commissions an earlier move to audit computed (lines an order sent
+        // back before they went with the move may still hold): a cancelled order earns
+        // none, and its lines are no longer edited at the audit desk.
+        dropAutomaticCommissions(p, k, id);
         return QString();
     case Effect::Pass:
         if (o.integer("cancelid") > 0)

@@ -7,6 +7,8 @@
 #include "server/core/storage.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QMap>
 #include <gtest/gtest.h>
@@ -227,8 +229,75 @@ TEST_P(ServiceLinesTest, AutomaticLinesCarryTheMembersRole)
         << "each role is added once";
 }
 
+// The automatic commission lines are the audit's: an order sent back from audit (返回结算,
+// 返回施工) is paid no commission for them by the salary sheet of the month until its next
+// move to audit computes them again; a line entered by hand at the audit desk stays.
+TEST_P(ServiceLinesTest, AnOrderSentBackFromAuditIsPaidNoCommissionUntilItsNextAudit)
+{
+    fx->clock().set(QDateTime(QDate(2026, 4, 20), QTime(10, 0)));
+    const struct {
+        const char *name;
+        int kind;
+        const char *table, *formula;
+        int state, refer, toAudit, back;
+    } kinds[] = {
+        {"installation", 0, "is_install", "isformula", 1, 1, 18, 20},
+        {"repair", 1, "rp_repair", "rpformula", 2, 2, 23, 25},
+        {"engineering", 2, "ep_engineering", "epformula", 2, 3, 3, 10},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString name = QString::fromLatin1(k.name);
+        const qint64 technician = acc().insert(
+            QStringLiteral("insert into aa_staff (tablecode, name, %1) values (?, ?, '<技术员>*10')").arg(k.formula),
+            {name, name}, "staffid");
+        const qint64 id = acc().insert(
+            QStringLiteral("insert into %1 (billcode, billstate) values (?, ?)").arg(QString::fromLatin1(k.table)),
+            {name, k.state}, QString::fromLatin1(k.table).section(QLatin1Char('_'), 1) + QStringLiteral("id"));
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 1, ?)",
+                                      {k.kind, id}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag, "
+                   "billdate) values (0, ?, ?, ?, 5, 0, ?)",
+                   {k.refer, id, technician, QDateTime(QDate(2026, 4, 20), QTime(0, 0))});
+        auto step = [&](int action) {
+            const Answer a =
+                call(ISRP_EditBill,
+                     {texts({QString::number(k.kind), "0", QString::number(id), "", "1", QString::number(action)}),
+                      QVariant()});
+            EXPECT_EQ(a.status, S_OK_) << action << " " << a.result.value(0).toStdString()
+                                       << fx->errorLogLines().join('\n').toStdString();
+            return a.status == S_OK_;
+        };
+        auto salaryCommission = [&] {
+            QVariantList april{2026, 4};
+            EXPECT_EQ(fx->call(OA_CreateSalary, april).status, S_OK_);
+            const Answer a =
+                simple(AA_Query, {"0", "0", "127", "1",
+                                  QStringLiteral("a.iyear=2026 and a.imonth=4 and a.staffid=%1").arg(technician)});
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            const RowPacket &sheet = fx->session().queryClt;
+            return sheet.rows.size() == 1 ? sheet.value(0, "by_dispatchamt").toDouble() : -1.0;
+        };
+        ASSERT_TRUE(step(k.toAudit));
+        EXPECT_DOUBLE_EQ(salaryCommission(), 15);
+        ASSERT_TRUE(step(k.back));
+        EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?")
+                            .arg(QString::fromLatin1(k.table),
+                                 QString::fromLatin1(k.table).section(QLatin1Char('_'), 1) + QStringLiteral("id")),
+                        {id}),
+                  k.state);
+        EXPECT_DOUBLE_EQ(salaryCommission(), 5) << "sent back, only the line entered by hand is paid";
+        ASSERT_TRUE(step(k.toAudit));
+        EXPECT_DOUBLE_EQ(salaryCommission(), 15);
+        EXPECT_EQ(
+            count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?", {k.refer, id}),
+            2);
+    }
+}
+
 // A repair order that went to audit, came back to dispatch and is cancelled there earns
-// no commission: the automatic lines of the earlier audit go (as an order cancelled
+// no commission: the automatic lines of an earlier audit go (as an order cancelled
 // straight away has none), the lines entered by hand stay.
 TEST_P(ServiceLinesTest, CancellingAnOrderTakesTheCommissionsOfAnEarlierAuditAway)
 {
@@ -247,6 +316,11 @@ TEST_P(ServiceLinesTest, CancellingAnOrderTakesTheCommissionsOfAnEarlierAuditAwa
     ASSERT_EQ(orderStep(id, 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     ASSERT_EQ(lines(1), 1);
     ASSERT_EQ(orderStep(id, 25).status, S_OK_);
+    EXPECT_EQ(lines(1), 0) << "sent back from audit";
+    // Stored orders sent back before the move took the lines away still hold them.
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (0, 2, ?, ?, 10, 1)",
+               {id, technician});
     ASSERT_EQ(orderStep(id, 21).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(lines(1), 1) << "back in dispatch, the order may still go to audit";
     const Answer cancel = call(ISRP_EditBill, {texts({"1", "2", QString::number(id),
@@ -310,8 +384,9 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
         [&](qint64 role) { acc().exec("update aa_roletype set name = '技术员乙' where roletypeid = ?", {role}); },
     };
     for (const auto &rename : renames) {
-        ASSERT_EQ(step(25).status, S_OK_);
+        // The role of the lines of the last move to audit, which the move back takes away.
         const qint64 before = lineRole();
+        ASSERT_EQ(step(25).status, S_OK_);
         rename(before);
         ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(lineRole(), listed());
@@ -332,9 +407,9 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
     };
     for (const auto &e : edits) {
         SCOPED_TRACE(e.what);
+        const qint64 last = lineRole();
         ASSERT_EQ(step(25).status, S_OK_);
         if (e.edit) {
-            const qint64 last = lineRole();
             acc().exec("delete from aa_dispatchdetail where referbillid = ?", {id});
             acc().exec(QString::fromUtf8(e.edit), {last});
             if (QByteArray(e.what).startsWith("a system row"))

@@ -14,8 +14,8 @@
 //   (or the manufacturer) has one receivable of the settled total and the paid amount
 //   on that party, an unsettled side none;
 // - commissions: an order has automatic commission lines only while it is in audit or
-//   ended (the move to audit makes them), or back from audit (until its next move to
-//   audit replaces them), never once cancelled in dispatch;
+//   ended (the move to audit makes them), or once it went to audit (the moves back,
+//   which take them away, are service_lines_test's), never once cancelled in dispatch;
 // - totals: the customer's and the manufacturer's service, goods and total amounts are
 //   the sums of the lines of the order's work orders that are not cancelled (plus the
 //   other amounts, road subsidy and carfare, less the discounts); the material cost is
@@ -325,8 +325,8 @@ protected:
         const qint64 lines = count("select count(*) from aa_dispatchdetail where billtype = 0 and autoflag = 1 and "
                                    "referbilltype = ? and referbillid = ?",
                                    {k.referKind, o.id});
-        // An order back from audit keeps the lines until its next move to audit replaces
-        // them; a cancel takes them away.
+        // Lines only of an order that went to audit since it was last cancelled; a cancel
+        // takes them away.
         if (lines > 0 && state != k.auditState && state != k.endState && state != 20 && !audited.value(o.id * 2 + k.kind))
             out << QStringLiteral("%1 %2: %3 automatic commission lines in state %4, never in audit")
                        .arg(k.name)

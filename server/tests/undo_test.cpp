@@ -767,9 +767,8 @@ TEST_P(UndoTest, EngineeringConfirmationIsTakenBackWhole)
           },
           [&](qint64 id) { return save(express(10, 0, id, {}, {}, 0)); }});
 
-    // The salesman's commission comes at the move to audit. Back in construction the order
-    // keeps its automatic lines (unfinished business's, which royaltydisplay keeps out of
-    // the list): the next move to audit replaces them, a cancel removes them.
+    // The salesman's commission comes at the move to audit and goes with the move back to
+    // construction (the salary sheet pays every line of its month).
     acc().exec("update aa_staff set epformula = '10' where staffid = ?", {salesman});
     live(
         {"engineering order in construction",
@@ -814,9 +813,7 @@ TEST_P(UndoTest, EngineeringConfirmationIsTakenBackWhole)
                              {id})
                      .toLongLong();
              return steps({step(id, 12), step(id, 10), step(id, 9), step(record, 8)});
-         },
-         {},
-         {QStringLiteral("aa_dispatchdetail")}});
+         }});
 }
 
 // A sales contract's approval and a promotion plan's audit, taken back, and their deletes.
