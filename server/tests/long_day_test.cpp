@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A long day of the server, on both backends: clients that log in and out over the wire,
+// call what fails and drop their connections leave the server holding what it held after
+// the first of them (sessions, logged-in operators, open descriptors, database
+// connections).
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "server/core/admission.h"
+#include "server/core/serverhost.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDir>
+#include <QUuid>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+
+namespace {
+
+const QString kPassword = QStringLiteral("adm");
+const QString kAccountName = QStringLiteral("演示帐套");
+
+// Seven tables: a condition the gate refuses (one error-log line each time).
+const QString kSevenTables =
+    QStringLiteral("exists(select 1 from aa_staff s1 join aa_staff s2 on s2.staffid<>s1.staffid join aa_staff s3 on "
+                   "s3.staffid<>s2.staffid "
+                   "join aa_staff s4 on s4.staffid<>s3.staffid join aa_staff s5 on s5.staffid<>s4.staffid "
+                   "join aa_staff s6 on s6.staffid<>s5.staffid join aa_staff s7 on s7.staffid<>s6.staffid where "
+                   "s1.staffid=a.staffid)");
+
+// The staff list (query 35), paged or not, under a condition.
+QVariantList staffQuery(bool paged, const QString &condition)
+{
+    return {QVariantList{paged ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("35"),
+                         QStringLiteral("1"), condition},
+            QVariant()};
+}
+
+qint32 wireCall(net::SocketConnection &c, int dispid, QVariantList args)
+{
+    qint32 status = -1;
+    QString err;
+    if (c.invoke(dispid, args, &status, &err) != net::SocketConnection::CallResult::Ok)
+        return -1;
+    return status;
+}
+
+QVariantList loginOp(const QString &action, const QString &token)
+{
+    return {QVariantList{action, QStringLiteral("1"), QStringLiteral("0"), kPassword, QStringLiteral("pc"),
+                         QStringLiteral("10.0.0.1"), QStringLiteral("系统管理员"), token, QString(), kAccountName},
+            QVariant()};
+}
+
+// The descriptors this process holds open.
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size()); }
+
+class LongDayTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->prepareForLogin(kPassword, kAccountName);
+        fx->app().setClientCountObserver([this](int n) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_clients = n;
+            }
+            m_changed.notify_all();
+        });
+        m_clients = fx->app().clientCount();
+        host = std::make_unique<ServerHost>(fx->app());
+        installLoginAdmission(host->dispatcher());
+        QString err;
+        ASSERT_TRUE(host->listen(QHostAddress::LocalHost, 0, &err)) << err.toStdString();
+    }
+    void TearDown() override
+    {
+        if (host)
+            host->stop();
+        if (fx)
+            fx->app().setClientCountObserver({});
+    }
+
+    // Waits until the server counts n connected clients.
+    bool waitForClients(int n)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_clients == n; });
+    }
+
+    // One client's visit: it logs in, reads the staff list, pages through it, sends a
+    // condition that fails, and then logs out before it closes, or drops the connection.
+    void visit(bool logsOut)
+    {
+        net::SocketConnection c;
+        net::SocketConnection::Options o;
+        o.port = host->port();
+        QString why;
+        ASSERT_TRUE(c.open(o, &why)) << why.toStdString();
+        const QString token = QUuid::createUuid().toString();
+        ASSERT_EQ(wireCall(c, XT_CheckSrvState, {QVariantList{QString()}, QVariant()}), S_OK_);
+        ASSERT_EQ(wireCall(c, XT_LoginAccount, {qint64(0), QVariant()}), S_OK_);
+        ASSERT_EQ(wireCall(c, XT_LoginOP, loginOp(QStringLiteral("1"), token)), S_OK_);
+        EXPECT_EQ(wireCall(c, AA_Query, staffQuery(false, QStringLiteral("a.staffid=1"))), S_OK_);
+        EXPECT_EQ(wireCall(c, AA_Query, staffQuery(true, QStringLiteral("a.staffid>0"))), S_OK_);
+        EXPECT_EQ(wireCall(c, AA_Query, staffQuery(false, kSevenTables)), E_FAIL_);
+        if (logsOut)
+            EXPECT_EQ(wireCall(c, XT_LoginOP, loginOp(QStringLiteral("-1"), token)), S_OK_);
+        c.close();
+    }
+
+    // What the server holds between visits.
+    struct Held {
+        int clients = 0;
+        int operators = 0;
+        int descriptors = 0;
+        qint64 databaseConnections = 0; // PostgreSQL: the sessions on the account set and the system database
+        bool operator==(const Held &) const = default;
+    };
+    Held held()
+    {
+        Held h;
+        h.clients = fx->app().clientCount();
+        h.operators = int(fx->app().loggedInOperators(fx->accountDbName(), nullptr).size());
+        h.descriptors = openDescriptors();
+        if (GetParam() == db::Backend::PostgreSQL)
+            h.databaseConnections = fx->account()
+                                        .scalar(QStringLiteral("select count(*) from pg_stat_activity where datname in "
+                                                               "(?, ?)"),
+                                                {fx->accountDbName(), fx->app().options().systemDbName})
+                                        .toLongLong();
+        return h;
+    }
+
+    std::unique_ptr<ServerHost> host;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_clients = 0;
+};
+
+std::string describe(const char *when, int clients, int operators, int descriptors, qint64 connections)
+{
+    return QStringLiteral("%1: %2 clients, %3 operators, %4 descriptors, %5 database connections")
+        .arg(QLatin1String(when))
+        .arg(clients)
+        .arg(operators)
+        .arg(descriptors)
+        .arg(connections)
+        .toStdString();
+}
+
+} // namespace
+
+TEST_P(LongDayTest, ClientsThatComeAndGoLeaveNothingBehind)
+{
+    const int alone = fx->app().clientCount(); // the fixture's own session
+    constexpr int kVisits = 40;
+    Held first;
+    for (int i = 0; i < kVisits; ++i) {
+        SCOPED_TRACE(i);
+        visit(i % 2 == 0);
+        ASSERT_TRUE(waitForClients(alone)) << "a closed connection's session stays";
+        if (i == 1)
+            first = held();
+    }
+    const Held last = held();
+    EXPECT_EQ(last, first) << describe("after two visits", first.clients, first.operators, first.descriptors,
+                                       first.databaseConnections)
+                           << "\n"
+                           << describe("at the end", last.clients, last.operators, last.descriptors,
+                                       last.databaseConnections);
+    EXPECT_EQ(last.operators, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LongDayTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
