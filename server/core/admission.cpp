@@ -200,6 +200,19 @@ void FailureTable::endCheck(const QString &key)
         m_checks.erase(it);
 }
 
+bool FailureTable::tellRefusal(const QString &key, qint64 now, qint64 refusedForMs)
+{
+    if (const auto it = m_told.constFind(key); it != m_told.constEnd() && *it > now)
+        return false;
+    if (m_told.size() >= m_p.capacity && !m_told.contains(key)) {
+        m_told.removeIf([now](const auto &told) { return told.value() <= now; });
+        if (m_told.size() >= m_p.capacity)
+            m_told.clear(); // a flood of keys: at worst one more line for each
+    }
+    m_told.insert(key, now + std::max<qint64>(1, refusedForMs));
+    return true;
+}
+
 int FailureTable::failed(const QString &key, qint64 now)
 {
     auto it = m_entries.find(key);
@@ -282,7 +295,9 @@ LoginThrottle::Verdict LoginThrottle::beforeOperatorCheck(const QString &account
     v.refusedForMs = m_pairs.blockedFor(key, now);
     if (!v.refused())
         v.refusedForMs = m_pairs.startCheck(key, now);
-    if (!v.refused())
+    if (v.refused())
+        v.tell = m_pairs.tellRefusal(key, now, v.refusedForMs);
+    else
         v.delayMs = delayFor(m_operators.failures(operatorKey(accountSet, staffId), now));
     return v;
 }
@@ -314,6 +329,8 @@ LoginThrottle::Verdict LoginThrottle::beforeResume(const QString &peer, qint64 n
     Verdict v{m_resumes.blockedFor(key, now), 0};
     if (!v.refused())
         v.refusedForMs = m_resumes.startCheck(key, now);
+    if (v.refused())
+        v.tell = m_resumes.tellRefusal(key, now, v.refusedForMs);
     return v;
 }
 
@@ -465,12 +482,13 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
         out.outcome = PasswordCheck::Outcome::TooManyFailures;
         out.retryAfterMs = v.refusedForMs;
         countFailedCheck(s);
-        s.app.errorLog().write(logCode,
-                               QStringLiteral("login refused after repeated failures: operator %1 of account set "
-                                              "%2 from %3, for %4 ms more")
-                                   .arg(staffId)
-                                   .arg(set, s.peerAddress.left(64))
-                                   .arg(v.refusedForMs));
+        if (v.tell)
+            s.app.errorLog().write(logCode,
+                                   QStringLiteral("login refused after repeated failures: operator %1 of account set "
+                                                  "%2 from %3, for %4 ms more")
+                                       .arg(staffId)
+                                       .arg(set, s.peerAddress.left(64))
+                                       .arg(v.refusedForMs));
         return out;
     }
     const auto underWay = qScopeGuard([&] { throttle.operatorCheckEnded(set, staffId, s.peerAddress); });

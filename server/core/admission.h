@@ -69,6 +69,10 @@ public:
     // earned. Every started check ends (endCheck) after its failure or pass is counted.
     qint64 startCheck(const QString &key, qint64 now);
     void endCheck(const QString &key);
+    // Whether a refusal of the key at now, for refusedForMs, is to be told (written to the
+    // error log): the first of a block, and of other refusals one for each refusedForMs, so
+    // that a guesser who keeps trying does not fill the log. Kept in a table of the same size.
+    bool tellRefusal(const QString &key, qint64 now, qint64 refusedForMs);
     int size() const { return int(m_entries.size()); }
 
 private:
@@ -82,6 +86,7 @@ private:
     Policy m_p;
     QHash<QString, Entry> m_entries;
     QHash<QString, int> m_checks; // checks under way
+    QHash<QString, qint64> m_told; // refusals told: until when the next goes untold
 };
 
 // The slowing down of login attempts, one per server.
@@ -104,6 +109,7 @@ public:
     struct Verdict {
         qint64 refusedForMs = 0; // > 0: refused without a check; may try again after this
         qint64 delayMs = 0;      // answer no sooner than this
+        bool tell = false;       // a refusal to be written to the error log (FailureTable::tellRefusal)
         bool refused() const { return refusedForMs > 0; }
     };
     struct Limits {
@@ -211,8 +217,9 @@ struct PasswordCheck {
 // only from the server machine; an operator who may not log in fails like an unknown
 // one. Old clear passwords become hashes when they pass. While the (account set,
 // operator, address) pair is blocked the answer is TooManyFailures without a check,
-// and one error-log line with logCode is written. Failures count on the connection
-// (countFailedCheck) and may set the session's answer delay. Throws db::DbError.
+// and the first such answer of a block writes one error-log line with logCode.
+// Failures count on the connection (countFailedCheck) and may set the session's
+// answer delay. Throws db::DbError.
 PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &typed, int logCode);
 
 // Binds an operator to the session (stage OperatorIn) and forgets it again. readAt:

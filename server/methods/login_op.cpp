@@ -346,9 +346,10 @@ void LoginOp::refuseWhileSecretsBlocked(const QString &what, qint64 now)
 {
     if (const LoginThrottle::Verdict v = loginThrottle(c.app).beforeResume(s.peerAddress, now); v.refused()) {
         countFailedCheck(s);
-        c.app.errorLog().write(10024, QStringLiteral("%1 refused after repeated failures from %2, for %3 ms more")
-                                          .arg(what, s.peerAddress.left(64))
-                                          .arg(v.refusedForMs));
+        if (v.tell)
+            c.app.errorLog().write(10024, QStringLiteral("%1 refused after repeated failures from %2, for %3 ms more")
+                                              .arg(what, s.peerAddress.left(64))
+                                              .arg(v.refusedForMs));
         throw Stop{OtherError, tooManyFailuresText(v.refusedForMs)};
     }
 }

@@ -2,13 +2,15 @@
 // A long day of the server, on both backends: clients that log in and out over the wire,
 // call what fails and drop their connections leave the server holding what it held after
 // the first of them (sessions, logged-in operators, open descriptors, database
-// connections).
+// connections); and a guesser refused all day writes a line to the error log for each
+// block his failures earn, not for each attempt.
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/admission.h"
 #include "server/core/serverhost.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QUuid>
 #include <chrono>
@@ -176,6 +178,81 @@ TEST_P(LongDayTest, ClientsThatComeAndGoLeaveNothingBehind)
                            << describe("at the end", last.clients, last.operators, last.descriptors,
                                        last.databaseConnections);
     EXPECT_EQ(last.operators, 0);
+}
+
+// A guesser who keeps trying an operator's password from one address, connection after
+// connection, long after his failures blocked it: the server's error log tells the block
+// once, not once for every attempt it refused.
+TEST_P(LongDayTest, AGuesserRefusedAllDayWritesOneLogLinePerBlock)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(9, 0))); // the block stands while the clock does
+    const auto attempt = [&](net::SocketConnection &c, const QString &password) {
+        QVariantList op = loginOp(QStringLiteral("1"), QUuid::createUuid().toString());
+        QVariantList request = op[0].toList();
+        request[3] = password;
+        op[0] = request;
+        return wireCall(c, XT_LoginOP, op);
+    };
+    const auto entered = [&](net::SocketConnection &c) {
+        net::SocketConnection::Options o;
+        o.port = host->port();
+        QString why;
+        EXPECT_TRUE(c.open(o, &why)) << why.toStdString();
+        EXPECT_EQ(wireCall(c, XT_CheckSrvState, {QVariantList{QString()}, QVariant()}), S_OK_);
+        EXPECT_EQ(wireCall(c, XT_LoginAccount, {qint64(0), QVariant()}), S_OK_);
+    };
+    {
+        net::SocketConnection c;
+        entered(c);
+        for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+            EXPECT_EQ(attempt(c, QStringLiteral("guess%1").arg(i)), E_FAIL_);
+    }
+    const qsizetype before = fx->errorLogLines().size();
+    constexpr int kConnections = 10;
+    for (int n = 0; n < kConnections; ++n) {
+        // Each connection is closed after the checks it may fail.
+        net::SocketConnection c;
+        entered(c);
+        for (int i = 0; i < kFailuresPerConnection; ++i)
+            EXPECT_EQ(attempt(c, kPassword), E_FAIL_) << "refused while blocked, the right password too";
+    }
+    const QStringList lines = fx->errorLogLines();
+    EXPECT_EQ(lines.size(), before + 1) << lines.mid(before).join('\n').toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("repeated failures"))) << lines.last().toStdString();
+}
+
+// Each block of a pair is told once, the one its next failure earns once more; of
+// the refusals of checks under way one is told in each wait they answer.
+TEST(LoginThrottle, EachBlockIsToldOnce)
+{
+    LoginThrottle t;
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        t.operatorFailed("set", 7, "10.0.0.1", 0);
+    LoginThrottle::Verdict v = t.beforeOperatorCheck("set", 7, "10.0.0.1", 0);
+    EXPECT_TRUE(v.refused() && v.tell);
+    v = t.beforeOperatorCheck("set", 7, "10.0.0.1", 999);
+    EXPECT_TRUE(v.refused() && !v.tell) << "the same block";
+    v = t.beforeOperatorCheck("other", 7, "10.0.0.1", 999);
+    EXPECT_FALSE(v.refused());
+    t.operatorCheckEnded("other", 7, "10.0.0.1");
+    // The block is over: one check, whose failure blocks the pair for twice as long.
+    v = t.beforeOperatorCheck("set", 7, "10.0.0.1", 1000);
+    EXPECT_FALSE(v.refused());
+    t.operatorFailed("set", 7, "10.0.0.1", 1000);
+    t.operatorCheckEnded("set", 7, "10.0.0.1");
+    v = t.beforeOperatorCheck("set", 7, "10.0.0.1", 1000);
+    EXPECT_TRUE(v.refused() && v.tell) << "a new block";
+    v = t.beforeOperatorCheck("set", 7, "10.0.0.1", 2999);
+    EXPECT_TRUE(v.refused() && !v.tell);
+
+    // Resume secrets: the checks under way take the free failures; the refusals they
+    // cause are told once in each wait.
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        EXPECT_FALSE(t.beforeResume("10.0.0.2", 0).refused()) << i;
+    v = t.beforeResume("10.0.0.2", 0);
+    EXPECT_TRUE(v.refused() && v.tell);
+    EXPECT_FALSE(t.beforeResume("10.0.0.2", v.refusedForMs - 1).tell);
+    EXPECT_TRUE(t.beforeResume("10.0.0.2", v.refusedForMs).tell);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LongDayTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
