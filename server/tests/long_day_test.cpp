@@ -20,6 +20,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::ServerFixture;
 
 namespace {
 
@@ -63,6 +64,14 @@ int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryLi
 
 class LongDayTest : public MethodTest {
 protected:
+    // One thread runs the calls: the connections each thread keeps to the databases it
+    // used are then the same after every visit.
+    ServerFixture::Options fixtureOptions() const override
+    {
+        ServerFixture::Options o;
+        o.workers = 1;
+        return o;
+    }
     void prepare() override
     {
         fx->prepareForLogin(kPassword, kAccountName);

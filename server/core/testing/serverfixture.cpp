@@ -41,6 +41,7 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     opt.home = f->m_home.path();
     opt.clock = f->m_clock;
     opt.statementTimeoutMs = o.statementTimeoutMs;
+    opt.workers = o.workers;
     // The fewest call threads a server runs (a two-core machine's): the calls of a test
     // spread over every thread, and each thread opens connections of its own.
     opt.workers = 4;
