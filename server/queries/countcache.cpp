@@ -15,6 +15,10 @@ namespace {
 
 // Kept counts before the cache starts again from empty.
 constexpr int kKept = 4096;
+// Characters of the keys each of the tables below holds before it starts again from
+// empty (the boundaries: lets the oldest go): a key holds the client's condition and its
+// literals, which a client may make as long as a request allows and vary without end.
+constexpr qsizetype kKeptChars = 16 * 1024 * 1024;
 // Kept boundaries (each about a hundred bytes per thousand rows of its list) before
 // the oldest is let go.
 constexpr int kKeptBoundaries = 64;
@@ -30,13 +34,45 @@ struct KeptBoundaries {
     quint64 use = 0;
 };
 
+// A table of the cache with the characters of its keys.
+template <typename T> struct Keyed {
+    QHash<QString, T> map;
+    qsizetype chars = 0;
+
+    // Keeps value under key, the table started again from empty first when it is full
+    // (kKept keys, or kKeptChars characters of keys); a key longer than that is not kept.
+    void keep(const QString &key, T value)
+    {
+        if (const auto it = map.find(key); it != map.end()) {
+            *it = std::move(value);
+            return;
+        }
+        if (key.size() > kKeptChars)
+            return;
+        if (map.size() >= kKept || chars + key.size() > kKeptChars)
+            clear();
+        map.insert(key, std::move(value));
+        chars += key.size();
+    }
+    void erase(typename QHash<QString, T>::iterator it)
+    {
+        chars -= it.key().size();
+        map.erase(it);
+    }
+    void clear()
+    {
+        map.clear();
+        chars = 0;
+    }
+};
+
 struct Cache {
     QMutex lock;
-    QHash<QString, Kept> counts;
-    QHash<QString, KeptBoundaries> boundaries;
-    QHash<QString, QVector<quint64>> jumps; // a deep jump noted, under these counters
+    Keyed<Kept> counts;
+    Keyed<KeptBoundaries> boundaries;
+    Keyed<QVector<quint64>> jumps; // a deep jump noted, under these counters
     quint64 uses = 0;
-    QHash<QString, QStringList> tables; // of each statement
+    Keyed<QStringList> tables; // of each statement
 };
 
 Cache &cache()
@@ -86,17 +122,15 @@ QStringList tablesOf(const gate::Catalogue &catalogue, const QString &sql)
     bool known = false;
     {
         QMutexLocker l(&c.lock);
-        const auto it = c.tables.constFind(sql);
-        known = it != c.tables.constEnd();
+        const auto it = c.tables.map.constFind(sql);
+        known = it != c.tables.map.constEnd();
         if (known)
             tables = *it;
     }
     if (!known) {
         tables = tablesNamed(catalogue, sql);
         QMutexLocker l(&c.lock);
-        if (c.tables.size() >= kKept)
-            c.tables.clear();
-        c.tables.insert(sql, tables);
+        c.tables.keep(sql, tables);
     }
     return tables;
 }
@@ -106,8 +140,8 @@ std::optional<qint64> lookup(const QString &key, const QVector<quint64> &version
 {
     Cache &c = cache();
     QMutexLocker l(&c.lock);
-    const auto it = c.counts.constFind(key);
-    if (it != c.counts.constEnd() && it->versions == versions)
+    const auto it = c.counts.map.constFind(key);
+    if (it != c.counts.map.constEnd() && it->versions == versions)
         return it->count;
     return std::nullopt;
 }
@@ -117,8 +151,8 @@ std::shared_ptr<const Boundaries> lookupBoundaries(const QString &key, const QVe
 {
     Cache &c = cache();
     QMutexLocker l(&c.lock);
-    const auto it = c.boundaries.find(key);
-    if (it == c.boundaries.end() || it->versions != versions)
+    const auto it = c.boundaries.map.find(key);
+    if (it == c.boundaries.map.end() || it->versions != versions)
         return nullptr;
     it->use = ++c.uses;
     return it->boundaries;
@@ -128,14 +162,18 @@ void keepBoundaries(const QString &key, const QVector<quint64> &versions, std::s
 {
     Cache &c = cache();
     QMutexLocker l(&c.lock);
-    if (!c.boundaries.contains(key) && c.boundaries.size() >= kKeptBoundaries) {
-        auto oldest = c.boundaries.begin();
-        for (auto it = c.boundaries.begin(); it != c.boundaries.end(); ++it)
-            if (it->use < oldest->use)
-                oldest = it;
-        c.boundaries.erase(oldest);
-    }
-    c.boundaries.insert(key, KeptBoundaries{versions, std::move(b), ++c.uses});
+    if (key.size() > kKeptChars)
+        return;
+    if (!c.boundaries.map.contains(key))
+        while (!c.boundaries.map.isEmpty() &&
+               (c.boundaries.map.size() >= kKeptBoundaries || c.boundaries.chars + key.size() > kKeptChars)) {
+            auto oldest = c.boundaries.map.begin();
+            for (auto it = c.boundaries.map.begin(); it != c.boundaries.map.end(); ++it)
+                if (it->use < oldest->use)
+                    oldest = it;
+            c.boundaries.erase(oldest);
+        }
+    c.boundaries.keep(key, KeptBoundaries{versions, std::move(b), ++c.uses});
 }
 
 } // namespace
@@ -163,9 +201,7 @@ qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString
     const qint64 n = compute();
     Cache &c = cache();
     QMutexLocker l(&c.lock);
-    if (c.counts.size() >= kKept)
-        c.counts.clear();
-    c.counts.insert(key, Kept{versions, n});
+    c.counts.keep(key, Kept{versions, n});
     return n;
 }
 
@@ -195,10 +231,8 @@ std::shared_ptr<const Boundaries> boundariesForJump(db::Connection &db, const ga
     {
         Cache &c = cache();
         QMutexLocker l(&c.lock);
-        if (const auto it = c.jumps.constFind(key); it == c.jumps.constEnd() || *it != versions) {
-            if (c.jumps.size() >= kKept)
-                c.jumps.clear();
-            c.jumps.insert(key, versions);
+        if (const auto it = c.jumps.map.constFind(key); it == c.jumps.map.constEnd() || *it != versions) {
+            c.jumps.keep(key, versions);
             return nullptr;
         }
     }

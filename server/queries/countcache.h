@@ -12,6 +12,10 @@
 // statement that walks the list, its parameters, the viewer and the counters of its
 // tables), so that a jump to a deep page seeks from the nearest kept key instead of
 // walking the list from an end.
+//
+// What is kept is bounded in entries and in the characters of their keys, which hold a
+// client's conditions and literals: a client that varies them without end makes the
+// cache start again, never grow.
 #pragma once
 
 #include "platform/db/database.h"

@@ -3,12 +3,15 @@
 // call what fails and drop their connections leave the server holding what it held after
 // the first of them (sessions, logged-in operators, open descriptors, database
 // connections); and a guesser refused all day writes a line to the error log for each
-// block his failures earn, not for each attempt.
+// block his failures earn, not for each attempt; and the record counts and deep jumps the
+// lists keep stay within their bound however long the conditions a client sends.
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/admission.h"
+#include "server/core/gatecache.h"
 #include "server/core/serverhost.h"
 #include "server/core/testing/methodtest.h"
+#include "server/queries/countcache.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -229,6 +232,49 @@ TEST_P(LongDayTest, AGuesserRefusedAllDayWritesOneLogLinePerBlock)
     EXPECT_EQ(lines.size(), before + 1) << lines.mid(before).join('\n').toStdString();
     EXPECT_TRUE(lines.last().contains(QStringLiteral("repeated failures"))) << lines.last().toStdString();
 }
+
+namespace {
+
+class KeptCountsTest : public MethodTest {};
+
+} // namespace
+
+// A client that sends list after list under a long condition, each a little different:
+// what the lists keep starts again from empty long before it holds them all, and the
+// count and the deep jump kept for a short one go with the rest.
+TEST_P(KeptCountsTest, ListsUnderLongConditionsStayWithinTheBound)
+{
+    namespace cc = queries::countcache;
+    db::Connection &db = fx->account();
+    const gate::Catalogue &tables = gatecache::forConnection(db)->catalogue();
+    const QString sql = QStringLiteral("select count(*) from aa_staff a where a.name<>?");
+    const auto counted = [] { return qint64(7); };
+    const auto walked = [] { return cc::Boundaries{}; };
+    const QVariantList shortCondition{QStringLiteral("张三")};
+    const auto keptShort = [&] { return cc::kept(db, tables, sql, shortCondition, -1).has_value(); };
+    cc::count(db, tables, sql, shortCondition, -1, counted);
+    ASSERT_EQ(cc::boundariesForJump(db, tables, sql, shortCondition, -1, walked), nullptr) << "a first jump is noted";
+    ASSERT_TRUE(keptShort());
+
+    // Short conditions by the hundred leave it kept.
+    for (int i = 0; i < 500; ++i)
+        cc::count(db, tables, sql, {QString::number(i)}, -1, counted);
+    EXPECT_TRUE(keptShort());
+
+    // Conditions of 60,000 characters (what a request may carry), 500 of them.
+    const QString text(60000, QLatin1Char('x'));
+    for (int i = 0; i < 500; ++i) {
+        const QVariantList condition{text + QString::number(i)};
+        cc::count(db, tables, sql, condition, -1, counted);
+        cc::boundariesForJump(db, tables, sql, condition, -1, walked);
+    }
+    EXPECT_FALSE(keptShort()) << "the counts of the long conditions are all kept";
+    EXPECT_EQ(cc::boundariesForJump(db, tables, sql, shortCondition, -1, walked), nullptr)
+        << "the jumps of the long conditions are all noted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, KeptCountsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
 // Each block of a pair is told once, the one its next failure earns once more; of
 // the refusals of checks under way one is told in each wait they answer.
