@@ -855,15 +855,41 @@ void Connection::commit()
     publishWrites();
 }
 
+namespace {
+
+// Characters of the statements a connection keeps prepared (and of those whose notes it
+// keeps, four times as many), and the longest it keeps: a client's condition makes a
+// statement as long as a request allows, and a client may vary it without end.
+constexpr qsizetype kCachedChars = qsizetype(1) << 20;
+constexpr qsizetype kLongestCached = kCachedChars / 16;
+
+template <typename Map> qsizetype keyChars(const Map &map)
+{
+    qsizetype n = 0;
+    for (const auto &kept : map)
+        n += kept.first.size();
+    return n;
+}
+
+} // namespace
+
 bool Connection::noteStatement(const SqlKey &sql)
 {
     auto it = m_writes.find(sql);
-    if (it == m_writes.end()) {
-        if (m_writes.size() >= size_t(4 * kCachedStatements))
+    StatementNote unkept;
+    const StatementNote *found = nullptr;
+    if (it != m_writes.end()) {
+        found = &it->second;
+    } else if (sql.text.size() > kLongestCached) {
+        unkept = StatementNote{writtenTable(sql.text), keepsItsColumns(sql.text)};
+        found = &unkept;
+    } else {
+        if (m_writes.size() >= size_t(4 * kCachedStatements) || keyChars(m_writes) + sql.text.size() > 4 * kCachedChars)
             m_writes.clear();
-        it = m_writes.emplace(sql.text, StatementNote{writtenTable(sql.text), keepsItsColumns(sql.text)}).first;
+        found =
+            &m_writes.emplace(sql.text, StatementNote{writtenTable(sql.text), keepsItsColumns(sql.text)}).first->second;
     }
-    const StatementNote &note = it->second;
+    const StatementNote &note = *found;
     if (!note.written.isEmpty()) {
         m_written.insert(note.written);
         ++m_writeCounts[note.written];
@@ -970,7 +996,7 @@ public:
             if (!schema.exec(QStringLiteral("select 1 from sqlite_master limit 1")))
                 c.fail(schema);
         }
-        if ((params.isEmpty() && !keep) || !kept) {
+        if ((params.isEmpty() && !keep) || !kept || sql.size() > kLongestCached) {
             m_local = std::make_unique<QSqlQuery>(*c.m_db);
             m_local->setForwardOnly(true);
             const bool ok = params.isEmpty() ? m_local->exec(sql) : m_local->prepare(sql);
@@ -1201,11 +1227,13 @@ Connection::Cached &Connection::cachedStatement(const SqlKey &sql)
         it->second.lastUse = m_uses;
         return it->second;
     }
-    if (int(m_statements.size()) >= kCachedStatements) {
+    qsizetype chars = keyChars(m_statements) + sql.text.size();
+    while (!m_statements.empty() && (int(m_statements.size()) >= kCachedStatements || chars > kCachedChars)) {
         auto oldest = m_statements.begin();
         for (auto i = m_statements.begin(); i != m_statements.end(); ++i)
             if (i->second.lastUse < oldest->second.lastUse)
                 oldest = i;
+        chars -= oldest->first.size();
         m_statements.erase(oldest);
     }
     auto q = std::make_unique<QSqlQuery>(*m_db);

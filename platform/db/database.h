@@ -206,7 +206,8 @@ public:
     void watchLog(std::function<void(int pages)> fn);
 
     // Statements with parameters stay prepared for their next run, up to this many
-    // per connection (the least recently used goes first).
+    // per connection and a mebi-character of their text (the least recently used goes
+    // first; a statement longer than a sixteenth of that is prepared for each run).
     static constexpr int kCachedStatements = 128;
 
 private:

@@ -327,6 +327,27 @@ TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)
     EXPECT_EQ(conn->scalar(count, {2}).toInt(), 1);
 }
 
+// Statements as long as a client's condition makes them, each a little different, run one
+// after another: they answer as any other, and on PostgreSQL, where the statements kept
+// prepared show in pg_prepared_statements, they hold at most a mebi-character of text.
+TEST_P(DatabaseTest, LongStatementsStayWithinTheTextKeptPrepared)
+{
+    conn->exec("insert into goods (strName, fQty) values (?, ?)", {QString("a"), 1});
+    const QString padding(20000, QLatin1Char('x'));
+    for (int i = 0; i < 200; ++i) {
+        const QString sql =
+            QStringLiteral("select count(*) + %1 from goods where fQty >= ? and strName <> '%2'").arg(i).arg(padding);
+        ASSERT_EQ(conn->scalar(sql, {0}).toInt(), i + 1);
+        EXPECT_EQ(conn->query(sql, {0}).rows.size(), 1) << "a statement run again";
+    }
+    const QString count = QStringLiteral("select count(*) from goods where fQty >= ?");
+    EXPECT_EQ(conn->scalar(count, {0}).toInt(), 1);
+    EXPECT_EQ(conn->scalar(count, {0}).toInt(), 1);
+    if (GetParam() == Backend::PostgreSQL)
+        EXPECT_LE(conn->scalar("select coalesce(sum(length(statement)), 0) from pg_prepared_statements").toLongLong(),
+                  1 << 20);
+}
+
 // A kept statement describes its fields as the table declares them now: after another
 // connection makes the table again with other types, and a field without a declared
 // type is told by the values of each answer (none in the first, a real in the second).
