@@ -41,10 +41,10 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     opt.home = f->m_home.path();
     opt.clock = f->m_clock;
     opt.statementTimeoutMs = o.statementTimeoutMs;
-    opt.workers = o.workers;
-    // The fewest call threads a server runs (a two-core machine's): the calls of a test
-    // spread over every thread, and each thread opens connections of its own.
-    opt.workers = 4;
+    // Unless the test names its own: the fewest call threads a server runs (a two-core
+    // machine's): the calls of a test spread over every thread, and each thread opens
+    // connections of its own.
+    opt.workers = o.workers > 0 ? o.workers : 4;
     if (!vendrel::testing::freshServer(b, &opt.dbServer, why))
         return nullptr;
     const QString tag = randomTag(12);

@@ -30,7 +30,7 @@ public:
         bool openAccount = true;    // open the account set on the session
         bool operatorIn = true;     // mark an operator (id 1, administrator) as logged in
         int statementTimeoutMs = 0; // ServerOptions::statementTimeoutMs (0: the server's default)
-        int workers = 0;            // ServerOptions::workers (0: the server's default)
+        int workers = 0;            // ServerOptions::workers (0: four, the fewest a server runs)
     };
     // Null (with the reason) when the backend is not available here.
     static std::unique_ptr<ServerFixture> create(db::Backend b, QString *why);
