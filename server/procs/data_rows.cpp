@@ -382,11 +382,12 @@ int deleteRows(ProcCall &p)
 
 // The operator a numbered query runs for, as its data scopes and its read rights need
 // him: read only when the entry declares them, or whole when the client's condition
-// may read other lists' tables in a subquery or name columns that lists open by a right.
+// may read other lists' tables in a subquery, or name columns that lists open by a right or
+// withhold under a restriction.
 queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e, const QString &condition)
 {
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
-    if (queries::needsWholeViewer(condition)) {
+    if (queries::needsWholeViewer(condition) || queries::mayNameWithheldColumn(condition)) {
         const tables::Operator who = tables::operatorOf(p.session, p.db);
         return queries::viewerOf(p.db, op, who.administrator, who.codes);
     }
@@ -464,6 +465,11 @@ VENDREL_PROCEDURE(aa_querytable)
     if (queries::namesClosedColumn(*g, *found, viewer, p.text(QStringLiteral("@strCondition"))))
         throw FragmentRefused(
             QStringLiteral("condition refused: query %1 names a column closed to the operator").arg(number));
+    // A column some list withholds from him (the stock costs under 2702602), named through a
+    // joined table or a subquery of a list that shows none of it, would tell its value too.
+    if (queries::namesWithheldColumn(*g, *found, viewer, p.text(QStringLiteral("@strCondition"))))
+        throw FragmentRefused(
+            QStringLiteral("condition refused: query %1 names a column hidden from the operator").arg(number));
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
     queries::SearchArgument search;
     if (p.has(QStringLiteral("@strSearch")))

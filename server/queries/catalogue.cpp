@@ -628,6 +628,20 @@ bool namesWithheldColumn(const gate::Gate &g, const QString &table, const Viewer
         true);
 }
 
+bool namesWithheldColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
+{
+    return namesDeniedColumn(
+        g, viewer, condition, [&](const gate::Gate &denying) { return denying.condition(condition, scope); }, true);
+}
+
+bool namesWithheldColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition)
+{
+    gate::Scope scope;
+    for (const Alias &a : e.aliases)
+        scope.append(gate::Relation{a.alias, a.table, a.columns});
+    return namesWithheldColumn(g, scope, viewer, condition);
+}
+
 bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
 {
     return namesDeniedColumn(g, viewer, condition,

@@ -389,6 +389,12 @@ bool namesClosedColumn(const gate::Gate &g, const QString &table, const Viewer &
 // read. mayNameWithheldColumn tells whether the condition writes the name of any such
 // column at all (the only conditions worth reading the operator for).
 bool namesWithheldColumn(const gate::Gate &g, const QString &table, const Viewer &viewer, const QString &condition);
+// The same for a list's or a report's condition over the relations of scope: a column
+// withheld from the viewer is named through no alias and no subquery, whichever list
+// carries the condition (the goods' cost in a subquery of the staff list). The viewer's
+// codes must be read (viewerOf without an entry) when mayNameWithheldColumn holds.
+bool namesWithheldColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition);
+bool namesWithheldColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition);
 bool mayNameWithheldColumn(const QString &condition);
 // The restrictions under which a list withholds a column of its main table (the table
 // and the column in any case): empty when no list withholds it. A value of a write that

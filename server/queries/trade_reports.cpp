@@ -82,7 +82,8 @@ void typeDerivedTimes(const TradeReport &r, RowPacket &rows)
 
 Viewer reportViewer(db::Connection &db, const Entry &bills, const servicerules::ReportRequest &q)
 {
-    if (needsWholeViewer(q.condition1) || needsWholeViewer(q.condition2))
+    if (needsWholeViewer(q.condition1) || needsWholeViewer(q.condition2) || mayNameWithheldColumn(q.condition1) ||
+        mayNameWithheldColumn(q.condition2))
         return viewerOf(db, q.operatorId, q.administrator, q.codes);
     return viewerOf(db, bills, q.operatorId, q.administrator, q.codes);
 }
@@ -95,6 +96,9 @@ gate::Fragment reportCondition(const gate::Gate &g, const Viewer &viewer, const 
     if (namesClosedColumn(g, scope, viewer, condition))
         throw FragmentRefused(
             QStringLiteral("%1 refused: it names a column closed to the operator").arg(QString::fromLatin1(what)));
+    if (namesWithheldColumn(g, scope, viewer, condition))
+        throw FragmentRefused(
+            QStringLiteral("%1 refused: it names a column hidden from the operator").arg(QString::fromLatin1(what)));
     return gatecache::require(g.condition(condition, scope, subqueryOptions(viewer)), what);
 }
 

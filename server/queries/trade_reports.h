@@ -24,14 +24,17 @@ struct TradeReport {
 
 // The operator a report reads for: as its bills need him (viewerOf with the entry), or
 // whole when one of the client's conditions may read other lists' tables in a subquery
-// or name a column that a list opens with a right (needsWholeViewer).
+// or name a column that a list opens with a right (needsWholeViewer) or withholds under a
+// restriction (mayNameWithheldColumn).
 Viewer reportViewer(db::Connection &db, const Entry &bills, const servicerules::ReportRequest &q);
 
 // A client's condition of a report through the gate, over what it may name. For a
 // non-administrator its subqueries read each table only as far as the lists open to him
 // show it (subqueryReach): a table closed to him throws servicerules::ReportClosed, and
 // a column that a list opens with a right he lacks FragmentRefused, as the lists answer
-// both. what names the condition in the refusal.
+// both; so does a column that a list withholds under a restriction binding him (the
+// stock costs under 2702602), through whatever alias or subquery. what names the
+// condition in the refusal.
 gate::Fragment reportCondition(const gate::Gate &g, const Viewer &viewer, const QString &condition,
                                const gate::Scope &scope, const char *what = "condition");
 
