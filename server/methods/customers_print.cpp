@@ -21,7 +21,9 @@ RowPacket customerRecords(db::Connection &db, const gate::Gate &g, const service
         throw servicerules::NoRule(QStringLiteral("no customer list"));
     queries::Entry e = *list;
     e.where = QStringLiteral("a.companyid > 1");
-    e = queries::forOperator(e, queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes));
+    const queries::Viewer viewer = queries::conditionViewer(db, e, q.operatorId, q.administrator, q.codes, q.text);
+    queries::refuseHiddenColumns(g, e, viewer, q.text, QStringLiteral("the customer records"));
+    e = queries::forOperator(e, viewer);
     e.select = QStringLiteral(
         "a.tablecode, a.fullname, a.name, e.name as by_customertype, b.name as by_area, c.name as by_source, "
         "f.name as by_salesman, a.linkman, a.birthday, a.phone, a.mobile, a.fax, a.zip, a.adr, a.e_mail, a.qq, "

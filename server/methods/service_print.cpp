@@ -102,6 +102,11 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
         viewer.operatorId = q.operatorId;
         viewer.ownTechnician = true;
     }
+    // The text reaches no column hidden from him, as the list's condition does not.
+    queries::refuseHiddenColumns(
+        g, listEntry(list),
+        queries::conditionViewer(db, listEntry(list), q.operatorId, q.administrator, q.codes, q.text), q.text,
+        QStringLiteral("the work orders printed together"));
     queries::Entry e = queries::forOperator(listEntry(list), viewer);
     e.select = QStringLiteral("a.workdetailid, a.billcode, a.billdate, e.billcode as by_orderbillcode, "
                               "f.name as by_customer, e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, "

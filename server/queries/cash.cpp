@@ -220,6 +220,11 @@ vendrel::RowPacket partnerItems(vendrel::db::Connection &db, const vendrel::gate
     const QString itemScope =
         queries::forOperator(scope, queries::viewerOf(db, scope, q.operatorId, q.administrator, q.codes)).where;
     Entry e = *queries::Catalogue::instance().find(57);
+    // The text reaches no column hidden from him, and its subqueries other lists' tables
+    // as far as those lists show him, as 57's condition does.
+    const queries::Viewer viewer = queries::conditionViewer(db, e, q.operatorId, q.administrator, q.codes, q.text);
+    queries::refuseHiddenColumns(g, e, viewer, q.text, QStringLiteral("the partners' items"));
+    e.subqueryRows = queries::subqueryOptions(viewer).subqueryRows;
     e.select = QStringLiteral("a.tablecode, a.name, a.linkman, a.phone, a.mobile, a.fax, a.ar, a.ap, a.balance, ") +
                openitems::captionSql(QStringLiteral("i.chargetype")) +
                QStringLiteral(" as by_billtype, i.billcode, o.name as by_op, i.billdate, i.totalamount, i.referamount, "

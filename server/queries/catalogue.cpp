@@ -642,6 +642,23 @@ bool namesWithheldColumn(const gate::Gate &g, const Entry &e, const Viewer &view
     return namesWithheldColumn(g, scope, viewer, condition);
 }
 
+Viewer conditionViewer(db::Connection &db, const Entry &e, qint64 operatorId, bool administrator,
+                       const QSet<QString> &codes, const QString &condition)
+{
+    if (needsWholeViewer(condition) || mayNameWithheldColumn(condition))
+        return viewerOf(db, operatorId, administrator, codes);
+    return viewerOf(db, e, operatorId, administrator, codes);
+}
+
+void refuseHiddenColumns(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition,
+                         const QString &what)
+{
+    if (namesMasked(maskedFor(e, viewer), condition) || namesClosedColumn(g, e, viewer, condition) ||
+        namesWithheldColumn(g, e, viewer, condition))
+        throw FragmentRefused(
+            QStringLiteral("condition refused: %1 names a column hidden from the operator").arg(what));
+}
+
 bool namesClosedColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition)
 {
     return namesDeniedColumn(g, viewer, condition,

@@ -396,6 +396,19 @@ bool namesWithheldColumn(const gate::Gate &g, const QString &table, const Viewer
 bool namesWithheldColumn(const gate::Gate &g, const gate::Scope &scope, const Viewer &viewer, const QString &condition);
 bool namesWithheldColumn(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition);
 bool mayNameWithheldColumn(const QString &condition);
+// The viewer of a client's condition over a list's aliases that a print sends (the work
+// orders printed together, the goods labels): as the list needs him, or whole when the
+// condition may hold a subquery or name a column hidden by a right or a restriction, as
+// AA_Query reads him.
+Viewer conditionViewer(db::Connection &db, const Entry &e, qint64 operatorId, bool administrator,
+                       const QSet<QString> &codes, const QString &condition);
+// Throws FragmentRefused when a client's condition over the list's aliases names a column
+// hidden from the viewer, as AA_Query refuses it: one the list masks for him, one that a
+// list opens with a right he lacks (namesClosedColumn) or withholds under a restriction
+// binding him (namesWithheldColumn), through whatever alias or subquery. what names the
+// condition's sender in the refusal.
+void refuseHiddenColumns(const gate::Gate &g, const Entry &e, const Viewer &viewer, const QString &condition,
+                         const QString &what);
 // The restrictions under which a list withholds a column of its main table (the table
 // and the column in any case): empty when no list withholds it. A value of a write that
 // reads such a column is refused to an operator whom one of them binds

@@ -320,12 +320,11 @@ RowPacket goodsLabels(Connection &db, const gate::Gate &g, const vendrel::server
     if (q.dataSet != 0)
         throw vendrel::server::servicerules::NoRule(QStringLiteral("goods labels have one data set"));
     const Entry *e = queries::Catalogue::instance().find(43);
-    const queries::Viewer viewer = queries::viewerOf(db, *e, q.operatorId, q.administrator, q.codes);
+    const queries::Viewer viewer = queries::conditionViewer(db, *e, q.operatorId, q.administrator, q.codes, q.text);
     const QStringList masked = queries::maskedFor(*e, viewer);
-    if (queries::namesMasked(masked, q.text))
-        throw vendrel::server::FragmentRefused(QStringLiteral("condition refused: the goods labels name a column "
-                                                              "hidden from the operator"));
-    RowPacket rows = queries::run(db, g, *e, false, 0, 1, q.text, 0).rows;
+    queries::refuseHiddenColumns(g, *e, viewer, q.text, QStringLiteral("the goods labels"));
+    // Its subqueries read other lists' tables as far as those lists show him, as 43's do.
+    RowPacket rows = queries::run(db, g, queries::forOperator(*e, viewer), false, 0, 1, q.text, 0).rows;
     queries::maskRows(masked, rows);
     return rows;
 }

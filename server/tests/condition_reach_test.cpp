@@ -186,6 +186,176 @@ TEST_P(ConditionReach, AReportsConditionNamesNoCostWithheldFromTheOperator)
             }
 }
 
+// The condition of the work orders printed together (PR_Print, 派工单(批量) of the repair
+// desk) reaches no further than a list's: it names neither the staff's pay without
+// 0101702 nor a cost withheld from the operator, through the order (alias e) or a
+// subquery; such a print fails with one error-log line. A subquery of a table closed
+// to him reads no row of it.
+TEST_P(ConditionReach, TheWorkOrdersPrintedTogetherNameNothingHiddenFromTheOperator)
+{
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid, profitamount) values "
+                                       "('WX01', 0, ?, 200)",
+                                       {customer}, "repairid");
+    const qint64 work = acc().insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values "
+                                     "('PG01', 1, 0, ?)",
+                                     {repair}, "workdetailid");
+    acc().exec("update aa_staff set absepay = 3000 where staffid = ?", {other});
+    const QString one = QStringLiteral(" a.workdetailid=%1 and ").arg(work);
+    const qint64 printer = operatorWith({"1500117"});
+    const qint64 blindPrinter = operatorWith({"1500117", "2702602", "2702002"});
+    const qint64 payPrinter = operatorWith({"1500117", "0101702"});
+    const struct {
+        const char *what;
+        QString condition;
+        int printer, blindPrinter, payPrinter; // rows, or kRefused; administrators get 1
+    } cases[] = {
+        {"the staff's pay", one + QStringLiteral("exists (select 1 from aa_staff x where x.absepay>1000)"), kRefused,
+         kRefused, 1},
+        {"the goods' cost", one + QStringLiteral("exists (select 1 from aa_goods x where x.costprice>50)"), 1, kRefused,
+         1},
+        {"the order's profit", one + QStringLiteral("e.profitamount>100"), 1, kRefused, 1},
+        {"a salary", one + QStringLiteral("exists (select 1 from oa_salary x where x.absepay>1000)"), 0, 0, 0},
+        {"the customer", one + QStringLiteral("f.name='王五'"), 1, 1, 1},
+    };
+    const struct {
+        const char *who;
+        qint64 viewer;
+        int (*expected)(int printer, int blind, int pay);
+    } viewers[] = {
+        {"print right", printer, [](int p, int, int) { return p; }},
+        {"costs withheld", blindPrinter, [](int, int b, int) { return b; }},
+        {"pay right", payPrinter, [](int, int, int p) { return p; }},
+        {"administrator", 1, [](int, int, int) { return 1; }},
+    };
+    for (const auto &c : cases)
+        for (const auto &v : viewers) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.what, v.who).toStdString());
+            actAs(v.viewer, v.viewer == 1);
+            fx->session().queryClt = RowPacket();
+            const int before = logLines();
+            const Answer a = call(PR_Print, {texts({"4", "503", "0", "0", c.condition, "1", ""})}, kNoResult);
+            actAs(1, true);
+            const int expected = v.expected(c.printer, c.blindPrinter, c.payPrinter);
+            if (expected == kRefused) {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+                EXPECT_EQ(logLines() - before, 1);
+            } else {
+                ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+                EXPECT_EQ(fx->session().queryClt.rows.size(), expected);
+                EXPECT_EQ(logLines(), before);
+            }
+        }
+}
+
+// The goods labels (PR_Print 7/801) select goods by a condition over the goods list's
+// aliases: its subqueries read another salesman's sales no more than the list's do, and
+// name no cost withheld from the operator.
+TEST_P(ConditionReach, TheGoodsLabelsConditionReadsNoMoreThanTheGoodsList)
+{
+    const qint64 ownLabels = salesmanWith({"2200206", "2700202"});
+    const qint64 blindLabels = operatorWith({"2200206", "2702602"});
+    const qint64 labels = operatorWith({"2200206"});
+    const QString one = QStringLiteral(" a.goodsid=%1 and ").arg(goods);
+    const struct {
+        const char *what;
+        QString condition;
+        int own, blind, open; // rows, or kRefused; administrators get 1
+    } cases[] = {
+        {"another salesman's sale",
+         one +
+             QStringLiteral("exists (select 1 from ss_sale b where b.salesmanid=%1 and b.totalamount>1000)").arg(other),
+         0, 1, 1},
+        {"a store's cost", one + QStringLiteral("exists (select 1 from aa_partstore b where b.startcost>50)"), 1,
+         kRefused, 1},
+        {"a sale line's cost", one + QStringLiteral("exists (select 1 from ss_saledetail b where b.costprice>50)"), 0,
+         kRefused, 1},
+        {"the goods' sale price", one + QStringLiteral("a.sprice>50"), 1, 1, 1},
+    };
+    const struct {
+        const char *who;
+        qint64 viewer;
+        int (*expected)(int own, int blind, int open);
+    } viewers[] = {
+        {"own business", ownLabels, [](int o, int, int) { return o; }},
+        {"costs withheld", blindLabels, [](int, int b, int) { return b; }},
+        {"no restriction", labels, [](int, int, int o) { return o; }},
+        {"administrator", 1, [](int, int, int) { return 1; }},
+    };
+    for (const auto &c : cases)
+        for (const auto &v : viewers) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.what, v.who).toStdString());
+            actAs(v.viewer, v.viewer == 1);
+            fx->session().queryClt = RowPacket();
+            const int before = logLines();
+            const Answer a = call(PR_Print, {texts({"7", "801", "0", "0", c.condition, "1", ""})}, kNoResult);
+            actAs(1, true);
+            const int expected = v.expected(c.own, c.blind, c.open);
+            if (expected == kRefused) {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(logLines() - before, 1);
+            } else {
+                ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+                EXPECT_EQ(fx->session().queryClt.rows.size(), expected);
+                EXPECT_EQ(logLines(), before);
+            }
+        }
+}
+
+// The other prints that select a list's rows by the client's condition keep to the same
+// reach: the customer records (7/802, the customer directory's aliases) and the partners
+// with their open items (3/803, the partner list's aliases).
+TEST_P(ConditionReach, ThePrintsOfCustomersAndPartnersReadNoMoreThanTheirLists)
+{
+    const QString sale =
+        QStringLiteral("exists (select 1 from ss_sale b where b.salesmanid=%1 and b.totalamount>1000)").arg(other);
+    const QString cost = QStringLiteral("exists (select 1 from aa_goods b where b.costprice>50)");
+    const QString one = QStringLiteral(" a.companyid=%1 and ").arg(customer);
+    const struct {
+        const char *what;
+        const char *kind, *report, *right;
+        QString condition;
+        int own, blind; // rows, or kRefused; an operator under no restriction and administrators get 1
+    } cases[] = {
+        {"customer records, another salesman's sale", "7", "802", "0200206", one + sale, 0, 1},
+        {"customer records, the goods' cost", "7", "802", "0200206", one + cost, 1, kRefused},
+        {"partners, another salesman's sale", "3", "803", "2300606", one + sale, 0, 1},
+        {"partners, the goods' cost", "3", "803", "2300606", one + cost, 1, kRefused},
+    };
+    for (const auto &c : cases) {
+        const QString right = QString::fromLatin1(c.right);
+        acc().exec("update aa_company set salesmanid = ? where companyid = ?", {own, customer});
+        const struct {
+            const char *who;
+            qint64 viewer;
+            int expected;
+        } viewers[] = {
+            {"own business", salesmanWith({right, "2700202"}), c.own},
+            {"costs withheld", operatorWith({right, "2702602"}), c.blind},
+            {"no restriction", operatorWith({right}), 1},
+            {"administrator", 1, 1},
+        };
+        for (const auto &v : viewers) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.what, v.who).toStdString());
+            if (v.viewer != 1)
+                acc().exec("update aa_company set salesmanid = ? where companyid = ?", {v.viewer, customer});
+            actAs(v.viewer, v.viewer == 1);
+            fx->session().queryClt = RowPacket();
+            const int before = logLines();
+            const Answer a = call(PR_Print, {texts({c.kind, c.report, "0", "0", c.condition, "1", ""})}, kNoResult);
+            actAs(1, true);
+            if (v.expected == kRefused) {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(logLines() - before, 1);
+            } else {
+                ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+                EXPECT_EQ(fx->session().queryClt.rows.size(), v.expected);
+                EXPECT_EQ(logLines(), before);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConditionReach, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
