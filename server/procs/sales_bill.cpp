@@ -24,12 +24,12 @@
 //   discamount below 0 (header or row); a retail bill's discamount is the sum of its
 //   rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
 //   least one row.
-// - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
-//   (wholesale) by the shared line rules, each figure, amount and the bill's total within
-//   what its column holds; costprice from the goods (a return's row quoting a sale-out
-//   row: from that row); a store on file or none (null or 0, which the audit takes only
-//   on a delivered row). A retail sale-out row takes the promotion plan in force when
-//   the setting promotionplan is on.
+// - Rows: goods in use, qty above 0, typeflag 0, taxrate 0 or above; amounts, subsidy
+//   (retail) and rebate (wholesale) by the shared line rules, each figure, amount and
+//   the bill's total within what its column holds; costprice from the goods (a return's
+//   row quoting a sale-out row: from that row); a store on file or none (null or 0,
+//   which the audit takes only on a delivered row). A retail sale-out row takes the
+//   promotion plan in force when the setting promotionplan is on.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes, but a free gift (business price 0), a discount (nor a
 //   price ratio newprice/oldprice, nor a price below 0) and no bill a new or changed whole discount below his
@@ -126,6 +126,7 @@ const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 const QString kDiscMismatch = QStringLiteral("优惠金额和明细不对应，请核对！");
 const QString kDiscNegative = QStringLiteral("优惠金额不能小于0！");
 const QString kRowDiscNegative = QStringLiteral("产品【%1】的优惠金额不能小于0！");
+const QString kRowRateNegative = QStringLiteral("产品【%1】的税率不能小于0！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
 const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
@@ -735,6 +736,10 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
         throw bills::BillRefused(kBadQty.arg(g.name));
     if (r.typeflag != 0)
         throw bills::BillRefused(kBadRowKind);
+    // A rate below 0 takes off the total what a discount would, past the lowest discount
+    // and the minimum price, which hold the business price alone.
+    if (r.taxRate.isNegative())
+        throw bills::BillRefused(kRowRateNegative.arg(g.name));
     lr::Prices prices{r.oldPrice, r.disc, r.newPrice};
 
     // A retail sale-out row takes the plan in force; a discount the plan sets is the

@@ -375,6 +375,58 @@ TEST_P(BillTax, APurchaseBillsTaxAgreesRowByRowInItsTotalItsItemItsPrintAndItsRe
     }
 }
 
+// A tax rate below 0 takes off the bill what a discount would: a clerk held to a lowest
+// discount of 0.9 could sell at half price by a rate of -0.5. A sale row's rate is 0 or
+// more, for every operator, as its 优惠金额 is; a rate of 0 or above passes him.
+TEST_P(BillTax, ASaleRowsTaxRateBelowZeroIsRefusedForEveryOperator)
+{
+    const qint64 clerk = operatorWith({"0400403", "0400404", "2702202"});
+    acc().exec("update aa_staff set lowdisc2 = 0.9 where staffid = ?", {clerk});
+    const struct {
+        const char *what;
+        qint64 staff;
+        bool administrator;
+        const char *rate;
+        bool saved;
+    } cases[] = {
+        {"a clerk's rate of -0.5", clerk, false, "-0.5", false},
+        {"a clerk's rate of -0.0001", clerk, false, "-0.0001", false},
+        {"an administrator's rate of -0.17", 1, true, "-0.17", false},
+        {"a clerk's rate of 0", clerk, false, "0", true},
+        {"a clerk's rate of 0.17", clerk, false, "0.17", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.staff, c.administrator);
+        const qint64 before = count("select count(*) from ss_sale");
+        const QStringList ins = {
+            kSaleRow, QStringLiteral("%1,%2,2,200,1,200,%3,400,0,400,0,0,0,0").arg(goods).arg(store).arg(c.rate),
+            "saledetailid=0", QString(), "saledetailid"};
+        const Answer a = saveBill({"1", "1", "1", "0", "saleid", kSaleHeader,
+                                   QStringLiteral("0,0,'2026-06-01',1,57,%1,0,0").arg(customer), "1", "0", "0", "57",
+                                   "0", "0", "2", "", "0"},
+                                  ins);
+        EXPECT_EQ(a.status, c.saved ? S_OK_ : E_FAIL_) << a.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_sale"), before + (c.saved ? 1 : 0));
+        if (!c.saved)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("产品【空调】的税率不能小于0！"));
+    }
+
+    // Nor does a change of the open bill's row bring its rate below 0.
+    actAs(clerk);
+    const qint64 bill = count("select max(saleid) from ss_sale");
+    const qint64 row = rowIds("ss_saledetail", "saledetailid", "saleid", bill).value(0);
+    const QString cond = QStringLiteral("saledetailid=%1").arg(row);
+    const Answer changed =
+        call(AA_EditBill,
+             {texts({"1", "1", "0", id(bill), "saleid", "", "", "0", "1", "0", "57", "0", "0", "2", "", "0"}),
+              texts({QString()}), texts({"taxrate=-0.5", cond, "saledetailid=0", cond, QString()}), texts({QString()}),
+              QVariant()},
+             4);
+    EXPECT_EQ(changed.result.value(0), QStringLiteral("产品【空调】的税率不能小于0！"));
+    EXPECT_NEAR(figure("select taxrate from ss_saledetail where saledetailid = ?", {row}), 0.17, 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillTax, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
