@@ -17,9 +17,10 @@
 //   customer (or the walk-in customer 1), a shop a shop; contract number, contact and phone
 //   at most 50 and address and remark at most 100 bytes (GBK); at least one row.
 // - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
-//   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
-//   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount, each
-//   figure and amount within what its column holds; a store on file or none (null or 0).
+//   quote of the row (referqty); notqty = qty - referqty, never below 0; taxrate 0 or
+//   above; amount = newprice x qty, taxamount = amount x taxrate, goodsamount = amount +
+//   taxamount, each figure and amount within what its column holds; a store on file or
+//   none (null or 0).
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes a discount (nor a price ratio newprice/oldprice, nor a
 //   price below 0) below the smaller of his lowdisc1 and lowdisc2, or, when the save
@@ -77,6 +78,7 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBelowQuoted = QStringLiteral("产品【%1】的订货数量不能小于已售数量(%2)！");
 const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
+const QString kRateNegative = QStringLiteral("产品【%1】的税率不能小于0！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kPurchaseQuoted = QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！");
 const QString kPurchaseQuotedDelete = QStringLiteral("该单据已被采购订单【%1】引用，不能删除！");
@@ -222,11 +224,14 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
         throw bills::BillRefused(kBadQty.arg(name));
     if (qty < quoted)
         throw bills::BillRefused(kBelowQuoted.arg(name, quoted.toString()));
-    const Decimal oldPrice = figure(2), disc = figure(3), newPrice = figure(4);
+    const Decimal oldPrice = figure(2), disc = figure(3), newPrice = figure(4), taxRate = figure(5);
+    // A rate below 0 takes off the total what a discount would, past the lowest discount.
+    if (taxRate.isNegative())
+        throw bills::BillRefused(kRateNegative.arg(name));
     if (const std::optional<Decimal> low = lowestDiscount(p, orderId))
         if (lr::belowLowestDiscount({oldPrice, disc, newPrice}, *low))
             throw bills::BillRefused(kLowDisc);
-    const std::optional<lr::LineTotals> totals = lr::storedLineTotals(newPrice, qty, figure(5));
+    const std::optional<lr::LineTotals> totals = lr::storedLineTotals(newPrice, qty, taxRate);
     if (!totals)
         throw bills::BillRefused(bills::kRowTooLarge.arg(name));
     const lr::LineTotals &t = *totals;

@@ -427,6 +427,33 @@ TEST_P(BillTax, ASaleRowsTaxRateBelowZeroIsRefusedForEveryOperator)
     EXPECT_NEAR(figure("select taxrate from ss_saledetail where saledetailid = ?", {row}), 0.17, 1e-9);
 }
 
+// A sales order's row quotes the customer the prices a sale of it takes over: its rate
+// is 0 or more too, whoever saves it.
+TEST_P(BillTax, ASalesOrderRowsTaxRateBelowZeroIsRefused)
+{
+    const struct {
+        const char *rate;
+        bool saved;
+    } cases[] = {{"-0.17", false}, {"-0.0001", false}, {"0", true}, {"0.13", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rate);
+        const qint64 before = count("select count(*) from ss_order");
+        const Answer a =
+            saveBill({"1", "0", "1", "0", "orderid", "billdate,opid,customerid",
+                      QStringLiteral("'2026-06-01',57,%1").arg(customer), "1", "0", "0", "57", "0", "0", QString()},
+                     {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount",
+                      QStringLiteral("%1,2,200,1,200,%2,400,0,400").arg(goods).arg(c.rate), "orderdetailid=0",
+                      QString(), "orderdetailid"});
+        EXPECT_EQ(a.status, c.saved ? S_OK_ : E_FAIL_) << a.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_order"), before + (c.saved ? 1 : 0));
+        if (!c.saved)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("产品【空调】的税率不能小于0！"));
+        else
+            EXPECT_NEAR(figure("select max(goodsamount) from ss_orderdetail where taxrate = ?", {c.rate}),
+                        asDouble(figuresOf({"2", "200", "1", "200", c.rate}).total, 4), 1e-9);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillTax, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
