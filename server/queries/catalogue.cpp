@@ -871,30 +871,6 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
     return f;
 }
 
-// The terms of an order by list, split at the commas outside parentheses and quotes.
-QStringList orderTerms(const QString &orderBy)
-{
-    QStringList out;
-    int depth = 0;
-    bool quoted = false;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < orderBy.size(); ++i) {
-        const QChar c = orderBy[i];
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        else if (!quoted && c == QLatin1Char('('))
-            ++depth;
-        else if (!quoted && c == QLatin1Char(')'))
-            --depth;
-        else if (!quoted && depth == 0 && c == QLatin1Char(',')) {
-            out << orderBy.mid(from, i - from).trimmed();
-            from = i + 1;
-        }
-    }
-    out << orderBy.mid(from).trimmed();
-    return out;
-}
-
 // Whether an order term is a column that never holds null of a table behind an alias.
 bool neverNull(const gate::Catalogue &cat, const QHash<QString, QString> &tables, const QString &term)
 {
@@ -910,6 +886,29 @@ bool neverNull(const gate::Catalogue &cat, const QHash<QString, QString> &tables
 
 } // namespace
 
+QStringList topLevelTerms(const QString &list)
+{
+    QStringList out;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        else if (!quoted && depth == 0 && c == QLatin1Char(',')) {
+            out << list.mid(from, i - from).trimmed();
+            from = i + 1;
+        }
+    }
+    out << list.mid(from).trimmed();
+    return out;
+}
+
 QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, const QString &orderBy,
                    const QSet<QString> &neverNullColumns)
 {
@@ -921,7 +920,7 @@ QString placeNulls(const gate::Gate &g, const QHash<QString, QString> &tables, c
     static const QRegularExpression placed(QStringLiteral("\\snulls\\s+(first|last)$"),
                                            QRegularExpression::CaseInsensitiveOption);
     QStringList out;
-    for (const QString &term : orderTerms(orderBy)) {
+    for (const QString &term : topLevelTerms(orderBy)) {
         const auto m = direction.match(term);
         const QString value = m.captured(1).trimmed();
         if (placed.match(term).hasMatch() || neverNullColumns.contains(value.toLower()) ||

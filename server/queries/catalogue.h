@@ -446,6 +446,10 @@ bool namesOneRecord(const QStringList &columns, const QString &condition);
 std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Entry &e,
                                           const Viewer &viewer);
 
+// The terms of a select or order by list, split at the commas outside parentheses and
+// quotes, each trimmed.
+QStringList topLevelTerms(const QString &list);
+
 // An order by list as the backend is to run it. SQLite sorts nulls first in an
 // ascending term and last in a descending one, PostgreSQL the other way round: there
 // every term that may be null gets SQLite's place (a column of a table behind an alias

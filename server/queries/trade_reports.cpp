@@ -25,30 +25,6 @@ QString placedTail(const gate::Gate &g, const TradeReport &r)
     return r.tail.left(at + kWords) + placeNulls(g, tables, r.tail.mid(at + kWords));
 }
 
-// The terms of a select list, split at the commas outside parentheses and quotes.
-QStringList selectTerms(const QString &select)
-{
-    QStringList out;
-    int depth = 0;
-    bool quoted = false;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < select.size(); ++i) {
-        const QChar c = select[i];
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        else if (!quoted && c == QLatin1Char('('))
-            ++depth;
-        else if (!quoted && c == QLatin1Char(')'))
-            --depth;
-        else if (!quoted && depth == 0 && c == QLatin1Char(',')) {
-            out << select.mid(from, i - from).trimmed();
-            from = i + 1;
-        }
-    }
-    out << select.mid(from).trimmed();
-    return out;
-}
-
 // The time stamps of a derived relation as PostgreSQL answers them. SQLite declares a
 // column of a derived union by one of its parts only (the last), and a part that computes
 // the column (a bill's day, billDay) leaves it undeclared: its time stamps then come as text,
@@ -60,7 +36,7 @@ void typeDerivedTimes(const TradeReport &r, RowPacket &rows)
     static const QRegularExpression plain(
         QStringLiteral("^([a-z_][a-z0-9_]*)\\.([a-z_][a-z0-9_]*)(?:\\s+as\\s+([a-z_][a-z0-9_]*))?$"),
         QRegularExpression::CaseInsensitiveOption);
-    for (const QString &term : selectTerms(r.select)) {
+    for (const QString &term : topLevelTerms(r.select)) {
         const QRegularExpressionMatch m = plain.match(term);
         if (!m.hasMatch())
             continue;
