@@ -161,6 +161,12 @@ ReminderList::ReminderList(Kind kind, QWidget *owner)
             if (i.column() == markColumn && !m_rows->isEmpty())
                 setMark(i.row(), !isMarked(i.row()));
         });
+        // Space marks the current row as a click on its mark does.
+        m_grid->setMarkKey(true);
+        connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+            if (row < m_rows->rowCount())
+                setMark(row, !isMarked(row));
+        });
     }
     // Today's birthdays, and ended warranties, in red.
     frames::RowStyle::install(m_grid, [this](const RowSet &rows, int row) {

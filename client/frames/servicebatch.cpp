@@ -167,6 +167,12 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
         if (i.column() == 0 && !m_rows->isEmpty())
             setMark(i.row(), !isMarked(i.row()));
     });
+    // Space marks the current row as a click on its 选中 does.
+    m_grid->setMarkKey(true);
+    connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+        if (row < m_rows->rowCount())
+            setMark(row, !isMarked(row));
+    });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
         if (!m_cellClicked || m_rows->isEmpty())
             return;

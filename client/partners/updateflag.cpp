@@ -101,6 +101,12 @@ public:
         lay->addLayout(buttons.row);
         connect(buttons.ok, &QPushButton::clicked, this, [this] { runUpdate(); });
         connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &i) { toggle(i); });
+        // Space turns over the tick of the current cell, 需更新 unless it stands in 更新结果.
+        m_grid->setMarkKey(true);
+        connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+            const QModelIndex at = m_grid->view()->currentIndex();
+            toggle(at.sibling(row, at.column() == 2 ? 2 : 0));
+        });
         resize(440, 340);
     }
 

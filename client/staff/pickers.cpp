@@ -130,6 +130,12 @@ public:
             if (m_decl.ticks && i.column() == 0 && !m_rows->isEmpty())
                 toggle(i.row());
         });
+        // Space ticks the current row as a click on its tick does.
+        m_grid->setMarkKey(m_decl.ticks);
+        connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+            if (row < m_rows->rowCount())
+                toggle(row);
+        });
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
             if (m_cellClicked || !m_decl.doubleClickNeedsCell)
                 confirm();

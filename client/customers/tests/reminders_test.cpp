@@ -9,6 +9,9 @@
 #include "customertest.h"
 #include "server/core/clock.h"
 
+#include <QTableView>
+#include <QTest>
+
 using namespace customertest;
 using vendrel::client::customers::ReminderList;
 
@@ -91,6 +94,32 @@ TEST_P(Reminders, BirthdaysFromTodayToTheDaysAhead)
     h.answers.push_back(QMessageBox::No);
     w->sendSms();
     EXPECT_EQ(h.last(), "您当前选中1条记录，是否确定发送短信？");
+}
+
+// The birthdays are marked by keys as by a click: Space marks the current row and
+// takes the mark off again; the SMS question counts what Space marked.
+TEST_P(Reminders, SpaceMarksTheCurrentBirthday)
+{
+    for (const char *code : {"B1", "B2"}) {
+        customer(code, code);
+        server->exec("update aa_company set birthday = '1990-12-29' where tablecode = ?", {QString(code)});
+    }
+    today(QDate(2026, 12, 28));
+    server->exec("update xt_accountset set birthdayahead = 7");
+    auto w = open("TForm_AA_CustomerItem2");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->rows().rowCount(), 2);
+    auto *view = w->findChild<DataGrid *>()->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(w->isMarked(0));
+    EXPECT_TRUE(w->isMarked(1));
+    h.answers.push_back(QMessageBox::No);
+    w->sendSms();
+    EXPECT_EQ(h.last(), "您当前选中1条记录，是否确定发送短信？");
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(w->isMarked(1));
 }
 
 TEST_P(Reminders, WarrantyStatesMoveOnTheServersDate)

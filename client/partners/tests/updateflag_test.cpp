@@ -97,6 +97,43 @@ TEST_P(FlagDialogs, ManufacturerFlagsOfTheTickedRows)
     EXPECT_TRUE(d->property("confirmed").toBool());
 }
 
+// The same flag ticked by keys: Space in 需更新 and in 更新结果 turns over the tick of
+// the current cell, a second Space turns it back; Space on the name ticks 需更新.
+TEST_P(FlagDialogs, SpaceTurnsOverTheTickOfTheCurrentCell)
+{
+    const qint64 a = provider("C1", "格力");
+    RowSet rows;
+    loadCompanies(rows);
+    ASSERT_EQ(rows.rowCount(), 1);
+    rows.setValue(0, u"selectflag", 1);
+    rows.acceptChanges();
+    auto d =
+        make<QWidget>("TForm_AA_UpdateFlag",
+                      {{"FlagKind", 1}, {"SelectedCount", 1}, {"listRows", QVariant::fromValue<QObject *>(&rows)}});
+    ASSERT_TRUE(d);
+    d->show();
+    auto *view = d->findChild<QTableView *>();
+    ASSERT_NE(view, nullptr);
+    auto *flags = view->model();
+    const auto tick = [&](int row, int column) { return flags->index(row, column).data(Qt::CheckStateRole); };
+    const QVariant off = tick(5, 0);
+    view->setFocus();
+    view->setCurrentIndex(flags->index(4, 1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_NE(tick(4, 0), off) << "Space on the name ticks 需更新";
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(tick(4, 0), off);
+    view->setCurrentIndex(flags->index(5, 0));
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_NE(tick(5, 0), off);
+    EXPECT_NE(tick(5, 2), off);
+    press(d.get(), "BitBtn4");
+    EXPECT_EQ(count("select oldchangenew + countryside * 10 from aa_company where companyid=?", {a}), 1);
+}
+
 // The amount editor on a repair order: no change sends nothing; -3 becomes 0 and is
 // stored; the desk's row follows the server.
 TEST_P(FlagDialogs, AmountEditorChangesTheOrderThroughTheServer)

@@ -172,6 +172,12 @@ private:
             if (at.column() == 0 && !m_records->isEmpty())
                 setMark(at.row(), !m_records->value(at.row(), kMark).toBool());
         });
+        // Space ticks the current record as a click on its 选中 does.
+        m_grid->setMarkKey(true);
+        connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+            if (row < m_records->rowCount())
+                setMark(row, !m_records->value(row, kMark).toBool());
+        });
         connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { openViewer(); });
         attachPopup(m_grid->view());
 

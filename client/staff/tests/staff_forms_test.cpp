@@ -19,9 +19,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -558,6 +559,40 @@ TEST_P(StaffForms, TechnicianPickerListsWhatTheServerAllows)
     picker->show();
     EXPECT_EQ(column(*rowsOf(picker.get()), "tablecode").size(), 1);
     EXPECT_EQ(rowsOf(picker.get())->value(0, u"staffid").toLongLong(), clientContext().currentStaffId());
+}
+
+// The pickers of ticked rows tick by keys too: Space on the current row ticks it, and a
+// second Space takes the tick off again; 确定 hands back the row left ticked.
+TEST_P(StaffForms, SpaceTicksTheCurrentRowOfAPickerOfTickedRows)
+{
+    for (const char *code : {"J1", "J2", "J3"})
+        member(code, code, {1}, "technician");
+    for (const char *name : {"主仓", "分仓", "三仓"})
+        store(name);
+    const std::pair<const char *, const char *> pickers[] = {{"TForm_AA_Staff_Select2", "staffid"},
+                                                             {"TForm_AA_Staff_Select3", "staffid"},
+                                                             {"TForm_AA_Price_Select2", "pricetype"},
+                                                             {"TForm_AA_Store_Select2", "storeid"}};
+    for (const auto &[form, key] : pickers) {
+        SCOPED_TRACE(form);
+        auto picker = make(form);
+        picker->show();
+        RowSet *rows = rowsOf(picker.get());
+        ASSERT_GE(rows->rowCount(), 3);
+        const QVariant second = rows->value(1, QString::fromLatin1(key));
+        auto *view = picker->findChild<DataGrid *>("DBGridEh1")->view();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 1));
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Space);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Space);
+        QTest::keyClick(view, Qt::Key_Space);
+        trigger(picker.get(), "confirm");
+        const auto picked = staff::pickedRows(picker.get(), {key}, true);
+        ASSERT_EQ(picked.size(), 1);
+        EXPECT_EQ(picked[0].value(key), second);
+    }
 }
 
 TEST_P(StaffForms, PriceKindStoreAndRolePickersHandBackTheirRows)

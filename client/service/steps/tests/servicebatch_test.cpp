@@ -7,6 +7,7 @@
 // of it would drop.
 #include "client/service/steps/tests/steptest.h"
 
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -130,6 +131,26 @@ TEST_P(ServiceBatch, TheDesksRowIsUpdatedInPlace)
     EXPECT_EQ(desk.value(0, QStringLiteral("customerchargeflag")).toInt(), 1);
     EXPECT_FALSE(desk.hasChanges());
     EXPECT_TRUE(d->processed());
+}
+
+// Space marks the current row as a click on its 选中 does, in a read-only list and in
+// one whose amounts are typed in place; a second Space takes the mark off.
+TEST_P(ServiceBatch, SpaceMarksTheCurrentRow)
+{
+    for (const char *form : {"TSample_ServiceBatch", "TSample_ServiceBatchTyped"}) {
+        SCOPED_TRACE(form);
+        auto d = openDialog(form, 1, mine1.id);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(codes(*d), QStringList{mine1.code});
+        QTableView *view = d->grid()->view();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 1));
+        const bool before = d->isMarked(0);
+        QTest::keyClick(view, Qt::Key_Space);
+        EXPECT_NE(d->isMarked(0), before);
+        QTest::keyClick(view, Qt::Key_Space);
+        EXPECT_EQ(d->isMarked(0), before);
+    }
 }
 
 // The advanced query of repair orders gets the dialog's state, locked; its condition

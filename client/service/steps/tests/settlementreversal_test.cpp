@@ -8,6 +8,8 @@
 #include "client/common/datagrid.h"
 #include "client/frames/rowstyle.h"
 
+#include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace steptest;
@@ -94,6 +96,32 @@ TEST_P(SettlementReversalTest, RunStopsAtTheFirstRefusalWithTheEarlierRecordUndo
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->property("Processed").toBool()) << "one record was undone: the desk reloads";
     EXPECT_EQ(recordCount(), 0);
+}
+
+// The records are ticked by keys as by a click: Space ticks the current record and a
+// second Space takes the tick off; the record ticked by Space is the one undone.
+TEST_P(SettlementReversalTest, SpaceTicksTheCurrentRecord)
+{
+    auto d = hedge(order, customer);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(records(d.get()).rowCount(), 2);
+    QTableView *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(records(d.get()).value(0, u"by_selectflag").toInt(), 1);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(records(d.get()).value(0, u"by_selectflag").toInt(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(records(d.get()).value(1, u"by_selectflag").toInt(), 1);
+    const QVariant second = records(d.get()).value(1, u"engineeringsettlementid");
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(recordCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(
+        server->scalar("select count(*) from ep_engineeringsettlement where engineeringsettlementid = ?", {second})
+            .toInt(),
+        0);
 }
 
 // The records take the colours of the settlement grids: the check column is the one
