@@ -27,6 +27,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +219,35 @@ protected:
         QApplication::processEvents();
         ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "typing opened no editor";
         keyIn(Qt::Key_Return);
+    }
+
+    // 维修登记 by keys: F1 in the main window opens it, as its menu entry says; the
+    // customer found by his code KC1 and Enter; Enter down the desk to the machine's
+    // brand, found by its initials HE and Enter; Alt+S saves.
+    void registerRepairByKeys(qint64 customer, qint64 brand)
+    {
+        QWidget *f = openByKey(Qt::Key_F1);
+        ASSERT_NE(f, nullptr) << "F1 opens no window";
+        ASSERT_EQ(f->objectName().toStdString(), "TForm_RP_Reg");
+        QStringList walk = enterUntilNamed(f, "BoxCustomer");
+        ASSERT_TRUE(focusIn(f, f->findChild<QWidget *>("BoxCustomer"))) << walk.join(' ').toStdString();
+        typeIn("KC1");
+        keyIn(Qt::Key_Return);
+        auto *customerBox = f->findChild<PickerCombo *>("BoxCustomer");
+        ASSERT_NE(customerBox, nullptr);
+        EXPECT_EQ(customerBox->chosenId(), customer) << "Enter takes the customer listed for the code";
+        walk = enterUntilNamed(f, "BoxBrand");
+        ASSERT_TRUE(focusIn(f, f->findChild<QWidget *>("BoxBrand")))
+            << "Enter never reaches the brand: " << walk.join(' ').toStdString();
+        typeIn("HE");
+        keyIn(Qt::Key_Return);
+        EXPECT_EQ(f->findChild<PickerCombo *>("BoxBrand")->chosenId(), brand) << "Enter takes the brand listed for HE";
+        EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+        // A button's Alt key presses it as a click animated for a moment.
+        keyIn(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !h.shown.isEmpty(); }, 10000)) << "Alt+S does nothing";
+        EXPECT_EQ(h.texts().join('|').toStdString(), "保存成功！");
     }
 
     qint64 add(const QString &sql, const QString &key) { return server->insert(sql, {}, key); }
@@ -565,31 +596,192 @@ TEST_P(KeyboardBills, ARepairRegisteredByKeysIsStored)
     const qint64 brand = add("insert into aa_brand (name, namecode) values ('海尔', 'HE')", "brandid");
     h.unanswered = QMessageBox::Yes;
 
-    QWidget *f = openByKey(Qt::Key_F1);
-    ASSERT_NE(f, nullptr) << "F1 opens no window";
-    ASSERT_EQ(f->objectName().toStdString(), "TForm_RP_Reg");
-    QStringList walk = enterUntilNamed(f, "BoxCustomer");
-    ASSERT_TRUE(focusIn(f, f->findChild<QWidget *>("BoxCustomer"))) << walk.join(' ').toStdString();
-    typeIn("KC1");
-    keyIn(Qt::Key_Return);
-    auto *customerBox = f->findChild<PickerCombo *>("BoxCustomer");
-    ASSERT_NE(customerBox, nullptr);
-    EXPECT_EQ(customerBox->chosenId(), customer) << "Enter takes the customer listed for the code";
-    walk = enterUntilNamed(f, "BoxBrand");
-    ASSERT_TRUE(focusIn(f, f->findChild<QWidget *>("BoxBrand")))
-        << "Enter never reaches the brand: " << walk.join(' ').toStdString();
-    typeIn("HE");
-    keyIn(Qt::Key_Return);
-    EXPECT_EQ(f->findChild<PickerCombo *>("BoxBrand")->chosenId(), brand) << "Enter takes the brand listed for HE";
-    EXPECT_EQ(h.texts().join('|').toStdString(), "");
-
-    // A button's Alt key presses it as a click animated for a moment.
-    keyIn(Qt::Key_S, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.shown.isEmpty(); }, 10000)) << "Alt+S does nothing";
-    EXPECT_EQ(h.texts().join('|').toStdString(), "保存成功！");
+    ASSERT_NO_FATAL_FAILURE(registerRepairByKeys(customer, brand));
     EXPECT_EQ(scalar("select count(*) from rp_repair").toLongLong(), 1);
     EXPECT_EQ(scalar("select customerid from rp_repair").toLongLong(), customer);
     EXPECT_EQ(scalar("select brandid from rp_repair").toLongLong(), brand);
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A work order by keys, from the dispatch desk of a repair order registered by keys: F2
+// opens 维修调度, listing the order; Tab to 调度派工 and Space open the dispatch, with the
+// order ticked and the focus in 工单类别, where the initials and Enter take the work type;
+// Tab goes on to the technicians, where Ctrl+N opens the technician picker (Tab to its
+// rows, Space ticks, Ctrl+O takes); the tab bar's Right goes on to the service items and
+// the goods, each added by Ctrl+N from its chooser; the goods line's quantity is typed
+// into its row; Ctrl+O dispatches. The server holds the work order with its lines; the
+// desk's 确认完工, reached by Tab, completes it by Ctrl+O.
+TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
+{
+    server->exec("update aa_company set tablecode='0' where companyid=1"); // the walk-in customer
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, namecode, customer) values ('KC1', '王五家电', "
+            "'WWJD', 1)",
+            "companyid");
+    const qint64 brand = add("insert into aa_brand (name, namecode) values ('海尔', 'HE')", "brandid");
+    const qint64 workType = add("insert into aa_worktype (name, namecode) values ('上门维修', 'SMWX')", "worktypeid");
+    const qint64 tech = add("insert into aa_staff (tablecode, name, technician) values ('T1', '张工', 1)", "staffid");
+    const qint64 service = add("insert into aa_service (tablecode, name, customeramount, provideramount, typeflag) "
+                               "values ('S1', '清洗', 50, 30, 2)",
+                               "serviceid");
+    const qint64 store =
+        add("insert into aa_store (tablecode, name, namecode) values ('KW1', '总仓', 'ZC')", "storeid");
+    const qint64 filter = server->insert(
+        "insert into aa_goods (tablecode, name, sprice, storeid) values ('G1', '滤网', 80, ?)", {store}, "goodsid");
+    h.unanswered = QMessageBox::Yes;
+    ASSERT_NO_FATAL_FAILURE(registerRepairByKeys(customer, brand));
+    const qint64 order = scalar("select repairid from rp_repair").toLongLong();
+    ASSERT_GT(order, 0);
+
+    h.clear();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_F2);
+    settle();
+    auto *mdi = window->findChild<QMdiArea *>(QStringLiteral("MDIClient"));
+    QWidget *desk = mdi && mdi->activeSubWindow() ? mdi->activeSubWindow()->widget() : nullptr;
+    ASSERT_NE(desk, nullptr) << "F2 opens no window";
+    ASSERT_EQ(desk->objectName().toStdString(), "TForm_RP_Control");
+    auto *deskRows = desk->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_NE(deskRows, nullptr);
+    ASSERT_EQ(deskRows->rowCount(), 1) << "the desk lists the registered order";
+
+    // A picker's rows by keys: Tab to them, Space ticks the current one, Ctrl+O takes it.
+    const auto tickFirst = [&](const char *name, const char *code, QString *picked) {
+        return [&, name, code, picked](QDialog *p) {
+            *picked = p->objectName();
+            p->show();
+            QApplication::setActiveWindow(p);
+            settle();
+            if (code) {
+                typeIn(code);
+                keyIn(Qt::Key_Return);
+            }
+            if (!tabTo(QString::fromLatin1(name)))
+                ADD_FAILURE() << "Tab never reaches the rows of " << p->objectName().toStdString();
+            keyIn(Qt::Key_Space);
+            keyIn(Qt::Key_O, Qt::ControlModifier);
+            return p->result();
+        };
+    };
+    // The next page of the work order's lines by the keys of its tab bar.
+    const auto nextPage = [&](QWidget *d) {
+        auto *pages = d->findChild<QTabWidget *>(QStringLiteral("PageControl2"));
+        ASSERT_NE(pages, nullptr);
+        const int before = pages->currentIndex();
+        // Tab goes cell by cell through the list's rows on the way.
+        QStringList walk;
+        for (int i = 0; i < 200 && QApplication::focusWidget() != pages->tabBar(); ++i) {
+            keyIn(Qt::Key_Tab);
+            if (walk.isEmpty() || walk.last() != focusName())
+                walk << focusName();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), pages->tabBar())
+            << "Tab never reaches the lines' pages: " << walk.join(' ').toStdString();
+        keyIn(Qt::Key_Right);
+        ASSERT_EQ(pages->currentIndex(), before + 1);
+    };
+    QString dispatch, techPicker, servicePicker, goodsPicker;
+    QStringList shownInDialog;
+    h.drivers.push_back([&](QDialog *d) {
+        dispatch = d->objectName();
+        d->show();
+        QApplication::setActiveWindow(d);
+        settle();
+        [&] {
+            ASSERT_TRUE(focusIn(d, d->findChild<QWidget *>("BoxWorktype"))) << "opens at " << focusName().toStdString();
+            typeIn("SMWX");
+            keyIn(Qt::Key_Return);
+            EXPECT_EQ(d->findChild<PickerCombo *>("BoxWorktype")->chosenId(), workType)
+                << "Enter takes the work type listed for its initials";
+
+            ASSERT_TRUE(tabTo("DBGridEh3")) << "Tab never reaches the technicians";
+            h.drivers.push_back(tickFirst("DBGridEh1", nullptr, &techPicker));
+            keyIn(Qt::Key_N, Qt::ControlModifier);
+            QApplication::setActiveWindow(d);
+            settle();
+
+            ASSERT_NO_FATAL_FAILURE(nextPage(d));
+            ASSERT_TRUE(tabTo("DBGridEh4")) << "Tab never reaches the service items";
+            h.drivers.push_back(tickFirst("DBGridEh1", nullptr, &servicePicker));
+            keyIn(Qt::Key_N, Qt::ControlModifier);
+            QApplication::setActiveWindow(d);
+            settle();
+
+            ASSERT_NO_FATAL_FAILURE(nextPage(d));
+            ASSERT_TRUE(tabTo("DBGridEh5")) << "Tab never reaches the goods";
+            h.drivers.push_back(tickFirst("DBGridEh1", "G1", &goodsPicker));
+            keyIn(Qt::Key_N, Qt::ControlModifier);
+            QApplication::setActiveWindow(d);
+            settle();
+            auto *goods = d->findChild<DataGrid *>("DBGridEh5");
+            ASSERT_TRUE(focusIn(d, goods->view()) || tabTo("DBGridEh5")) << "the goods' rows lost the focus";
+            const int qty = goods->findColumn(QStringLiteral("qty"));
+            ASSERT_GE(qty, 0);
+            QTableView *view = goods->view();
+            for (int i = 0; i < 30 && view->currentIndex().column() < qty; ++i)
+                QTest::keyClick(view, Qt::Key_Right);
+            for (int i = 0; i < 30 && view->currentIndex().column() > qty; ++i)
+                QTest::keyClick(view, Qt::Key_Left);
+            ASSERT_EQ(view->currentIndex().column(), qty);
+            typeIn("2");
+            ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "typing opened no editor";
+            keyIn(Qt::Key_Return);
+
+            shownInDialog = h.texts();
+            h.clear();
+            h.answers = {QMessageBox::No}; // not another work order
+            keyIn(Qt::Key_O, Qt::ControlModifier);
+        }();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dispatch is still open: " << h.texts().join('|').toStdString();
+            d->reject();
+        }
+        return d->result();
+    });
+    ASSERT_TRUE(tabTo("BitBtn4")) << "Tab never reaches 调度派工";
+    keyIn(Qt::Key_Space);
+    QApplication::setActiveWindow(window.get());
+    settle();
+    EXPECT_EQ(dispatch.toStdString(), "TForm_AA_Dispatch") << "Space on 调度派工 opens no dispatch";
+    EXPECT_EQ(techPicker.toStdString(), "TForm_AA_Staff_Select2");
+    EXPECT_EQ(servicePicker.toStdString(), "TForm_AA_ServiceItem_Select1");
+    EXPECT_EQ(goodsPicker.toStdString(), "TForm_AA_GoodsItem_Select1");
+    EXPECT_EQ(shownInDialog.join('|').toStdString(), "");
+
+    EXPECT_EQ(scalar("select count(*) from aa_workdetail").toLongLong(), 1) << h.texts().join('|').toStdString();
+    const qint64 work = scalar("select workdetailid from aa_workdetail").toLongLong();
+    EXPECT_EQ(scalar("select referbillid from aa_workdetail").toLongLong(), order);
+    EXPECT_EQ(scalar("select worktypeid from aa_workdetail").toLongLong(), workType);
+    EXPECT_EQ(scalar("select technicianid from aa_worktechnician where workdetailid = ?", {work}).toLongLong(), tech);
+    EXPECT_EQ(scalar("select serviceid from aa_servicedetail where workdetailid = ?", {work}).toLongLong(), service);
+    EXPECT_EQ(scalar("select count(*) from aa_goodsdetail where workdetailid = ?", {work}).toLongLong(), 1);
+    EXPECT_EQ(scalar("select goodsid from aa_goodsdetail where workdetailid = ?", {work}).toLongLong(), filter);
+    EXPECT_EQ(scalar("select qty from aa_goodsdetail where workdetailid = ?", {work}).toDouble(), 2);
+
+    // 确认完工 of the desk's work order: Tab to its button, Space; in the dialog, with the
+    // work order ticked, Ctrl+O completes it.
+    QString completion;
+    h.clear();
+    h.drivers.push_back([&](QDialog *d) {
+        completion = d->objectName();
+        d->show();
+        QApplication::setActiveWindow(d);
+        settle();
+        h.answers = {QMessageBox::No}; // no further batch
+        keyIn(Qt::Key_O, Qt::ControlModifier);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the completion is still open: " << h.texts().join('|').toStdString();
+            d->reject();
+        }
+        return d->result();
+    });
+    ASSERT_TRUE(tabTo("SpeedButton10")) << "Tab never reaches 确认完工";
+    keyIn(Qt::Key_Space);
+    QApplication::setActiveWindow(window.get());
+    settle();
+    EXPECT_EQ(completion.toStdString(), "TForm_AA_Dispatch_Edit2") << "Space on 确认完工 opens no completion";
+    EXPECT_FALSE(scalar("select enddate from aa_workdetail where workdetailid = ?", {work}).isNull())
+        << h.texts().join('|').toStdString();
     const QStringList errors = server->fixture().errorLogLines();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }

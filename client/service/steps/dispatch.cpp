@@ -224,7 +224,6 @@ const frames::ServiceBatchRegistrar dispatchDialog({
     .stateCondition = [](int) { return QStringLiteral(" a.billstate=0"); },
     .searchCondition = [](int, const QString &quoted) { return orderSearch(quoted, true); },
     .columns = dispatchColumns(),
-    .adjustColumns = opened,
     .ownColumns = true,
     .tree = {.title = "区域",
              .queries = {8, 8, 0},
@@ -241,6 +240,8 @@ const frames::ServiceBatchRegistrar dispatchDialog({
     .successLine = [](ServiceBatchDialog &d, int row) { return d.billCode(row); },
     .failurePrefix = "派工失败！(",
     .mirror = frames::DeskMirror::Nothing,
+    // After the frame's own focus on the search box: the dispatch opens at 工单类别.
+    .opened = opened,
     .continued = startWorkOrder,
     .redText = [](const RowSet &rows,
                   int row) { return rows.value(row, QStringLiteral("by_technician")).toString().isEmpty(); },
