@@ -610,8 +610,9 @@ TEST_P(KeyboardBills, ARepairRegisteredByKeysIsStored)
 // Tab goes on to the technicians, where Ctrl+N opens the technician picker (Tab to its
 // rows, Space ticks, Ctrl+O takes); the tab bar's Right goes on to the service items and
 // the goods, each added by Ctrl+N from its chooser; the goods line's quantity is typed
-// into its row; Ctrl+O dispatches. The server holds the work order with its lines; the
-// desk's 确认完工, reached by Tab, completes it by Ctrl+O.
+// into its row; other goods added are deleted by Ctrl+D; Ctrl+O dispatches. The server
+// holds the work order with its lines; the desk's 确认完工, reached by Tab, completes it
+// by Ctrl+O.
 TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
 {
     server->exec("update aa_company set tablecode='0' where companyid=1"); // the walk-in customer
@@ -629,6 +630,8 @@ TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
         add("insert into aa_store (tablecode, name, namecode) values ('KW1', '总仓', 'ZC')", "storeid");
     const qint64 filter = server->insert(
         "insert into aa_goods (tablecode, name, sprice, storeid) values ('G1', '滤网', 80, ?)", {store}, "goodsid");
+    server->insert("insert into aa_goods (tablecode, name, sprice, storeid) values ('G2', '滤芯', 60, ?)", {store},
+                   "goodsid");
     h.unanswered = QMessageBox::Yes;
     ASSERT_NO_FATAL_FAILURE(registerRepairByKeys(customer, brand));
     const qint64 order = scalar("select repairid from rp_repair").toLongLong();
@@ -693,6 +696,8 @@ TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
             keyIn(Qt::Key_Return);
             EXPECT_EQ(d->findChild<PickerCombo *>("BoxWorktype")->chosenId(), workType)
                 << "Enter takes the work type listed for its initials";
+            EXPECT_TRUE(focusIn(d, d->findChild<QWidget *>("Edit2")))
+                << "after the pick: " << focusName().toStdString();
 
             ASSERT_TRUE(tabTo("DBGridEh3")) << "Tab never reaches the technicians";
             h.drivers.push_back(tickFirst("DBGridEh1", nullptr, &techPicker));
@@ -727,7 +732,23 @@ TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
             ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "typing opened no editor";
             keyIn(Qt::Key_Return);
 
+            // Other goods added, and their row deleted by Ctrl+D after its question.
+            h.drivers.push_back(tickFirst("DBGridEh1", "G2", &goodsPicker));
+            keyIn(Qt::Key_N, Qt::ControlModifier);
+            QApplication::setActiveWindow(d);
+            settle();
+            ASSERT_EQ(view->model()->rowCount(), 2) << h.texts().join('|').toStdString();
+            ASSERT_TRUE(focusIn(d, view) || tabTo("DBGridEh5")) << "the goods' rows lost the focus";
+            keyIn(Qt::Key_Down);
+            ASSERT_EQ(view->currentIndex().row(), 1);
             shownInDialog = h.texts();
+            h.clear();
+            keyIn(Qt::Key_D, Qt::ControlModifier);
+            EXPECT_EQ(h.texts().join('|').toStdString(), "是否确定删除数据？") << "Ctrl+D asks before it deletes";
+            EXPECT_EQ(view->model()->rowCount(), 1) << "Ctrl+D deletes the current row";
+            h.clear();
+
+            shownInDialog += h.texts();
             h.clear();
             h.answers = {QMessageBox::No}; // not another work order
             keyIn(Qt::Key_O, Qt::ControlModifier);
