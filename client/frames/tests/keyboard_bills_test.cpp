@@ -611,7 +611,8 @@ TEST_P(KeyboardBills, ARepairRegisteredByKeysIsStored)
 // rows, Space ticks, Ctrl+O takes); the tab bar's Right goes on to the service items and
 // the goods, each added by Ctrl+N from its chooser; the goods line's quantity is typed
 // into its row; other goods added are deleted by Ctrl+D; Ctrl+O dispatches. The server
-// holds the work order with its lines; the desk's 确认完工, reached by Tab, completes it
+// holds the work order with its lines; the desk's 修改派工单, reached by Tab, changes its
+// remark and deletes its service line by Ctrl+D, saved by Alt+S; its 确认完工 completes it
 // by Ctrl+O.
 TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
 {
@@ -778,6 +779,44 @@ TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
     EXPECT_EQ(scalar("select count(*) from aa_goodsdetail where workdetailid = ?", {work}).toLongLong(), 1);
     EXPECT_EQ(scalar("select goodsid from aa_goodsdetail where workdetailid = ?", {work}).toLongLong(), filter);
     EXPECT_EQ(scalar("select qty from aa_goodsdetail where workdetailid = ?", {work}).toDouble(), 2);
+
+    // 修改派工单 of the desk's work order: Tab to its button, Space; the editor opens in
+    // 工单备注, where a remark is typed; on the service items Ctrl+D deletes the one line
+    // after its question; Alt+S saves.
+    QString editor;
+    h.clear();
+    h.drivers.push_back([&](QDialog *d) {
+        editor = d->objectName();
+        d->show();
+        QApplication::setActiveWindow(d);
+        settle();
+        [&] {
+            ASSERT_TRUE(focusIn(d, d->findChild<QWidget *>("Edit2"))) << "opens at " << focusName().toStdString();
+            typeIn("JJ");
+            ASSERT_NO_FATAL_FAILURE(nextPage(d));
+            ASSERT_TRUE(tabTo("DBGridEh4")) << "Tab never reaches the service items";
+            keyIn(Qt::Key_D, Qt::ControlModifier);
+            EXPECT_EQ(h.texts().join('|').toStdString(), "是否确定删除数据？") << "Ctrl+D asks before it deletes";
+            h.clear();
+            keyIn(Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible() || !h.shown.isEmpty(); }, 10000))
+                << "Alt+S does nothing";
+        }();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the editor is still open: " << h.texts().join('|').toStdString();
+            d->reject();
+        }
+        return d->result();
+    });
+    ASSERT_TRUE(tabTo("SpeedButton13")) << "Tab never reaches 修改派工单";
+    keyIn(Qt::Key_Space);
+    QApplication::setActiveWindow(window.get());
+    settle();
+    EXPECT_EQ(editor.toStdString(), "TForm_AA_Dispatch_Edit1") << "Space on 修改派工单 opens no editor";
+    EXPECT_EQ(scalar("select remark from aa_workdetail where workdetailid = ?", {work}).toString().toStdString(), "JJ")
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(scalar("select count(*) from aa_servicedetail where workdetailid = ?", {work}).toLongLong(), 0);
+    EXPECT_EQ(scalar("select count(*) from aa_goodsdetail where workdetailid = ?", {work}).toLongLong(), 1);
 
     // 确认完工 of the desk's work order: Tab to its button, Space; in the dialog, with the
     // work order ticked, Ctrl+O completes it.
