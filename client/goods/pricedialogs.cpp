@@ -435,6 +435,10 @@ public:
         connect(edit, &QPushButton::clicked, this, [this] { editRule(1); });
         connect(m_grid->view(), &QTableView::doubleClicked, this, [this] { editRule(1); });
         connect(m_grid->view(), &QTableView::clicked, this, [this](const QModelIndex &i) { toggle(i); });
+        // Space ticks the current rule as a click on its tick does.
+        m_grid->setMarkKey(true);
+        connect(m_grid, &DataGrid::markKeyPressed, this,
+                [this](int row) { toggle(m_grid->view()->model()->index(row, 0)); });
         connect(remove, &QPushButton::clicked, this, [this] { removeRule(); });
         connect(start, &QPushButton::clicked, this, [this] { run(); });
         connect(cancel, &QPushButton::clicked, this, [this] { close(); });

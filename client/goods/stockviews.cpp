@@ -660,6 +660,12 @@ public:
             if (i.column() == 0 && !m_rows->isEmpty())
                 m_rows->setValue(i.row(), u"selectflag", !m_rows->value(i.row(), u"selectflag").toBool());
         });
+        // Space ticks the current row as a click on its tick does.
+        m_grid->setMarkKey(true);
+        connect(m_grid, &DataGrid::markKeyPressed, this, [this](int row) {
+            if (row < m_rows->rowCount())
+                m_rows->setValue(row, u"selectflag", !m_rows->value(row, u"selectflag").toBool());
+        });
         connect(m_grid, &DataGrid::titleClicked, this, [this](int c) { SortGridByColumn(m_grid, c); });
         // A double click anywhere in the grid, its titles too, picks once a cell was clicked.
         const auto pickOnDoubleClick = [this] {

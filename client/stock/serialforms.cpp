@@ -646,6 +646,12 @@ private:
             if (i.isValid() && i.column() == 0 && i.row() < rows->rowCount())
                 rows->setValue(i.row(), u"selectflag", !rows->value(i.row(), u"selectflag").toBool());
         });
+        // Space flips the current row's mark as the click does.
+        grid->setMarkKey(true);
+        connect(grid, &DataGrid::markKeyPressed, this, [rows](int row) {
+            if (row < rows->rowCount())
+                rows->setValue(row, u"selectflag", !rows->value(row, u"selectflag").toBool());
+        });
         return grid;
     }
 

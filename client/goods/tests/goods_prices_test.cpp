@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
 using namespace goodstest;
@@ -292,6 +293,31 @@ TEST_P(GoodsPrices, ARuleChangedInPlaceKeepsItsPrice)
     EXPECT_EQ(server->scalar("select formula from aa_goodsadjustconfig").toString(), "sprice=isnull(pprice,0)*3");
     EXPECT_EQ(price(g2), 150.0);
     EXPECT_TRUE(h.texts().filter("失败").isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// A rule is ticked by keys as by a click: Space on the current rule ticks it, and the
+// run applies it.
+TEST_P(GoodsPrices, SpaceTicksTheCurrentRule)
+{
+    server->exec("insert into aa_goodsadjustconfig (selectflag, pricename1, pricename2, separator, price, formula) "
+                 "values (0, '参考售价', '参考进价', '*', 2, 'sprice=isnull(pprice,0)*2')");
+    auto l = list("TForm_AA_GoodsItem_TotalStock");
+    ASSERT_TRUE(l);
+    tickGoods(*l, {"G2"});
+    h.drivers.push_back([&](QDialog *d) {
+        d->show();
+        auto *view = d->findChild<QTableView *>();
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return int(QDialog::Rejected);
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 1));
+        QTest::keyClick(view, Qt::Key_Space);
+        frametest::press(d, "BitBtn1");
+        return int(QDialog::Accepted);
+    });
+    trigger(l.get(), "adjustPrices");
+    EXPECT_EQ(price(g2), 100.0) << h.texts().join('|').toStdString();
 }
 
 // Rows the server refuses are listed in the result dialog with its message; with the prompt setting a

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
+#include <QTest>
 
 using namespace goodstest;
 using vendrel::client::frames::PagedList;
@@ -428,6 +429,31 @@ TEST_P(GoodsStock, ShortStockSendsTheFourFormsOfItsCondition)
     trigger(d.get(), "confirm");
     EXPECT_TRUE(d->property("picked").toBool());
     EXPECT_TRUE(rows->fieldValue(u"selectflag").toBool());
+}
+
+// The short goods are ticked by keys as by a click: Space on the current row ticks it,
+// a second Space takes the tick off, and 确定 hands back what is left ticked.
+TEST_P(GoodsStock, ShortStockTicksTheCurrentGoodsBySpace)
+{
+    auto d = make<QDialog>("TForm_AA_GoodsItem_Shortstock");
+    ASSERT_TRUE(d);
+    d->show();
+    d->findChild<QCheckBox *>("CheckBox3")->setChecked(true); // G1 is short with the minimum stock
+    frametest::press(d.get(), "BitBtn1");
+    RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_TRUE(rows->locate(u"tablecode", "G1"));
+    const int row = rows->currentRow();
+    auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(row, 1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(rows->value(row, u"selectflag").toBool());
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(rows->value(row, u"selectflag").toBool());
+    QTest::keyClick(view, Qt::Key_Space);
+    trigger(d.get(), "confirm");
+    EXPECT_TRUE(d->property("picked").toBool());
+    EXPECT_TRUE(rows->value(row, u"selectflag").toBool());
 }
 
 // The short-stock picker is the purchase order's (0300102): anyone else who reaches it

@@ -15,7 +15,9 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <tuple>
 
@@ -425,7 +427,8 @@ TEST_P(SerialForms, TheQueryFindsARecordByItsCustomerWithinTheState)
 }
 
 // The lists show their state as the storekeepers know it: a record gone out in red
-// (also when selected), rows with an even record number striped, ticked rows on aqua.
+// (also when selected), rows with an even record number striped, ticked rows on aqua;
+// the outbound editor's candidates are ticked by Space too.
 TEST_P(SerialForms, GoneOutRecordsAreRedAndTickedRowsAqua)
 {
     const qint64 good = store("良品仓", 0);
@@ -473,6 +476,15 @@ TEST_P(SerialForms, GoneOutRecordsAreRedAndTickedRowsAqua)
     firsts->setValue(1, u"selectflag", true);
     EXPECT_EQ(style->background(1), aqua);
     EXPECT_FALSE(style->background(0).isValid());
+    // Space flips the current row's mark as a click on its tick does.
+    QTableView *view = editor->findChild<DataGrid *>("DBGridEh1")->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(firsts->value(0, u"selectflag").toBool());
+    EXPECT_EQ(style->background(0), aqua);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(firsts->value(0, u"selectflag").toBool());
 }
 
 TEST_P(SerialForms, TheSaveNeedsItsRight)
