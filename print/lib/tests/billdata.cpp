@@ -70,7 +70,8 @@ RowPacket goodsRows(int rows, bool priced)
                          {"qty", double(i)},
                          {"remark", QString()}};
         if (priced)
-            v << Value{"newprice", 2.5} << Value{"amount", 2.5 * i};
+            v << Value{"newprice", 2.5} << Value{"amount", 2.5 * i} << Value{"taxamount", 0.25 * i}
+              << Value{"goodsamount", 2.75 * i} << Value{"subsidy", 0.5};
         else
             v << Value{"by_referbillcode", QStringLiteral("XS-%1").arg(i)};
         append(all, oneRow(v));
@@ -103,6 +104,7 @@ report::ReportData sale(int rows, bool back)
                      {"by_invoice", QStringLiteral("普通发票")},
                      {"invoiceno", QStringLiteral("FP-9")},
                      {"remark", QStringLiteral("周末送达")},
+                     {"discamount", 823.25},
                      {"by_dueamount", 2000.5}};
     report::ReportData d;
     d.set(report::dataSetName(1), oneRow(h + customer() + people()));

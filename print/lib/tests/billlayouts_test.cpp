@@ -127,6 +127,12 @@ TEST(BillLayouts, PrintOverTwoPagesWithHeadersTotalsAndTheAmountInCapitals)
         EXPECT_TRUE(text.contains(QStringLiteral("商品45")));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.total))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.due))) << text.toStdString();
+        // The sale bills' line from the rows' amounts before tax to the amount due: 45 rows
+        // of tax 0.25 × i and subsidy 0.5 (2846.25 − 823.25 − 22.50 = 2000.50).
+        if (c.reportNo == 201 || c.reportNo == 202)
+            for (const QString &figure : {QStringLiteral("税额：258.75"), QStringLiteral("价税合计：2846.25"),
+                                          QStringLiteral("优惠金额：823.25"), QStringLiteral("补贴：22.50")})
+                EXPECT_TRUE(text.contains(figure)) << figure.toStdString() << '\n' << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.capitals))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
         EXPECT_TRUE(text.contains(QStringLiteral("制单人：王制单")));
