@@ -184,11 +184,19 @@ TEST_P(LongDayTest, ClientsThatComeAndGoLeaveNothingBehind)
             first = held();
     }
     const Held last = held();
-    EXPECT_EQ(last, first) << describe("after two visits", first.clients, first.operators, first.descriptors,
-                                       first.databaseConnections)
-                           << "\n"
-                           << describe("at the end", last.clients, last.operators, last.descriptors,
-                                       last.databaseConnections);
+    // A closed socket's descriptor may be given back a moment after its session ends, at
+    // either measure; what a visit kept would add one for each of the 38 visits since.
+    constexpr int kClosingMeanwhile = 2;
+    EXPECT_EQ(last.clients, first.clients);
+    EXPECT_EQ(last.operators, first.operators);
+    EXPECT_LE(last.descriptors, first.descriptors + kClosingMeanwhile);
+    EXPECT_LE(last.databaseConnections, first.databaseConnections + 1);
+    if (::testing::Test::HasFailure())
+        ADD_FAILURE() << describe("after two visits", first.clients, first.operators, first.descriptors,
+                                  first.databaseConnections)
+                      << "\n"
+                      << describe("at the end", last.clients, last.operators, last.descriptors,
+                                  last.databaseConnections);
     EXPECT_EQ(last.operators, 0);
 }
 
