@@ -61,6 +61,32 @@ private:
     bool m_dirty = true;
 };
 
+// A delegate set on both views (a form's cell buttons) tells both of every editor's
+// commit and close, and Qt warns of an editor not its own: a view leaves another's
+// editor alone. A view's editors are its viewport's children.
+bool ownEditor(const QAbstractItemView &view, const QWidget *editor)
+{
+    return editor && editor->parentWidget() == view.viewport();
+}
+
+// The view of the frozen columns, over the grid's model and selection.
+class FrozenView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void commitData(QWidget *editor) override
+    {
+        if (ownEditor(*this, editor))
+            QTableView::commitData(editor);
+    }
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if (ownEditor(*this, editor))
+            QTableView::closeEditor(editor, hint);
+    }
+};
+
 class GridView : public QTableView {
 public:
     explicit GridView(DataGrid *grid) : QTableView(grid), m_grid(grid) {}
@@ -143,8 +169,15 @@ protected:
         }
         QTableView::keyPressEvent(e);
     }
+    void commitData(QWidget *editor) override
+    {
+        if (ownEditor(*this, editor))
+            QTableView::commitData(editor);
+    }
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
+        if (!ownEditor(*this, editor))
+            return;
         const bool next = hint == QAbstractItemDelegate::EditNextItem;
         const bool leave = (next || hint == QAbstractItemDelegate::EditPreviousItem) && atRowsEnd(*this, next);
         QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::SubmitModelCache : hint);
@@ -359,7 +392,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
     m_view->setPalette(pal);
 
     // Frozen columns: a second view over the same model and selection, on top.
-    m_frozenView = new QTableView(m_view);
+    m_frozenView = new detail::FrozenView(m_view);
     m_frozenView->setHorizontalHeader(new detail::BandedHeader(m_frozenView));
     m_frozenView->horizontalHeader()->setSectionsClickable(true);
     m_frozenView->horizontalHeader()->setHighlightSections(false);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 
@@ -455,4 +456,110 @@ TEST(DataGrid, FindBarFindsRowsAndCloses)
     grid.showFindBar(); // again: the same bar
     EXPECT_EQ(grid.findChildren<QLineEdit *>().size(), 1);
     EXPECT_TRUE(edit->isVisible());
+}
+
+namespace {
+// Qt's item view warnings while installed.
+class ViewWarnings {
+public:
+    ViewWarnings() { s_previous = qInstallMessageHandler(&ViewWarnings::record); }
+    ~ViewWarnings() { qInstallMessageHandler(s_previous); }
+    static QStringList take() { return std::exchange(s_list, {}); }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.startsWith(QLatin1String("QAbstractItemView")))
+            s_list << text;
+        else if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList s_list;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+QTableView *frozenViewOf(DataGrid &grid)
+{
+    for (QTableView *v : grid.findChildren<QTableView *>())
+        if (v != grid.view() && v->model() == grid.view()->model())
+            return v;
+    return nullptr;
+}
+
+// How a cell's editor is left.
+enum class Leave { Enter, Tab, Click, CommitOpenEditor, RowAppended, RowInsertedAbove };
+} // namespace
+
+// A delegate of the form's own set on both views (as a grid of cell buttons does): an
+// edit in a cell, of a frozen column or not, ends in that cell whichever way it is
+// left, and the view that does not hold the editor stays out of it, without a warning.
+TEST(DataGrid, AnEditEndsInItsOwnCellWhenBothViewsShareADelegate)
+{
+    struct Case {
+        int column;
+        Leave leave;
+    };
+    const Case cases[] = {{2, Leave::Enter},       {2, Leave::Tab},
+                          {2, Leave::Click},       {2, Leave::CommitOpenEditor},
+                          {0, Leave::Enter},       {0, Leave::Tab},
+                          {0, Leave::Click},       {0, Leave::CommitOpenEditor},
+                          {2, Leave::RowAppended}, {2, Leave::RowInsertedAbove},
+                          {0, Leave::RowAppended}, {0, Leave::RowInsertedAbove}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << ", leave " << int(c.leave));
+        ShownGrid shown(300);
+        DataGrid &grid = shown.grid;
+        grid.setEditable(true);
+        grid.setFrozenColumns(2);
+        QTableView *frozen = frozenViewOf(grid);
+        ASSERT_NE(frozen, nullptr);
+        auto *shared = new QStyledItemDelegate(&grid);
+        grid.view()->setItemDelegate(shared);
+        frozen->setItemDelegate(shared);
+        QCoreApplication::processEvents();
+        ViewWarnings warnings;
+
+        QTableView *owner = c.column < 2 ? frozen : grid.view();
+        const QModelIndex at = grid.model()->index(1, c.column);
+        grid.view()->setCurrentIndex(at);
+        owner->edit(at);
+        auto *editor = qobject_cast<QLineEdit *>(owner->indexWidget(at));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("7"));
+        switch (c.leave) {
+        case Leave::Enter:
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        case Leave::Tab:
+            QTest::keyClick(editor, Qt::Key_Tab);
+            break;
+        case Leave::Click:
+            QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {},
+                              grid.view()->visualRect(grid.model()->index(3, 3)).center());
+            break;
+        case Leave::CommitOpenEditor:
+            grid.commitOpenEditor();
+            break;
+        case Leave::RowAppended:
+            shown.rs.appendRow();
+            break;
+        case Leave::RowInsertedAbove:
+            shown.rs.insertRow(0);
+            break;
+        }
+        QCoreApplication::processEvents();
+        // The edited record's cell, below a row put in above it.
+        const QModelIndex edited = c.leave == Leave::RowInsertedAbove ? grid.model()->index(2, c.column) : at;
+
+        EXPECT_EQ(grid.model()->data(edited, Qt::DisplayRole).toString(), QStringLiteral("7"));
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            for (int col = 0; col < grid.model()->columnCount(); ++col)
+                if (grid.model()->index(r, col) != edited)
+                    EXPECT_NE(grid.model()->data(grid.model()->index(r, col), Qt::DisplayRole).toString(),
+                              QStringLiteral("7"))
+                        << r << "," << col;
+        if (c.leave == Leave::Tab)
+            EXPECT_EQ(grid.view()->currentIndex(), grid.model()->index(1, c.column + 1));
+        EXPECT_EQ(warnings.take(), QStringList());
+    }
 }
