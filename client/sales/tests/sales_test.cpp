@@ -392,6 +392,34 @@ TEST_P(SaleForms, TemporaryCustomerAndBackKeepsWhatItFilled)
     EXPECT_TRUE(f->control("customerid")->isEnabled());
 }
 
+// 新单 drops the bill at once and starts the next one where a clerk starts: back at
+// 正式客户 on the retail form, with the focus in an empty, enabled 客户名称.
+TEST_P(SaleForms, ANewBillStartsInTheCustomerBoxOfAFormalCustomer)
+{
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        SCOPED_TRACE(form);
+        const bool retail = QString::fromLatin1(form) == QLatin1String("TForm_SS_Sale1");
+        auto f = bill(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        if (retail) {
+            press(f.get(), "RadioButton2");
+            ASSERT_FALSE(f->control("customerid")->isEnabled());
+        }
+        f->setValue("remark", "先放着");
+        f->control("remark")->setFocus();
+        ASSERT_TRUE(f->command("newBill"));
+        f->command("newBill")->trigger();
+        EXPECT_EQ(h.texts().join('|').toStdString(), "") << "no question before the entries go";
+        EXPECT_EQ(value(*f, "remark"), "");
+        if (retail)
+            EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton1")->isChecked());
+        EXPECT_TRUE(f->control("customerid")->isEnabled());
+        EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+        EXPECT_TRUE(focusIn(f.get(), f->control("customerid")))
+            << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "none");
+    }
+}
+
 TEST_P(SaleForms, BillTypeChangeWithRowsAsksFirst)
 {
     auto f = bill("TForm_SS_Sale1");
