@@ -145,6 +145,7 @@ TEST_P(OrderForms, EntryFormSavesAndAuditsInOneCallAndStartsTheNextOrder)
     EXPECT_EQ(f->windowTitle(), "销售订单");
     EXPECT_FALSE(f->value("billcode").isEmpty()) << "the next code is shown";
     EXPECT_FALSE(f->findChild<QAction *>("MenuItem2")->isVisible()) << "only the call hand-over clicks it";
+    EXPECT_TRUE(focusIn(f.get(), f->control("customerid"))) << "an order starts at its customer";
 
     trigger(f.get(), "save");
     EXPECT_EQ(h.last(), "客户名称不能为空，请重新选择！");
@@ -162,6 +163,7 @@ TEST_P(OrderForms, EntryFormSavesAndAuditsInOneCallAndStartsTheNextOrder)
     EXPECT_EQ(f->billId(), 0) << "the next order";
     EXPECT_EQ(rows.rowCount(), 0);
     EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+    EXPECT_TRUE(focusIn(f.get(), f->control("customerid"))) << "and so does the next one";
 }
 
 // A save stops at the first check that fails, with the focus on its box and nothing
