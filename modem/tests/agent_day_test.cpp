@@ -6,7 +6,7 @@
 // when no start of the modem lasts a whole day, and a part whose delete the modem refused is not read again as a
 // reply of its own. A modem started again does not reuse the references of long messages.
 #include "agent/agent.h"
-#include "agentserver.h"
+#include "agentloop.h"
 #include "modemcore/gsmmodem.h"
 #include "modemcore/joiner.h"
 #include "modemcore/pdu.h"
@@ -134,30 +134,8 @@ int referenceOf(const QString &pduCommand)
     return at < 0 ? -1 : pduCommand.mid(at + 6, 2).toInt(nullptr, 16);
 }
 
-class AgentDay : public modem::testing::AgentServerTest {
+class AgentDay : public modem::testing::AgentLoopTest {
 protected:
-    void prepare() override
-    {
-        prepareAgentSet();
-        fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-        host = fx->startHost();
-    }
-    void TearDown() override
-    {
-        stopAgent();
-        host.reset();
-        AgentServerTest::TearDown();
-    }
-    modem::AgentSettings settings()
-    {
-        modem::AgentSettings s = linkedSettings();
-        s.portName = QStringLiteral("scripted");
-        s.modem.registrationWaitMs = 0;
-        s.journalPath = home.filePath(QStringLiteral("journal"));
-        s.sliceMs = 20;
-        s.listEveryMs = 3600 * 1000;
-        return s;
-    }
     // Runs the agent on a thread of its own; the n-th port it opens plays scripts[n] (the last one repeats) and is
     // kept in `devices` for reading once the agent stopped.
     void startAgent(const modem::AgentSettings &s, QList<Script> scripts)
@@ -182,45 +160,11 @@ protected:
                 return d;
             });
     }
-    void startAgentOn(const modem::AgentSettings &s, modem::Agent::PortOpener opener)
-    {
-        agent = std::make_unique<modem::Agent>(s, opener, [this](const QString &e) {
-            std::lock_guard lock(eventsMutex);
-            events << e;
-        });
-        agent->onPass([this] {
-            ++passes;
-            // Taken and left, so that a waiter between its check and its wait misses no pass.
-            std::unique_lock lock(passMutex);
-            lock.unlock();
-            passed.notify_all();
-        });
-        thread = std::thread([this] { agent->run(); });
-    }
-    void stopAgent()
-    {
-        if (!agent)
-            return;
-        agent->stop();
-        thread.join();
-        agent.reset();
-    }
-    // Whether the condition holds after one of the agent's passes, within a generous bound.
-    template <typename F> bool eventually(F condition)
-    {
-        std::unique_lock lock(passMutex);
-        return passed.wait_for(lock, std::chrono::seconds(60), condition);
-    }
     // Lets the agent finish what it was doing when the condition came true.
     void twoPassesMore()
     {
         const int from = passes.load();
         ASSERT_TRUE(eventually([&] { return passes.load() >= from + 2; }));
-    }
-    QString allEvents()
-    {
-        std::lock_guard lock(eventsMutex);
-        return events.join(QLatin1Char('\n'));
     }
     QStringList receivedRows()
     {
@@ -230,17 +174,8 @@ protected:
             out << r.value(0).toString();
         return out;
     }
-    QTemporaryDir home;
     std::mutex commandsMutex;
     QStringList commands; // of every modem the agent let go
-    std::atomic_int opens{0};
-    std::atomic_int passes{0};
-    std::unique_ptr<modem::Agent> agent;
-    std::thread thread;
-    std::mutex eventsMutex;
-    QStringList events;
-    std::mutex passMutex;
-    std::condition_variable passed;
 };
 
 // A reply longer than the queue's text column (eight parts and more) was cut to its first 500 units by the server,

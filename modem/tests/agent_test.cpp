@@ -7,7 +7,7 @@
 // mobiles alone. A country code is read as its digits.
 #include "agent/agent.h"
 #include "agent/settings.h"
-#include "agentserver.h"
+#include "agentloop.h"
 #include "common/protocol.h"
 #include "modemcore/pdu.h"
 #include "scripteddevice.h"
@@ -44,79 +44,17 @@ void ready(ScriptedDevice &d)
         .on("AT\\+CMGS=\\d+", {"> "});
 }
 
-class AgentLoop : public modem::testing::AgentServerTest {
+class AgentLoop : public modem::testing::AgentLoopTest {
 protected:
-    void prepare() override
-    {
-        prepareAgentSet();
-        fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-        host = fx->startHost();
-    }
-    void TearDown() override
-    {
-        stopAgent();
-        host.reset();
-        AgentServerTest::TearDown();
-    }
-    modem::AgentSettings settings()
-    {
-        modem::AgentSettings s = linkedSettings();
-        s.portName = QStringLiteral("scripted");
-        s.modem.registrationWaitMs = 0;
-        s.journalPath = home.filePath(QStringLiteral("journal"));
-        s.sliceMs = 20;
-        s.listEveryMs = 3600 * 1000;
-        return s;
-    }
     // Runs the agent on a thread of its own; the n-th port it opens plays scripts[n] (the last one repeats).
     void startAgent(const modem::AgentSettings &s, QList<Script> scripts)
     {
-        auto opener = [this, scripts](const QString &, QString *) -> std::unique_ptr<QIODevice> {
+        startAgentOn(s, [this, scripts](const QString &, QString *) -> std::unique_ptr<QIODevice> {
             auto d = std::make_unique<ScriptedDevice>();
             scripts.value(std::min<qsizetype>(opens++, scripts.size() - 1))(*d);
             return d;
-        };
-        agent = std::make_unique<modem::Agent>(s, opener, [this](const QString &e) {
-            std::lock_guard lock(eventsMutex);
-            events << e;
         });
-        agent->onPass([this] {
-            ++passes;
-            // Taken and left, so that a waiter between its check and its wait misses no pass.
-            std::unique_lock lock(passMutex);
-            lock.unlock();
-            passed.notify_all();
-        });
-        thread = std::thread([this] { agent->run(); });
     }
-    void stopAgent()
-    {
-        if (!agent)
-            return;
-        agent->stop();
-        thread.join();
-        agent.reset();
-    }
-    // Whether the condition holds after one of the agent's passes, within a generous bound.
-    template <typename F> bool eventually(F condition)
-    {
-        std::unique_lock lock(passMutex);
-        return passed.wait_for(lock, std::chrono::seconds(60), condition);
-    }
-    QString allEvents()
-    {
-        std::lock_guard lock(eventsMutex);
-        return events.join(QLatin1Char('\n'));
-    }
-    QTemporaryDir home;
-    std::atomic_int opens{0};
-    std::atomic_int passes{0};
-    std::unique_ptr<modem::Agent> agent;
-    std::thread thread;
-    std::mutex eventsMutex;
-    QStringList events;
-    std::mutex passMutex;
-    std::condition_variable passed;
 };
 
 TEST_P(AgentLoop, AModemThatStopsAnsweringIsStartedAgainBeforeTheNextMessageIsTaken)

@@ -13,6 +13,7 @@
 #include "client/session/localfiles.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "programfolder.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QAction>
@@ -37,30 +38,8 @@ using vendrel::client::testing::LiveServerTest;
 
 namespace {
 
-class Clerks : public LiveServerTest {
+class Clerks : public vendrel::client::testing::ProgramFolderTest {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<LocalFiles> files;
-    QString savedData;
-
-    void SetUp() override
-    {
-        LiveServerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
-        files->open();
-        // The forms find the shipped regions file where the program keeps it.
-        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(dir.path()).filePath(QStringLiteral("city.db")));
-        savedData = printHost().dataFolder;
-        printHost().dataFolder = dir.path();
-        RegisterClientProgram();
-    }
-    void TearDown() override
-    {
-        printHost().dataFolder = savedData;
-        LiveServerTest::TearDown();
-    }
     // Logs in as one of server->addOperator's operators, as the program would.
     void loginAs(qint64 staffId, const QString &password)
     {

@@ -15,6 +15,7 @@
 #include "client/session/localfiles.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "programfolder.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QAction>
@@ -80,19 +81,13 @@ void typeIn(const char *text)
     QApplication::processEvents();
 }
 
-class KeyboardBills : public LiveServerTest {
+class KeyboardBills : public vendrel::client::testing::ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        LiveServerTest::SetUp();
+        ProgramFolderTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
-        files->open();
-        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(dir.path()).filePath(QStringLiteral("city.db")));
-        savedData = printHost().dataFolder;
-        printHost().dataFolder = dir.path();
-        RegisterClientProgram();
         session->state().programFolder = dir.path();
         session->state().serverConnected = true;
     }
@@ -100,8 +95,7 @@ protected:
     {
         window.reset();
         QApplication::processEvents();
-        printHost().dataFolder = savedData;
-        LiveServerTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // The program's main window (made after the account set's settings are in place),
@@ -253,9 +247,6 @@ protected:
     qint64 add(const QString &sql, const QString &key) { return server->insert(sql, {}, key); }
     QVariant scalar(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<LocalFiles> files;
-    QString savedData;
     std::unique_ptr<QWidget> window;
     Headless h;
 };
