@@ -1533,6 +1533,8 @@ QString Renderer::genAssign(int n, const Column &col)
             refuseBeyondRange(n, col, pos);
         s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
     } else {
+        if (isDateish(ct) && et == T::Text)
+            return computedDate(n, col, ct, pos);
         m_assigning = true;
         s = gen(n);
         m_assigning = false;
@@ -1547,9 +1549,7 @@ QString Renderer::genAssign(int n, const Column &col)
                 s = m_pg ? QStringLiteral("cast((") + s + QStringLiteral(") <> 0 as integer)")
                          : QStringLiteral("((") + s + QStringLiteral(") <> 0)");
         } else if (isDateish(ct)) {
-            if (et == T::Text)
-                s = toDateExpr(s, ct);
-            else if (!m_pg && ct == T::Date && et == T::DT)
+            if (!m_pg && ct == T::Date && et == T::DT)
                 s = toDateExpr(s, T::Date);
             else if (!m_pg && ct == T::DT && et == T::Date)
                 s = toDateExpr(s, T::DT);
@@ -1573,6 +1573,35 @@ QString Renderer::genAssign(int n, const Column &col)
     if (!m_pg && ct == T::Text && col.size > 0 && !isLiteral(n))
         s = QStringLiteral("vendrel_fits(") + s + QStringLiteral(", ") + QString::number(col.size) + QLatin1Char(')');
     return s;
+}
+
+// A computed text for a date column. The backends read a text as a date each its own
+// way: SQLite stores no date for most texts (2026-1-5, yesterday) and keeps 2026-02-30
+// or 24:00:00 as they came; PostgreSQL refuses some of those and takes others (yesterday
+// by its own clock, infinity, epoch, Jan 5 2026, a year 10000). So the text must be known
+// here, and then it is read as a typed one is (one of the gate's date forms, written as
+// the date's text), or be a date's own text (convert(varchar, a date, 23, 20 or 120),
+// whole or cut to its day or its minute), which both backends read back alike; any
+// other text is refused.
+QString Renderer::computedDate(int n, const Column &col, T ct, int pos)
+{
+    const Node &x = m_ast.nodes[unwrapped(n)];
+    const int full = x.num2 == 23 ? 10 : (x.num2 == 20 || x.num2 == 120) ? 19 : 0;
+    const bool cut = x.num1 <= 0 || x.num1 >= full || x.num1 == 10 || x.num1 == 16;
+    if (x.kind == NK::Func && x.fn == FnConvert && x.count == 1 && full > 0 &&
+        isDateish(m_types[m_ast.lists[x.list]]) && cut) {
+        m_assigning = true;
+        const QString s = gen(n);
+        m_assigning = false;
+        return toDateExpr(s, ct);
+    }
+    QString known;
+    if (!constantText(n, &known))
+        refuseAt(QStringLiteral("computed text for date column '%1'").arg(shortName(col.name)), pos);
+    QDateTime dt;
+    if (!dateTimeFromText(known, &dt))
+        refuseAt(QStringLiteral("text is not a date for column '%1'").arg(shortName(col.name)), pos);
+    return ct == T::Date ? param(dateText(dt.date()), T::Date) : param(dateTimeText(dt), T::DT);
 }
 
 // A computed value for a numeric column on SQLite, which would store infinity, or a

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Dates a hostile or careless client writes through the generic row methods into date
+// columns, on both backends: a date in one of the gate's forms (yyyy-mm-dd, yyyy/mm/dd,
+// yyyymmdd, one-digit months and days, a time to the minute or with fractions) is stored
+// in the one form "yyyy-MM-dd HH:mm:ss"; a day or time that does not exist, a word, a
+// time zone, or a date of many characters is refused in a value list, a SET list and a
+// condition alike, with nothing written and at most one error-log line. A computed text
+// is stored only when the server knows it to be a date: the backends would otherwise
+// each read it their own way.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+
+namespace {
+
+const QString kFailed = QStringLiteral("保存失败！");
+const QString kBirthday = QStringLiteral("2000-01-02 00:00:00");
+
+QString quoted(QString s)
+{
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+class HostileDates : public MethodTest {
+protected:
+    void prepare() override
+    {
+        staff = QString::number(acc().insert("insert into aa_staff (tablecode, name, birthday, entrydate) values "
+                                             "('S1', '张三', ?, '2025-03-04 05:06:07')",
+                                             {kBirthday}, "staffid"));
+        row = "staffid=" + staff;
+    }
+    // A date column's value as the table holds it: SQLite's stored text, PostgreSQL's
+    // timestamp as its own text (which shows what no QDateTime holds, such as infinity).
+    QString stored(const QString &column, const QString &where)
+    {
+        const QString value = acc().dialect().isPostgres() ? "cast(" + column + " as text)" : column;
+        return acc().scalar("select " + value + " from aa_staff where " + where).toString();
+    }
+    // What the staff rows hold: a refused write leaves them as they were.
+    QString rows()
+    {
+        QStringList out;
+        for (const auto &r : acc()
+                                 .query("select staffid, tablecode, birthday, entrydate, remark from aa_staff "
+                                        "order by staffid")
+                                 .rows) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << v.toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+    QString staff, row;
+};
+
+// Each typed date on three roads: a new row's value list, a SET list and a condition
+// comparing the column with it.
+TEST_P(HostileDates, ATypedDateIsStoredInOneFormOrRefusedOnEveryRoad)
+{
+    const struct {
+        const char *what;
+        QString text;
+        const char *stored; // null: refused
+    } cases[] = {
+        {"a day February does not have", "2026-02-30", nullptr},
+        {"a month and day beyond the calendar", "2026-13-45", nullptr},
+        {"the zero date", "0000-00-00", nullptr},
+        {"a word", "yesterday", nullptr},
+        {"PostgreSQL's endless date", "infinity", nullptr},
+        {"an hour and minute beyond the clock", "2026-01-05 25:61", nullptr},
+        {"the end of the day as 24:00", "2026-01-05 24:00:00", nullptr},
+        {"a time zone", "2026-01-05T10:00:00+08:00", nullptr},
+        {"UTC's mark", "2026-01-05 10:00:00Z", nullptr},
+        {"an hour without its minutes' two digits", "2026-01-05 1:2", nullptr},
+        {"full-width digits", QStringLiteral("２０２６-01-05"), nullptr},
+        {"a date of many characters", "2026-01-05 10:00:00." + QString(5000, QLatin1Char('1')), nullptr},
+        {"a date followed by text", "2026-01-05 x", nullptr},
+        {"one-digit month and day", "2026-1-5", "2026-01-05 00:00:00"},
+        {"slashes", "2026/01/05", "2026-01-05 00:00:00"},
+        {"digits only", "20260105", "2026-01-05 00:00:00"},
+        {"blanks around it", " 2026-01-05 ", "2026-01-05 00:00:00"},
+        {"a time to the minute", "2026-01-05 10:00", "2026-01-05 10:00:00"},
+        {"the T of ISO dates", "2026-01-05T10:00:00", "2026-01-05 10:00:00"},
+        {"fractions of a second", "2026-01-05 10:00:00.123", "2026-01-05 10:00:00"},
+        {"the first year", "0001-01-01", "0001-01-01 00:00:00"},
+        {"the last second of year 9999", "9999-12-31 23:59:59", "9999-12-31 23:59:59"},
+        {"a leap day", "2028-02-29", "2028-02-29 00:00:00"},
+        // SQL Server's empty date, which stored rows hold; the client's boxes send null.
+        {"the empty text", "", "1900-01-01 00:00:00"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString code = QStringLiteral("D%1").arg(++n);
+        const QString before = rows();
+        const int lines = logLines();
+        const Answer added = simple(AA_Insert1, {"aa_staff", "tablecode,name,birthday",
+                                                 quoted(code) + ",'李四'," + quoted(c.text), "", "", "staffid"});
+        const Answer changed = simple(AA_Update1, {"aa_staff", "birthday=" + quoted(c.text), row, "", row, "0"});
+        const QString where = row + " and entrydate<>" + quoted(c.text);
+        const Answer compared = simple(AA_Update1, {"aa_staff", "remark=" + quoted(code), where, "", where, "0"});
+        for (const Answer *a : {&added, &changed, &compared}) {
+            EXPECT_EQ(a->status, c.stored ? S_OK_ : E_FAIL_);
+            EXPECT_EQ(a->result.value(0), c.stored ? QString() : kFailed);
+        }
+        if (!c.stored) {
+            EXPECT_EQ(rows(), before);
+            EXPECT_LE(logLines(), lines + 3) << "one line for each refused write";
+            continue;
+        }
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(stored("birthday", "tablecode=" + quoted(code)), QString::fromLatin1(c.stored));
+        EXPECT_EQ(stored("birthday", row), QString::fromLatin1(c.stored));
+        EXPECT_EQ(count("select count(*) from aa_staff where remark = ?", {code}), 1);
+    }
+}
+
+// A computed text in a SET list reaches a date column only when the server knows it for
+// a date: a date's own text (convert of a date, style 23, 20 or 120, whole or cut to
+// its day or its minute), or a text it sees whole, read as a typed one. Any other is refused on both backends, where
+// SQLite stored 2026-02-30 or 24:00:00 as they came and stored no date for 2026-1-5 or
+// yesterday, and PostgreSQL took yesterday by its own clock, infinity or Jan 5 2026.
+TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
+{
+    const struct {
+        const char *set;
+        const char *stored; // null: refused
+    } cases[] = {
+        {"birthday=ltrim('2026-02-30')", nullptr},
+        {"birthday=ltrim('2026-01-05 24:00:00')", nullptr},
+        {"birthday=ltrim('yesterday')", nullptr},
+        {"birthday=rtrim('infinity')", nullptr},
+        {"birthday=ltrim('epoch')", nullptr},
+        {"birthday=ltrim('Jan 5 2026')", nullptr},
+        {"birthday=ltrim('10000-01-01')", nullptr},
+        {"birthday=ltrim('2026-1-5')", nullptr},
+        {"birthday='2026-01-'+'05'", nullptr},
+        {"birthday=remark", nullptr},
+        {"birthday=convert(varchar(10),'2026-02-30')", nullptr},
+        {"birthday=convert(varchar(7),entrydate,120)", nullptr},
+        {"birthday=convert(varchar(10),'2026-1-5')", "2026-01-05 00:00:00"},
+        {"birthday=convert(varchar(10),entrydate,23)", "2025-03-04 00:00:00"},
+        {"birthday=convert(varchar(19),entrydate,120)", "2025-03-04 05:06:07"},
+        {"birthday=(convert(varchar,entrydate,20))", "2025-03-04 05:06:07"},
+        {"birthday=convert(varchar(10),entrydate,120)", "2025-03-04 00:00:00"},
+        {"birthday=convert(varchar(16),entrydate,120)", "2025-03-04 05:06:00"},
+        {"birthday=convert(varchar(13),entrydate,120)", nullptr},
+    };
+    acc().exec("update aa_staff set remark = '2026-01-05'");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        acc().exec("update aa_staff set birthday = ?", {kBirthday});
+        const int lines = logLines();
+        const Answer a = simple(AA_Update1, {"aa_staff", QString::fromUtf8(c.set), row, "", row, "0"});
+        EXPECT_EQ(a.status, c.stored ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.stored ? QString() : kFailed);
+        EXPECT_LE(logLines(), lines + 1);
+        EXPECT_EQ(stored("birthday", row), c.stored ? QString::fromLatin1(c.stored) : kBirthday);
+    }
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, HostileDates, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
