@@ -270,7 +270,7 @@ private:
     QString textify(int n);
     QString dateArg(int n);
     QString toDateExpr(const QString &x, T target) const;
-    QString computedDate(int n, const Column &col, T ct, int pos);
+    QString textAsDate(int n, T domain, const QString &column, int pos);
     T domainOf(const int *nodes, int count) const;
     QString genAgainst(int n, T domain);
     QString param(const QVariant &v, T t);

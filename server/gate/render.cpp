@@ -1182,10 +1182,12 @@ QString Renderer::genAgainst(int n, T domain)
 {
     if (isLiteral(n))
         return genLiteral(n, domain);
-    QString s = gen(n);
     const T t = m_types[n];
+    if (isDateish(domain) && t == T::Text)
+        return textAsDate(n, domain, QString(), m_ast.nodes[n].tok >= 0 ? m_lx.toks[m_ast.nodes[n].tok].pos : 0);
+    QString s = gen(n);
     if (isDateish(domain)) {
-        if (t == T::Text || (!m_pg && isDateish(t) && t != domain))
+        if (!m_pg && isDateish(t) && t != domain)
             s = toDateExpr(s, domain);
     } else if (isNumeric(domain) && t == T::Text) {
         s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
@@ -1534,7 +1536,7 @@ QString Renderer::genAssign(int n, const Column &col)
         s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
     } else {
         if (isDateish(ct) && et == T::Text)
-            return computedDate(n, col, ct, pos);
+            return textAsDate(n, ct, col.name, pos);
         m_assigning = true;
         s = gen(n);
         m_assigning = false;
@@ -1575,33 +1577,37 @@ QString Renderer::genAssign(int n, const Column &col)
     return s;
 }
 
-// A computed text for a date column. The backends read a text as a date each its own
-// way: SQLite stores no date for most texts (2026-1-5, yesterday) and keeps 2026-02-30
-// or 24:00:00 as they came; PostgreSQL refuses some of those and takes others (yesterday
-// by its own clock, infinity, epoch, Jan 5 2026, a year 10000). So the text must be known
-// here, and then it is read as a typed one is (one of the gate's date forms, written as
-// the date's text), or be a date's own text (convert(varchar, a date, 23, 20 or 120),
-// whole or cut to its day or its minute), which both backends read back alike; any
-// other text is refused.
-QString Renderer::computedDate(int n, const Column &col, T ct, int pos)
+// A computed text for a date column, or compared with a date. The backends read a text
+// as a date each its own way: SQLite finds no date in most texts (2026-1-5, yesterday)
+// and keeps 2026-02-30 or 24:00:00 as they came; PostgreSQL refuses some of those and
+// takes others (yesterday by its own clock, infinity, epoch, Jan 5 2026, a year 10000).
+// So the text must be a date's own text (convert(varchar, a date, 23, 20 or 120), whole
+// or cut to its day or its minute), which both backends read back alike, or be known
+// here, and then it is read as a typed one is (one of the gate's date forms, bound as
+// the date's text); any other text is refused. column is the date column assigned, or
+// empty for a comparison.
+QString Renderer::textAsDate(int n, T domain, const QString &column, int pos)
 {
     const Node &x = m_ast.nodes[unwrapped(n)];
     const int full = x.num2 == 23 ? 10 : (x.num2 == 20 || x.num2 == 120) ? 19 : 0;
     const bool cut = x.num1 <= 0 || x.num1 >= full || x.num1 == 10 || x.num1 == 16;
     if (x.kind == NK::Func && x.fn == FnConvert && x.count == 1 && full > 0 &&
         isDateish(m_types[m_ast.lists[x.list]]) && cut) {
-        m_assigning = true;
+        const bool assigning = m_assigning;
+        m_assigning = !column.isEmpty();
         const QString s = gen(n);
-        m_assigning = false;
-        return toDateExpr(s, ct);
+        m_assigning = assigning;
+        return toDateExpr(s, domain);
     }
+    const QString where = column.isEmpty() ? QStringLiteral("compared with a date")
+                                           : QStringLiteral("for date column '%1'").arg(shortName(column));
     QString known;
     if (!constantText(n, &known))
-        refuseAt(QStringLiteral("computed text for date column '%1'").arg(shortName(col.name)), pos);
+        refuseAt(QStringLiteral("computed text ") + where, pos);
     QDateTime dt;
     if (!dateTimeFromText(known, &dt))
-        refuseAt(QStringLiteral("text is not a date for column '%1'").arg(shortName(col.name)), pos);
-    return ct == T::Date ? param(dateText(dt.date()), T::Date) : param(dateTimeText(dt), T::DT);
+        refuseAt(QStringLiteral("text is not a date ") + where, pos);
+    return domain == T::Date ? param(dateText(dt.date()), T::Date) : param(dateTimeText(dt), T::DT);
 }
 
 // A computed value for a numeric column on SQLite, which would store infinity, or a

@@ -4,9 +4,9 @@
 // yyyymmdd, one-digit months and days, a time to the minute or with fractions) is stored
 // in the one form "yyyy-MM-dd HH:mm:ss"; a day or time that does not exist, a word, a
 // time zone, or a date of many characters is refused in a value list, a SET list and a
-// condition alike, with nothing written and at most one error-log line. A computed text
-// is stored only when the server knows it to be a date: the backends would otherwise
-// each read it their own way.
+// condition alike, with nothing written and at most one error-log line for each. A
+// computed text is stored, or compared with a date, only when the server knows it to be
+// a date: the backends would otherwise each read it their own way.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -123,47 +123,60 @@ TEST_P(HostileDates, ATypedDateIsStoredInOneFormOrRefusedOnEveryRoad)
     }
 }
 
-// A computed text in a SET list reaches a date column only when the server knows it for
-// a date: a date's own text (convert of a date, style 23, 20 or 120, whole or cut to
-// its day or its minute), or a text it sees whole, read as a typed one. Any other is refused on both backends, where
-// SQLite stored 2026-02-30 or 24:00:00 as they came and stored no date for 2026-1-5 or
-// yesterday, and PostgreSQL took yesterday by its own clock, infinity or Jan 5 2026.
+// A computed text reaches a date column, or is compared with a date, only when the
+// server knows it for a date: a date's own text (convert of a date, style 23, 20 or 120,
+// whole or cut to its day or its minute), or a text it sees whole, read as a typed one.
+// Any other is refused on both backends, in a SET list and in a condition alike: SQLite
+// stored 2026-02-30 or 24:00:00 as they came, stored no date for 2026-1-5 or yesterday
+// and found no row by them, where PostgreSQL took yesterday by its own clock, infinity
+// or Jan 5 2026, and failed the call on 2026-02-30.
 TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
 {
     const struct {
-        const char *set;
+        const char *text;
         const char *stored; // null: refused
     } cases[] = {
-        {"birthday=ltrim('2026-02-30')", nullptr},
-        {"birthday=ltrim('2026-01-05 24:00:00')", nullptr},
-        {"birthday=ltrim('yesterday')", nullptr},
-        {"birthday=rtrim('infinity')", nullptr},
-        {"birthday=ltrim('epoch')", nullptr},
-        {"birthday=ltrim('Jan 5 2026')", nullptr},
-        {"birthday=ltrim('10000-01-01')", nullptr},
-        {"birthday=ltrim('2026-1-5')", nullptr},
-        {"birthday='2026-01-'+'05'", nullptr},
-        {"birthday=remark", nullptr},
-        {"birthday=convert(varchar(10),'2026-02-30')", nullptr},
-        {"birthday=convert(varchar(7),entrydate,120)", nullptr},
-        {"birthday=convert(varchar(10),'2026-1-5')", "2026-01-05 00:00:00"},
-        {"birthday=convert(varchar(10),entrydate,23)", "2025-03-04 00:00:00"},
-        {"birthday=convert(varchar(19),entrydate,120)", "2025-03-04 05:06:07"},
-        {"birthday=(convert(varchar,entrydate,20))", "2025-03-04 05:06:07"},
-        {"birthday=convert(varchar(10),entrydate,120)", "2025-03-04 00:00:00"},
-        {"birthday=convert(varchar(16),entrydate,120)", "2025-03-04 05:06:00"},
-        {"birthday=convert(varchar(13),entrydate,120)", nullptr},
+        {"ltrim('2026-02-30')", nullptr},
+        {"ltrim('2026-01-05 24:00:00')", nullptr},
+        {"ltrim('yesterday')", nullptr},
+        {"rtrim('infinity')", nullptr},
+        {"ltrim('epoch')", nullptr},
+        {"ltrim('Jan 5 2026')", nullptr},
+        {"ltrim('10000-01-01')", nullptr},
+        {"ltrim('2026-1-5')", nullptr},
+        {"'2026-01-'+'05'", nullptr},
+        {"remark", nullptr},
+        {"convert(varchar(10),'2026-02-30')", nullptr},
+        {"convert(varchar(7),entrydate,120)", nullptr},
+        {"convert(varchar(13),entrydate,120)", nullptr},
+        {"convert(varchar(10),'2026-1-5')", "2026-01-05 00:00:00"},
+        {"convert(varchar(10),entrydate,23)", "2025-03-04 00:00:00"},
+        {"convert(varchar(19),entrydate,120)", "2025-03-04 05:06:07"},
+        {"(convert(varchar,entrydate,20))", "2025-03-04 05:06:07"},
+        {"convert(varchar(10),entrydate,120)", "2025-03-04 00:00:00"},
+        {"convert(varchar(16),entrydate,120)", "2025-03-04 05:06:00"},
     };
-    acc().exec("update aa_staff set remark = '2026-01-05'");
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.set);
-        acc().exec("update aa_staff set birthday = ?", {kBirthday});
+        SCOPED_TRACE(c.text);
+        acc().exec("update aa_staff set birthday = ?, remark = '2026-01-05'", {kBirthday});
+        const QString before = rows();
         const int lines = logLines();
-        const Answer a = simple(AA_Update1, {"aa_staff", QString::fromUtf8(c.set), row, "", row, "0"});
-        EXPECT_EQ(a.status, c.stored ? S_OK_ : E_FAIL_);
-        EXPECT_EQ(a.result.value(0), c.stored ? QString() : kFailed);
-        EXPECT_LE(logLines(), lines + 1);
-        EXPECT_EQ(stored("birthday", row), c.stored ? QString::fromLatin1(c.stored) : kBirthday);
+        const QString where = row + " and birthday<>" + QString::fromUtf8(c.text);
+        const Answer compared = simple(AA_Update1, {"aa_staff", "remark='比过'", where, "", where, "0"});
+        const Answer changed =
+            simple(AA_Update1, {"aa_staff", "birthday=" + QString::fromUtf8(c.text), row, "", row, "0"});
+        for (const Answer *a : {&compared, &changed}) {
+            EXPECT_EQ(a->status, c.stored ? S_OK_ : E_FAIL_);
+            EXPECT_EQ(a->result.value(0), c.stored ? QString() : kFailed);
+        }
+        if (!c.stored) {
+            EXPECT_EQ(rows(), before);
+            EXPECT_LE(logLines(), lines + 2) << "one line for each refused write";
+            continue;
+        }
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(stored("birthday", row), QString::fromLatin1(c.stored));
+        EXPECT_EQ(count("select count(*) from aa_staff where remark = '比过'"), 1);
     }
 }
 
