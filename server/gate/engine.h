@@ -270,7 +270,8 @@ private:
     QString textify(int n);
     QString dateArg(int n);
     QString toDateExpr(const QString &x, T target) const;
-    QString textAsDate(int n, T domain, const QString &column, int pos);
+    bool dateOwnText(int n) const;
+    QString knownDate(int n, T domain, const QString &where);
     T domainOf(const int *nodes, int count) const;
     QString genAgainst(int n, T domain);
     QString param(const QVariant &v, T t);

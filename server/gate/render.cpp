@@ -1148,6 +1148,8 @@ QString Renderer::dateArg(int n)
 {
     if (isLiteral(n))
         return gen(n, T::DT);
+    if (m_types[n] == T::Text && !dateOwnText(n))
+        return knownDate(n, T::DT, QStringLiteral("where a date is expected"));
     return gen(n);
 }
 
@@ -1183,11 +1185,11 @@ QString Renderer::genAgainst(int n, T domain)
     if (isLiteral(n))
         return genLiteral(n, domain);
     const T t = m_types[n];
-    if (isDateish(domain) && t == T::Text)
-        return textAsDate(n, domain, QString(), m_ast.nodes[n].tok >= 0 ? m_lx.toks[m_ast.nodes[n].tok].pos : 0);
+    if (isDateish(domain) && t == T::Text && !dateOwnText(n))
+        return knownDate(n, domain, QStringLiteral("compared with a date"));
     QString s = gen(n);
     if (isDateish(domain)) {
-        if (!m_pg && isDateish(t) && t != domain)
+        if (t == T::Text || (!m_pg && isDateish(t) && t != domain))
             s = toDateExpr(s, domain);
     } else if (isNumeric(domain) && t == T::Text) {
         s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
@@ -1535,8 +1537,8 @@ QString Renderer::genAssign(int n, const Column &col)
             refuseBeyondRange(n, col, pos);
         s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
     } else {
-        if (isDateish(ct) && et == T::Text)
-            return textAsDate(n, ct, col.name, pos);
+        if (isDateish(ct) && et == T::Text && !dateOwnText(n))
+            return knownDate(n, ct, QStringLiteral("for date column '%1'").arg(shortName(col.name)));
         m_assigning = true;
         s = gen(n);
         m_assigning = false;
@@ -1551,7 +1553,9 @@ QString Renderer::genAssign(int n, const Column &col)
                 s = m_pg ? QStringLiteral("cast((") + s + QStringLiteral(") <> 0 as integer)")
                          : QStringLiteral("((") + s + QStringLiteral(") <> 0)");
         } else if (isDateish(ct)) {
-            if (!m_pg && ct == T::Date && et == T::DT)
+            if (et == T::Text)
+                s = toDateExpr(s, ct);
+            else if (!m_pg && ct == T::Date && et == T::DT)
                 s = toDateExpr(s, T::Date);
             else if (!m_pg && ct == T::DT && et == T::Date)
                 s = toDateExpr(s, T::DT);
@@ -1577,30 +1581,30 @@ QString Renderer::genAssign(int n, const Column &col)
     return s;
 }
 
-// A computed text for a date column, or compared with a date. The backends read a text
-// as a date each its own way: SQLite finds no date in most texts (2026-1-5, yesterday)
-// and keeps 2026-02-30 or 24:00:00 as they came; PostgreSQL refuses some of those and
-// takes others (yesterday by its own clock, infinity, epoch, Jan 5 2026, a year 10000).
-// So the text must be a date's own text (convert(varchar, a date, 23, 20 or 120), whole
-// or cut to its day or its minute), which both backends read back alike, or be known
-// here, and then it is read as a typed one is (one of the gate's date forms, bound as
-// the date's text); any other text is refused. column is the date column assigned, or
-// empty for a comparison.
-QString Renderer::textAsDate(int n, T domain, const QString &column, int pos)
+// A computed text for a date column, compared with a date or given to a date function
+// (datediff, dateadd, year, month, day). The backends read a text as a date each its
+// own way: SQLite finds no date in most texts (2026-1-5, yesterday) and keeps 2026-02-30
+// or 24:00:00 as they came; PostgreSQL refuses some of those and takes others (yesterday
+// by its own clock, infinity, epoch, Jan 5 2026, a year 10000). So the text must be a
+// date's own text (dateOwnText), which both backends read back alike, or be known here
+// (knownDate).
+//
+// A date's own text: convert(varchar, a date, 23, 20 or 120), whole or cut to its day or
+// its minute.
+bool Renderer::dateOwnText(int n) const
 {
     const Node &x = m_ast.nodes[unwrapped(n)];
+    if (x.kind != NK::Func || x.fn != FnConvert || x.count != 1 || !isDateish(m_types[m_ast.lists[x.list]]))
+        return false;
     const int full = x.num2 == 23 ? 10 : (x.num2 == 20 || x.num2 == 120) ? 19 : 0;
-    const bool cut = x.num1 <= 0 || x.num1 >= full || x.num1 == 10 || x.num1 == 16;
-    if (x.kind == NK::Func && x.fn == FnConvert && x.count == 1 && full > 0 &&
-        isDateish(m_types[m_ast.lists[x.list]]) && cut) {
-        const bool assigning = m_assigning;
-        m_assigning = !column.isEmpty();
-        const QString s = gen(n);
-        m_assigning = assigning;
-        return toDateExpr(s, domain);
-    }
-    const QString where = column.isEmpty() ? QStringLiteral("compared with a date")
-                                           : QStringLiteral("for date column '%1'").arg(shortName(column));
+    return full > 0 && (x.num1 <= 0 || x.num1 >= full || x.num1 == 10 || x.num1 == 16);
+}
+
+// A text the gate knows whole, read as a typed one is (one of the gate's date forms,
+// bound as the date's text); any other is refused, the reason saying where it stood.
+QString Renderer::knownDate(int n, T domain, const QString &where)
+{
+    const int pos = m_ast.nodes[n].tok >= 0 ? m_lx.toks[m_ast.nodes[n].tok].pos : 0;
     QString known;
     if (!constantText(n, &known))
         refuseAt(QStringLiteral("computed text ") + where, pos);

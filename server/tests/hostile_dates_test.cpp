@@ -123,10 +123,11 @@ TEST_P(HostileDates, ATypedDateIsStoredInOneFormOrRefusedOnEveryRoad)
     }
 }
 
-// A computed text reaches a date column, or is compared with a date, only when the
-// server knows it for a date: a date's own text (convert of a date, style 23, 20 or 120,
-// whole or cut to its day or its minute), or a text it sees whole, read as a typed one.
-// Any other is refused on both backends, in a SET list and in a condition alike: SQLite
+// A computed text reaches a date column, is compared with a date or counted from by
+// datediff only when the server knows it for a date: a date's own text (convert of a
+// date, style 23, 20 or 120, whole or cut to its day or its minute), or a text it sees
+// whole, read as a typed one. Any other is refused on both backends, in a SET list and
+// in a condition alike: SQLite
 // stored 2026-02-30 or 24:00:00 as they came, stored no date for 2026-1-5 or yesterday
 // and found no row by them, where PostgreSQL took yesterday by its own clock, infinity
 // or Jan 5 2026, and failed the call on 2026-02-30.
@@ -158,25 +159,27 @@ TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        acc().exec("update aa_staff set birthday = ?, remark = '2026-01-05'", {kBirthday});
+        acc().exec("update aa_staff set birthday = ?, remark = '2026-01-05', place = null", {kBirthday});
         const QString before = rows();
         const int lines = logLines();
-        const QString where = row + " and birthday<>" + QString::fromUtf8(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QString where = row + " and birthday<>" + text;
         const Answer compared = simple(AA_Update1, {"aa_staff", "remark='比过'", where, "", where, "0"});
-        const Answer changed =
-            simple(AA_Update1, {"aa_staff", "birthday=" + QString::fromUtf8(c.text), row, "", row, "0"});
-        for (const Answer *a : {&compared, &changed}) {
+        const QString days = row + " and datediff(d," + text + ",birthday)<>0";
+        const Answer counted = simple(AA_Update1, {"aa_staff", "place='算过'", days, "", days, "0"});
+        const Answer changed = simple(AA_Update1, {"aa_staff", "birthday=" + text, row, "", row, "0"});
+        for (const Answer *a : {&compared, &counted, &changed}) {
             EXPECT_EQ(a->status, c.stored ? S_OK_ : E_FAIL_);
             EXPECT_EQ(a->result.value(0), c.stored ? QString() : kFailed);
         }
         if (!c.stored) {
             EXPECT_EQ(rows(), before);
-            EXPECT_LE(logLines(), lines + 2) << "one line for each refused write";
+            EXPECT_LE(logLines(), lines + 3) << "one line for each refused write";
             continue;
         }
         EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(stored("birthday", row), QString::fromLatin1(c.stored));
-        EXPECT_EQ(count("select count(*) from aa_staff where remark = '比过'"), 1);
+        EXPECT_EQ(count("select count(*) from aa_staff where remark = '比过' and place = '算过'"), 1);
     }
 }
 
