@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -409,8 +410,13 @@ void FrameWindow::reject()
 void FrameWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // A form shown as a child window of the main window closes with that child window.
         // A list embedded in another window (a picker's bills) leaves Esc to that window:
         // closing itself only hid the list inside it.
+        if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()); child && !isWindow()) {
+            child->close();
+            return;
+        }
         if (!isWindow()) {
             e->ignore();
             return;

@@ -151,7 +151,8 @@ std::unique_ptr<QWidget> openBill(QWidget *parent, const QString &formClass, con
 // A frame's window: a dialog when run modally, a child window of the main window
 // otherwise. Commands are actions (object name = command name) in the window and in
 // its popup menu; buttons are bound to the actions, so disabling a command disables
-// its button. Esc and 退出 close the window through canClose().
+// its button. Esc, 退出 and the close of its child window close the window through
+// canClose().
 class FrameWindow : public QDialog {
     Q_OBJECT
 public:
