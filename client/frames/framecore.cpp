@@ -407,6 +407,25 @@ void FrameWindow::reject()
     m_closed = false;
 }
 
+void FrameWindow::closeEvent(QCloseEvent *e)
+{
+    // QDialog lets a hidden dialog go without its reject(), and a child window of the main
+    // window hides the form while it is minimised: its close (its own close box, 全部关闭,
+    // the exit) must still ask for what was typed and run the closing hook.
+    if (isVisible() || isWindow() || !qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        QDialog::closeEvent(e);
+        return;
+    }
+    if (m_closed || !canClose()) {
+        e->ignore();
+        return;
+    }
+    m_closed = true;
+    closing();
+    m_closed = false;
+    e->accept();
+}
+
 void FrameWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {

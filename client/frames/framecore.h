@@ -151,8 +151,8 @@ std::unique_ptr<QWidget> openBill(QWidget *parent, const QString &formClass, con
 // A frame's window: a dialog when run modally, a child window of the main window
 // otherwise. Commands are actions (object name = command name) in the window and in
 // its popup menu; buttons are bound to the actions, so disabling a command disables
-// its button. Esc, 退出 and the close of its child window close the window through
-// canClose().
+// its button. Esc, 退出 and every close of its child window (also a minimised one)
+// close the window through canClose().
 class FrameWindow : public QDialog {
     Q_OBJECT
 public:
@@ -187,6 +187,7 @@ protected:
     virtual bool canClose() { return true; }
     // Runs once when the window really closes.
     virtual void closing() {}
+    void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
     // The keyboard's way through the window: Tab and Shift+Tab pass over boxes that

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Typed work at the close of a child window, by every road that closes it, in the
 // program's own main window against a real server: the window's close box, Esc, the
-// tab's close button, 全部关闭 and the exit of the program. A bill that asks before dropping what was typed
-// asks on every road; an entry form, which drops its entries by design, asks on none.
+// tab's close button, 全部关闭, the exit of the program, and each of those of a window
+// minimised by 全部最小化. A bill that asks before dropping what was typed asks on
+// every road; an entry form, which drops its entries by design, asks on none.
 #include "client/frames/billform.h"
 #include "client/frames/framecore.h"
 #include "client/login/shell.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,7 +24,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -80,7 +81,7 @@ protected:
     }
 
     // The form made by its registered factory and shown as a child window of the main window.
-    BillForm *openChild(const QString &formClass, const QString &caption)
+    QWidget *openChild(const QString &formClass, const QString &caption)
     {
         TForm_main *w = mainWindow();
         FormFactory make = FormRegistry::find({}, formClass);
@@ -90,35 +91,41 @@ protected:
         QWidget *form = make(FormRequest{.formClass = formClass, .caption = caption, .main = w}, w);
         w->ShowChild(form, caption);
         QApplication::processEvents();
-        return qobject_cast<BillForm *>(form);
+        return form;
     }
 
     std::unique_ptr<QWidget> window;
     Headless h;
 };
 
-// One road that closes the child window, and the confirmation of the road itself that
-// comes before the form's own question (none: empty).
+// The roads that close a child window.
+void closeBox(QWidget *, QMdiSubWindow *sub) { sub->close(); }
+void pressEsc(QWidget *, QMdiSubWindow *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }
+void tabCloseButton(QWidget *main, QMdiSubWindow *)
+{
+    main->findChild<QToolButton *>(QStringLiteral("SpdClose"))->click();
+}
+void closeAll(QWidget *main, QMdiSubWindow *) { qobject_cast<TForm_main *>(main)->runCommand(QStringLiteral("N101")); }
+void exitProgram(QWidget *main, QMdiSubWindow *) { main->close(); }
+
+// One road that closes the child window (after 全部最小化 when minimised), and the
+// confirmation of the road itself that comes before the form's own question (none: empty).
 struct Road {
     const char *name;
     bool minimised;
     QString confirmation;
-    std::function<void(QWidget *main, QMdiSubWindow *sub)> close;
+    void (*close)(QWidget *main, QMdiSubWindow *sub);
 };
 
 const Road kRoads[] = {
-    {"the close box", false, {}, [](QWidget *, QMdiSubWindow *sub) { sub->close(); }},
-    {"Esc",
-     false,
-     {},
-     [](QWidget *, QMdiSubWindow *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
-    {"the tab's close button",
-     false,
-     {},
-     [](QWidget *main, QMdiSubWindow *) { main->findChild<QToolButton *>(QStringLiteral("SpdClose"))->click(); }},
-    {"全部关闭", false, kAskCloseAll,
-     [](QWidget *main, QMdiSubWindow *) { qobject_cast<TForm_main *>(main)->runCommand(QStringLiteral("N101")); }},
-    {"the exit", false, kAskExit, [](QWidget *main, QMdiSubWindow *) { main->close(); }},
+    {"the close box", false, {}, closeBox},
+    {"Esc", false, {}, pressEsc},
+    {"the tab's close button", false, {}, tabCloseButton},
+    {"全部关闭", false, kAskCloseAll, closeAll},
+    {"the exit", false, kAskExit, exitProgram},
+    {"the close box when minimised", true, {}, closeBox},
+    {"全部关闭 when minimised", true, kAskCloseAll, closeAll},
+    {"the exit when minimised", true, kAskExit, exitProgram},
 };
 
 } // namespace
@@ -129,7 +136,8 @@ TEST_P(ClosingRoads, ABillThatAsksAsksOnEveryRoad)
 {
     for (const Road &road : kRoads) {
         SCOPED_TRACE(road.name);
-        QPointer<BillForm> bill = openChild(QStringLiteral("TSample_CashBill"), QStringLiteral("收款单"));
+        QPointer<BillForm> bill =
+            qobject_cast<BillForm *>(openChild(QStringLiteral("TSample_CashBill"), QStringLiteral("收款单")));
         ASSERT_TRUE(bill);
         auto *remark = bill->findChild<QLineEdit *>(QStringLiteral("remark"));
         ASSERT_NE(remark, nullptr);
@@ -172,7 +180,8 @@ TEST_P(ClosingRoads, AnEntryFormAsksOnNoRoad)
 {
     for (const Road &road : kRoads) {
         SCOPED_TRACE(road.name);
-        QPointer<BillForm> bill = openChild(QStringLiteral("TSample_CashEntry"), QStringLiteral("收款开单"));
+        QPointer<BillForm> bill =
+            qobject_cast<BillForm *>(openChild(QStringLiteral("TSample_CashEntry"), QStringLiteral("收款开单")));
         ASSERT_TRUE(bill);
         auto *remark = bill->findChild<QLineEdit *>(QStringLiteral("remark"));
         ASSERT_NE(remark, nullptr);
@@ -187,6 +196,32 @@ TEST_P(ClosingRoads, AnEntryFormAsksOnNoRoad)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(h.texts().contains(kAskSaveChanges)) << h.texts().join('|').toStdString();
         EXPECT_FALSE(bill);
+        afterRoad();
+    }
+}
+
+// A list stores the operator's search mode when it closes, on every road.
+TEST_P(ClosingRoads, AListRemembersItsSearchModeOnEveryRoad)
+{
+    const QString stored = QStringLiteral("select indexid from aa_opcustomquery where opid=1 and formname='客户目录'");
+    for (const Road &road : kRoads) {
+        SCOPED_TRACE(road.name);
+        server->exec("delete from aa_opcustomquery");
+        QPointer<QWidget> list = openChild(QStringLiteral("TSample_Customers"), QStringLiteral("客户目录"));
+        ASSERT_TRUE(list);
+        auto *mode = list->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        ASSERT_NE(mode, nullptr);
+        mode->setCurrentIndex(2);
+        QPointer<QMdiSubWindow> sub = mdi()->activeSubWindow();
+        if (road.minimised)
+            mainWindow()->runCommand(QStringLiteral("N100"));
+        h.clear();
+        h.unanswered = QMessageBox::Yes;
+        road.close(window.get(), sub);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(list);
+        EXPECT_EQ(server->scalar(stored).toInt(), 2);
         afterRoad();
     }
 }
