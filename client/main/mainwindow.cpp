@@ -469,14 +469,22 @@ void TForm_main::ApplyMenuRights()
     }
 }
 
+// The buttons and separators of the tool bar go with it: the bar only lists its actions,
+// and its clear() frees none of them. Later, not at once: one of them may be the button
+// whose command rebuilds the bar.
+void TForm_main::clearToolbar()
+{
+    const QList<QAction *> shown = m_toolBar->actions();
+    m_toolBar->clear();
+    for (QAction *a : shown)
+        if (a->parent() == this || a->parent() == m_toolBar)
+            a->deleteLater();
+    m_toolbarSlots.fill(nullptr);
+}
+
 void TForm_main::BuildToolbar()
 {
-    m_toolBar->clear();
-    for (QAction *&a : m_toolbarSlots) {
-        if (a && a->parent() == this)
-            a->deleteLater();
-        a = nullptr;
-    }
+    clearToolbar();
     RowSet &rs = clientContext().cltCDS2;
     const bool ok = OpenQuery(rs, queryRequest(0, 0, 109, 1, QStringLiteral(" opid=") +
                                                                   QString::number(clientContext().currentStaffId())));
@@ -980,8 +988,7 @@ void TForm_main::tearDownLogin()
         delete sub;
     while (m_tabs->count() > 0)
         m_tabs->removeTab(0);
-    m_toolBar->clear();
-    m_toolbarSlots.fill(nullptr);
+    clearToolbar();
     m_bevel1->show();
     m_toolBar->hide();
     m_notices->reset();

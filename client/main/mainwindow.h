@@ -158,6 +158,7 @@ private:
     bool openChild(const QString &item, const QString &formClass, const QString &caption, const QVariantMap &args);
     void buildChildArea();
     void buildToolBar();
+    void clearToolbar();
     void buildTimers();
     void readProvider();
     void joinShell();

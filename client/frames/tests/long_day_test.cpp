@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A clerk's long day in the program's own main window, against a real server: forms
-// opened, used and closed again and again, messages answered, the server lost and the
-// connection made again. After many rounds the program holds what it held after the
-// first: its widgets and windows, the main window's objects, its running timers, its
-// connections to the server and the files it keeps open in its folder.
+// opened, used and closed again and again, the operator changed, the window locked and
+// the tool bar saved, messages answered, the server lost and the connection made again.
+// After many rounds the program holds what it held after the first: its widgets and
+// windows, the main window's objects, its running timers, its connections to the server
+// and the files it keeps open in its folder.
 #include "client/common/datagrid.h"
 #include "client/frames/framecore.h"
 #include "client/login/dialogs.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -256,6 +258,90 @@ TEST_P(LongDay, EveryMenuFormOpenedAgainHoldsNoMore)
             first = now();
     }
     EXPECT_EQ(now(), first);
+}
+
+namespace {
+
+// Answers the dialogs of the login's changes as they come up: the operator-login
+// dialog with the administrator's password, the tool-bar editor with 保存 (the tool bar
+// saved as it is); counts them.
+struct LoginAnswers {
+    int answered = 0;
+    QPointer<QWidget> seen;
+    QTimer poll;
+    LoginAnswers()
+    {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible() || m == seen)
+                return;
+            QPushButton *ok = nullptr;
+            if (auto *u = qobject_cast<UserLoginDialog *>(m)) {
+                u->passwordEdit()->setText(LiveServer::kAdminPassword);
+                ok = u->okButton();
+            } else if (m->objectName() == u"TForm_XT_Toolsbarconfig") {
+                ok = m->findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+            }
+            if (!ok)
+                return;
+            seen = m;
+            ++answered;
+            QMetaObject::invokeMethod(
+                ok, [ok] { ok->click(); }, Qt::QueuedConnection);
+        });
+        poll.start();
+    }
+};
+
+} // namespace
+
+// The operator changed, the window locked and unlocked, the tool bar saved, twenty
+// times each, with a tool bar of two buttons and a separator: the window shows the same
+// tool bar and holds no more than after the first time.
+TEST_P(LongDay, TheLoginsChangesAllDayLeaveNoToolbarBehind)
+{
+    const struct {
+        int slot;
+        const char *item;
+        int separator;
+    } toolbar[] = {{0, "N8", 0}, {1, "", 1}, {2, "N87", 0}};
+    for (const auto &b : toolbar)
+        server->exec(QStringLiteral("insert into xt_toolsbar (opid, btnno, imageno, menuitem, btnflag) "
+                                    "values (?, ?, 0, ?, ?)"),
+                     {LiveServer::kAdministrator, b.slot, QString::fromLatin1(b.item), b.separator});
+    openMain();
+    if (HasFatalFailure())
+        return;
+    Headless clerk; // the questions before the changes: yes
+    const struct {
+        const char *item, *what;
+    } cases[] = {{"N14", "更换操作员"}, {"N15", "离开锁定"}, {"N50", "工具栏配置 保存"}};
+    auto *bar = w->findChild<QWidget *>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(bar, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoginAnswers answers;
+        Held first;
+        qsizetype actions = 0, buttons = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            w->runCommand(QString::fromLatin1(c.item));
+            settle();
+            if (round == 0) {
+                first = now();
+                actions = w->findChildren<QAction *>().size();
+                buttons = bar->actions().size();
+            }
+        }
+        EXPECT_EQ(answers.answered, kRounds);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(bar->actions().size(), 3) << "the same tool bar";
+        EXPECT_EQ(buttons, 3);
+        EXPECT_EQ(w->findChildren<QAction *>().size(), actions);
+        EXPECT_EQ(now(), first);
+    }
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // The server restarts under the clerk twenty times: each time the next form he opens
