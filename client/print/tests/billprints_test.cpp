@@ -10,8 +10,12 @@
 #include "client/testing/liveserver.h"
 #include "printfixture.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -128,6 +132,54 @@ TEST_P(BillPrints, EachBillPrintsOnItsLayoutFromTheServersData)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.capitals))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
     }
+}
+
+namespace {
+
+// What a print could leave behind in the program: widgets, top-level windows and files
+// open in the print folder (print.mdb, the templates, the output).
+struct PrintHeld {
+    int widgets = 0, topLevels = 0, folderFiles = 0;
+    bool operator==(const PrintHeld &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const PrintHeld &h)
+{
+    return os << "widgets " << h.widgets << ", top-level " << h.topLevels << ", files open in the print folder "
+              << h.folderFiles;
+}
+
+PrintHeld printHeld()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PrintHeld h;
+    h.widgets = int(QApplication::allWidgets().size());
+    h.topLevels = int(QApplication::topLevelWidgets().size());
+    const QString folder = QFileInfo(printDataFolder()).canonicalFilePath() + QLatin1Char('/');
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System))
+        h.folderFiles += fd.symLinkTarget().startsWith(folder);
+    return h;
+}
+
+} // namespace
+
+// A clerk prints the same bill twenty times over a day: every print is done, and the
+// program holds after the last what it held after the first.
+TEST_P(BillPrints, PrintedAllDayABillLeavesNothingOpen)
+{
+    const qint64 id = sale(0, QStringLiteral("XS-0001"));
+    Headless h;
+    steptest::PrintFolder printer(session.get(), 1, 201);
+    PrintHeld first;
+    for (int round = 0; round < 20; ++round) {
+        const PrintOutcome o = PrintReport(0, int(id), QString(), 201);
+        ASSERT_TRUE(o.done()) << "round " << round << ": " << o.message.toStdString();
+        if (round == 0)
+            first = printHeld();
+    }
+    EXPECT_EQ(printHeld(), first);
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
 }
 
 VENDREL_LIVE_BACKENDS(BillPrints);
