@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A clerk's long day in the program's own main window, against a real server: forms
-// opened, used and closed again and again, the operator changed, the window locked and
-// the tool bar saved, messages answered, the server lost and the connection made again.
+// opened, used and closed again and again or kept open and used all day, the operator
+// changed, the window locked and the tool bar saved, messages answered, the server lost
+// and the connection made again.
 // After many rounds the program holds what it held after the first: its widgets and
 // windows, the main window's objects, its running timers, its connections to the server
 // and the files it keeps open in its folder.
@@ -145,6 +146,13 @@ protected:
 
 constexpr int kRounds = 20;
 
+// The clerk's forms: the system log, the retail bill, the sales query, the serial
+// numbers, the repair desk and the sales orders as child windows; the work types and
+// the basic lists as dialogs.
+const QStringList kClerksChildWindows = {QStringLiteral("N8"),  QStringLiteral("N55"), QStringLiteral("N57"),
+                                         QStringLiteral("N87"), QStringLiteral("N29"), QStringLiteral("N52")};
+const QStringList kClerksDialogs = {QStringLiteral("N143"), QStringLiteral("N7")};
+
 // Runs a command of the form's and closes again what it opened.
 void runInForm(QMdiArea *mdi, QAction *a)
 {
@@ -189,10 +197,8 @@ void useForm(QMdiArea *mdi, QWidget *form)
 
 } // namespace
 
-// The clerk's forms, opened from the menu, used and closed twenty times over: a list
-// of the system log, the retail bill, the sales query, the serial numbers, the repair
-// desk, the sales orders, and the catalogues opened as dialogs. The program then holds
-// what it held after the first round.
+// The clerk's forms, opened from the menu, used and closed twenty times over: the
+// program then holds what it held after the first round.
 TEST_P(LongDay, FormsUsedAndClosedAllDayLeaveNothingBehind)
 {
     vendrel::client::testing::seedFormRows(*server);
@@ -201,9 +207,7 @@ TEST_P(LongDay, FormsUsedAndClosedAllDayLeaveNothingBehind)
         return;
     Headless clerk;
     clerk.unanswered = QMessageBox::No;
-    const QStringList items = {QStringLiteral("N8"),   QStringLiteral("N55"), QStringLiteral("N57"),
-                               QStringLiteral("N87"),  QStringLiteral("N29"), QStringLiteral("N52"),
-                               QStringLiteral("N143"), QStringLiteral("N7")};
+    const QStringList items = kClerksChildWindows + kClerksDialogs;
     Held first;
     int used = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -229,9 +233,42 @@ TEST_P(LongDay, FormsUsedAndClosedAllDayLeaveNothingBehind)
         if (round == 0)
             first = now();
     }
-    EXPECT_EQ(used, 6 * kRounds) << "each child window opened in each round";
+    EXPECT_EQ(used, kClerksChildWindows.size() * kRounds) << "each child window opened in each round";
     EXPECT_EQ(now(), first);
     EXPECT_EQ(mdi->subWindowList().size(), 1) << "the navigation page alone";
+}
+
+// The clerk's child windows kept open all day and used twenty times each: every one
+// holds after the last use what it held after the first, and so does the program.
+TEST_P(LongDay, FormsKeptOpenAndUsedAllDayHoldNoMore)
+{
+    vendrel::client::testing::seedFormRows(*server);
+    openMain();
+    if (HasFatalFailure())
+        return;
+    Headless clerk;
+    clerk.unanswered = QMessageBox::No;
+    for (const QString &item : kClerksChildWindows) {
+        SCOPED_TRACE(item.toStdString());
+        w->runCommand(item);
+        QPointer<QMdiSubWindow> open = mdi->currentSubWindow();
+        ASSERT_TRUE(open && open->windowTitle() != TForm_main::kNavigationCaption);
+        Held first;
+        qsizetype objects = 0;
+        for (int round = 0; round < kRounds && open; ++round) {
+            useForm(mdi, open->widget());
+            settle();
+            if (round == 0) {
+                first = now();
+                objects = open ? open->findChildren<QObject *>().size() : 0;
+            }
+        }
+        ASSERT_TRUE(open) << "still open";
+        EXPECT_EQ(open->findChildren<QObject *>().size(), objects);
+        EXPECT_EQ(now(), first);
+        open->close();
+        settle();
+    }
 }
 
 // Every command of the menu that has a form, run three times (each window it opens
