@@ -7,7 +7,9 @@
 // asks and is answered: no refusal, no error-log line, and no choice that leaves the
 // request as it was; a box that only adds a term to the condition lists no more rows;
 // 明细 of each row of a summary under each radio item lists that row's lines.
-// And both backends list the same rows under every one of those choices.
+// The same for an operator who holds the reports' rights alone, held to a store, a
+// department and his own business. And both backends list the same rows under every one
+// of those choices.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
@@ -20,6 +22,7 @@
 #include "common/protocol.h"
 #include "platform/testing/backends.h"
 #include "server/core/clock.h"
+#include "server/core/servicerules.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QAction>
@@ -33,6 +36,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
@@ -378,6 +382,8 @@ private:
 
     LiveServer &server;
     Headless &h;
+
+public:
     qint64 customer = 0, provider = 0, depot = 0, department = 0, salesman = 0, aircon = 0, fridge = 0;
 };
 
@@ -511,6 +517,36 @@ TEST_P(ReportOptions, EveryChoiceOfEveryReportWindowIsAskedAndAnswered)
     ASSERT_GT(forms.size(), 40);
     OptionSweep sweep(*server, h);
     for (const QString &form : forms)
+        sweep.run(form);
+    EXPECT_TRUE(sweep.problems.isEmpty()) << sweep.problems.join('\n').toStdString();
+}
+
+// The same as an operator who holds the right of every report and no other, held to his
+// own business, one store and one department.
+TEST_P(ReportOptions, EveryChoiceIsAnsweredForAnOperatorHeldToHisStoreAndDepartment)
+{
+    QSet<QString> codes;
+    for (const auto &r : vendrel::server::servicerules::registeredReports())
+        for (const QString &code : vendrel::server::servicerules::reportRights(r.first, r.second))
+            if (!code.startsWith(QLatin1Char('!')) && code.size() == 7)
+                codes.insert(code);
+    for (const QString &form : reportWindows())
+        if (const frames::FormInfo *f = frames::FormCatalogue::find(form); f && !f->rightItem.isEmpty())
+            codes.insert(f->rightItem);
+    ASSERT_GT(codes.size(), 40);
+    OptionSweep sweep(*server, h);
+    // Held to his own business, the seeded store and the seeded department.
+    codes << QStringLiteral("2700202") << QStringLiteral("2700302");
+    const QString pw = QStringLiteral("op-pw");
+    const qint64 op = server->addOperator(QStringLiteral("统计员"), pw, QStringList(codes.begin(), codes.end()));
+    server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {op, sweep.depot});
+    server->exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {op, sweep.department});
+    server->exec("update ss_sale set salesmanid=? where billcode='XS1'", {op});
+    QString why;
+    session->logout();
+    session = server->login(op, pw, &why);
+    ASSERT_TRUE(session) << why.toStdString();
+    for (const QString &form : reportWindows())
         sweep.run(form);
     EXPECT_TRUE(sweep.problems.isEmpty()) << sweep.problems.join('\n').toStdString();
 }
