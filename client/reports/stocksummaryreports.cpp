@@ -178,6 +178,7 @@ const ReportRegistrar stockTotal({.formClass = QStringLiteral("TForm_RE_ST_Stock
                                                .kind = FilterKind::DateRange,
                                                .control = QStringLiteral("DateTimePicker1"),
                                                .control2 = QStringLiteral("DateTimePicker2"),
+                                               .orderMessage = QStringLiteral("制单日期错误，请重新选择！"),
                                                .sendsRange = true,
                                                .fixed = true},
                                               {.check = QStringLiteral("CheckBox4"),

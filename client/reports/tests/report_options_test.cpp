@@ -397,10 +397,6 @@ QStringList reportWindows()
     return out;
 }
 
-// The windows whose period the server refuses when it runs backwards, which have no
-// order test of their own: their load fails and shows an empty grid.
-const QStringList refusesBackwards = {QStringLiteral("TForm_RE_ST_Stock_Total1")};
-
 void OptionSweep::run(const QString &form)
 {
     SCOPED_TRACE(form.toStdString());
@@ -505,7 +501,7 @@ void OptionSweep::ranges(ReportWindow &w, const QString &form)
     for (int i = 0; i < spins.size(); ++i)
         spins[i]->setValue(spins[i]->maximum() > 12 ? (i % 4 < 2 ? 2026 : 2025) : 6);
     const Outcome backwards = runQuery(w);
-    if (!backwards.problem.isEmpty() && !refusesBackwards.contains(form))
+    if (!backwards.problem.isEmpty())
         note(form, QStringLiteral("every box ticked, ranges backwards"), backwards.problem);
 }
 
