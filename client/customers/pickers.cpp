@@ -59,6 +59,7 @@ PagedListDecl customerPicker(const QString &formClass, const QString &condition)
             .treeDefault = "customertypeid",
             .treeDefaultText = "by_customertype",
             .searchLabel = "模糊查询：",
+            .searchTip = "输入客户编号/客户名称/客户首拼码/联系人/联系电话/地址等进行模糊查询",
             .likeEscape = true,
             .pick = frames::Pick::Single,
             // A tree click: the class's subtree of the customers in use.

@@ -4,6 +4,7 @@
 // current customer, the results, and the repair registration taking a customer or a
 // machine through Select2; the quick add's series, rights and refusals.
 #include "client/common/clientcontext.h"
+#include "client/common/uihelpers.h"
 #include "client/customers/pickers.h"
 #include "client/customers/quickadd.h"
 #include "client/frames/pagedlist.h"
@@ -73,6 +74,28 @@ TEST_P(Pickers, Select1ListsCustomersInUseAndConfirmsOnlyARow)
     trigger(q.get(), "confirm");
     EXPECT_FALSE(q->confirmed());
     EXPECT_FALSE(q->property("confirmed").toBool());
+}
+
+TEST_P(Pickers, TheCustomerSearchBoxesSayWhatTheySearch)
+{
+    const QString tip = QStringLiteral("输入客户编号/客户名称/客户首拼码/联系人/联系电话/地址等进行模糊查询");
+    auto p = make<PagedList>("TForm_AA_CustomerItem_Select1");
+    ASSERT_TRUE(p);
+    p->show();
+    auto q = select2(0, QString(), QString());
+    ASSERT_TRUE(q);
+    for (QWidget *box :
+         {static_cast<QWidget *>(p->findChild<QLineEdit *>("Edit1")),
+          static_cast<QWidget *>(
+              q->findChild<QWidget *>("TabSheet1")->findChild<PagedList *>()->findChild<QLineEdit *>("Edit1"))}) {
+        ASSERT_TRUE(box);
+        DestroyCurrentBalloonTip();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(box, &enter);
+        ASSERT_FALSE(CurrentBalloonTip().isNull());
+        EXPECT_EQ(CurrentBalloonTip()->text(), tip);
+        EXPECT_EQ(CurrentBalloonTip()->control(), box);
+    }
 }
 
 TEST_P(Pickers, Select2OpensOnTheCustomerWithHisDevices)
