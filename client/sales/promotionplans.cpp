@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QColor>
 #include <QDateTime>
+#include <QLabel>
 
 #include <optional>
 
@@ -53,6 +54,7 @@ constexpr int kPromotionArea = 5;
 constexpr int kStopKind = 3, kRestartKind = 4;
 const QColor kFuchsia(0xFF, 0x00, 0xFF);
 const QString kStop = QStringLiteral("停用"), kRestart = QStringLiteral("启用");
+const QString kAnyDepartment = QStringLiteral("*适用部门为空时，此方案适合全部销售单");
 
 bool outOfUse(const RowSet &rows, int row) { return rows.value(row, u"useflag").toInt() != 0; }
 
@@ -347,6 +349,15 @@ QString checkPlanRows(BillForm &f, bool, QString *field)
     return {};
 }
 
+// Under the rows, in grey: a plan without a department is for every sale bill.
+QWidget *departmentNote(BillForm &f)
+{
+    auto *note = new QLabel(kAnyDepartment, &f);
+    note->setObjectName(QStringLiteral("LabelDepartmentNote"));
+    note->setStyleSheet(QStringLiteral("color: gray"));
+    return note;
+}
+
 // The two times are typed as "yyyy-mm-dd hh:mm:ss" (the frame has no date-time box).
 QVector<EditorField> planHeader()
 {
@@ -436,6 +447,7 @@ frames::BillDecl planBill(bool edit)
                 if (QWidget *box = f.control(QStringLiteral("billtype")); box && !a.ok)
                     box->setFocus();
             },
+        .panel = departmentNote,
         .reachedFrom = edit ? "TForm_SP_PromotionPlan_Query" : "",
     };
     d.commands << frames::Command{.name = "N1",

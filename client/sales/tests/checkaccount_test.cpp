@@ -14,10 +14,11 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QTest>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 using namespace vendrel;
@@ -392,6 +393,15 @@ TEST_P(CheckForms, APlanByBrandIsCheckedSavedAndAuditedAndTheSwitchToBrandDropsR
     EXPECT_EQ(count("select count(*) from sp_promotionplan where billstate = 1 and promotiontype = 1 and brandid = ?",
                     {brand}),
               1);
+}
+
+TEST_P(CheckForms, APlanSaysThatWithoutADepartmentItIsForEverySaleBill)
+{
+    auto f = open<frames::BillForm>("TForm_PP_PromotionPlan");
+    ASSERT_TRUE(f);
+    auto *note = f->findChild<QLabel *>("LabelDepartmentNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "*适用部门为空时，此方案适合全部销售单");
 }
 
 // A plan audited meanwhile (the list still showed it open) opens in the editor shut: its
