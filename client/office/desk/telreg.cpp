@@ -58,6 +58,7 @@ const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kCustomerAdded = QStringLiteral("新增客户成功！");
 const QString kSaveCallerFirst = QStringLiteral("请先保存客户或选择临时客户！");
 const QString kDeviceForTemporary = QStringLiteral("您当前选择了临时客户新增机器档案，是否继续？");
+const QString kOrdersHint = QStringLiteral("双击显示明细");
 
 // The sales orders' tab after the seven history tabs.
 frames::HistoryTab salesOrderTab()
@@ -89,6 +90,14 @@ const QVector<frames::HistoryTab> &deskTabs()
         return t;
     }();
     return tabs;
+}
+
+// The grids that explain themselves: the repair and installation orders have a popup
+// menu, the sales orders (the last tab) open on a double click.
+QString deskGridHint(int tab)
+{
+    static const QHash<int, QString> hints = {{1, frames::kGridHint}, {2, frames::kGridHint}, {7, kOrdersHint}};
+    return hints.value(tab);
 }
 
 // The call types are read again each time the list drops down.
@@ -308,6 +317,7 @@ private:
         const QVector<frames::HistoryTab> &tabs = deskTabs();
         for (int i = 0; i < tabs.size(); ++i) {
             DataGrid *g = frames::historyGrid(tabs[i], i, this, m_pages);
+            g->setToolTip(deskGridHint(i));
             connect(g->view(), &QAbstractItemView::doubleClicked, this, [this, i] { openDetail(i); });
             m_rows << g->rowSet();
             m_grids << g;

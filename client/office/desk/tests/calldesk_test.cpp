@@ -233,6 +233,23 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
     EXPECT_EQ(empty->windowTitle(), QStringLiteral("来电受理"));
 }
 
+TEST_P(CallDesk, TheOrderGridsSayHowTheyAreUsed)
+{
+    auto d = desk(QString(), 0);
+    ASSERT_TRUE(d);
+    const struct {
+        const char *grid, *hint;
+    } cases[] = {
+        {"DBGridEh1", ""}, {"DBGridEh2", "单击右键操作"}, {"DBGridEh3", "单击右键操作"}, {"DBGridEh4", ""},
+        {"DBGridEh7", ""}, {"DBGridEh8", "双击显示明细"},
+    };
+    for (const auto &c : cases) {
+        auto *grid = d->findChild<QWidget *>(QString::fromLatin1(c.grid));
+        ASSERT_NE(grid, nullptr) << c.grid;
+        EXPECT_EQ(grid->toolTip(), QString::fromUtf8(c.hint)) << c.grid;
+    }
+}
+
 TEST_P(CallDesk, ClosingCompletesTheOwnCallRecordOnlyWithACaller)
 {
     const qint64 wang = company(QStringLiteral("王五"), QStringLiteral("13912345678"));
