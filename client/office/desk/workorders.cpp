@@ -13,6 +13,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
@@ -39,6 +40,7 @@ using frames::SearchMode;
 
 const QString kAskCancel = QStringLiteral("是否确定该派工单【取消派工】？取消后将不能恢复！");
 const QString kCancelFailed = QStringLiteral("取消派工失败！");
+const QString kEditTip = QStringLiteral("修改派工单、服务项目、使用配件、技术员信息");
 constexpr int kCancelDispatch = 3; // the dispatch action that cancels a work order
 
 PagedList &listOf(FrameWindow &w) { return static_cast<PagedList &>(w); }
@@ -221,8 +223,16 @@ void printBatch(PagedList &list, int kind)
                               QStringLiteral("派工单(批量)"));
 }
 
-void addPrintButton(PagedList &list, QBoxLayout *bar)
+// 我的工单's buttons: 修改单据 (its balloon tip says what the dialog changes), 确认完工
+// and 取消派工; 打印 with its menu; 其它操作, the list's popup menu under the button.
+void addTopButtons(PagedList &list, QBoxLayout *bar)
 {
+    QWidget *top = bar->parentWidget();
+    QToolButton *edit = list.commandButton(QStringLiteral("N1"), QStringLiteral("SpdEdit"), top);
+    InstallHintBalloon(edit, kEditTip, &list);
+    bar->addWidget(edit);
+    bar->addWidget(list.commandButton(QStringLiteral("N2"), QStringLiteral("SpdFinish"), top));
+    bar->addWidget(list.commandButton(QStringLiteral("N3"), QStringLiteral("SpdCancel"), top));
     auto *menu = new QMenu(&list);
     menu->setObjectName(QStringLiteral("PopupMenu2"));
     const struct {
@@ -242,6 +252,12 @@ void addPrintButton(PagedList &list, QBoxLayout *bar)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(button);
+    auto *others = new QToolButton(top);
+    others->setObjectName(QStringLiteral("SpdOperator"));
+    others->setText(QStringLiteral("其它操作"));
+    bar->addWidget(others);
+    QObject::connect(others, &QToolButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
 }
 
 PagedListDecl myWork()
@@ -276,7 +292,7 @@ PagedListDecl myWork()
         {.name = "N6", .caption = "图片管理", .run = pictures}};
     d.conditionSuffix = [](PagedList &) { return mine(); };
     d.opening = [](PagedList &list) { list.setCondition(QStringLiteral(" 1=1") + mine()); };
-    d.extendTop = addPrintButton;
+    d.extendTop = addTopButtons;
     d.lowerTabs = {{.name = QStringLiteral("TabSheet1"),
                     .caption = QStringLiteral("服务项目"),
                     .query = 81,

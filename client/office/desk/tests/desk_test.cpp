@@ -8,6 +8,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -402,6 +403,29 @@ TEST_P(DeskForms, TakenOverSalesShowTheirLines)
     EXPECT_EQ(column(sales->rows(), QStringLiteral("业务编号")), QStringList{QStringLiteral("S1")});
     searchList(sales.get(), 2, QStringLiteral("%"));  // a typed % matches itself
     EXPECT_TRUE(sales->rows().isEmpty());
+}
+
+// 我的工单's buttons run its commands; 修改单据 says what its dialog changes, 其它操作
+// pops up the list's menu.
+TEST_P(DeskForms, MyWorkOrdersHaveTheirButtonsAndTheEditButtonExplainsItself)
+{
+    auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+    ASSERT_TRUE(my);
+    for (const auto &[button, command] : {std::pair{"SpdEdit", "N1"}, {"SpdFinish", "N2"}, {"SpdCancel", "N3"}}) {
+        auto *b = my->findChild<QToolButton *>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr) << button;
+        EXPECT_EQ(b->defaultAction(), my->command(QString::fromLatin1(command))) << button;
+    }
+    auto *edit = my->findChild<QToolButton *>(QStringLiteral("SpdEdit"));
+    vendrel::client::DestroyCurrentBalloonTip();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(edit, &enter);
+    ASSERT_FALSE(vendrel::client::CurrentBalloonTip().isNull());
+    EXPECT_EQ(vendrel::client::CurrentBalloonTip()->text(),
+              QStringLiteral("修改派工单、服务项目、使用配件、技术员信息"));
+    auto *others = my->findChild<QToolButton *>(QStringLiteral("SpdOperator"));
+    ASSERT_NE(others, nullptr);
+    EXPECT_EQ(others->text(), QStringLiteral("其它操作"));
 }
 
 TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnician)
