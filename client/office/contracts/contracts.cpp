@@ -82,6 +82,7 @@ const QString kNumber = QStringLiteral("contractno");
 const QString kNoNumber = QStringLiteral("合同编号！");
 const QString kDocument = QStringLiteral("Edit6");
 const QString kChooseDocument = QStringLiteral("Panel_HintDocButton");
+const QString kChooseDocumentTip = QStringLiteral("点击选择文档");
 const QString kNoStart = QStringLiteral("生效日期不能为空，请重新选择！");
 const QString kNoEnd = QStringLiteral("截至日期不能为空，请重新选择！");
 const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");
@@ -648,6 +649,7 @@ QWidget *rowStrip(BillForm &f, bool edit)
         {"N1", "SpeedButton1"}, {"N3", "SpeedButton2"}, {"Panel_HintDoc", "Panel_HintDocButton"}};
     for (const auto &[command, name] : buttons)
         lay->addWidget(f.commandButton(QString::fromLatin1(command), QString::fromLatin1(name), strip));
+    InstallHintBalloon(strip->findChild<QWidget *>(kChooseDocument), kChooseDocumentTip, &f);
     if (!edit) {
         auto *note = new QLabel(QStringLiteral("*服务次数为0时，不限次数，按合同有效期来。"), strip);
         note->setStyleSheet(QStringLiteral("color: gray"));

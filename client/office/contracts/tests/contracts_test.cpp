@@ -7,6 +7,7 @@
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
@@ -444,6 +445,24 @@ TEST_P(ContractForms, TheDraftingFormKeepsRoomForItsRows)
     const QWidget *terms = f->control("content");
     ASSERT_TRUE(terms);
     EXPECT_GT(f->detail().grid()->height(), 2 * terms->height());
+}
+
+TEST_P(ContractForms, TheLinkPanelsSayWhatAClickDoes)
+{
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    const struct {
+        const char *panel, *tip;
+    } cases[] = {{"Panel_HintCustomer", "点击查询详细客户资料"}, {"Panel_HintDocButton", "点击选择文档"}};
+    for (const auto &c : cases) {
+        auto *panel = f->findChild<QWidget *>(QString::fromLatin1(c.panel));
+        ASSERT_NE(panel, nullptr) << c.panel;
+        vendrel::client::DestroyCurrentBalloonTip();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(panel, &enter);
+        ASSERT_FALSE(vendrel::client::CurrentBalloonTip().isNull()) << c.panel;
+        EXPECT_EQ(vendrel::client::CurrentBalloonTip()->text(), QString::fromUtf8(c.tip));
+    }
 }
 
 // The customer of a contract through the link panel 客户名称 (the customer chooser), and
