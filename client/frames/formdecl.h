@@ -553,6 +553,7 @@ struct PagedListDecl {
     QVector<LowerTab> lowerTabs;   // the lower panel (named lowerTabsName) under the list
     QString lowerTabsName = QStringLiteral("PageControl2");
     QString popupName;             // the list's popup menu when not "PopupMenu1" ("AutoResfreshPop1")
+    QString gridHint;              // the grid's tool tip when not "单击右键操作" ("双击打开文档")
     // Controls of the form's own under the list, over the lower tabs (the current row's
     // texts and flags); built once with the list.
     std::function<QWidget *(PagedList &list, QWidget *parent)> below;

@@ -263,7 +263,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_grid->setRowSet(m_rows);
     m_grid->setColumns(gridColumns(decl.columns));
     m_grid->setTitleClickSort(false);
-    m_grid->setToolTip(kGridHint);
+    m_grid->setToolTip(decl.gridHint.isEmpty() ? kGridHint : decl.gridHint);
     m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
     // The operator's layout places the columns: the mark column is found after it.
     if (decl.layoutForm > 0)

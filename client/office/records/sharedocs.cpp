@@ -14,6 +14,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/session/appsrvdisp.h"
 
@@ -126,6 +127,8 @@ SharedocEditor::SharedocEditor(const QVariantMap &args, QWidget *owner) : QDialo
     grid->addWidget(cancel, 1, 2);
     grid->setColumnMinimumWidth(1, 300);
 
+    InstallHintBalloon(chooseFile, QStringLiteral("点击选择文档"), this);
+    InstallHintBalloon(chooseUsers, QStringLiteral("点击选择共享对象"), this);
     connect(chooseFile, &QPushButton::clicked, this, &SharedocEditor::chooseFile);
     connect(chooseUsers, &QPushButton::clicked, this, &SharedocEditor::chooseUsers);
     connect(save, &QPushButton::clicked, this, &SharedocEditor::save);
@@ -371,6 +374,7 @@ PagedListDecl sharedocList()
                  {.field = "filetype", .title = "文件类型", .width = 60},
                  {.field = "filesize", .title = "文件大小", .width = 60},
                  {.field = "remark", .title = "备注", .width = 150}};
+    d.gridHint = QStringLiteral("双击打开文档");
     d.doubleClicked = [](PagedList &list) {
         openSharedDocument(&list, list.rows(), list.rows().currentRow(), tmpFolder());
     };

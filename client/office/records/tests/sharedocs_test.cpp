@@ -4,6 +4,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
 #include "client/office/records/sharedocs.h"
@@ -12,10 +13,11 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -48,6 +50,32 @@ TEST(SharedocTexts, SizesNamesAndChangedColumns)
         EXPECT_EQ(sharedocChanges(QStringLiteral("计划"), QStringLiteral("甲、乙"), QString(), QString::fromUtf8(c.name),
                                   QString::fromUtf8(c.users), QString::fromUtf8(c.remark)),
                   QString::fromUtf8(c.want));
+}
+
+// The list's grid says that a double click opens a document; the editor's two link
+// panels say what a click chooses.
+TEST_P(Sharedocs, TheGridAndTheLinkPanelsSayWhatTheyDo)
+{
+    loginOperator({"2402102", "2402103"}, QStringLiteral("作者"));
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    auto *grid = list->findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->toolTip(), QStringLiteral("双击打开文档"));
+    SharedocEditor editor({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+    editor.show();
+    const struct {
+        const char *panel, *tip;
+    } cases[] = {{"Panel2", "点击选择文档"}, {"Panel3", "点击选择共享对象"}};
+    for (const auto &c : cases) {
+        auto *panel = editor.findChild<QWidget *>(QString::fromLatin1(c.panel));
+        ASSERT_NE(panel, nullptr) << c.panel;
+        DestroyCurrentBalloonTip();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(panel, &enter);
+        ASSERT_FALSE(CurrentBalloonTip().isNull()) << c.panel;
+        EXPECT_EQ(CurrentBalloonTip()->text(), QString::fromUtf8(c.tip));
+    }
 }
 
 TEST_P(Sharedocs, UploadChangeAndOpen)
