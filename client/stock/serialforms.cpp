@@ -989,6 +989,7 @@ PagedListDecl rowPicker(bool outbound)
         .stripe = frames::listStripe(),
         .conditionSuffix = [outbound](PagedList &list) { return periodAndDirection(list, outbound); },
         .extendTop = pickerBoxes,
+        .gridHint = "双击显示业务明细",
     };
 }
 

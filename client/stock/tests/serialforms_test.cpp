@@ -337,6 +337,7 @@ TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
     auto picker = open<PagedList>("TForm_ST_GoodsSN_Select1", {{"Direction", 0}});
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->windowTitle(), "引用入库明细");
+    EXPECT_EQ(picker->findChild<QWidget *>("DBGridEh1")->toolTip(), "双击显示业务明细");
     ASSERT_EQ(picker->rows().rowCount(), 1) << "today's rows";
     const QString kind = picker->rows().value(0, u"by_billname").toString();
     ASSERT_FALSE(kind.isEmpty());
