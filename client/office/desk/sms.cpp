@@ -28,10 +28,10 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace vendrel::client::office {
 
@@ -266,8 +266,12 @@ public:
         : SmsDialog(QStringLiteral("TForm_OA_Sms_Send3"), QStringLiteral("短信派工"), args, owner),
           m_workOrder(args.value(QStringLiteral("WorkDetailId")).toLongLong())
     {
-        m_list = new QListWidget(this);
+        m_list = new QTreeWidget(this);
         m_list->setObjectName(QStringLiteral("ListView1"));
+        m_list->setRootIsDecorated(false);
+        m_list->setHeaderLabels({QStringLiteral("技术员"), QStringLiteral("发送号码")});
+        m_list->setColumnWidth(0, 100);
+        m_list->setColumnWidth(1, 120);
         auto *lay = new QVBoxLayout(this);
         auto *split = new QHBoxLayout;
         split->addWidget(m_list);
@@ -288,20 +292,19 @@ protected:
                                                        QLatin1Char(',') + rows.value(r, QStringLiteral("mobile")).toString());
             if (number.isEmpty())
                 continue;
-            auto *item = new QListWidgetItem(rows.value(r, QStringLiteral("name")).toString() + QLatin1Char('\t') + number,
-                                             m_list);
-            item->setData(Qt::UserRole, number);
-            item->setCheckState(Qt::Checked);
+            auto *item = new QTreeWidgetItem(m_list, {rows.value(r, QStringLiteral("name")).toString(), number});
+            item->setData(0, Qt::UserRole, number);
+            item->setCheckState(0, Qt::Checked);
         }
     }
     std::optional<QStringList> numbers() override
     {
-        if (m_list->count() == 0)
+        if (m_list->topLevelItemCount() == 0)
             return std::nullopt;
         QStringList out;
-        for (int i = 0; i < m_list->count(); ++i)
-            if (m_list->item(i)->checkState() == Qt::Checked)
-                out << m_list->item(i)->data(Qt::UserRole).toString();
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            if (m_list->topLevelItem(i)->checkState(0) == Qt::Checked)
+                out << m_list->topLevelItem(i)->data(0, Qt::UserRole).toString();
         if (out.isEmpty()) {
             ShowMessage(this, kNoTechnician);
             return std::nullopt;
@@ -311,7 +314,7 @@ protected:
 
 private:
     qint64 m_workOrder;
-    QListWidget *m_list;
+    QTreeWidget *m_list;
 };
 
 // TForm_OA_Sms_Send2 "群发短信": the usable numbers of the opener's rows (every row with

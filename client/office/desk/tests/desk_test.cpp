@@ -32,7 +32,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -823,22 +822,25 @@ TEST_P(DeskForms, TheDispatchDialogQueuesForTheTechniciansOfTheDesksWorkOrder)
     auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send3"),
                              {{QStringLiteral("OrderKind"), 1}, {QStringLiteral("WorkDetailId"), work}});
     ASSERT_TRUE(sms);
-    auto *list = sms->findChild<QListWidget *>(QStringLiteral("ListView1"));
+    auto *list = sms->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("张工\t13912345678"));
-    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("技术员"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("发送号码"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("张工"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("13912345678"));
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
     auto *text = sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     ASSERT_NE(text, nullptr);
 
-    list->item(0)->setCheckState(Qt::Unchecked);
+    list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     text->setPlainText(QStringLiteral("请上门"));
     h.clear();
     press(sms.get(), QStringLiteral("BitBtn2"));
     EXPECT_EQ(h.last(), QStringLiteral("请选择技术员！"));
     EXPECT_EQ(count("select count(*) from oa_sms"), 0);
 
-    list->item(0)->setCheckState(Qt::Checked);
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
     h.clear();
     press(sms.get(), QStringLiteral("BitBtn2"));
     EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！"));
