@@ -163,4 +163,35 @@ TEST_P(Members, InsertDuplicateLengthsUnchangedAndChangedSavesAndDeletes)
     EXPECT_EQ(count("select count(*) from aa_inouttype where name='采购入库'"), 1);
 }
 
+// An empty name is refused with the member's own message before anything is sent; a
+// name of blanks is a name.
+TEST_P(Members, AnEmptyNameIsRefusedWithTheMembersMessage)
+{
+    const struct {
+        const char *form, *message;
+    } cases[] = {{"TForm_AA_ChargeAccount", "账户名称不能为空！"},
+                 {"TForm_AA_ChargeItem", "项目不能为空！"},
+                 {"TForm_AA_ChargeType", "方式不能为空！"},
+                 {"TForm_AA_DispatchGrade", "等级不能为空！"},
+                 {"TForm_AA_Department", "部门不能为空！"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        h.clear();
+        auto list = open<CatalogueList>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        ScriptedCalls calls(*session);
+        h.drivers.push_back([](QDialog *d) {
+            type(d, "name", "");
+            press(d, "saveNew");
+            type(d, "name", "  ");
+            press(d, "saveNew");
+            d->findChild<QPushButton *>("cancelExit")->click();
+            return d->result();
+        });
+        trigger(list.get(), cmd::add);
+        EXPECT_EQ(h.texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(calls.count(AA_Insert1), 1) << "only the name of blanks was sent";
+    }
+}
+
 VENDREL_LIVE_BACKENDS(Members);
