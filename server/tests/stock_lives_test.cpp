@@ -311,12 +311,18 @@ protected:
                 out << QStringLiteral("receipt row %1 (state %2): referqty %3, quoting return rows %4")
                            .arg(r.value(0).toString(), r.value(3).toString(), r.value(1).toString(),
                                 r.value(2).toString());
-        for (const auto &r : acc()
-                                 .query("select t.allotdetailid, t.referbillid from st_allotdetail t where "
-                                        "t.referbilltype = 1 and not exists (select 1 from st_applyallotdetail d where "
-                                        "d.applyallotdetailid = t.referbillid)")
-                                 .rows)
-            out << QStringLiteral("transfer row %1 quotes application row %2, which is gone")
+        // A transfer row quotes a row of its goods, of an application into its in store or
+        // out of its out store.
+        for (const auto &r :
+             acc()
+                 .query("select t.allotdetailid, t.referbillid from st_allotdetail t join st_allot x on "
+                        "x.allotid = t.allotid where t.referbilltype = 1 and not exists (select 1 from "
+                        "st_applyallotdetail d join st_applyallot h on h.applyallotid = d.applyallotid "
+                        "where d.applyallotdetailid = t.referbillid and d.goodsid = t.goodsid and "
+                        "h.billtype = x.billtype and h.inoutstoreid = case when h.filedtype = 0 then "
+                        "x.instoreid else x.outstoreid end)")
+                 .rows)
+            out << QStringLiteral("transfer row %1 quotes application row %2, which is gone or not its own")
                        .arg(r.value(0).toString(), r.value(1).toString());
         return out;
     }
@@ -399,6 +405,9 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
     QMap<QString, int> done, refused;
     QSet<QString> dropped; // "goods store" of the rows that dropped value
     const QList<qint64> companyStores{storeA, storeB}, stores{storeA, storeB, staffStore};
+    // What transfers and requisitions move: the goods and the set, which a draw may take
+    // to the staff store for a dismantle there.
+    const QList<qint64> moving = goods + QList<qint64>{set};
 
     auto qtyOf = [&](int most) { return QString::number(1 + dice.below(most)); };
     auto priceOf = [&]() {
@@ -484,7 +493,7 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
             const qint64 out = two.takeAt(dice.below(3)), in = dice.pick(two);
             what = "new transfer";
             made = Kind::Transfer;
-            QString row = QStringLiteral("%1,%2,0,0,0,0").arg(dice.pick(goods)).arg(qtyOf(15));
+            QString row = QStringLiteral("%1,%2,0,0,0,0").arg(dice.pick(moving)).arg(qtyOf(15));
             if (dice.chance(35)) {
                 const RowPacket quotable = acc().query(
                     "select d.applyallotdetailid, d.goodsid from st_applyallotdetail d join st_applyallot h on "
@@ -556,7 +565,7 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
                             .arg(type ? staffStore : company)
                             .arg(type ? company : staffStore),
                         "goodsid,qty,price,goodsamount,referbilltype,referbillid",
-                        {QStringLiteral("%1,%2,0,0,0,0").arg(dice.pick(goods)).arg(qtyOf(8))}, auditNow);
+                        {QStringLiteral("%1,%2,0,0,0,0").arg(dice.pick(moving)).arg(qtyOf(8))}, auditNow);
         } else if (action < 60) {
             // A new cost of one goods in every store.
             what = "new cost adjustment";
