@@ -903,7 +903,8 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
         acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
     const qint64 set =
         acc().insert("insert into aa_goods (tablecode, name, dismounting) values ('T1', '套机', 1)", {}, "goodsid");
-    const qint64 technician = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+    const qint64 technician =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {}, "staffid");
     const qint64 assetType = acc().insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
                                           "('办公设备', 'A', '0001', -1)",
                                           {}, "assetstypeid");
