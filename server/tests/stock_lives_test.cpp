@@ -395,7 +395,7 @@ protected:
 
 TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythingBringsThemBack)
 {
-    const quint64 seed = envNumber("VENDREL_STOCK_SEED", 20260603);
+    const quint64 seed = envNumber("VENDREL_STOCK_SEED", 20260615);
     const int steps = int(envNumber("VENDREL_STOCK_STEPS", 300));
     const bool verbose = qEnvironmentVariableIsSet("VENDREL_STOCK_VERBOSE");
     Dice dice(seed);
