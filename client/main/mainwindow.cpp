@@ -943,7 +943,7 @@ void TForm_main::startCallerDevice()
             w->setWindowFlag(Qt::Window, true);
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->setWindowTitle(req.caption);
-            m_loginWindows.append(w);
+            keepLoginWindow(w);
             w->show();
         };
     }
@@ -974,6 +974,14 @@ bool TForm_main::onlyNavigationOpen()
         return false;
     }
     return true;
+}
+
+// A window of its own the login opened (a desk, the sign-in, a new window), kept to be
+// closed with the login; the entries of windows closed since are dropped first.
+void TForm_main::keepLoginWindow(QWidget *w)
+{
+    m_loginWindows.removeIf([](const QPointer<QWidget> &p) { return p.isNull(); });
+    m_loginWindows.append(w);
 }
 
 void TForm_main::tearDownLogin()
@@ -1193,7 +1201,7 @@ void TForm_main::runPattern(const MenuEntry &e)
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setWindowTitle(e.childCaption);
         m_signWindow = w;
-        m_loginWindows.append(w);
+        keepLoginWindow(w);
         w->show();
         break;
     }
@@ -1203,7 +1211,7 @@ void TForm_main::runPattern(const MenuEntry &e)
             break;
         w->setWindowFlag(Qt::Window, true);
         w->setAttribute(Qt::WA_DeleteOnClose);
-        m_loginWindows.append(w);
+        keepLoginWindow(w);
         w->show();
         break;
     }

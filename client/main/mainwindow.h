@@ -146,6 +146,7 @@ private:
     void yieldMenuKeys(QMdiSubWindow *sub) const;
     void startCallerDevice();
     void tearDownLogin();
+    void keepLoginWindow(QWidget *w);
     void connectionBroken();
     bool loginAgain();
     bool onlyNavigationOpen();
