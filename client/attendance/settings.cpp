@@ -53,33 +53,13 @@ QString checkTimes(const RecordEditor &e, QString *field)
     return {};
 }
 
+// 截止分钟 below 起始分钟, in 扣款金额's turn (after both minutes' own checks, before the
+// amount's and the remark's).
 QString checkBand(const RecordEditor &e, QString *field)
 {
-    const double from = e.value(QStringLiteral("startmin")).toDouble(), to = e.value(QStringLiteral("endmin")).toDouble();
-    if (from < 0) {
-        *field = QStringLiteral("startmin");
-        return QStringLiteral("起始分钟应为大于等于【0】的整数！");
-    }
-    if (to < 0) {
-        *field = QStringLiteral("endmin");
-        return QStringLiteral("截止分钟应为大于等于【0】的整数！");
-    }
-    if (from > to) {
+    if (e.value(QStringLiteral("startmin")).toDouble() > e.value(QStringLiteral("endmin")).toDouble()) {
         *field = QStringLiteral("startmin");
         return QStringLiteral("起始分钟与截止分钟有误！");
-    }
-    if (e.value(QStringLiteral("amount")).toDouble() < 0) {
-        *field = QStringLiteral("amount");
-        return kNegativeAmount;
-    }
-    return {};
-}
-
-QString checkAbsence(const RecordEditor &e, QString *field)
-{
-    if (e.value(QStringLiteral("amount")).toDouble() < 0) {
-        *field = QStringLiteral("amount");
-        return kNegativeAmount;
     }
     return {};
 }
@@ -104,7 +84,8 @@ EditorField amountField()
             .required = true,
             .initial = "0",
             .emptyText = kNotAmount,
-            .notNumberText = kNotAmount};
+            .notNumberText = kNotAmount,
+            .negativeText = kNegativeAmount};
 }
 
 CatalogueDecl workTimes()
@@ -132,12 +113,21 @@ CatalogueDecl workTimes()
                                    .unique = true,
                                    .choices = days,
                                    .initial = weekdays().first()},
-                                  {.field = "starttime", .label = "上班时间：", .caption = "上班时间", .maxBytes = 8,
-                                   .required = true, .initial = "09:00:00"},
-                                  {.field = "endtime", .label = "下班时间：", .caption = "下班时间", .maxBytes = 8,
-                                   .required = true, .initial = "17:00:00"},
+                                  {.field = "starttime",
+                                   .label = "上班时间：",
+                                   .caption = "上班时间",
+                                   .maxBytes = 8,
+                                   .required = true,
+                                   .initial = "09:00:00"},
+                                  {.field = "endtime",
+                                   .label = "下班时间：",
+                                   .caption = "下班时间",
+                                   .maxBytes = 8,
+                                   .required = true,
+                                   .initial = "17:00:00"},
                                   remarkField()},
-                       .beforeSave = checkTimes}};
+                       .beforeSave = checkTimes,
+                       .beforeSaveAt = "remark"}};
 }
 
 CatalogueDecl lateBands()
@@ -165,17 +155,20 @@ CatalogueDecl lateBands()
                             .caption = "起始分钟",
                             .required = true,
                             .initial = "0",
-                            .notNumberText = "起始分钟应为整数！"},
+                            .notNumberText = "起始分钟应为整数！",
+                            .negativeText = "起始分钟应为大于等于【0】的整数！"},
                            {.field = "endmin",
                             .label = "截止分钟：",
                             .kind = FieldKind::Integer,
                             .caption = "截止分钟",
                             .required = true,
                             .initial = "0",
-                            .notNumberText = "截止分钟应为整数！"},
+                            .notNumberText = "截止分钟应为整数！",
+                            .negativeText = "截止分钟应为大于等于【0】的整数！"},
                            amountField(),
                            remarkField()},
-                .beforeSave = checkBand};
+                .beforeSave = checkBand,
+                .beforeSaveAt = "amount"};
     return d;
 }
 
@@ -188,15 +181,12 @@ CatalogueDecl absenceTypes()
     d.columns = {{.field = "name", .title = "类别", .width = 120},
                  {.field = "amount", .title = "扣款金额", .width = 80},
                  {.field = "remark", .title = "备注", .width = 240}};
-    d.editor = {
-        .formClass = "TForm_OA_Checkingin_absence",
-        .caption = "缺勤设置",
-        .fields =
-            {{.field = "name", .label = "类别：", .caption = "类别", .maxBytes = 50, .required = true},
-             {.field = "namecode", .derivedFrom = "name"},
-             amountField(),
-             remarkField()},
-        .beforeSave = checkAbsence};
+    d.editor = {.formClass = "TForm_OA_Checkingin_absence",
+                .caption = "缺勤设置",
+                .fields = {{.field = "name", .label = "类别：", .caption = "类别", .maxBytes = 50, .required = true},
+                           {.field = "namecode", .derivedFrom = "name"},
+                           amountField(),
+                           remarkField()}};
     return d;
 }
 

@@ -127,6 +127,7 @@ struct EditorField {
     bool readOnly = false;
     int page = 0;                                  // the editor's tab page (pages named in EditorDecl)
     QString emptyText, tooLongText, notNumberText; // own messages instead of caption + "…"
+    QString negativeText;                          // Number, Integer: a value below 0 is refused with this
     // Lookup: the list's query, its condition and the text and id columns of its rows
     // (the id column is the field when empty).
     int lookupQuery = 0;
@@ -251,8 +252,10 @@ struct EditorDecl {
     QVector<FixedValue> updateValues;
     QVector<DetailDecl> details;
     // A check of the whole record before it is sent: the message (empty: fine) and the
-    // field to focus.
+    // field to focus. It runs after every field's own checks, or, with beforeSaveAt, in
+    // that field's turn before its own checks.
     std::function<QString(const RecordEditor &editor, QString *field)> beforeSave;
+    QString beforeSaveAt;
     // A row shown read-only, both save buttons disabled (a system row).
     RowTest lockedRow;
     QSize size{347, 194};

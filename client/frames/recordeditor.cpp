@@ -290,7 +290,8 @@ QString tooLongRefusal(const EditorField &f, const QString &text)
     return f.tooLongText.isEmpty() ? fieldCaption(f) + QStringLiteral("太长，请重新输入！") : f.tooLongText;
 }
 
-QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode)
+QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode,
+                    const std::function<QString(int *field)> &whole)
 {
     // A new record's blank code is the server's to draw when the numbering box is ticked.
     const bool drawn = mode == 0 && !e.numberingField.isEmpty() && drawsCode(e, values);
@@ -302,8 +303,14 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field, 
     for (int i = 0; i < e.fields.size(); ++i)
         if (!order.contains(i))
             order << i;
+    bool wholeRun = !whole;
     for (const int i : order) {
         const EditorField &f = e.fields[i];
+        if (!wholeRun && f.field == e.beforeSaveAt) {
+            wholeRun = true;
+            if (QString why = whole(field); !why.isEmpty())
+                return why;
+        }
         if (!f.derivedFrom.isEmpty() || f.readOnly || f.local)
             continue;
         const QString t = values.value(i);
@@ -322,10 +329,12 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field, 
             ok = ok && (f.kind == FieldKind::Number || (v == double(qint64(v)) && qAbs(v) <= 2147483647.0));
             if (!ok)
                 return f.notNumberText.isEmpty() ? caption + QStringLiteral("应为数字，请重新输入！") : f.notNumberText;
+            if (v < 0 && !f.negativeText.isEmpty())
+                return f.negativeText;
         }
     }
     *field = -1;
-    return {};
+    return wholeRun ? QString() : whole(field);
 }
 
 // ---------------------------------------------------------------- the editor
@@ -896,14 +905,16 @@ bool RecordEditor::saveRecord(int mode)
     }
     const QStringList now = values();
     int bad = -1;
-    QString why = checkFields(m_decl, now, &bad, mode);
     QString badDetail; // a check of the whole record may name a detail table's rows
-    if (why.isEmpty() && m_decl.beforeSave) {
+    const auto whole = [&](int *badField) {
         QString field;
-        why = m_decl.beforeSave(*this, &field);
-        bad = fieldIndex(field);
+        QString why = m_decl.beforeSave(*this, &field);
+        *badField = fieldIndex(field);
         badDetail = field;
-    }
+        return why;
+    };
+    const QString why =
+        checkFields(m_decl, now, &bad, mode, m_decl.beforeSave ? std::function<QString(int *)>(whole) : nullptr);
     if (!why.isEmpty()) {
         ShowMessage(this, why);
         if (bad >= 0 || !focusDetail(badDetail))

@@ -68,7 +68,8 @@ bool drawsCode(const EditorDecl &e, const QStringList &values);
 QString tooLongRefusal(const EditorField &f, const QString &text);
 // The first field whose text a save refuses: its message, or empty when all pass. In
 // mode 0 (insert) a blank code the server draws passes.
-QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode = 1);
+QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode = 1,
+                    const std::function<QString(int *field)> &whole = {});
 
 // ---------------------------------------------------------------- the editor
 
