@@ -168,7 +168,9 @@ int removeBill(ProcCall &p, const OwnKind &k)
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAuditedDelete);
         keepToScope(p, k, id);
-        if (k.beforeChange)
+        if (k.beforeRemove)
+            k.beforeRemove(p, id);
+        else if (k.beforeChange)
             k.beforeChange(p, id);
         p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey), {id});
         p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.header, k.tables.headerKey), {id});

@@ -38,6 +38,7 @@ struct OwnKind {
     std::function<void(ProcCall &, qint64 id, qint64 rowId)> checkRow{};
     std::function<void(ProcCall &, qint64 id)> beforeChange{}; // before every change and delete; may be empty
     std::function<void(ProcCall &, qint64 id)> afterChange{};  // after every change (totals); may be empty
+    std::function<void(ProcCall &, qint64 id)> beforeRemove{}; // before a delete in beforeChange's place; may be empty
     std::function<void(ProcCall &, qint64 id)> move{};        // the audit's movements
     std::function<void(ProcCall &, qint64 id)> undo{};        // the un-audit's before the stock; may be empty
     int scopeQuery = 0; // the numbered query listing its bills (alias a), whose data scope every step keeps to

@@ -11,7 +11,9 @@
 //   0.1 + 0.2 would hold 0.30000000000000004).
 //   A row that comes to quote one names an application the operator's list (申请查询)
 //   shows him; a row quoting anew or raised takes no more than the application row
-//   holds open: its qty less what 终止 closed of it less what other rows quote.
+//   holds open: its qty less what 终止 closed of it less what other rows quote. What a
+//   row gives up for good of a row closed by 终止 (deleted, alone or with its transfer,
+//   or moved to another row) is closed with it.
 // - An application moves no stock; its application type (filedtype) and stock type
 //   (billtype) stay as it was made; while a transfer quotes one of its rows it is not
 //   un-audited.
@@ -25,6 +27,8 @@
 #include "server/procs/stock_kinds.h"
 
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QVariantMap>
 #include <utility>
 
@@ -185,27 +189,77 @@ void addQuoted(ProcCall &p, qint64 applicationRow, const Decimal &qty)
               {applicationRow});
 }
 
+// What the transfers quote of an application row now (its referqty).
+Decimal quotedOf(ProcCall &p, qint64 applicationRow)
+{
+    return Decimal::fromVariant(p.db.scalar(
+        QStringLiteral("select referqty from st_applyallotdetail where applyallotdetailid = ?"), {applicationRow}));
+}
+
 QString quotedKey(qint64 id) { return QStringLiteral("st_allot.quoted.%1").arg(id); }
+QString quotedBeforeKey(qint64 id) { return QStringLiteral("st_allot.quotedBefore.%1").arg(id); }
 QString quoteOf(const QVariant &row, qint64 applicationRow)
 {
     return QStringLiteral("%1:%2").arg(row.toLongLong()).arg(applicationRow);
 }
 
 // Before a change or delete of an open transfer its rows give back what they quoted
-// (the rows, what they quoted and how much are remembered for the rest of the call, and
-// the bill's type, which the change must leave as it is) ...
+// (the rows, what they quoted and how much are remembered for the rest of the call, with
+// each application row's referqty before, and the bill's type, which the change must
+// leave as it is) ...
 void releaseQuotes(ProcCall &p, qint64 id)
 {
     if (const QVariant type = p.db.scalar(QStringLiteral("select billtype from st_allot where allotid = ?"), {id});
         type.isValid() && !type.isNull())
         rememberKept(transferTypeKey(id), {type});
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
-    QVariantMap held;
+    QVariantMap held, before;
     for (const auto &r : rows.rows) {
+        const QString applicationRow = QString::number(r.value(3).toLongLong());
+        if (!before.contains(applicationRow))
+            before.insert(applicationRow, quotedOf(p, r.value(3).toLongLong()).toVariant());
         addQuoted(p, r.value(3).toLongLong(), -Decimal::fromVariant(r.value(2)));
         held.insert(quoteOf(r.value(0), r.value(3).toLongLong()), r.value(2));
     }
     bills::callMemo().insert(quotedKey(id), held);
+    bills::callMemo().insert(quotedBeforeKey(id), before);
+}
+
+// What a change of the transfer's rows gave up for good of the application rows they
+// quoted (a row deleted, or quoting another row now: its quote is not in `present`) is
+// closed with them where 终止 closed the row (bills::closeGivenBack); a row lowered
+// keeps what it may take again.
+void closeGivenUp(ProcCall &p, qint64 id, const QVariantMap &held, const QSet<QString> &present)
+{
+    const QVariantMap before = bills::callMemo().take(quotedBeforeKey(id)).toMap();
+    QSet<qint64> done;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (present.contains(it.key()))
+            continue;
+        const qint64 applicationRow = it.key().section(QLatin1Char(':'), 1).toLongLong();
+        if (done.contains(applicationRow))
+            continue;
+        done.insert(applicationRow);
+        bills::closeGivenBack(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"),
+                              applicationRow, Decimal::fromVariant(before.value(QString::number(applicationRow))));
+    }
+}
+
+// Before a delete of an open transfer its rows give up for good what they quoted: it is
+// closed with them where 终止 closed the application row (bills::closeGivenBack).
+void releaseQuotesForGood(ProcCall &p, qint64 id)
+{
+    const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
+    QMap<qint64, Decimal> before; // each application row's referqty before
+    for (const auto &r : rows.rows) {
+        const qint64 applicationRow = r.value(3).toLongLong();
+        if (!before.contains(applicationRow))
+            before.insert(applicationRow, quotedOf(p, applicationRow));
+        addQuoted(p, applicationRow, -Decimal::fromVariant(r.value(2)));
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        bills::closeGivenBack(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), it.key(),
+                              it.value());
 }
 
 // ... and after it they quote again what they name now, each a row of the goods, of an
@@ -221,6 +275,7 @@ void takeQuotes(ProcCall &p, qint64 id)
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
     QHash<qint64, Decimal> own;               // what this bill's rows quote of each application row
     QList<std::pair<qint64, qint64>> limited; // application rows to keep within, with the goods
+    QSet<QString> present;                    // the quotes the rows hold now
     for (const auto &r : rows.rows) {
         const qint64 applicationRow = r.value(3).toLongLong();
         const RowPacket a = p.db.query(
@@ -236,6 +291,7 @@ void takeQuotes(ProcCall &p, qint64 id)
             row.value(5).toInt() != t.type || row.value(7).toLongLong() != store)
             throw bills::BillRefused(kBadRefer);
         const QString quote = quoteOf(r.value(0), applicationRow);
+        present.insert(quote);
         const bool quotedBefore = held.contains(quote);
         const Decimal qty = Decimal::fromVariant(r.value(2));
         if (!quotedBefore) {
@@ -266,6 +322,7 @@ void takeQuotes(ProcCall &p, qint64 id)
                 (open.isNegative() ? Decimal() : open).toString()));
         }
     }
+    closeGivenUp(p, id, held, present);
 }
 
 void postOrRefuse(ProcCall &p, const stock::Movement &m)
@@ -408,6 +465,7 @@ struct Registration {
              .checkRow = checkTransferRow,
              .beforeChange = releaseQuotes,
              .afterChange = takeQuotes,
+             .beforeRemove = releaseQuotesForGood,
              .move = moveTransfer,
              .remarkBytes = 100,
              .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});

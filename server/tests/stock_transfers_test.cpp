@@ -613,6 +613,103 @@ TEST_P(StockTransfersTest, QuotesStayWithinWhatTheApplicationRowHoldsOpen)
     EXPECT_DOUBLE_EQ(referQty(row), 3);
 }
 
+// What a transfer gives up for good of an application row closed by 终止 (its row
+// deleted, alone or with the transfer, or moved off the application) is closed with
+// it: the row would otherwise stay neither open nor closed, offered to nobody. A
+// transfer still quoting the row may lower its quantity and take it again, no more;
+// once the last one goes, the row is closed whole.
+TEST_P(StockTransfersTest, WhatATransferGivesUpOfAClosedRowIsClosedWithIt)
+{
+    const auto close = [&](qint64 row) {
+        return simple(AA_Update1, {"st_applyallotdetail", "escqty=notqty", "", "",
+                                   QStringLiteral("applyallotdetailid=%1").arg(row), "0", ""});
+    };
+    const auto escQty = [&](qint64 row) {
+        return figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {row});
+    };
+    // A transfer from 甲仓 to 乙仓 of 2 quoting the row and 1 quoting nothing.
+    const auto quotingTransfer = [&](qint64 row) {
+        const QString cols = QStringLiteral("goodsid,qty,price,goodsamount,referbilltype,referbillid");
+        return billOf(save(header(1, "allotid", 1, 0, "billdate,opid,billtype,outstoreid,instoreid",
+                                  QStringLiteral("'2024-06-02',57,0,%1,%2").arg(storeA).arg(storeB), 2, 0, 0, 0),
+                           insertRow("allotdetailid", cols, QStringLiteral("%1,2,0,0,1,%2").arg(goods).arg(row)) +
+                               insertRow("allotdetailid", cols, QStringLiteral("%1,1,0,0,0,0").arg(goods))));
+    };
+    const auto quotingRow = [&](qint64 transfer) {
+        return QStringLiteral("allotdetailid=%1")
+            .arg(count("select allotdetailid from st_allotdetail where allotid = ? and referbilltype = 1", {transfer}));
+    };
+    enum class Way { DeleteBill, UnauditAndDeleteBill, DeleteRow, MoveRowOff };
+    const struct {
+        const char *what;
+        Way way;
+    } cases[] = {{"its open transfer deleted", Way::DeleteBill},
+                 {"its audited transfer un-audited and deleted", Way::UnauditAndDeleteBill},
+                 {"its quoting row deleted", Way::DeleteRow},
+                 {"its quoting row moved off the application", Way::MoveRowOff}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 row = applicationRow(billOf(newApplication(0, 0, storeB, 1)));
+        const qint64 transfer = quotingTransfer(row);
+        ASSERT_GT(row * transfer, 0) << log().toStdString();
+        ASSERT_EQ(close(row).status, S_OK_) << log().toStdString();
+        ASSERT_DOUBLE_EQ(escQty(row), 3);
+        const QString cond = quotingRow(transfer);
+        Answer a;
+        switch (c.way) {
+        case Way::UnauditAndDeleteBill:
+            ASSERT_EQ(audit(1, "allotid", transfer).status, S_OK_) << log().toStdString();
+            ASSERT_EQ(state(0, 1, transfer).status, S_OK_) << log().toStdString();
+            [[fallthrough]];
+        case Way::DeleteBill:
+            a = state(1, 1, transfer);
+            break;
+        case Way::DeleteRow:
+            a = save(header(1, "allotid", 2, transfer, {}, {}, 0, 0, 1, 0), {}, {}, {cond});
+            break;
+        case Way::MoveRowOff:
+            a = save(header(1, "allotid", 2, transfer, {}, {}, 0, 1, 0, 0), {},
+                     {QStringLiteral("referbilltype=0,referbillid=0"), cond, QStringLiteral("allotdetailid=0"), cond});
+            break;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(referQty(row), 0);
+        EXPECT_DOUBLE_EQ(notQty(row), 5);
+        EXPECT_DOUBLE_EQ(escQty(row), 5);
+        EXPECT_EQ(newTransfer(0, storeA, storeB, "1", row).status, E_FAIL_) << "closed: quoted by no new row";
+    }
+
+    // Two transfers quote the row when it is closed; the one deleted gives up its 1 for
+    // good, the other may still lower its 2 and take it again, but no more.
+    const qint64 row = applicationRow(billOf(newApplication(0, 0, storeB, 1)));
+    const qint64 kept = billOf(newTransfer(0, storeA, storeB, "2", row));
+    const qint64 gone = billOf(newTransfer(0, storeA, storeB, "1", row));
+    ASSERT_GT(row * kept * gone, 0) << log().toStdString();
+    ASSERT_EQ(close(row).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(state(1, 1, gone).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 2);
+    EXPECT_DOUBLE_EQ(notQty(row), 3);
+    EXPECT_DOUBLE_EQ(escQty(row), 3);
+    const QString cond = quotingRow(kept);
+    const auto setQty = [&](const char *qty) {
+        return save(
+            header(1, "allotid", 2, kept, {}, {}, 0, 1, 0, 0), {},
+            {QStringLiteral("qty=%1").arg(QString::fromLatin1(qty)), cond, QStringLiteral("allotdetailid=0"), cond});
+    };
+    for (const auto &[qty, message] :
+         {std::pair{"1", ""}, std::pair{"2", ""}, std::pair{"3", "产品【空调】的数量超过调拨申请的未调拨数量(2)！"}}) {
+        SCOPED_TRACE(qty);
+        EXPECT_EQ(setQty(qty).result.value(0), QString::fromUtf8(message)) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(referQty(row), 2);
+    EXPECT_DOUBLE_EQ(escQty(row), 3);
+    // The last transfer lowers its quantity and goes: nobody may take the row's rest.
+    ASSERT_EQ(setQty("1").status, S_OK_) << log().toStdString();
+    ASSERT_EQ(state(1, 1, kept).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 0);
+    EXPECT_DOUBLE_EQ(escQty(row), 5);
+}
+
 // A clerk bound to his own bills (2700202) quotes rows only of the applications his
 // list (申请查询, the picker's) shows him: another salesman's is not there to him. A
 // transfer that quoted one before keeps its quote through his change.
