@@ -3,14 +3,14 @@
 // seed, a few hundred steps over a small account set (two stores, two goods, two
 // customers, two providers) make, change, audit, un-audit and delete sales orders and
 // the sale-outs drawing their rows (in part or whole) with the returns of those
-// sale-outs, purchase orders (some quoting sales-order rows) and the receipts drawing
-// their rows with the returns of those receipts, transfer applications with the
-// transfers drawing their rows, and delivery orders carrying the sale-outs' rows to
-// be delivered through dispatch, cancel, pass, back and un-audit; 终止 closes order and
-// application rows; the stock keeper audits and un-audits the stock bills of sales,
-// purchases and deliveries, and the administrator turns moving stock at a sale's or
-// purchase's audit on and off. A clerk holding the rights of these bills takes turns
-// with the administrator, un-audits and deletes come in any order. After every step:
+// sale-outs, purchase orders (some buying for sales-order rows or shortage
+// applications) and the receipts drawing their rows with the returns of those
+// receipts, transfer applications with the transfers drawing their rows, and delivery
+// orders carrying the sale-outs' rows to be delivered through dispatch, cancel, pass,
+// back and un-audit; 终止 closes order and application rows; the stock keeper audits and un-audits the stock bills of
+// sales, purchases and deliveries, and the administrator turns moving stock at a sale's or purchase's audit on and off.
+// A clerk holding the rights of these bills takes turns with the administrator, un-audits and deletes come in any
+// order. After every step:
 // - each drawn row's counters (referqty, notqty) are what the rows drawing it hold, and
 //   no drawing row stands on a row that is gone; what is drawn and closed of a row stays
 //   within its quantity, a row closed by 终止 that no row draws is closed whole, and an
@@ -20,7 +20,8 @@
 //   row's expressqty is what the live delivery rows carry of it;
 // - reserved stock and goods on order per goods and store are what the open orders and
 //   bills hold;
-// - the stock ledger's and the open-item ledger's checks find nothing.
+// - the stock ledger's and the open-item ledger's checks find nothing, and no step failed
+//   (the error log has no new line).
 // At the end, undoing the drawn bills gives every order row back all it held, and
 // undoing the orders brings stock, partners' balances and reservations back to where
 // they began.
@@ -51,7 +52,17 @@ using livestest::Dice;
 using livestest::envNumber;
 using livestest::row;
 
-enum class Kind { SalesOrder, Sale, SaleReturn, PurchaseOrder, Receipt, PurchaseReturn, Application, Transfer };
+enum class Kind {
+    SalesOrder,
+    Sale,
+    SaleReturn,
+    PurchaseOrder,
+    Receipt,
+    PurchaseReturn,
+    Application,
+    Transfer,
+    Shortage
+};
 
 // How the bill save and the lists' 反审核/删除 name each kind, and its tables.
 struct KindInfo {
@@ -73,6 +84,9 @@ const KindInfo &infoOf(Kind k)
          {"transfer application", 2, 12, 14, "st_applyallot", "applyallotid", "st_applyallotdetail",
           "applyallotdetailid"}},
         {Kind::Transfer, {"transfer", 2, 1, 1, "st_allot", "allotid", "st_allotdetail", "allotdetailid"}},
+        {Kind::Shortage,
+         {"shortage application", 2, 7, 7, "st_shortstock", "shortstockid", "st_shortstockdetail",
+          "shortstockdetailid"}},
     };
     return *infos.find(k);
 }
@@ -107,11 +121,12 @@ protected:
         // Sales and purchases move their stock at their audit (until the life turns it off).
         acc().exec("update xt_accountset set purchaseinout = 1, saleinout = 1");
         // Every right of these orders and bills.
-        clerk = operatorWith({"0400103", "0400104", "0400205", "0400107", "0400207", "0400208", "0400403", "0400404",
-                              "0400407", "0400507", "0400508", "0400505", "0300103", "0300104", "0300205", "0300107",
-                              "0300207", "0300208", "0300303", "0300304", "0300405", "0300307", "0300407", "0300408",
-                              "2200703", "2200704", "2200805", "2200707", "2200807", "2200808", "2203103", "2203104",
-                              "2203107", "2203207", "2203208", "2203205"});
+        clerk = operatorWith({"0400103", "0400104", "0400205", "0400107", "0400207", "0400208", "0400403",
+                              "0400404", "0400407", "0400507", "0400508", "0400505", "0300103", "0300104",
+                              "0300205", "0300107", "0300207", "0300208", "0300303", "0300304", "0300405",
+                              "0300307", "0300407", "0300408", "2200703", "2200704", "2200805", "2200707",
+                              "2200807", "2200808", "2203103", "2203104", "2203107", "2203207", "2203208",
+                              "2203205", "2201903", "2201904", "2201907", "2202005", "2202007", "2202008"});
         // Opening stock that stays: 60 at 10 of each goods in each store.
         for (qint64 g : goods)
             for (qint64 s : {storeA, storeB}) {
@@ -157,6 +172,7 @@ protected:
         QString qty;
         qint64 refer = 0; // the drawn row, 0 for none
         int deliver = 0;  // a sale row: delivered by a delivery order
+        int referType = 0; // a purchase order's row: 3 the drawn row is a shortage row (else a sales-order row)
     };
 
     Answer newBill(Kind k, qint64 partner, const QList<Line> &lines, int audit, qint64 store2 = 0)
@@ -192,7 +208,7 @@ protected:
                                .arg(l.goods)
                                .arg(l.store)
                                .arg(q)
-                               .arg(l.refer ? 2 : 0)
+                               .arg(l.refer ? (l.referType ? l.referType : 2) : 0)
                                .arg(l.refer));
                 break;
             case Kind::Receipt:
@@ -210,6 +226,9 @@ protected:
             case Kind::Application:
                 ins << row("applyallotdetailid", "goodsid,qty,price,goodsamount",
                            QStringLiteral("%1,%2,10,0").arg(l.goods).arg(q));
+                break;
+            case Kind::Shortage:
+                ins << row("shortstockdetailid", "goodsid,qty", QStringLiteral("%1,%2").arg(l.goods).arg(q));
                 break;
             case Kind::Transfer:
                 ins << row("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
@@ -238,6 +257,9 @@ protected:
             // partner: the application type (0 the store applies to receive, 1 to send).
             cols = "billdate,opid,billtype,filedtype,inoutstoreid";
             vals = QStringLiteral("'2026-06-01',57,0,%1,%2").arg(partner).arg(store2);
+            break;
+        case Kind::Shortage:
+            cols = "billdate,opid,billtype", vals = QStringLiteral("'2026-06-01',57,0");
             break;
         case Kind::Transfer:
             // partner: the out store, store2 the in store.
@@ -384,7 +406,7 @@ protected:
     // order and application rows), drawn and closed within the row's quantity, nothing
     // drawn of a bill that is not audited; no drawing row on a row that is gone.
     void drawnRows(QStringList &out, const char *what, const QString &table, const QString &key, const QString &header,
-                   const QString &headerKey, const QString &drawing, int referType, bool open)
+                   const QString &headerKey, const QString &drawing, int referType, bool open, bool limited = true)
     {
         QHash<qint64, Decimal> drawn;
         for (const auto &r :
@@ -415,7 +437,7 @@ protected:
             };
             if (referqty != sum)
                 fault(QStringLiteral("referqty is not what its drawing rows hold"));
-            if (sum > qty)
+            if (limited && sum > qty)
                 fault(QStringLiteral("drawn beyond its quantity"));
             if (r.value(5).toInt() != 1 && !sum.isZero())
                 fault(QStringLiteral("drawn while its bill is not audited"));
@@ -559,6 +581,9 @@ protected:
                   "pp_purchasedetail", 2, false);
         drawnRows(out, "transfer application", "st_applyallotdetail", "applyallotdetailid", "st_applyallot",
                   "applyallotid", "st_allotdetail", 1, true);
+        // A shortage row counts what the purchase orders bought for it, more than it asked too.
+        drawnRows(out, "shortage application", "st_shortstockdetail", "shortstockdetailid", "st_shortstock",
+                  "shortstockid", "pp_orderdetail", 3, false, false);
         // A purchase order's quote of a sales-order row takes nothing off it, but stands
         // on a row that is there.
         for (const auto &r : acc()
@@ -610,6 +635,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
     ASSERT_EQ(unexplained().join('\n').toStdString(), "");
     const Figures before = figures();
     QMap<QString, int> done, refused;
+    int logged = logLines();
 
     auto idOf = [](const Answer &a) { return a.status == S_OK_ ? a.result.value(2).toLongLong() : 0; };
     auto store = [&] { return dice.chance(50) ? storeA : storeB; };
@@ -680,10 +706,18 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             QList<Line> l = plainLines();
             what = "new purchase order";
             const QList<Source> sold = openSalesOrderRows();
-            if (!sold.isEmpty() && dice.chance(40)) {
+            const QList<Source> shortages =
+                sources("select d.shortstockdetailid, d.goodsid, 0, 0, d.qty from "
+                        "st_shortstockdetail d join st_shortstock h on h.shortstockid = "
+                        "d.shortstockid where h.billstate = 1 order by d.shortstockdetailid");
+            if (!sold.isEmpty() && dice.chance(35)) {
                 const Source s = dice.pick(sold);
                 l = {{s.goods, s.store, s.open.toString(), s.row}};
                 what = "new purchase order for a sales order";
+            } else if (!shortages.isEmpty() && dice.chance(35)) {
+                const Source s = dice.pick(shortages);
+                l = {{s.goods, store(), QString::number(1 + dice.below(6)), s.row, 0, 3}};
+                what = "new purchase order for a shortage";
             }
             a = newBill(Kind::PurchaseOrder, dice.pick(providers), l, dice.chance(70) ? 1 : 0);
             made(Kind::PurchaseOrder);
@@ -709,10 +743,15 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             made(Kind::PurchaseReturn);
         } else if (action < 34) {
             const int type = dice.below(2);
-            what = type ? "new application to send" : "new application to receive";
-            QList<Line> l = plainLines();
-            a = newBill(Kind::Application, type, l, dice.chance(70) ? 1 : 0, store());
-            made(Kind::Application);
+            if (dice.chance(30)) {
+                what = "new shortage application";
+                a = newBill(Kind::Shortage, 0, plainLines(), dice.chance(70) ? 1 : 0);
+                made(Kind::Shortage);
+            } else {
+                what = type ? "new application to send" : "new application to receive";
+                a = newBill(Kind::Application, type, plainLines(), dice.chance(70) ? 1 : 0, store());
+                made(Kind::Application);
+            }
         } else if (action < 39) {
             // A transfer between the stores drawing rows of one application.
             const QList<Source> open = openApplicationRows();
@@ -874,7 +913,11 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             done[label]++;
         else
             refused[label + QStringLiteral(": ") + a.result.value(0)]++;
-        const QStringList wrong = unexplained();
+        QStringList wrong = unexplained();
+        // A step is done or refused for a reason; none fails.
+        if (logLines() != logged)
+            wrong << QStringLiteral("the step failed: ") + fx->errorLogLines().mid(logged).join('\n');
+        logged = logLines();
         ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << step << " (" << what.toStdString() << " as "
                                      << (asClerk ? "the clerk" : "the administrator") << ", "
                                      << (a.status == S_OK_ ? "done" : "refused: " + a.result.value(0).toStdString())
@@ -962,7 +1005,8 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
         "");
     EXPECT_EQ(
         heldApart(openlines::Kind::OnOrder, expectedHeld(openlines::Kind::OnOrder, true)).join('\n').toStdString(), "");
-    ASSERT_EQ(undoAll({Kind::PurchaseOrder, Kind::SalesOrder, Kind::Application}), "") << "seed " << seed;
+    ASSERT_EQ(undoAll({Kind::PurchaseOrder, Kind::SalesOrder, Kind::Application, Kind::Shortage}), "")
+        << "seed " << seed;
     EXPECT_TRUE(openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, goods).isEmpty()) << "seed " << seed;
     EXPECT_TRUE(openlines::perGoodsAndStore(acc(), openlines::Kind::OnOrder, goods).isEmpty()) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
