@@ -639,10 +639,26 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
 
     auto idOf = [](const Answer &a) { return a.status == S_OK_ ? a.result.value(2).toLongLong() : 0; };
     auto store = [&] { return dice.chance(50) ? storeA : storeB; };
+    // 1 to 6, now and then with tenths: what the rows drawing them add up must come out
+    // exact on both backends.
+    auto quantity = [&] {
+        const int tenths = 10 * (1 + dice.below(6)) + (dice.chance(30) ? 1 + dice.below(9) : 0);
+        return QString::number(tenths / 10.0, 'f', tenths % 10 ? 1 : 0);
+    };
+    // Of an open quantity: now all of it, now more, now a part (in tenths).
+    auto partOf = [&](const Decimal &open) {
+        if (dice.chance(40))
+            return open.toString();
+        if (dice.chance(10))
+            return (open + Decimal::parse(u"1")).toString();
+        const int tenths = std::max(int(open.toDouble() * 10 + 0.5), 1);
+        const int part = tenths >= 10 && dice.chance(60) ? 10 * (1 + dice.below(tenths / 10)) : 1 + dice.below(tenths);
+        return QString::number(part / 10.0, 'f', part % 10 ? 1 : 0);
+    };
     auto plainLines = [&] {
         QList<Line> out;
         for (int i = 0, n = 1 + dice.below(2); i < n; ++i)
-            out.append({dice.pick(goods), store(), QString::number(1 + dice.below(6))});
+            out.append({dice.pick(goods), store(), quantity()});
         return out;
     };
     // Rows drawing one or two of the sources of one partner: now all that is open, now a
@@ -655,11 +671,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
         *partner = first.partner;
         for (const Source &s : open)
             if (s.partner == first.partner && (s.row == first.row || (out.size() < 2 && dice.chance(30)))) {
-                const int whole = int(s.open.toDouble());
-                const int qty = dice.chance(40)   ? whole
-                                : dice.chance(10) ? whole + 1
-                                                  : 1 + dice.below(std::max(whole, 1));
-                out.append({s.goods, s.store, QString::number(qty), s.row});
+                out.append({s.goods, s.store, partOf(s.open), s.row});
             }
         return out;
     };
@@ -716,7 +728,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
                 what = "new purchase order for a sales order";
             } else if (!shortages.isEmpty() && dice.chance(35)) {
                 const Source s = dice.pick(shortages);
-                l = {{s.goods, store(), QString::number(1 + dice.below(6)), s.row, 0, 3}};
+                l = {{s.goods, store(), quantity(), s.row, 0, 3}};
                 what = "new purchase order for a shortage";
             }
             a = newBill(Kind::PurchaseOrder, dice.pick(providers), l, dice.chance(70) ? 1 : 0);
@@ -767,8 +779,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             for (const Source &s : open)
                 if (s.store == first.store && s.partner == first.partner &&
                     (s.row == first.row || (l.size() < 2 && dice.chance(30)))) {
-                    const int whole = int(s.open.toDouble());
-                    l.append({s.goods, 0, QString::number(dice.chance(50) ? whole : 1 + dice.below(whole + 1)), s.row});
+                    l.append({s.goods, 0, partOf(s.open), s.row});
                 }
             a = newBill(Kind::Transfer, out, l, dice.below(2), out == storeA ? storeB : storeA);
             made(Kind::Transfer);
@@ -888,7 +899,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
                 const bool drawing = b.kind == Kind::Sale || b.kind == Kind::SaleReturn || b.kind == Kind::Receipt ||
                                      b.kind == Kind::PurchaseReturn || b.kind == Kind::Transfer;
                 const QString set = drawing && dice.chance(20) ? QStringLiteral("referbilltype=0,referbillid=0")
-                                                               : QStringLiteral("qty=%1").arg(1 + dice.below(6));
+                                                               : QStringLiteral("qty=%1").arg(quantity());
                 what = QStringLiteral("change %1").arg(QString::fromLatin1(name));
                 a = change(b, dice.pick(rows), set, drop, dice.chance(30) ? 1 : 0);
                 label = what + (drop                                   ? QStringLiteral(" deleting a row")
