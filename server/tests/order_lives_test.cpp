@@ -895,16 +895,40 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             const char *name = infoOf(b.kind).name;
             if (op < 25 && !rows.isEmpty()) {
                 const bool drop = rows.size() > 1 && dice.chance(30);
-                // A drawing row now and then draws nothing any more.
+                const qint64 changed = dice.pick(rows);
+                // A drawing row now and then draws nothing any more, or another open row of
+                // its goods (as the clerk's picker offers them).
                 const bool drawing = b.kind == Kind::Sale || b.kind == Kind::SaleReturn || b.kind == Kind::Receipt ||
                                      b.kind == Kind::PurchaseReturn || b.kind == Kind::Transfer;
-                const QString set = drawing && dice.chance(20) ? QStringLiteral("referbilltype=0,referbillid=0")
-                                                               : QStringLiteral("qty=%1").arg(quantity());
+                QString set = QStringLiteral("qty=%1").arg(quantity());
+                if (drawing && dice.chance(20))
+                    set = QStringLiteral("referbilltype=0,referbillid=0");
+                else if (drawing && dice.chance(30)) {
+                    const KindInfo &i = infoOf(b.kind);
+                    const qint64 rowGoods =
+                        count(QStringLiteral("select goodsid from %1 where %2 = ?")
+                                  .arg(QString::fromLatin1(i.rowTable), QString::fromLatin1(i.rowKey)),
+                              {changed});
+                    const QList<Source> open = b.kind == Kind::Sale             ? openSalesOrderRows()
+                                               : b.kind == Kind::SaleReturn     ? auditedSaleRows()
+                                               : b.kind == Kind::Receipt        ? openPurchaseOrderRows()
+                                               : b.kind == Kind::PurchaseReturn ? auditedReceiptRows()
+                                                                                : openApplicationRows();
+                    QList<qint64> others;
+                    for (const Source &x : open)
+                        if (x.goods == rowGoods)
+                            others << x.row;
+                    if (!others.isEmpty())
+                        set = QStringLiteral("referbilltype=%1,referbillid=%2")
+                                  .arg(b.kind == Kind::SaleReturn || b.kind == Kind::PurchaseReturn ? 2 : 1)
+                                  .arg(dice.pick(others));
+                }
                 what = QStringLiteral("change %1").arg(QString::fromLatin1(name));
-                a = change(b, dice.pick(rows), set, drop, dice.chance(30) ? 1 : 0);
+                a = change(b, changed, set, drop, dice.chance(30) ? 1 : 0);
                 label = what + (drop                                   ? QStringLiteral(" deleting a row")
                                 : set.startsWith(QLatin1String("qty")) ? QStringLiteral(" setting qty")
-                                                                       : QStringLiteral(" dropping a quote"));
+                                : set.contains(QLatin1String("=0,"))   ? QStringLiteral(" dropping a quote")
+                                                                       : QStringLiteral(" drawing another row"));
                 what += drop ? QStringLiteral(" deleting a row") : QStringLiteral(" ") + set;
             } else if (op < 50) {
                 what = label = QStringLiteral("audit %1").arg(QString::fromLatin1(name));
