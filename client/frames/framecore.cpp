@@ -412,7 +412,7 @@ void FrameWindow::closeEvent(QCloseEvent *e)
     // QDialog lets a hidden dialog go without its reject(), and a child window of the main
     // window hides the form while it is minimised: its close (its own close box, 全部关闭,
     // the exit) must still ask for what was typed and run the closing hook.
-    if (isVisible() || isWindow() || !qobject_cast<QMdiSubWindow *>(parentWidget())) {
+    if (isVisible() || !childWindow()) {
         QDialog::closeEvent(e);
         return;
     }
@@ -429,18 +429,17 @@ void FrameWindow::closeEvent(QCloseEvent *e)
 void FrameWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        // A form shown as a child window of the main window closes with that child window.
         // A list embedded in another window (a picker's bills) leaves Esc to that window:
-        // closing itself only hid the list inside it.
-        if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()); child && !isWindow()) {
-            child->close();
-            return;
-        }
-        if (!isWindow()) {
+        // closing itself only hid the list inside it. A form shown as a child window of the
+        // main window closes with that child window.
+        if (!ownsWindowKeys()) {
             e->ignore();
             return;
         }
-        close();
+        if (QMdiSubWindow *child = childWindow())
+            child->close();
+        else
+            close();
         return;
     }
     // The windows' buttons are no default buttons (Enter in a box moves on rather than
@@ -476,10 +475,11 @@ bool isReadOnlyBox(const QWidget *w)
 namespace {
 
 // A widget Tab may stop at: one that takes the focus by Tab, shown and enabled in the
-// window, and no read-only box.
+// window (a frame's window, or the frame standing in a child window of the main window),
+// and no read-only box.
 bool tabStop(const QWidget *window, const QWidget *w)
 {
-    return w && w != window && w->window() == window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+    return w && w != window && window->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
            !w->focusProxy() && w->isVisibleTo(window) && w->isEnabled() && !isReadOnlyBox(w);
 }
 
@@ -549,7 +549,7 @@ void openAtFirstStop(QWidget *window)
 
 bool FrameWindow::focusNextPrevChild(bool next)
 {
-    if (!isWindow())
+    if (!ownsWindowKeys())
         return QDialog::focusNextPrevChild(next); // the window it stands in decides
     // The next stop along the focus chain, read-only boxes passed. A part that hands
     // its focus to a box inside it (a grid to its rows) is no stop of its own: Qt would
@@ -566,13 +566,20 @@ bool FrameWindow::focusNextPrevChild(bool next)
 void FrameWindow::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (m_keysSet || !isWindow())
+    if (m_keysSet || !ownsWindowKeys())
         return;
     m_keysSet = true;
     openAtFirstStop(this);
 }
 
 void FrameWindow::keysOfNewBoxes() { keysOfBoxes(this); }
+
+QMdiSubWindow *FrameWindow::childWindow() const
+{
+    return isWindow() ? nullptr : qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+bool FrameWindow::ownsWindowKeys() const { return isWindow() || childWindow(); }
 
 void chainFocus(QWidget *window, const QList<QWidget *> &parts)
 {

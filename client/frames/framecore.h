@@ -19,6 +19,7 @@
 class QAbstractScrollArea;
 class QAction;
 class QMenu;
+class QMdiSubWindow;
 class QToolButton;
 class QBoxLayout;
 
@@ -207,6 +208,14 @@ protected:
     bool authorOf(const AuthorOnly &rule, const RowSet &rows, int row, bool change);
 
 private:
+    // The child window of the main window the frame stands in; none for a window of its
+    // own and for a part embedded in another window.
+    QMdiSubWindow *childWindow() const;
+    // Whether the frame keeps its window's keys (Esc, Tab, the opening focus): as a window
+    // or as the form of a child window, not as a list embedded in another window, which
+    // leaves them to that window.
+    bool ownsWindowKeys() const;
+
     QMenu *m_popup;
     bool m_closed = false;
     bool m_keysSet = false;
