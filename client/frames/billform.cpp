@@ -185,6 +185,8 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     connect(m_detail->grid(), &DataGrid::currentRowChanged, this, [this](int row) { rowEntered(row); });
     // A row is posted as each of its cells is left, for another cell of the row or for
     // a box outside the rows, so that its rules and the totals follow every cell typed.
+    // (A box of the form, also of one shown in a child window of the main window; not
+    // another window, a picker's or a message's.)
     QTableView *view = m_detail->grid()->view();
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
@@ -193,7 +195,7 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
             });
     connect(qApp, &QApplication::focusChanged, this, [this, view](QWidget *old, QWidget *now) {
         const auto inRows = [view](const QWidget *w) { return w && (w == view || view->isAncestorOf(w)); };
-        if (inRows(old) && now && !inRows(now) && now->window() == this)
+        if (inRows(old) && now && !inRows(now) && isAncestorOf(now))
             cellLeft();
     });
     if (!decl.minimumSize.isEmpty())

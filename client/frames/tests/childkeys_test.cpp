@@ -3,7 +3,10 @@
 // the menu shows it: it opens at the same first box, and Tab and Shift+Tab go the same
 // way past its read-only boxes, as the same form shown as a window of its own (whose
 // keys the keyboard walk checks form by form).
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/login/shell.h"
@@ -19,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -181,6 +185,47 @@ TEST_P(ChildWindowKeys, AChildWindowGoesByTheKeyboardAsTheSameFormAsAWindow)
                 for (const std::string &s : *stops)
                     EXPECT_EQ(s.find("(read-only)"), std::string::npos) << "Tab stops at " << s;
         sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// A row typed into an entry form's rows is checked as Tab leaves the rows for the box
+// after them, in a child window of the main window as in a window of its own: the row's
+// rule refuses a negative amount there, before the bill goes on.
+TEST_P(ChildWindowKeys, TabOutOfAChildWindowsRowsChecksTheRowTyped)
+{
+    FormRequest r{.formClass = QStringLiteral("TSample_CashEntry"), .caption = QStringLiteral("收款开单")};
+    r.main = mainWindow();
+    for (const bool inChild : {false, true}) {
+        SCOPED_TRACE(inChild ? "in a child window" : "in a window of its own");
+        QPointer<QWidget> form = make(r, inChild ? window.get() : nullptr);
+        auto *bill = qobject_cast<BillForm *>(form.data());
+        ASSERT_TRUE(bill);
+        std::unique_ptr<QWidget> own;
+        if (inChild) {
+            mainWindow()->ShowChild(bill, r.caption);
+        } else {
+            own.reset(bill);
+            bill->show();
+            QApplication::setActiveWindow(bill);
+        }
+        QApplication::processEvents();
+        QTableView *view = bill->detail().grid()->view();
+        bill->detail().appendRow();
+        bill->detail().rows().setValue(0, u"amount", -5);
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, view->model()->columnCount() - 1));
+        QApplication::processEvents();
+        h.clear();
+        QTest::keyClick(view, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(h.texts().join('|').toStdString(), "结算金额不能为负！");
+        EXPECT_EQ(bill->detail().rows().rowCount(), 1);
+        bill->detail().rows().setValue(0, u"amount", 5);
+        h.unanswered = QMessageBox::No;
+        if (inChild)
+            bill->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
