@@ -19,6 +19,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -128,28 +129,39 @@ protected:
     Headless h;
 };
 
-// A form as the menu shows it, and the box it opens at.
+// A form as the menu shows it, the box it opens at, and a box of it made read-only once
+// it is open (as a form makes a shown value), which Tab then passes.
 struct Form {
     const char *formClass, *caption;
     QVariantMap args;
     const char *first;
+    const char *madeReadOnly;
 };
+
+void makeReadOnly(QWidget *form, const char *name)
+{
+    if (!name)
+        return;
+    auto *box = form->findChild<QLineEdit *>(QString::fromLatin1(name));
+    ASSERT_NE(box, nullptr) << name;
+    box->setReadOnly(true);
+}
 
 } // namespace
 
 // A bill, entry forms (the sample one, and 收款开单 with its read-only bill code,
-// balance and clerk), a list and a desk: in a child window of the main window each
+// balance and clerk), a list and a desk, a box of the samples made read-only: in a child window of the main window each
 // opens at its first box and goes by Tab and Shift+Tab as it does as a window of its
 // own, never stopping at a read-only box.
 TEST_P(ChildWindowKeys, AChildWindowGoesByTheKeyboardAsTheSameFormAsAWindow)
 {
     h.unanswered = QMessageBox::No;
     const Form forms[] = {
-        {"TSample_CashBill", "收款单", {}, "billdate"},
-        {"TSample_CashEntry", "收款开单", {}, "companyid"},
-        {"TForm_AC_Cash", "收款", {{"cashFormKind", 0}}, "companyid"},
-        {"TSample_Customers", "客户目录", {}, nullptr},
-        {"TSample_CashDesk", "收款单查询", {}, nullptr},
+        {"TSample_CashBill", "收款单", {}, "billdate", "aramount"},
+        {"TSample_CashEntry", "收款开单", {}, "companyid", "remark"},
+        {"TForm_AC_Cash", "收款", {{"cashFormKind", 0}}, "companyid", nullptr},
+        {"TSample_Customers", "客户目录", {}, nullptr, nullptr},
+        {"TSample_CashDesk", "收款单查询", {}, nullptr, nullptr},
     };
     for (const Form &f : forms) {
         SCOPED_TRACE(f.formClass);
@@ -163,6 +175,7 @@ TEST_P(ChildWindowKeys, AChildWindowGoesByTheKeyboardAsTheSameFormAsAWindow)
         own->show();
         QApplication::setActiveWindow(own.get());
         QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(makeReadOnly(own.get(), f.madeReadOnly));
         const Walk asWindow = walkOf(own.get());
         own.reset();
         QApplication::setActiveWindow(window.get());
@@ -173,6 +186,7 @@ TEST_P(ChildWindowKeys, AChildWindowGoesByTheKeyboardAsTheSameFormAsAWindow)
         QMdiSubWindow *sub = mainWindow()->ShowChild(child, r.caption);
         QApplication::processEvents();
         ASSERT_EQ(child->parentWidget(), sub);
+        ASSERT_NO_FATAL_FAILURE(makeReadOnly(child, f.madeReadOnly));
         const Walk asChild = walkOf(child);
 
         if (f.first)
