@@ -95,28 +95,15 @@ Walk walkOf(QWidget *form)
     return w;
 }
 
-class ChildWindowKeys : public vendrel::client::testing::ProgramFolderTest {
+class ChildWindowKeys : public vendrel::client::testing::ProgramWindowTest {
 protected:
     void SetUp() override
     {
-        ProgramFolderTest::SetUp();
+        ProgramWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        session->state().programFolder = dir.path();
-        session->state().serverConnected = true;
-        window.reset(createMainWindow(*session, *files));
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QApplication::processEvents();
+        mainWindow();
     }
-    void TearDown() override
-    {
-        window.reset();
-        QApplication::processEvents();
-        ProgramFolderTest::TearDown();
-    }
-
-    TForm_main *mainWindow() { return qobject_cast<TForm_main *>(window.get()); }
 
     QWidget *make(const FormRequest &r, QWidget *owner)
     {
@@ -125,7 +112,6 @@ protected:
         return factory ? factory(r, owner) : nullptr;
     }
 
-    std::unique_ptr<QWidget> window;
     Headless h;
 };
 

@@ -37,33 +37,8 @@ namespace {
 const QString kAskExit = QStringLiteral("是否确定退出【Norvale客户端v3.3】？");
 const QString kAskCloseAll = QStringLiteral("是否确定全部关闭当前子窗口？");
 
-class ClosingRoads : public vendrel::client::testing::ProgramFolderTest {
+class ClosingRoads : public vendrel::client::testing::ProgramWindowTest {
 protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        session->state().programFolder = dir.path();
-        session->state().serverConnected = true;
-    }
-    void TearDown() override
-    {
-        window.reset();
-        QApplication::processEvents();
-        ProgramFolderTest::TearDown();
-    }
-
-    TForm_main *mainWindow()
-    {
-        if (!window) {
-            window.reset(createMainWindow(*session, *files));
-            window->show();
-            QApplication::setActiveWindow(window.get());
-            QApplication::processEvents();
-        }
-        return qobject_cast<TForm_main *>(window.get());
-    }
     QMdiArea *mdi() { return window->findChild<QMdiArea *>(QStringLiteral("MDIClient")); }
 
     // After a road that ended the program (its exit logged the operator out): the next
@@ -94,7 +69,6 @@ protected:
         return form;
     }
 
-    std::unique_ptr<QWidget> window;
     Headless h;
 };
 

@@ -81,33 +81,13 @@ void typeIn(const char *text)
     QApplication::processEvents();
 }
 
-class KeyboardBills : public vendrel::client::testing::ProgramFolderTest {
+class KeyboardBills : public vendrel::client::testing::ProgramWindowTest {
 protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        session->state().programFolder = dir.path();
-        session->state().serverConnected = true;
-    }
-    void TearDown() override
-    {
-        window.reset();
-        QApplication::processEvents();
-        ProgramFolderTest::TearDown();
-    }
-
     // The program's main window (made after the account set's settings are in place),
     // the menu command run, and the bill form it opened, active.
     BillForm *openFromMenu(const char *item)
     {
-        if (!window) {
-            window.reset(createMainWindow(*session, *files));
-            window->show();
-            QApplication::setActiveWindow(window.get());
-            QApplication::processEvents();
-        }
+        mainWindow();
         auto *run = window->findChild<QAction *>(QString::fromLatin1(item));
         EXPECT_NE(run, nullptr) << item;
         if (!run)
@@ -247,7 +227,6 @@ protected:
     qint64 add(const QString &sql, const QString &key) { return server->insert(sql, {}, key); }
     QVariant scalar(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params); }
 
-    std::unique_ptr<QWidget> window;
     Headless h;
 };
 

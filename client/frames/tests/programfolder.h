@@ -2,14 +2,17 @@
 // Base of the walker's tests that run forms as the shipped program does: a live server,
 // the program's local files in a folder of the test's own with the shipped regions file,
 // the print host's data folder there (given back afterwards), and the client program's
-// forms registered.
+// forms registered; and on it the program's main window, made when a test first asks.
 #pragma once
 
+#include "client/login/shell.h"
+#include "client/main/mainwindow.h"
 #include "client/main/program.h"
 #include "client/print/printreport.h"
 #include "client/session/localfiles.h"
 #include "client/testing/liveserver.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,6 +44,39 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<LocalFiles> files;
     QString savedData;
+};
+
+// The program's main window over the program's folder: made, shown and active when a
+// test first asks for it, closed before the server goes.
+class ProgramWindowTest : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        session->state().programFolder = dir.path();
+        session->state().serverConnected = true;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QApplication::processEvents();
+        ProgramFolderTest::TearDown();
+    }
+
+    TForm_main *mainWindow()
+    {
+        if (!window) {
+            window.reset(createMainWindow(*session, *files));
+            window->show();
+            QApplication::setActiveWindow(window.get());
+            QApplication::processEvents();
+        }
+        return qobject_cast<TForm_main *>(window.get());
+    }
+
+    std::unique_ptr<QWidget> window;
 };
 
 } // namespace vendrel::client::testing
