@@ -14,11 +14,9 @@
 //
 // A failure names the seed and the step; VENDREL_LEDGER_SEED and VENDREL_LEDGER_STEPS
 // replay another seed or a longer life.
-#include "common/protocol.h"
-#include "lives.h"
+#include "lives_fixture.h"
 #include "server/core/openitems.h"
 #include "server/core/stockledger.h"
-#include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +26,15 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::texts;
 
 namespace {
 
 using livestest::Dice;
 using livestest::envNumber;
+using livestest::Figures;
 using livestest::header;
+using livestest::KindInfo;
 using livestest::row;
 
 enum class Kind {
@@ -62,52 +61,44 @@ enum class Kind {
     AssetBorrow
 };
 
-struct Bill {
-    Kind kind;
-    qint64 id;
-};
-
-const char *nameOf(Kind k)
+// How the bill save and the lists' 反审核/删除 name each kind, and its tables.
+const KindInfo &infoOf(Kind k)
 {
-    switch (k) {
-    case Kind::Receipt: return "purchase receipt";
-    case Kind::PurchaseReturn: return "purchase return";
-    case Kind::Sale: return "sale-out";
-    case Kind::SaleReturn: return "sale return";
-    case Kind::InOut: return "in/out bill";
-    case Kind::Transfer: return "transfer";
-    case Kind::Adjustment: return "cost adjustment";
-    case Kind::CashIn: return "cash receipt";
-    case Kind::CashOut: return "cash payment";
-    case Kind::Draw: return "requisition";
-    case Kind::WriteOff: return "waste write-off";
-    case Kind::Shortage: return "shortage application";
-    case Kind::Order: return "purchase order";
-    case Kind::Count: return "stocktaking";
-    case Kind::Recondition: return "scrap/refurbish";
-    case Kind::Combine: return "dismantle/assemble";
-    case Kind::AssetIn: return "asset receipt";
-    case Kind::AssetBorrow: return "asset borrow";
-    }
-    return "?";
+    static const KindInfo infos[] = {
+        {"purchase receipt", 0, 1, 1, "pp_purchase", "purchaseid", "pp_purchasedetail", "purchasedetailid"},
+        {"purchase return", 0, 1, 1, "pp_purchase", "purchaseid", "pp_purchasedetail", "purchasedetailid"},
+        {"sale-out", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail", "saledetailid"},
+        {"sale return", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail", "saledetailid"},
+        {"in/out bill", 2, 0, 0, "st_inout", "inoutid", "st_inoutdetail", "inoutdetailid"},
+        {"transfer", 2, 1, 1, "st_allot", "allotid", "st_allotdetail", "allotdetailid"},
+        {"cost adjustment", 2, 5, 5, "st_adjust", "adjustid", "st_adjustdetail", "adjustdetailid"},
+        {"cash receipt", 3, 0, 0, "ac_cash", "cashid", "ac_cashdetail", "cashdetailid"},
+        {"cash payment", 3, 1, 1, "ac_cash", "cashid", "ac_cashdetail", "cashdetailid"},
+        {"requisition", 2, 8, 8, "st_draw", "drawid", "st_drawdetail", "drawdetailid"},
+        {"waste write-off", 2, 6, 6, "st_wastemanage", "wastemanageid", "st_wastemanagedetail", "wastemanagedetailid"},
+        {"shortage application", 2, 7, 7, "st_shortstock", "shortstockid", "st_shortstockdetail", "shortstockdetailid"},
+        {"purchase order", 0, 0, 0, "pp_order", "orderid", "pp_orderdetail", "orderdetailid"},
+        {"stocktaking", 2, 2, 2, "st_bal", "balid", "st_baldetail", "baldetailid"},
+        {"scrap/refurbish", 2, 4, 4, "st_disrecondition", "disreconditionid", "st_disreconditiondetail",
+         "disreconditiondetailid"},
+        {"dismantle/assemble", 2, 3, 3, "st_discombin", "discombinid", "st_discombindetail", "discombindetailid"},
+        {"asset receipt", 2, 10, 10, "st_assetsin", "assetsinid", "st_assetsindetail", "assetsindetailid"},
+        {"asset borrow", 2, 11, 11, "st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail",
+         "assetsborrowdetailid"},
+    };
+    return infos[int(k)];
 }
 
-class LedgerLives : public MethodTest {
+using Bill = livestest::Bill<Kind>;
+
+class LedgerLives : public livestest::LivesTest {
 protected:
     void prepare() override
     {
         admin = fx->session().operatorId;
-        storeA = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
-        storeB = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
-        goods = {acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid"),
-                 acc().insert("insert into aa_goods (tablecode, name) values ('B1', '冰箱')", {}, "goodsid"),
-                 acc().insert("insert into aa_goods (tablecode, name, losestock) values ('X1', '洗衣机', 1)", {},
-                              "goodsid")};
-        negativeGoods = goods[2];
-        customers = {acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"),
-                     acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid")};
-        providers = {acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid"),
-                     acc().insert("insert into aa_company (name, provider) values ('远山电器', 1)", {}, "companyid")};
+        addStores();
+        addGoods(true);
+        addPartners();
         for (const char *name : {"现金", "银行"}) {
             const qint64 a = acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
                                           "chargeaccountid");
@@ -130,37 +121,15 @@ protected:
         for (qint64 g : goods)
             for (qint64 s : {storeA, storeB}) {
                 const Answer a = saveInOut(0, {{g, s, "40", "10"}}, 1);
-                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
             }
         opening = acc().scalar("select max(inoutid) from st_inout").toLongLong();
     }
 
-    struct Line {
-        qint64 goods, store;
-        QString qty, price;
-    };
-
-    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
-    {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
-                    4);
-    }
-
-    Answer saveInOut(int billtype, const QList<Line> &lines, int audit)
+    Answer saveTransfer(qint64 out, qint64 in, const QList<StoreLine> &lines, int audit)
     {
         QStringList ins;
-        for (const Line &l : lines)
-            ins << row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
-                       QStringLiteral("%1,%2,%3,%4,0,0").arg(l.goods).arg(l.store).arg(l.qty, l.price));
-        return save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype",
-                           QStringLiteral("'2026-06-01',57,%1").arg(billtype), int(lines.size()), audit),
-                    ins);
-    }
-    Answer saveTransfer(qint64 out, qint64 in, const QList<Line> &lines, int audit)
-    {
-        QStringList ins;
-        for (const Line &l : lines)
+        for (const StoreLine &l : lines)
             ins << row("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
                        QStringLiteral("%1,%2,0,0,0,0").arg(l.goods).arg(l.qty));
         return save(header(2, 1, 1, 0, "allotid", "billdate,opid,billtype,outstoreid,instoreid",
@@ -168,11 +137,11 @@ protected:
                     ins);
     }
     // paid: settled at the desk on a settlement method (empty: nothing).
-    Answer savePurchase(int billtype, qint64 provider, const QList<Line> &lines, const QString &paid, qint64 method,
-                        int audit)
+    Answer savePurchase(int billtype, qint64 provider, const QList<StoreLine> &lines, const QString &paid,
+                        qint64 method, int audit)
     {
         QStringList ins;
-        for (const Line &l : lines)
+        for (const StoreLine &l : lines)
             ins << row("purchasedetailid",
                        "storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,rebatesamount,"
                        "pull,referqty,referbilltype,referbillid",
@@ -183,11 +152,11 @@ protected:
             cols += ",payamount,chargetypeid,chargedate", vals += QStringLiteral(",%1,%2,'2026-06-01'").arg(paid).arg(method);
         return save(header(0, 1, 1, 0, "purchaseid", cols, vals, int(lines.size()), audit), ins);
     }
-    Answer saveSale(int billtype, qint64 customer, const QList<Line> &lines, const QString &paid, qint64 method,
+    Answer saveSale(int billtype, qint64 customer, const QList<StoreLine> &lines, const QString &paid, qint64 method,
                     int audit)
     {
         QStringList ins;
-        for (const Line &l : lines)
+        for (const StoreLine &l : lines)
             ins << row("saledetailid",
                        "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,"
                        "typeflag",
@@ -231,175 +200,6 @@ protected:
                             QString::number(paymentRows.size() / 5), "57", QString::number(audit), ""}),
                      texts(QStringList(receiptRows + paymentRows) << QString()), QVariant()},
                     2);
-    }
-
-    static int familyOf(Kind k)
-    {
-        switch (k) {
-        case Kind::Receipt:
-        case Kind::PurchaseReturn:
-        case Kind::Order: return 0;
-        case Kind::Sale:
-        case Kind::SaleReturn: return 1;
-        case Kind::InOut:
-        case Kind::Transfer:
-        case Kind::Adjustment:
-        case Kind::Draw:
-        case Kind::WriteOff:
-        case Kind::Shortage:
-        case Kind::Count:
-        case Kind::Recondition:
-        case Kind::Combine:
-        case Kind::AssetIn:
-        case Kind::AssetBorrow: return 2;
-        case Kind::CashIn:
-        case Kind::CashOut: return 3;
-        }
-        return -1;
-    }
-    static int kindOf(Kind k)
-    {
-        switch (k) {
-        case Kind::Receipt:
-        case Kind::PurchaseReturn:
-        case Kind::Sale:
-        case Kind::SaleReturn:
-        case Kind::Transfer: return 1;
-        case Kind::InOut:
-        case Kind::CashIn: return 0;
-        case Kind::CashOut: return 1;
-        case Kind::Adjustment: return 5;
-        case Kind::Order: return 0;
-        case Kind::Count: return 2;
-        case Kind::Combine: return 3;
-        case Kind::Recondition: return 4;
-        case Kind::WriteOff: return 6;
-        case Kind::Shortage: return 7;
-        case Kind::Draw: return 8;
-        case Kind::AssetIn: return 10;
-        case Kind::AssetBorrow: return 11;
-        }
-        return -1;
-    }
-    static const char *keyOf(Kind k)
-    {
-        switch (k) {
-        case Kind::Receipt:
-        case Kind::PurchaseReturn: return "purchaseid";
-        case Kind::Sale:
-        case Kind::SaleReturn: return "saleid";
-        case Kind::InOut: return "inoutid";
-        case Kind::Transfer: return "allotid";
-        case Kind::Adjustment: return "adjustid";
-        case Kind::CashIn:
-        case Kind::CashOut: return "cashid";
-        case Kind::Draw: return "drawid";
-        case Kind::WriteOff: return "wastemanageid";
-        case Kind::Shortage: return "shortstockid";
-        case Kind::Order: return "orderid";
-        case Kind::Count: return "balid";
-        case Kind::Recondition: return "disreconditionid";
-        case Kind::Combine: return "discombinid";
-        case Kind::AssetIn: return "assetsinid";
-        case Kind::AssetBorrow: return "assetsborrowid";
-        }
-        return "";
-    }
-    static const char *tableOf(Kind k)
-    {
-        switch (k) {
-        case Kind::Receipt:
-        case Kind::PurchaseReturn: return "pp_purchase";
-        case Kind::Sale:
-        case Kind::SaleReturn: return "ss_sale";
-        case Kind::InOut: return "st_inout";
-        case Kind::Transfer: return "st_allot";
-        case Kind::Adjustment: return "st_adjust";
-        case Kind::CashIn:
-        case Kind::CashOut: return "ac_cash";
-        case Kind::Draw: return "st_draw";
-        case Kind::WriteOff: return "st_wastemanage";
-        case Kind::Shortage: return "st_shortstock";
-        case Kind::Order: return "pp_order";
-        case Kind::Count: return "st_bal";
-        case Kind::Recondition: return "st_disrecondition";
-        case Kind::Combine: return "st_discombin";
-        case Kind::AssetIn: return "st_assetsin";
-        case Kind::AssetBorrow: return "st_assetsborrow";
-        }
-        return "";
-    }
-    static const char *rowTableOf(Kind k)
-    {
-        switch (k) {
-        case Kind::Receipt:
-        case Kind::PurchaseReturn: return "pp_purchasedetail";
-        case Kind::Sale:
-        case Kind::SaleReturn: return "ss_saledetail";
-        case Kind::InOut: return "st_inoutdetail";
-        case Kind::Transfer: return "st_allotdetail";
-        case Kind::Adjustment: return "st_adjustdetail";
-        case Kind::CashIn:
-        case Kind::CashOut: return "ac_cashdetail";
-        case Kind::Draw: return "st_drawdetail";
-        case Kind::WriteOff: return "st_wastemanagedetail";
-        case Kind::Shortage: return "st_shortstockdetail";
-        case Kind::Order: return "pp_orderdetail";
-        case Kind::Count: return "st_baldetail";
-        case Kind::Recondition: return "st_disreconditiondetail";
-        case Kind::Combine: return "st_discombindetail";
-        case Kind::AssetIn: return "st_assetsindetail";
-        case Kind::AssetBorrow: return "st_assetsborrowdetail";
-        }
-        return "";
-    }
-    static QString rowKeyOf(Kind k)
-    {
-        return QString::fromLatin1(rowTableOf(k)).section('_', 1) + QStringLiteral("id");
-    }
-    QList<qint64> rowsOf(const Bill &b)
-    {
-        QList<qint64> out;
-        for (const auto &r : acc().query(QStringLiteral("select %1 from %2 where %3 = ? order by %1")
-                                             .arg(rowKeyOf(b.kind), QString::fromLatin1(rowTableOf(b.kind)),
-                                                  QString::fromLatin1(keyOf(b.kind))),
-                                         {b.id})
-                                 .rows)
-            out << r.value(0).toLongLong();
-        return out;
-    }
-    // A change of an open bill's rows in one save: set on one row, or one row deleted.
-    Answer change(const Bill &b, qint64 rowId, const QString &set, bool deleteRow, int audit)
-    {
-        const QString cond = rowKeyOf(b.kind) + QStringLiteral("=%1").arg(rowId);
-        const QStringList head = header(familyOf(b.kind), kindOf(b.kind), 2, b.id, keyOf(b.kind), {}, {}, 0, audit,
-                                        deleteRow ? 0 : 1, deleteRow ? 1 : 0);
-        if (deleteRow)
-            return save(head, {}, {}, {cond});
-        return save(head, {}, {set, cond, rowKeyOf(b.kind) + QStringLiteral("=0"), cond});
-    }
-
-    // -1: the bill is gone.
-    int stateOf(const Bill &b)
-    {
-        const RowPacket r = acc().query(QStringLiteral("select billstate from %1 where %2 = ?")
-                                            .arg(QString::fromLatin1(tableOf(b.kind)), QString::fromLatin1(keyOf(b.kind))),
-                                        {b.id});
-        return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toInt();
-    }
-    Answer audit(const Bill &b)
-    {
-        return save(header(familyOf(b.kind), kindOf(b.kind), 0, b.id, keyOf(b.kind), {}, {}, 0, 1));
-    }
-    Answer unaudit(const Bill &b)
-    {
-        return simple(AA_NoPassDelBill,
-                      {QString::number(familyOf(b.kind)), "0", QString::number(kindOf(b.kind)), QString::number(b.id), "57"});
-    }
-    Answer remove(const Bill &b)
-    {
-        return simple(AA_NoPassDelBill,
-                      {QString::number(familyOf(b.kind)), "1", QString::number(kindOf(b.kind)), QString::number(b.id), "57"});
     }
 
     // The stock summary (RE_AllReport 2/0) as the session asks for it, each row cell for
@@ -484,48 +284,6 @@ protected:
         return out;
     }
 
-    // The figures the bills' lives must leave as they found them.
-    struct Figures {
-        QStringList stock, costs, partners, accounts;
-    };
-    Figures figures()
-    {
-        Figures f;
-        auto lines = [&](const char *sql, QStringList &into) {
-            for (const auto &r : acc().query(QString::fromLatin1(sql)).rows) {
-                QStringList cells;
-                for (const QVariant &v : r)
-                    cells << Decimal::fromVariant(v).toString();
-                into << cells.join(' ');
-            }
-        };
-        lines("select goodsid, storeid, stock from aa_partstore order by goodsid, storeid", f.stock);
-        lines("select goodsid, goodstock, wastestock from aa_goods order by goodsid", f.stock);
-        lines("select goodsid, storeid, costprice from aa_partstore order by goodsid, storeid", f.costs);
-        lines("select goodsid, 0, costprice from aa_goods order by goodsid", f.costs);
-        lines("select companyid, ar, ap, balance from aa_company order by companyid", f.partners);
-        lines("select chargeaccountid, amount from aa_chargeaccount order by chargeaccountid", f.accounts);
-        return f;
-    }
-
-    // The store rows whose value the ledger no longer keeps: stock × cost is the sum of
-    // the amounts of the journal lines still there while no move dropped value (a move
-    // onto stock at or below zero takes its own price as the cost; a reversal that
-    // leaves no positive stock, or would leave a negative value, keeps the cost), so
-    // these are the rows whose cost cannot come back. Rounding moves it by far less than 1.
-    void markDropped(QSet<QString> &dropped)
-    {
-        for (const auto &r : acc().query("select a.goodsid, a.storeid, a.stock, a.costprice, coalesce((select sum(j.amount) "
-                                         "from st_stockjournal j where j.goodsid = a.goodsid and j.storeid = a.storeid), 0) "
-                                         "from aa_partstore a")
-                                 .rows) {
-            const Decimal value = Decimal::fromVariant(r.value(2)).times(Decimal::fromVariant(r.value(3)));
-            const Decimal drift = value - Decimal::fromVariant(r.value(4));
-            if (drift > Decimal::parse(u"1") || -drift > Decimal::parse(u"1"))
-                dropped.insert(r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString());
-        }
-    }
-
     // Open items of a partner on a side, open part above 0: (item, open part).
     QList<std::pair<qint64, Decimal>> openItems(qint64 partner, int side)
     {
@@ -548,10 +306,8 @@ protected:
         return Decimal::parse(QString::number(double(1 + dice.below(int(std::max<qint64>(cents, 1)))) / 100.0, 'f', 2));
     }
 
-    QString log() const { return fx->errorLogLines().join('\n'); }
-
-    qint64 admin = 0, clerk = 0, storeA = 0, storeB = 0, negativeGoods = 0, opening = 0;
-    QList<qint64> goods, customers, providers, accounts, methods;
+    qint64 opening = 0;
+    QList<qint64> accounts, methods;
 };
 
 TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
@@ -562,11 +318,11 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     QList<Bill> bills;
     ASSERT_EQ(unexplained().join('\n').toStdString(), "");
     const Figures before = figures();
-    QMap<QString, int> done, refused;
+    livestest::Tally tally;
     QSet<QString> dropped; // "goods store" of the rows that dropped value
 
     auto lines = [&](bool incoming) {
-        QList<Line> out;
+        QList<StoreLine> out;
         const int n = 1 + dice.below(2);
         for (int i = 0; i < n; ++i) {
             const qint64 g = dice.pick(goods);
@@ -575,11 +331,11 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
         }
         return out;
     };
-    auto paidOf = [&](const QList<Line> &l) {
+    auto paidOf = [&](const QList<StoreLine> &l) {
         if (!dice.chance(30))
             return QString();
         double total = 0;
-        for (const Line &x : l)
+        for (const StoreLine &x : l)
             total += x.qty.toDouble() * x.price.toDouble();
         return QString::number(double(dice.below(int(total) + 1)), 'f', 0);
     };
@@ -624,7 +380,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
             auto items = openItems(partner, in ? 0 : 1);
             what = in ? "new cash receipt" : "new cash payment";
             if (items.isEmpty()) {
-                refused[what + " (nothing open)"]++;
+                tally.refused[what + " (nothing open)"]++;
                 continue;
             }
             QList<std::pair<qint64, QString>> rows;
@@ -667,7 +423,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
                                                 "baddebt = 1 or totalamount <> referamount order by counteractid");
             what = "bad debt";
             if (items.rows.isEmpty()) {
-                refused[what + " (no item)"]++;
+                tally.refused[what + " (no item)"]++;
                 continue;
             }
             const auto &r = items.rows[dice.below(int(items.rows.size()))];
@@ -689,7 +445,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
             const auto receivable = openItems(partner, 0), payable = openItems(partner, 1);
             what = "new offsetting";
             if (receivable.isEmpty() || payable.isEmpty()) {
-                refused[what + " (nothing to offset)"]++;
+                tally.refused[what + " (nothing to offset)"]++;
                 continue;
             }
             const auto r = dice.pick(receivable), p = dice.pick(payable);
@@ -707,7 +463,7 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
                                                "order by inoutid");
             what = "generated stock bill";
             if (open.rows.isEmpty()) {
-                refused[what + " (none)"]++;
+                tally.refused[what + " (none)"]++;
                 continue;
             }
             const auto &r = open.rows[dice.below(int(open.rows.size()))];
@@ -733,43 +489,32 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
                 QString set = QStringLiteral("qty=%1").arg(1 + dice.below(20));
                 if (b.kind != Kind::Transfer && dice.chance(40))
                     set += QStringLiteral(",storeid=%1").arg(dice.chance(50) ? storeA : storeB);
-                what = QStringLiteral("change %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("change %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = change(b, dice.pick(rows), set, drop, dice.chance(30) ? 1 : 0);
                 what += drop ? QStringLiteral(" deleting a row") : QStringLiteral(" ") + set;
             } else if (op < 50) {
-                what = QStringLiteral("audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("audit %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = audit(b);
             } else if (op < 80) {
-                what = QStringLiteral("un-audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("un-audit %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = unaudit(b);
             } else {
-                what = QStringLiteral("delete %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("delete %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = remove(b);
             }
             label = what.section(' ', 0, 2);
             what += QStringLiteral(" %1 (state %2)").arg(b.id).arg(state);
         }
-        if (a.status == S_OK_)
-            done[label.isEmpty() ? what : label]++;
-        else
-            refused[(label.isEmpty() ? what : label) + QStringLiteral(": ") + a.result.value(0)]++;
+        tally.add(label.isEmpty() ? what : label, a.status == S_OK_, a.result.value(0));
         if (const qsizetype had = dropped.size(); (markDropped(dropped), dropped.size() != had) &&
                                                    qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE"))
             std::printf("step %d (%s): value dropped, now %s\n", step, qPrintable(what),
                         qPrintable(QStringList(dropped.begin(), dropped.end()).join(", ")));
         const QStringList wrong = unexplained();
-        ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << step << " (" << what.toStdString() << " as "
-                                     << (asClerk ? "the clerk" : "the administrator") << ", "
-                                     << (a.status == S_OK_ ? "done" : "refused: " + a.result.value(0).toStdString())
-                                     << "):\n"
-                                     << wrong.join('\n').toStdString() << "\n"
-                                     << log().toStdString();
+        ASSERT_TRUE(wrong.isEmpty()) << stepFailure(seed, step, what, asClerk, a, wrong);
     }
     // Enough of each kind of step happened for the life to mean something.
-    int moved = 0;
-    for (auto it = done.cbegin(); it != done.cend(); ++it)
-        moved += it.value();
-    EXPECT_GT(moved, steps / 3) << "seed " << seed;
+    EXPECT_GT(tally.moved(), steps / 3) << "seed " << seed;
 
     // The end: every bill un-audited and deleted, the administrator's way; generated
     // stock bills go with their sources.
@@ -777,15 +522,9 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     for (const auto &r : acc().query("select counteractid, billtype from ac_counteract where baddebt = 1").rows)
         EXPECT_EQ(simple(AA_BaddebtAnnul, {"1", r.value(1).toString(), r.value(0).toString()}).status, S_OK_);
     bool broken = false;
-    auto undo = [&](const Bill &b) {
-        const bool ok = unaudit(b).status == S_OK_;
-        markDropped(dropped);
-        if (const QStringList wrong = unexplained(); !wrong.isEmpty() && !broken) {
-            broken = true;
-            ADD_FAILURE() << "seed " << seed << ", undoing: un-audit " << nameOf(b.kind) << " " << b.id << ":\n"
-                          << wrong.join('\n').toStdString();
-        }
-        return ok;
+    auto undoOne = [&](const Bill &b) {
+        return undoChecked(
+            b, [&] { return unexplained(); }, dropped, broken, seed);
     };
     // Cash bills first (an advance goes once what settled it went), then the stock bills
     // newest move first, so that each move comes back onto what it left and a cost
@@ -794,31 +533,26 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
         bool changed = false;
         for (qsizetype i = bills.size() - 1; i >= 0; --i)
             if ((bills[i].kind == Kind::CashIn || bills[i].kind == Kind::CashOut) && stateOf(bills[i]) == 1)
-                changed |= undo(bills[i]);
+                changed |= undoOne(bills[i]);
         if (!changed)
             break;
     }
-    for (;;) {
-        const RowPacket last = acc().query("select kind, billid from st_stockjournal where stockjournalid = (select "
-                                           "max(stockjournalid) from st_stockjournal where not (family = 2 and kind = 0 "
-                                           "and billid <= ?))",
-                                           {opening});
-        if (last.rows.isEmpty())
-            break;
-        const int kind = last.rows.first().value(0).toInt();
-        const Bill b{kind == 0 ? Kind::InOut : kind == 1 ? Kind::Transfer : Kind::Adjustment,
-                     last.rows.first().value(1).toLongLong()};
-        if (!undo(b))
+    while (const auto last = newestMove(opening)) {
+        const Bill b{last->first == 0   ? Kind::InOut
+                     : last->first == 1 ? Kind::Transfer
+                                        : Kind::Adjustment,
+                     last->second};
+        if (!undoOne(b))
             break;
     }
     for (int round = 0; round < 6; ++round) {
         bool changed = false;
         for (const auto &r : acc().query("select inoutid from st_inout where billstate = 1 and referbilltype > 0").rows)
-            changed |= undo({Kind::InOut, r.value(0).toLongLong()});
+            changed |= undoOne({Kind::InOut, r.value(0).toLongLong()});
         for (qsizetype i = bills.size() - 1; i >= 0; --i) {
             const int state = stateOf(bills[i]);
             if (state == 1)
-                changed |= undo(bills[i]);
+                changed |= undoOne(bills[i]);
             if (stateOf(bills[i]) == 0)
                 changed |= remove(bills[i]).status == S_OK_;
         }
@@ -827,21 +561,8 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
         if (!changed)
             break;
     }
-    // What cannot go: a cost adjustment whose goods moved after it by the un-audit of a
-    // bill posted before it (its stock is no longer what it revalued). Its goods keep
-    // their new cost.
-    QStringList left;
     QSet<QString> revalued; // goods whose adjustment stays
-    for (const Bill &b : bills)
-        if (const int state = stateOf(b); state >= 0) {
-            const QString why = state ? unaudit(b).result.value(0) : remove(b).result.value(0);
-            if (b.kind == Kind::Adjustment && state == 1 && why == QStringLiteral("该产品调价后已有库存变动，不能反审核！")) {
-                for (const auto &r : acc().query("select goodsid from st_adjustdetail where adjustid = ?", {b.id}).rows)
-                    revalued.insert(r.value(0).toString());
-                continue;
-            }
-            left << QStringLiteral("%1 %2 (state %3): %4").arg(QString::fromLatin1(nameOf(b.kind))).arg(b.id).arg(state).arg(why);
-        }
+    const QStringList left = billsLeft(bills, Kind::Adjustment, revalued);
     EXPECT_EQ(left.join('\n').toStdString(), "") << "seed " << seed;
     EXPECT_EQ(count("select count(*) from st_inout where inoutid > ?", {opening}), 0) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
@@ -850,29 +571,8 @@ TEST_P(LedgerLives, EveryStepKeepsBothLedgersAndUndoingEverythingBringsThemBack)
     EXPECT_EQ(after.stock.join('\n').toStdString(), before.stock.join('\n').toStdString()) << "seed " << seed;
     EXPECT_EQ(after.partners.join('\n').toStdString(), before.partners.join('\n').toStdString()) << "seed " << seed;
     EXPECT_EQ(after.accounts.join('\n').toStdString(), before.accounts.join('\n').toStdString()) << "seed " << seed;
-    // Costs come back to within rounding (each move rounds the average to 4 places) in
-    // the store rows that kept their value all along (markDropped), and the goods' cost
-    // where all its good stores did. A row that dropped value cannot find its cost again
-    // by taking the moves back in another order than they came. Within rounding: value
-    // drifts by less than 1, on the 40 units of the start less than 0.03 of the cost.
-    ASSERT_EQ(after.costs.size(), before.costs.size());
-    const Decimal rounding = Decimal::parse(u"0.03");
-    for (qsizetype i = 0; i < before.costs.size(); ++i) {
-        const QStringList was = before.costs[i].split(' '), is = after.costs[i].split(' ');
-        if (revalued.contains(was[0]) || dropped.contains(was[0] + ' ' + was[1]) ||
-            (was[1] == "0" && (dropped.contains(was[0] + ' ' + QString::number(storeA)) ||
-                               dropped.contains(was[0] + ' ' + QString::number(storeB)))))
-            continue;
-        const Decimal drift = Decimal::parse(is[2]) - Decimal::parse(was[2]);
-        EXPECT_TRUE(drift <= rounding && -drift <= rounding)
-            << "seed " << seed << ": cost of goods " << was[0].toStdString() << " in store " << was[1].toStdString()
-            << " was " << was[2].toStdString() << ", is " << is[2].toStdString();
-    }
-    QStringList summary;
-    for (auto it = done.cbegin(); it != done.cend(); ++it)
-        summary << QStringLiteral("%1 done %2").arg(it.key()).arg(it.value());
-    for (auto it = refused.cbegin(); it != refused.cend(); ++it)
-        summary << QStringLiteral("%1 refused %2").arg(it.key()).arg(it.value());
+    expectCostsBack(before, after, dropped, revalued, seed);
+    QStringList summary = tally.summary();
     summary << QStringLiteral("goods whose adjustment stays: %1").arg(QStringList(revalued.begin(), revalued.end()).join(", "));
     summary << QStringLiteral("rows that dropped value: %1").arg(QStringList(dropped.begin(), dropped.end()).join(", "));
     if (qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE"))
@@ -923,11 +623,14 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
                                                           {work, staffStore, g}, "goodsdetailid"),
                               g});
         }
-    for (const Line &l : QList<Line>{{set, storeA, "20", "100"}, {goods[0], staffStore, "20", "12"},
-                                     {goods[1], staffStore, "20", "12"}, {goods[0], wasteStore, "20", "4"},
-                                     {goods[1], wasteStore, "20", "4"}, {goods[2], wasteStore, "20", "4"}}) {
+    for (const StoreLine &l : QList<StoreLine>{{set, storeA, "20", "100"},
+                                               {goods[0], staffStore, "20", "12"},
+                                               {goods[1], staffStore, "20", "12"},
+                                               {goods[0], wasteStore, "20", "4"},
+                                               {goods[1], wasteStore, "20", "4"},
+                                               {goods[2], wasteStore, "20", "4"}}) {
         const Answer a = saveInOut(0, {l}, 1);
-        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
     }
     opening = acc().scalar("select max(inoutid) from st_inout").toLongLong();
     const QList<qint64> goodStores{storeA, storeB}, parts{goods[0], goods[1]};
@@ -1015,7 +718,7 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
                                      .rows.first()
                                      .value(0)
                                      .toString();
-    QMap<QString, int> done, refused;
+    livestest::Tally tally;
     QSet<QString> dropped;
     auto idOf = [](const Answer &a) { return a.status == S_OK_ ? a.result.value(2).toLongLong() : 0; };
     auto qtyOf = [&](int most) { return QString::number(1 + dice.below(most)); };
@@ -1023,8 +726,9 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
                         const QStringList &rowVals, int audit) {
         QStringList ins;
         for (qsizetype i = 0; i < rowVals.size(); ++i)
-            ins << row(qPrintable(rowKeyOf(k)), rowCols.value(i, rowCols.last()), rowVals[i]);
-        return save(header(familyOf(k), kindOf(k), 1, 0, keyOf(k), cols, vals, int(rowVals.size()), audit), ins);
+            ins << row(infoOf(k).rowKey, rowCols.value(i, rowCols.last()), rowVals[i]);
+        return save(
+            header(infoOf(k).family, infoOf(k).kind, 1, 0, infoOf(k).key, cols, vals, int(rowVals.size()), audit), ins);
     };
 
     for (int step = 1; step <= steps; ++step) {
@@ -1079,7 +783,7 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
                                                "order by d.shortstockdetailid");
             what = "new purchase order";
             if (open.rows.isEmpty()) {
-                refused[what + " (no shortage)"]++;
+                tally.refused[what + " (no shortage)"]++;
                 continue;
             }
             const auto &r = open.rows[dice.below(int(open.rows.size()))];
@@ -1158,7 +862,7 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
             auto items = openItems(partner, 0);
             what = "new cash receipt";
             if (items.isEmpty()) {
-                refused[what + " (nothing open)"]++;
+                tally.refused[what + " (nothing open)"]++;
                 continue;
             }
             const auto item = dice.pick(items);
@@ -1171,7 +875,7 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
             const RowPacket draws = acc().query("select drawid, billstate from st_draw where billstate in (0, 2) order by drawid");
             what = "scrap requisition";
             if (draws.rows.isEmpty()) {
-                refused[what + " (none)"]++;
+                tally.refused[what + " (none)"]++;
                 continue;
             }
             const auto &r = draws.rows[dice.below(int(draws.rows.size()))];
@@ -1192,51 +896,36 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
             if (op < 15 && !rows.isEmpty()) {
                 const bool drop = rows.size() > 1 && dice.chance(30);
                 const QString set2 = QStringLiteral("qty=%1").arg(1 + dice.below(12));
-                what = QStringLiteral("change %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("change %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = change(b, dice.pick(rows), set2, drop, dice.chance(30) ? 1 : 0);
                 what += drop ? QStringLiteral(" deleting a row") : QStringLiteral(" ") + set2;
             } else if (op < 50) {
-                what = QStringLiteral("audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("audit %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = audit(b);
             } else if (op < 80) {
-                what = QStringLiteral("un-audit %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("un-audit %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = unaudit(b);
             } else {
-                what = QStringLiteral("delete %1").arg(QString::fromLatin1(nameOf(b.kind)));
+                what = QStringLiteral("delete %1").arg(QString::fromLatin1(infoOf(b.kind).name));
                 a = remove(b);
             }
             label = what.section(' ', 0, 1);
             if (label.startsWith(QLatin1String("change")))
-                label = QStringLiteral("change ") + QString::fromLatin1(nameOf(b.kind));
+                label = QStringLiteral("change ") + QString::fromLatin1(infoOf(b.kind).name);
             else
                 label = what;
             what += QStringLiteral(" %1 (state %2)").arg(b.id).arg(state);
         }
         if (const qint64 id = idOf(a); id && label.isEmpty())
             bills.append({made, id});
-        if (a.status == S_OK_)
-            done[label.isEmpty() ? what : label]++;
-        else
-            refused[(label.isEmpty() ? what : label) + QStringLiteral(": ") + a.result.value(0)]++;
+        tally.add(label.isEmpty() ? what : label, a.status == S_OK_, a.result.value(0));
         markDropped(dropped);
         const QStringList wrong = alsoWrong();
-        ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << step << " (" << what.toStdString() << " as "
-                                     << (asClerk ? "the clerk" : "the administrator") << ", "
-                                     << (a.status == S_OK_ ? "done" : "refused: " + a.result.value(0).toStdString())
-                                     << "):\n"
-                                     << wrong.join('\n').toStdString() << "\n"
-                                     << log().toStdString();
+        ASSERT_TRUE(wrong.isEmpty()) << stepFailure(seed, step, what, asClerk, a, wrong);
     }
-    int moved = 0;
-    for (auto it = done.cbegin(); it != done.cend(); ++it)
-        moved += it.value();
-    EXPECT_GT(moved, steps / 3) << "seed " << seed;
+    EXPECT_GT(tally.moved(), steps / 3) << "seed " << seed;
     if (qEnvironmentVariableIsSet("VENDREL_LEDGER_VERBOSE")) {
-        QStringList summary;
-        for (auto it = done.cbegin(); it != done.cend(); ++it)
-            summary << QStringLiteral("%1 done %2").arg(it.key()).arg(it.value());
-        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
-            summary << QStringLiteral("%1 refused %2").arg(it.key()).arg(it.value());
+        QStringList summary = tally.summary();
         summary << QStringLiteral("rows that dropped value: %1").arg(QStringList(dropped.begin(), dropped.end()).join(", "));
         std::printf("%s\n", qPrintable(summary.join('\n')));
     }
@@ -1246,33 +935,20 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
     // by round (orders before the shortages they quote).
     actAs(admin, true);
     bool broken = false;
-    auto undo = [&](const Bill &b) {
-        const Answer u = unaudit(b);
-        markDropped(dropped);
-        if (const QStringList wrong = alsoWrong(); !wrong.isEmpty() && !broken) {
-            broken = true;
-            ADD_FAILURE() << "seed " << seed << ", undoing: un-audit " << nameOf(b.kind) << " " << b.id << ":\n"
-                          << wrong.join('\n').toStdString();
-        }
-        return u.status == S_OK_;
-    };
+    auto undoOne = [&](const Bill &b) { return undoChecked(b, alsoWrong, dropped, broken, seed); };
     for (qsizetype i = bills.size() - 1; i >= 0; --i)
         if (bills[i].kind == Kind::CashIn && stateOf(bills[i]) == 1)
-            undo(bills[i]);
+            undoOne(bills[i]);
     const QMap<int, Kind> byJournalKind{{0, Kind::InOut},       {2, Kind::Count},    {3, Kind::Combine},
                                         {4, Kind::Recondition}, {6, Kind::WriteOff}, {8, Kind::Draw}};
     QString stuck;
-    for (;;) {
-        const RowPacket last = acc().query("select kind, billid from st_stockjournal where stockjournalid = (select "
-                                           "max(stockjournalid) from st_stockjournal where not (family = 2 and kind = 0 "
-                                           "and billid <= ?))",
-                                           {opening});
-        if (last.rows.isEmpty())
-            break;
-        const Bill b{byJournalKind.value(last.rows.first().value(0).toInt(), Kind::InOut),
-                     last.rows.first().value(1).toLongLong()};
-        if (!undo(b)) {
-            stuck = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(nameOf(b.kind))).arg(b.id).arg(unaudit(b).result.value(0));
+    while (const auto last = newestMove(opening)) {
+        const Bill b{byJournalKind.value(last->first, Kind::InOut), last->second};
+        if (!undoOne(b)) {
+            stuck = QStringLiteral("%1 %2: %3")
+                        .arg(QString::fromLatin1(infoOf(b.kind).name))
+                        .arg(b.id)
+                        .arg(unaudit(b).result.value(0));
             break;
         }
     }
@@ -1287,7 +963,7 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
         for (qsizetype i = bills.size() - 1; i >= 0; --i) {
             const bool lent = count("select count(*) from st_assetsborrow where billstate = 1") > 0;
             if (stateOf(bills[i]) == 1 && !(bills[i].kind == Kind::AssetIn && lent))
-                changed |= undo(bills[i]);
+                changed |= undoOne(bills[i]);
             if (const int state = stateOf(bills[i]); state == 0 || state == 2)
                 changed |= remove(bills[i]).status == S_OK_;
         }
@@ -1299,7 +975,7 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
     for (const Bill &b : bills)
         if (const int state = stateOf(b); state >= 0)
             left << QStringLiteral("%1 %2 (state %3): %4")
-                        .arg(QString::fromLatin1(nameOf(b.kind)))
+                        .arg(QString::fromLatin1(infoOf(b.kind).name))
                         .arg(b.id)
                         .arg(state)
                         .arg(state == 1 ? unaudit(b).result.value(0) : remove(b).result.value(0));
@@ -1307,41 +983,18 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
     EXPECT_EQ(count("select count(*) from st_inout where inoutid > ?", {opening}), 0) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0) << "seed " << seed;
-    EXPECT_EQ(count("select count(*) from st_stockjournal where not (family = 2 and kind = 0 and billid <= ?)", {opening}), 0)
+    EXPECT_EQ(
+        count("select count(*) from st_stockjournal where not (family = 2 and kind = 0 and billid <= ?)", {opening}), 0)
         << "seed " << seed;
-    // Store rows first used in the life stay, at 0.
     Figures after = figures();
-    QSet<QString> had;
-    const qsizetype storeRows = count("select count(*) from aa_partstore");
-    for (qsizetype i = 0; i < before.costs.size(); ++i)
-        had.insert(before.costs[i].section(' ', 0, 1));
-    for (qsizetype i = storeRows - 1; i >= 0; --i)
-        if (const QString key = after.stock[i].section(' ', 0, 1); !had.contains(key)) {
-            EXPECT_TRUE(Decimal::parse(after.stock[i].section(' ', 2)).isZero()) << "seed " << seed << ": " << after.stock[i].toStdString();
-            after.stock.removeAt(i);
-            after.costs.removeAt(i);
-        }
+    dropNewStoreRows(after, before, seed);
     EXPECT_EQ(after.stock.join('\n').toStdString(), before.stock.join('\n').toStdString()) << "seed " << seed;
     EXPECT_EQ(after.partners.join('\n').toStdString(), before.partners.join('\n').toStdString()) << "seed " << seed;
     EXPECT_EQ(after.accounts.join('\n').toStdString(), before.accounts.join('\n').toStdString()) << "seed " << seed;
     EXPECT_EQ(acc().query("select count(*) from st_assets where instock <> 0 or outstock <> 0").rows.first().value(0).toString(),
               assetsBefore);
     // Costs within rounding where the rows kept their value all along (as in the first life).
-    ASSERT_EQ(after.costs.size(), before.costs.size());
-    const Decimal rounding = Decimal::parse(u"0.03");
-    for (qsizetype i = 0; i < before.costs.size(); ++i) {
-        const QStringList was = before.costs[i].split(' '), is = after.costs[i].split(' ');
-        bool anyDropped = dropped.contains(was[0] + ' ' + was[1]);
-        if (was[1] == "0")
-            for (const QString &d : dropped)
-                anyDropped |= d.section(' ', 0, 0) == was[0];
-        if (anyDropped)
-            continue;
-        const Decimal drift = Decimal::parse(is[2]) - Decimal::parse(was[2]);
-        EXPECT_TRUE(drift <= rounding && -drift <= rounding)
-            << "seed " << seed << ": cost of goods " << was[0].toStdString() << " in store " << was[1].toStdString()
-            << " was " << was[2].toStdString() << ", is " << is[2].toStdString();
-    }
+    expectCostsBack(before, after, dropped, {}, seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LedgerLives, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

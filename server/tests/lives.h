@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the whole-life tests share: the dice (the same numbers on every machine and
-// library, no std:: distribution), a number from the environment for a replay, and the
-// stock figures every life reads back after every step.
+// library, no std:: distribution), a number from the environment for a replay, the tally
+// of what the steps did, and the stock figures every life reads back after every step.
 #pragma once
 
 #include "common/decimal.h"
 #include "platform/db/database.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,36 @@ inline quint64 envNumber(const char *name, quint64 fallback)
     const quint64 v = qEnvironmentVariable(name).toULongLong(&ok);
     return ok ? v : fallback;
 }
+
+// What the steps of a life did, by label: done, and refused with the reason.
+struct Tally {
+    QMap<QString, int> done, refused;
+
+    void add(const QString &label, bool ok, const QString &why)
+    {
+        if (ok)
+            done[label]++;
+        else
+            refused[label + QStringLiteral(": ") + why]++;
+    }
+    // How many steps did something.
+    int moved() const
+    {
+        int n = 0;
+        for (auto it = done.cbegin(); it != done.cend(); ++it)
+            n += it.value();
+        return n;
+    }
+    QStringList summary() const
+    {
+        QStringList out;
+        for (auto it = done.cbegin(); it != done.cend(); ++it)
+            out << QStringLiteral("%1 done %2").arg(it.key()).arg(it.value());
+        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+            out << QStringLiteral("%1 refused %2").arg(it.key()).arg(it.value());
+        return out;
+    }
+};
 
 inline QString money(const QVariant &v) { return vendrel::Decimal::fromVariant(v).rounded(2).toString(); }
 

@@ -28,12 +28,10 @@
 //
 // A failure names the seed and the step; VENDREL_ORDER_SEED and VENDREL_ORDER_STEPS
 // replay another seed or a longer life.
-#include "common/protocol.h"
-#include "lives.h"
+#include "lives_fixture.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
-#include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +41,13 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::MethodTest;
-using vendrel::server::testing::texts;
 
 namespace {
 
 using livestest::Dice;
 using livestest::envNumber;
+using livestest::Figures;
+using livestest::KindInfo;
 using livestest::row;
 
 enum class Kind {
@@ -64,12 +62,6 @@ enum class Kind {
     Shortage
 };
 
-// How the bill save and the lists' 反审核/删除 name each kind, and its tables.
-struct KindInfo {
-    const char *name;
-    int family, kind, undoKind;
-    const char *table, *key, *rowTable, *rowKey;
-};
 const KindInfo &infoOf(Kind k)
 {
     static const QMap<Kind, KindInfo> infos{
@@ -91,10 +83,7 @@ const KindInfo &infoOf(Kind k)
     return *infos.find(k);
 }
 
-struct Bill {
-    Kind kind;
-    qint64 id;
-};
+using Bill = livestest::Bill<Kind>;
 
 // A row that may be drawn (or quoted) by a new bill, as its picker offers it.
 struct Source {
@@ -104,19 +93,14 @@ struct Source {
 
 Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
 
-class OrderLives : public MethodTest {
+class OrderLives : public livestest::LivesTest {
 protected:
     void prepare() override
     {
         admin = fx->session().operatorId;
-        storeA = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
-        storeB = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
-        goods = {acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid"),
-                 acc().insert("insert into aa_goods (tablecode, name) values ('B1', '冰箱')", {}, "goodsid")};
-        customers = {acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"),
-                     acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid")};
-        providers = {acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid"),
-                     acc().insert("insert into aa_company (name, provider) values ('远山电器', 1)", {}, "companyid")};
+        addStores();
+        addGoods(false);
+        addPartners();
         reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
         // Sales and purchases move their stock at their audit (until the life turns it off).
         acc().exec("update xt_accountset set purchaseinout = 1, saleinout = 1");
@@ -130,19 +114,9 @@ protected:
         // Opening stock that stays: 60 at 10 of each goods in each store.
         for (qint64 g : goods)
             for (qint64 s : {storeA, storeB}) {
-                const Answer a =
-                    save(livestest::header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,0", 1, 1),
-                         {row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
-                              QStringLiteral("%1,%2,60,10,0,0").arg(g).arg(s))});
+                const Answer a = saveInOut(0, {{g, s, "60", "10"}}, 1);
                 ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
             }
-    }
-
-    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
-    {
-        return call(
-            AA_EditBill,
-            {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
     }
     // The header of a save of kind k as its forms send it.
     static QStringList header(Kind k, int mode, qint64 id, const QString &cols, const QString &vals, int ins, int audit,
@@ -270,19 +244,6 @@ protected:
         return save(header(k, 1, 0, cols, vals, int(lines.size()), audit), ins);
     }
 
-    QList<qint64> rowsOf(const Bill &b)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        QList<qint64> out;
-        for (const auto &r : acc()
-                                 .query(QStringLiteral("select %1 from %2 where %3 = ? order by %1")
-                                            .arg(QString::fromLatin1(i.rowKey), QString::fromLatin1(i.rowTable),
-                                                 QString::fromLatin1(i.key)),
-                                        {b.id})
-                                 .rows)
-            out << r.value(0).toLongLong();
-        return out;
-    }
     // A change of an open bill in one save: a row's quantity set, or the row deleted.
     Answer change(const Bill &b, qint64 rowId, const QString &set, bool deleteRow, int audit)
     {
@@ -293,23 +254,7 @@ protected:
             return save(head, {}, {}, {cond});
         return save(head, {}, {set, cond, key + QStringLiteral("=0"), cond});
     }
-    int stateOf(const Bill &b)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        const RowPacket r = acc().query(QStringLiteral("select billstate from %1 where %2 = ?")
-                                            .arg(QString::fromLatin1(i.table), QString::fromLatin1(i.key)),
-                                        {b.id});
-        return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toInt();
-    }
     Answer audit(const Bill &b) { return save(header(b.kind, 0, b.id, {}, {}, 0, 1)); }
-    Answer undo(const Bill &b, int operation)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        return simple(AA_NoPassDelBill, {QString::number(i.family), QString::number(operation),
-                                         QString::number(i.undoKind), QString::number(b.id), "57"});
-    }
-    Answer unaudit(const Bill &b) { return undo(b, 0); }
-    Answer remove(const Bill &b) { return undo(b, 1); }
     // 终止 of an order or application row, as the pickers send it.
     Answer close(const char *table, const char *key, qint64 rowId)
     {
@@ -599,30 +544,7 @@ protected:
         return out;
     }
 
-    struct Figures {
-        QStringList stock, partners;
-    };
-    Figures figures()
-    {
-        Figures f;
-        auto lines = [&](const char *sql, QStringList &into) {
-            for (const auto &r : acc().query(QString::fromLatin1(sql)).rows) {
-                QStringList cells;
-                for (const QVariant &v : r)
-                    cells << dec(v).toString();
-                into << cells.join(' ');
-            }
-        };
-        lines("select goodsid, storeid, stock from aa_partstore order by goodsid, storeid", f.stock);
-        lines("select goodsid, goodstock from aa_goods order by goodsid", f.stock);
-        lines("select companyid, ar, ap, balance from aa_company order by companyid", f.partners);
-        return f;
-    }
-
-    std::string log() const { return fx->errorLogLines().join('\n').toStdString(); }
-
-    qint64 admin = 0, clerk = 0, storeA = 0, storeB = 0, reason = 0;
-    QList<qint64> goods, customers, providers;
+    qint64 reason = 0;
 };
 
 TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemBack)
@@ -633,8 +555,8 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
     QList<Bill> bills;
     QList<qint64> deliveries;
     ASSERT_EQ(unexplained().join('\n').toStdString(), "");
-    const Figures before = figures();
-    QMap<QString, int> done, refused;
+    const Figures before = figures(false);
+    livestest::Tally tally;
     int logged = logLines();
 
     auto idOf = [](const Answer &a) { return a.status == S_OK_ ? a.result.value(2).toLongLong() : 0; };
@@ -695,7 +617,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             const QList<Line> l = drawingLines(openSalesOrderRows(), &customer);
             what = "new sale-out drawing a sales order";
             if (l.isEmpty()) {
-                refused[what + " (nothing open)"]++;
+                tally.refused[what + " (nothing open)"]++;
                 continue;
             }
             QList<Line> withDelivery = l;
@@ -708,7 +630,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             const QList<Line> l = drawingLines(auditedSaleRows(), &customer);
             what = "new sale return";
             if (l.isEmpty()) {
-                refused[what + " (nothing sold)"]++;
+                tally.refused[what + " (nothing sold)"]++;
                 continue;
             }
             a = newBill(Kind::SaleReturn, customer, l, dice.below(2));
@@ -738,7 +660,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             const QList<Line> l = drawingLines(openPurchaseOrderRows(), &provider);
             what = "new receipt drawing a purchase order";
             if (l.isEmpty()) {
-                refused[what + " (nothing open)"]++;
+                tally.refused[what + " (nothing open)"]++;
                 continue;
             }
             a = newBill(Kind::Receipt, provider, l, dice.below(2));
@@ -748,7 +670,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             const QList<Line> l = drawingLines(auditedReceiptRows(), &provider);
             what = "new purchase return";
             if (l.isEmpty()) {
-                refused[what + " (nothing received)"]++;
+                tally.refused[what + " (nothing received)"]++;
                 continue;
             }
             a = newBill(Kind::PurchaseReturn, provider, l, dice.below(2));
@@ -769,7 +691,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             const QList<Source> open = openApplicationRows();
             what = "new transfer drawing an application";
             if (open.isEmpty()) {
-                refused[what + " (nothing open)"]++;
+                tally.refused[what + " (nothing open)"]++;
                 continue;
             }
             const Source first = dice.pick(open);
@@ -793,7 +715,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
                     : which == 1 ? "close a purchase-order row"
                                  : "close an application row";
             if (open.isEmpty()) {
-                refused[label + " (nothing open)"]++;
+                tally.refused[label + " (nothing open)"]++;
                 continue;
             }
             const qint64 r = dice.pick(open).row;
@@ -807,7 +729,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
             const QList<Line> l = drawingLines(saleRowsToDeliver(), &customer);
             what = "new delivery order";
             if (l.isEmpty()) {
-                refused[what + " (nothing to deliver)"]++;
+                tally.refused[what + " (nothing to deliver)"]++;
                 continue;
             }
             actAs(admin, true);
@@ -835,7 +757,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
                                                    "2, 3, 21, 22, 23) order by inoutid");
                 what = "stock bill of a sale or purchase";
                 if (made.rows.isEmpty()) {
-                    refused[what + " (none)"]++;
+                    tally.refused[what + " (none)"]++;
                     continue;
                 }
                 const auto &r = made.rows[dice.below(int(made.rows.size()))];
@@ -867,7 +789,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
                                .arg(count("select billstate from ex_express where expressid = ?", {id}));
             if (st.kind == 0) {
                 if (stockBill == 0) {
-                    refused[label + " (no stock bill)"]++;
+                    tally.refused[label + " (no stock bill)"]++;
                     continue;
                 }
                 const bool audited = count("select billstate from st_inout where inoutid = ?", {stockBill}) == 1;
@@ -944,32 +866,18 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
         }
         if (label.isEmpty())
             label = what;
-        if (a.status == S_OK_)
-            done[label]++;
-        else
-            refused[label + QStringLiteral(": ") + a.result.value(0)]++;
+        tally.add(label, a.status == S_OK_, a.result.value(0));
         QStringList wrong = unexplained();
         // A step is done or refused for a reason; none fails.
         if (logLines() != logged)
             wrong << QStringLiteral("the step failed: ") + fx->errorLogLines().mid(logged).join('\n');
         logged = logLines();
-        ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << step << " (" << what.toStdString() << " as "
-                                     << (asClerk ? "the clerk" : "the administrator") << ", "
-                                     << (a.status == S_OK_ ? "done" : "refused: " + a.result.value(0).toStdString())
-                                     << "):\n"
-                                     << wrong.join('\n').toStdString() << "\n"
-                                     << log();
+        ASSERT_TRUE(wrong.isEmpty()) << stepFailure(seed, step, what, asClerk, a, wrong);
     }
-    int moved = 0;
-    for (auto it = done.cbegin(); it != done.cend(); ++it)
-        moved += it.value();
-    EXPECT_GT(moved, steps / 3) << "seed " << seed;
-    if (qEnvironmentVariableIsSet("VENDREL_ORDER_VERBOSE")) {
-        for (auto it = done.cbegin(); it != done.cend(); ++it)
-            std::printf("%s done %d\n", qPrintable(it.key()), it.value());
-        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
-            std::printf("%s refused %d\n", qPrintable(it.key()), it.value());
-    }
+    EXPECT_GT(tally.moved(), steps / 3) << "seed " << seed;
+    if (qEnvironmentVariableIsSet("VENDREL_ORDER_VERBOSE"))
+        for (const QString &l : tally.summary())
+            std::printf("%s\n", qPrintable(l));
 
     // The end, the administrator's way: first the drawn bills, returns before what they
     // return, each un-audited and deleted; then every order and application row holds
@@ -1045,7 +953,7 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
     EXPECT_TRUE(openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, goods).isEmpty()) << "seed " << seed;
     EXPECT_TRUE(openlines::perGoodsAndStore(acc(), openlines::Kind::OnOrder, goods).isEmpty()) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
-    const Figures after = figures();
+    const Figures after = figures(false);
     EXPECT_EQ(after.stock.join('\n').toStdString(), before.stock.join('\n').toStdString()) << "seed " << seed;
     EXPECT_EQ(after.partners.join('\n').toStdString(), before.partners.join('\n').toStdString()) << "seed " << seed;
 }

@@ -16,12 +16,10 @@
 //
 // A failure names the seed and the step; VENDREL_STOCK_SEED and VENDREL_STOCK_STEPS
 // replay another seed or a longer life, VENDREL_STOCK_VERBOSE prints what the steps did.
-#include "common/protocol.h"
-#include "lives.h"
+#include "lives_fixture.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
-#include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,30 +29,17 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::MethodTest;
-using vendrel::server::testing::texts;
 
 namespace {
 
 using livestest::Dice;
 using livestest::envNumber;
+using livestest::Figures;
 using livestest::header;
+using livestest::KindInfo;
 using livestest::row;
 
 enum class Kind { Receipt, Sale, InOut, Transfer, Application, Count, Combine, Draw, Adjustment };
-
-struct Bill {
-    Kind kind;
-    qint64 id;
-};
-
-// What the bill methods and the test need of each kind: family, kind, the kind its
-// un-audit and delete name, tables and keys.
-struct KindInfo {
-    const char *name;
-    int family, kind, undoKind;
-    const char *table, *key, *rowTable, *rowKey;
-};
 
 const KindInfo &infoOf(Kind k)
 {
@@ -73,26 +58,20 @@ const KindInfo &infoOf(Kind k)
     return infos[int(k)];
 }
 
-class StockLives : public MethodTest {
+using Bill = livestest::Bill<Kind>;
+
+class StockLives : public livestest::LivesTest {
 protected:
     void prepare() override
     {
         admin = fx->session().operatorId;
-        storeA = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
-        storeB = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
+        addStores();
         staffStore =
             acc().insert("insert into aa_store (name, typeflag, companyflag) values ('员工仓', 0, 1)", {}, "storeid");
-        goods = {acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid"),
-                 acc().insert("insert into aa_goods (tablecode, name) values ('B1', '冰箱')", {}, "goodsid"),
-                 acc().insert("insert into aa_goods (tablecode, name, losestock) values ('X1', '洗衣机', 1)", {},
-                              "goodsid")};
-        negativeGoods = goods[2];
+        addGoods(true);
         set =
             acc().insert("insert into aa_goods (tablecode, name, dismounting) values ('T1', '套机', 1)", {}, "goodsid");
-        customers = {acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"),
-                     acc().insert("insert into aa_company (name, customer) values ('赵六', 1)", {}, "companyid")};
-        providers = {acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid"),
-                     acc().insert("insert into aa_company (name, provider) values ('远山电器', 1)", {}, "companyid")};
+        addPartners();
         technician =
             acc().insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {}, "staffid");
         // A receipt's audit moves its stock at once; a sale's stock bill waits for the
@@ -113,28 +92,18 @@ protected:
             acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, s});
         // Opening stock that stays: 40 at 10 of each goods in each company store, 20 in
         // the staff store, 20 sets at 100 in each company store.
-        QList<Line> opening;
+        QList<StoreLine> opening;
         for (qint64 g : goods)
-            opening << Line{g, storeA, "40", "10"} << Line{g, storeB, "40", "10"} << Line{g, staffStore, "20", "12"};
-        opening << Line{set, storeA, "20", "100"} << Line{set, storeB, "20", "100"};
-        for (const Line &l : opening) {
+            opening << StoreLine{g, storeA, "40", "10"} << StoreLine{g, storeB, "40", "10"}
+                    << StoreLine{g, staffStore, "20", "12"};
+        opening << StoreLine{set, storeA, "20", "100"} << StoreLine{set, storeB, "20", "100"};
+        for (const StoreLine &l : opening) {
             const Answer a = saveInOut(0, {l}, 1);
-            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
         }
         openingBill = acc().scalar("select max(inoutid) from st_inout").toLongLong();
     }
 
-    struct Line {
-        qint64 goods, store;
-        QString qty, price;
-    };
-
-    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
-    {
-        return call(
-            AA_EditBill,
-            {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
-    }
     // A new bill of a kind: its header columns and values, one row a value list.
     Answer newBill(Kind k, const QString &cols, const QString &vals, const QString &rowCols, const QStringList &rows,
                    int audit)
@@ -145,26 +114,7 @@ protected:
             ins << row(i.rowKey, rowCols, r);
         return save(header(i.family, i.kind, 1, 0, i.key, cols, vals, int(rows.size()), audit), ins);
     }
-    Answer saveInOut(int billtype, const QList<Line> &lines, int audit)
-    {
-        QStringList rows;
-        for (const Line &l : lines)
-            rows << QStringLiteral("%1,%2,%3,%4,0,0").arg(l.goods).arg(l.store).arg(l.qty, l.price);
-        return newBill(Kind::InOut, "billdate,opid,billtype", QStringLiteral("'2026-06-01',57,%1").arg(billtype),
-                       "goodsid,storeid,qty,price,goodsamount,referbilltype", rows, audit);
-    }
 
-    // A change of an open bill's rows in one save: set on one row, or one row deleted.
-    Answer change(const Bill &b, qint64 rowId, const QString &set, bool deleteRow, int audit)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        const QString cond = QStringLiteral("%1=%2").arg(QString::fromLatin1(i.rowKey)).arg(rowId);
-        const QStringList head =
-            header(i.family, i.kind, 2, b.id, i.key, {}, {}, 0, audit, deleteRow ? 0 : 1, deleteRow ? 1 : 0);
-        if (deleteRow)
-            return save(head, {}, {}, {cond});
-        return save(head, {}, {set, cond, QString::fromLatin1(i.rowKey) + QStringLiteral("=0"), cond});
-    }
     // A header change of an open bill that moves it to another store: none for the
     // kinds whose rows name their stores.
     QString storeChange(const Bill &b, qint64 store)
@@ -192,42 +142,6 @@ protected:
         }
         return QStringLiteral("%1=%2").arg(QString::fromLatin1(column)).arg(store);
     }
-    QList<qint64> rowsOf(const Bill &b)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        QList<qint64> out;
-        for (const auto &r : acc()
-                                 .query(QStringLiteral("select %1 from %2 where %3 = ? order by %1")
-                                            .arg(QString::fromLatin1(i.rowKey), QString::fromLatin1(i.rowTable),
-                                                 QString::fromLatin1(i.key)),
-                                        {b.id})
-                                 .rows)
-            out << r.value(0).toLongLong();
-        return out;
-    }
-    // -1: the bill is gone.
-    int stateOf(const Bill &b)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        const RowPacket r = acc().query(QStringLiteral("select billstate from %1 where %2 = ?")
-                                            .arg(QString::fromLatin1(i.table), QString::fromLatin1(i.key)),
-                                        {b.id});
-        return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toInt();
-    }
-    Answer audit(const Bill &b)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        return save(header(i.family, i.kind, 0, b.id, i.key, {}, {}, 0, 1));
-    }
-    Answer undo(const Bill &b, int operation)
-    {
-        const KindInfo &i = infoOf(b.kind);
-        return simple(AA_NoPassDelBill, {QString::number(i.family), QString::number(operation),
-                                         QString::number(i.undoKind), QString::number(b.id), "57"});
-    }
-    Answer unaudit(const Bill &b) { return undo(b, 0); }
-    Answer remove(const Bill &b) { return undo(b, 1); }
-
     // Stock of every store row, "goods store" → stock.
     QHash<QString, Decimal> stockNow()
     {
@@ -346,51 +260,7 @@ protected:
         return out;
     }
 
-    // The figures the bills' lives must leave as they found them.
-    struct Figures {
-        QStringList stock, costs, partners;
-    };
-    Figures figures()
-    {
-        Figures f;
-        auto lines = [&](const char *sql, QStringList &into) {
-            for (const auto &r : acc().query(QString::fromLatin1(sql)).rows) {
-                QStringList cells;
-                for (const QVariant &v : r)
-                    cells << Decimal::fromVariant(v).toString();
-                into << cells.join(' ');
-            }
-        };
-        lines("select goodsid, storeid, stock from aa_partstore order by goodsid, storeid", f.stock);
-        lines("select goodsid, goodstock, wastestock from aa_goods order by goodsid", f.stock);
-        lines("select goodsid, storeid, costprice from aa_partstore order by goodsid, storeid", f.costs);
-        lines("select goodsid, 0, costprice from aa_goods order by goodsid", f.costs);
-        lines("select companyid, ar, ap, balance from aa_company order by companyid", f.partners);
-        return f;
-    }
-
-    // The store rows whose value the ledger no longer keeps (as in the ledger lives):
-    // stock × cost is no longer the sum of the amounts of the journal lines still there.
-    void markDropped(QSet<QString> &dropped)
-    {
-        for (const auto &r :
-             acc()
-                 .query("select a.goodsid, a.storeid, a.stock, a.costprice, coalesce((select sum(j.amount) "
-                        "from st_stockjournal j where j.goodsid = a.goodsid and j.storeid = a.storeid), 0) "
-                        "from aa_partstore a")
-                 .rows) {
-            const Decimal value = Decimal::fromVariant(r.value(2)).times(Decimal::fromVariant(r.value(3)));
-            const Decimal drift = value - Decimal::fromVariant(r.value(4));
-            if (drift > Decimal::parse(u"1") || -drift > Decimal::parse(u"1"))
-                dropped.insert(r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString());
-        }
-    }
-
-    QString log() const { return fx->errorLogLines().join('\n'); }
-
-    qint64 admin = 0, clerk = 0, storeA = 0, storeB = 0, staffStore = 0, negativeGoods = 0, set = 0, technician = 0,
-           openingBill = 0;
-    QList<qint64> goods, customers, providers;
+    qint64 staffStore = 0, set = 0, technician = 0, openingBill = 0;
 };
 
 TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythingBringsThemBack)
@@ -402,7 +272,7 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
     QList<Bill> bills;
     ASSERT_EQ(unexplained().join('\n').toStdString(), "");
     const Figures before = figures();
-    QMap<QString, int> done, refused;
+    livestest::Tally tally;
     QSet<QString> dropped; // "goods store" of the rows that dropped value
     const QList<qint64> companyStores{storeA, storeB}, stores{storeA, storeB, staffStore};
     // What transfers and requisitions move: the goods and the set, which a draw may take
@@ -474,7 +344,7 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
                 acc().query("select inoutid, billstate from st_inout where referbilltype > 0 order by inoutid");
             what = "generated stock bill";
             if (open.rows.isEmpty()) {
-                refused[what + " (none)"]++;
+                tally.refused[what + " (none)"]++;
                 continue;
             }
             const auto &r = open.rows[dice.below(int(open.rows.size()))];
@@ -629,34 +499,17 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
         }
         if (const qint64 id = idOf(a); id && made)
             bills.append({*made, id});
-        if (a.status == S_OK_)
-            done[label.isEmpty() ? what : label]++;
-        else
-            refused[(label.isEmpty() ? what : label) + QStringLiteral(": ") + a.result.value(0)]++;
+        tally.add(label.isEmpty() ? what : label, a.status == S_OK_, a.result.value(0));
         markDropped(dropped);
         QStringList wrong = unexplained();
         if (a.status == S_OK_ && !countAudit && acc().scalar("select fixedusedstock from xt_accountset").toInt())
             wrong += lockBroken(stockBefore);
-        ASSERT_TRUE(wrong.isEmpty()) << "seed " << seed << ", step " << step << " (" << what.toStdString() << " as "
-                                     << (asClerk ? "the clerk" : "the administrator") << ", "
-                                     << (a.status == S_OK_ ? "done" : "refused: " + a.result.value(0).toStdString())
-                                     << "):\n"
-                                     << wrong.join('\n').toStdString() << "\n"
-                                     << log().toStdString();
+        ASSERT_TRUE(wrong.isEmpty()) << stepFailure(seed, step, what, asClerk, a, wrong);
     }
     // Enough of the steps did something for the life to mean something.
-    int moved = 0;
-    for (auto it = done.cbegin(); it != done.cend(); ++it)
-        moved += it.value();
-    EXPECT_GT(moved, steps / 3) << "seed " << seed;
-    if (verbose) {
-        QStringList summary;
-        for (auto it = done.cbegin(); it != done.cend(); ++it)
-            summary << QStringLiteral("%1 done %2").arg(it.key()).arg(it.value());
-        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
-            summary << QStringLiteral("%1 refused %2").arg(it.key()).arg(it.value());
-        std::printf("%s\n", qPrintable(summary.join('\n')));
-    }
+    EXPECT_GT(tally.moved(), steps / 3) << "seed " << seed;
+    if (verbose)
+        std::printf("%s\n", qPrintable(tally.summary().join('\n')));
 
     // The end, the administrator's way, reserved stock free: the stock moves newest
     // first, so that each comes back onto what it left and a cost adjustment finds its
@@ -666,28 +519,14 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
     acc().exec("update xt_accountset set fixedusedstock = 0");
     bool broken = false;
     auto undoOne = [&](const Bill &b) {
-        const bool ok = unaudit(b).status == S_OK_;
-        markDropped(dropped);
-        if (const QStringList wrong = unexplained(); !wrong.isEmpty() && !broken) {
-            broken = true;
-            ADD_FAILURE() << "seed " << seed << ", undoing: un-audit " << infoOf(b.kind).name << " " << b.id << ":\n"
-                          << wrong.join('\n').toStdString();
-        }
-        return ok;
+        return undoChecked(
+            b, [&] { return unexplained(); }, dropped, broken, seed);
     };
     const QMap<int, Kind> byJournalKind{{0, Kind::InOut},   {1, Kind::Transfer},   {2, Kind::Count},
                                         {3, Kind::Combine}, {5, Kind::Adjustment}, {8, Kind::Draw}};
     QString stuck;
-    for (;;) {
-        const RowPacket last =
-            acc().query("select kind, billid from st_stockjournal where stockjournalid = (select "
-                        "max(stockjournalid) from st_stockjournal where not (family = 2 and kind = 0 "
-                        "and billid <= ?))",
-                        {openingBill});
-        if (last.rows.isEmpty())
-            break;
-        const Bill b{byJournalKind.value(last.rows.first().value(0).toInt(), Kind::InOut),
-                     last.rows.first().value(1).toLongLong()};
+    while (const auto last = newestMove(openingBill)) {
+        const Bill b{byJournalKind.value(last->first, Kind::InOut), last->second};
         if (!undoOne(b)) {
             stuck = QStringLiteral("%1 %2: %3")
                         .arg(QString::fromLatin1(infoOf(b.kind).name))
@@ -712,25 +551,8 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
         if (!changed)
             break;
     }
-    // What cannot go: a cost adjustment whose goods moved after it by the un-audit of a
-    // bill posted before it. Its goods keep their new cost.
-    QStringList left;
-    QSet<QString> revalued;
-    for (const Bill &b : bills)
-        if (const int state = stateOf(b); state >= 0) {
-            const QString why = state ? unaudit(b).result.value(0) : remove(b).result.value(0);
-            if (b.kind == Kind::Adjustment && state == 1 &&
-                why == QStringLiteral("该产品调价后已有库存变动，不能反审核！")) {
-                for (const auto &r : acc().query("select goodsid from st_adjustdetail where adjustid = ?", {b.id}).rows)
-                    revalued.insert(r.value(0).toString());
-                continue;
-            }
-            left << QStringLiteral("%1 %2 (state %3): %4")
-                        .arg(QString::fromLatin1(infoOf(b.kind).name))
-                        .arg(b.id)
-                        .arg(state)
-                        .arg(why);
-        }
+    QSet<QString> revalued; // goods whose adjustment stays
+    const QStringList left = billsLeft(bills, Kind::Adjustment, revalued);
     EXPECT_EQ(left.join('\n').toStdString(), "") << "seed " << seed;
     EXPECT_EQ(count("select count(*) from st_inout where inoutid > ?", {openingBill}), 0) << "seed " << seed;
     EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
@@ -739,37 +561,13 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
                     {openingBill}),
               0)
         << "seed " << seed;
-    // Store rows first used in the life stay, at 0.
     Figures after = figures();
-    QSet<QString> had;
-    for (const QString &c : before.costs)
-        had.insert(c.section(' ', 0, 1));
-    for (qsizetype i = count("select count(*) from aa_partstore") - 1; i >= 0; --i)
-        if (const QString key = after.stock[i].section(' ', 0, 1); !had.contains(key)) {
-            EXPECT_TRUE(Decimal::parse(after.stock[i].section(' ', 2)).isZero())
-                << "seed " << seed << ": " << after.stock[i].toStdString();
-            after.stock.removeAt(i);
-            after.costs.removeAt(i);
-        }
+    dropNewStoreRows(after, before, seed);
     EXPECT_EQ(after.stock.join('\n').toStdString(), before.stock.join('\n').toStdString()) << "seed " << seed;
     EXPECT_EQ(after.partners.join('\n').toStdString(), before.partners.join('\n').toStdString()) << "seed " << seed;
     // Costs within rounding where the rows kept their value all along and no adjustment
     // stays (as in the ledger lives).
-    ASSERT_EQ(after.costs.size(), before.costs.size());
-    const Decimal rounding = Decimal::parse(u"0.03");
-    for (qsizetype i = 0; i < before.costs.size(); ++i) {
-        const QStringList was = before.costs[i].split(' '), is = after.costs[i].split(' ');
-        bool anyDropped = revalued.contains(was[0]) || dropped.contains(was[0] + ' ' + was[1]);
-        if (was[1] == "0")
-            for (const QString &d : dropped)
-                anyDropped |= d.section(' ', 0, 0) == was[0];
-        if (anyDropped)
-            continue;
-        const Decimal drift = Decimal::parse(is[2]) - Decimal::parse(was[2]);
-        EXPECT_TRUE(drift <= rounding && -drift <= rounding)
-            << "seed " << seed << ": cost of goods " << was[0].toStdString() << " in store " << was[1].toStdString()
-            << " was " << was[2].toStdString() << ", is " << is[2].toStdString();
-    }
+    expectCostsBack(before, after, dropped, revalued, seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockLives, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
