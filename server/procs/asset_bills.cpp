@@ -6,7 +6,8 @@
 //   out again, refused when fewer are in store than it brought.
 // - A borrow (billtype 0) takes them from store onto loan: instock −= qty,
 //   outstock += qty, refused when fewer are in store; a return (billtype 1) the
-//   reverse, refused when fewer are on loan. The un-audit reverses with the same check.
+//   reverse, refused when fewer are on loan. The un-audit reverses with the same check;
+//   that of a return is refused as well when its asset is stopped.
 //   The applicant may be any staff in use, or nobody: asked of one a new bill or a
 //   header change puts there, so that a bill whose applicant left since stays editable
 //   and auditable.
@@ -88,15 +89,19 @@ QString naming(const QString &text, const QString &name)
 }
 
 // Moves qty of an asset between its counts: store by inStore, loan by onLoan (each −1,
-// 0 or 1 times qty); the refusal names the count that would go below 0.
+// 0 or 1 times qty); the refusal names the count that would go below 0. Nothing goes on
+// loan of a stopped asset (the un-audit of a return neither): the bills name assets in
+// use only, so that loan could not come back.
 void moveCounts(ProcCall &p, const AssetRow &r, int inStore, int onLoan, const QString &shortStore,
                 const QString &shortLoan)
 {
-    const RowPacket a =
-        p.db.query(QStringLiteral("select name, instock, outstock from st_assets where assetsid = ?"), {r.asset});
+    const RowPacket a = p.db.query(
+        QStringLiteral("select name, instock, outstock, useflag from st_assets where assetsid = ?"), {r.asset});
     if (a.rows.isEmpty())
         throw bills::BillRefused(kNoAsset);
     const auto &row = a.rows.first();
+    if (onLoan > 0)
+        assetInUse(row.value(0), row.value(3));
     const Decimal store = Decimal::fromVariant(row.value(1)) + (inStore < 0 ? -r.qty : inStore > 0 ? r.qty : Decimal());
     const Decimal loan = Decimal::fromVariant(row.value(2)) + (onLoan < 0 ? -r.qty : onLoan > 0 ? r.qty : Decimal());
     if (!Decimal::storable(store) || !Decimal::storable(loan))

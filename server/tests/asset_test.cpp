@@ -285,6 +285,27 @@ TEST_P(AssetTest, AnAssetOnLoanStaysInUseUntilItComesBack)
     EXPECT_EQ(stopped(pc), 1);
 }
 
+// The un-audit of a return puts its pieces back on loan: not of an asset stopped since,
+// whose loan no bill could then bring back.
+TEST_P(AssetTest, AReturnOfAnAssetStoppedSinceStaysAudited)
+{
+    ASSERT_EQ(receipt(pc, "2").status, S_OK_) << log().toStdString();
+    ASSERT_EQ(borrow(0, pc, "1").status, S_OK_) << log().toStdString();
+    const qint64 back = billOf(borrow(1, pc, "1"));
+    ASSERT_GT(back, 0) << log().toStdString();
+    ASSERT_EQ(changeAsset(pc, "useflag=-1").status, S_OK_) << log().toStdString();
+    const int lines = logLines();
+    const Answer a = unaudit(11, back);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("资产【电脑】已停用！"));
+    EXPECT_EQ(counts(pc), "2/0");
+    EXPECT_EQ(count("select billstate from st_assetsborrow where assetsborrowid = ?", {back}), 1);
+    EXPECT_EQ(logLines(), lines);
+    ASSERT_EQ(changeAsset(pc, "useflag=0").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(unaudit(11, back).status, S_OK_) << "in use again" << log().toStdString();
+    EXPECT_EQ(counts(pc), "1/1");
+}
+
 TEST_P(AssetTest, AssetsInStoreOnLoanOrOnABillAndTheirClassesStay)
 {
     const qint64 used = assetNamed("传真机", "ZC-FAX");
