@@ -370,10 +370,13 @@ std::optional<lxw_datetime> excelDateTime(const QVariant &v, FieldType t)
     const QDate d = dt.date();
     const QTime tm = dt.time();
     lxw_datetime x{d.year(), d.month(), d.day(), 0, 0, 0.0};
+    // The second the grid shows, without the milliseconds of a time the workstation's
+    // clock stamped: a spreadsheet, and the import reading the sheet, round them to the
+    // nearest second, which in a day's last half second is the next day.
     if (t == FieldType::DateTime) {
         x.hour = tm.hour();
         x.min = tm.minute();
-        x.sec = tm.second() + tm.msec() / 1000.0;
+        x.sec = tm.second();
     }
     return x;
 }

@@ -174,6 +174,44 @@ protected:
 
 } // namespace
 
+// A time the workstation's clock stamped into a row (a record confirmed or handed out on
+// a desk) keeps its milliseconds, which the grid does not show: the workbook holds the
+// second the grid shows, so that the import reads that second and that day rather than
+// a second rounded up (into the next day in a day's last half second).
+TEST(RoundTripValues, ATimeStampComesBackAsTheListShowsIt)
+{
+    struct Case {
+        QDateTime stored;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 600)), "2024-02-29 23:59:59"},
+        {QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0, 500)), "2024-03-01 12:00:00"},
+        {QDateTime(QDate(2024, 3, 1), QTime(8, 30, 15, 999)), "2024-03-01 08:30:15"},
+        {QDateTime(QDate(1900, 2, 28), QTime(23, 59, 59, 999)), "1900-02-28 23:59:59"},
+    };
+    RowSet rs;
+    rs.setFields({FieldDesc{.name = QStringLiteral("at"), .type = FieldType::DateTime}});
+    for (const Case &c : cases)
+        rs.appendRow({c.stored});
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    GridColumn at = GridColumn::of(QStringLiteral("at"), QStringLiteral("登记时间"));
+    at.dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    grid.setColumns({at});
+    QTemporaryDir dir;
+    const ExportResult r = ExportGridToExcel(
+        &grid, {.fileName = dir.filePath(QStringLiteral("at.xlsx")), .openAfter = false, .showProgress = false});
+    ASSERT_TRUE(r.ok && !r.csv) << r.error.toStdString();
+    const auto sheet = readImportSheet(r.path, sheetNames(r.path).value(0));
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->rows.size(), std::size(cases));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(grid.model()->cellText(i, 0), QString::fromLatin1(cases[i].shown));
+        EXPECT_EQ(sheet->rows[i].cells.value(0), QString::fromLatin1(cases[i].shown));
+    }
+}
+
 // The customer directory: the bank account's column is 帐号 in the list and 账号 in the
 // import, which a case pairs. The tick, points and the three flags are no field of the
 // import.
