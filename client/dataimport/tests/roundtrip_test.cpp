@@ -366,4 +366,30 @@ TEST_P(RoundTrip, MachinesComeBackFieldByField)
         0);
 }
 
+// The service items: 业务类型 is shown by its name and imported by it, each of the three.
+TEST_P(RoundTrip, ServiceItemsComeBackFieldByField)
+{
+    const qint64 type = row("aa_servicetype", "servicetypeid",
+                            {{"name", "上门"}, {"tablecode", "A"}, {"levelcode", "0001"}, {"parentid", -1}});
+    const struct {
+        const char *code;
+        int typeflag;
+        QVariant customer, provider, dispatch, remark;
+    } items[] = {
+        {"001", 0, 80.5, 0.01, 12, "含😀材料"}, {"002", 1, 0, 1e9, 0.3, QVariant()}, {"0003", 2, {}, {}, {}, ""}};
+    for (const auto &i : items)
+        row("aa_service", "serviceid",
+            {{"tablecode", i.code},
+             {"name", QStringLiteral("项目") + QString::fromLatin1(i.code)},
+             {"servicetypeid", type},
+             {"typeflag", i.typeflag},
+             {"customeramount", i.customer.isValid() ? i.customer : 0},
+             {"provideramount", i.provider.isValid() ? i.provider : 0},
+             {"dispatchamount", i.dispatch.isValid() ? i.dispatch : 0},
+             {"remark", i.remark}});
+
+    expectRoundTrip({.list = "TForm_AA_Serviceitem", .kind = 5, .codeField = "tablecode", .notCarried = {"停用标志"}},
+                    {"delete from aa_service"}, type);
+}
+
 VENDREL_LIVE_BACKENDS(RoundTrip);
