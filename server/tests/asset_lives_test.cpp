@@ -172,26 +172,7 @@ protected:
     // What the assets' counts and the audited bills disagree on.
     QStringList unexplained()
     {
-        QStringList out;
-        for (const auto &r :
-             acc()
-                 .query("select a.assetsid, a.instock, a.outstock, a.useflag, coalesce((select sum(d.qty) from "
-                        "st_assetsindetail d join st_assetsin h on h.assetsinid = d.assetsinid where h.billstate = 1 "
-                        "and d.assetsid = a.assetsid), 0), coalesce((select sum(case when h.billtype = 0 then d.qty "
-                        "else -d.qty end) from st_assetsborrowdetail d join st_assetsborrow h on h.assetsborrowid = "
-                        "d.assetsborrowid where h.billstate = 1 and d.assetsid = a.assetsid), 0) from st_assets a "
-                        "order by a.assetsid")
-                 .rows) {
-            const Decimal in = Decimal::fromVariant(r.value(1)), lentNow = Decimal::fromVariant(r.value(2)),
-                          received = Decimal::fromVariant(r.value(4)), lent = Decimal::fromVariant(r.value(5));
-            if (in != received - lent || lentNow != lent || in.isNegative() || lentNow.isNegative())
-                out << QStringLiteral("asset %1: %2 in store and %3 on loan; its receipts brought %4, its loans %5")
-                           .arg(r.value(0).toString(), in.toString(), lentNow.toString(), received.toString(),
-                                lent.toString());
-            if (r.value(3).toInt() != 0 && !lentNow.isZero())
-                out << QStringLiteral("asset %1 is stopped with %2 on loan")
-                           .arg(r.value(0).toString(), lentNow.toString());
-        }
+        QStringList out = livestest::assetProblems(acc());
         // The rows of audited bills are of assets on file, with a quantity above 0.
         for (int kind : {kReceipt, kBorrow})
             for (const auto &r :

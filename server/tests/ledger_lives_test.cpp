@@ -697,19 +697,7 @@ TEST_P(LedgerLives, StoreSideBillsKeepBothLedgersAndUndoingEverythingBringsThemB
                 out << QStringLiteral("shortage row %1: referqty %2, quoting order rows %3")
                            .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
         // Assets in store and on loan: what the audited receipts brought, less what is out.
-        for (const auto &r :
-             acc().query("select a.assetsid, a.instock, a.outstock, coalesce((select sum(d.qty) from st_assetsindetail d "
-                         "join st_assetsin h on h.assetsinid = d.assetsinid where h.billstate = 1 and d.assetsid = "
-                         "a.assetsid), 0), coalesce((select sum(case when h.billtype = 0 then d.qty else -d.qty end) from "
-                         "st_assetsborrowdetail d join st_assetsborrow h on h.assetsborrowid = d.assetsborrowid where "
-                         "h.billstate = 1 and d.assetsid = a.assetsid), 0) from st_assets a")
-                 .rows) {
-            const Decimal in = Decimal::fromVariant(r.value(1)), out2 = Decimal::fromVariant(r.value(2)),
-                          received = Decimal::fromVariant(r.value(3)), lent = Decimal::fromVariant(r.value(4));
-            if (in != received - lent || out2 != lent || in.isNegative() || out2.isNegative())
-                out << QStringLiteral("asset %1: %2 in store and %3 on loan, receipts %4, lent %5")
-                           .arg(r.value(0).toString(), in.toString(), out2.toString(), received.toString(), lent.toString());
-        }
+        out << livestest::assetProblems(acc());
         return out;
     };
     ASSERT_EQ(alsoWrong().join('\n').toStdString(), "");

@@ -91,6 +91,32 @@ inline QStringList storeProblems(vendrel::db::Connection &db)
     return out;
 }
 
+// Every asset's counts are its audited bills': in store what the receipts brought less
+// what is out on loan, nothing below 0, and nothing stopped is on loan.
+inline QStringList assetProblems(vendrel::db::Connection &db)
+{
+    QStringList out;
+    for (const auto &r :
+         db.query("select a.assetsid, a.instock, a.outstock, a.useflag, coalesce((select sum(d.qty) from "
+                  "st_assetsindetail d join st_assetsin h on h.assetsinid = d.assetsinid where h.billstate = 1 "
+                  "and d.assetsid = a.assetsid), 0), coalesce((select sum(case when h.billtype = 0 then d.qty "
+                  "else -d.qty end) from st_assetsborrowdetail d join st_assetsborrow h on h.assetsborrowid = "
+                  "d.assetsborrowid where h.billstate = 1 and d.assetsid = a.assetsid), 0) from st_assets a "
+                  "order by a.assetsid")
+             .rows) {
+        using vendrel::Decimal;
+        const Decimal in = Decimal::fromVariant(r.value(1)), lentNow = Decimal::fromVariant(r.value(2)),
+                      received = Decimal::fromVariant(r.value(4)), lent = Decimal::fromVariant(r.value(5));
+        if (in != received - lent || lentNow != lent || in.isNegative() || lentNow.isNegative())
+            out << QStringLiteral("asset %1: %2 in store and %3 on loan; its receipts brought %4, its loans %5")
+                       .arg(r.value(0).toString(), in.toString(), lentNow.toString(), received.toString(),
+                            lent.toString());
+        if (r.value(3).toInt() != 0 && !lentNow.isZero())
+            out << QStringLiteral("asset %1 is stopped with %2 on loan").arg(r.value(0).toString(), lentNow.toString());
+    }
+    return out;
+}
+
 // The header of a bill save as each family's form sends it.
 inline QStringList header(int family, int kind, int mode, qint64 id, const char *key, const QString &cols,
                           const QString &vals, int ins, int audit, int upd = 0, int del = 0)
