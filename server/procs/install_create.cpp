@@ -241,6 +241,7 @@ const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kBadSource = QStringLiteral("引用单据不正确！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 constexpr int kContractSource = 5; // referbilltype of an order made from a contract
+constexpr int kContractList = 209;
 
 bool usedBy(const ColumnRule &c, Use use) { return c.use == Use::Both || c.use == use; }
 
@@ -381,12 +382,14 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
     if (!isOffered(p, *o, id))
         return kBadSource;
     // The pickers offer the rows of the bills the operator's sale (59) and delivery (61)
-    // lists show him; to him any other is not there.
+    // lists show him, and the contracts of his contract list; to him any other is not there.
     if (t == 1 && !bills::quotedBillShown(p, 59, QStringLiteral("saleid"), QStringLiteral("ss_saledetail"),
                                           QStringLiteral("saledetailid"), id))
         return kBadSource;
     if (t == 4 && !bills::quotedBillShown(p, 61, QStringLiteral("expressid"), QStringLiteral("ex_expressdetail"),
                                           QStringLiteral("expressdetailid"), id))
+        return kBadSource;
+    if (t == kContractSource && !bills::listShows(p, kContractList, QStringLiteral("draftcontractid"), id))
         return kBadSource;
     if (t == kContractSource &&
         p.db.scalar(

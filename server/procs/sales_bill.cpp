@@ -469,8 +469,8 @@ struct Quote {
     bool operator==(const Quote &) const = default;
 };
 constexpr int kQuotesOrder = 1, kQuotesSale = 2, kQuotesContract = 5;
-// The lists of the quoted bills: the sales orders and the sale bills.
-constexpr int kOrderList = 50, kSaleList = 59;
+// The lists of the quoted bills: the sales orders, the sale bills and the contracts.
+constexpr int kOrderList = 50, kSaleList = 59, kContractList = 209;
 
 Quote quoteOf(ProcCall &p, qint64 rowId)
 {
@@ -597,6 +597,9 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
                                        "(enddate is null or enddate >= ?)"),
                         {q.id, today.addDays(1), today})
                 .toLongLong() == 0)
+            throw bills::BillRefused(kNoContract);
+        // The contract picker lists the contracts the operator's contract list shows him.
+        if (fresh && !bills::listShows(p, kContractList, QStringLiteral("draftcontractid"), q.id))
             throw bills::BillRefused(kNoContract);
         return;
     }

@@ -747,6 +747,86 @@ TEST_P(Contracts, AQuotedContractIsNeitherUnapprovedNorDeleted)
     EXPECT_EQ(count("select customerid from rp_repair where repairid = ?", {repair}), customer);
 }
 
+// The contract picker lists the contracts of the operator's own business: a clerk held
+// to it quotes no other contract in a sale, a repair or an installation registration.
+TEST_P(Contracts, AClerkHeldToHisOwnBusinessQuotesOnlyHisContracts)
+{
+    const qint64 clerk = operatorWith({"2700202", "0400303", "1400103", "0900103"});
+    acc().exec("update aa_staff set salesman = 1 where staffid = ?", {clerk});
+    const qint64 store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+    const auto sale = [&](qint64 contract) {
+        const QStringList head{"1",
+                               "1",
+                               "1",
+                               "0",
+                               "saleid",
+                               "billtype,saletype,billdate,typeflag,opid,customerid,"
+                               "salesmanid",
+                               QStringLiteral("0,0,'2026-06-10',0,57,%1,%2").arg(customer).arg(clerk),
+                               "1",
+                               "0",
+                               "0",
+                               "57",
+                               "0",
+                               "0",
+                               "2",
+                               "",
+                               "0"};
+        const QStringList row{
+            "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
+            "deliver,typeflag,referbilltype,referbillid",
+            QStringLiteral("%1,%2,1,100,0.9,90,0,1,1,0,0,0,0,5,%3").arg(goods).arg(store).arg(contract),
+            "saledetailid=0",
+            QString(),
+            "saledetailid",
+            QString()};
+        return call(AA_EditBill, {texts(head), texts(row), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    };
+    const auto registration = [&](int kind) {
+        return [this, kind, clerk](qint64 contract) {
+            return call(
+                ISRP_CreateBill,
+                {texts({QString::number(kind), "1", "1"}),
+                 texts({"billdate,customerid,salesmanid,billtype,referbilltype,referbillid"}),
+                 texts({QStringLiteral("'2026-06-10 15:00:00',%1,%2,0,5,%3").arg(customer).arg(clerk).arg(contract)}),
+                 QVariant()});
+        };
+    };
+    const struct {
+        const char *what;
+        int kind;
+        std::function<Answer(qint64)> quote;
+        const char *table, *refused;
+    } cases[] = {
+        {"a sale", 0, sale, "ss_saledetail", "引用的销售合同不存在、未审核或不在有效期内！"},
+        {"a repair registration", 1, registration(1), "rp_repair", "引用单据不正确！"},
+        {"an installation registration", 2, registration(0), "is_install", "引用单据不正确！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Contract drafted;
+        drafted.kind = c.kind;
+        if (c.kind != 0)
+            drafted.rows = {{"devicedetailid,serviceqty", "D,0"}};
+        const qint64 theirs = made(drafted);
+        drafted.number = "'HT-002'";
+        drafted.salesman = QString::number(clerk);
+        const qint64 his = made(drafted);
+        ASSERT_EQ(approve(theirs).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(approve(his).status, S_OK_) << log().toStdString();
+        const QString rows = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(c.table));
+        actAs(clerk);
+        Answer a = c.quote(theirs);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refused));
+        EXPECT_EQ(count(rows), 0);
+        a = c.quote(his);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count(rows), 1);
+        actAs(1, true);
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, Contracts, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
