@@ -151,7 +151,7 @@ void LiveServerTest::SetUp()
     ASSERT_TRUE(session) << why.toStdString();
 }
 
-void LiveServerTest::TearDown()
+void endClientSession(std::unique_ptr<ClientSession> &session)
 {
     if (session)
         session->logout();
@@ -161,6 +161,11 @@ void LiveServerTest::TearDown()
     ctx.clearOperator();
     for (RowSet *shared : {&ctx.cltCDS1, &ctx.cltCDS2, &ctx.cltCDS3, &ctx.cltCDS4, &ctx.cltCDSTree})
         shared->close();
+}
+
+void LiveServerTest::TearDown()
+{
+    endClientSession(session);
     server.reset();
 }
 

@@ -117,6 +117,10 @@ protected:
     std::unique_ptr<ClientSession> session;
 };
 
+// Logs the session out and clears clientContext() (its session, operator and shared row
+// sets), as a test over a real server ends.
+void endClientSession(std::unique_ptr<ClientSession> &session);
+
 std::string backendTestName(const ::testing::TestParamInfo<db::Backend> &info);
 
 } // namespace vendrel::client::testing

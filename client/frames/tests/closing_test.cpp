@@ -69,6 +69,16 @@ protected:
         return form;
     }
 
+    // A sample bill opened as a child window with a remark typed into it.
+    void openTyped(const QString &formClass, const QString &caption, QPointer<BillForm> *bill, QLineEdit **remark)
+    {
+        *bill = qobject_cast<BillForm *>(openChild(formClass, caption));
+        ASSERT_TRUE(*bill);
+        *remark = (*bill)->findChild<QLineEdit *>(QStringLiteral("remark"));
+        ASSERT_NE(*remark, nullptr);
+        (*remark)->setText(QStringLiteral("打了半天的备注"));
+    }
+
     Headless h;
 };
 
@@ -110,12 +120,10 @@ TEST_P(ClosingRoads, ABillThatAsksAsksOnEveryRoad)
 {
     for (const Road &road : kRoads) {
         SCOPED_TRACE(road.name);
-        QPointer<BillForm> bill =
-            qobject_cast<BillForm *>(openChild(QStringLiteral("TSample_CashBill"), QStringLiteral("收款单")));
-        ASSERT_TRUE(bill);
-        auto *remark = bill->findChild<QLineEdit *>(QStringLiteral("remark"));
-        ASSERT_NE(remark, nullptr);
-        remark->setText(QStringLiteral("打了半天的备注"));
+        QPointer<BillForm> bill;
+        QLineEdit *remark = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            openTyped(QStringLiteral("TSample_CashBill"), QStringLiteral("收款单"), &bill, &remark));
         QPointer<QMdiSubWindow> sub = mdi()->activeSubWindow();
         ASSERT_TRUE(sub);
         if (road.minimised)
@@ -154,12 +162,10 @@ TEST_P(ClosingRoads, AnEntryFormAsksOnNoRoad)
 {
     for (const Road &road : kRoads) {
         SCOPED_TRACE(road.name);
-        QPointer<BillForm> bill =
-            qobject_cast<BillForm *>(openChild(QStringLiteral("TSample_CashEntry"), QStringLiteral("收款开单")));
-        ASSERT_TRUE(bill);
-        auto *remark = bill->findChild<QLineEdit *>(QStringLiteral("remark"));
-        ASSERT_NE(remark, nullptr);
-        remark->setText(QStringLiteral("打了半天的备注"));
+        QPointer<BillForm> bill;
+        QLineEdit *remark = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            openTyped(QStringLiteral("TSample_CashEntry"), QStringLiteral("收款开单"), &bill, &remark));
         QPointer<QMdiSubWindow> sub = mdi()->activeSubWindow();
         if (road.minimised)
             mainWindow()->runCommand(QStringLiteral("N100"));

@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -143,6 +144,30 @@ protected:
             passed << focusName();
         }
         return passed;
+    }
+
+    // Tab to the button of that name and Space: the dialog it opens (its class in *opened),
+    // shown and active, goes through drive; one still open after it is a failure, and is
+    // closed. Then the program's window is active again.
+    void spaceOpens(const char *button, const char *caption, const char *what, QString *opened,
+                    const std::function<void(QDialog *)> &drive)
+    {
+        ASSERT_TRUE(tabTo(QString::fromLatin1(button))) << "Tab never reaches " << caption;
+        h.drivers.push_back([&, opened, what](QDialog *d) {
+            *opened = d->objectName();
+            d->show();
+            QApplication::setActiveWindow(d);
+            settle();
+            drive(d);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the " << what << " is still open: " << h.texts().join('|').toStdString();
+                d->reject();
+            }
+            return d->result();
+        });
+        keyIn(Qt::Key_Space);
+        QApplication::setActiveWindow(window.get());
+        settle();
     }
 
     // Tab from the focus on until it is in the widget of that name (or inside it, as a
@@ -656,84 +681,68 @@ TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
     };
     QString dispatch, techPicker, servicePicker, goodsPicker;
     QStringList shownInDialog;
-    h.drivers.push_back([&](QDialog *d) {
-        dispatch = d->objectName();
-        d->show();
+    ASSERT_NO_FATAL_FAILURE(spaceOpens("BitBtn4", "调度派工", "dispatch", &dispatch, [&](QDialog *d) {
+        ASSERT_TRUE(focusIn(d, d->findChild<QWidget *>("BoxWorktype"))) << "opens at " << focusName().toStdString();
+        typeIn("SMWX");
+        keyIn(Qt::Key_Return);
+        EXPECT_EQ(d->findChild<PickerCombo *>("BoxWorktype")->chosenId(), workType)
+            << "Enter takes the work type listed for its initials";
+        EXPECT_TRUE(focusIn(d, d->findChild<QWidget *>("Edit2"))) << "after the pick: " << focusName().toStdString();
+
+        ASSERT_TRUE(tabTo("DBGridEh3")) << "Tab never reaches the technicians";
+        h.drivers.push_back(tickFirst("DBGridEh1", nullptr, &techPicker));
+        keyIn(Qt::Key_N, Qt::ControlModifier);
         QApplication::setActiveWindow(d);
         settle();
-        [&] {
-            ASSERT_TRUE(focusIn(d, d->findChild<QWidget *>("BoxWorktype"))) << "opens at " << focusName().toStdString();
-            typeIn("SMWX");
-            keyIn(Qt::Key_Return);
-            EXPECT_EQ(d->findChild<PickerCombo *>("BoxWorktype")->chosenId(), workType)
-                << "Enter takes the work type listed for its initials";
-            EXPECT_TRUE(focusIn(d, d->findChild<QWidget *>("Edit2")))
-                << "after the pick: " << focusName().toStdString();
 
-            ASSERT_TRUE(tabTo("DBGridEh3")) << "Tab never reaches the technicians";
-            h.drivers.push_back(tickFirst("DBGridEh1", nullptr, &techPicker));
-            keyIn(Qt::Key_N, Qt::ControlModifier);
-            QApplication::setActiveWindow(d);
-            settle();
+        ASSERT_NO_FATAL_FAILURE(nextPage(d));
+        ASSERT_TRUE(tabTo("DBGridEh4")) << "Tab never reaches the service items";
+        h.drivers.push_back(tickFirst("DBGridEh1", nullptr, &servicePicker));
+        keyIn(Qt::Key_N, Qt::ControlModifier);
+        QApplication::setActiveWindow(d);
+        settle();
 
-            ASSERT_NO_FATAL_FAILURE(nextPage(d));
-            ASSERT_TRUE(tabTo("DBGridEh4")) << "Tab never reaches the service items";
-            h.drivers.push_back(tickFirst("DBGridEh1", nullptr, &servicePicker));
-            keyIn(Qt::Key_N, Qt::ControlModifier);
-            QApplication::setActiveWindow(d);
-            settle();
+        ASSERT_NO_FATAL_FAILURE(nextPage(d));
+        ASSERT_TRUE(tabTo("DBGridEh5")) << "Tab never reaches the goods";
+        h.drivers.push_back(tickFirst("DBGridEh1", "G1", &goodsPicker));
+        keyIn(Qt::Key_N, Qt::ControlModifier);
+        QApplication::setActiveWindow(d);
+        settle();
+        auto *goods = d->findChild<DataGrid *>("DBGridEh5");
+        ASSERT_TRUE(focusIn(d, goods->view()) || tabTo("DBGridEh5")) << "the goods' rows lost the focus";
+        const int qty = goods->findColumn(QStringLiteral("qty"));
+        ASSERT_GE(qty, 0);
+        QTableView *view = goods->view();
+        for (int i = 0; i < 30 && view->currentIndex().column() < qty; ++i)
+            QTest::keyClick(view, Qt::Key_Right);
+        for (int i = 0; i < 30 && view->currentIndex().column() > qty; ++i)
+            QTest::keyClick(view, Qt::Key_Left);
+        ASSERT_EQ(view->currentIndex().column(), qty);
+        typeIn("2");
+        ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "typing opened no editor";
+        keyIn(Qt::Key_Return);
 
-            ASSERT_NO_FATAL_FAILURE(nextPage(d));
-            ASSERT_TRUE(tabTo("DBGridEh5")) << "Tab never reaches the goods";
-            h.drivers.push_back(tickFirst("DBGridEh1", "G1", &goodsPicker));
-            keyIn(Qt::Key_N, Qt::ControlModifier);
-            QApplication::setActiveWindow(d);
-            settle();
-            auto *goods = d->findChild<DataGrid *>("DBGridEh5");
-            ASSERT_TRUE(focusIn(d, goods->view()) || tabTo("DBGridEh5")) << "the goods' rows lost the focus";
-            const int qty = goods->findColumn(QStringLiteral("qty"));
-            ASSERT_GE(qty, 0);
-            QTableView *view = goods->view();
-            for (int i = 0; i < 30 && view->currentIndex().column() < qty; ++i)
-                QTest::keyClick(view, Qt::Key_Right);
-            for (int i = 0; i < 30 && view->currentIndex().column() > qty; ++i)
-                QTest::keyClick(view, Qt::Key_Left);
-            ASSERT_EQ(view->currentIndex().column(), qty);
-            typeIn("2");
-            ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "typing opened no editor";
-            keyIn(Qt::Key_Return);
+        // Other goods added, and their row deleted by Ctrl+D after its question.
+        h.drivers.push_back(tickFirst("DBGridEh1", "G2", &goodsPicker));
+        keyIn(Qt::Key_N, Qt::ControlModifier);
+        QApplication::setActiveWindow(d);
+        settle();
+        ASSERT_EQ(view->model()->rowCount(), 2) << h.texts().join('|').toStdString();
+        ASSERT_TRUE(focusIn(d, view) || tabTo("DBGridEh5")) << "the goods' rows lost the focus";
+        keyIn(Qt::Key_Down);
+        ASSERT_EQ(view->currentIndex().row(), 1);
+        shownInDialog = h.texts();
+        h.clear();
+        keyIn(Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(h.texts().join('|').toStdString(), "是否确定删除数据？") << "Ctrl+D asks before it deletes";
+        EXPECT_EQ(view->model()->rowCount(), 1) << "Ctrl+D deletes the current row";
+        h.clear();
 
-            // Other goods added, and their row deleted by Ctrl+D after its question.
-            h.drivers.push_back(tickFirst("DBGridEh1", "G2", &goodsPicker));
-            keyIn(Qt::Key_N, Qt::ControlModifier);
-            QApplication::setActiveWindow(d);
-            settle();
-            ASSERT_EQ(view->model()->rowCount(), 2) << h.texts().join('|').toStdString();
-            ASSERT_TRUE(focusIn(d, view) || tabTo("DBGridEh5")) << "the goods' rows lost the focus";
-            keyIn(Qt::Key_Down);
-            ASSERT_EQ(view->currentIndex().row(), 1);
-            shownInDialog = h.texts();
-            h.clear();
-            keyIn(Qt::Key_D, Qt::ControlModifier);
-            EXPECT_EQ(h.texts().join('|').toStdString(), "是否确定删除数据？") << "Ctrl+D asks before it deletes";
-            EXPECT_EQ(view->model()->rowCount(), 1) << "Ctrl+D deletes the current row";
-            h.clear();
-
-            shownInDialog += h.texts();
-            h.clear();
-            h.answers = {QMessageBox::No}; // not another work order
-            keyIn(Qt::Key_O, Qt::ControlModifier);
-        }();
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the dispatch is still open: " << h.texts().join('|').toStdString();
-            d->reject();
-        }
-        return d->result();
-    });
-    ASSERT_TRUE(tabTo("BitBtn4")) << "Tab never reaches 调度派工";
-    keyIn(Qt::Key_Space);
-    QApplication::setActiveWindow(window.get());
-    settle();
+        shownInDialog += h.texts();
+        h.clear();
+        h.answers = {QMessageBox::No}; // not another work order
+        keyIn(Qt::Key_O, Qt::ControlModifier);
+    }));
     EXPECT_EQ(dispatch.toStdString(), "TForm_AA_Dispatch") << "Space on 调度派工 opens no dispatch";
     EXPECT_EQ(techPicker.toStdString(), "TForm_AA_Staff_Select2");
     EXPECT_EQ(servicePicker.toStdString(), "TForm_AA_ServiceItem_Select1");
@@ -755,33 +764,18 @@ TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
     // after its question; Alt+S saves.
     QString editor;
     h.clear();
-    h.drivers.push_back([&](QDialog *d) {
-        editor = d->objectName();
-        d->show();
-        QApplication::setActiveWindow(d);
-        settle();
-        [&] {
-            ASSERT_TRUE(focusIn(d, d->findChild<QWidget *>("Edit2"))) << "opens at " << focusName().toStdString();
-            typeIn("JJ");
-            ASSERT_NO_FATAL_FAILURE(nextPage(d));
-            ASSERT_TRUE(tabTo("DBGridEh4")) << "Tab never reaches the service items";
-            keyIn(Qt::Key_D, Qt::ControlModifier);
-            EXPECT_EQ(h.texts().join('|').toStdString(), "是否确定删除数据？") << "Ctrl+D asks before it deletes";
-            h.clear();
-            keyIn(Qt::Key_S, Qt::AltModifier);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible() || !h.shown.isEmpty(); }, 10000))
-                << "Alt+S does nothing";
-        }();
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the editor is still open: " << h.texts().join('|').toStdString();
-            d->reject();
-        }
-        return d->result();
-    });
-    ASSERT_TRUE(tabTo("SpeedButton13")) << "Tab never reaches 修改派工单";
-    keyIn(Qt::Key_Space);
-    QApplication::setActiveWindow(window.get());
-    settle();
+    ASSERT_NO_FATAL_FAILURE(spaceOpens("SpeedButton13", "修改派工单", "editor", &editor, [&](QDialog *d) {
+        ASSERT_TRUE(focusIn(d, d->findChild<QWidget *>("Edit2"))) << "opens at " << focusName().toStdString();
+        typeIn("JJ");
+        ASSERT_NO_FATAL_FAILURE(nextPage(d));
+        ASSERT_TRUE(tabTo("DBGridEh4")) << "Tab never reaches the service items";
+        keyIn(Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(h.texts().join('|').toStdString(), "是否确定删除数据？") << "Ctrl+D asks before it deletes";
+        h.clear();
+        keyIn(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible() || !h.shown.isEmpty(); }, 10000))
+            << "Alt+S does nothing";
+    }));
     EXPECT_EQ(editor.toStdString(), "TForm_AA_Dispatch_Edit1") << "Space on 修改派工单 opens no editor";
     EXPECT_EQ(scalar("select remark from aa_workdetail where workdetailid = ?", {work}).toString().toStdString(), "JJ")
         << h.texts().join('|').toStdString();
@@ -792,23 +786,10 @@ TEST_P(KeyboardBills, AWorkOrderDispatchedAndCompletedByKeysIsStoredAsTyped)
     // work order ticked, Ctrl+O completes it.
     QString completion;
     h.clear();
-    h.drivers.push_back([&](QDialog *d) {
-        completion = d->objectName();
-        d->show();
-        QApplication::setActiveWindow(d);
-        settle();
+    ASSERT_NO_FATAL_FAILURE(spaceOpens("SpeedButton10", "确认完工", "completion", &completion, [&](QDialog *d) {
         h.answers = {QMessageBox::No}; // no further batch
         keyIn(Qt::Key_O, Qt::ControlModifier);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the completion is still open: " << h.texts().join('|').toStdString();
-            d->reject();
-        }
-        return d->result();
-    });
-    ASSERT_TRUE(tabTo("SpeedButton10")) << "Tab never reaches 确认完工";
-    keyIn(Qt::Key_Space);
-    QApplication::setActiveWindow(window.get());
-    settle();
+    }));
     EXPECT_EQ(completion.toStdString(), "TForm_AA_Dispatch_Edit2") << "Space on 确认完工 opens no completion";
     EXPECT_FALSE(scalar("select enddate from aa_workdetail where workdetailid = ?", {work}).isNull())
         << h.texts().join('|').toStdString();

@@ -561,13 +561,7 @@ QMap<QString, QString> listedOn(db::Backend backend, QString *why)
     OptionSweep sweep(*server, h);
     for (const QString &form : reportWindows())
         sweep.run(form);
-    session->logout();
-    session.reset();
-    ClientContext &ctx = clientContext();
-    ctx.server = nullptr;
-    ctx.clearOperator();
-    for (RowSet *shared : {&ctx.cltCDS1, &ctx.cltCDS2, &ctx.cltCDS3, &ctx.cltCDS4, &ctx.cltCDSTree})
-        shared->close();
+    vendrel::client::testing::endClientSession(session);
     return sweep.listed;
 }
 
