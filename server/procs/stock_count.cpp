@@ -3,12 +3,13 @@
 //
 // A stocktaking bill counts one store in use of its type (billtype 0 good goods, 1
 // waste), one row per goods, a counted quantity not below 0, a place of that store or
-// none; its store stays as made. The book figures are the
-// server's and are taken at the audit, not at row entry: accqty := the store's stock
-// now, price := the store's cost, plqty = qty − accqty, plamount = plqty × price; each
-// non-zero plqty is posted in or out of the store at that cost. The un-audit reverses.
-// An open count's rows that found less than their book figure reserve the shortfall
-// (−plqty) in the counted store (open-line kind 6): those goods are not there to leave.
+// none; its store stays as made. The book figures are the server's, never the ones a
+// client sends, taken at each save of a row and again at the audit: accqty := the
+// store's stock now, price := the store's cost, plqty = qty − accqty, plamount = plqty
+// × price; at the audit each non-zero plqty is posted in or out of the store at that
+// cost. The un-audit reverses. An open count's rows that found less than their book
+// figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those
+// goods are not there to leave.
 // Its audit is never held back by the lock of reserved stock (fixedusedstock): it sets
 // the stock to what was counted.
 // An operator assigned to stores makes, changes, deletes, audits and un-audits only the
@@ -123,28 +124,35 @@ void countStoreOfOperator(ProcCall &p, qint64 id)
         throw bills::BillRefused(why);
 }
 
-// The variance of the figures the row holds (the client's book figures until the audit
-// takes the store's own).
-void countRowFigures(ProcCall &p, qint64 rowId, Decimal book, Decimal counted, Decimal price, const QString &name)
+// A row's figures: the store's book figures and cost and the quantity counted.
+struct CountFigures {
+    Decimal book, counted, cost;
+};
+
+// The row takes the store's stock and cost now as its book figures, and the variance of
+// the count against them.
+void countRowFigures(ProcCall &p, qint64 rowId, const CountFigures &f, const QString &name)
 {
-    const Decimal variance = (counted - book).rounded(Decimal::kQuantityPlaces);
+    const Decimal variance = (f.counted - f.book).rounded(Decimal::kQuantityPlaces);
     if (!Decimal::storable(variance))
         throw bills::BillRefused(bills::kRowTooLarge.arg(name));
     p.db.exec(QStringLiteral("update st_baldetail set accqty = ?, price = ?, plqty = ?, plamount = ? where "
                              "baldetailid = ?"),
-              {book.toVariant(), price.toVariant(), variance.toVariant(),
-               storedProduct(variance, price, name).toVariant(), rowId});
+              {f.book.toVariant(), f.cost.toVariant(), variance.toVariant(),
+               storedProduct(variance, f.cost, name).toVariant(), rowId});
 }
 
 // A row's goods in use, once on the bill, and a counted quantity not below 0; its place
-// (storeareaid) none (null or 0) or one of the counted store's.
-void checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
+// (storeareaid) none (null or 0) or one of the counted store's. Its book figures are the
+// counted store's now.
+CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, d.qty, d.accqty, d.price, g.name, g.useflag, case when d.storeareaid <> 0 "
-                       "and not exists (select 1 from aa_storearea a join st_bal h on h.storeid = a.storeid where "
-                       "a.storeareaid = d.storeareaid and h.balid = d.balid) then 1 else 0 end from st_baldetail d "
-                       "left join aa_goods g on g.goodsid = d.goodsid where d.baldetailid = ?"),
+        QStringLiteral("select d.goodsid, d.qty, coalesce(s.stock, 0), coalesce(s.costprice, g.costprice, 0), g.name, "
+                       "g.useflag, case when d.storeareaid <> 0 and not exists (select 1 from aa_storearea a where "
+                       "a.storeareaid = d.storeareaid and a.storeid = h.storeid) then 1 else 0 end from st_baldetail d "
+                       "join st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid left join "
+                       "aa_partstore s on s.goodsid = d.goodsid and s.storeid = h.storeid where d.baldetailid = ?"),
         {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoRow);
@@ -152,12 +160,14 @@ void checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
     const QString name = goodsInUse(row.value(4), row.value(5));
     if (row.value(6).toInt() != 0)
         throw bills::BillRefused(kPlaceElsewhere);
-    const Decimal counted = storedFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces);
-    if (counted.isNegative())
+    const CountFigures f{.book = Decimal::fromVariant(row.value(2)).rounded(Decimal::kQuantityPlaces),
+                         .counted = storedFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces),
+                         .cost = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces)};
+    if (f.counted.isNegative())
         throw bills::BillRefused(kNegativeCount.arg(name));
     onceOnBill(p, QStringLiteral("st_baldetail"), QStringLiteral("balid"), id, row.value(0).toLongLong(), name);
-    countRowFigures(p, rowId, storedFigure(row.value(2), name).rounded(Decimal::kQuantityPlaces), counted,
-                    storedFigure(row.value(3), name).rounded(Decimal::kPricePlaces), name);
+    countRowFigures(p, rowId, f, name);
+    return f;
 }
 
 // The store's stock and cost now; each variance moves in or out at that cost.
@@ -165,19 +175,11 @@ void countMove(ProcCall &p, qint64 id)
 {
     const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
     const RowPacket rows = p.db.query(
-        QStringLiteral(
-            "select d.baldetailid, d.goodsid, d.qty, coalesce(s.stock, 0), coalesce(s.costprice, g.costprice, "
-            "0), g.name from st_baldetail d join aa_goods g on g.goodsid = d.goodsid left join aa_partstore s on "
-            "s.goodsid = d.goodsid and s.storeid = ? where d.balid = ? order by d.baldetailid"),
-        {store, id});
+        QStringLiteral("select baldetailid, goodsid from st_baldetail where balid = ? order by baldetailid"), {id});
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong();
-        checkCountRow(p, id, rowId);
-        const Decimal counted = Decimal::fromVariant(r.value(2)).rounded(Decimal::kQuantityPlaces);
-        const Decimal book = Decimal::fromVariant(r.value(3));
-        const Decimal cost = Decimal::fromVariant(r.value(4)).rounded(Decimal::kPricePlaces);
-        countRowFigures(p, rowId, book, counted, cost, r.value(5).toString());
-        const Decimal variance = (counted - book).rounded(Decimal::kQuantityPlaces);
+        const CountFigures f = checkCountRow(p, id, rowId);
+        const Decimal variance = (f.counted - f.book).rounded(Decimal::kQuantityPlaces);
         if (variance.isZero())
             continue; // the ledger refuses a zero move; nothing to post
         const stock::Movement m{.family = bills::Stock,
@@ -187,7 +189,7 @@ void countMove(ProcCall &p, qint64 id)
                                 .goodsId = r.value(1).toLongLong(),
                                 .storeId = store,
                                 .qty = variance,
-                                .price = cost,
+                                .price = f.cost,
                                 .counted = true};
         if (const QString why = stock::post(p, m); !why.isEmpty())
             throw bills::BillRefused(why);
@@ -270,17 +272,18 @@ const openlines::Registrar countLines({
 struct Registration {
     Registration()
     {
-        stockbills::registerOwnKind({.kind = kCountKind,
-                                     .name = "st_bal",
-                                     .codeSeries = 23,
-                                     .tables = stockbills::ownTables("st_bal", "balid", "st_baldetail", "baldetailid"),
-                                     .checkHeader = checkCountHeader,
-                                     .checkRow = checkCountRow,
-                                     .beforeChange = countStoreOfOperator,
-                                     .move = countMove,
-                                     .undo = countStoreOfOperator,
-                                     .remarkBytes = kRemarkBytes,
-                                     .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
+        stockbills::registerOwnKind(
+            {.kind = kCountKind,
+             .name = "st_bal",
+             .codeSeries = 23,
+             .tables = stockbills::ownTables("st_bal", "balid", "st_baldetail", "baldetailid"),
+             .checkHeader = checkCountHeader,
+             .checkRow = [](ProcCall &p, qint64 id, qint64 rowId) { checkCountRow(p, id, rowId); },
+             .beforeChange = countStoreOfOperator,
+             .move = countMove,
+             .undo = countStoreOfOperator,
+             .remarkBytes = kRemarkBytes,
+             .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
         stockbills::registerOwnKind(
             {.kind = kAdjustKind,
              .name = "st_adjust",

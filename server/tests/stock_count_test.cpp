@@ -5,6 +5,7 @@
 // cost of the store rows its goods come from stay hidden from an operator under 2702602.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
+#include "server/core/openlines.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
@@ -139,6 +140,62 @@ TEST_P(StockCountTest, CountTakesTheStockAtItsAuditAndItsUnauditTakesBackOnlyIts
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
+// An open count reserves its shortfall against the store's book figure. The row kept the
+// book figure and price the client sent, so that a stale or made-up figure reserved stock
+// that was there to sell (99 booked), or none of what the count missed (the count itself
+// booked); every save of a row now takes the store's stock and cost.
+TEST_P(StockCountTest, AnOpenCountReservesItsShortfallByTheStoresFiguresNotTheClients)
+{
+    receive(goods, good, "10", "2.5");
+    const auto reserved = [&] {
+        return openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, {goods}).value({goods, good}).toDouble();
+    };
+    const auto expectRow = [&](qint64 id, double variance) {
+        const RowPacket r =
+            acc().query("select accqty, price, plqty, plamount from st_baldetail where balid = ?", {id});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(0).toDouble(), 10);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), 2.5);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(2).toDouble(), variance);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(3).toDouble(), variance * 2.5);
+        EXPECT_DOUBLE_EQ(reserved(), -variance);
+    };
+    struct Case {
+        const char *what;
+        const char *row; // goodsid,qty,accqty,price,plqty,plamount after the goods
+    } cases[] = {
+        {"a stale book figure", "7,99,1,-92,-92"},
+        {"the count as its own book figure", "7,7,2.5,0,0"},
+        {"no figures", "7,0,0,0,0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,%2").arg(goods).arg(c.row)}, 0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        expectRow(id, -3);
+        ASSERT_EQ(state(2, 1, id).status, S_OK_) << log().toStdString();
+        EXPECT_DOUBLE_EQ(reserved(), 0);
+    }
+
+    // A changed row takes the store's figures again, whatever the change sends.
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,10,2.5,-3,-7.5").arg(goods)}, 0));
+    ASSERT_GT(id, 0) << log().toStdString();
+    QStringList head = header(2, 0, id, {}, {}, 0, 0);
+    head[8] = "1";
+    const QString row =
+        QStringLiteral("baldetailid=%1")
+            .arg(acc().scalar("select baldetailid from st_baldetail where balid = ?", {id}).toLongLong());
+    const Answer changed =
+        call(AA_EditBill,
+             {texts(head), texts({QString()}),
+              texts({"qty=6,accqty=6,price=0,plqty=0,plamount=0", row, "baldetailid=0", row, QString()}),
+              texts({QString()}), QVariant()},
+             4);
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    expectRow(id, -4);
+    EXPECT_DOUBLE_EQ(stockIn(good), 10) << "an open count moves nothing";
+}
+
 TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
 {
     receive(goods, good, "4", "3");
@@ -156,6 +213,7 @@ TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
 TEST_P(StockCountTest, SaveRefusesWhatIsNotACount)
 {
     receive(goods, good, "3", "1");
+    receive(spare, good, "1", "100000000");
     const qint64 stopped = acc().insert("insert into aa_store (name, typeflag, useflag) values ('停仓', 0, 1)", {}, "storeid");
     const qint64 stoppedGoods =
         acc().insert("insert into aa_goods (name, tablecode, useflag) values ('旧风扇', 'F2', 1)", {}, "goodsid");
@@ -192,12 +250,13 @@ TEST_P(StockCountTest, SaveRefusesWhatIsNotACount)
          0,
          {QStringLiteral("%1,1,0,0,0,0").arg(goods), QStringLiteral("%1,2,0,0,0,0").arg(goods)},
          "产品【空调】在明细中重复，请删除重复的行！"},
-        // Each figure fits its column, the variance's amount would not (and wrapped in 64 bits).
+        // Each figure fits its column, the variance's amount at the store's cost would not
+        // (and wrapped in 64 bits).
         {"an amount beyond what a column holds",
          good,
          0,
-         {QStringLiteral("%1,100000000,0,100000000,0,0").arg(goods)},
-         "产品【空调】的数量、单价或金额太大！"},
+         {QStringLiteral("%1,100000000,0,0,0,0").arg(spare)},
+         "产品【风扇】的数量、单价或金额太大！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
