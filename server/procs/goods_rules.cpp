@@ -15,6 +15,8 @@
 //   changed one more than blanks), a full name and an existing store.
 // - A goods with stock in any store keeps its serial-number flag (checksn): its stock
 //   came in and leaves with serial records or without them, as the flag stood then.
+//   Nor is the flag cleared while serial records of the goods are in stock (its stock
+//   may have left before their outbound serial bill): only the flag lets them go out.
 // - A goods is deleted only when nothing uses it: no stock in any store, no movement
 //   in the journal, no open bill line, no registered use (machine models, other goods'
 //   parts, contracts, promotion plans); its zero-stock store rows, its parts rows and
@@ -73,6 +75,7 @@ const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输
 const QString kNoSuchStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
 const QString kSerialFlagWithStock = QStringLiteral("产品【%1】还有库存，不能修改序列号管理标志！");
+const QString kSerialFlagWithSerials = QStringLiteral("产品【%1】还有在库序列号，不能取消序列号管理标志！");
 
 // Uses of a goods known to this area; later areas declare theirs as references to
 // aa_goods (tables::ReferenceRegistrar) beside their tables.
@@ -279,6 +282,16 @@ QString serialFlagKept(const tables::RowWrite &w)
             {flag});
         if (!moved.rows.isEmpty())
             return kSerialFlagWithStock.arg(moved.rows.first().value(0).toString());
+        if (flag != 0)
+            continue;
+        const RowPacket numbered = p.db.query(
+            QStringLiteral("select coalesce(g.tablecode, g.name) from aa_goods g where g.goodsid in (%1) and "
+                           "coalesce(g.checksn, 0) <> 0 and exists (select 1 from st_goodssn1detail n where "
+                           "n.goodsid = g.goodsid and n.billstate = 0)")
+                .arg(tables::keyList(w.keys)) +
+            p.db.dialect().limit(1));
+        if (!numbered.rows.isEmpty())
+            return kSerialFlagWithSerials.arg(numbered.rows.first().value(0).toString());
     }
     return QString();
 }

@@ -40,8 +40,8 @@ gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::
 // for a change, beforeGoodsDelete for a delete.
 QString beforeGoodsWrite(const tables::RowWrite &w);
 // aa_goods change: a SET list that switches the serial-number flag (checksn) of a goods
-// with stock in any store is refused before the write, naming the goods; the flag sent
-// as it stands passes.
+// with stock in any store, or clears it while serial records of the goods are in stock,
+// is refused before the write, naming the goods; the flag sent as it stands passes.
 QString serialFlagKept(const tables::RowWrite &w);
 // aa_goods change: a price formula whose result for one of the goods changed does not
 // fit its column (a figure beyond it: refused on PostgreSQL by the column, stored as it

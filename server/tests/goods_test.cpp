@@ -1189,6 +1189,66 @@ TEST_P(GoodsTest, AGoodsWithStockKeepsItsSerialNumberFlag)
     EXPECT_EQ(logLines(), lines);
 }
 
+// A unit of serialised goods may leave by a bill before its outbound serial bill is
+// entered: the goods' stock is then 0 while its serial record is still in stock. The flag
+// was cleared all the same, and the record could never go out (a serial bill takes only
+// goods with the flag). Clearing it is refused while a record of the goods is in stock,
+// nothing written; a record gone out holds nothing, and setting the flag on a goods
+// without stock (the way such records go out again) stays open.
+TEST_P(GoodsTest, AGoodsWithSerialRecordsInStockKeepsItsSerialNumberFlag)
+{
+    const qint64 held = goodsNamed("空调", "K1"), gone = goodsNamed("冰箱", "K2"), stray = goodsNamed("彩电", "K3");
+    acc().exec("update aa_goods set checksn = 1 where goodsid in (?, ?)", {held, gone});
+    for (const qint64 g : {held, gone, stray}) {
+        stockIn(g, store1, "1");
+        stockIn(g, store1, "-1");
+    }
+    const auto record = [&](qint64 goods, const char *sn, int state) {
+        acc().exec("insert into st_goodssn1detail (goodssnid, goodsid, sn1, inreferbilltype, inreferbillid, "
+                   "inreferdetailid, billstate) values (1, ?, ?, 10, 1, 1, ?)",
+                   {goods, QString::fromLatin1(sn), state});
+    };
+    record(held, "SN-1", 0);
+    record(gone, "SN-2", 1);
+    record(stray, "SN-3", 0);
+    const auto flag = [&](qint64 goods) {
+        return value("select checksn from aa_goods where goodsid=?", {goods}).toInt();
+    };
+    const auto batch = [&](qint64 goods, const QString &set) {
+        return simple(AA_Update1, {"aa_goods", set + QStringLiteral(",updatetime='2024-05-01 09:00:00',updateopid=1"),
+                                   QStringLiteral("goodsid=%1").arg(goods), " goodsid<0",
+                                   QStringLiteral("goodsid=%1").arg(goods), "0"});
+    };
+    const int lines = logLines();
+    struct Case {
+        qint64 goods;
+        std::function<Answer()> send;
+        const char *refusal; // empty: taken
+        int flagAfter;
+    };
+    const Case cases[] = {
+        {held, [&] { return save(change(held, "checksn=0,remark='改'")); },
+         "产品【K1】还有在库序列号，不能取消序列号管理标志！", 1},
+        {held, [&] { return batch(held, " checksn=0,remark='改'"); },
+         "产品【K1】还有在库序列号，不能取消序列号管理标志！", 1},
+        {held, [&] { return batch(held, " checksn=1,remark='改'"); }, "", 1},
+        {gone, [&] { return batch(gone, " checksn=0,remark='改'"); }, "", 0},
+        {stray, [&] { return save(change(stray, "checksn=-1,remark='改'")); }, "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.goods << " " << c.refusal);
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {c.goods});
+        const Answer a = c.send();
+        EXPECT_EQ(a.status, *c.refusal ? E_FAIL_ : S_OK_) << a.result.join('|').toStdString();
+        if (*c.refusal)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(flag(c.goods), c.flagAfter);
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {c.goods}).toString(),
+                  QString::fromUtf8(*c.refusal ? "前" : "改"));
+    }
+    EXPECT_EQ(logLines(), lines);
+}
+
 // The editor refuses a goods without a full name, a code or a default store; the
 // server took a save that left them out of the row all the same (a change to
 // tablecode=NULL, fullname='' or storeid=NULL, a new goods naming storeid=0 or a store
