@@ -17,7 +17,8 @@
 //
 // A cost price adjustment sets a new cost for goods in use, one row per goods, newprice
 // not below 0. At the audit accqty := the goods' stock now and oldprice := its cost now,
-// plamount = (newprice − oldprice) × accqty; the ledger then revalues the goods in every
+// plamount = (newprice − oldprice) × accqty (an open one holds the same figures as at
+// the save of its row, never the client's); the ledger then revalues the goods in every
 // store (stock::revalue), refused when one of them is outside the operator's stores. The
 // un-audit puts the old costs back, refused once the goods moved after the adjustment.
 // An operator from whom the cost prices are withheld (2702602) neither makes nor changes
@@ -204,13 +205,15 @@ void adjustWriter(ProcCall &p)
         throw bills::BillRefused(kNoRight);
 }
 
+// A row's goods in use, once on the bill, a new price not below 0; its stock and old
+// price are the goods' own now (the client's are never kept), its amount theirs.
 void checkAdjustRow(ProcCall &p, qint64 id, qint64 rowId)
 {
-    const RowPacket r =
-        p.db.query(QStringLiteral("select d.goodsid, d.accqty, d.oldprice, d.newprice, g.name, g.useflag from "
-                                  "st_adjustdetail d left join aa_goods g on g.goodsid = d.goodsid where "
-                                  "d.adjustdetailid = ?"),
-                   {rowId});
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.goodsid, coalesce(g.goodstock, 0), coalesce(g.costprice, 0), d.newprice, g.name, "
+                       "g.useflag from st_adjustdetail d left join aa_goods g on g.goodsid = d.goodsid where "
+                       "d.adjustdetailid = ?"),
+        {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
@@ -219,9 +222,11 @@ void checkAdjustRow(ProcCall &p, qint64 id, qint64 rowId)
     if (newPrice.isNegative())
         throw bills::BillRefused(kNegativePrice.arg(name));
     onceOnBill(p, QStringLiteral("st_adjustdetail"), QStringLiteral("adjustid"), id, row.value(0).toLongLong(), name);
-    const Decimal qty = storedFigure(row.value(1), name), oldPrice = storedFigure(row.value(2), name);
-    p.db.exec(QStringLiteral("update st_adjustdetail set newprice = ?, plamount = ? where adjustdetailid = ?"),
-              {newPrice.toVariant(), storedProduct(newPrice - oldPrice, qty, name).toVariant(), rowId});
+    const Decimal qty = Decimal::fromVariant(row.value(1)), oldPrice = Decimal::fromVariant(row.value(2));
+    p.db.exec(QStringLiteral("update st_adjustdetail set accqty = ?, oldprice = ?, newprice = ?, plamount = ? where "
+                             "adjustdetailid = ?"),
+              {qty.toVariant(), oldPrice.toVariant(), newPrice.toVariant(),
+               storedProduct(newPrice - oldPrice, qty, name).toVariant(), rowId});
 }
 
 // The goods' stock and cost now; then every store of each goods takes the new cost.

@@ -292,6 +292,27 @@ TEST_P(StockCountTest, AdjustmentRevaluesEveryStoreAndUnauditPutsTheOldCostsBack
     EXPECT_EQ(bills::logKind(bills::Stock, 5), 16);
 }
 
+// An open adjustment's stock, old price and amount were the ones its client sent; they
+// are the goods' own at the save of the row, as at the audit.
+TEST_P(StockCountTest, AnOpenAdjustmentHoldsTheGoodsOwnStockAndCostNotTheClients)
+{
+    receive(goods, good, "4", "2.5");
+    receive(goods, other, "6", "2.5");
+    for (const char *sent : {"99,1", "0,0", "10,2.5"}) {
+        SCOPED_TRACE(sent);
+        const qint64 id = billOf(adjust({QStringLiteral("%1,%2,1,3,-1").arg(goods).arg(sent)}, 0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        const RowPacket r =
+            acc().query("select accqty, oldprice, plamount from st_adjustdetail where adjustid = ?", {id});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(0).toDouble(), 10);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), 2.5);
+        EXPECT_DOUBLE_EQ(r.rows[0].value(2).toDouble(), 5);
+        ASSERT_EQ(state(5, 1, id).status, S_OK_) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(goodsCost(), 2.5) << "an open adjustment sets no cost";
+}
+
 TEST_P(StockCountTest, AdjustmentUnauditIsRefusedAfterALaterMoveOfItsGoods)
 {
     receive(goods, good, "5", "10");
