@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Internal notices and shared documents over time and over the wire, on both backends:
+// the message list's folders (today, yesterday, this month) as the server's standing
+// clock passes midnight, a month's and a year's end, and 全部删除 of a folder, which
+// takes only the operator's own copies; and shared documents of tens of megabytes,
+// under names with Chinese, blanks, quotes and folders, sent and fetched whole through
+// a logged-in connection.
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "server/core/admission.h"
+#include "server/core/serverhost.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kPassword = QStringLiteral("adm");
+
+// The folders of the message list as the list sends them: head and tail around the
+// operator's id (client/office/records/notices.cpp).
+const QString kInbox = QStringLiteral(" (a.flag=1 and a.recerid=");
+const QString kOutbox = QStringLiteral(" (a.flag=0 and a.senderid=");
+const QString kAll = QStringLiteral(")");
+const QString kToday = QStringLiteral(" and convert(varchar(20),a.senddate,23)=convert(varchar(20),getdate(),23))");
+const QString kYesterday =
+    QStringLiteral(" and convert(varchar(20),a.senddate,23)=convert(varchar(20),getdate()-1,23))");
+const QString kThisMonth = QStringLiteral(" and convert(varchar(7),a.senddate,120)=convert(varchar(7),getdate(),120))");
+
+class NoticeDaysTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        sender = operatorWith({"2402202"}, QStringLiteral("张三"));
+        reader = operatorWith({"2402202"}, QStringLiteral("李四"));
+        other = operatorWith({"2402202"}, QStringLiteral("王五"));
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    // The sender's notice to the reader and the other, sent at t.
+    void sendAt(const QDateTime &t, const QString &title)
+    {
+        fx->clock().set(t);
+        actAs(sender);
+        const Answer a =
+            call(OA_OPnotice, {texts({"0", QString::number(sender), title, QStringLiteral("内容"), "2", "0", ""}),
+                               texts({QString::number(reader), QString::number(other)}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    }
+    // The titles a folder lists to the session's operator, newest first.
+    QStringList folder(const QString &head, qint64 staff, const QString &tail)
+    {
+        const Answer a =
+            call(AA_Query, {texts({"0", "0", "117", "1", head + QString::number(staff) + tail}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList titles;
+        for (const auto &r : rows.rows)
+            titles << r.value(rows.fieldIndex(QStringLiteral("title"))).toString();
+        return titles;
+    }
+    QStringList titlesOf(const QString &where)
+    {
+        QStringList out;
+        for (const auto &r : acc()
+                                 .query(QStringLiteral("select title from oa_notice where ") + where +
+                                        QStringLiteral(" order by senddate, noticeid"))
+                                 .rows)
+            out << r.value(0).toString();
+        return out;
+    }
+
+    qint64 sender = 0, reader = 0, other = 0;
+};
+
+} // namespace
+
+// The day and the month are the server's as its clock stands: a notice of 23:59:59 is
+// yesterday's a second after midnight, the last day of January is not February's, and
+// February of last year is not this February.
+TEST_P(NoticeDaysTest, FoldersFollowTheServersDayAndMonth)
+{
+    sendAt(QDateTime(QDate(2025, 2, 10), QTime(9, 0)), QStringLiteral("去年二月"));
+    sendAt(QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59)), QStringLiteral("一月底"));
+    sendAt(QDateTime(QDate(2026, 2, 1), QTime(0, 0, 0)), QStringLiteral("二月一日"));
+    sendAt(QDateTime(QDate(2026, 2, 1), QTime(23, 59, 59)), QStringLiteral("二月一日晚"));
+    sendAt(QDateTime(QDate(2026, 2, 2), QTime(0, 0, 1)), QStringLiteral("二月二日"));
+    fx->clock().set(QDateTime(QDate(2026, 2, 2), QTime(0, 0, 2)));
+
+    const struct {
+        const char *what;
+        bool inbox;
+        const QString &tail;
+        QStringList titles;
+    } cases[] = {
+        {"inbox", true, kAll, {"二月二日", "二月一日晚", "二月一日", "一月底", "去年二月"}},
+        {"inbox today", true, kToday, {"二月二日"}},
+        {"inbox yesterday", true, kYesterday, {"二月一日晚", "二月一日"}},
+        {"inbox this month", true, kThisMonth, {"二月二日", "二月一日晚", "二月一日"}},
+        {"outbox today", false, kToday, {"二月二日", "二月二日"}},
+        {"outbox yesterday", false, kYesterday, {"二月一日晚", "二月一日晚", "二月一日", "二月一日"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 who = c.inbox ? reader : sender;
+        actAs(who);
+        EXPECT_EQ(folder(c.inbox ? kInbox : kOutbox, who, c.tail), c.titles);
+    }
+    // The day turns over with the clock: what was today is yesterday's.
+    fx->clock().set(QDateTime(QDate(2026, 2, 3), QTime(0, 0, 0)));
+    actAs(reader);
+    EXPECT_EQ(folder(kInbox, reader, kToday), QStringList());
+    EXPECT_EQ(folder(kInbox, reader, kYesterday), QStringList{QStringLiteral("二月二日")});
+}
+
+// 全部删除 sends the folder's condition without the alias: it deletes the operator's
+// own copies of the folder's days and nothing of the other receiver's or the sender's
+// copies; another operator sending the same condition, which names the reader, deletes
+// nothing of his.
+TEST_P(NoticeDaysTest, DeletingAFolderTakesOnlyTheOperatorsOwnCopiesOfItsDays)
+{
+    sendAt(QDateTime(QDate(2026, 2, 1), QTime(8, 0)), QStringLiteral("昨天"));
+    sendAt(QDateTime(QDate(2026, 2, 2), QTime(8, 0)), QStringLiteral("今天"));
+    fx->clock().set(QDateTime(QDate(2026, 2, 2), QTime(9, 0)));
+    QString yesterday = kInbox + QString::number(reader) + kYesterday;
+    yesterday.replace(QStringLiteral("a."), QString());
+    const QString readers = QStringLiteral("flag = 1 and recerid = %1").arg(reader);
+    const QString others = QStringLiteral("flag = 1 and recerid = %1").arg(other);
+
+    actAs(other);
+    simple(AA_Delete1, {"oa_notice", yesterday, ""});
+    EXPECT_EQ(titlesOf(readers), (QStringList{"昨天", "今天"}));
+
+    actAs(reader);
+    const Answer a = simple(AA_Delete1, {"oa_notice", yesterday, ""});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(titlesOf(readers), QStringList{"今天"});
+    EXPECT_EQ(titlesOf(others), (QStringList{"昨天", "今天"}));
+    EXPECT_EQ(titlesOf(QStringLiteral("flag = 0")), (QStringList{"昨天", "昨天", "今天", "今天"}));
+    // The other receiver still reads his copy of the deleted one; the reader's is gone.
+    actAs(other);
+    const qint64 kept = acc()
+                            .scalar(QStringLiteral("select noticeid from oa_notice where ") + others +
+                                    QStringLiteral(" and title = '昨天'"))
+                            .toLongLong();
+    EXPECT_EQ(call(OA_OPnotice, {texts({"1", QString::number(other), "", "", "1", QString::number(kept), ""}),
+                                 texts({QString::number(other)}), QVariant()})
+                  .status,
+              S_OK_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NoticeDaysTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+namespace {
+
+class DocumentWireTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        keepFilesInHome();
+        fx->prepareForLogin(kPassword);
+        host = std::make_unique<ServerHost>(fx->app());
+        installLoginAdmission(host->dispatcher());
+        QString err;
+        ASSERT_TRUE(host->listen(QHostAddress::LocalHost, 0, &err)) << err.toStdString();
+        net::SocketConnection::Options o;
+        o.port = host->port();
+        ASSERT_TRUE(wire.open(o, &err)) << err.toStdString();
+        // The administrator (staff 1) logs in as the client does.
+        const QList<QPair<int, QVariantList>> steps = {
+            {XT_CheckSrvState, {QVariantList{QString()}, QVariant()}},
+            {XT_LoginAccount, {qint64(0), QVariant()}},
+            {XT_LoginOP,
+             {texts({"1", "1", "0", kPassword, "pc", "10.0.0.1", "系统管理员", "{D1}", "", "演示帐套"}), QVariant()}},
+        };
+        for (auto s : steps)
+            ASSERT_EQ(wireCall(s.first, s.second), S_OK_) << "login step " << s.first;
+    }
+    // A call over the wire: its status, or -1 when no answer came.
+    qint32 wireCall(int dispid, QVariantList &args)
+    {
+        qint32 status = -1;
+        QString err;
+        const auto r = wire.invoke(dispid, args, &status, &err);
+        EXPECT_EQ(r, net::SocketConnection::CallResult::Ok) << err.toStdString();
+        return r == net::SocketConnection::CallResult::Ok ? status : -1;
+    }
+    static QByteArray randomBytes(qint64 size, quint32 seed)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator g(seed);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char(g.generate() & 0xff);
+        return bytes;
+    }
+
+    std::unique_ptr<ServerHost> host;
+    net::SocketConnection wire;
+};
+
+} // namespace
+
+// A document is kept and fetched byte for byte, a file of tens of megabytes as a file
+// of one byte; its name is the bare name it was sent under, whatever folder preceded it.
+TEST_P(DocumentWireTest, DocumentsTravelWholeUnderTheirBareNames)
+{
+    const struct {
+        QString sent, kept;
+        qint64 bytes;
+    } cases[] = {
+        {QStringLiteral("年度 报告 “终稿” 'A'.DOC"), QStringLiteral("年度 报告 “终稿” 'A'.DOC"),
+         40ll * 1024 * 1024 + 7},
+        {QStringLiteral("O''BRIEN  PLAN.XLS"), QStringLiteral("O''BRIEN  PLAN.XLS"), 1},
+        {QStringLiteral("..\\..\\上级\\报价.TXT"), QStringLiteral("报价.TXT"), 3 * 1024 * 1024},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("passwd"), 1024},
+        {QStringLiteral("C:空白"), QStringLiteral("空白"), 0},
+    };
+    quint32 seed = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sent.toStdString());
+        const QByteArray bytes = randomBytes(c.bytes, seed++);
+        QVariantList up{texts({"0", "sharename", "'大文件'", c.sent, "0", ""}), QVariant(bytes), QVariant()};
+        ASSERT_EQ(wireCall(OA_ShareDoc, up), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const QString id = up[2].toList().value(1).toString();
+        EXPECT_EQ(
+            acc().scalar(QStringLiteral("select filename from oa_sharedoc where sharedocid = ?"), {id}).toString(),
+            c.kept);
+
+        QVariantList view{texts({"4", id, ""}), QVariant(), QVariant()};
+        ASSERT_EQ(wireCall(AA_ViewPic, view), S_OK_);
+        const QVariantList res = view[2].toList();
+        EXPECT_EQ(res.value(0).toString(), QStringLiteral("1"));
+        EXPECT_EQ(res.value(2).toString(), c.kept);
+        const QByteArray fetched = view[1].toByteArray();
+        EXPECT_EQ(fetched.size(), bytes.size());
+        EXPECT_TRUE(fetched == bytes) << "the fetched bytes differ from the sent ones";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DocumentWireTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
