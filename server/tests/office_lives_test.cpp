@@ -156,6 +156,63 @@ TEST_P(NoticeDaysTest, DeletingAFolderTakesOnlyTheOperatorsOwnCopiesOfItsDays)
               S_OK_);
 }
 
+// Notices are written by OA_OPnotice and shared documents by OA_ShareDoc alone, which keep
+// each row with its file and its sender: the generic write methods, sent by an operator
+// holding every right of both lists and naming another's rows (or, for a document, his
+// own), change nothing. Otherwise a reader could open a private document to everybody,
+// delete another's, leave a file behind its deleted row, or forge a notice from another.
+TEST_P(NoticeDaysTest, NoticesAndDocumentsAreNotWrittenThroughTheGenericMethods)
+{
+    keepFilesInHome();
+    const QStringList rights{"2402202", "2402102", "2402103", "2402104", "2402105"};
+    const qint64 uploader = operatorWith(rights, QStringLiteral("赵六")), intruder = operatorWith(rights);
+    actAs(uploader);
+    const Answer up = call(OA_ShareDoc, {texts({"0", "filename,shareuser", "'私.DOC','赵六'", "私.DOC", "0"}),
+                                         QVariant(QByteArray("私密")), QVariant()});
+    ASSERT_EQ(up.status, S_OK_) << log().toStdString();
+    const QString doc = up.result.value(1);
+    sendAt(QDateTime(QDate(2026, 2, 2), QTime(8, 0)), QStringLiteral("原文"));
+    const QString s = QString::number(sender), r = QString::number(reader), o = QString::number(other);
+    const QString notices = QStringLiteral("select count(*) from oa_notice where title = '原文' and state = 0 "
+                                           "and senderid = %1 and recerid in (%2, %3)")
+                                .arg(s, r, o);
+
+    const struct {
+        qint64 who;
+        int method;
+        QStringList request;
+    } cases[] = {
+        {intruder, AA_Update1, {"oa_sharedoc", "shareuser=''", "sharedocid=" + doc, "1=0", "sharedocid=" + doc, "0"}},
+        {uploader,
+         AA_Update1,
+         {"oa_sharedoc", "filename='X.EXE'", "sharedocid=" + doc, "1=0", "sharedocid=" + doc, "0"}},
+        {intruder, AA_Delete1, {"oa_sharedoc", "sharedocid=" + doc, ""}},
+        {uploader, AA_Delete1, {"oa_sharedoc", "sharedocid=" + doc, ""}},
+        {intruder, AA_Insert1, {"oa_sharedoc", "opid,filename", s + ",'X.DOC'", "1=0", "", "sharedocid"}},
+        {intruder, AA_Update1, {"oa_notice", "state=1", "recerid=" + r, "1=0", "recerid=" + r, "0"}},
+        {reader, AA_Update1, {"oa_notice", "recerid=" + r, "senderid=" + s, "1=0", "senderid=" + s, "0"}},
+        {reader, AA_Update1, {"oa_notice", "title='改写'", "recerid=" + r, "1=0", "recerid=" + r, "0"}},
+        {intruder, AA_Delete1, {"oa_notice", "recerid=" + r, ""}},
+        {reader,
+         AA_Insert1,
+         {"oa_notice", "flag,senderid,recerid,title", "1," + o + "," + r + ",'伪造'", "1=0", "", "noticeid"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request.join('|').toStdString());
+        actAs(c.who);
+        simple(c.method, c.request);
+        EXPECT_EQ(count("select count(*) from oa_sharedoc"), 1);
+        EXPECT_EQ(acc().scalar("select filename || '|' || shareuser from oa_sharedoc").toString(),
+                  QStringLiteral("私.DOC|赵六"));
+        EXPECT_EQ(count(notices), 4) << "each receiver's copy and the sender's, as sent";
+        EXPECT_EQ(count("select count(*) from oa_notice"), 4);
+    }
+    actAs(uploader);
+    const Answer v = call(AA_ViewPic, {texts({"4", doc}), QVariant(), QVariant()});
+    EXPECT_EQ(v.result.value(0), QStringLiteral("1"));
+    EXPECT_EQ(v.args[1].toByteArray(), QByteArray("私密"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NoticeDaysTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
