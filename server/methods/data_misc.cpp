@@ -130,14 +130,17 @@ namespace {
 
 // Whether a share list names the staff member (whole names only). The editor joins
 // the names with "、"; a list typed by hand may part them with commas or semicolons
-// instead (blanks are not taken as marks: a name may hold one).
+// instead (blanks are not taken as marks: a name may hold one). Blanks around a name
+// count on neither side: a member's name is kept as typed, a blank at its end included,
+// and the staff chooser joins the names as they are kept.
 bool namedIn(const QString &name, const QString &shareUsers)
 {
     static const QRegularExpression marks(QStringLiteral("[、,，;；]"));
-    if (name.isEmpty())
+    const QString member = name.trimmed();
+    if (member.isEmpty())
         return false;
     for (const QString &piece : shareUsers.split(marks))
-        if (piece.trimmed() == name)
+        if (piece.trimmed() == member)
             return true;
     return false;
 }

@@ -710,6 +710,37 @@ TEST_P(OfficeRecordsTest, ATypedShareListOpensToEachNameItHolds)
     }
 }
 
+// A member's name is stored as typed, a blank before or after it included, and the staff
+// chooser joins the names as stored: blanks around a name count no more on his side than
+// on the list's, so that he opens what was shared with him (he was shut out), while a
+// name that differs by more still does not.
+TEST_P(OfficeRecordsTest, AMemberWhoseNameHasBlanksAroundItOpensWhatNamesHim)
+{
+    keepFilesInHome();
+    const qint64 uploader = operatorWith({"2402103"}, QStringLiteral("张三"));
+    const struct {
+        const char *member, *list;
+        bool opens;
+    } cases[] = {
+        {"赵六 ", "王五、赵六 ", true}, {"钱二 ", "钱二 、王五", true}, {" 孙七", "王五、 孙七", true},
+        {"吴九 ", "吴九十 ", false},    {"郑十 ", "王五、郑", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        const qint64 member = operatorWith({}, QString::fromUtf8(c.member));
+        actAs(uploader);
+        const Answer up =
+            call(OA_ShareDoc, {texts({"0", "filename,shareuser",
+                                      QStringLiteral("'R.DOC','%1'").arg(QString::fromUtf8(c.list)), "R.DOC", "0"}),
+                               QVariant(QByteArray("doc")), QVariant()});
+        ASSERT_EQ(up.status, S_OK_) << log().toStdString();
+        actAs(member);
+        const Answer v = call(AA_ViewPic, {texts({"4", up.result.value(1)}), QVariant(), QVariant()});
+        EXPECT_EQ(v.status, S_OK_);
+        EXPECT_EQ(v.result.value(0), c.opens ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
 // The type and size a shared document is listed with are those of the file the server
 // keeps: its name's extension in capitals and its whole kilobytes ("0K" below 1024
 // bytes), whatever the request says of them.
