@@ -67,6 +67,12 @@ QString days(const QString &from, const QString &to)
 {
     return QStringLiteral(" and a.billdate>='%1' and a.billdate<='%2'").arg(from, to);
 }
+// The audit days, as the 审核日期 filters write them.
+QString auditDays(const QString &from, const QString &to)
+{
+    return QStringLiteral(" and convert(varchar,a.empdate,23)>='%1' and convert(varchar,a.empdate,23)<='%2'")
+        .arg(from, to);
+}
 
 // Quantities (or amounts) per goods code, as "code figure; …".
 using PerGoods = QMap<QString, Decimal>;
@@ -347,6 +353,7 @@ struct Slice {
     const char *name;
     QString from, to;
     QString sales, purchases, stock; // the slice's condition in each family's words, without the days
+    bool audited = false;            // the days are the audits', else the bills'
 };
 
 QList<Slice> slicesOf(qint64 storeB, qint64 east, qint64 li)
@@ -363,18 +370,23 @@ QList<Slice> slicesOf(qint64 storeB, qint64 east, qint64 li)
          " and a.salesmanid=" + s},
         {"李二 on 10 June", "2026-06-10", "2026-06-10", " and b.salesmanid=" + s, " and a.salesmanid=" + s,
          " and a.salesmanid=" + s},
+        {"audited in the month", "2026-06-01", "2026-06-30", {}, {}, {}, true},
+        {"audited on the last day", "2026-06-30", "2026-06-30", {}, {}, {}, true},
+        {"东店's audits on 5 June", "2026-06-05", "2026-06-05", " and a.departmentid=" + e, " and a.departmentid=" + e,
+         " and a.departmentid=" + e, true},
     };
 }
 
 // The goods each sales and purchase report lists are the goods the audits moved, as the
 // stock in and out lines list them, and as the summaries by goods count them: for the
-// month, a day, a store, a department and a salesman, as the administrator reads them;
+// month, a day, a store, a department and a salesman, by the bills' days and by the
+// audits', as the administrator reads them;
 // and 东店's clerk and 李二 on his own business read in both the figures of their slice.
 TEST_P(ReportsAgree, TradeLinesAreTheStockTheirAuditsMoved)
 {
     // The four sides' quantities per goods of the slice, held alike in the trade and stock reports.
     auto moved = [&](const Slice &s) {
-        const QString period = days(s.from, s.to);
+        const QString period = s.audited ? auditDays(s.from, s.to) : days(s.from, s.to);
         const RowPacket stockOut = stockLines(8, " and a.typeflag=0" + period + s.stock);
         const RowPacket stockIn = stockLines(6, " and a.typeflag=0" + period + s.stock);
         const struct {
@@ -567,6 +579,7 @@ TEST_P(ReportsAgree, SalesReportsAgreeForTheMonthADayADepartmentAndASalesman)
         bool byDay;            // the day report and the turnover can be asked for it
         qint64 department = 0; // of the single product's analysis, for a month
         bool month = false;
+        bool audited = false; // the days are the audits' (the day report has none), else the bills'
     };
     const Case slices[] = {
         {"the month", "2026-06-01", "2026-06-30", {}, {}, true, 0, true},
@@ -574,6 +587,10 @@ TEST_P(ReportsAgree, SalesReportsAgreeForTheMonthADayADepartmentAndASalesman)
         {"the last day", "2026-06-30", "2026-06-30", {}, {}, true},
         {"东店", "2026-06-01", "2026-06-30", " and a.departmentid=" + e, " and a.departmentid=" + e, true, east, true},
         {"李二", "2026-06-01", "2026-06-30", " and b.salesmanid=" + s, " and a.salesmanid=" + s, false},
+        {"audited in the month", "2026-06-01", "2026-06-30", {}, {}, false, 0, false, true},
+        {"audited on the last day", "2026-06-30", "2026-06-30", {}, {}, false, 0, false, true},
+        {"东店's audits", "2026-06-01", "2026-06-30", " and a.departmentid=" + e, " and a.departmentid=" + e, false, 0,
+         false, true},
     };
     auto figures = [](const RowPacket &p, const QString &prefix) {
         return QStringLiteral("qty %1 amt %2 total %3 profit %4")
@@ -583,7 +600,7 @@ TEST_P(ReportsAgree, SalesReportsAgreeForTheMonthADayADepartmentAndASalesman)
     };
     // The slice's sales out and returns, held alike in every report that shows them.
     auto sales = [&](const Case &c) {
-        const QString period = days(c.from, c.to);
+        const QString period = c.audited ? auditDays(c.from, c.to) : days(c.from, c.to);
         const RowPacket out = trade(1, 11, " and a.billtype=0" + period + c.lines);
         const RowPacket back = trade(1, 13, " and a.billtype=1" + period + c.lines);
         const std::string outText = figures(out, "by_saleoutin_"), backText = figures(back, "by_saleoutin_");
@@ -622,6 +639,14 @@ TEST_P(ReportsAgree, SalesReportsAgreeForTheMonthADayADepartmentAndASalesman)
             const RowPacket bills = report({"4", "3", "", "", billed + c.ranked + " and a.by_line=0"});
             EXPECT_EQ(total(bills, "by_amt").rounded(2).toString(), net("amt"));
             EXPECT_EQ(total(bills, "by_profit").rounded(2).toString(), net("profit"));
+        }
+        if (c.audited) {
+            const RowPacket turnover = report({"4", "4", c.from, c.to, c.ranked});
+            EXPECT_EQ(total(turnover, "by_sale_amt").rounded(2).toString(), net("amt"));
+            EXPECT_EQ(total(turnover, "by_sale_profit").rounded(2).toString(), net("profit"));
+            const QString audits = QStringLiteral(" and a.by_billdate>='%1' and a.by_billdate<='%2'").arg(c.from, c.to);
+            const RowPacket bills = report({"4", "6", "", "", audits + c.ranked + " and a.by_line=0"});
+            EXPECT_EQ(total(bills, "by_amt").rounded(2).toString(), net("amt"));
         }
         if (c.month) {
             const RowPacket months = report({"1", "1", "20266", "20267", c.ranked});
