@@ -22,8 +22,11 @@
 // - 安装 (billtype 2) and 维修 (billtype 3) are the goods lines of the work orders of the
 //   installation orders ended (state 3) and the repair orders ended (state 4), as the
 //   service and turnover reports count those orders, cancelled work orders left out:
-//   their quantity, amount, goods amount and cost price, on the order's day, customer,
-//   department and salesman (saleid the order's id). Under 2701902 (installation
+//   their quantity, amount and goods amount, on the order's day, customer, department
+//   and salesman (saleid the order's id). Their cost is the orders' material cost, as
+//   the service reports' 材料成本 counts it: what the stock ledger took a line out of
+//   its store at (less what came back), and a line that moved no stock (bought outside)
+//   at qty × its cost price. Under 2701902 (installation
 //   profit hidden) and 2702002 (repair profit hidden) a non-administrator receives
 //   their 毛利, and 合计's, as null. 23 is the sale bills' alone.
 // - The operator's data scope is the sale bill list's: under 2700202 the bills he is
@@ -86,7 +89,9 @@ QString serviceLinesOf(Connection &db, int kind, const Periods &days)
                "salesmanid, g.goodsdetailid as saledetailid, g.goodsid, g.storeid, nullif(f.brandid, 0) as brandid, "
                "nullif(f.goodstypeid, 0) as goodstypeid, case when t.parentid > 0 then t.parentid else "
                "nullif(f.goodstypeid, 0) end as by_goodstypeid, "
-               "g.qty, g.amount, g.goodsamount, g.qty * g.costprice as costamount from aa_goodsdetail g join "
+               "g.qty, g.amount, g.goodsamount, coalesce((select -sum(j.amount) from st_stockjournal j where "
+               "j.family = 50 and j.detailid = g.goodsdetailid and j.kind = %6), g.qty * g.costprice) as costamount "
+               "from aa_goodsdetail g join "
                "aa_workdetail w on w.workdetailid = g.workdetailid and w.billtype = %6 join %4 h on h.%3 = "
                "w.referbillid join aa_goods f on f.goodsid = g.goodsid left join aa_goodstype t on t.goodstypeid = "
                "f.goodstypeid where h.billstate = %7 and w.billstate <> 20 and g.qty <> 0%9")

@@ -735,6 +735,69 @@ TEST_P(MonthServiceReports, EachGroupRowIsItsOrders)
         }
 }
 
+// The turnover's installation and repair lines are the service reports' ended orders,
+// what the customer and the maker were charged together and the orders' gross profit,
+// by bill date and by audit date, day by day and for one department; the sales day
+// report's 安装 and 维修 are the goods of their work orders at what they were charged,
+// and their 毛利 that less the orders' material cost: the goods of the staff store and
+// of the company store at the ledger's cost, those bought outside at theirs.
+TEST_P(MonthServiceReports, TheTurnoverAndTheSalesDayReportShowTheServiceReportsOrders)
+{
+    // Each day's figures of a report, as "day amount/profit; …".
+    const auto perDay = [](const RowPacket &rows, const QString &amount, const QString &profit) {
+        QStringList out;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            if (const Decimal a = Decimal::fromVariant(rows.value(i, amount)),
+                p = Decimal::fromVariant(rows.value(i, profit));
+                !a.isZero() || !p.isZero())
+                out << rows.value(i, "by_curdate").toString().left(10) + ' ' + money(a) + '/' + money(p);
+        return out.join("; ").toStdString();
+    };
+    const QString department = QStringLiteral(" and a.departmentid=%1").arg(d1);
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const QString line = QString::fromLatin1(k->kind == 1 ? "repair" : "install");
+        for (const bool byAudit : {false, true}) {
+            SCOPED_TRACE(byAudit ? "by audit date" : "by bill date");
+            const RowPacket service = report(k->family, byAudit ? k->auditDay : 0, "2026-06-01", "2026-06-30", "");
+            const RowPacket turnover = report(4, byAudit ? 4 : 0, "2026-06-01", "2026-06-30", "");
+            EXPECT_EQ(perDay(turnover, "by_" + line + "_amt", "by_" + line + "_profit"),
+                      perDay(service, "by_total", "by_profit"));
+            // One department: its row of the group report by department.
+            const RowPacket groups = report(k->family, 5, "", "", byAudit ? kJuneAudited : kJune);
+            Decimal amount, profit;
+            for (int i = 0; i < groups.rows.size(); ++i)
+                if (groups.value(i, "by_id").toLongLong() == d1)
+                    amount += Decimal::fromVariant(groups.value(i, "by_total")),
+                        profit += Decimal::fromVariant(groups.value(i, "by_profit"));
+            const RowPacket ours = report(4, byAudit ? 4 : 0, "2026-06-01", "2026-06-30", department);
+            Decimal turnoverAmount, turnoverProfit;
+            for (int i = 0; i < ours.rows.size(); ++i)
+                turnoverAmount += Decimal::fromVariant(ours.value(i, "by_" + line + "_amt")),
+                    turnoverProfit += Decimal::fromVariant(ours.value(i, "by_" + line + "_profit"));
+            EXPECT_EQ(money(turnoverAmount).toStdString(), money(amount).toStdString());
+            EXPECT_EQ(money(turnoverProfit).toStdString(), money(profit).toStdString());
+            EXPECT_FALSE(amount.isZero());
+        }
+        // The goods of the month's orders by their bill date, charged to the customer or the maker.
+        const RowPacket service = report(k->family, 0, "2026-06-01", "2026-06-30", "");
+        const RowPacket sales = report(1, 0, "2026-06-01", "2026-06-30", "");
+        Decimal goods, cost, sold, margin;
+        for (int i = 0; i < service.rows.size(); ++i) {
+            goods += Decimal::fromVariant(service.value(i, "by_customer_goodsamt")) +
+                     Decimal::fromVariant(service.value(i, "by_provider_goodsamt"));
+            cost += Decimal::fromVariant(service.value(i, "by_cost_goodsamt"));
+        }
+        for (int i = 0; i < sales.rows.size(); ++i) {
+            sold += Decimal::fromVariant(sales.value(i, "by_" + line + "_amt"));
+            margin += Decimal::fromVariant(sales.value(i, "by_" + line + "_profit"));
+        }
+        EXPECT_EQ(money(sold).toStdString(), money(goods).toStdString());
+        EXPECT_EQ(money(margin).toStdString(), money(goods - cost).toStdString());
+        EXPECT_FALSE(goods.isZero());
+    }
+}
+
 // 明细 on a row of a day, month or group report lists, in the kind's order list, the
 // orders the row sums: their customer's and maker's totals are the row's.
 TEST_P(MonthServiceReports, TheDrillDownOfARowListsTheOrdersItSums)
