@@ -740,7 +740,9 @@ TEST_P(MonthServiceReports, EachGroupRowIsItsOrders)
 // by bill date and by audit date, day by day and for one department; the sales day
 // report's 安装 and 维修 are the goods of their work orders at what they were charged,
 // and their 毛利 that less the orders' material cost: the goods of the staff store and
-// of the company store at the ledger's cost, those bought outside at theirs.
+// of the company store at the ledger's cost, those bought outside at theirs. A clerk of
+// one department and a salesman on his own business read the turnover of the orders
+// the service reports show them.
 TEST_P(MonthServiceReports, TheTurnoverAndTheSalesDayReportShowTheServiceReportsOrders)
 {
     // Each day's figures of a report, as "day amount/profit; …".
@@ -796,6 +798,26 @@ TEST_P(MonthServiceReports, TheTurnoverAndTheSalesDayReportShowTheServiceReports
         EXPECT_EQ(money(margin).toStdString(), money(goods - cost).toStdString());
         EXPECT_FALSE(goods.isZero());
     }
+
+    // 售后一部's clerk and the salesman on his own business read, in the turnover, the
+    // orders the service reports show them.
+    for (const qint64 viewer : {bound, own}) {
+        SCOPED_TRACE(viewer);
+        acc().exec("insert into xt_authoritydetail (authorityid, tablecode) select authorityid, '2500102' from "
+                   "aa_staffauthority where staffid = ?",
+                   {viewer});
+        actAs(viewer);
+        for (const Kind *k : kKinds) {
+            SCOPED_TRACE(k->name);
+            const QString line = QString::fromLatin1(k->kind == 1 ? "repair" : "install");
+            const RowPacket service = report(k->family, 0, "2026-06-01", "2026-06-30", "");
+            EXPECT_EQ(
+                perDay(report(4, 0, "2026-06-01", "2026-06-30", ""), "by_" + line + "_amt", "by_" + line + "_profit"),
+                perDay(service, "by_total", "by_profit"));
+            EXPECT_FALSE(service.rows.isEmpty());
+        }
+    }
+    actAs(1, true);
 }
 
 // 明细 on a row of a day, month or group report lists, in the kind's order list, the
