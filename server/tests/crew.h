@@ -2,8 +2,9 @@
 // Clerks at work at the same time, for the tests that race the server's writes: threads
 // with a session each (a connection belongs to the thread that opened it), logged in to
 // the fixture's account set as the administrator, that run one job each per round, all
-// released together by a barrier so that their calls start at once. A round answers
-// once every job has answered: no sleep stands in for a wait.
+// released together by a barrier so that their calls start at once (one staff member for
+// all, or one each). A round answers once every job has answered: no sleep stands in for
+// a wait.
 //
 //   Crew<Answer> crew(*fx, 2);
 //   const std::vector<Answer> a = crew.run({[&](Session &s) { return audit(s, bill); },
@@ -26,10 +27,16 @@ public:
     using Job = std::function<Answer(vendrel::server::Session &)>;
 
     Crew(vendrel::server::testing::ServerFixture &fx, int n, qint64 staff = 1)
-        : m_start(n + 1), m_done(n + 1), m_jobs(n), m_answers(n)
+        : Crew(fx, std::vector<qint64>(std::size_t(n), staff))
     {
-        for (int i = 0; i < n; ++i)
-            m_threads.emplace_back([this, &fx, staff, i] {
+    }
+    // One clerk for each staff member, in their order, each logged in as an administrator.
+    Crew(vendrel::server::testing::ServerFixture &fx, const std::vector<qint64> &staffs)
+        : m_start(std::ptrdiff_t(staffs.size()) + 1), m_done(std::ptrdiff_t(staffs.size()) + 1), m_jobs(staffs.size()),
+          m_answers(staffs.size())
+    {
+        for (std::size_t i = 0; i < staffs.size(); ++i)
+            m_threads.emplace_back([this, &fx, staff = staffs[i], i] {
                 std::unique_ptr<vendrel::server::Session> s = fx.newSession();
                 s->openAccount(fx.app().databaseSettings(fx.accountDbName()), 1, fx.accountDbName());
                 vendrel::server::bindOperator(*s, staff, QStringLiteral("管理员"), true, QString());
