@@ -9,6 +9,9 @@
 // - Every operator may confirm who is not kept from the reminder (2701202); the rows it
 //   selects must all be receipt lines bought for a sales order, of a sales order in his
 //   data scope (the sales order list's, query 50). Anything else is refused whole.
+// - Only the lines of audited receipts are confirmed, as only they are listed: a line of
+//   a receipt not audited yet that the confirmation of its order line selects too keeps
+//   waiting, so that its arrival is listed once its receipt is audited.
 #include "server/core/billregistry.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -53,10 +56,16 @@ QString beforeConfirm(const tables::RowWrite &w)
 
 QString confirmed(const tables::RowWrite &w)
 {
-    for (const QVariant &key : w.keys)
-        if (w.p.db.scalar(QStringLiteral("select awoke from pp_purchasedetail where purchasedetailid = ?"), {key})
-                .toInt() != 1)
+    for (const QVariant &key : w.keys) {
+        const RowPacket r = w.p.db.query(QStringLiteral("select t.awoke, h.billstate from pp_purchasedetail t join "
+                                                        "pp_purchase h on h.purchaseid = t.purchaseid where "
+                                                        "t.purchasedetailid = ?"),
+                                         {key});
+        if (r.rows.isEmpty() || r.rows.first().value(0).toInt() != 1)
             throw tables::WriteRefused(QStringLiteral("pp_purchasedetail: a confirmation sets awoke=1"));
+        if (r.rows.first().value(1).toInt() != 1)
+            w.p.db.exec(QStringLiteral("update pp_purchasedetail set awoke = 0 where purchasedetailid = ?"), {key});
+    }
     return QString();
 }
 

@@ -239,6 +239,24 @@ TEST_P(SalesOrderReports, AConfirmationMarksTheReceiptLinesOfTheOrderLineAndLogs
     EXPECT_TRUE(report(25, kArrived).rows.isEmpty()) << "the confirmed lines leave the reminder";
 }
 
+// A second receipt of the same order line, not audited yet when the first one's arrival is
+// confirmed: the confirmation of the order line selects its line too, which keeps waiting
+// and is listed once its receipt is audited.
+TEST_P(SalesOrderReports, AConfirmationLeavesTheLinesOfReceiptsNotAuditedYetWaiting)
+{
+    const qint64 later = purchase("CG3", 0, 0);
+    const qint64 arriving = purchaseLine(later, 1, bought);
+    const Answer a = confirm(bought, receipt);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(awoke(arrived) + awoke(arrived2), 2);
+    EXPECT_EQ(awoke(arriving), 0);
+    EXPECT_TRUE(report(25, kArrived).rows.isEmpty());
+    acc().exec("update pp_purchase set billstate = 1 where purchaseid = ?", {later});
+    EXPECT_EQ(codes(report(25, kArrived)), (QStringList{"X1/K1"})) << "the later arrival is listed";
+    ASSERT_EQ(confirm(bought, later).status, S_OK_);
+    EXPECT_EQ(awoke(arriving), 1);
+}
+
 // The navigation page's counts agree with its lists: X1's 空调 (overdue, 6 open) within
 // five days ahead, and the two receipt lines until they are confirmed.
 TEST_P(SalesOrderReports, TheNavigationPageCountsWhatTheListsShow)
