@@ -14,7 +14,8 @@
 //   the bill's totalamount, and the rows' counters: an open order's rows have nothing
 //   received (referqty 0, notqty = qty, escqty 0, or escqty = qty for a row closed by 终止
 //   before the order was un-audited: it stays closed), an open bill's rows nothing quoted,
-//   moved or delivered; whatever the client sends for them is overwritten.
+//   moved or delivered, nor an arrival confirmed (awoke: a receipt line waits for its
+//   confirmation once audited); whatever the client sends for them is overwritten.
 // - Header: a provider on file, one the save puts there in use (provider 1, useflag 0,
 //   not company 1), as the box lists them; a bill date; the settlement method, freight
 //   mode, department, salesman and (bills) invoice kind on file or none, a salesman the
@@ -601,8 +602,9 @@ BillRowAmounts billRowAmounts(const RowFacts &f)
 }
 
 // An open bill's row: checked, its store, amounts and counters (nothing quoted,
-// moved or delivered yet). Its 需拉货 is 0 (the generated stock bill moves it) or 1 (a
-// delivery order hauls it): any other flag would leave its goods moved by neither.
+// moved or delivered yet, its arrival not confirmed). Its 需拉货 is 0 (the generated
+// stock bill moves it) or 1 (a delivery order hauls it): any other flag would leave its
+// goods moved by neither.
 void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
 {
     const RowFacts f = checkedRow(p, billTables(), rowId);
@@ -624,10 +626,11 @@ void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
     if (!rebate)
         throw bills::BillRefused(bills::kRowTooLarge.arg(f.name));
     const BillRowAmounts a = billRowAmounts(f);
-    p.db.exec(QStringLiteral("update pp_purchasedetail set amount = ?, taxamount = ?, goodsamount = ?, "
-                             "rebatesamount = ?, referqty = 0, outinqty = 0, expressqty = 0 where purchasedetailid = ?"),
-              {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.rebate.toVariant(),
-               rowId});
+    p.db.exec(
+        QStringLiteral("update pp_purchasedetail set amount = ?, taxamount = ?, goodsamount = ?, "
+                       "rebatesamount = ?, referqty = 0, outinqty = 0, expressqty = 0, awoke = 0 "
+                       "where purchasedetailid = ?"),
+        {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.rebate.toVariant(), rowId});
 }
 
 struct BillTotals {

@@ -217,6 +217,34 @@ TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
     EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
 }
 
+// A receipt line's arrival is confirmed from the reminder once its receipt is audited
+// (awoke): what a client writes of it on an open bill's new or changed row is
+// overwritten, so that the audited receipt's line is listed.
+TEST_P(Purchasing, AnOpenReceiptsRowsTakeNoConfirmationFromTheClient)
+{
+    QStringList row = billRow(Row{});
+    row[0] += QStringLiteral(",awoke");
+    row[1] += QStringLiteral(",1");
+    const Answer made = save(header(1, 1, 0, "billdate,opid,billtype,providerid,totalamount",
+                                    QStringLiteral("'2026-06-01',57,0,%1,99999").arg(provider), 1, 0, 0),
+                             row);
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    const qint64 line = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", id);
+    const auto awoke = [&] {
+        return value("select awoke from pp_purchasedetail where purchasedetailid = ?", {line}).toInt();
+    };
+    EXPECT_EQ(awoke(), 0) << "a new row";
+    const QString named = QStringLiteral("purchasedetailid=%1").arg(line);
+    const Answer changed =
+        save(header(1, 0, id, {}, {}, 0, 1, 0), {}, {"awoke=1,qty=3", named, "purchasedetailid=0", named});
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select qty from pp_purchasedetail where purchasedetailid = ?", {line}), 3);
+    EXPECT_EQ(awoke(), 0) << "a changed row";
+    ASSERT_EQ(audit(1, id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(awoke(), 0);
+}
+
 // The payable is posted to the cent, so a bill whose rows total four places is paid in
 // full at the bill by that total to the cent, which the footer shows, as well as by the
 // four places; its item is then settled. Above both it is refused.
