@@ -2,7 +2,8 @@
 // Two approvers on one bill at once, for the bills that wait for an approval beside the
 // stock and money bills of ledger_concurrency_test: purchase and sales orders, transfer
 // and shortage applications, contracts, promotion plans, the confirm of engineering
-// orders, rebate bills, jobs and absences, on both backends. Two operators of their own
+// orders, rebate bills, jobs, absences and the audit desks' passes of installation and
+// repair orders, on both backends. Two operators of their own
 // send the approval together (crew.h), then the taking back of it: one wins, the other
 // hears why in the system's words (no failure's default text, no error-log line), the
 // bill names the winner as its approver at the server's time, and what the approval
@@ -103,6 +104,22 @@ protected:
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
         return a.result.value(2).toLongLong();
     }
+    // A service order at its audit desk (kind 0 installation, 1 repair), as the desk lists it.
+    qint64 orderInAudit(int kind)
+    {
+        static int n = 0;
+        const QString table = kind == 0 ? QStringLiteral("is_install") : QStringLiteral("rp_repair");
+        return acc().insert(
+            QStringLiteral("insert into %1 (billcode, billstate, customerid) values (?, ?, ?)").arg(table),
+            {QStringLiteral("FW%1").arg(++n), kind == 0 ? 2 : 3, customer},
+            kind == 0 ? QStringLiteral("installid") : QStringLiteral("repairid"));
+    }
+    Answer step(Session &s, int kind, qint64 id, int action)
+    {
+        return call(
+            s, ISRP_EditBill,
+            {texts({QString::number(kind), "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
+    }
     // A registered job, handled: one for the approval desk.
     qint64 handledJob()
     {
@@ -147,9 +164,10 @@ protected:
     struct Approval {
         const char *what;
         const char *table, *key;
-        int approved;
+        int waiting, approved; // the states before and after the approval
         std::function<qint64()> make;
         std::function<Answer(Session &, qint64)> approve, unapprove;
+        const char *approver = "empid", *when = "empdate";
     };
 
     qint64 store = 0, goods = 0, provider = 0, customer = 0, salesman = 0, method = 0, jobType = 0, absence = 0,
@@ -166,8 +184,11 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
     const auto back = [&](int area, int kind) {
         return [=, this](Session &s, qint64 id) { return unaudit(s, area, kind, id); };
     };
+    const auto desk = [&](int kind, int action) {
+        return [=, this](Session &s, qint64 id) { return step(s, kind, id, action); };
+    };
     const Approval approvals[] = {
-        {"采购订单", "pp_order", "orderid", 1,
+        {"采购订单", "pp_order", "orderid", 0, 1,
          [&] {
              return made(header(0, 0, 1, 0, "orderid", "billdate,opid,providerid,contractno",
                                 QStringLiteral("'2026-06-10',57,%1,'HT-1'").arg(provider), 1, 0),
@@ -177,7 +198,7 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                              g + ",2,100,1,100,0.17,1,1,1,0,0"));
          },
          registry(0, 0, "orderid"), back(0, 0)},
-        {"销售订单", "ss_order", "orderid", 1,
+        {"销售订单", "ss_order", "orderid", 0, 1,
          [&] {
              return made(header(1, 0, 1, 0, "orderid", "billdate,opid,customerid,contractno",
                                 QStringLiteral("'2026-06-10',57,%1,'HT-1'").arg(customer), 1, 0),
@@ -185,22 +206,22 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                              g + ",2,100,0.8,80,0.17,1,1,1"));
          },
          registry(1, 0, "orderid"), back(1, 0)},
-        {"调拨申请单", "st_applyallot", "applyallotid", 1,
+        {"调拨申请单", "st_applyallot", "applyallotid", 0, 1,
          [&] {
              return made(header(2, 12, 1, 0, "applyallotid", "billdate,opid,billtype,filedtype,inoutstoreid",
                                 QStringLiteral("'2026-06-10',57,0,0,%1").arg(store), 1, 0),
                          row("applyallotdetailid", "goodsid,qty,price,goodsamount", g + ",5,3,0"));
          },
          registry(2, 12, "applyallotid"), back(2, 14)},
-        {"缺货登记", "st_shortstock", "shortstockid", 1,
+        {"缺货登记", "st_shortstock", "shortstockid", 0, 1,
          [&] {
              return made(header(2, 7, 1, 0, "shortstockid", "billdate,opid,billtype", "'2026-06-10',57,0", 1, 0),
                          row("shortstockdetailid", "goodsid,qty", g + ",2"));
          },
          registry(2, 7, "shortstockid"), back(2, 7)},
-        {"合同", "oa_draftcontract", "draftcontractid", 1, [&] { return contract(); },
+        {"合同", "oa_draftcontract", "draftcontractid", 0, 1, [&] { return contract(); },
          registry(9, 0, "draftcontractid"), back(6, 1)},
-        {"促销方案", "sp_promotionplan", "promotionplanid", 1,
+        {"促销方案", "sp_promotionplan", "promotionplanid", 0, 1,
          [&] {
              return made(header(8, 0, 1, 0, "promotionplanid",
                                 "billdate,opid,billtype,promotiontype,startdate,enddate,salesmanid,price,disc,remark",
@@ -211,7 +232,7 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                          row("promotionplandetailid", "goodsid,price,disc", g + ",90,1"));
          },
          registry(8, 0, "promotionplanid"), back(5, 1)},
-        {"工程单（预收款）", "ep_engineering", "engineeringid", 1,
+        {"工程单（预收款）", "ep_engineering", "engineeringid", 0, 1,
          [&] {
              return made(header(7, 0, 1, 0, "engineeringid",
                                 "billdate,customerid,contract,payamount,chargetypeid,chargedate,startdate,enddate",
@@ -225,21 +246,25 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                              QStringLiteral("%1,%2,2,500,1,0.17,1,1,0,1,0").arg(store).arg(g)));
          },
          registry(7, 0, "engineeringid"), back(4, 0)},
-        {"补充返利单", "ac_rebate", "rebateid", 1,
+        {"补充返利单", "ac_rebate", "rebateid", 0, 1,
          [&] {
              return made(header(3, 2, 1, 0, "cashid",
                                 "billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid",
                                 QStringLiteral("0,'2026-06-10',100,30,57,%1,%2").arg(provider).arg(method), 0, 0));
          },
          registry(3, 2, "cashid"), back(3, 2)},
-        {"事务单", "oa_jobdetail", "jobdetailid", 2, [&] { return handledJob(); }, registry(6, 1, "jobdetailid"),
+        {"事务单", "oa_jobdetail", "jobdetailid", 1, 2, [&] { return handledJob(); }, registry(6, 1, "jobdetailid"),
          nullptr},
-        {"缺勤", "oa_checkingindetail", "checkingindetailid", 1, [&] { return openAttendanceRow(); },
+        {"缺勤", "oa_checkingindetail", "checkingindetailid", 0, 1, [&] { return openAttendanceRow(); },
          [&](Session &s, qint64 id) {
              return call(s, OA_Checkingin,
                          {texts({"2", QString::number(id), QString::number(absence), "50", "", "0"}), QVariant()});
          },
          nullptr},
+        {"安装单", "is_install", "installid", 2, 3, [&] { return orderInAudit(0); }, desk(0, 21), desk(0, 22)},
+        {"维修单", "rp_repair", "repairid", 3, 4, [&] { return orderInAudit(1); }, desk(1, 26), desk(1, 27)},
+        {"安装单（审核时间）", "is_install", "installid", 2, 3, [&] { return orderInAudit(0); }, desk(0, 21),
+         desk(0, 22), "auditid", "auditdate"},
     };
 
     Crew<Answer> crew(*fx, approvers);
@@ -258,8 +283,9 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                     .toInt();
             };
             const auto approvedBy = [&](qint64 staff) {
-                return count(QStringLiteral("select count(*) from %1 where %2 = ? and empid = ? and empdate = ?")
-                                 .arg(QLatin1String(k.table), QLatin1String(k.key)),
+                return count(QStringLiteral("select count(*) from %1 where %2 = ? and %3 = ? and %4 = ?")
+                                 .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(k.approver),
+                                      QLatin1String(k.when)),
                              {id, staff, fx->clock().now()});
             };
             const auto loserSays = [&](const std::vector<Answer> &a) {
@@ -272,6 +298,7 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                 return int(std::count_if(a.begin(), a.end(), [](const Answer &x) { return x.status == S_OK_; }));
             };
 
+            ASSERT_EQ(state(), k.waiting);
             const std::vector<Answer> approved =
                 crew.run({[&](Session &s) { return k.approve(s, id); }, [&](Session &s) { return k.approve(s, id); }});
             ASSERT_EQ(winners(approved), 1) << told(approved) << log();
@@ -288,9 +315,10 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                 {[&](Session &s) { return k.unapprove(s, id); }, [&](Session &s) { return k.unapprove(s, id); }});
             ASSERT_EQ(winners(taken), 1) << told(taken) << log();
             loserSays(taken);
-            EXPECT_EQ(state(), 0);
-            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ? and empid is null and empdate is null")
-                                .arg(QLatin1String(k.table), QLatin1String(k.key)),
+            EXPECT_EQ(state(), k.waiting);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ? and %3 is null and %4 is null")
+                                .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(k.approver),
+                                     QLatin1String(k.when)),
                             {id}),
                       1);
             EXPECT_EQ(money(), before) << "what the approval booked went with it";
