@@ -14,8 +14,9 @@
 //       password change: the new password as typed
 //   [9] account-set name (the login record takes the entered set's name on file)
 // A login record is keyed by the client's token alone, so a login, change or unlock that
-// records a login refuses (outcome 3) a token that is empty, longer than xt_log.guid (50)
-// or that of an open login record of the set: no later call could close that record.
+// records a login refuses (outcome 3) a token that is empty, longer than xt_log.guid (50),
+// holds a NUL or is that of an open login record of the set: no later call could close
+// that record.
 // Action 5, the password change of the connection's operator: [1] that operator,
 // [2] "1" for the reset to the empty password, [3] his old password and [8] the new
 // one, both as typed (no quote doubling; they never become SQL text). The old one is checked like a login's (same
@@ -207,9 +208,13 @@ void LoginOp::setLoginState(qint64 staffId, int state)
     acc().exec(QStringLiteral("update aa_staff set loginstate=? where staffid=?"), {state, staffId});
 }
 
+// A text of the database holds no NUL, so a token with one names no record; it is not
+// sent to the database, whose refusal of it would be an error-log line per request.
+bool unstorable(const QString &text) { return text.contains(QChar(u'\0')); }
+
 std::optional<LoginOp::OpenRecord> LoginOp::openRecord(const QString &token)
 {
-    if (token.isEmpty())
+    if (token.isEmpty() || unstorable(token))
         return std::nullopt;
     const RowPacket row = sys().query(QStringLiteral("select logid, staffid, resumekey from xt_log where guid=? and "
                                                      "sysinfoid=? and loginstate=1 and logouttime is null "
@@ -226,9 +231,10 @@ std::optional<LoginOp::OpenRecord> LoginOp::openRecord(const QString &token)
 
 void LoginOp::checkNewToken(const QString &token)
 {
-    // An empty token names no record, a longer one would be stored cut and match no later call, and one that keys an
-    // open record would hide that record from its own logout: each would leave a login open until the restart.
-    if (token.isEmpty() || token.size() > kTokenChars || openRecord(token))
+    // An empty token names no record, a longer one would be stored cut and match no later call, one with a NUL cannot
+    // be stored, and one that keys an open record would hide that record from its own logout: each would leave a login
+    // open until the restart.
+    if (token.isEmpty() || token.size() > kTokenChars || unstorable(token) || openRecord(token))
         throw Stop{OtherError, kBadLoginToken};
 }
 

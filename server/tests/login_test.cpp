@@ -1398,6 +1398,47 @@ TEST_P(LoginTest, RightsAreThoseOfTheAccountSetEnteredLast)
     b.reset();
 }
 
+// A login token with a NUL cannot be stored, so it names no login record and keys no
+// new one: every action answers as it does for a token of no record, before the
+// operator login as after it, and no request writes a line to the error log for it.
+TEST_P(LoginTest, ATokenWithANulNamesNoLoginAndWritesNoLogLine)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const QString id = QString::number(ann);
+    const QString nul = QStringLiteral("{T") + QChar(u'\0') + QStringLiteral("}");
+    const QString badToken = QStringLiteral("登陆标识无效，请重新登陆！");
+    const struct {
+        const char *what;
+        QStringList request;
+        QStringList answer; // outcome, message
+    } cases[] = {
+        {"login", {"1", id, "0", "a", "pc", "ip", "ann", nul, "", "set"}, {"3", badToken}},
+        {"change, new token", {"2", id, id, "a", "pc", "ip", "ann", "{OLD}", nul, "set"}, {"3", badToken}},
+        {"unlock", {"3", id, "0", "a", "pc", "ip", "ann", nul, "", "set"}, {"3", badToken}},
+        {"resume", {"4", id, "0", "", "", "", "", nul, "secret", ""}, {"2", kWrong}},
+        {"logout", {"-1", id, id, "", "", "", "", nul, "", ""}, {"0", ""}},
+    };
+    auto records = [&] { return sys().scalar("select count(*) from xt_log").toLongLong(); };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        auto s = entered();
+        const int lines = logLines();
+        const Answer a = op(*s, k.request);
+        EXPECT_EQ(a.result.mid(0, 2), k.answer);
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(s->stage, Session::Stage::AccountOpen);
+        EXPECT_EQ(records(), 0);
+        EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {ann}).toInt(), 0);
+    }
+    // A logout of the bound operator under such a token leaves his own record open.
+    auto s = entered();
+    ASSERT_EQ(login(*s, ann, "a", "{ANN}").status, S_OK_);
+    const int lines = logLines();
+    EXPECT_EQ(op(*s, {"-1", id, id, "", "", "", "", nul, "", ""}).status, S_OK_);
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(openRecords("{ANN}"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
