@@ -244,6 +244,10 @@ void LoginOp::closeRecord(const OpenRecord &rec)
                {c.app.clock().nowSeconds(), rec.logId});
 }
 
+// The host name or address the client reports as the login record can hold it: without NULs (a login is not
+// refused after its checks passed for what the client calls its machine), cut to its column.
+QString recordedText(QString text, int width) { return text.remove(QChar(u'\0')).left(width); }
+
 // The operator's and the account set's names come from their records, not from the
 // request: the login log shows who logged in where. The token is checked again under
 // the write lock, in the record's own transaction: two requests sent at once with one
@@ -262,9 +266,9 @@ QString LoginOp::insertRecord(qint64 staffId, const QString &token)
     sys().exec(
         QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
                        "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
-        {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), staffName(staffId).left(50),
-         c.app.clock().nowSeconds(), accountName.left(50), token, staffId, s.accountId(), s.peerAddress.left(64),
-         passwords::digest(secret)});
+        {recordedText(r.text(4), 50), recordedText(r.text(5), 20), int(c.app.options().port),
+         staffName(staffId).left(50), c.app.clock().nowSeconds(), accountName.left(50), token, staffId, s.accountId(),
+         s.peerAddress.left(64), passwords::digest(secret)});
     tx.commit();
     return secret;
 }

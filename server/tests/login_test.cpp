@@ -1439,6 +1439,39 @@ TEST_P(LoginTest, ATokenWithANulNamesNoLoginAndWritesNoLogLine)
     EXPECT_EQ(openRecords("{ANN}"), 1);
 }
 
+// The host name and address the client reports are recorded as their columns hold
+// them: a NUL is left out, a long text cut to the column; the login itself is never
+// refused for them once its checks passed.
+TEST_P(LoginTest, AReportedHostNameOrAddressIsRecordedAsItsColumnHoldsIt)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const QChar nul(u'\0');
+    const struct {
+        QString host, address, recordedHost, recordedAddress;
+    } cases[] = {
+        {QStringLiteral("pc") + nul + QStringLiteral("1"), QStringLiteral("10.0") + nul + QStringLiteral(".0.1"), "pc1",
+         "10.0.0.1"},
+        {QStringLiteral("前台电脑"), "fe80::1", QStringLiteral("前台电脑"), "fe80::1"},
+        {QString(60, QChar(u'h')), QString(30, QChar(u'9')), QString(50, QChar(u'h')), QString(20, QChar(u'9'))},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.recordedHost.toStdString());
+        auto s = entered();
+        const QString token = QStringLiteral("{H%1}").arg(++n);
+        const int lines = logLines();
+        const Answer a = op(*s, {"1", QString::number(ann), "0", "a", k.host, k.address, "ann", token, "", "set"});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket rec =
+            sys().query("select machinename, machineip from xt_log where guid=? and loginstate=1", {token});
+        ASSERT_EQ(rec.rows.size(), 1);
+        EXPECT_EQ(rec.value(0, "machinename").toString(), k.recordedHost);
+        EXPECT_EQ(rec.value(0, "machineip").toString(), k.recordedAddress);
+        EXPECT_EQ(s->operatorId, ann);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
