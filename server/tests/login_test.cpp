@@ -1472,6 +1472,105 @@ TEST_P(LoginTest, AReportedHostNameOrAddressIsRecordedAsItsColumnHoldsIt)
     }
 }
 
+// A password is compared whole, as typed: one with a NUL, Chinese or a character beyond
+// the basic plane, or the longest the change takes, matches itself and neither its
+// first character, nor itself with more after it, nor the password it replaced.
+TEST_P(LoginTest, APasswordOfAnyCharactersMatchesOnlyItself)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const QChar nul(u'\0');
+    const QString passwords[] = {QStringLiteral("a") + nul + QStringLiteral("b"),
+                                 nul + QStringLiteral("a"),
+                                 QString(25, QChar(0x5bc6)),
+                                 QStringLiteral("😀x"),
+                                 QString(50, QChar(u'p')),
+                                 QStringLiteral("q'r")};
+    QString current = QStringLiteral("a");
+    int n = 0;
+    // Every attempt on a connection and address of its own: the failures here are meant.
+    auto logsIn = [&](const QString &typed) {
+        auto s = entered(QStringLiteral("10.6.0.%1").arg(++n));
+        return login(*s, ann, QString(typed).replace(QLatin1String("'"), QLatin1String("''"))).status == S_OK_;
+    };
+    for (const QString &next : passwords) {
+        SCOPED_TRACE(next.toStdString());
+        auto s = entered(QStringLiteral("10.5.0.%1").arg(++n));
+        ASSERT_EQ(login(*s, ann, QString(current).replace(QLatin1String("'"), QLatin1String("''"))).status, S_OK_);
+        const Answer a = op(*s, {"5", QString::number(ann), "", current, "", "", "", "", next, ""});
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        EXPECT_TRUE(passwords::isHash(stored(ann).toString()));
+        EXPECT_TRUE(logsIn(next));
+        EXPECT_FALSE(logsIn(current));
+        EXPECT_FALSE(logsIn(next.left(1)));
+        EXPECT_FALSE(logsIn(next + QStringLiteral("z")));
+        current = next;
+    }
+    EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// However the operator leaves his connection (he logs out, the connection enters the
+// account set again or fails to enter one, or it then fails the connection check), the
+// connection is served the login calls alone, as before his login: every other method
+// is refused with nothing written and no line in the error log.
+TEST_P(LoginTest, AfterTheOperatorLeavesOnlyTheLoginCallsAreServed)
+{
+    const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
+    const qint64 boss = addStaff("boss", passwords::hash("pw"));
+    join(boss, administrators);
+    const qint64 from = addGroup("A", 0, {"0100102"});
+    const qint64 to = addGroup("B", 0);
+    addSet(QStringLiteral("第二帐套"), fx->accountDbName());
+    const QString id = QString::number(boss);
+    const struct {
+        const char *what;
+        std::function<void(Session &)> leave;
+    } ways[] = {
+        {"logout",
+         [&](Session &s) {
+             op(s, {"-1", id, id, "", "", "", "", "{BOSS}", "", ""});
+         }},
+        {"the account set entered again", [&](Session &s) { account(s, setId); }},
+        {"a set that is not in use", [&](Session &s) { account(s, setId + 100); }},
+        {"a wrong connection password", [&](Session &s) { check(s, QStringLiteral(" ")); }},
+    };
+    const QList<int> loginCalls = {XT_CheckSrvState, XT_LoginAccount, XT_LoginSrv, XT_LoginOP, AA_CheckConn};
+    auto fingerprint = [&] {
+        return QStringList{acc->scalar("select count(*) from xt_authoritydetail").toString(),
+                           acc->scalar("select count(*) from aa_worktype").toString(),
+                           acc->scalar("select count(*) from aa_staff").toString(),
+                           sys().scalar("select count(*) from xt_log").toString()};
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.what);
+        auto s = entered();
+        ASSERT_EQ(login(*s, boss, "pw", "{BOSS}").status, S_OK_);
+        ASSERT_EQ(call(*s, XT_Authority1, {QVariantList{QString::number(from), QString::number(to), id}, {}}).status,
+                  S_OK_);
+        acc->exec("delete from xt_authoritydetail where authorityid=?", {to});
+        w.leave(*s);
+        const QStringList before = fingerprint();
+        const int lines = logLines();
+        for (const MethodInfo &m : methodTable()) {
+            if (loginCalls.contains(m.dispid))
+                continue;
+            QVariantList args;
+            for (int i = 0; i < m.paramCount(); ++i)
+                args << (m.param(i) == ParamKind::IntIn ? QVariant(qint64(0))
+                                                        : QVariant(QVariantList{"0", "0", "0", "0"}));
+            const Dispatcher::Outcome o = fx->dispatcher().invoke(*s, m.dispid, args);
+            EXPECT_FALSE(o.fault) << m.name << ": " << o.faultText.toStdString();
+            EXPECT_EQ(o.status, E_FAIL_) << m.name << " was served after the operator left";
+        }
+        EXPECT_EQ(call(*s, XT_Authority1, {QVariantList{QString::number(from), QString::number(to), id}, {}}).status,
+                  E_FAIL_);
+        EXPECT_EQ(call(*s, AA_Insert1, {QVariantList{"aa_worktype", "name", "'wt'", "", "", "worktypeid"}, {}}).status,
+                  E_FAIL_);
+        EXPECT_EQ(fingerprint(), before);
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        op(*entered(), {"-1", id, id, "", "", "", "", "{BOSS}", "", ""});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
