@@ -275,7 +275,8 @@ QString pairKey(const QString &accountSet, qint64 staffId, const QString &peer)
 LoginThrottle::LoginThrottle() : LoginThrottle(Limits{}) {}
 
 LoginThrottle::LoginThrottle(const Limits &limits)
-    : m_pairs(limits.pairs), m_operators(limits.operators), m_addresses(limits.addresses), m_resumes(limits.resumes)
+    : m_pairs(limits.pairs), m_operators(limits.operators), m_addresses(limits.addresses), m_resumes(limits.resumes),
+      m_unknownTold(limits.pairs), m_unknownQuietMs(limits.pairs.maxBlockMs)
 {
 }
 
@@ -350,6 +351,12 @@ void LoginThrottle::resumePassed(const QString &peer)
 {
     std::lock_guard lock(m_mutex);
     m_resumes.clear(throttleAddress(peer));
+}
+
+bool LoginThrottle::tellUnknownOperatorRefusal(const QString &peer, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    return m_unknownTold.tellRefusal(throttleAddress(peer), now, m_unknownQuietMs);
 }
 
 qint64 LoginThrottle::connectionPasswordFailed(const QString &peer, qint64 now)
@@ -482,7 +489,7 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
         out.outcome = PasswordCheck::Outcome::TooManyFailures;
         out.retryAfterMs = v.refusedForMs;
         countFailedCheck(s);
-        if (v.tell)
+        if (v.tell && (mayLogIn(s.account(), staffId) || throttle.tellUnknownOperatorRefusal(s.peerAddress, now)))
             s.app.errorLog().write(logCode,
                                    QStringLiteral("login refused after repeated failures: operator %1 of account set "
                                                   "%2 from %3, for %4 ms more")

@@ -139,12 +139,18 @@ public:
     qint64 connectionPasswordFailed(const QString &peer, qint64 now);
     void connectionPasswordPassed(const QString &peer);
 
+    // Whether a refusal of a pair (tell set) whose operator does not exist or may not log in is to be told: the first
+    // of each address in the longest block. Ids cost a guesser nothing; each new one would earn its own line.
+    bool tellUnknownOperatorRefusal(const QString &peer, qint64 now);
+
     // The delay that failures beyond the free ones earn.
     static qint64 delayFor(int failures);
 
 private:
     mutable std::mutex m_mutex;
     FailureTable m_pairs, m_operators, m_addresses, m_resumes;
+    FailureTable m_unknownTold; // refusals told by address (tellUnknownOperatorRefusal)
+    qint64 m_unknownQuietMs;
 };
 
 // The address a peer is counted under: IPv4 as it is (also when seen through an IPv6
@@ -217,7 +223,9 @@ struct PasswordCheck {
 // only from the server machine; an operator who may not log in fails like an unknown
 // one. Old clear passwords become hashes when they pass. While the (account set,
 // operator, address) pair is blocked the answer is TooManyFailures without a check,
-// and the first such answer of a block writes one error-log line with logCode.
+// and the first such answer of a block writes one error-log line with logCode (of an
+// operator who does not exist or may not log in, only the first of the address in the
+// longest block).
 // Failures count on the connection (countFailedCheck) and may set the session's
 // answer delay. Throws db::DbError.
 PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &typed, int logCode);

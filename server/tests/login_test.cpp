@@ -1571,6 +1571,37 @@ TEST_P(LoginTest, AfterTheOperatorLeavesOnlyTheLoginCallsAreServed)
     }
 }
 
+// A guesser who goes through operator ids from one address: the blocks of the ids that
+// name no operator who may log in are told once for the address in the longest block,
+// not once for each id; the block of an operator on file is told as before.
+TEST_P(LoginTest, AGuesserGoingThroughOperatorIdsIsToldOnceForThoseNotOnFile)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 3), QTime(10, 0)));
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 gone = addStaff("gone", passwords::hash("g"));
+    acc->exec("update aa_staff set useflag=1 where staffid=?", {gone});
+    const QString guesser = QStringLiteral("203.0.113.9");
+    auto block = [&](qint64 staff, const QString &peer) {
+        for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+            EXPECT_EQ(login(*entered(peer), staff, "guess").result.value(0), "2");
+        EXPECT_EQ(login(*entered(peer), staff, "guess").result.value(0), "3");
+    };
+    const QStringList before = fx->errorLogLines();
+    auto told = [&] { return int(fx->errorLogLines().size() - before.size()); };
+    for (qint64 id = ann + 1000; id < ann + 1010; ++id)
+        block(id, guesser);
+    block(gone, guesser);
+    EXPECT_EQ(told(), 1) << fx->errorLogLines().mid(before.size()).join('\n').toStdString();
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("repeated failures")));
+    block(ann, guesser);
+    EXPECT_EQ(told(), 2) << "an operator on file";
+    block(ann + 1010, QStringLiteral("198.51.100.7"));
+    EXPECT_EQ(told(), 3) << "another address";
+    fx->clock().advance(5 * 60 * 1000);
+    block(ann + 1011, guesser);
+    EXPECT_EQ(told(), 4) << "after the longest block";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
