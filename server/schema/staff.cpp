@@ -4,6 +4,7 @@
 // database, the login log learns which operator, account set and peer a login
 // record belongs to.
 #include "server/core/admission.h"
+#include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -91,6 +92,22 @@ VENDREL_SCHEMA_STEP(acc_0102_oplog, AccountSet, "0102-oplog")
 VENDREL_SCHEMA_STEP(acc_0109_staff_deleted_groups, AccountSet, "0109-staff-deleted-group-rows")
 {
     vendrel::server::dropDeletedGroupRows(db);
+}
+
+// The login and attendance passwords an older version kept in clear become their hashes,
+// so that none stays readable in the set's database until its member next uses it. A
+// hash passes the same typed text as the clear value did; null (no password), the empty
+// password and hashes stay as they are.
+VENDREL_SCHEMA_STEP(acc_1504_staff_password_hashes, AccountSet, "1504-staff-password-hashes")
+{
+    for (const QString column : {QStringLiteral("loginpwd"), QStringLiteral("checkinginpwd")}) {
+        const vendrel::RowPacket rows =
+            db.query(QStringLiteral("select staffid, %1 from aa_staff where %1 is not null and %1 <> ''").arg(column));
+        for (const auto &row : rows.rows)
+            if (const QString stored = row[1].toString(); !vendrel::server::passwords::isHash(stored))
+                db.exec(QStringLiteral("update aa_staff set %1=? where staffid=?").arg(column),
+                        {vendrel::server::passwords::hash(stored), row[0]});
+    }
 }
 
 // Login records: the operator and account set they belong to, the socket's peer

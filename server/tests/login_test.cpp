@@ -8,6 +8,7 @@
 #include "common/workregion.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "schema_step.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/localconfig.h"
@@ -1600,6 +1601,60 @@ TEST_P(LoginTest, AGuesserGoingThroughOperatorIdsIsToldOnceForThoseNotOnFile)
     fx->clock().advance(5 * 60 * 1000);
     block(ann + 1011, guesser);
     EXPECT_EQ(told(), 4) << "after the longest block";
+}
+
+// A set upgraded from a version that kept passwords in clear keeps none in clear: its
+// members' login and attendance passwords become hashes that pass the same text alone;
+// no password, the empty one and hashes stay as they were, and run again the step
+// changes nothing.
+TEST_P(LoginTest, AnUpgradedSetKeepsNoPasswordInClear)
+{
+    const QString hashed = passwords::hash("h");
+    const struct {
+        QVariant login, attendance;
+    } members[] = {
+        {QStringLiteral("secret"), QStringLiteral("1234")},
+        {QStringLiteral("q'r 密码"), QVariant()},
+        {QVariant(), QStringLiteral("")},
+        {QStringLiteral(""), hashed},
+        {hashed, QStringLiteral("5678")},
+    };
+    QList<qint64> ids;
+    for (const auto &m : members) {
+        const qint64 id = addStaff(QStringLiteral("m%1").arg(ids.size()), m.login);
+        acc->exec("update aa_staff set checkinginpwd=? where staffid=?", {m.attendance, id});
+        ids << id;
+    }
+    auto now = [&] {
+        QList<QVariantList> out;
+        for (const qint64 id : ids)
+            out << QVariantList{stored(id), acc->scalar("select checkinginpwd from aa_staff where staffid=?", {id})};
+        return out;
+    };
+    applyAccountSetStep(*acc, "1504-staff-password-hashes");
+    const QList<QVariantList> after = now();
+    for (int i = 0; i < ids.size(); ++i) {
+        const QVariant was[] = {members[i].login, members[i].attendance};
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(std::to_string(i) + (c == 0 ? " login" : " attendance"));
+            const QVariant &v = after[i][c];
+            const QString clear = was[c].toString();
+            if (was[c].isNull() || clear.isEmpty() || clear == hashed) {
+                EXPECT_EQ(v.isNull(), was[c].isNull());
+                EXPECT_EQ(v.toString(), clear);
+                continue;
+            }
+            EXPECT_TRUE(passwords::isHash(v.toString())) << v.toString().toStdString();
+            EXPECT_FALSE(v.toString().contains(clear));
+            EXPECT_TRUE(passwords::verify(v, clear).ok);
+            EXPECT_FALSE(passwords::verify(v, clear + QStringLiteral("x")).ok);
+        }
+    }
+    applyAccountSetStep(*acc, "1504-staff-password-hashes");
+    EXPECT_EQ(now(), after);
+    EXPECT_EQ(login(*entered(), ids[0], "secret").result.value(0), "0");
+    EXPECT_EQ(login(*entered(), ids[1], QStringLiteral("q''r 密码")).result.value(0), "0");
+    EXPECT_EQ(login(*entered(), ids[1], QStringLiteral("q''r")).result.value(0), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -50,9 +50,13 @@ const std::vector<DataStep> kDataSteps = {
     {"1482-dispatch-line-days", {"aa_dispatchdetail"}},
     {"1500-stock-journal-totals", {"st_stocktotal"}},
     {"1501-cash-bill-totals", {"ac_cashtotal"}},
+    {"1504-staff-password-hashes", {"aa_staff"}},
 };
 // The steps that make their table anew from the bills: run again, they write it again.
-bool rebuildsItsTable(const QString &id) { return id.startsWith(QLatin1String("150")); }
+bool rebuildsItsTable(const QString &id)
+{
+    return id.startsWith(QLatin1String("1500-")) || id.startsWith(QLatin1String("1501-"));
+}
 
 const SchemaStep *stepOf(const QString &id)
 {
