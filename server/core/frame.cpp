@@ -236,6 +236,15 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         failed = true;
         if (db)
             db->rollback();
+    } catch (const tables::RightRefused &e) {
+        // A right the operator lacks, on whichever road the write came: he reads that,
+        // never the method's default text.
+        failed = true;
+        if (db)
+            db->rollback();
+        c.message = e.message();
+        if (e.logged())
+            logFailure(c, spec.errorCode, e, spec.context);
     } catch (const ValueBeyondColumn &e) {
         // A text longer than its column or a number beyond it, typed by the clerk:
         // his to mend, answered as such and not logged.

@@ -7,8 +7,10 @@
 // "@strMsg" starting from the message the previous one left. The first refusal
 // (non-zero "@Return") or error ends the work and rolls everything back. A refusal
 // is not logged; any other failure writes one error-log line with the method's code
-// and context. On failure an empty message becomes the method's default text and the
-// status is E_FAIL. The database's own error text reaches only the log.
+// and context. A right the operator lacks (tables::RightRefused) answers its own text,
+// "您没有此项权限，请联系管理员！", with at most that one line. On failure an empty
+// message becomes the method's default text and the status is E_FAIL. The database's
+// own error text reaches only the log.
 //
 // Query pattern (runQuery): the rows of one read replace the connection's previous
 // rows for the provider "DSPClt"; a failure clears them, is logged and answers E_FAIL.

@@ -10,6 +10,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/queries/catalogue.h"
 
@@ -372,6 +373,24 @@ QString WriteScope::finish(db::Connection &db)
 
 // ---------------------------------------------------------------- generic writes
 
+namespace {
+
+// The operator may not do op on the rule's table, for which list names who may: a right
+// he lacks (kNoRight, or the table's own words), unless nobody may (an empty list),
+// which is no right he lacks.
+[[noreturn]] void refuseOperator(const Rule &r, Op op, const Operator &who, const QStringList &list)
+{
+    const QString why =
+        QStringLiteral("operator %1 may not %2 rows of %3").arg(who.id).arg(QLatin1String(opName(op)), r.table);
+    if (!r.rightRefusal.isEmpty())
+        throw RightRefused(why, r.rightRefusal);
+    if (list.isEmpty())
+        refuse(why);
+    throw RightRefused(why, kNoRight, true);
+}
+
+} // namespace
+
 const Rule &require(ProcCall &p, const QString &table, Op op)
 {
     const Rule *r = Registry::instance().find(table);
@@ -382,13 +401,8 @@ const Rule &require(ProcCall &p, const QString &table, Op op)
                    : QStringLiteral("table name refused: not a table name"));
     }
     const Operator who = operatorOf(p.session, p.db);
-    if (!allows(whoFor(*r, op), who)) {
-        const QString why =
-            QStringLiteral("operator %1 may not %2 rows of %3").arg(who.id).arg(QLatin1String(opName(op)), r->table);
-        if (!r->rightRefusal.isEmpty())
-            throw RightRefused(why, r->rightRefusal);
-        refuse(why);
-    }
+    if (!allows(whoFor(*r, op), who))
+        refuseOperator(*r, op, who, whoFor(*r, op));
     noteInvariant(p, *r);
     return *r;
 }
@@ -397,7 +411,12 @@ const Rule &requireChange(ProcCall &p, const QString &table,
                           const std::function<QStringList(const Rule &)> &setNames)
 {
     const Rule *r = Registry::instance().find(table);
-    if (r && !r->stateColumns.isEmpty() && allows(r->stateChange, operatorOf(p.session, p.db))) {
+    const std::optional<Operator> who =
+        r && !r->stateColumns.isEmpty() ? std::optional(operatorOf(p.session, p.db)) : std::nullopt;
+    // A table whose one change is its state's: what he lacks is the state's right.
+    if (who && r->change.isEmpty() && !allows(r->stateChange, *who))
+        refuseOperator(*r, Op::Change, *who, r->stateChange);
+    if (who && allows(r->stateChange, *who)) {
         const QStringList names = setNames(*r);
         bool stateOnly = !names.isEmpty();
         for (const QString &n : names)
@@ -1285,16 +1304,16 @@ QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const Q
 
 // ---------------------------------------------------------------- bills
 
-QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops)
+BillRefusal billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops)
 {
     const BillRule *r = Registry::instance().findBill(family, kind);
     if (!r)
-        return QStringLiteral("bill family %1 kind %2 is not declared").arg(family).arg(kind);
+        return {QStringLiteral("bill family %1 kind %2 is not declared").arg(family).arg(kind)};
     Operator who;
     try {
         who = operatorOf(&s, s.account());
     } catch (const std::exception &e) {
-        return QStringLiteral("the operator's rights could not be read: ") + QString::fromUtf8(e.what()).left(100);
+        return {QStringLiteral("the operator's rights could not be read: ") + QString::fromUtf8(e.what()).left(100)};
     }
     for (BillOp op : ops) {
         const QStringList *list = nullptr;
@@ -1326,16 +1345,18 @@ QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops)
             break;
         }
         if (!allows(*list, who))
-            return QStringLiteral("operator %1 may not %2 bills of family %3 kind %4")
-                .arg(who.id)
-                .arg(QLatin1String(name))
-                .arg(family)
-                .arg(kind);
+            return {QStringLiteral("operator %1 may not %2 bills of family %3 kind %4")
+                        .arg(who.id)
+                        .arg(QLatin1String(name))
+                        .arg(family)
+                        .arg(kind),
+                    // A step that no right allows (an empty list) is no right he lacks.
+                    list->isEmpty() ? QString() : kNoRight};
     }
-    return QString();
+    return {};
 }
 
-QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit)
+BillRefusal billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit)
 {
     QList<BillOp> ops;
     if (mode == 1)
@@ -1344,14 +1365,14 @@ QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsCha
         ops << BillOp::Change;
     if (audit)
         ops << BillOp::Audit;
-    const QString why = billRefusal(s, family, kind, ops);
-    if (why.isEmpty() || !audit || ops.size() < 2)
+    const BillRefusal why = billRefusal(s, family, kind, ops);
+    if (!why.refused() || !audit || ops.size() < 2)
         return why;
     const BillRule *r = Registry::instance().findBill(family, kind);
     if (!r || r->auditedSave.isEmpty() || (r->auditedSaveNewOnly && mode != 1))
         return why;
     try {
-        return allows(r->auditedSave, operatorOf(&s, s.account())) ? QString() : why;
+        return allows(r->auditedSave, operatorOf(&s, s.account())) ? BillRefusal{} : why;
     } catch (const std::exception &) {
         // The rights table was read once already for the refusal given.
         return why;

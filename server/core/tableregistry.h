@@ -152,8 +152,9 @@ struct Rule {
     // "该记录不存在，请刷新后重试！".
     QString goneRefusal{};
     // The refusal of a write by an operator who lacks the table's right for it, for
-    // tables whose desks show that as a business refusal (no log line). Empty: the
-    // method's default text and one log line (a write no desk of his offers).
+    // tables whose desks show that as a business refusal (no log line). Empty: kNoRight
+    // and one log line (a write no desk of his offers, or one his rights no longer allow);
+    // a write that nobody may do (an empty list) keeps the method's default text.
     QString rightRefusal{};
     // A change that assigns only these columns (besides the stamps) needs only
     // stateChange, not change (a refresh of states that any operator may run).
@@ -271,16 +272,23 @@ public:
     using FragmentRefused::FragmentRefused;
 };
 
-// The write's operator lacks the table's right, on a table with a rightRefusal: the
-// generic row procedures answer message() as their refusal; callers that do not know it
-// see the WriteRefused it is.
+// The write's operator lacks a right for it: nothing is written and he reads message()
+// (kNoRight, or a table's rightRefusal), whichever road the write came by. The generic
+// row procedures answer an unlogged one as their refusal; any other reaches the write
+// frame (runWrite), which answers its message and, for a logged one, writes one
+// error-log line with the reason.
 class RightRefused : public WriteRefused {
 public:
-    RightRefused(const QString &reason, const QString &message) : WriteRefused(reason), m_message(message) {}
+    RightRefused(const QString &reason, const QString &message, bool logged = false)
+        : WriteRefused(reason), m_message(message), m_logged(logged)
+    {
+    }
     QString message() const { return m_message; }
+    bool logged() const { return m_logged; }
 
 private:
     QString m_message;
+    bool m_logged;
 };
 
 // ---------------------------------------------------------------- operators
@@ -518,14 +526,23 @@ private:
 
 // ---------------------------------------------------------------- bills
 
-// The reason a bill operation is refused (an undeclared family, a missing right),
-// empty when it may go ahead. Never throws: an unreadable rights table is a refusal.
-QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops);
+// Why a bill operation is refused: the reason for the error log (empty: it may go
+// ahead) and the text the operator reads, kNoRight for a right he lacks (empty for an
+// undeclared family, a step no right allows or an unreadable rights table: the method's
+// default text).
+struct BillRefusal {
+    QString reason{};
+    QString text{};
+    bool refused() const { return !reason.isEmpty(); }
+};
+// The refusal of a bill operation (an undeclared family, a missing right). Never
+// throws: an unreadable rights table is a refusal.
+BillRefusal billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops);
 // The same for one bill save: a new bill (mode 1) is added, a changed header (mode
 // 2) or changed rows of an existing bill change it, and an audit flag audits it; a
 // save with its audit is also allowed by the rule's auditedSave rights alone (a new
 // bill's only, under auditedSaveNewOnly).
-QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit);
+BillRefusal billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit);
 
 // SET readers of the two counted changes the bill lists send: a print
 // ("printqty=printqty+1") and the closing of an open bill row by 终止 ("escqty=notqty");

@@ -145,7 +145,9 @@ qint32 saveBill(CallContext &c, bool document)
     const QString editProc = bills::procedureFor(family, h.kind, bills::Step::Edit);
     const QString auditProc = bills::procedureFor(family, h.kind, bills::Step::Audit);
     const QString checkProc = bills::procedureFor(family, h.kind, bills::Step::Check);
-    QString rejected;
+    // Why the save is refused before any step runs, and what the operator reads then
+    // (empty: the default text).
+    QString rejected, rejectedText;
     if (!bills::knownFamily(family))
         rejected = QStringLiteral("unknown bill family %1").arg(h.family);
     else if (h.inserted < 0 || h.updated < 0 || h.deleted < 0)
@@ -156,10 +158,13 @@ qint32 saveBill(CallContext &c, bool document)
         rejected = QStringLiteral("family %1 has no audit").arg(family);
     else if ((h.mode == 2 || h.updated > 0 || (!settings && (h.inserted > 0 || h.deleted > 0))) && editProc.isEmpty())
         rejected = QStringLiteral("family %1 has no change procedure").arg(family);
-    else
-        rejected = tables::billSaveRefusal(c.session, family, h.kind, h.mode,
-                                           h.updated > 0 || h.inserted > 0 || h.deleted > 0 || !h.document.isEmpty(),
-                                           h.audit != 0);
+    else if (const tables::BillRefusal why = tables::billSaveRefusal(
+                 c.session, family, h.kind, h.mode,
+                 h.updated > 0 || h.inserted > 0 || h.deleted > 0 || !h.document.isEmpty(), h.audit != 0);
+             why.refused()) {
+        rejected = why.reason;
+        rejectedText = why.text;
+    }
     if (rejected.isEmpty() && document && !h.document.isEmpty()) {
         // The document's name is a bare file name: nothing the client sends names a
         // place of its own choosing.
@@ -183,9 +188,9 @@ qint32 saveBill(CallContext &c, bool document)
         }
     }
     if (!rejected.isEmpty()) {
-        c.message = defaultText;
+        c.message = rejectedText.isEmpty() ? defaultText : rejectedText;
         res.set(2, h.mode == 1 ? 0 : h.billId);
-        return refuse(c, res, resultArg, code, rejected, defaultText, context);
+        return refuse(c, res, resultArg, code, rejected, c.message, context);
     }
 
     // A discount authoriser counts only when this session's caller proved him with
@@ -459,12 +464,12 @@ VENDREL_METHOD(AA_NoPassDelBill)
                                 : kind == 13               ? QStringLiteral("反折废失败！")
                                                            : QStringLiteral("折废失败！");
     const QString context = CallContext::context(r, {0, 1}, QStringLiteral("---"));
-    const QString refused = proc.isEmpty()
-                                ? QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation)
-                                : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind, {op});
-    if (!refused.isEmpty()) {
-        return refuse(c, res, 1, 10010, refused, defaultText, context);
-    }
+    const tables::BillRefusal refused =
+        proc.isEmpty()
+            ? tables::BillRefusal{QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation)}
+            : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind, {op});
+    if (refused.refused())
+        return refuse(c, res, 1, 10010, refused.reason, refused.text.isEmpty() ? defaultText : refused.text, context);
     // A scrap step's kind may be another bill's (12 is also a transfer application's):
     // it keeps to its bill's scope itself.
     const tables::BillRule *rule =

@@ -3,6 +3,7 @@
 
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
 
 #include <QStringList>
 #include <functional>
@@ -20,7 +21,7 @@ inline const QStringList &orderPictureRights(int kind)
 }
 
 // The body of a write method whose refused client fragments name the method in the
-// error-log line.
+// error-log line (a right refusal stays one, with its text).
 inline std::function<void(WriteTx &)> naming(CallContext &c, std::function<void(WriteTx &)> body)
 {
     return [&c, body = std::move(body)](WriteTx &tx) {
@@ -29,6 +30,9 @@ inline std::function<void(WriteTx &)> naming(CallContext &c, std::function<void(
         } catch (const ValueBeyondColumn &e) {
             throw ValueBeyondColumn(QString::fromLatin1(c.info.name) + QStringLiteral(": ") + e.text(), e.message(),
                                     e.column());
+        } catch (const tables::RightRefused &e) {
+            throw tables::RightRefused(QString::fromLatin1(c.info.name) + QStringLiteral(": ") + e.text(), e.message(),
+                                       e.logged());
         } catch (const FragmentRefused &e) {
             throw FragmentRefused(QString::fromLatin1(c.info.name) + QStringLiteral(": ") + e.text());
         }

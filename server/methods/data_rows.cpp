@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "server/core/admission.h"
+#include "server/core/refusals.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 #include "server/queries/report_figures.h"
@@ -461,8 +462,9 @@ PictureOwner pictureOwner(qint32 kind)
     }
 }
 
-// Throws tables::WriteRefused when the operator may not change this picture in this
-// save: the method's default text and one log line, nothing written.
+// Throws tables::WriteRefused when this picture is not the saved record's (the method's
+// default text and one log line, nothing written), and tables::RightRefused when the
+// operator may not change it (kNoRight and one log line).
 void checkPictureOwner(CallContext &c, db::Connection &db, const PictureStep &ps, bool newRecord,
                        const QString &masterTable, qint64 masterId, qint64 owner)
 {
@@ -473,8 +475,8 @@ void checkPictureOwner(CallContext &c, db::Connection &db, const PictureStep &ps
                                        .arg(QLatin1String(o.table)));
     const tables::Operator who = tables::operatorOf(&c.session, db);
     if (!tables::allows(newRecord ? o.add : o.change, who))
-        throw tables::WriteRefused(
-            QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(ps.kind));
+        throw tables::RightRefused(
+            QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(ps.kind), kNoRight, true);
 }
 
 const QString kRecordGone = QStringLiteral("该记录不存在，请刷新后重试！");

@@ -149,7 +149,8 @@ const QString kRecordGone = QStringLiteral("该记录不存在，请刷新后重
 // A value beyond its column in the row a generic write names is the operator's to
 // mend: answered as the refusal, nothing written and nothing logged. So is a write (a
 // delete too) of a table whose rule answers a missing right in its own words
-// (Rule::rightRefusal), and a row that a unique index refuses: the database wrote
+// (Rule::rightRefusal; a right refusal that is logged goes on to the write frame, which
+// answers it as kNoRight with its log line), and a row that a unique index refuses: the database wrote
 // nothing of the statement, and the refusal rolls back the call's transaction (on
 // PostgreSQL the failed statement has closed it to anything but the rollback).
 int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
@@ -159,6 +160,8 @@ int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
     } catch (const ValueBeyondColumn &e) {
         return p.refuse(e.message());
     } catch (const tables::RightRefused &e) {
+        if (e.logged())
+            throw;
         return p.refuse(e.message());
     } catch (const db::DbError &e) {
         if (!e.uniqueViolation())

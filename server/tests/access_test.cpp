@@ -93,7 +93,7 @@ TEST_P(AccessTest, DeletedGroupStopsGrantingItsCodes)
     actAs(member);
     const Answer again = simple(AA_Insert1, {"aa_worktype", "name", "'送修'", "", "", "worktypeid"});
     EXPECT_EQ(again.status, E_FAIL_);
-    EXPECT_EQ(again.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_EQ(again.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
     EXPECT_EQ(count("select count(*) from aa_worktype where name='送修'"), 0);
     EXPECT_TRUE(buildRightsTexts(acc(), member).codes.isEmpty());
 }
@@ -203,9 +203,9 @@ TEST_P(AccessTest, DeviceRightsByMethod)
             EXPECT_EQ(devices(), before);
             EXPECT_EQ(changed, 0);
             EXPECT_EQ(added, 0);
-            EXPECT_EQ(a.result.value(0), x.method == DeleteOne || x.method == DeleteAll
-                                             ? QStringLiteral("删除失败！")
-                                             : QStringLiteral("保存失败！"));
+            // Emptying the table is no write of the device file at all; the rest lack a right.
+            EXPECT_EQ(a.result.value(0), x.method == DeleteAll ? QStringLiteral("删除失败！")
+                                                               : QStringLiteral("您没有此项权限，请联系管理员！"));
         }
         asAdministrator();
         acc().exec("delete from aa_devicedetail where sn1='NEW'");
@@ -305,8 +305,9 @@ TEST_P(AccessTest, PrintDataNeedsThePrintRight)
 // A picture travels with a record's save: a goods picture or a staff photo only with
 // the save of that very record and its add or change right, an order picture with one
 // of the order desks' 图片管理 codes. A save that brings nothing else (no master
-// change, no detail rows) is held to the same rights. A refusal answers "保存失败！"
-// with one log line and changes no picture.
+// change, no detail rows) is held to the same rights. A refusal answers the missing
+// right ("保存失败！" for a picture that is not the saved record's) with one log line
+// and changes no picture.
 TEST_P(AccessTest, RecordSavePicturesNeedTheRightsOfTheirRecord)
 {
     keepFilesInHome();
@@ -324,21 +325,23 @@ TEST_P(AccessTest, RecordSavePicturesNeedTheRightsOfTheirRecord)
         qint64 masterId, owner;
         bool allowed;
         bool newRecord = false;
+        const char *refusal = "您没有此项权限，请联系管理员！";
     };
+    const char *const notItsRecord = "保存失败！";
     const Case cases[] = {
-        {{}, 2, 2, "aa_goods", goods, goods, false},                  // deletes the goods picture
-        {{"2200307"}, 2, 1, "aa_goods", goods, goods, false},         // prices only
-        {{"0101704"}, 2, 1, "aa_goods", goods, goods, false},         // another record's right
-        {{"2200204"}, 2, 1, "aa_goods", otherGoods, goods, false},    // another goods' picture
-        {{"2200204"}, 2, 1, "aa_staff", staff, goods, false},         // not saved with its goods
+        {{}, 2, 2, "aa_goods", goods, goods, false},                                    // deletes the goods picture
+        {{"2200307"}, 2, 1, "aa_goods", goods, goods, false},                           // prices only
+        {{"0101704"}, 2, 1, "aa_goods", goods, goods, false},                           // another record's right
+        {{"2200204"}, 2, 1, "aa_goods", otherGoods, goods, false, false, notItsRecord}, // another goods' picture
+        {{"2200204"}, 2, 1, "aa_staff", staff, goods, false, false, notItsRecord},      // not saved with its goods
         {{"2200204"}, 2, 1, "aa_goods", goods, goods, true},
         {{"2200204"}, 3, 0, "aa_staff", staff, staff, false},
         {{"0101704"}, 3, 0, "aa_staff", staff, staff, true},
-        {{}, 0, 0, "aa_goods", goods, 41, false},                     // a repair order's picture
+        {{}, 0, 0, "aa_goods", goods, 41, false}, // a repair order's picture
         {{"1500112"}, 0, 0, "aa_goods", goods, 41, true},
-        {{"1900105"}, 1, 0, "aa_goods", goods, 42, false},            // a repair desk's code
+        {{"1900105"}, 1, 0, "aa_goods", goods, 42, false}, // a repair desk's code
         {{"1300105"}, 1, 0, "aa_goods", goods, 42, true},
-        {{"0101103"}, 2, 0, "aa_worktype", 0, 0, false, true},        // a new work type with a goods picture
+        {{"0101103"}, 2, 0, "aa_worktype", 0, 0, false, true, notItsRecord}, // a new work type with a goods picture
         {{"2200203"}, 2, 0, "aa_goods", 0, 0, true, true},
     };
     int n = 0;
@@ -372,7 +375,7 @@ TEST_P(AccessTest, RecordSavePicturesNeedTheRightsOfTheirRecord)
         EXPECT_EQ(a.status == S_OK_, x.allowed) << log().toStdString();
         if (x.allowed)
             continue;
-        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(x.refusal));
         EXPECT_EQ(logLines(), lines + 1);
         EXPECT_EQ(count("select count(*) from aa_pic"), pictures);
         EXPECT_EQ(count("select count(*) from aa_pic where name=?", {name}), 0);

@@ -349,21 +349,21 @@ TEST_P(AssetTest, BillActionsFollowTheStateAndTheRights)
         const char *message;
     } cases[] = {
         {"change an open receipt", 10, false, Change, "2202704", 0, ""},
-        {"change a receipt without the right", 10, false, Change, "2202703", 0, "保存失败！"},
+        {"change a receipt without the right", 10, false, Change, "2202703", 0, "您没有此项权限，请联系管理员！"},
         {"change an audited receipt", 10, true, Change, "2202704", 1, "单据已审核，不能修改！"},
         {"audit a receipt on the entry's right", 10, false, Audit, "2202707", 1, ""},
         {"audit a receipt on the list's right", 10, false, Audit, "2202807", 1, ""},
-        {"audit a receipt without a right", 10, false, Audit, "2202808", 0, "审核失败！"},
+        {"audit a receipt without a right", 10, false, Audit, "2202808", 0, "您没有此项权限，请联系管理员！"},
         {"un-audit a receipt", 10, true, Unaudit, "2202808", 0, ""},
-        {"un-audit a receipt without the right", 10, true, Unaudit, "2202807", 1, "反审核失败！"},
+        {"un-audit a receipt without the right", 10, true, Unaudit, "2202807", 1, "您没有此项权限，请联系管理员！"},
         {"delete an open receipt", 10, false, Delete, "2202805", -1, ""},
         {"delete an audited receipt", 10, true, Delete, "2202805", 1, "单据已审核，不能删除！"},
         {"change an open borrow", 11, false, Change, "2202904", 0, ""},
         {"audit a borrow on the list's right", 11, false, Audit, "2203007", 1, ""},
-        {"audit a borrow without a right", 11, false, Audit, "2202904", 0, "审核失败！"},
+        {"audit a borrow without a right", 11, false, Audit, "2202904", 0, "您没有此项权限，请联系管理员！"},
         {"un-audit a borrow", 11, true, Unaudit, "2203008", 0, ""},
         {"delete an open borrow", 11, false, Delete, "2203005", -1, ""},
-        {"delete a borrow without the right", 11, false, Delete, "2203008", 0, "删除失败！"},
+        {"delete a borrow without the right", 11, false, Delete, "2203008", 0, "您没有此项权限，请联系管理员！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -653,7 +653,7 @@ TEST_P(Contracts, TheDraftingFormsApprovalRightAloneChangesNoContractOnFile)
                   c.done && c.header ? QStringLiteral("改过") : QString());
         EXPECT_EQ(count(rows, {id}), rowsBefore + (c.done && !c.header ? 1 : 0));
         if (!c.done) {
-            EXPECT_EQ(a.result.value(0), QStringLiteral("审核失败！"));
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
             EXPECT_EQ(int(fx->errorLogLines().size()), lines + 1) << "one line naming the refusal";
         }
     }

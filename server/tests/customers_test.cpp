@@ -428,10 +428,16 @@ TEST_P(CustomersTest, RolesDecideWhoWritesACompany)
         int dispid;
         QStringList request;
         bool allowed;
+        // The answer of a refusal: the method's default text when a role's right is wanting,
+        // the missing right when the clerk holds no such right for any role.
+        const char *refusal = nullptr;
     };
     const Case cases[] = {
         {customerClerk, AA_Insert1, {"aa_company", "name,customer", "'新客',1", "", "", "companyid"}, true},
-        {customerClerk, AA_Insert1, {"aa_company", "name,customer,provider", "'新客',1,-1", "", "", "companyid"}, false},
+        {customerClerk,
+         AA_Insert1,
+         {"aa_company", "name,customer,provider", "'新客',1,-1", "", "", "companyid"},
+         false},
         {expressClerk, AA_Insert1, {"aa_company", "name,express", "'快运',1", "", "", "companyid"}, true},
         {expressClerk, AA_Insert1, {"aa_company", "name,customer", "'快运',1", "", "", "companyid"}, false},
         {partnerClerk, AA_Insert1, {"aa_company", "name,shop", "'商场',1", "", "", "companyid"}, true},
@@ -440,9 +446,12 @@ TEST_P(CustomersTest, RolesDecideWhoWritesACompany)
         {customerClerk, AA_Update1, {"aa_company", "useflag=1", id(c), "companyid<0", id(c), "0"}, false},
         {partnerClerk, AA_Update1, {"aa_company", "useflag=1", id(both), "companyid<0", id(both), "0"}, true},
         {expressClerk, AA_Update1, {"aa_company", "useflag=1", id(k), "companyid<0", id(k), "0"}, false},
-        {customerClerk, AA_Update1, {"aa_company", "useflag=1", "companyid>1", "companyid<0", "companyid>1", "0"}, false},
+        {customerClerk,
+         AA_Update1,
+         {"aa_company", "useflag=1", "companyid>1", "companyid<0", "companyid>1", "0"},
+         false},
         {customerClerk, AA_Delete1, {"aa_company", id(c)}, false},
-        {expressClerk, AA_Delete1, {"aa_company", id(k)}, false},
+        {expressClerk, AA_Delete1, {"aa_company", id(k)}, false, "您没有此项权限，请联系管理员！"},
         {partnerClerk, AA_Delete1, {"aa_company", id(c)}, true},
         {customerClerk, AA_Delete1, {"aa_company", id(k)}, true},
     };
@@ -453,7 +462,9 @@ TEST_P(CustomersTest, RolesDecideWhoWritesACompany)
         const Answer a = simple(x.dispid, x.request);
         EXPECT_EQ(a.status == S_OK_, x.allowed) << log().toStdString();
         if (!x.allowed) {
-            EXPECT_EQ(a.result.value(0), x.dispid == AA_Delete1 ? QStringLiteral("删除失败！") : kSaveFailed);
+            EXPECT_EQ(a.result.value(0), x.refusal                ? QString::fromUtf8(x.refusal)
+                                         : x.dispid == AA_Delete1 ? QStringLiteral("删除失败！")
+                                                                  : kSaveFailed);
             EXPECT_EQ(count("select count(*) from aa_company"), before);
             EXPECT_EQ(count("select count(*) from aa_company where provider=1 and customer=1"), 1);
         }

@@ -626,7 +626,7 @@ TEST_P(EngineeringTest, OnlyTheDesksConfirmRightConfirmsAnUnchangedOrderOnFile)
         EXPECT_EQ(state(id), c.done ? 1 : 0);
         EXPECT_EQ(items(id), c.done ? 1 : 0);
         if (!c.done)
-            EXPECT_EQ(a.result.value(0), QStringLiteral("审核失败！"));
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
     }
 }
 

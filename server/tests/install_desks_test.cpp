@@ -294,7 +294,7 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         {"no department", 0, 1, settling, "王", 0, "回访部门不能为空"},
         {"nobody visited", 0, 1, settling, "", -1, "被回访人不能为空"},
         {"an order in dispatch", 0, 1, open, "王", -1, "不在结算中"},
-        {"without 1100103", browser, 1, settling, "王", -1, "保存失败"},
+        {"without 1100103", browser, 1, settling, "王", -1, "没有此项权限"},
         {"a repair order number as an installation", 0, 1, 999, "王", -1, "不存在"},
         {"two results of one title", 0, 1, settling, "王", -1, "同一回访标题只能选择一个结果", {good, bad}},
         {"a content of a stopped title", 0, 1, settling, "王", -1, "回访内容不存在", {old}},

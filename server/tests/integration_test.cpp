@@ -191,7 +191,8 @@ TEST_P(IntegrationTest, SavedStatementsAreWrittenOnlyWithTheirRights)
         {"oa_myquery", "myqueryid=" + id},
     };
     const int methods[] = {AA_Insert1, AA_Update1, AA_Delete1};
-    const QString texts[] = {QStringLiteral("保存失败！"), QStringLiteral("保存失败！"), QStringLiteral("删除失败！")};
+    const QString noRight = QStringLiteral("您没有此项权限，请联系管理员！");
+    const QString texts[] = {noRight, noRight, noRight};
     for (int i = 0; i < 3; ++i) {
         const int before = int(fx->errorLogLines().size());
         a = simple(methods[i], writes[i]);

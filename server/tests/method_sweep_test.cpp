@@ -17,6 +17,7 @@
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
 #include "server/core/insertstamps.h"
+#include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
@@ -541,8 +542,9 @@ QString clientColumn(db::Connection &db, const tables::Rule &r, const QString &k
 }
 
 // Every table rule, every operation that not every operator may do: an operator
-// without codes is refused by the rights test (one log line saying so; a table that
-// answers it in its own words, Rule::rightRefusal, says that and logs nothing) and
+// without codes is refused by the rights test (one log line saying so and, where some
+// right allows the write, "您没有此项权限，请联系管理员！"; a table that answers it in its
+// own words, Rule::rightRefusal, says that and logs nothing) and
 // nothing is written, on AA_Insert1, AA_Update1 (a change, and a change of state
 // columns alone), AA_Delete1 and, on a classification tree, AA_Tree1's clearing.
 TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
@@ -590,13 +592,17 @@ TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
             }
             ASSERT_EQ(o.log.size(), 1) << what << o.log.join('\n').toStdString();
             EXPECT_TRUE(o.log[0].contains(QStringLiteral("may not"))) << what << ": " << o.log[0].toStdString();
+            // A write that some right allows tells him the right is lacking.
+            if (!op.who.isEmpty())
+                EXPECT_EQ(answer, kNoRight) << what;
         }
     }
     EXPECT_GT(tried, 100);
 }
 
 // Every bill rule, every operation that not every operator may do: an operator
-// without codes is refused and nothing is written, on the saves of AA_EditBill (a new
+// without codes is refused (told the right is lacking where some right allows the step)
+// and nothing is written, on the saves of AA_EditBill (a new
 // bill, a change, an audit) and on the un-audit, delete and scrap of AA_NoPassDelBill.
 TEST_P(MethodSweepTest, EveryBillRuleRefusesAnOperatorWithoutCodes)
 {
@@ -649,6 +655,9 @@ TEST_P(MethodSweepTest, EveryBillRuleRefusesAnOperatorWithoutCodes)
             EXPECT_TRUE(o.accountWritten.isEmpty()) << what << ": " << o.accountWritten.join(',').toStdString();
             ASSERT_EQ(o.log.size(), 1) << what << o.log.join('\n').toStdString();
             EXPECT_TRUE(reason.match(o.log[0]).hasMatch()) << what << ": " << o.log[0].toStdString();
+            // A step that some right allows tells him the right is lacking.
+            if (!op.who.isEmpty() && o.log[0].contains(QStringLiteral("may not")))
+                EXPECT_EQ(o.args.value(o.args.size() - 1).toList().value(0).toString(), kNoRight) << what;
         }
     }
     EXPECT_GT(tried, 50);

@@ -49,16 +49,22 @@ TEST_P(Coupons, EachWriteNeedsItsRight)
         const char *refusal;
     };
     const Case cases[] = {
-        {"add without 0101903", {"0101902", "0101904", "0101905"}, [&] { return add("五十元券", "50"); }, "保存失败！"},
+        {"add without 0101903",
+         {"0101902", "0101904", "0101905"},
+         [&] { return add("五十元券", "50"); },
+         "您没有此项权限，请联系管理员！"},
         {"change without 0101904",
          {"0101902", "0101903", "0101905"},
          [&] { return change(id, "remark='改'"); },
-         "保存失败！"},
+         "您没有此项权限，请联系管理员！"},
         {"delete without 0101905",
          {"0101902", "0101903", "0101904"},
          [&] { return removeWhere(QStringLiteral("volumediscountid=%1").arg(id)); },
-         "删除失败！"},
-        {"delete all without 0101905", {"0101903", "0101904"}, [&] { return removeWhere({}); }, "删除失败！"},
+         "您没有此项权限，请联系管理员！"},
+        {"delete all without 0101905",
+         {"0101903", "0101904"},
+         [&] { return removeWhere({}); },
+         "您没有此项权限，请联系管理员！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -23,6 +23,8 @@ struct KindTable {
     const char *table, *key;
 };
 const KindTable kTables[] = {{"is_install", "installid"}, {"rp_repair", "repairid"}, {"ep_engineering", "engineeringid"}};
+// A write of a table the operator holds no right for.
+const QString kNoRightText = QStringLiteral("您没有此项权限，请联系管理员！");
 
 class ServicePrintsTest : public MethodTest {
 protected:
@@ -534,7 +536,8 @@ TEST_P(ServicePrintsTest, CancelReasonChangesOnlyItsTwoColumnsOfAnOrderThatHasOn
         {"remark wider than its column", repairOnly, 1, withReason,
          QStringLiteral("uncomment='%1',cancelid=%2").arg(QString(101, QChar(0x957F))).arg(second), false,
          "备注内容太长"},
-        {"installation right only", installOnly, 1, withReason, QStringLiteral("cancelid=%1").arg(reason), false, ""},
+        {"installation right only", installOnly, 1, withReason, QStringLiteral("cancelid=%1").arg(reason), false,
+         kNoRightText},
         {"another's order", ownOnly, 1, withReason, QStringLiteral("uncomment='x',cancelid=%1").arg(second), false,
          "您无权操作该服务单！"},
         {"installation order", installOnly, 0, install, QStringLiteral("uncomment='装错',cancelid=%1").arg(second),
@@ -554,7 +557,9 @@ TEST_P(ServicePrintsTest, CancelReasonChangesOnlyItsTwoColumnsOfAnOrderThatHasOn
                 EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
             else
                 EXPECT_TRUE(a.result.value(0).contains(c.message)) << a.result.value(0).toStdString();
-            EXPECT_EQ(logLines(), lines + (c.message.isEmpty() ? 1 : 0)) << "business refusals log nothing";
+            // A write that no desk of his offers logs its one line, as does a missing right.
+            EXPECT_EQ(logLines(), lines + (c.message.isEmpty() || c.message == kNoRightText ? 1 : 0))
+                << "business refusals log nothing";
         }
     }
     actAs(1, true);

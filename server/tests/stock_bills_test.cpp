@@ -106,17 +106,17 @@ TEST_P(StockBillsTest, ActionsFollowTheBillStateAndTheRights)
         const char *message;
     } cases[] = {
         {"change an open bill", false, Change, "2200504", 0, ""},
-        {"change without the change right", false, Change, "2200503", 0, "保存失败！"},
+        {"change without the change right", false, Change, "2200503", 0, "您没有此项权限，请联系管理员！"},
         {"change an audited bill", true, Change, "2200504", 1, "单据已审核，不能修改！"},
         {"audit under the entry's right", false, Audit, "2200507", 1, ""},
         {"audit under the list's right", false, Audit, "2200607", 1, ""},
-        {"audit without a right", false, Audit, "2200608", 0, "审核失败！"},
+        {"audit without a right", false, Audit, "2200608", 0, "您没有此项权限，请联系管理员！"},
         {"audit an audited bill", true, Audit, "2200607", 1, "单据已审核！"},
         {"un-audit an audited bill", true, Unaudit, "2200608", 0, ""},
-        {"un-audit without the right", true, Unaudit, "2200607", 1, "反审核失败！"},
+        {"un-audit without the right", true, Unaudit, "2200607", 1, "您没有此项权限，请联系管理员！"},
         {"un-audit an open bill", false, Unaudit, "2200608", 0, "单据未审核！"},
         {"delete an open bill", false, Delete, "2200605", -1, ""},
-        {"delete without the right", false, Delete, "2200504", 0, "删除失败！"},
+        {"delete without the right", false, Delete, "2200504", 0, "您没有此项权限，请联系管理员！"},
         {"delete an audited bill", true, Delete, "2200605", 1, "单据已审核，不能删除！"},
     };
     for (const Case &c : cases) {

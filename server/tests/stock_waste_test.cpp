@@ -102,16 +102,16 @@ TEST_P(StockWasteTest, ActionsFollowTheBillStateAndTheRights)
         const char *message;
     } cases[] = {
         {"change an open bill", false, Change, "2201704", 0, ""},
-        {"change without the right", false, Change, "2201703", 0, "保存失败！"},
+        {"change without the right", false, Change, "2201703", 0, "您没有此项权限，请联系管理员！"},
         {"change an audited bill", true, Change, "2201704", 1, "单据已审核，不能修改！"},
         {"audit under the entry's right", false, Audit, "2201707", 1, ""},
         {"audit under the list's right", false, Audit, "2201807", 1, ""},
-        {"audit without a right", false, Audit, "2201808", 0, "审核失败！"},
+        {"audit without a right", false, Audit, "2201808", 0, "您没有此项权限，请联系管理员！"},
         {"un-audit an audited bill", true, Unaudit, "2201808", 0, ""},
-        {"un-audit without the right", true, Unaudit, "2201807", 1, "反审核失败！"},
+        {"un-audit without the right", true, Unaudit, "2201807", 1, "您没有此项权限，请联系管理员！"},
         {"delete an open bill", false, Delete, "2201805", -1, ""},
         {"delete an audited bill", true, Delete, "2201805", 1, "单据已审核，不能删除！"},
-        {"delete without the right", false, Delete, "2201808", 0, "删除失败！"},
+        {"delete without the right", false, Delete, "2201808", 0, "您没有此项权限，请联系管理员！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -63,9 +63,10 @@ TEST_P(TablesTest, RegistryNamesTablesAndColumnsThatExist)
         checkCodes(QStringLiteral("bill family %1").arg(b.family), b.add + b.change + b.remove + b.audit + b.unaudit);
 }
 
-// (operator, method, table) -> allowed or refused; a refusal answers the method's
-// default text with one log line (the last administrator: its own text, no line), and
-// nothing is written.
+// (operator, method, table) -> allowed or refused; a refusal for a right the operator
+// lacks answers "您没有此项权限，请联系管理员！", any other the method's default text, each
+// with one log line (the last administrator: its own text, no line), and nothing is
+// written.
 TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
 {
     const qint64 nobody = operatorWith({});
@@ -146,7 +147,11 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
         }
         EXPECT_EQ(a.status, E_FAIL_) << what;
         if (c.logged) {
-            EXPECT_EQ(a.result.value(0), c.dispid == AA_Delete1 ? kDeleteFailed : kSaveFailed) << what;
+            const bool lacksRight = QString::fromLatin1(c.logged).startsWith(QLatin1String("may not"));
+            EXPECT_EQ(a.result.value(0), lacksRight ? QStringLiteral("您没有此项权限，请联系管理员！")
+                                         : c.dispid == AA_Delete1 ? kDeleteFailed
+                                                                  : kSaveFailed)
+                << what;
             ASSERT_EQ(lines.size(), before + 1) << what;
             EXPECT_TRUE(lines.last().contains(QString::fromLatin1(c.logged))) << what << lines.last().toStdString();
         } else {

@@ -291,7 +291,7 @@ TEST_P(SalesOrderReports, TheServerRefusesWhatIsNoConfirmation)
         {"another column", 0, "awoke=1,qty=99", {}, "保存失败！"},
         {"a receipt line bought for no sales order", 0, "awoke=1", "purchasedetailid=" + QString::number(plain),
          "保存失败！"},
-        {"an operator kept from the reminder", restricted, "awoke=1", {}, "保存失败！"},
+        {"an operator kept from the reminder", restricted, "awoke=1", {}, "您没有此项权限，请联系管理员！"},
         {"another salesman's order", outside, "awoke=1", {}, "您没有此项权限，请联系管理员！"},
     };
     for (const Case &c : cases) {

@@ -242,7 +242,7 @@ TEST_P(VisitBillTest, RefusedBillsWriteNothing)
     actAs(operatorWith({"0200802", "0200804"}));
     const Answer noRight = add("CX3", 0, 7, 0, "2026-03-01", "2026-03-31");
     EXPECT_NE(noRight.status, S_OK_);
-    EXPECT_EQ(noRight.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_EQ(noRight.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(logLines(), 1) << log().toStdString();
 
