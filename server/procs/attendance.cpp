@@ -19,15 +19,18 @@
 // most 31 days back; the first run prepares yesterday only) that is a workday (its
 // weekday has a work time), every staff member in use and in attendance and employed
 // that day (not before his entry date nor after his leave date) without a row for the
-// day gets an open one, to be approved as an absence or deleted. Rows of
-// past days lacking a time and not approved are open. A second run changes nothing.
+// day, and whose row of the day was not deleted, gets an open one, to be approved as an
+// absence or deleted. Rows of past days lacking a time and not approved are open. A
+// second run changes nothing.
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
 // only. Approving sets the absence type (an existing one), its deduction (>= 0, kept to
 // the cent as every money column is, within what a stored figure holds), the remark,
 // the reviewer (the acting operator) and the time, and closes the row. Nobody approves
 // or deletes his own row: the reviewer sets the deduction he is paid less by, and an
-// open row deleted is never deducted.
+// open row deleted is never deducted. A deleted row's day is remembered for its staff
+// member (oa_checkingin_deleted), so that the preparation does not bring the row back
+// as an absence when it was deleted before its day was prepared.
 //
 // Passwords (oa_checkingin_pwd, oa_checkingin_pwdreset). Kept hashed as operators'
 // passwords are: a null stored value takes any text, the empty text is the empty
@@ -207,6 +210,12 @@ QDateTime dayOf(const QDate &d)
 {
     return QDateTime(d, QTime(0, 0));
 }
+// The day of a stored date, read as a date-time or as its 'yyyy-MM-dd…' text.
+QDate storedDay(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
+                                              : QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
 int weekOf(const QDate &d)
 {
     return d.dayOfWeek() - 1; // 0 Monday .. 6 Sunday
@@ -317,9 +326,7 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
     const QVariant last = p.db.scalar(QStringLiteral("select max(lastday) from oa_checkingin_run"));
     QDate from = today.addDays(-1);
     if (!last.isNull()) {
-        const QDate lastDay = last.typeId() == QMetaType::QDateTime
-                                  ? last.toDateTime().date()
-                                  : QDate::fromString(last.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate lastDay = storedDay(last);
         if (lastDay.isValid())
             from = std::max(lastDay.addDays(1), today.addDays(-kMaxPrepareDays));
     }
@@ -333,9 +340,10 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
         p.db.exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate) "
                                  "select ?, s.staffid, 0 from aa_staff s where s.useflag=0 and s.checkingin=1 "
                                  "and %1 and not exists (select 1 from oa_checkingindetail c "
-                                 "where c.staffid=s.staffid and c.billdate=?)")
+                                 "where c.staffid=s.staffid and c.billdate=?) and not exists (select 1 from "
+                                 "oa_checkingin_deleted x where x.staffid=s.staffid and x.billdate=?)")
                       .arg(kEmployed),
-                  {dayOf(d), d.addDays(1), d, dayOf(d)});
+                  {dayOf(d), d.addDays(1), d, dayOf(d), dayOf(d)});
     }
     p.db.exec(QStringLiteral("update oa_checkingindetail set billstate=0 where billdate<? and billstate<>0 "
                              "and empid is null and (starttime is null or endtime is null)"),
@@ -382,13 +390,20 @@ VENDREL_SERVICE_RULE(oa_checkingin_delete)
     if (!holds(p, QStringLiteral("2400305")))
         return p.refuse(kNoRight);
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
-    const QVariant staff = p.db.scalar(
-        QStringLiteral("select staffid from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id});
-    if (staff.isNull())
+    const RowPacket row = p.db.query(
+        QStringLiteral("select staffid, billdate from oa_checkingindetail where checkingindetailid=? and billstate=0"),
+        {id});
+    if (row.rows.isEmpty())
         return p.refuse(QStringLiteral("该考勤记录已审核或已删除！"));
-    if (staff.toLongLong() == actingOp(p))
+    const qint64 staff = row.rows[0][0].toLongLong();
+    if (staff == actingOp(p))
         return p.refuse(kOwnRowDelete);
     p.db.exec(QStringLiteral("delete from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id});
+    const QDateTime day = dayOf(storedDay(row.rows[0][1]));
+    if (p.db.scalar(QStringLiteral("select count(*) from oa_checkingin_deleted where staffid=? and billdate=?"),
+                    {staff, day})
+            .toLongLong() == 0)
+        p.db.exec(QStringLiteral("insert into oa_checkingin_deleted (staffid, billdate) values (?, ?)"), {staff, day});
     p.message.clear();
     return 0;
 }

@@ -29,6 +29,16 @@ VENDREL_SCHEMA_STEP(acc_1210_attendance_password_failures, AccountSet, "1210-att
     });
 }
 
+// The days of the attendance rows a reviewer deleted, by staff member: the preparation of
+// the past days opens none of them again, so that a row deleted before its day was
+// prepared (the approval list opens on today's rows) does not come back as an absence.
+VENDREL_SCHEMA_STEP(acc_1508_attendance_deleted_days, AccountSet, "1508-attendance-deleted-days")
+{
+    vendrel::server::execTypedSql(
+        db, {"create table oa_checkingin_deleted (deletedid {id}, staffid integer not null, billdate {dt} not null)",
+             "create unique index oa_checkingin_deleted_day on oa_checkingin_deleted (staffid, billdate)"});
+}
+
 VENDREL_SCHEMA_STEP(acc_1050_attendance_tables, AccountSet, "1050-attendance-tables")
 {
     vendrel::server::execTypedSql(db, {

@@ -969,6 +969,43 @@ TEST_P(AttendanceTest, PreparationOpensNoDayBeforeEntryOrAfterLeaving)
     EXPECT_EQ(dayRow(left, tuesday).rows.size(), 1);
 }
 
+// A row the reviewer deletes before the desk has prepared its day (the approval list
+// opens on today's open rows) stays deleted: the preparation of that day does not bring
+// it back as an absence of one who signed. A staff member who signs again after the
+// deletion has the day's row of that sign, and one who never signed is still absent.
+TEST_P(AttendanceTest, ARowDeletedBeforeItsDayIsPreparedStaysDeleted)
+{
+    const qint64 forgiven = attendee("甲"), again = attendee("乙"), away = attendee("丙");
+    const qint64 reviewer = operatorWith({"2400302", "2400305"});
+    acc().exec("update aa_staff set checkingin=0 where staffid in (?, ?)", {fx->session().operatorId, reviewer});
+    at(kWednesday, QTime(9, 20));
+    ASSERT_EQ(sign(0, forgiven).status, S_OK_);
+    ASSERT_EQ(sign(0, again).status, S_OK_);
+    actAs(reviewer);
+    for (qint64 staff : {forgiven, again}) {
+        const QString row =
+            acc().scalar("select checkingindetailid from oa_checkingindetail where staffid=?", {staff}).toString();
+        ASSERT_EQ(simple(OA_Checkingin, {"3", row, "0"}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    }
+    actAs(1, true);
+    at(kWednesday, QTime(17, 0));
+    ASSERT_EQ(sign(1, again).status, S_OK_);
+
+    // The desk opens on Thursday, and again on Friday.
+    for (const QDate &d : {kWednesday.addDays(1), kWednesday.addDays(2)}) {
+        at(d, QTime(8, 0));
+        ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(dayRow(forgiven).rows.size(), 0) << "the deleted row came back as an absence";
+    const RowPacket signedAgain = dayRow(again);
+    ASSERT_EQ(signedAgain.rows.size(), 1);
+    EXPECT_TRUE(signedAgain.value(0, "starttime").isNull());
+    EXPECT_EQ(signedAgain.value(0, "endtime").toString(), QStringLiteral("17:00:00"));
+    EXPECT_EQ(dayRow(away).rows.size(), 1);
+    EXPECT_EQ(dayRow(forgiven, kWednesday.addDays(1)).rows.size(), 1) << "the next day is his own";
+}
+
 // Deductions and the month's figures are money, kept to the cent and alike on both
 // backends: a band's amount of four places and a typed deduction are rounded, sums of
 // fractions come out exact, and a deduction beyond its column is refused.

@@ -1336,6 +1336,7 @@ TEST_P(DataTest, ClearingEmptiesEveryBusinessTableAndKeepsTheRecords)
                               "lg_sale",
                               "lg_saledetail",
                               "oa_checkingin_absence",
+                              "oa_checkingin_deleted",
                               "oa_checkingin_late",
                               "oa_checkingin_pwdfail",
                               "oa_checkingin_run",

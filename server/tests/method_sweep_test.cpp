@@ -158,8 +158,8 @@ const Writer kWritersByDesign[] = {
     {AC_StartBalance, true, {"aa_company", "ac_counteract"}, "opening balances, under the administrator's rights"},
     {OA_Checkingin,
      true,
-     {"oa_checkingindetail", "oa_checkingin_run", "oa_checkingin_pwdfail"},
-     "attendance: the days prepared, a failed sign-on counted"},
+     {"oa_checkingindetail", "oa_checkingin_run", "oa_checkingin_pwdfail", "oa_checkingin_deleted"},
+     "attendance: the days prepared, a failed sign-on counted, a deleted row's day"},
 };
 
 QStringList writtenByDesign(int dispid, Caller who)

@@ -49,6 +49,8 @@ const Free kFree[] = {
     {"aa_colconfig", "opid", "a staff member's delete takes his column settings along"},
     {"aa_opcustomquery", "opid", "a staff member's delete takes his search modes along"},
     {"xt_toolsbar", "opid", "a staff member's delete takes his tool bar along"},
+    {"oa_checkingin_deleted", "staffid",
+     "the day of a deleted attendance row, which the preparation does not open again: no use of the staff member"},
 };
 
 // The other names under which tables name the rows of a deletable table: the staff as
