@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Backups and restores of an account set as a dealer's data meets them, on both
+// backends, through the administration's own commands:
+// - a backup taken while clerks on other threads save bills through the bill methods is
+//   one moment of the set: restored, both ledgers' checks find nothing and no bill is
+//   half there (a header without its rows, rows without their header, a stock journal
+//   line or an open item without its bill);
+// - a restore gives back every cell of every table (dates, money, nulls, empty and
+//   Chinese texts, bytes) and the keys the database gives next, and the next bill is
+//   numbered past the codes the set holds.
+#include "common/protocol.h"
+#include "lives.h"
+#include "server/admin/accountsets.h"
+#include "server/admin/backup.h"
+#include "server/core/admission.h"
+#include "server/core/openitems.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using livestest::header;
+using livestest::row;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class BackupRestoreTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        fx->clock().set(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        m_setId = fx->listAccountSet(QStringLiteral("备份演练"), fx->accountDbName());
+        store = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
+        // Sales may take the goods below zero: no save waits for stock another brings.
+        goods = {
+            acc().insert("insert into aa_goods (tablecode, name, losestock) values ('K1', '空调', 1)", {}, "goodsid"),
+            acc().insert("insert into aa_goods (tablecode, name, losestock) values ('B1', '冰箱', 1)", {}, "goodsid")};
+        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        // A sale's audit moves its stock at once.
+        acc().exec("update xt_accountset set saleinout = 1");
+    }
+
+    admin::AccountSetAdmin administration() { return admin::AccountSetAdmin(fx->adminEnv()); }
+    // A connection of this thread to the set as it is now on disk.
+    std::unique_ptr<db::Connection> openSet() { return fx->adminEnv().openAccount(fx->accountDbName()); }
+    QString file(const QString &name) const { return QDir(fx->home()).filePath(name); }
+
+    Answer save(Session &s, const QStringList &head, QStringList ins)
+    {
+        return call(s, AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    // An audited stock-in bill of two rows, one of each goods.
+    Answer saveStockIn(Session &s)
+    {
+        QStringList ins;
+        for (qint64 g : goods)
+            ins << row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                       QStringLiteral("%1,%2,3,100,0,0").arg(g).arg(store));
+        return save(s, header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,0", 2, 1), ins);
+    }
+    // An audited sale of two rows, one of each goods, to the customer.
+    Answer saveSale(Session &s)
+    {
+        QStringList ins;
+        for (qint64 g : goods)
+            ins << row("saledetailid",
+                       "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,"
+                       "typeflag",
+                       QStringLiteral("%1,%2,1,250,1,250,0,0,0,0,0,0,0").arg(g).arg(store));
+        return save(s,
+                    header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
+                           QStringLiteral("0,0,'2026-06-01',1,57,%1").arg(customer), 2, 1),
+                    ins);
+    }
+    // An audited receipt of amount settling the open item of the sale.
+    Answer saveReceipt(Session &s, qint64 sale, const QString &amount)
+    {
+        const qint64 item =
+            s.account()
+                .scalar(
+                    "select counteractid from ac_counteract where billtype = 0 and chargetype = 4 and referbillid = ?",
+                    {sale})
+                .toLongLong();
+        return save(s,
+                    header(3, 0, 1, 0, "cashid",
+                           "billtype,chargetype,billdate,aramount,discamount,opid,chargeaccountid,companyid",
+                           QStringLiteral("0,0,'2026-06-01',%1,0,57,%2,%3").arg(amount).arg(account).arg(customer), 1,
+                           1),
+                    {row("cashdetailid", "counteractid,amount", QStringLiteral("%1,%2").arg(item).arg(amount))});
+    }
+
+    // What is not whole in the set: both ledgers' checks, every store's stock its
+    // journal's, and every bill with its rows, its journal lines and its open item.
+    static QStringList problems(db::Connection &db)
+    {
+        QStringList out = stock::check(db) + openitems::check(db) + livestest::storeProblems(db);
+        const auto each = [&](const QString &what, const QString &sql) {
+            for (const auto &r : db.query(sql).rows)
+                out << what.arg(r.value(0).toString());
+        };
+        struct Bill {
+            const char *head, *rows, *key;
+            int lines;
+        };
+        for (const Bill &b :
+             {Bill{"st_inout", "st_inoutdetail", "inoutid", 2}, Bill{"ss_sale", "ss_saledetail", "saleid", 2},
+              Bill{"ac_cash", "ac_cashdetail", "cashid", 1}}) {
+            const QString head = QString::fromLatin1(b.head), rows = QString::fromLatin1(b.rows),
+                          key = QString::fromLatin1(b.key);
+            each(head + QStringLiteral(" %1 has not all its rows"),
+                 QStringLiteral("select h.%1 from %2 h where (select count(*) from %3 d where d.%1 = h.%1) <> %4")
+                     .arg(key, head, rows)
+                     .arg(b.lines));
+            each(rows + QStringLiteral(" of bill %1 has no header"),
+                 QStringLiteral("select d.%1 from %3 d where not exists (select 1 from %2 h where h.%1 = d.%1)")
+                     .arg(key, head, rows));
+        }
+        each(QStringLiteral("a stock journal line of stock bill %1 has no bill"),
+             "select j.billid from st_stockjournal j where j.family = 2 and j.kind = 0 and not exists "
+             "(select 1 from st_inout h where h.inoutid = j.billid)");
+        each(QStringLiteral("a stock journal line of bill %1 of no kind saved here"),
+             "select j.billid from st_stockjournal j where not (j.family = 2 and j.kind = 0)");
+        // A sale's audit moves its stock through the stock bill it makes of its rows.
+        each(QStringLiteral("stock bill %1 has not its two journal lines"),
+             "select h.inoutid from st_inout h where (select count(*) from st_stockjournal j where j.family = 2 and "
+             "j.kind = 0 and j.billid = h.inoutid) <> 2");
+        each(QStringLiteral("an open item of sale %1 has no sale"),
+             "select c.referbillid from ac_counteract c where c.billtype = 0 and c.chargetype = 4 and not exists "
+             "(select 1 from ss_sale s where s.saleid = c.referbillid)");
+        each(QStringLiteral("audited sale %1 has no open item"),
+             "select s.saleid from ss_sale s where s.billstate = 1 and not exists (select 1 from ac_counteract c "
+             "where c.billtype = 0 and c.chargetype = 4 and c.referbillid = s.saleid)");
+        each(QStringLiteral("a receipt's row settles item %1, which is not there"),
+             "select d.counteractid from ac_cashdetail d where not exists "
+             "(select 1 from ac_counteract c where c.counteractid = d.counteractid)");
+        return out;
+    }
+
+    // Every row of every table of the set, each cell with its type, in one order, and
+    // where the database gives the next keys (SQLite's counters are a table of it).
+    static QStringList contents(db::Connection &db)
+    {
+        const bool pg = db.dialect().isPostgres();
+        const RowPacket names =
+            pg ? db.query("select table_name from information_schema.tables where table_schema = current_schema() "
+                          "and table_type = 'BASE TABLE' order by table_name")
+               : db.query("select name from sqlite_master where type = 'table' and name not like 'sqlite_stat%' "
+                          "order by name");
+        QStringList out;
+        for (const auto &n : names.rows) {
+            const QString table = n.value(0).toString();
+            const int columns = int(db.columns(table).size());
+            QStringList positions;
+            for (int c = 1; c <= columns; ++c)
+                positions << QString::number(c);
+            for (const auto &r : db.query(QStringLiteral("select * from %1 order by %2")
+                                              .arg(db.dialect().quoteIdent(table), positions.join(',')))
+                                     .rows) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << cellText(v);
+                out << table + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+            }
+        }
+        if (pg)
+            for (const auto &r :
+                 db.query("select sequencename, last_value from pg_sequences where schemaname = current_schema() "
+                          "order by sequencename")
+                     .rows)
+                out << QStringLiteral("sequence %1: %2").arg(r.value(0).toString(), cellText(r.value(1)));
+        return out;
+    }
+    static QString cellText(const QVariant &v)
+    {
+        if (v.isNull())
+            return QStringLiteral("null");
+        const QString type = QString::fromLatin1(v.typeName());
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            return type + QLatin1Char(' ') + QString::fromLatin1(v.toByteArray().toHex());
+        case QMetaType::QDateTime:
+            return type + QLatin1Char(' ') + v.toDateTime().toString(Qt::ISODateWithMs);
+        case QMetaType::Double:
+            return type + QLatin1Char(' ') + QString::number(v.toDouble(), 'g', 17);
+        default:
+            return type + QLatin1Char(' ') + v.toString();
+        }
+    }
+    // The lines of one list that the other lacks, a few of each.
+    static std::string difference(const QStringList &was, const QStringList &is)
+    {
+        QStringList out;
+        for (const QString &l : was)
+            if (!is.contains(l) && out.size() < 10)
+                out << QStringLiteral("lost: ") + l;
+        for (const QString &l : is)
+            if (!was.contains(l) && out.size() < 20)
+                out << QStringLiteral("new: ") + l;
+        return out.join('\n').toStdString();
+    }
+
+    int m_setId = 0;
+    qint64 store = 0, customer = 0, account = 0;
+    QList<qint64> goods;
+};
+
+// Two clerks save bills without a pause, one stock-in bills, the other sales each with
+// a receipt of half of it, while the administration takes backups one after another,
+// each once both have saved more. Each backup, restored, is one moment of the set.
+TEST_P(BackupRestoreTest, ABackupTakenWhileClerksSaveBillsIsOneMomentOfTheSet)
+{
+    constexpr int kBackups = 4, kSavesBetween = 3;
+    std::mutex m;
+    std::condition_variable saved;
+    int saves[2] = {0, 0};
+    QStringList refusals;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < 2; ++i)
+        clerks.emplace_back([&, i] {
+            std::unique_ptr<Session> s = fx->newSession();
+            s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+            bindOperator(*s, 1, QStringLiteral("管理员"), true, QString());
+            while (!stop) {
+                QStringList failed;
+                if (i == 0) {
+                    const Answer a = saveStockIn(*s);
+                    if (a.status != S_OK_)
+                        failed << QStringLiteral("stock-in: ") + a.result.value(0);
+                } else {
+                    const Answer sale = saveSale(*s);
+                    if (sale.status != S_OK_)
+                        failed << QStringLiteral("sale: ") + sale.result.value(0);
+                    else if (const Answer r = saveReceipt(*s, sale.result.value(2).toLongLong(), "250");
+                             r.status != S_OK_)
+                        failed << QStringLiteral("receipt: ") + r.result.value(0);
+                }
+                std::lock_guard lock(m);
+                refusals << failed;
+                ++saves[i];
+                saved.notify_all();
+            }
+            s.reset();
+            fx->app().releaseThreadConnections();
+        });
+
+    admin::AccountSetAdmin admin = administration();
+    QStringList files;
+    for (int k = 0; k < kBackups; ++k) {
+        {
+            std::unique_lock lock(m);
+            const int need = (k + 1) * kSavesBetween;
+            ASSERT_TRUE(
+                saved.wait_for(lock, std::chrono::minutes(5), [&] { return saves[0] >= need && saves[1] >= need; }))
+                << "the clerks saved " << saves[0] << " and " << saves[1];
+        }
+        files << file(QStringLiteral("moment-%1.bak").arg(k));
+        const admin::AdminResult r = admin.backup(m_setId, files.last());
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+    }
+    stop = true;
+    for (std::thread &t : clerks)
+        t.join();
+    EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString()
+                                    << fx->errorLogLines().join('\n').toStdString();
+
+    qint64 bills = 0;
+    for (const QString &f : files) {
+        SCOPED_TRACE(f.toStdString());
+        const admin::AdminResult r = admin.restore(m_setId, f);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        auto set = openSet();
+        EXPECT_EQ(problems(*set).join('\n').toStdString(), "");
+        const qint64 now =
+            set->scalar("select (select count(*) from st_inout) + (select count(*) from ss_sale)").toLongLong();
+        EXPECT_GT(now, bills) << "a later backup holds more bills";
+        bills = now;
+    }
+}
+
+// The cells a restore gives back: a table of hostile values (the first and last days a
+// date column holds, money to the fourth place at its limits, doubles that text would
+// round, nulls, empty and blank texts, Chinese with quotes and control characters,
+// bytes of every value) beside the bills the methods saved, their counters and the
+// customer of a quoted name. Whatever came after the backup goes, and the keys and
+// bill codes given next are past everything the set holds.
+TEST_P(BackupRestoreTest, ARestoreGivesBackEveryCellOfEveryTableAndTheKeysGivenNext)
+{
+    const db::Dialect &d = acc().dialect();
+    acc().exec(QStringLiteral("create table t_cells (k integer primary key, d %1, m %2, f %3, t %4, b %5)")
+                   .arg(d.dateTime(), d.decimal(18, 4), d.real(), d.text(200), d.blob()));
+    QByteArray everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte += char(i);
+    const QString insert = QStringLiteral("insert into t_cells values (?, ?, ?, ?, ?, ?)");
+    acc().exec(insert, {1, QDateTime(QDate(1753, 1, 1), QTime(0, 0)), "-99999999999999.9999", 1.0 / 3.0, QString(),
+                        QByteArray("\0", 1)});
+    acc().exec(insert, {2, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "99999999999999.9999", -1e300,
+                        QStringLiteral("王五's \"冰箱\" \\ 反斜杠\t换行\n"), everyByte});
+    acc().exec(insert, {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    acc().exec(insert, {4, QDateTime(QDate(2024, 2, 29), QTime(12, 0)), "0.0001", 0.1, QStringLiteral(" "),
+                        QByteArray("\xff")});
+    acc().exec("insert into aa_company (name, customer, phone, remark) values ('O''Brien \"老王\"', 1, null, '')");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(saveStockIn(fx->session()).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const Answer sale = saveSale(fx->session());
+        ASSERT_EQ(sale.status, S_OK_) << sale.result.value(0).toStdString();
+        ASSERT_EQ(saveReceipt(fx->session(), sale.result.value(2).toLongLong(), "100.0001").status, S_OK_);
+    }
+    const QStringList atBackup = contents(*openSet());
+    const QString f = file(QStringLiteral("全部 单元格.bak"));
+    admin::AccountSetAdmin admin = administration();
+    ASSERT_TRUE(admin.backup(m_setId, f).ok);
+
+    ASSERT_EQ(saveStockIn(fx->session()).status, S_OK_);
+    const Answer lost = saveSale(fx->session());
+    ASSERT_EQ(lost.status, S_OK_);
+    acc().exec("update t_cells set t = 'changed', b = null where k = 2");
+    acc().exec("delete from t_cells where k = 3");
+    acc().exec("delete from aa_company where name like 'O''Brien%'");
+    ASSERT_NE(contents(*openSet()), atBackup);
+
+    const admin::AdminResult r = admin.restore(m_setId, f);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const QStringList restored = contents(*openSet());
+    EXPECT_EQ(restored, atBackup) << difference(atBackup, restored);
+
+    // The next bill takes a key and a code no bill of the set holds.
+    auto set = openSet();
+    const qint64 highest = set->scalar("select max(saleid) from ss_sale").toLongLong();
+    const QStringList codes = [&] {
+        QStringList out;
+        for (const auto &row : set->query("select billcode from ss_sale").rows)
+            out << row.value(0).toString();
+        return out;
+    }();
+    set.reset();
+    const Answer next = saveSale(fx->session());
+    ASSERT_EQ(next.status, S_OK_) << next.result.value(0).toStdString();
+    EXPECT_GT(next.result.value(2).toLongLong(), highest);
+    EXPECT_FALSE(next.result.value(1).isEmpty());
+    EXPECT_FALSE(codes.contains(next.result.value(1))) << next.result.value(1).toStdString();
+    EXPECT_EQ(problems(*openSet()).join('\n').toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackupRestoreTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
