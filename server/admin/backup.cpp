@@ -67,6 +67,28 @@ QString quickCheck(sqlite3 *h, const QString &what)
     return err;
 }
 
+const QString kBackupCutShort = QStringLiteral("备份文件不完整（文件被截断），请重新复制备份文件：%1");
+
+// Empty when the SQLite file at path ends on a page boundary, else why not. SQLite reads
+// a last page that the file ends inside of as zeros, and neither quick_check nor
+// integrity_check sees that where only the values in the page's tail were lost: a
+// backup cut short there (a copy that ran out of room or was broken off) would put a
+// set whose texts and numbers end in zeros in the place of a sound one.
+QString partialPageProblem(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {}; // the copy says why it cannot read it
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return {}; // no database: the copy refuses it
+    const int size = (uchar(head.at(16)) << 8) | uchar(head.at(17));
+    const qint64 page = size == 1 ? 65536 : size;
+    if (page < 512 || f.size() % page == 0)
+        return {};
+    return kBackupCutShort.arg(path);
+}
+
 // Copies every page of src into dst (both SQLite files) in one step. Into an existing
 // database (a restore) only a source that checks out is copied: a damaged backup
 // would otherwise replace a sound set and be found out only afterwards.
@@ -395,7 +417,9 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         const QString live = liveSettings.path;
         db::ConnectionSettings staging = liveSettings;
         staging.path = tempBeside(live);
-        o.error = sqliteCopy(file, staging.path, false);
+        o.error = partialPageProblem(file);
+        if (o.error.isEmpty())
+            o.error = sqliteCopy(file, staging.path, false);
         if (o.error.isEmpty())
             o.error = ready(staging);
         if (o.error.isEmpty())

@@ -47,7 +47,8 @@ QString backupDatabaseName(const db::ConnectionSettings &server, const QString &
 using RestorePreparation = std::function<QString(db::Connection &restored)>;
 // Replaces the database's content with the backup's. The backup goes into a copy
 // beside the live database first; prepare runs on that copy, and the live database is
-// replaced only when both worked. A failure leaves the live database as it was.
+// replaced only when both worked. A failure leaves the live database as it was. An
+// SQLite backup that ends inside a page (cut short) is refused before anything is copied.
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
                               const RestorePreparation &prepare = {});
 

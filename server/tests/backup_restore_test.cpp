@@ -7,7 +7,8 @@
 //   line or an open item without its bill);
 // - a restore gives back every cell of every table (dates, money, nulls, empty and
 //   Chinese texts, bytes) and the keys the database gives next, and the next bill is
-//   numbered past the codes the set holds.
+//   numbered past the codes the set holds;
+// - a file that is no whole backup of the set is refused, and the set stays as it was.
 #include "common/protocol.h"
 #include "lives.h"
 #include "server/admin/accountsets.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -357,6 +359,75 @@ TEST_P(BackupRestoreTest, ARestoreGivesBackEveryCellOfEveryTableAndTheKeysGivenN
     EXPECT_FALSE(next.result.value(1).isEmpty());
     EXPECT_FALSE(codes.contains(next.result.value(1))) << next.result.value(1).toStdString();
     EXPECT_EQ(problems(*openSet()).join('\n').toStdString(), "");
+}
+
+// A file that is no whole backup of the set: refused with 恢复失败！ and why, the set
+// keeps its rows and takes bills as before, and no copy is left beside it.
+TEST_P(BackupRestoreTest, AFileThatIsNoWholeBackupRestoresNothing)
+{
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+    const QString whole = file(QStringLiteral("whole.bak"));
+    admin::AccountSetAdmin admin = administration();
+    ASSERT_TRUE(admin.backup(m_setId, whole).ok);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray backup = wholeFile.readAll();
+    ASSERT_GT(backup.size(), 8192);
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_); // the set now differs from the backup
+    const QString noSet = file(QStringLiteral("no-set.bak"));
+    {
+        auto other = db::Connection::open(db::ConnectionSettings{.backend = db::Backend::SQLite, .path = noSet},
+                                          db::uniqueConnectionName(QStringLiteral("noset")));
+        other->exec("create table t_other (k integer)");
+    }
+    ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("folder.bak"))));
+
+    struct Case {
+        const char *what;
+        QString path;
+        std::optional<QByteArray> bytes; // written to path first
+    };
+    const Case cases[] = {
+        {"text", file(QStringLiteral("text.bak")), QByteArray("not a backup")},
+        {"an empty file", file(QStringLiteral("empty.bak")), QByteArray()},
+        {"the first kilobyte of a backup", file(QStringLiteral("kilobyte.bak")), backup.left(1024)},
+        {"the first half of a backup", file(QStringLiteral("half.bak")), backup.left(backup.size() / 2)},
+        // SQLite reads the missing tail of the last page as zeros, which its checks pass.
+        {"a backup cut short inside its last page", file(QStringLiteral("cut.bak")), backup.left(backup.size() - 100)},
+        {"a database of no account set", noSet, std::nullopt},
+        {"a folder", file(QStringLiteral("folder.bak")), std::nullopt},
+        {"a file that is not there", file(QStringLiteral("missing.bak")), std::nullopt},
+    };
+    const QString dbName = fx->accountDbName();
+    int sales = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(*c.bytes), c.bytes->size());
+        }
+        const admin::AdminResult r = admin.restore(m_setId, c.path);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("恢复失败！\n"))) << r.message.toStdString();
+        auto set = openSet();
+        EXPECT_EQ(set->scalar("select count(*) from ss_sale").toInt(), sales);
+        EXPECT_EQ(problems(*set).join('\n').toStdString(), "");
+        if (set->dialect().isPostgres()) {
+            EXPECT_EQ(
+                set->scalar("select count(*) from pg_database where datname like ?", {dbName + QStringLiteral("-%")})
+                    .toInt(),
+                0);
+        } else {
+            EXPECT_EQ(set->scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+            const QFileInfo live(set->settings().path);
+            EXPECT_EQ(live.absoluteDir().entryList({live.fileName() + QStringLiteral(".*")}, QDir::Files),
+                      QStringList());
+        }
+        set.reset();
+        EXPECT_EQ(saveSale(fx->session()).status, S_OK_);
+        ++sales;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackupRestoreTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
