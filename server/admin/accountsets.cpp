@@ -185,7 +185,11 @@ std::optional<AccountSetRow> AccountSetAdmin::find(int id)
 
 QString AccountSetAdmin::proposedBackupName(const AccountSetRow &r, const QDate &day)
 {
-    return r.name + QLatin1Char('_') + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak");
+    // A bare file name in the folder the save dialog opens: the separators a set's name
+    // may hold ("城东/城西") would propose another folder, or one above it ("../").
+    QString name = r.name;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return name + QLatin1Char('_') + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak");
 }
 
 AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)

@@ -72,7 +72,8 @@ public:
     // Every set is reached with the server login again.
     AdminResult synchroniseLogins();
 
-    // The proposed file name of "backup now": <accountname>_<yyyy-mm-dd>.bak.
+    // The proposed file name of "backup now": <accountname>_<yyyy-mm-dd>.bak, a bare file
+    // name (the name's '/' and '\' written as '_').
     static QString proposedBackupName(const AccountSetRow &r, const QDate &day);
 
 private:

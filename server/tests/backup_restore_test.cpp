@@ -8,7 +8,8 @@
 // - a restore gives back every cell of every table (dates, money, nulls, empty and
 //   Chinese texts, bytes) and the keys the database gives next, and the next bill is
 //   numbered past the codes the set holds;
-// - a file that is no whole backup of the set is refused, and the set stays as it was.
+// - a file that is no whole backup of the set is refused, and the set stays as it was;
+// - a backup goes under the name it is given, whatever its characters, and nowhere else.
 #include "common/protocol.h"
 #include "lives.h"
 #include "server/admin/accountsets.h"
@@ -430,7 +431,55 @@ TEST_P(BackupRestoreTest, AFileThatIsNoWholeBackupRestoresNothing)
     }
 }
 
+// A backup and its restore under a folder and a file name of spaces, Chinese, quotes,
+// a leading dash and a shell's marks: the file is written under that very name, and
+// nothing else appears in its folder or beside it.
+TEST_P(BackupRestoreTest, ABackupGoesUnderANameOfSpacesChineseAndQuotesAndNowhereElse)
+{
+    const QString parent = file(QStringLiteral("名字"));
+    const QString folder = parent + QStringLiteral("/备份 文件夹 'a' \"b\"");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("-王五's \"店\" $(touch x) `y` ; z.bak");
+    const QString path = folder + QLatin1Char('/') + name;
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+    admin::AccountSetAdmin admin = administration();
+    admin::AdminResult r = admin.backup(m_setId, path);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+    EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(folder).fileName()});
+    EXPECT_FALSE(QFile::exists(QStringLiteral("x")));
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+
+    r = admin.restore(m_setId, path);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(openSet()->scalar("select count(*) from ss_sale").toInt(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackupRestoreTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+// The file the backup command proposes is the set's name and the day, as a bare file
+// name in the folder the save dialog opens: a name's path separators do not propose
+// another folder.
+TEST(BackupName, TheProposedFileIsTheSetsNameAndTheDayInTheDialogsFolder)
+{
+    const struct {
+        const char *name, *file;
+    } cases[] = {
+        {"备份帐套", "备份帐套_2026-06-01.bak"},           {"城东 门店", "城东 门店_2026-06-01.bak"},
+        {"王五's \"店\"", "王五's \"店\"_2026-06-01.bak"}, {"城东/城西", "城东_城西_2026-06-01.bak"},
+        {"../../etc/x", ".._.._etc_x_2026-06-01.bak"},     {"a\\b", "a_b_2026-06-01.bak"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        admin::AccountSetRow row;
+        row.name = QString::fromUtf8(c.name);
+        const QString proposed = admin::AccountSetAdmin::proposedBackupName(row, QDate(2026, 6, 1));
+        EXPECT_EQ(proposed.toStdString(), c.file);
+        EXPECT_EQ(QFileInfo(proposed).fileName().toStdString(), proposed.toStdString());
+    }
+}
 
 } // namespace
