@@ -9,6 +9,8 @@
 //   Chinese texts, bytes) and the keys the database gives next, and the next bill is
 //   numbered past the codes the set holds;
 // - a file that is no whole backup of the set is refused, and the set stays as it was;
+// - a restore over a set in use leaves no half bill, and the saves begun after it go
+//   through into the restored set;
 // - a backup goes under the name it is given, whatever its characters, and nowhere else.
 #include "common/protocol.h"
 #include "lives.h"
@@ -24,9 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -455,6 +459,74 @@ TEST_P(BackupRestoreTest, ABackupGoesUnderANameOfSpacesChineseAndQuotesAndNowher
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(openSet()->scalar("select count(*) from ss_sale").toInt(), 1);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+}
+
+// A restore over a set a clerk is saving sales in: a save it overlaps may fail and
+// leaves nothing half there, and every save begun once the restore has answered goes
+// through into the restored set.
+TEST_P(BackupRestoreTest, ARestoreOverASetInUseLeavesNoHalfBillAndTakesTheNextSaves)
+{
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+    const QString f = file(QStringLiteral("in-use.bak"));
+    admin::AccountSetAdmin admin = administration();
+    ASSERT_TRUE(admin.backup(m_setId, f).ok);
+
+    struct Saved {
+        bool afterRestore, ok;
+        qint64 id;
+        QString why;
+    };
+    constexpr int kBefore = 3, kAfter = 3;
+    std::mutex m;
+    std::condition_variable saved;
+    std::vector<Saved> saves;
+    int after = 0;
+    std::atomic<bool> restored{false}, stop{false};
+    std::thread clerk([&] {
+        std::unique_ptr<Session> s = fx->newSession();
+        s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+        bindOperator(*s, 1, QStringLiteral("管理员"), true, QString());
+        while (!stop) {
+            const bool begunAfter = restored;
+            const Answer a = saveSale(*s);
+            std::lock_guard lock(m);
+            saves.push_back({begunAfter, a.status == S_OK_, a.result.value(2).toLongLong(), a.result.value(0)});
+            after += begunAfter ? 1 : 0;
+            saved.notify_all();
+        }
+        s.reset();
+        fx->app().releaseThreadConnections();
+    });
+    const auto waitFor = [&](const std::function<bool()> &done) {
+        std::unique_lock lock(m);
+        return saved.wait_for(lock, std::chrono::minutes(5), done);
+    };
+    const bool begun = waitFor([&] { return saves.size() >= kBefore; });
+    // An SQLite restore takes the set's write lock between two saves of a clerk who does
+    // nothing else: it may wait long for it on a busy machine, never fail for that here.
+    admin::setCopyBusyLimitForTests(10 * 60 * 1000);
+    const admin::AdminResult r = begun ? admin.restore(m_setId, f) : admin::AdminResult{};
+    admin::setCopyBusyLimitForTests(30000);
+    restored = true;
+    const bool carriedOn = r.ok && waitFor([&] { return after >= kAfter; });
+    stop = true;
+    clerk.join();
+    ASSERT_TRUE(begun);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    ASSERT_TRUE(carriedOn);
+
+    auto set = openSet();
+    EXPECT_EQ(problems(*set).join('\n').toStdString(), "");
+    for (const Saved &s : saves) {
+        if (!s.afterRestore)
+            continue;
+        EXPECT_TRUE(s.ok) << s.why.toStdString();
+        EXPECT_EQ(set->scalar("select count(*) from ss_saledetail where saleid = ?", {s.id}).toInt(), 2) << s.id;
+    }
+    const qint64 kept =
+        std::count_if(saves.begin(), saves.end(), [](const Saved &s) { return s.afterRestore && s.ok; });
+    EXPECT_LE(set->scalar("select count(*) from ss_sale").toLongLong(), 1 + qint64(saves.size()));
+    EXPECT_GE(set->scalar("select count(*) from ss_sale").toLongLong(), 1 + kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackupRestoreTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
