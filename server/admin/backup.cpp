@@ -151,6 +151,44 @@ QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
     return err;
 }
 
+// Whether a restore may copy the backup's pages into the live file, so that the
+// server's connections to it read the restored set at once: false when the file is
+// not there, or is no database SQLite can read (damaged, cut short). A file another
+// program holds locked, or that fails for any other reason, is left to the copy, which
+// says why it cannot write it.
+bool takesPages(const QString &live)
+{
+    if (!QFileInfo(live).isFile())
+        return false;
+    sqlite3 *h = nullptr;
+    const QByteArray f = QFile::encodeName(live);
+    int rc = sqlite3_open_v2(f.constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(h, std::min(5000, g_copyBusyLimitMs.load()));
+        sqlite3_stmt *st = nullptr;
+        rc = sqlite3_prepare_v2(h, "select count(*) from sqlite_master", -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(h);
+    return (rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_CORRUPT;
+}
+
+// Puts the readied copy in the place of a live file that is gone or damaged: the logs
+// beside the old file go first (SQLite would apply them to the new one), then the copy
+// takes its name in one step, readable by the server alone.
+QString putInPlace(const QString &copy, const QString &live)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        if (QFile::exists(live + QLatin1String(suffix)) && !QFile::remove(live + QLatin1String(suffix)))
+            return QStringLiteral("cannot remove %1%2").arg(live, QLatin1String(suffix));
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(live).constData()) != 0)
+        return QStringLiteral("cannot write %1: %2").arg(live, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
 struct ToolRun {
     bool started = false;
     int exitCode = -1;
@@ -423,7 +461,7 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         if (o.error.isEmpty())
             o.error = ready(staging);
         if (o.error.isEmpty())
-            o.error = sqliteCopy(staging.path, live, true);
+            o.error = takesPages(live) ? sqliteCopy(staging.path, live, true) : putInPlace(staging.path, live);
         for (const char *suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(staging.path + QLatin1String(suffix));
         o.ok = o.error.isEmpty();
@@ -474,13 +512,21 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         const auto &d = c->dialect();
         const QString old = swapName(dbName, "old");
         c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));
-        c->exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname=? and pid<>pg_backend_pid()"),
-                {dbName});
-        c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(dbName), d.quoteIdent(old)));
+        // A set whose database is gone (dropped, lost with its cluster) takes the
+        // restored one under its name: that is what its backup is kept for.
+        const bool live =
+            c->scalar(QStringLiteral("select count(*) from pg_database where datname=?"), {dbName}).toInt() > 0;
+        if (live) {
+            c->exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname=? and "
+                                   "pid<>pg_backend_pid()"),
+                    {dbName});
+            c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(dbName), d.quoteIdent(old)));
+        }
         try {
             c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(staging), d.quoteIdent(dbName)));
         } catch (const db::DbError &) {
-            c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(old), d.quoteIdent(dbName)));
+            if (live)
+                c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(old), d.quoteIdent(dbName)));
             throw;
         }
         c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));

@@ -49,6 +49,8 @@ using RestorePreparation = std::function<QString(db::Connection &restored)>;
 // beside the live database first; prepare runs on that copy, and the live database is
 // replaced only when both worked. A failure leaves the live database as it was. An
 // SQLite backup that ends inside a page (cut short) is refused before anything is copied.
+// A set whose database is gone or damaged (an SQLite file SQLite cannot read) gets the
+// backup in its place.
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
                               const RestorePreparation &prepare = {});
 

@@ -9,6 +9,7 @@
 //   Chinese texts, bytes) and the keys the database gives next, and the next bill is
 //   numbered past the codes the set holds;
 // - a file that is no whole backup of the set is refused, and the set stays as it was;
+// - a set whose database is lost or damaged is restored from its backup;
 // - a restore over a set in use leaves no half bill, and the saves begun after it go
 //   through into the restored set;
 // - a backup goes under the name it is given, whatever its characters, and nowhere else.
@@ -527,6 +528,79 @@ TEST_P(BackupRestoreTest, ARestoreOverASetInUseLeavesNoHalfBillAndTakesTheNextSa
         std::count_if(saves.begin(), saves.end(), [](const Saved &s) { return s.afterRestore && s.ok; });
     EXPECT_LE(set->scalar("select count(*) from ss_sale").toLongLong(), 1 + qint64(saves.size()));
     EXPECT_GE(set->scalar("select count(*) from ss_sale").toLongLong(), 1 + kept);
+}
+
+// A set whose database is lost or damaged is what a backup is kept for: the restore
+// puts the backup in its place, and the set takes bills again.
+TEST_P(BackupRestoreTest, ABackupRestoresASetWhoseDatabaseIsLostOrDamaged)
+{
+    const bool pg = GetParam() == db::Backend::PostgreSQL;
+    const db::ConnectionSettings live = fx->app().databaseSettings(fx->accountDbName());
+    const auto writeLive = [&](const QByteArray &bytes) {
+        QFile f(live.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto liveBytes = [&] {
+        QFile f(live.path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+    };
+    std::vector<Case> cases;
+    if (pg) {
+        cases.push_back(
+            {"the database is gone", [&] {
+                 db::ConnectionSettings m = live;
+                 m.database = QStringLiteral("postgres");
+                 auto c = db::Connection::open(m, db::uniqueConnectionName(QStringLiteral("lose")));
+                 c->exec(QStringLiteral("drop database %1 with (force)").arg(c->dialect().quoteIdent(live.database)));
+             }});
+    } else {
+        cases.push_back({"the file is gone", [&] {
+                             for (const char *suffix : {"", "-wal", "-shm"})
+                                 QFile::remove(live.path + QLatin1String(suffix));
+                         }});
+        cases.push_back({"the file holds no database", [&] { writeLive(QByteArray(40000, 'x')); }});
+        cases.push_back({"the file was cut short", [&] {
+                             const QByteArray bytes = liveBytes();
+                             writeLive(bytes.left(bytes.size() / 2));
+                         }});
+    }
+    admin::AccountSetAdmin admin = administration();
+    const QString f = file(QStringLiteral("lost.bak"));
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+    ASSERT_TRUE(admin.backup(m_setId, f).ok);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(saveSale(fx->session()).status, S_OK_); // a sale the backup lacks
+        {
+            // Every connection to the set is closed, and each is written through.
+            auto set = openSet();
+            if (!pg)
+                set->exec("pragma wal_checkpoint(TRUNCATE)");
+        }
+        fx->app().forgetConnections(live);
+        fx->app().finishThreadCall();
+        c.damage();
+
+        const admin::AdminResult r = admin.restore(m_setId, f);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+        auto set = openSet();
+        EXPECT_EQ(set->scalar("select count(*) from ss_sale").toInt(), 1);
+        EXPECT_EQ(problems(*set).join('\n').toStdString(), "");
+        if (!pg)
+            EXPECT_EQ(set->scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+        set.reset();
+        const Answer next = saveSale(fx->session());
+        EXPECT_EQ(next.status, S_OK_) << next.result.value(0).toStdString();
+        EXPECT_EQ(openSet()->scalar("select count(*) from ss_sale").toInt(), 2);
+        // The next case's backup lacks this sale too.
+        fx->app().finishThreadCall();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackupRestoreTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
