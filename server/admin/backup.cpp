@@ -69,24 +69,54 @@ QString quickCheck(sqlite3 *h, const QString &what)
 
 const QString kBackupCutShort = QStringLiteral("备份文件不完整（文件被截断），请重新复制备份文件：%1");
 
+// The size of the pages of the SQLite file at path, from its header; 0 when it is no
+// SQLite file.
+qint64 headerPageSize(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return 0;
+    const int size = (uchar(head.at(16)) << 8) | uchar(head.at(17));
+    return size == 1 ? 65536 : size;
+}
+
 // Empty when the SQLite file at path ends on a page boundary, else why not. SQLite reads
 // a last page that the file ends inside of as zeros, and neither quick_check nor
 // integrity_check sees that where only the values in the page's tail were lost: a
 // backup cut short there (a copy that ran out of room or was broken off) would put a
-// set whose texts and numbers end in zeros in the place of a sound one.
+// set whose texts and numbers end in zeros in the place of a sound one. A file that
+// cannot be read or is no database is left to the copy, which says why.
 QString partialPageProblem(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {}; // the copy says why it cannot read it
-    const QByteArray head = f.read(100);
-    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return {}; // no database: the copy refuses it
-    const int size = (uchar(head.at(16)) << 8) | uchar(head.at(17));
-    const qint64 page = size == 1 ? 65536 : size;
-    if (page < 512 || f.size() % page == 0)
+    const qint64 page = headerPageSize(path);
+    if (page < 512 || QFileInfo(path).size() % page == 0)
         return {};
     return kBackupCutShort.arg(path);
+}
+
+// Rewrites the SQLite file at path (no write-ahead log) with the pages of the live
+// file, when theirs differ: SQLite copies pages into a database in write-ahead-log
+// mode, as every live set is, only from a database of its page size, and a backup
+// made where SQLite used other pages would otherwise never restore.
+QString matchPageSize(const QString &path, const QString &live)
+{
+    const qint64 wanted = headerPageSize(live);
+    if (wanted < 512 || headerPageSize(path) == wanted)
+        return {};
+    sqlite3 *h = nullptr;
+    QString err;
+    const QByteArray f = QFile::encodeName(path);
+    const QByteArray sql = QByteArrayLiteral("pragma page_size=") + QByteArray::number(wanted) + "; vacuum";
+    if (sqlite3_open_v2(f.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        err = QString::fromUtf8(h ? sqlite3_errmsg(h) : "cannot open");
+    sqlite3_close_v2(h);
+    if (err.isEmpty() && headerPageSize(path) != wanted)
+        err = QStringLiteral("the pages of %1 stay of another size").arg(path);
+    return err;
 }
 
 // Copies every page of src into dst (both SQLite files) in one step. Into an existing
@@ -455,13 +485,16 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         const QString live = liveSettings.path;
         db::ConnectionSettings staging = liveSettings;
         staging.path = tempBeside(live);
+        const bool inPlace = takesPages(live);
         o.error = partialPageProblem(file);
         if (o.error.isEmpty())
             o.error = sqliteCopy(file, staging.path, false);
+        if (o.error.isEmpty() && inPlace)
+            o.error = matchPageSize(staging.path, live);
         if (o.error.isEmpty())
             o.error = ready(staging);
         if (o.error.isEmpty())
-            o.error = takesPages(live) ? sqliteCopy(staging.path, live, true) : putInPlace(staging.path, live);
+            o.error = inPlace ? sqliteCopy(staging.path, live, true) : putInPlace(staging.path, live);
         for (const char *suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(staging.path + QLatin1String(suffix));
         o.ok = o.error.isEmpty();

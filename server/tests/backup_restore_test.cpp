@@ -9,7 +9,8 @@
 //   Chinese texts, bytes) and the keys the database gives next, and the next bill is
 //   numbered past the codes the set holds;
 // - a file that is no whole backup of the set is refused, and the set stays as it was;
-// - a set whose database is lost or damaged is restored from its backup;
+// - a set whose database is lost or damaged is restored from its backup, and so is a
+//   backup of another page size;
 // - a restore over a set in use leaves no half bill, and the saves begun after it go
 //   through into the restored set;
 // - a backup goes under the name it is given, whatever its characters, and nowhere else.
@@ -26,6 +27,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -603,7 +605,46 @@ TEST_P(BackupRestoreTest, ABackupRestoresASetWhoseDatabaseIsLostOrDamaged)
     }
 }
 
+// The pages of SQLite files: SQLite sets only.
+class SqlitePagesTest : public BackupRestoreTest {};
+
+// A backup whose pages are of another size than the set's (made where SQLite used other
+// pages, or rewritten since) restores as any other.
+TEST_P(SqlitePagesTest, ABackupOfAnotherPageSizeRestores)
+{
+    admin::AccountSetAdmin admin = administration();
+    const QString f = file(QStringLiteral("pages.bak"));
+    for (const int size : {1024, 8192, 65536}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(admin.backup(m_setId, f).ok);
+        const int sales = openSet()->scalar("select count(*) from ss_sale").toInt();
+        {
+            sqlite3 *h = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(f).constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            const QByteArray sql = "pragma page_size=" + QByteArray::number(size) + "; vacuum";
+            EXPECT_EQ(sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+            sqlite3_close_v2(h);
+            auto backup = db::Connection::open(
+                db::ConnectionSettings{.backend = db::Backend::SQLite, .path = f, .readOnly = true},
+                db::uniqueConnectionName(QStringLiteral("pages")));
+            ASSERT_EQ(backup->scalar("pragma page_size").toInt(), size);
+        }
+        ASSERT_EQ(saveSale(fx->session()).status, S_OK_); // a sale the backup lacks
+
+        const admin::AdminResult r = admin.restore(m_setId, f);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        auto set = openSet();
+        EXPECT_EQ(set->scalar("select count(*) from ss_sale").toInt(), sales);
+        EXPECT_EQ(set->scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+        EXPECT_EQ(problems(*set).join('\n').toStdString(), "");
+        set.reset();
+        ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackupRestoreTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlitePagesTest, ::testing::Values(db::Backend::SQLite),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 // The file the backup command proposes is the set's name and the day, as a bare file
