@@ -1,7 +1,8 @@
 // Backup and restore of one account-set database.
 // SQLite: SQLite's online backup into a temporary file beside the target, renamed
 // over the target only when complete; restore copies the backup into a file beside the live
-// one, readies it, and copies that into the live file in one write transaction. PostgreSQL: pg_dump/pg_restore started with argument
+// one, readies it, and copies that into the live file in one write transaction (or, where
+// the live file is gone or damaged, puts it in its place). PostgreSQL: pg_dump/pg_restore started with argument
 // lists (never through a shell), the password passed in the child's environment;
 // restore goes into a new database that replaces the old one only when it succeeded.
 #pragma once
