@@ -262,13 +262,17 @@ int updateRows(ProcCall &p)
     const tables::Rule &rule =
         tables::requireChange(p, p.text(QStringLiteral("@strTbName")), [&](const tables::Rule &r) {
             auto sg = tables::gateFor(base, r, true);
-            // A value beyond its column is answered once the operator's rights held.
+            // A value beyond its column is answered once the operator's rights held: at
+            // once for a text of a state column (he may change those), else after the
+            // change right is tested.
             try {
                 return need(sg->setList(tableOf(*sg, p.text(QStringLiteral("@strTbName"))),
                                         p.text(QStringLiteral("@strFldContent"))),
                             "SET list")
                     .names;
-            } catch (const ValueBeyondColumn &) {
+            } catch (const ValueBeyondColumn &e) {
+                if (!e.column().isEmpty() && r.stateColumns.contains(e.column(), Qt::CaseInsensitive))
+                    throw;
                 return QStringList();
             }
         });

@@ -381,7 +381,7 @@ TEST_P(OfficeForms, ARefusedRestylingShowsTheStoredStyleAgain)
 
     h.clear();
     frametest::trigger(list.get(), QStringLiteral("N1"));
-    EXPECT_EQ(h.texts(), QStringList{"保存失败！"});
+    EXPECT_EQ(h.texts(), QStringList{"输入内容太长，请重新输入！"});
     EXPECT_EQ(stored(), QStringLiteral("Courier/12/0/255"));
     EXPECT_EQ(rows->value(0, rows->fieldIndex(u"font")).toString(), QStringLiteral("Courier"));
     EXPECT_EQ(shown(), before);
