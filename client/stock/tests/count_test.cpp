@@ -119,6 +119,9 @@ TEST_P(CountForms, ARowsVarianceAndItsValueAreTheOnesTheSaveStores)
     seed();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.counted);
+        // The save takes the store's own cost, so the store holds the case's price.
+        server->exec("update aa_partstore set costprice = ? where goodsid = ? and storeid = ?",
+                     {c.price, aircon, good});
         OtherAreas areas;
         areas.picked = {line(aircon, 10, c.price)};
         auto entry = open<BillForm>("TForm_ST_Bal");

@@ -368,7 +368,7 @@ TEST_P(ContractForms, TheEditorsApprovalOfAnUntouchedContractNeedsOnlyTheApprova
     });
     trigger(l.get(), "editBill");
     EXPECT_NE(result, int(QDialog::Accepted)) << "a changed contract is refused";
-    EXPECT_EQ(h.last(), "审核失败！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！") << h.texts().join('|').toStdString();
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(count("select count(*) from oa_draftcontract where remark = '已改'"), 0);
 
