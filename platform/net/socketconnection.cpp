@@ -86,6 +86,20 @@ void SocketConnection::callEnded(int dispid, CallResult r, const QByteArray &fra
     }
 }
 
+namespace {
+const QString kRequestTooLarge =
+    QStringLiteral("要发送给服务器的数据有 %1 字节，超过了一次最多能发送的 %2 字节，没有发送");
+} // namespace
+
+bool SocketConnection::fits(const QByteArray &frame, QString *error) const
+{
+    const qint64 cbor = frame.size() - 4;
+    if (cbor <= m_opt.limits.maxFrame)
+        return true;
+    *error = kRequestTooLarge.arg(cbor).arg(m_opt.limits.maxFrame);
+    return false;
+}
+
 SocketConnection::~SocketConnection() { close(); }
 
 bool SocketConnection::connected() const
@@ -331,6 +345,8 @@ bool SocketConnection::exchangeLocked(const QByteArray &frame, const FrameTaker 
         *error = QStringLiteral("not connected");
         return false;
     }
+    if (!fits(frame, error))
+        return false;
     // A connection the server ended while it was silent (its idle time, a stop) takes
     // no request: the call fails before anything is written, and so surely did not run.
     if (closedByPeerLocked()) {
@@ -384,6 +400,11 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
             return CallResult::Unsent;
         }
         frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments, &key);
+        if (!fits(frame, &err)) {
+            if (error)
+                *error = err;
+            return CallResult::Fault; // nothing went: the keys stay as they were
+        }
         sent = exchangeLocked(
             frame, [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent);
     }
@@ -432,6 +453,11 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
     }
     QByteArray key;
     const QByteArray frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows, &key);
+    if (QString tooLarge; !fits(frame, &tooLarge)) {
+        if (error)
+            *error = tooLarge;
+        return CallResult::Fault; // nothing went: the keys stay as they were
+    }
     if (!exchangeLocked(
             frame, [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent)) {
         if (error)

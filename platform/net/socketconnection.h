@@ -81,7 +81,8 @@ public:
     enum class CallResult { Ok, Fault, TransportError, Unsent };
     // Calls a method by DISPID; args are the method's parameters in order and come
     // back as the server left them. Ok: *status holds the method's status.
-    // Fault: the server refused the call itself (error holds its text).
+    // Fault: the server refused the call itself (error holds its text), or the call was
+    // too large to send (over Options::limits): it was not sent and the connection stays.
     CallResult invoke(int dispid, QVariantList &args, qint32 *status, QString *error);
     // The call with the rows it leaves on "DSPClt" (wire::BringsItsRows): the server
     // writes them right behind an answer of status 0, and nothing behind any other.
@@ -102,6 +103,9 @@ public:
 private:
     // Takes the next whole frame out of the reader (as a message or as its bytes).
     using FrameTaker = std::function<wire::FrameReader::Status(QString &error)>;
+    // Whether the frame is within the limit the server reads (it ends the connection on
+    // a larger one); *error says why not. A frame over it is never sent.
+    bool fits(const QByteArray &frame, QString *error) const;
     // *none: not a byte of the data was written.
     bool sendAll(const QByteArray &data, QString *error, bool *none);
     // The server closed this connection (or reset it) while it was silent; a

@@ -21,6 +21,7 @@ namespace {
 const QString kTooManyConnections = QStringLiteral("The server is serving too many connections; try again later");
 const QString kTooManyFromAddress = QStringLiteral("Too many connections from this address; try again later");
 const QString kTooSlow = QStringLiteral("The data block arrived too slowly");
+const QString kAnswerTooLarge = QStringLiteral("服务器的应答有 %1 字节，超过了一次最多能传送的 %2 字节，没有传送");
 
 // What the socket itself may buffer before TCP holds the client back.
 constexpr qint64 kSocketBuffer = 64 * 1024;
@@ -65,6 +66,24 @@ qint64 sendNow(int fd, const char *bytes, qint64 size)
             break; // full (the rest waits in the socket's buffer) or broken (the socket finds out)
     }
     return sent;
+}
+
+// The answer's frames as they go to a client that reads frames of at most maxFrame
+// bytes and ends the connection on a larger one: the first frame over it goes as a
+// fault that says so, and the connection stays. Nothing follows the fault, as nothing
+// follows a call's fault (the rows a call brings come only behind its status). The
+// frames are our own, whole, one after the other.
+QByteArray withinLimit(QByteArray frames, qint64 maxFrame)
+{
+    for (qsizetype at = 0; frames.size() - at >= kFrameHead;) {
+        const qint64 length = qFromBigEndian<quint32>(frames.constData() + at);
+        if (length > maxFrame) {
+            frames.truncate(at);
+            return frames + wire::encodeFrame(wire::faultMessage(kAnswerTooLarge.arg(length).arg(maxFrame)));
+        }
+        at += kFrameHead + qsizetype(length);
+    }
+    return frames;
 }
 
 } // namespace
@@ -476,8 +495,8 @@ void WireServer::dispatch(Conn &c)
     c.direct = directWrite(c);
     m_inline = {id, false, {}, false};
     m_handler->frame(id, cbor, limits,
-                     [this, replies, id, direct = c.direct, network = std::this_thread::get_id()](
-                         const Answer &answer, bool closeAfter) {
+                     [this, replies, id, direct = c.direct, network = std::this_thread::get_id(),
+                      maxFrame = m_limits.maxFrame](const Answer &answer, bool closeAfter) {
                          const auto r = replies.lock();
                          if (!r)
                              return;
@@ -490,7 +509,7 @@ void WireServer::dispatch(Conn &c)
                              m_inline.closeAfter = closeAfter;
                              return;
                          }
-                         QByteArray bytes = encodeAnswer(answer);
+                         QByteArray bytes = withinLimit(encodeAnswer(answer), maxFrame);
                          // From another thread the answer goes out at once; the network
                          // thread is woken only to read on. Its own later answers are
                          // queued: they must not run inside whatever it is doing.
@@ -506,7 +525,7 @@ void WireServer::dispatch(Conn &c)
                      });
     Inline done = std::exchange(m_inline, Inline{});
     if (done.answered) {
-        deliver(id, encodeAnswer(done.answer), 0, done.closeAfter, false);
+        deliver(id, withinLimit(encodeAnswer(done.answer), m_limits.maxFrame), 0, done.closeAfter, false);
         return;
     }
     if (Conn *still = m_conns.value(id); still && still->direct)

@@ -50,7 +50,8 @@ QByteArray encodeAnswer(const Answer &answer);
 class WireHandler {
 public:
     virtual ~WireHandler() = default;
-    // reply may be called from any thread, exactly once per frame.
+    // reply may be called from any thread, exactly once per frame. A frame of the
+    // answer over the wire's limit goes as a fault that says so (the connection stays).
     using Reply = std::function<void(const Answer &answer, bool closeAfter)>;
     virtual void connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort) = 0;
     virtual void message(quint64 id, const QCborValue &msg, Reply reply) = 0;

@@ -29,8 +29,19 @@ using namespace vendrel::net;
 
 namespace {
 
-// Answers CreateObject, answers Invoke with status 0 and its first argument changed,
-// and answers GetRecords with a small packet.
+// A packet of one text cell of n bytes.
+RowPacket textPacket(int n)
+{
+    RowPacket p;
+    p.fields = {{"txt", FieldType::String, 0}};
+    p.rows = {{QString(n, QLatin1Char('r'))}};
+    return p;
+}
+
+// Answers CreateObject, answers Invoke with status 0 and its first argument changed
+// (and, when it asks for them, rows behind: one text cell as long as its second
+// argument says), and answers GetRecords with a small packet (a provider named by a
+// number: one text cell that long).
 class EchoHandler : public WireHandler {
 public:
     void connectionOpened(quint64, const QHostAddress &, quint16) override {}
@@ -47,12 +58,17 @@ public:
             return;
         case wire::MsgType::Invoke: {
             QCborArray args = a.at(2).toArray();
+            const int rowsText = int(args.at(1).toInteger());
             // A caller that keeps what it sent gets undefined for what is unchanged.
             if ((wire::toInt64(a.at(3)) & wire::KeepsUnchangedArguments) != 0)
                 for (qsizetype i = 1; i < args.size(); ++i)
                     args[i] = QCborValue(QCborSimpleType::Undefined);
             args.append(QString("ignored")); // more than was sent: the client keeps its count
             args[0] = QString("seen");
+            if ((wire::toInt64(a.at(3)) & wire::BringsItsRows) != 0)
+                return reply(Answer::frames(wire::encodeFrame(QCborArray{2, 0, args}) +
+                                            wire::encodeFrame(QCborArray{4, textPacket(rowsText).toCbor()})),
+                             false);
             reply(QCborArray{2, 0, args}, false);
             return;
         }
@@ -69,6 +85,8 @@ public:
                 packet = QCborArray{packet.toArray().at(0), QCborArray{QCborArray{QCborValue(QCborTag(1), 5)}}};
             else if (provider == QLatin1String("none"))
                 return reply(wire::faultMessage("no result set is open"), false);
+            else if (bool number = false; provider.toInt(&number) >= 0 && number)
+                packet = textPacket(provider.toInt()).toCbor();
             reply(QCborArray{4, packet}, false);
             return;
         }
@@ -239,6 +257,134 @@ TEST(WireTransport, MalformedFrameGetsAFaultAndTheConnectionCloses)
     ASSERT_EQ(r.next(msg, err), wire::FrameReader::Status::Message) << err.toStdString();
     EXPECT_EQ(msg.toArray().at(0).toInteger(), int(wire::MsgType::Fault));
     EXPECT_EQ(n, 0) << "the server closed the connection";
+}
+
+// Neither side sends a frame the other would refuse to read (a reader ends the
+// connection on one over its limit): a call over the limit fails at once and is not
+// sent, an answer over it comes as a fault that says so, whether the network thread or
+// a worker answers; the connection serves on after each.
+TEST(WireTransport, MessagesOverTheFrameLimitAreRefusedAndTheConnectionServesOn)
+{
+    const wire::Limits limits{4096, 16, 4096};
+    const auto open = [&](vendrel::testing::ServerThread &srv, SocketConnection &c) {
+        SocketConnection::Options o;
+        o.port = srv.port();
+        o.limits = limits;
+        QString err;
+        return c.open(o, &err);
+    };
+    const auto stillServes = [](SocketConnection &c) {
+        QVariantList args{QStringLiteral("again")};
+        qint32 status = -1;
+        QString err;
+        return c.connected() && c.invoke(AA_CheckConn, args, &status, &err) == SocketConnection::CallResult::Ok &&
+               args.at(0).toString() == QLatin1String("seen");
+    };
+    // The longest text whose message is at most the limit.
+    const auto longestWithin = [&](const std::function<qsizetype(int n)> &messageBytes) {
+        int n = 0;
+        while (messageBytes(n + 1) <= limits.maxFrame)
+            ++n;
+        return n;
+    };
+
+    auto echo =
+        std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<EchoHandler>(); }, limits);
+    SocketConnection c;
+    ASSERT_TRUE(open(*echo, c));
+    const int callText = longestWithin([](int n) {
+        return wire::encodeInvokeFrame(AA_CheckConn, {QString(n, QLatin1Char('x'))}, wire::KeepsUnchangedArguments,
+                                       QByteArray(wire::kRequestKeyBytes, '\0'))
+                   .size() -
+               4;
+    });
+    for (const bool withRows : {false, true}) {
+        for (const int n : {callText, callText + 1}) {
+            SCOPED_TRACE(::testing::Message() << "rows " << withRows << ", text " << n);
+            QVariantList args{QString(n, QLatin1Char('x'))};
+            qint32 status = -1;
+            QString err;
+            RowColumns rows;
+            bool rowsRead = false;
+            const SocketConnection::CallResult r =
+                withRows ? c.invokeThenRecordColumns(
+                               AA_CheckConn, args, &status, [](qint32) { return true; }, &rows, &rowsRead, &err, &err)
+                         : c.invoke(AA_CheckConn, args, &status, &err);
+            if (n == callText) {
+                EXPECT_EQ(r, SocketConnection::CallResult::Ok) << err.toStdString();
+                EXPECT_EQ(args.at(0).toString(), QStringLiteral("seen"));
+            } else {
+                EXPECT_EQ(r, SocketConnection::CallResult::Fault);
+                EXPECT_TRUE(err.contains(QStringLiteral("超过了一次最多能发送的 4096 字节，没有发送")))
+                    << err.toStdString();
+                EXPECT_EQ(args.at(0).toString().size(), n) << "nothing came back";
+            }
+            EXPECT_TRUE(stillServes(c));
+            EXPECT_EQ(echo->connectionCount(), 1);
+        }
+    }
+
+    // Rows answered on the network thread, and a text answered from a worker.
+    const int rowsText = longestWithin([](int n) {
+        return QCborValue(QCborArray{4, textPacket(n).toCbor()}).toCbor().size();
+    });
+    for (const int n : {rowsText, rowsText + 1}) {
+        SCOPED_TRACE(::testing::Message() << "rows of a text of " << n);
+        RowPacket rows;
+        QString err;
+        EXPECT_EQ(c.getRecords(QString::number(n), &rows, &err), n == rowsText) << err.toStdString();
+        if (n == rowsText)
+            EXPECT_EQ(rows.value(0, "txt").toString().size(), n);
+        else
+            EXPECT_EQ(err, QStringLiteral("服务器的应答有 4097 字节，超过了一次最多能传送的 4096 字节，没有传送"));
+        EXPECT_TRUE(stillServes(c));
+    }
+    // The same rows behind a call's answer: the call stands, its rows do not come, and
+    // the next call reads its own answer.
+    for (const int n : {rowsText, rowsText + 1}) {
+        SCOPED_TRACE(::testing::Message() << "rows behind a call, of a text of " << n);
+        QVariantList args{QStringLiteral("x"), n};
+        qint32 status = -1;
+        QString err, rowsErr;
+        RowColumns rows;
+        bool rowsRead = false;
+        EXPECT_EQ(c.invokeThenRecordColumns(
+                      AA_CheckConn, args, &status, [](qint32) { return true; }, &rows, &rowsRead, &err, &rowsErr),
+                  SocketConnection::CallResult::Ok)
+            << err.toStdString();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(args.at(0).toString(), QStringLiteral("seen"));
+        EXPECT_EQ(rowsRead, n == rowsText) << rowsErr.toStdString();
+        if (n != rowsText)
+            EXPECT_EQ(rowsErr, QStringLiteral("服务器的应答有 4097 字节，超过了一次最多能传送的 4096 字节，没有传送"));
+        EXPECT_TRUE(stillServes(c));
+    }
+    auto threaded =
+        std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<ThreadedHandler>(); }, limits);
+    SocketConnection t;
+    ASSERT_TRUE(open(*threaded, t));
+    const int workerText = longestWithin([](int n) {
+        return QCborValue(QCborArray{4, QString(n, QLatin1Char('r'))}).toCbor().size();
+    });
+    for (const int n : {workerText, workerText + 1}) {
+        SCOPED_TRACE(::testing::Message() << "a text of " << n << " from a worker");
+        QCborValue answer;
+        QString err;
+        ASSERT_TRUE(t.roundTrip(QCborArray{4, QString::number(n)}, &answer, &err)) << err.toStdString();
+        const QCborArray a = answer.toArray();
+        if (n == workerText) {
+            EXPECT_EQ(a.at(0).toInteger(), 4);
+            EXPECT_EQ(a.at(1).toString().size(), n);
+        } else {
+            EXPECT_EQ(a.at(0).toInteger(), int(wire::MsgType::Fault));
+            EXPECT_EQ(a.at(1).toString(),
+                      QStringLiteral("服务器的应答有 4097 字节，超过了一次最多能传送的 4096 字节，没有传送"));
+        }
+        QVariantList args{QStringLiteral("after")};
+        qint32 status = -1;
+        EXPECT_EQ(t.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+        EXPECT_EQ(args.at(0).toString(), QStringLiteral("after"));
+    }
 }
 
 TEST(WireTransport, IdleConnectionsAreClosedAndManyClientsAreServed)
