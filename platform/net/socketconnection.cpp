@@ -1,6 +1,7 @@
 #include "socketconnection.h"
 
 #include "common/packetreader.h"
+#include "common/protocol.h"
 
 #include <QCborArray>
 #include <QCryptographicHash>
@@ -90,6 +91,25 @@ namespace {
 const QString kRequestTooLarge =
     QStringLiteral("要发送给服务器的数据有 %1 字节，超过了一次最多能发送的 %2 字节，没有发送");
 } // namespace
+
+SocketConnection::CallResult SocketConnection::refuseUnsendable(int dispid, QVariantList &args, qint32 *status,
+                                                                const QString &why, QString *error)
+{
+    int result = -1;
+    if (const MethodInfo *m = methodInfo(dispid))
+        for (int i = m->paramCount() - 1; i >= 0 && result < 0; --i)
+            if (m->param(i) == ParamKind::VariantOut)
+                result = i;
+    if (result < 0 || result >= args.size()) {
+        if (error)
+            *error = why;
+        return CallResult::Fault;
+    }
+    args[result] = QVariantList{why};
+    if (status)
+        *status = E_FAIL_;
+    return CallResult::Ok;
+}
 
 bool SocketConnection::fits(const QByteArray &frame, QString *error) const
 {
@@ -400,11 +420,8 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
             return CallResult::Unsent;
         }
         frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments, &key);
-        if (!fits(frame, &err)) {
-            if (error)
-                *error = err;
-            return CallResult::Fault; // nothing went: the keys stay as they were
-        }
+        if (!fits(frame, &err))
+            return refuseUnsendable(dispid, args, status, err, error); // the keys stay as they were
         sent = exchangeLocked(
             frame, [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent);
     }
@@ -453,11 +470,8 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
     }
     QByteArray key;
     const QByteArray frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows, &key);
-    if (QString tooLarge; !fits(frame, &tooLarge)) {
-        if (error)
-            *error = tooLarge;
-        return CallResult::Fault; // nothing went: the keys stay as they were
-    }
+    if (QString tooLarge; !fits(frame, &tooLarge))
+        return refuseUnsendable(dispid, args, status, tooLarge, error); // no rows follow; the keys stay as they were
     if (!exchangeLocked(
             frame, [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent)) {
         if (error)

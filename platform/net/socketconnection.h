@@ -81,8 +81,11 @@ public:
     enum class CallResult { Ok, Fault, TransportError, Unsent };
     // Calls a method by DISPID; args are the method's parameters in order and come
     // back as the server left them. Ok: *status holds the method's status.
-    // Fault: the server refused the call itself (error holds its text), or the call was
-    // too large to send (over Options::limits): it was not sent and the connection stays.
+    // Fault: the server refused the call itself (error holds its text).
+    // A call too large to send (its frame over Options::limits) is not sent, and the
+    // connection stays: it is answered here as the server answers a call it refuses,
+    // Ok with status E_FAIL and the reason in element 0 of the method's result (its
+    // last out parameter), or as a Fault with the reason for a method without one.
     CallResult invoke(int dispid, QVariantList &args, qint32 *status, QString *error);
     // The call with the rows it leaves on "DSPClt" (wire::BringsItsRows): the server
     // writes them right behind an answer of status 0, and nothing behind any other.
@@ -103,6 +106,9 @@ public:
 private:
     // Takes the next whole frame out of the reader (as a message or as its bytes).
     using FrameTaker = std::function<wire::FrameReader::Status(QString &error)>;
+    // The answer of a call that was not sent for why (see invoke).
+    static CallResult refuseUnsendable(int dispid, QVariantList &args, qint32 *status, const QString &why,
+                                       QString *error);
     // Whether the frame is within the limit the server reads (it ends the connection on
     // a larger one); *error says why not. A frame over it is never sent.
     bool fits(const QByteArray &frame, QString *error) const;

@@ -292,33 +292,59 @@ TEST(WireTransport, MessagesOverTheFrameLimitAreRefusedAndTheConnectionServesOn)
         std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<EchoHandler>(); }, limits);
     SocketConnection c;
     ASSERT_TRUE(open(*echo, c));
-    const int callText = longestWithin([](int n) {
-        return wire::encodeInvokeFrame(AA_CheckConn, {QString(n, QLatin1Char('x'))}, wire::KeepsUnchangedArguments,
-                                       QByteArray(wire::kRequestKeyBytes, '\0'))
-                   .size() -
-               4;
-    });
-    for (const bool withRows : {false, true}) {
-        for (const int n : {callText, callText + 1}) {
-            SCOPED_TRACE(::testing::Message() << "rows " << withRows << ", text " << n);
+    // A method with a result (its last out parameter) is answered as the server answers a
+    // refusal, with the reason there; one without fails with the reason as its text.
+    const QString tooLarge = QStringLiteral("超过了一次最多能发送的 4096 字节，没有发送");
+    const struct {
+        int method;
+        int argCount;
+        bool withRows;
+    } calls[] = {{AA_CheckConn, 1, false}, {AA_CheckConn, 1, true}, {OA_ShareDoc, 3, false}, {OA_ShareDoc, 3, true}};
+    for (const auto &call : calls) {
+        const auto argsOf = [&](int n) {
             QVariantList args{QString(n, QLatin1Char('x'))};
+            while (args.size() < call.argCount)
+                args.append(QVariant());
+            return args;
+        };
+        const int callText = longestWithin([&](int n) {
+            return wire::encodeInvokeFrame(call.method, argsOf(n), wire::KeepsUnchangedArguments,
+                                           QByteArray(wire::kRequestKeyBytes, '\0'))
+                       .size() -
+                   4;
+        });
+        for (const int n : {callText, callText + 1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "method " << call.method << ", rows " << call.withRows << ", text " << n);
+            QVariantList args = argsOf(n);
             qint32 status = -1;
             QString err;
             RowColumns rows;
-            bool rowsRead = false;
+            bool rowsRead = true;
             const SocketConnection::CallResult r =
-                withRows ? c.invokeThenRecordColumns(
-                               AA_CheckConn, args, &status, [](qint32) { return true; }, &rows, &rowsRead, &err, &err)
-                         : c.invoke(AA_CheckConn, args, &status, &err);
+                call.withRows
+                    ? c.invokeThenRecordColumns(
+                          call.method, args, &status, [](qint32) { return true; }, &rows, &rowsRead, &err, &err)
+                    : c.invoke(call.method, args, &status, &err);
             if (n == callText) {
                 EXPECT_EQ(r, SocketConnection::CallResult::Ok) << err.toStdString();
+                EXPECT_EQ(status, 0);
                 EXPECT_EQ(args.at(0).toString(), QStringLiteral("seen"));
-            } else {
+            } else if (call.argCount == 1) {
                 EXPECT_EQ(r, SocketConnection::CallResult::Fault);
-                EXPECT_TRUE(err.contains(QStringLiteral("超过了一次最多能发送的 4096 字节，没有发送")))
-                    << err.toStdString();
+                EXPECT_TRUE(err.contains(tooLarge)) << err.toStdString();
                 EXPECT_EQ(args.at(0).toString().size(), n) << "nothing came back";
+            } else {
+                EXPECT_EQ(r, SocketConnection::CallResult::Ok);
+                EXPECT_EQ(status, E_FAIL_);
+                EXPECT_EQ(args.at(0).toString().size(), n) << "nothing came back";
+                ASSERT_EQ(args.at(2).toList().size(), 1);
+                EXPECT_EQ(
+                    args.at(2).toList().at(0).toString(),
+                    QStringLiteral("要发送给服务器的数据有 4097 字节，超过了一次最多能发送的 4096 字节，没有发送"));
             }
+            if (call.withRows && n != callText)
+                EXPECT_FALSE(rowsRead);
             EXPECT_TRUE(stillServes(c));
             EXPECT_EQ(echo->connectionCount(), 1);
         }
