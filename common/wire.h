@@ -26,6 +26,13 @@ struct Limits {
     qint64 maxItems = 16ll * 1024 * 1024; // items in one message, all containers together
 };
 
+// Bytes of a message kept beyond a file's own for the rest of the call or answer that
+// carries it (its other arguments, the message's envelope).
+constexpr qint64 kRoomBesideFile = 1024 * 1024;
+// The largest file one message carries: a stored file larger than this could neither
+// be sent nor fetched again.
+constexpr qint64 largestFile(const Limits &limits = {}) { return limits.maxFrame - kRoomBesideFile; }
+
 // Variant <-> CBOR. Variants are: null, text, integer, real, bool, bytes, arrays of these.
 QCborValue variantToCbor(const QVariant &v);
 QVariant cborToVariant(const QCborValue &v);

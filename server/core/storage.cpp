@@ -2,6 +2,7 @@
 
 #include "accountsettings.h"
 #include "appserver.h"
+#include "common/wire.h"
 #include "procedures.h"
 #include "session.h"
 
@@ -74,19 +75,24 @@ qint64 environmentMaxBytes()
     const qint64 n = qEnvironmentVariable("VENDREL_STORAGE_MAX_BYTES").toLongLong(&ok);
     return ok && n > 0 ? n : 0;
 }
-} // namespace
 
-qint64 maxFileBytes(const AppServer &app)
+// The limit as the environment or the server's setting give it.
+qint64 configuredMaxBytes(const AppServer &app)
 {
     if (const qint64 n = environmentMaxBytes())
         return n;
     return app.options().storageMaxBytes > 0 ? app.options().storageMaxBytes : kDefaultMaxBytes;
 }
+} // namespace
+
+qint64 maxFileBytes(const AppServer &app) { return std::min(configuredMaxBytes(app), wire::largestFile()); }
+
+qint64 maxFetchedBytes(const AppServer &app) { return std::min(configuredMaxBytes(app), wire::Limits{}.maxFrame); }
 
 qint64 maxFileBytes()
 {
     const qint64 n = environmentMaxBytes();
-    return n > 0 ? n : kDefaultMaxBytes;
+    return std::min(n > 0 ? n : kDefaultMaxBytes, wire::largestFile());
 }
 
 bool isSafeFileName(const QString &name)

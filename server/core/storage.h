@@ -52,10 +52,17 @@ QString root(const AppServer &app);
 // (ServerOptions::storageRoot): the administration's, which has no server at hand.
 QString root(const QString &home, const QString &configured);
 // The largest file accepted: VENDREL_STORAGE_MAX_BYTES, else the server's setting
-// ServerOptions::storageMaxBytes, else 64 MiB.
+// ServerOptions::storageMaxBytes, else 64 MiB; never more than one message of the wire
+// carries (wire::largestFile), so that every file kept can be fetched again.
 qint64 maxFileBytes(const AppServer &app);
-// The same without a server at hand: the environment variable, else 64 MiB.
+// The same without a server at hand: the environment variable, else 64 MiB, within
+// the wire's largest file.
 qint64 maxFileBytes();
+// The largest stored file a fetch reads: the limit as configured, within one whole
+// message of the wire. Files a little above maxFileBytes were kept before the wire's
+// room beside a file held here, and are fetched as before (an answer that then comes
+// out too large for the wire says so).
+qint64 maxFetchedBytes(const AppServer &app);
 
 // A bare file name: not empty, no separators, not "." or "..", no control
 // characters, at most 100 characters.

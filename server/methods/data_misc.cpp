@@ -228,7 +228,7 @@ VENDREL_METHOD(AA_ViewPic)
             QFile f(path);
             if (!f.exists())
                 continue;
-            if (f.size() > storage::maxFileBytes(c.app) || !f.open(QIODevice::ReadOnly))
+            if (f.size() > storage::maxFetchedBytes(c.app) || !f.open(QIODevice::ReadOnly))
                 throw storage::StorageError(QStringLiteral("the stored file cannot be read"));
             const QByteArray bytes = f.readAll();
             if (f.error() != QFileDevice::NoError)

@@ -452,13 +452,18 @@ TEST(ServerStorageSettings, RootAndCapComeFromTheServerOptionsUnlessTheEnvironme
         const char *envRoot;
         const char *envMax;
         QString root;
-        qint64 max;
+        qint64 max, fetched;
     } cases[] = {
-        {QString(), 0, nullptr, nullptr, home.path() + "/files", 64 * 1024 * 1024},
-        {elsewhere.path(), 1000, nullptr, nullptr, elsewhere.path(), 1000},
-        {"docs", 0, nullptr, nullptr, home.path() + "/docs", 64 * 1024 * 1024},
-        {elsewhere.path(), 1000, envRoot.constData(), "2000", env.path(), 2000},
-        {QString(), 1000, nullptr, "junk", home.path() + "/files", 1000},
+        // 64 MiB, less the room beside a file in one message of the wire: a file kept
+        // can be fetched again. A fetch reads what was kept before, up to one message.
+        {QString(), 0, nullptr, nullptr, home.path() + "/files", 63 * 1024 * 1024, 64 * 1024 * 1024},
+        {elsewhere.path(), 1000, nullptr, nullptr, elsewhere.path(), 1000, 1000},
+        {"docs", 0, nullptr, nullptr, home.path() + "/docs", 63 * 1024 * 1024, 64 * 1024 * 1024},
+        {elsewhere.path(), 1000, envRoot.constData(), "2000", env.path(), 2000, 2000},
+        {QString(), 1000, nullptr, "junk", home.path() + "/files", 1000, 1000},
+        // Raised above what one message carries, by the setting or the environment.
+        {QString(), 200 * 1024 * 1024, nullptr, nullptr, home.path() + "/files", 63 * 1024 * 1024, 64 * 1024 * 1024},
+        {QString(), 0, nullptr, "209715200", home.path() + "/files", 63 * 1024 * 1024, 64 * 1024 * 1024},
     };
     for (const Case &c : cases) {
         StorageEnv e(c.envRoot, c.envMax);
@@ -469,6 +474,7 @@ TEST(ServerStorageSettings, RootAndCapComeFromTheServerOptionsUnlessTheEnvironme
         AppServer app(o);
         EXPECT_EQ(storage::root(app), QDir::cleanPath(c.root)) << c.optionRoot.toStdString();
         EXPECT_EQ(storage::maxFileBytes(app), c.max) << c.optionRoot.toStdString();
+        EXPECT_EQ(storage::maxFetchedBytes(app), c.fetched) << c.optionRoot.toStdString();
         // The cap holds for the files of a call.
         storage::FileChanges files(app);
         const QString path = storage::root(app) + "/set/x.bin";

@@ -9,8 +9,11 @@
 #include "platform/net/socketconnection.h"
 #include "server/core/admission.h"
 #include "server/core/serverhost.h"
+#include "server/core/storage.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -300,6 +303,67 @@ TEST_P(DocumentWireTest, DocumentsTravelWholeUnderTheirBareNames)
         EXPECT_EQ(fetched.size(), bytes.size());
         EXPECT_TRUE(fetched == bytes) << "the fetched bytes differ from the sent ones";
     }
+}
+
+// Documents at the file limit (made small here) and beyond it over a logged-in
+// connection: one at the limit is kept and fetched whole, one a byte over is refused
+// with nothing written, a stored file grown past what a fetch reads is refused before
+// it is read; the connection serves every call after each.
+TEST_P(DocumentWireTest, DocumentsAtTheFileLimitAndBeyondLeaveTheConnectionServing)
+{
+    constexpr qint64 kLimit = 4096;
+    struct LimitSet {
+        LimitSet() { qputenv("VENDREL_STORAGE_MAX_BYTES", QByteArray::number(kLimit)); }
+        ~LimitSet() { qunsetenv("VENDREL_STORAGE_MAX_BYTES"); }
+    } limitSet;
+    const auto upload = [&](qint64 size, QString *id) {
+        QVariantList up{texts({"0", "sharename", "'限'", QStringLiteral("限.DOC"), "0", ""}),
+                        QVariant(randomBytes(size, quint32(size))), QVariant()};
+        const qint32 st = wireCall(OA_ShareDoc, up);
+        *id = up[2].toList().value(1).toString();
+        return std::pair{st, up[2].toList().value(0).toString()};
+    };
+    const auto view = [&](const QString &id) {
+        QVariantList v{texts({"4", id, ""}), QVariant(), QVariant()};
+        const qint32 st = wireCall(AA_ViewPic, v);
+        return std::pair{st, v[1].toByteArray()};
+    };
+    const struct {
+        qint64 bytes;
+        bool kept;
+    } cases[] = {{kLimit - 1, true}, {kLimit, true}, {kLimit + 1, false}};
+    QString kept;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const qint64 before = count("select count(*) from oa_sharedoc");
+        QString id;
+        const auto [status, text] = upload(c.bytes, &id);
+        EXPECT_EQ(status, c.kept ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(count("select count(*) from oa_sharedoc"), before + (c.kept ? 1 : 0));
+        if (c.kept) {
+            kept = id;
+            const auto [viewed, bytes] = view(id);
+            EXPECT_EQ(viewed, S_OK_);
+            EXPECT_TRUE(bytes == randomBytes(c.bytes, quint32(c.bytes)));
+        } else {
+            EXPECT_EQ(text, QStringLiteral("保存失败！"));
+        }
+        EXPECT_TRUE(wire.connected());
+    }
+
+    // The file of the last document kept grows past the limit: its fetch fails, and the
+    // connection serves on.
+    QString id;
+    ASSERT_EQ(upload(10, &id).first, S_OK_);
+    const QString folder = QDir(fx->home()).filePath(QStringLiteral("files/%1/sharedoc").arg(fx->accountDbName()));
+    {
+        QFile f(storage::documentPath(folder, id.toLongLong()));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(kLimit + 1));
+    }
+    EXPECT_EQ(view(id).first, E_FAIL_);
+    EXPECT_TRUE(wire.connected());
+    EXPECT_EQ(view(kept).second.size(), kLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentWireTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
