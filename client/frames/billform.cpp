@@ -718,7 +718,7 @@ bool BillForm::save(bool audit)
     if (m_decl.document) {
         doc = m_decl.document(*this);
         if (doc.unreadable) {
-            ShowMessage(this, kSaveFailed);
+            ShowMessage(this, doc.refusal.isEmpty() ? kSaveFailed : doc.refusal);
             return false;
         }
         sent.family = 0;

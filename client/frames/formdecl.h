@@ -659,6 +659,7 @@ struct BillDocument {
     QString name; // the bare file name; empty: none
     QByteArray bytes;
     bool unreadable = false;
+    QString refusal; // when unreadable: the text shown (empty: the save's failure text)
 };
 
 // The field a bill form's check names for its rows: the save's refusal then puts the

@@ -4,6 +4,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/sentfiles.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
 
@@ -19,6 +20,7 @@ namespace {
 const QString kImportFailed = QStringLiteral("导入的图片有误，请重新导入！");
 const QString kExportFailed = QStringLiteral("导出的图片有误，请重新导出！");
 const QString kFilter = QStringLiteral("JPEG (*.jpg *.JPG *.jpeg *.JPEG)");
+const QString kPictureWord = QStringLiteral("图片"); // as the refusal of a file too large names it
 } // namespace
 
 PictureSlot::PictureSlot(int kind, QLabel *image, QWidget *owner, QString defaultName)
@@ -70,6 +72,10 @@ void PictureSlot::importFile()
     const QString path = GetOpenFileName(m_owner, QStringLiteral("导入"), QString(), kFilter);
     if (path.isEmpty())
         return;
+    if (const std::optional<QString> tooLarge = tooLargeToSend(path, kPictureWord)) {
+        ShowMessage(m_owner, *tooLarge);
+        return;
+    }
     QFile f(path);
     QImage img;
     const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -17,6 +17,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/sentfiles.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
@@ -60,6 +61,7 @@ QString exportFileName(const QString &chosen)
 namespace {
 
 const QString kCaption = QStringLiteral("图片管理");
+const QString kPictureWord = QStringLiteral("图片"); // as the refusal of a file too large names it
 const QString kTotal = QStringLiteral("总张数：");
 const QString kCurrent = QStringLiteral("当前张：");
 const QString kPictureName = QStringLiteral("图片名称：");
@@ -253,15 +255,21 @@ private:
         showCurrent();
     }
 
-    // The chosen file decoded as a JPEG picture; false (nothing sent) when it cannot
-    // be read or decoded.
-    bool readPicture(const QString &path, QByteArray *bytes, QImage *image)
+    // The chosen file decoded as a JPEG picture; false (nothing sent, and said so) when
+    // it is too large to send, or cannot be read or decoded (failed).
+    bool readPicture(const QString &path, QByteArray *bytes, QImage *image, const QString &failed)
     {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        if (const std::optional<QString> tooLarge = tooLargeToSend(path, kPictureWord)) {
+            ShowMessage(this, *tooLarge);
             return false;
-        *bytes = f.readAll();
-        *image = QImage::fromData(*bytes, "JPEG");
+        }
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            *bytes = f.readAll();
+            *image = QImage::fromData(*bytes, "JPEG");
+        }
+        if (image->isNull())
+            ShowMessage(this, failed);
         return !image->isNull();
     }
 
@@ -281,10 +289,8 @@ private:
             return;
         QByteArray bytes;
         QImage image;
-        if (!readPicture(path, &bytes, &image)) {
-            ShowMessage(this, kAddFailed);
+        if (!readPicture(path, &bytes, &image, kAddFailed))
             return;
-        }
         const QString name = QFileInfo(path).fileName();
         const WriteAnswer a = sendEdit(PictureEdit::Add, 0, name, bytes);
         if (!reportWrite(this, a, kAddFailed))
@@ -319,10 +325,8 @@ private:
             return;
         QByteArray bytes;
         QImage image;
-        if (!readPicture(path, &bytes, &image)) {
-            ShowMessage(this, kReplaceFailed);
+        if (!readPicture(path, &bytes, &image, kReplaceFailed))
             return;
-        }
         const QString name = QFileInfo(path).fileName();
         const WriteAnswer a = sendEdit(PictureEdit::Replace, m_rows->fieldValue(u"picid").toLongLong(), name, bytes);
         if (!reportWrite(this, a, kReplaceFailed))

@@ -24,6 +24,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/sentfiles.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
@@ -81,6 +82,7 @@ const QString kStart = QStringLiteral("startdate"), kEnd = QStringLiteral("endda
 const QString kNumber = QStringLiteral("contractno");
 const QString kNoNumber = QStringLiteral("合同编号！");
 const QString kDocument = QStringLiteral("Edit6");
+const QString kDocumentWord = QStringLiteral("文档"); // as the refusal of a file too large names it
 const QString kChooseDocument = QStringLiteral("Panel_HintDocButton");
 const QString kChooseDocumentTip = QStringLiteral("点击选择文档");
 const QString kNoStart = QStringLiteral("生效日期不能为空，请重新选择！");
@@ -124,6 +126,10 @@ void chooseDocument(BillForm &f)
     const QString path = GetOpenFileName(&f, QStringLiteral("选择文档"));
     if (path.isEmpty())
         return;
+    if (const std::optional<QString> tooLarge = tooLargeToSend(path, kDocumentWord)) {
+        ShowMessage(&f, *tooLarge);
+        return;
+    }
     f.setProperty("documentPath", path);
     if (auto *box = f.findChild<QLineEdit *>(kDocument))
         box->setText(path);
@@ -135,6 +141,11 @@ frames::BillDocument sentDocument(BillForm &f)
     const QString path = chosenPath(f);
     if (path.isEmpty())
         return {};
+    // A file that grew too large since it was chosen is not read.
+    if (const std::optional<QString> tooLarge = tooLargeToSend(path, kDocumentWord)) {
+        focusAfterFailure(f);
+        return {.unreadable = true, .refusal = *tooLarge};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         focusAfterFailure(f);

@@ -13,6 +13,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/sentfiles.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
@@ -67,7 +68,7 @@ QString sharedocChanges(const QString &oldName, const QString &oldUsers, const Q
 namespace {
 
 const QString kTable = QStringLiteral("oa_sharedoc");
-
+const QString kDocumentWord = QStringLiteral("文档"); // as the refusal of a file too large names it
 
 // The names ticked in the staff chooser, in row order, once it was left with 确定 ("picked").
 QStringList tickedNames(QWidget *chooser)
@@ -215,6 +216,8 @@ void SharedocEditor::save()
             return refuse(QStringLiteral("共享的文件类型太长！"), m_path);
         if (codePageBytes(m_fileSize) > 50)
             return refuse(QStringLiteral("共享的文件大小太长！"), m_path);
+        if (const std::optional<QString> tooLarge = tooLargeToSend(m_path->text(), kDocumentWord))
+            return refuse(*tooLarge, m_path);
         if (!f.open(QIODevice::ReadOnly))
             return refuse(QStringLiteral("文档不存在，请重新选择！"), m_path);
         bytes = f.readAll();

@@ -7,6 +7,7 @@
 #include "client/common/statuspanels.h"
 #include "client/frames/tests/frametest.h"
 #include "client/pickers/pickerforms.h"
+#include "common/wire.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDir>
@@ -260,6 +261,31 @@ TEST_P(PictureDialogTest, NoJpegNeverLeavesTheClientAndTheServerJudgesTheRight)
     EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！");
     EXPECT_EQ(panels(refused.get()), (QStringList{"总张数：1", "当前张：1", "名称：red.jpg"}));
     EXPECT_EQ(pictures("installid=7"), 1);
+}
+
+// A picture larger than one call carries is refused by its size before it is read
+// (a sparse file: nothing of it is in memory), with the limit named; the dialog then
+// adds and replaces pictures as ever.
+TEST_P(PictureDialogTest, APictureTooLargeToSendIsRefusedBeforeItIsRead)
+{
+    {
+        QFile huge(file("huge.jpg"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(wire::largestFile() + 1));
+    }
+    auto d = openPictures(0, 41);
+    ScriptedCalls calls(*session);
+    add(d.get(), "huge.jpg");
+    EXPECT_EQ(h.last(), "图片大小不能超过63M，请重新选择图片！");
+    add(d.get(), "red.jpg");
+    h.clear();
+    h.files.push_back(file("huge.jpg"));
+    trigger(d.get(), "replacePicture");
+    EXPECT_EQ(h.texts(), QStringList{"图片大小不能超过63M，请重新选择图片！"});
+    EXPECT_EQ(calls.count(AA_EditPic), 1) << "only the picture that fits was sent";
+    EXPECT_EQ(pictures("repairid=41"), 1);
+    EXPECT_EQ(pictures("repairid=41 and name='red.jpg'"), 1);
+    EXPECT_EQ(shown(d.get()), QColor(Qt::red));
 }
 
 VENDREL_LIVE_BACKENDS(PictureDialogTest);

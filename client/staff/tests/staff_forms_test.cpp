@@ -12,6 +12,7 @@
 #include "client/staff/pickers.h"
 #include "client/staff/staffdirectory.h"
 #include "client/staff/staffeditor.h"
+#include "common/wire.h"
 #include "server/core/clock.h"
 #include "stafftest.h"
 
@@ -354,7 +355,8 @@ TEST_P(StaffForms, AChangeSendsOnlyWhatChanged)
     EXPECT_EQ(list->rows().fieldValue(u"phone").toString(), "0755-1");
 }
 
-// The photo: an undecodable file is refused; a new photo is stored with the record,
+// The photo: an undecodable file is refused, and one too large to send by its size
+// before it is read (a sparse file); a new photo is stored with the record,
 // the same picture imported again is no change, another replaces it, removing it
 // removes the stored one; exporting adds ".jpg" to a name without it.
 TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
@@ -373,15 +375,25 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a picture");
     bad.close();
+    QFile huge(dir.filePath("huge.jpg"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(wire::largestFile() + 1));
+    huge.close();
     auto list = directory();
     ASSERT_TRUE(locate(list->rows(), "P1"));
     auto open = [&] { return changeEditor(*list); };
     auto pictures = [&] { return count("select count(*) from aa_pic where staffid=?", {m}); };
     auto editor = open();
-    h.files.push_back(bad.fileName());
-    editor->photo().importFile();
-    EXPECT_EQ(h.last(), "导入的图片有误，请重新导入！");
-    EXPECT_FALSE(editor->photo().changed());
+    const struct {
+        QString path;
+        const char *refusal;
+    } refused[] = {{bad.fileName(), "导入的图片有误，请重新导入！"},
+                   {huge.fileName(), "图片大小不能超过63M，请重新选择图片！"}};
+    for (const auto &r : refused) {
+        h.files.push_back(r.path);
+        editor->photo().importFile();
+        EXPECT_EQ(h.last(), QString::fromUtf8(r.refusal));
+        EXPECT_FALSE(editor->photo().changed());
+    }
     h.files.push_back(red);
     editor->photo().importFile();
     EXPECT_TRUE(editor->photo().changed());

@@ -14,6 +14,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "common/wire.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,6 +137,51 @@ TEST_P(ContractForms, ARepairContractIsDraftedWithItsMachineAndDocumentAndApprov
     // The blank contract holds no document: its save sends none.
     EXPECT_TRUE(f->findChild<QLineEdit *>("Edit6")->text().isEmpty());
     EXPECT_TRUE(f->property("documentPath").toString().isEmpty());
+}
+
+// A document larger than one call carries is refused by its size and never read (a
+// sparse file: nothing of it is in memory), with the limit named: when it is chosen,
+// and when the chosen file has grown so by the save, which then sends nothing.
+TEST_P(ContractForms, ADocumentTooLargeToSendIsRefusedBeforeItIsRead)
+{
+    const QString tooLarge = QStringLiteral("文档大小不能超过63M，请重新选择文档！");
+    const auto resize = [](const QString &path, qint64 size) {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.resize(size);
+    };
+    const QString huge = dir.filePath("film.avi");
+    ASSERT_TRUE(resize(huge, wire::largestFile() + 1));
+    auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+    ASSERT_TRUE(f);
+    h.files.push_back(huge);
+    trigger(f.get(), "Panel_HintDoc");
+    EXPECT_EQ(h.last(), tooLarge);
+    EXPECT_TRUE(f->findChild<QLineEdit *>("Edit6")->text().isEmpty());
+    EXPECT_TRUE(f->property("documentPath").toString().isEmpty());
+
+    auto *type = f->findChild<QComboBox *>("billtype");
+    ASSERT_TRUE(type);
+    type->setCurrentIndex(1);
+    f->setChosen("customerid", customer, "王五");
+    h.drivers.push_back(pickFirstMachine);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(f->detail().rows().rowCount(), 1) << h.texts().join('|').toStdString();
+    f->setValue("contractno", "HT-02");
+    f->setValue("startdate", "2026-06-01");
+    f->setValue("enddate", "2026-12-31");
+    f->setChosen("salesmanid", salesman, "张三");
+    h.files.push_back(document);
+    trigger(f.get(), "Panel_HintDoc");
+    EXPECT_EQ(f->findChild<QLineEdit *>("Edit6")->text(), document);
+    ASSERT_TRUE(resize(document, wire::largestFile() + 1));
+    h.clear();
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{tooLarge});
+    EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+    ASSERT_TRUE(resize(document, 3000));
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_draftcontract where filename = 'CONTRACT.DOC' and filesize = '2K'"), 1);
 }
 
 TEST_P(ContractForms, TheQueryApprovesUnapprovesEditsOpensTheDocumentAndDeletes)

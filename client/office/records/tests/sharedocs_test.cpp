@@ -10,6 +10,7 @@
 #include "client/office/records/sharedocs.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "common/wire.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -204,6 +205,45 @@ TEST_P(Sharedocs, ATypedPathAfterAChosenFileNamesTheDocument)
     EXPECT_EQ(list->rows().value(0, u"filename").toString(), QStringLiteral("REPORT.XLS"));
     EXPECT_EQ(list->rows().value(0, u"filetype").toString(), QStringLiteral(".XLS"));
     EXPECT_EQ(list->rows().value(0, u"filesize").toString(), QStringLiteral("3K"));
+}
+
+// A document larger than one call carries is refused by its size before it is read (a
+// sparse file: nothing of it is in memory), chosen or typed, with the limit named, and
+// the editor stays open; the document that fits is then sent over the same connection.
+TEST_P(Sharedocs, ADocumentTooLargeToSendIsRefusedBeforeItIsRead)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402102", "2402103"}, QStringLiteral("作者"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = dir.filePath(QStringLiteral("plan.doc")), huge = dir.filePath(QStringLiteral("film.avi"));
+    for (const auto &[path, size] : {std::pair{small, qint64(10)}, std::pair{huge, wire::largestFile() + 1}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    }
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    SharedocEditor editor({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+    editor.nameBox()->setText(QStringLiteral("影片"));
+    const struct {
+        const char *how;
+        QString chosen, typed;
+    } cases[] = {{"chosen", huge, huge}, {"typed after a file that fits", small, huge}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        h.clear();
+        editor.setFile(c.chosen);
+        editor.pathBox()->setText(c.typed);
+        editor.save();
+        EXPECT_EQ(h.texts(), QStringList{QStringLiteral("文档大小不能超过63M，请重新选择文档！")});
+        EXPECT_NE(editor.result(), QDialog::Accepted);
+        EXPECT_EQ(count("select count(*) from oa_sharedoc"), 0);
+    }
+    editor.setFile(small);
+    editor.save();
+    ASSERT_EQ(editor.result(), QDialog::Accepted) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where filename = 'PLAN.DOC'"), 1);
 }
 
 // 共享对象 through the real staff chooser: the names of the ticked staff, in the list's
