@@ -6,6 +6,7 @@
 // under names with Chinese, blanks, quotes and folders, sent and fetched whole through
 // a logged-in connection.
 #include "common/protocol.h"
+#include "common/wire.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/admission.h"
 #include "server/core/serverhost.h"
@@ -364,6 +365,41 @@ TEST_P(DocumentWireTest, DocumentsAtTheFileLimitAndBeyondLeaveTheConnectionServi
     EXPECT_EQ(view(id).first, E_FAIL_);
     EXPECT_TRUE(wire.connected());
     EXPECT_EQ(view(kept).second.size(), kLimit);
+}
+
+// Documents at the wire's own limit, as the client sends them: one whose call fits one
+// message but that is over the file limit goes and is refused by the server; one whose
+// call is over the message limit is not sent at all and is refused at once with its
+// size and the limit (it ended the connection). Nothing is written; the connection
+// serves on after each.
+TEST_P(DocumentWireTest, ADocumentOverTheMessageLimitIsNotSentAndTheConnectionServesOn)
+{
+    const qint64 maxFrame = wire::Limits{}.maxFrame;
+    const struct {
+        qint64 bytes;
+        QString refusal;
+    } cases[] = {
+        {maxFrame - 1024, QStringLiteral("保存失败！")},
+        {maxFrame + 1, QStringLiteral("要发送给服务器的数据有 %1 字节，超过了一次最多能发送的 %2 字节，没有发送")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QVariantList up{texts({"0", "sharename", "'大'", QStringLiteral("大.DOC"), "0", ""}),
+                        QVariant(QByteArray(c.bytes, 'd')), QVariant()};
+        const qsizetype frame = wire::encodeInvokeFrame(OA_ShareDoc, up, wire::KeepsUnchangedArguments,
+                                                        QByteArray(wire::kRequestKeyBytes, '\0'))
+                                    .size() -
+                                4;
+        EXPECT_EQ(wireCall(OA_ShareDoc, up), E_FAIL_);
+        const QString refusal = frame > maxFrame ? c.refusal.arg(frame).arg(maxFrame) : c.refusal;
+        EXPECT_EQ(up[2].toList().value(0).toString(), refusal);
+        EXPECT_EQ(count("select count(*) from oa_sharedoc"), 0);
+        EXPECT_TRUE(wire.connected());
+    }
+    QVariantList up{texts({"0", "sharename", "'小'", QStringLiteral("小.DOC"), "0", ""}), QVariant(QByteArray("x")),
+                    QVariant()};
+    EXPECT_EQ(wireCall(OA_ShareDoc, up), S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentWireTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
