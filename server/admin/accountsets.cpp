@@ -3,7 +3,6 @@
 #include "backup.h"
 #include "common/protocol.h"
 #include "common/text.h"
-#include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
@@ -43,6 +42,12 @@ AccountSetRow rowFrom(const RowPacket &p, int r)
 }
 
 const QString kShrinkFailed = QStringLiteral("压缩失败！");
+const QString kBackupOfNewerServer =
+    QStringLiteral("该备份文件来自更新版本的服务器程序（本服务器不认识其数据库结构 %1），请先升级服务器程序再恢复。");
+const QString kAttachFailed = QStringLiteral("附加数据库失败！详细信息：");
+const QString kFileOfNewerServer =
+    QStringLiteral("该数据文件来自更新版本的服务器程序（本服务器不认识其数据库结构 %1），请先升级服务器程序再附加。");
+const QString kFileOfAnotherSet = QStringLiteral("文件的数据库名称【%1】与帐套的数据库名称【%2】不一致：%3");
 // How long the shrink waits for a table that another connection uses.
 constexpr int kShrinkLockTimeoutMs = 3000;
 
@@ -342,6 +347,38 @@ void AccountSetAdmin::stampCurrentSchema(int id, const QString &dbName)
     sys->exec(QStringLiteral("update xt_sysinfo set versionno=? where sysinfoid=?"), {kSchemaVersion, id});
 }
 
+std::function<QString(db::Connection &)> AccountSetAdmin::readiedForThisServer(const QString &dbName,
+                                                                               const QString &ofNewerServer) const
+{
+    // The file is brought to this server's schema before it replaces the set, so a step
+    // that fails on it leaves the set as it was; a file of a newer server (steps this one
+    // does not know) is not put under a server that would misread it. Its key counters
+    // are raised above the set's files: an older file would otherwise give its next
+    // picture or document the key of a file made since, and overwrite it.
+    return [storageRoot = storage::root(m_env.home, m_env.storageRoot), dbName,
+            ofNewerServer](db::Connection &copy) -> QString {
+        QStringList known;
+        for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+            known << s->id;
+        QStringList unknown;
+        for (const QString &id : appliedSteps(copy))
+            if (!known.contains(id) && !SchemaRegistry::instance().knows(id))
+                unknown << id;
+        if (!unknown.isEmpty())
+            return ofNewerServer.arg(unknown.join(QStringLiteral("、")).left(100));
+        const SchemaReport rep = applySchema(copy, SchemaTarget::AccountSet);
+        if (!rep.ok())
+            return rep.failedStep + QStringLiteral(": ") + rep.error;
+        copy.exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        try {
+            storage::keepKeysAboveFiles(storageRoot, dbName, copy);
+        } catch (const storage::StorageError &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    };
+}
+
 AdminResult AccountSetAdmin::restore(int id, const QString &file)
 {
     if (textWidth(file) > 200)
@@ -356,37 +393,12 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
         return AdminResult::failure(QStringLiteral("恢复失败！\n") + e.text());
     }
     if (inFile != row->dbName)
-        return AdminResult::failure(QStringLiteral("您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
-                                        .arg(inFile, row->dbName));
-    // The backup is brought to this server's schema before it replaces the set, so a
-    // step that fails on it leaves the set as it was; a backup of a newer server (steps
-    // this one does not know) is not put under a server that would misread it. Its key
-    // counters are raised above the set's files: an older backup would otherwise give
-    // its next picture or document the key of a file made since, and overwrite it.
-    const QString storageRoot = storage::root(m_env.home, m_env.storageRoot), dbName = row->dbName;
-    const auto prepare = [&storageRoot, &dbName](db::Connection &copy) -> QString {
-        QStringList known;
-        for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
-            known << s->id;
-        QStringList unknown;
-        for (const QString &id : appliedSteps(copy))
-            if (!known.contains(id) && !SchemaRegistry::instance().knows(id))
-                unknown << id;
-        if (!unknown.isEmpty())
-            return QStringLiteral("该备份文件来自更新版本的服务器程序（本服务器不认识其数据库结构 %1），请先升级服务器程序再恢复。")
-                .arg(unknown.join(QStringLiteral("、")).left(100));
-        const SchemaReport rep = applySchema(copy, SchemaTarget::AccountSet);
-        if (!rep.ok())
-            return rep.failedStep + QStringLiteral(": ") + rep.error;
-        copy.exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
-        try {
-            storage::keepKeysAboveFiles(storageRoot, dbName, copy);
-        } catch (const storage::StorageError &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return {};
-    };
-    const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file, prepare);
+        return AdminResult::failure(
+            QStringLiteral(
+                "您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
+                .arg(inFile, row->dbName));
+    const BackupOutcome r =
+        restoreDatabase(m_env.server, row->dbName, file, readiedForThisServer(row->dbName, kBackupOfNewerServer));
     m_env.replaced(row->dbName); // a failed swap may have been made halfway
     if (!r.ok)
         return AdminResult::failure(QStringLiteral("恢复失败！\n") + r.error);
@@ -437,60 +449,58 @@ AdminResult AccountSetAdmin::attach(int id)
 {
     const auto row = find(id);
     if (!row)
-        return AdminResult::failure(QStringLiteral("附加数据库失败！详细信息："));
+        return AdminResult::failure(kAttachFailed);
     try {
         if (m_env.databaseExists(row->dbName))
             return AdminResult::failure(QStringLiteral("数据库已存在，无需再附加！"));
         if (m_env.server.backend == db::Backend::PostgreSQL)
-            return AdminResult::failure(QStringLiteral("附加数据库失败！详细信息：PostgreSQL 的帐套请用“数据恢复”从备份文件恢复。"));
+            return AdminResult::failure(kAttachFailed +
+                                        QStringLiteral("PostgreSQL 的帐套请用“数据恢复”从备份文件恢复。"));
         if (row->dataFile.isEmpty() || !QFile::exists(row->dataFile))
             return AdminResult::failure(row->dataFile + QStringLiteral("文件不存在！"));
         if (!db::isSafeDatabaseName(row->dbName))
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
         const QString live = m_env.dataFile(row->dbName);
         QDir().mkpath(QFileInfo(live).absolutePath());
-        // The file is readied beside the live one and takes its place only then. Its key
-        // counters are raised above the set's files, as a restore's are: an older file
-        // would otherwise give its next picture or document the key of a file made
-        // since, and overwrite it. A file that cannot be readied attaches nothing.
-        db::ConnectionSettings staging = m_env.accountSettings(row->dbName);
-        staging.path = live + QStringLiteral(".attach-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        const auto dropStaging = [&staging] {
-            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-                QFile::remove(staging.path + QLatin1String(suffix));
-        };
         // A file left by a server that stopped without closing it keeps its last commits in
-        // its write-ahead log beside it: the log comes along, and opening the copy takes
-        // them in. The log's index (-shm) is rebuilt from the log, never copied.
+        // its write-ahead log beside it: the log comes along into a copy beside the live
+        // file, which is read in the file's place, so that the file and its log are left as
+        // they were. The log's index (-shm) is rebuilt from the log, never copied.
+        const QString taken = live + QStringLiteral(".attach-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const auto dropTaken = [&taken] {
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(taken + QLatin1String(suffix));
+        };
         const QString wal = row->dataFile + QStringLiteral("-wal");
-        if (!QFile::copy(row->dataFile, staging.path) ||
-            (QFile::exists(wal) && !QFile::copy(wal, staging.path + QStringLiteral("-wal")))) {
-            dropStaging();
+        if (!QFile::copy(row->dataFile, taken) ||
+            (QFile::exists(wal) && !QFile::copy(wal, taken + QStringLiteral("-wal")))) {
+            dropTaken();
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
         }
+        // The copy is taken as a restore takes a backup, and refused for what a restore
+        // refuses: no set's database or another set's, cut short, damaged, of a newer
+        // server. Only a copy that is whole, sound and readied takes the live file's place.
+        QString why;
         try {
-            {
-                auto c = db::Connection::open(staging, db::uniqueConnectionName(QStringLiteral("attach")));
-                storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), row->dbName, *c);
-                // One plain file, with no write-ahead log beside it left behind.
-                c->exec(QStringLiteral("pragma journal_mode=delete"));
-            }
-            if (!QFile::rename(staging.path, live))
-                throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
-        } catch (...) {
-            dropStaging();
-            throw;
+            const QString inFile = backupDatabaseName(m_env.server, taken);
+            if (inFile != row->dbName)
+                why = kFileOfAnotherSet.arg(inFile, row->dbName, row->dataFile);
+        } catch (const db::DbError &e) {
+            why = e.text();
         }
-        // Whatever was worked out from the lost file (counts, kept settings and rules under
-        // the change counters) goes with it, as after a restore: the attached file was
-        // written past every connection.
-        db::ChangeCounters::instance().bump(db::databaseKey(db::forDatabase(m_env.server, row->dbName)),
-                                            {QStringLiteral("*")});
+        if (why.isEmpty())
+            why =
+                restoreDatabase(m_env.server, row->dbName, taken, readiedForThisServer(row->dbName, kFileOfNewerServer))
+                    .error;
+        dropTaken();
         m_env.replaced(row->dbName);
+        if (!why.isEmpty())
+            return AdminResult::failure(kAttachFailed + why.replace(taken, row->dataFile));
         auto sys = m_env.openSystem();
-        sys->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {live, id});
+        sys->exec(QStringLiteral("update xt_sysinfo set datafile=?, versionno=? where sysinfoid=?"),
+                  {live, kSchemaVersion, id});
     } catch (const std::exception &e) {
-        return AdminResult::failure(QStringLiteral("附加数据库失败！详细信息：") + errorText(e));
+        return AdminResult::failure(kAttachFailed + errorText(e));
     }
     return AdminResult::success(QStringLiteral("附加数据库成功！"));
 }

@@ -77,6 +77,12 @@ public:
     static QString proposedBackupName(const AccountSetRow &r, const QDate &day);
 
 private:
+    // Readies a file before it becomes the set's database (restore, attach): brings it to
+    // this server's schema and its key counters above the set's files; answers why it
+    // cannot, ofNewerServer (%1 the steps this server does not know) for a file of a
+    // newer server.
+    std::function<QString(db::Connection &)> readiedForThisServer(const QString &dbName,
+                                                                  const QString &ofNewerServer) const;
     void stampCurrentSchema(int id, const QString &dbName);
     AdminEnv m_env;
 };

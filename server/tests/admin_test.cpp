@@ -38,6 +38,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -478,6 +479,119 @@ TEST_P(AttachTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
     EXPECT_EQ(r.message, QStringLiteral("附加数据库成功！"));
     EXPECT_EQ(m_admin->find(id)->dataFile, live);
     files.expectNextKeysAboveFiles(*account(id));
+}
+
+// A data file that is no whole, sound file of the set: refused with 附加数据库失败！ and
+// why, and nothing changes: the set stays without a database, the list keeps its file
+// and version, and nothing is left in the data folder. A whole older copy then attaches,
+// brought to this server's schema.
+TEST_P(AttachTest, AFileThatIsNoWholeSoundFileOfTheSetAttachesNothing)
+{
+    const int id = create(QStringLiteral("附加检查"), QStringLiteral("Chk"));
+    const QString dbName = m_admin->find(id)->dbName, live = m_admin->env().dataFile(dbName);
+    const QString future = QStringLiteral("9999-from-a-newer-server");
+    const QString step = QStringLiteral("0900-install-order-columns"); // adds a column: fails when run twice
+    const auto file = [&](const char *name) { return m_home.filePath(QString::fromLatin1(name)); };
+    const auto backupWith = [&](const char *name, const QString &change, const QString &undo) {
+        if (!change.isEmpty())
+            account(id)->exec(change);
+        EXPECT_TRUE(m_admin->backup(id, file(name)).ok);
+        if (!undo.isEmpty())
+            account(id)->exec(undo);
+        return file(name);
+    };
+    account(id)->exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion - 1});
+    const QString older = backupWith("older.bak", {}, {});
+    const QString newer =
+        backupWith("newer.bak", QStringLiteral("insert into xt_schemasteps (stepid) values ('%1')").arg(future),
+                   QStringLiteral("delete from xt_schemasteps where stepid='%1'").arg(future));
+    const QString appliedAt =
+        account(id)->scalar(QStringLiteral("select appliedat from xt_schemasteps where stepid=?"), {step}).toString();
+    const QString failing = backupWith(
+        "failing.bak", QStringLiteral("delete from xt_schemasteps where stepid='%1'").arg(step),
+        QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values ('%1', '%2')").arg(step, appliedAt));
+    const int otherId = create(QStringLiteral("另一帐套"), QStringLiteral("Oth"));
+    const QString otherSet = file("other.bak");
+    ASSERT_TRUE(m_admin->backup(otherId, otherSet).ok);
+    const QString noSet = file("no-set.db");
+    {
+        auto c = db::Connection::open(db::ConnectionSettings{.backend = db::Backend::SQLite, .path = noSet},
+                                      db::uniqueConnectionName(QStringLiteral("noset")));
+        c->exec(QStringLiteral("create table t_other (k integer)"));
+    }
+    QFile olderFile(older);
+    ASSERT_TRUE(olderFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = olderFile.readAll();
+    const qint64 page = (uchar(whole.at(16)) << 8) | uchar(whole.at(17));
+    ASSERT_GT(whole.size(), 16 * page);
+    QByteArray damaged = whole;
+    const qint64 middle = (whole.size() / page / 2) * page;
+    damaged.replace(middle, page, QByteArray(page, '\x5a'));
+    ASSERT_TRUE(QDir().mkpath(file("folder.db")));
+
+    // The live file is lost.
+    m_admin->env().replaced(dbName);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(live + QLatin1String(suffix));
+    m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set versionno=? where sysinfoid=?"),
+                                      {kSchemaVersion - 1, id});
+    const int version = kSchemaVersion - 1;
+
+    struct Case {
+        const char *what;
+        QString path;
+        std::optional<QByteArray> bytes; // written to path first
+    };
+    const Case cases[] = {
+        {"text", file("text.db"), QByteArray("not a database at all")},
+        {"an empty file", file("empty.db"), QByteArray()},
+        {"the first kilobyte of a set's file", file("kilobyte.db"), whole.left(1024)},
+        {"the first half of a set's file", file("half.db"), whole.left(whole.size() / 2)},
+        // SQLite reads the missing tail of the last page as zeros, which its checks pass.
+        {"a file cut short inside its last page", file("cut.db"), whole.left(whole.size() - 100)},
+        {"a file with a damaged page", file("damaged.db"), damaged},
+        {"a database of no account set", noSet, std::nullopt},
+        {"another set's file", otherSet, std::nullopt},
+        {"a file of a newer server", newer, std::nullopt},
+        {"a file a schema step fails on", failing, std::nullopt},
+        {"a folder", file("folder.db"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(*c.bytes), c.bytes->size());
+        }
+        m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"),
+                                          {c.path, id});
+        const AdminResult r = m_admin->attach(id);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("附加数据库失败！详细信息："))) << r.message.toStdString();
+        EXPECT_FALSE(m_admin->env().databaseExists(dbName));
+        EXPECT_EQ(QDir(QFileInfo(live).absolutePath()).entryList({QFileInfo(live).fileName() + QStringLiteral("*")}),
+                  QStringList());
+        const auto row = m_admin->find(id);
+        EXPECT_EQ(row->dataFile, c.path);
+        EXPECT_EQ(row->version, version);
+        // A file taken all the same is lost again, so that each case meets a set without one.
+        m_admin->env().replaced(dbName);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(live + QLatin1String(suffix));
+        m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set versionno=? where sysinfoid=?"),
+                                          {version, id});
+    }
+
+    m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"),
+                                      {older, id});
+    const AdminResult r = m_admin->attach(id);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(m_admin->find(id)->dataFile, live);
+    EXPECT_EQ(m_admin->find(id)->version, kSchemaVersion);
+    auto acc = account(id);
+    EXPECT_EQ(acc->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
+    EXPECT_EQ(acc->scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from xt_schemasteps where stepid=?"), {future}).toInt(), 0);
 }
 
 // A data file copied from a server that stopped without closing it: its last commits
