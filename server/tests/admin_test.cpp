@@ -594,6 +594,39 @@ TEST_P(AttachTest, AFileThatIsNoWholeSoundFileOfTheSetAttachesNothing)
     EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from xt_schemasteps where stepid=?"), {future}).toInt(), 0);
 }
 
+// The lost file's write-ahead log left in the data folder (only the file was deleted):
+// the attached file takes its place without it, for SQLite would otherwise write the
+// lost file's last commits into the attached one.
+TEST_P(AttachTest, TheLostFilesLeftLogIsNotTakenIntoTheAttachedFile)
+{
+    const int id = create(QStringLiteral("残留日志"), QStringLiteral("Stale"));
+    const QString dbName = m_admin->find(id)->dbName, live = m_admin->env().dataFile(dbName);
+    account(id)->exec(QStringLiteral("create table t_probe (v varchar(20))"));
+    account(id)->exec(QStringLiteral("insert into t_probe values ('older')"));
+    const QString older = m_home.filePath(QStringLiteral("older.bak")),
+                  stale = m_home.filePath(QStringLiteral("stale-wal"));
+    ASSERT_TRUE(m_admin->backup(id, older).ok);
+    {
+        auto acc = account(id);
+        acc->exec(QStringLiteral("pragma wal_autocheckpoint=0"));
+        acc->exec(QStringLiteral("update t_probe set v='lost'"));
+        ASSERT_TRUE(QFileInfo(live + QStringLiteral("-wal")).size() > 0);
+        ASSERT_TRUE(QFile::copy(live + QStringLiteral("-wal"), stale));
+    }
+    m_admin->env().replaced(dbName);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(live + QLatin1String(suffix));
+    ASSERT_TRUE(QFile::copy(stale, live + QStringLiteral("-wal")));
+    m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"),
+                                      {older, id});
+
+    const AdminResult r = m_admin->attach(id);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    auto acc = account(id);
+    EXPECT_EQ(acc->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("older"));
+    EXPECT_EQ(acc->scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+}
+
 // A data file copied from a server that stopped without closing it: its last commits
 // are in the write-ahead log beside it, and the attach keeps them.
 TEST_P(AttachTest, AnAttachedFileKeepsTheCommitsOfItsWriteAheadLog)
