@@ -64,6 +64,9 @@ public:
     AdminResult backup(int id, const QString &file, const QString &where = QStringLiteral("手动备份"));
     AdminResult restore(int id, const QString &file);
     AdminResult shrink(int id);
+    // Takes the set's listed data file (SQLite) as its database, when it has none: the
+    // file is checked and readied as a restore's backup is, and refused for what a
+    // restore refuses, nothing changed.
     AdminResult attach(int id);
     // ids 0 = nothing chosen.
     AdminResult copyBasicData(int sourceId, int targetId);
