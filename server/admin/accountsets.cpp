@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 namespace vendrel::server::admin {
@@ -467,16 +468,15 @@ AdminResult AccountSetAdmin::attach(int id)
         // file, which is read in the file's place, so that the file and its log are left as
         // they were. The log's index (-shm) is rebuilt from the log, never copied.
         const QString taken = live + QStringLiteral(".attach-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        const auto dropTaken = [&taken] {
+        // Whatever becomes of the attach, the copy leaves the data folder.
+        const auto dropTaken = qScopeGuard([&taken] {
             for (const char *suffix : {"", "-wal", "-shm", "-journal"})
                 QFile::remove(taken + QLatin1String(suffix));
-        };
+        });
         const QString wal = row->dataFile + QStringLiteral("-wal");
         if (!QFile::copy(row->dataFile, taken) ||
-            (QFile::exists(wal) && !QFile::copy(wal, taken + QStringLiteral("-wal")))) {
-            dropTaken();
+            (QFile::exists(wal) && !QFile::copy(wal, taken + QStringLiteral("-wal"))))
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
-        }
         // The copy is taken as a restore takes a backup, and refused for what a restore
         // refuses: no set's database or another set's, cut short, damaged, of a newer
         // server. Only a copy that is whole, sound and readied takes the live file's place.
@@ -492,7 +492,6 @@ AdminResult AccountSetAdmin::attach(int id)
             why =
                 restoreDatabase(m_env.server, row->dbName, taken, readiedForThisServer(row->dbName, kFileOfNewerServer))
                     .error;
-        dropTaken();
         m_env.replaced(row->dbName);
         if (!why.isEmpty())
             return AdminResult::failure(kAttachFailed + why.replace(taken, row->dataFile));
