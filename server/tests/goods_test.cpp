@@ -42,6 +42,34 @@ protected:
         waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
     }
 
+    // A change of a goods' serial flag, by the editor's save or the flag batch, with
+    // the refusal it gets (empty: taken) and the flag it leaves; the goods' remark
+    // shows whether anything of the change was written.
+    struct FlagCase {
+        qint64 goods;
+        std::function<Answer()> send;
+        const char *refusal;
+        int flagAfter;
+    };
+    Answer flagBatch(qint64 goods, const QString &set)
+    {
+        return simple(AA_Update1, {"aa_goods", set + QStringLiteral(",updatetime='2024-05-01 09:00:00',updateopid=1"),
+                                   QStringLiteral("goodsid=%1").arg(goods), " goodsid<0",
+                                   QStringLiteral("goodsid=%1").arg(goods), "0"});
+    }
+    void expectFlagCase(const FlagCase &c)
+    {
+        SCOPED_TRACE(::testing::Message() << c.goods << " " << c.refusal);
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {c.goods});
+        const Answer a = c.send();
+        EXPECT_EQ(a.status, *c.refusal ? E_FAIL_ : S_OK_) << a.result.join('|').toStdString();
+        if (*c.refusal)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(value("select checksn from aa_goods where goodsid=?", {c.goods}).toInt(), c.flagAfter);
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {c.goods}).toString(),
+                  QString::fromUtf8(*c.refusal ? "前" : "改"));
+    }
+
     // One goods save as the editor sends it.
     struct Save {
         int updateFlag = 0, updateMaster = 0;
@@ -1149,43 +1177,20 @@ TEST_P(GoodsTest, AGoodsWithStockKeepsItsSerialNumberFlag)
     stockIn(h, store2, "-2");
     acc().exec("update aa_goods set checksn = 1 where goodsid = ?", {e});
     stockIn(e, store2, "1");
-    const auto flag = [&](qint64 goods) {
-        return value("select checksn from aa_goods where goodsid=?", {goods}).toInt();
-    };
-    const auto batch = [&](qint64 goods, const QString &set) {
-        return simple(AA_Update1, {"aa_goods", set + QStringLiteral(",updatetime='2024-05-01 09:00:00',updateopid=1"),
-                                   QStringLiteral("goodsid=%1").arg(goods), " goodsid<0",
-                                   QStringLiteral("goodsid=%1").arg(goods), "0"});
-    };
     const int lines = logLines();
-    struct Case {
-        qint64 goods;
-        std::function<Answer()> send;
-        const char *refusal; // empty: taken
-        int flagAfter;
-    };
-    const Case cases[] = {
+    const FlagCase cases[] = {
         {g, [&] { return save(change(g, "checksn=-1,remark='改'")); }, "产品【K1】还有库存，不能修改序列号管理标志！",
          0},
-        {g, [&] { return batch(g, " checksn=1"); }, "产品【K1】还有库存，不能修改序列号管理标志！", 0},
-        {e, [&] { return batch(e, " checksn=0"); }, "产品【K3】还有库存，不能修改序列号管理标志！", 1},
-        {g, [&] { return batch(g, " checksn=0,remark='改'"); }, "", 0},
-        {e, [&] { return batch(e, " checksn=1,remark='改'"); }, "", 1},
+        {g, [&] { return flagBatch(g, " checksn=1"); }, "产品【K1】还有库存，不能修改序列号管理标志！", 0},
+        {e, [&] { return flagBatch(e, " checksn=0"); }, "产品【K3】还有库存，不能修改序列号管理标志！", 1},
+        {g, [&] { return flagBatch(g, " checksn=0,remark='改'"); }, "", 0},
+        {e, [&] { return flagBatch(e, " checksn=1,remark='改'"); }, "", 1},
         {g, [&] { return save(change(g, "remark='改'")); }, "", 0},
         {h, [&] { return save(change(h, "checksn=-1,remark='改'")); }, "", 1},
-        {h, [&] { return batch(h, " checksn=0,remark='改'"); }, "", 0},
+        {h, [&] { return flagBatch(h, " checksn=0,remark='改'"); }, "", 0},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.goods << " " << c.refusal);
-        acc().exec("update aa_goods set remark='前' where goodsid=?", {c.goods});
-        const Answer a = c.send();
-        EXPECT_EQ(a.status, *c.refusal ? E_FAIL_ : S_OK_) << a.result.join('|').toStdString();
-        if (*c.refusal)
-            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(flag(c.goods), c.flagAfter);
-        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {c.goods}).toString(),
-                  QString::fromUtf8(*c.refusal ? "前" : "改"));
-    }
+    for (const FlagCase &c : cases)
+        expectFlagCase(c);
     EXPECT_EQ(logLines(), lines);
 }
 
@@ -1211,41 +1216,18 @@ TEST_P(GoodsTest, AGoodsWithSerialRecordsInStockKeepsItsSerialNumberFlag)
     record(held, "SN-1", 0);
     record(gone, "SN-2", 1);
     record(stray, "SN-3", 0);
-    const auto flag = [&](qint64 goods) {
-        return value("select checksn from aa_goods where goodsid=?", {goods}).toInt();
-    };
-    const auto batch = [&](qint64 goods, const QString &set) {
-        return simple(AA_Update1, {"aa_goods", set + QStringLiteral(",updatetime='2024-05-01 09:00:00',updateopid=1"),
-                                   QStringLiteral("goodsid=%1").arg(goods), " goodsid<0",
-                                   QStringLiteral("goodsid=%1").arg(goods), "0"});
-    };
     const int lines = logLines();
-    struct Case {
-        qint64 goods;
-        std::function<Answer()> send;
-        const char *refusal; // empty: taken
-        int flagAfter;
-    };
-    const Case cases[] = {
+    const FlagCase cases[] = {
         {held, [&] { return save(change(held, "checksn=0,remark='改'")); },
          "产品【K1】还有在库序列号，不能取消序列号管理标志！", 1},
-        {held, [&] { return batch(held, " checksn=0,remark='改'"); },
+        {held, [&] { return flagBatch(held, " checksn=0,remark='改'"); },
          "产品【K1】还有在库序列号，不能取消序列号管理标志！", 1},
-        {held, [&] { return batch(held, " checksn=1,remark='改'"); }, "", 1},
-        {gone, [&] { return batch(gone, " checksn=0,remark='改'"); }, "", 0},
+        {held, [&] { return flagBatch(held, " checksn=1,remark='改'"); }, "", 1},
+        {gone, [&] { return flagBatch(gone, " checksn=0,remark='改'"); }, "", 0},
         {stray, [&] { return save(change(stray, "checksn=-1,remark='改'")); }, "", 1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.goods << " " << c.refusal);
-        acc().exec("update aa_goods set remark='前' where goodsid=?", {c.goods});
-        const Answer a = c.send();
-        EXPECT_EQ(a.status, *c.refusal ? E_FAIL_ : S_OK_) << a.result.join('|').toStdString();
-        if (*c.refusal)
-            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(flag(c.goods), c.flagAfter);
-        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {c.goods}).toString(),
-                  QString::fromUtf8(*c.refusal ? "前" : "改"));
-    }
+    for (const FlagCase &c : cases)
+        expectFlagCase(c);
     EXPECT_EQ(logLines(), lines);
 }
 
