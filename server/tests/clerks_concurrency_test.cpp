@@ -20,6 +20,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using crewtest::Crew;
+using crewtest::told;
 using livestest::header;
 using livestest::row;
 using vendrel::server::testing::MethodTest;
@@ -131,13 +132,6 @@ protected:
     static int winners(const std::vector<Answer> &a)
     {
         return int(std::count_if(a.begin(), a.end(), [](const Answer &x) { return x.status == S_OK_; }));
-    }
-    static std::string told(const std::vector<Answer> &answers)
-    {
-        QStringList out;
-        for (const Answer &a : answers)
-            out << QStringLiteral("%1 %2").arg(a.status == S_OK_ ? "done" : "refused", a.result.value(0));
-        return out.join(QStringLiteral("; ")).toStdString();
     }
 
     // An open sale's totals as its header keeps them and as its rows add up:

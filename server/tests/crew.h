@@ -11,8 +11,11 @@
 //                                           [&](Session &s) { return remove(s, bill); }});
 #pragma once
 
+#include "common/protocol.h"
 #include "server/core/admission.h"
 #include "server/core/testing/serverfixture.h"
+
+#include <QStringList>
 
 #include <barrier>
 #include <functional>
@@ -21,6 +24,16 @@
 #include <vector>
 
 namespace crewtest {
+
+// What a round's clerks were told, in their order ("done …" or "refused …" with the
+// answer's first result), for a failure's message.
+template <typename Answer> std::string told(const std::vector<Answer> &answers)
+{
+    QStringList out;
+    for (const Answer &a : answers)
+        out << QStringLiteral("%1 %2").arg(a.status == vendrel::S_OK_ ? "done" : "refused", a.result.value(0));
+    return out.join(QStringLiteral("; ")).toStdString();
+}
 
 template <typename Answer> class Crew {
 public:

@@ -36,11 +36,12 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::MethodTest;
+using crewtest::told;
 using livestest::Dice;
 using livestest::envNumber;
 using livestest::header;
 using livestest::row;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::texts;
 
 namespace {
@@ -285,15 +286,6 @@ protected:
                 out << QStringLiteral("%1: code %2 on %3 bills").arg(QString::fromLatin1(table), r.value(0).toString(),
                                                                      r.value(1).toString());
         return out;
-    }
-
-    // The answers of a round as text, for a failure.
-    static std::string told(const std::vector<Answer> &answers)
-    {
-        QStringList out;
-        for (const Answer &a : answers)
-            out << QStringLiteral("%1 %2").arg(a.status == S_OK_ ? "done" : "refused", a.result.value(0));
-        return out.join(QStringLiteral("; ")).toStdString();
     }
 
     QString log() const { return fx->errorLogLines().join('\n'); }
@@ -593,7 +585,6 @@ TEST_P(LedgerConcurrency, ABillTakenBackWhileAnotherRestsOnItWinsOrIsRefused)
             ASSERT_EQ(unexplained().join('\n').toStdString(), "") << told(answers);
         }
 }
-
 
 // Four sessions, each a seeded series of steps over the same goods, stores and
 // customers: new stock-in and stock-out bills, sales and receipts, audited or not, and

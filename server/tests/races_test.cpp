@@ -24,6 +24,7 @@
 using namespace vendrel;
 using namespace vendrel::server;
 using crewtest::Crew;
+using crewtest::told;
 using livestest::header;
 using livestest::row;
 using vendrel::server::testing::MethodTest;
@@ -55,13 +56,6 @@ protected:
     }
 
     std::string log() const { return fx->errorLogLines().join('\n').toStdString(); }
-    static std::string told(const std::vector<Answer> &answers)
-    {
-        QStringList out;
-        for (const Answer &a : answers)
-            out << QStringLiteral("%1 %2").arg(a.status == S_OK_ ? "done" : "refused", a.result.value(0));
-        return out.join(QStringLiteral("; ")).toStdString();
-    }
 
     Answer save(Session &s, const QStringList &head, QStringList ins = {})
     {
