@@ -16,6 +16,12 @@ namespace {
 const QString kTooMany = QStringLiteral("已生成和将要生成的序列号之和大于实际使用数量，请重新填写！");
 const QString kTooManyTyped = QStringLiteral("已输入和将要输入的序列号之和大于实际使用数量，请重新填写！");
 constexpr int kMaxBytes = 100;
+// The largest device file read: a device writes a short line per scanned number, so a
+// larger file is no device's (read whole, it would take the client's memory).
+constexpr qint64 kMaxDeviceFile = 32 << 20;
+const QString kDeviceFileTooLarge = QStringLiteral("您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
+// A GBK text has no zero byte; a file with one is another encoding's (UTF-16) or no text.
+const QString kDeviceFileNotText = QStringLiteral("您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！");
 
 // Measured as the server keeps the number (vendrel::keptSerial).
 bool tooLong(const QString &s) { return toGbk(keptSerial(s)).size() > kMaxBytes; }
@@ -314,13 +320,25 @@ QStringList serialSaveRows(const QVector<SerialRecord> &records, bool inbound)
     return out;
 }
 
-bool readDeviceFile(const QString &path, QStringList *lines)
+bool readDeviceFile(const QString &path, QStringList *lines, QString *refusal)
 {
+    const auto refuse = [&](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (refusal)
+        refusal->clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    if (f.size() > kMaxDeviceFile)
+        return refuse(kDeviceFileTooLarge);
+    const QByteArray bytes = f.readAll();
+    if (bytes.contains('\0'))
+        return refuse(kDeviceFileNotText);
     static const QRegularExpression ends(QStringLiteral("\r\n|\r|\n"));
-    *lines = fromGbk(f.readAll()).split(ends);
+    *lines = fromGbk(bytes).split(ends);
     return true;
 }
 

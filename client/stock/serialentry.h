@@ -117,7 +117,9 @@ QStringList serialSaveHeader(bool inbound, const QString &remark, const QDate &t
 QStringList serialSaveRows(const QVector<SerialRecord> &records, bool inbound);
 
 // The lines of a device's text file, read as GBK (CR LF, CR or LF ending a line); false
-// when the file cannot be read.
-bool readDeviceFile(const QString &path, QStringList *lines);
+// when the file cannot be opened (`refusal` left empty), or, with the refusal to show,
+// when it is no device's text: larger than a device writes (told by its size, nothing
+// read) or with a zero byte.
+bool readDeviceFile(const QString &path, QStringList *lines, QString *refusal = nullptr);
 
 } // namespace vendrel::client::stock

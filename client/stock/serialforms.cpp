@@ -431,20 +431,24 @@ private:
             ShowMessage(this, r.listed.join(kCrLf) + kCrLf);
     }
 
+    // The lines of the file a path box names; false, with the reason shown and the box
+    // focused, when it cannot be read or is no device's text.
+    bool readFile(QLineEdit *path, QStringList *lines)
+    {
+        QString refusal;
+        if (readDeviceFile(path->text(), lines, &refusal))
+            return true;
+        ShowMessage(this, refusal.isEmpty() ? kNoFile : refusal);
+        path->setFocus();
+        return false;
+    }
+
     void importFiles()
     {
         QStringList first, second;
         const bool both = !m_onlyFile1->isChecked();
-        if (!readDeviceFile(m_file1->text(), &first)) {
-            ShowMessage(this, kNoFile);
-            m_file1->setFocus();
+        if (!readFile(m_file1, &first) || (both && !readFile(m_file2, &second)))
             return;
-        }
-        if (both && !readDeviceFile(m_file2->text(), &second)) {
-            ShowMessage(this, kNoFile);
-            m_file2->setFocus();
-            return;
-        }
         const SerialEntryResult r =
             importSerials(first, both ? &second : nullptr, m_list->rowCount(), m_row.qty, m_used);
         append(r.rows);

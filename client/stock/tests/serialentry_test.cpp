@@ -4,6 +4,7 @@
 #include "client/common/textutil.h"
 #include "client/stock/serialentry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,54 @@ TEST(SerialGenerator, ValuesPassedOverAreListedWithTheirReasons)
     EXPECT_EQ(comma.listed, (QStringList{"序列号1：A,1，含有逗号字符！", "序列号1：A,2，含有逗号字符！"}));
     const SerialEntryResult longOne = generateSerials({QString(50, QChar(0x4E00)), "", "1", "1"}, 0, 1, none);
     EXPECT_EQ(longOne.listed.value(0).right(4), QStringLiteral("，太长！"));
+}
+
+TEST(SerialImport, AFileNoDeviceWroteIsRefusedWithItsFault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 kLimit = 32 << 20;
+    const QString tooLarge = QStringLiteral("您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
+    const QString notText = QStringLiteral("您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        qint64 size; // the file grown (sparse, of zero bytes) to this size; 0 leaves it
+        bool read;
+        QString refusal;
+        QStringList lines;
+    } cases[] = {
+        {"a device's GBK text", toGbk(QStringLiteral("序1\r\nSN2")), 0, true, {}, {"序1", "SN2"}},
+        {"just within the size", QByteArray(kLimit - 4, 'A') + "\r\nB1", 0, true, {}, {}},
+        {"one byte over the size", "SN1\r\n", kLimit + 1, false, tooLarge, {}},
+        {"a video of gigabytes", QByteArray(), qint64(4) << 30, false, tooLarge, {}},
+        {"a UTF-16 text", QByteArray::fromHex("53004e00310000000d000a00"), 0, false, notText, {}},
+        {"a NUL inside a line", QByteArray("SN1\0\r\nSN2", 9), 0, false, notText, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(dir.filePath(QStringLiteral("file%1.txt").arg(++n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        if (c.size > 0)
+            ASSERT_TRUE(f.resize(c.size));
+        f.close();
+        QStringList lines{QStringLiteral("before")};
+        QString refusal = QStringLiteral("before");
+        EXPECT_EQ(readDeviceFile(f.fileName(), &lines, &refusal), c.read);
+        EXPECT_EQ(refusal, c.refusal);
+        if (!c.read)
+            EXPECT_EQ(lines, QStringList{"before"}) << "nothing taken from a refused file";
+        else if (!c.lines.isEmpty())
+            EXPECT_EQ(lines, c.lines);
+        else
+            EXPECT_EQ(lines.value(1), QStringLiteral("B1"));
+    }
+    QStringList none;
+    QString refusal = QStringLiteral("before");
+    EXPECT_FALSE(readDeviceFile(dir.filePath("none.txt"), &none, &refusal));
+    EXPECT_EQ(refusal, QString()) << "a file that cannot be opened leaves the form its own words";
 }
 
 TEST(SerialImport, ATwoFilePairIsCutAtTheFirstBlankAndSkipsEmptyLines)

@@ -303,6 +303,17 @@ TEST_P(SerialForms, TheInboundEditorKeepsNumbersUniqueAcrossTheBill)
     EXPECT_EQ(h.last(), "已输入和将要输入的序列号之和大于实际使用数量，请重新填写！");
     EXPECT_EQ(column(*list, "sn1"), (QStringList{"C1", "D1", "E1"}));
     EXPECT_EQ(column(*list, "sn2"), (QStringList{"", "", "Q1"}));
+    // A second file no device wrote (a large one, told by its size) is refused before
+    // any line of the first is taken.
+    {
+        QFile video(write("video.txt", QByteArray()));
+        ASSERT_TRUE(video.resize(qint64(4) << 30)); // sparse
+    }
+    type(editor.get(), "Edit11", write("sn1b.txt", "F1\r\n"));
+    type(editor.get(), "Edit12", dir.filePath("video.txt"));
+    press(editor.get(), "SpeedButton11");
+    EXPECT_EQ(h.last(), "您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"C1", "D1", "E1"}));
 
     // Removing a row frees its numbers for another entry.
     list->setCurrentRow(2);
