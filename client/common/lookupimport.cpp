@@ -11,11 +11,22 @@
 
 namespace vendrel::client {
 
+namespace {
+// The largest list read: every division down to the villages comes to some forty
+// megabytes, so a larger file is no list (read whole, it would take the memory).
+constexpr qint64 kMaxCsvFile = 128 << 20;
+const QString kCsvTooLarge = QStringLiteral("文件大于128M，不能导入：");
+} // namespace
+
 std::optional<QVector<CsvLine>> readCsvLines(const QString &path, QString *error)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("不能打开文件：") + path;
+        return std::nullopt;
+    }
+    if (in.size() > kMaxCsvFile) {
+        *error = kCsvTooLarge + path;
         return std::nullopt;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);

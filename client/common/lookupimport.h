@@ -23,7 +23,7 @@ struct CsvLine {
 };
 
 // The file's lines that are not blank; none, with the reason, when the file cannot be
-// opened or is not UTF-8.
+// opened, is larger than any list (told by its size, nothing read) or is not UTF-8.
 std::optional<QVector<CsvLine>> readCsvLines(const QString &path, QString *error);
 
 // The fields of a line, separated by commas. A field in double quotes (as a spreadsheet
