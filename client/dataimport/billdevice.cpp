@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vendrel::client::dataimport {
 
 namespace {
@@ -30,6 +32,11 @@ const QString kNoSeparator = QStringLiteral("分隔符号不能为空，请重�
 // The largest file read: a device writes a short line per scanned goods, so a larger file
 // is no device's (read whole, it would take the client's memory).
 constexpr qint64 kMaxDeviceFile = 32 << 20;
+const QString kFileTooLargeForDevice = QStringLiteral("您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
+// A text in the code page (or in the encoding its byte-order mark names) has no NUL; a
+// file with one is another encoding's (UTF-16 without its mark) or no text, and its
+// barcodes would carry the NULs to the server.
+const QString kFileNotDeviceText = QStringLiteral("您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！");
 
 const BillRowImport::Decl kDecl{
     .formClass = QStringLiteral("TForm_AA_InToData_Txt1"),
@@ -181,6 +188,13 @@ private:
         return leavePosition(m_quantityAt, 2) && leaveSeparator();
     }
 
+    bool refuseFile(const QString &why)
+    {
+        ShowMessage(this, why);
+        focusFileChoice();
+        return false;
+    }
+
     // The file read whole, every line a row; false when the settings or the file are
     // refused (also a file too large for a device's) or a quantity was no number.
     bool readFile()
@@ -188,12 +202,13 @@ private:
         if (!settingsHold() || !fileChosen())
             return false;
         QFile file(fileBox()->text());
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDeviceFile) {
-            ShowMessage(this, file.isOpen() ? kFileBad : kFileUnreadable);
-            focusFileChoice();
-            return false;
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            return refuseFile(kFileUnreadable);
+        if (file.size() > kMaxDeviceFile)
+            return refuseFile(kFileTooLargeForDevice);
         const QStringList lines = deviceLines(file.readAll());
+        if (std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.contains(QChar(0)); }))
+            return refuseFile(kFileNotDeviceText);
         const int barcodeAt = m_barcodeAt->text().toInt(), quantityAt = m_quantityAt->text().toInt();
         QVector<ReadRow> rows;
         for (int n = 0; n < lines.size(); ++n) {

@@ -580,14 +580,32 @@ TEST_P(BillRowsTest, ADeviceFilesSettingsAreCheckedAndAHeadingLineEndsTheRead)
     press(w.get(), "BitBtn3");
     EXPECT_TRUE(w->isVisible()) << "完成 closes only after a read that ran to its end";
 
-    // A file larger than any device writes is refused, not read whole.
+    // A file larger than any device writes is refused by its size, not read whole; one
+    // with a NUL (UTF-16 without its mark) is no device's text. Either says so.
     const QString large = deviceFile("6901234567890,3\n");
     QFile grown(large);
     ASSERT_TRUE(grown.resize((32 << 20) + 1));
-    chooseDeviceFile(w.get(), large);
+    const struct {
+        QString path;
+        const char *message;
+    } refused[] = {
+        {large, "您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！"},
+        {deviceFile(QByteArray("6\0009\0,\0003\0\n\0", 10)),
+         "您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！"},
+    };
+    for (const auto &r : refused) {
+        chooseDeviceFile(w.get(), r.path);
+        h.clear();
+        press(w.get(), "BitBtn2");
+        EXPECT_EQ(h.last(), r.message);
+        EXPECT_TRUE(shownPage(w.get(), "Panel1"));
+    }
+    // A UTF-16 file with its mark is read in its encoding.
+    chooseDeviceFile(w.get(), deviceFile(QByteArray::fromHex("fffe36002c0031000a00")));
     h.clear();
     press(w.get(), "BitBtn2");
-    EXPECT_EQ(h.last(), "您要导入的文件错误，请重新选择！");
+    EXPECT_FALSE(shownPage(w.get(), "Panel1")) << h.texts().join('|').toStdString();
+    press(w.get(), "BitBtn1");
     EXPECT_TRUE(shownPage(w.get(), "Panel1"));
 
     // A file that cannot be opened (here a folder; a file another program holds) is said so.
