@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -20,7 +21,8 @@ constexpr int kMaxBytes = 100;
 // larger file is no device's (read whole, it would take the client's memory).
 constexpr qint64 kMaxDeviceFile = 32 << 20;
 const QString kDeviceFileTooLarge = QStringLiteral("您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
-// A GBK text has no zero byte; a file with one is another encoding's (UTF-16) or no text.
+// A text in GBK (or in the encoding its byte-order mark names) has no NUL; a file with one
+// is another encoding's (UTF-16 without its mark) or no text.
 const QString kDeviceFileNotText = QStringLiteral("您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！");
 
 // Measured as the server keeps the number (vendrel::keptSerial).
@@ -334,11 +336,15 @@ bool readDeviceFile(const QString &path, QStringList *lines, QString *refusal)
         return false;
     if (f.size() > kMaxDeviceFile)
         return refuse(kDeviceFileTooLarge);
+    // A file saved again by an editor may open with a byte-order mark: it names the
+    // file's encoding and is no part of the first number.
     const QByteArray bytes = f.readAll();
-    if (bytes.contains('\0'))
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    const QString text = marked ? QStringDecoder(*marked).decode(bytes) : fromGbk(bytes);
+    if (text.contains(QChar(0)))
         return refuse(kDeviceFileNotText);
     static const QRegularExpression ends(QStringLiteral("\r\n|\r|\n"));
-    *lines = fromGbk(bytes).split(ends);
+    *lines = text.split(ends);
     return true;
 }
 

@@ -116,10 +116,10 @@ QString serialSaveRefusal(const QString &remark, const QVector<SerialBillRow> &r
 QStringList serialSaveHeader(bool inbound, const QString &remark, const QDate &today, qint64 staffId, int records);
 QStringList serialSaveRows(const QVector<SerialRecord> &records, bool inbound);
 
-// The lines of a device's text file, read as GBK (CR LF, CR or LF ending a line); false
-// when the file cannot be opened (`refusal` left empty), or, with the refusal to show,
-// when it is no device's text: larger than a device writes (told by its size, nothing
-// read) or with a zero byte.
+// The lines of a device's text file, read as GBK unless a byte-order mark names its
+// encoding (CR LF, CR or LF ending a line); false when the file cannot be opened
+// (`refusal` left empty), or, with the refusal to show, when it is no device's text:
+// larger than a device writes (told by its size, nothing read) or with a NUL.
 bool readDeviceFile(const QString &path, QStringList *lines, QString *refusal = nullptr);
 
 } // namespace vendrel::client::stock

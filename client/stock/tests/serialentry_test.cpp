@@ -105,7 +105,14 @@ TEST(SerialImport, AFileNoDeviceWroteIsRefusedWithItsFault)
         {"just within the size", QByteArray(kLimit - 4, 'A') + "\r\nB1", 0, true, {}, {}},
         {"one byte over the size", "SN1\r\n", kLimit + 1, false, tooLarge, {}},
         {"a video of gigabytes", QByteArray(), qint64(4) << 30, false, tooLarge, {}},
-        {"a UTF-16 text", QByteArray::fromHex("53004e00310000000d000a00"), 0, false, notText, {}},
+        {"a UTF-8 text with its mark",
+         "\xef\xbb\xbf" + QStringLiteral("序1\r\nSN2").toUtf8(),
+         0,
+         true,
+         {},
+         {"序1", "SN2"}},
+        {"a UTF-16 text with its mark", QByteArray::fromHex("fffe53004e0031000d000a00"), 0, true, {}, {"SN1", ""}},
+        {"a UTF-16 text without it", QByteArray::fromHex("53004e00310000000d000a00"), 0, false, notText, {}},
         {"a NUL inside a line", QByteArray("SN1\0\r\nSN2", 9), 0, false, notText, {}},
     };
     int n = 0;
