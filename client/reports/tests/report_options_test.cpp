@@ -9,7 +9,8 @@
 // 明细 of each row of a summary under each radio item lists that row's lines.
 // The same for an operator who holds the reports' rights alone, held to a store, a
 // department and his own business. And both backends list the same rows under every one
-// of those choices.
+// of those choices. And 刷新 of every window left open: before any 查询, after it, twice,
+// after a write, after the panel changed or a 查询 was refused, and in its drill-down.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -38,8 +40,10 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTableView>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -174,11 +178,20 @@ private:
     };
     Outcome runQuery(ReportWindow &w)
     {
+        return outcomeOf(w, [&] { press(&w, QStringLiteral("SpeedButton3")); });
+    }
+    // 刷新 as the grid's menu runs it (F5).
+    Outcome runRefresh(ReportWindow &w)
+    {
+        return outcomeOf(w, [&] { trigger(&w, frames::cmd::refresh); });
+    }
+    Outcome outcomeOf(ReportWindow &w, const std::function<void()> &run)
+    {
         Outcome out;
         const int logBefore = int(server.fixture().errorLogLines().size());
         ScriptedCalls calls(*clientContext().server);
         h.clear();
-        press(&w, QStringLiteral("SpeedButton3"));
+        run();
         for (const ScriptedCalls::Call &c : calls.calls) {
             if (c.dispid != RE_AllReport && c.dispid != AA_Query)
                 continue;
@@ -343,6 +356,31 @@ private:
         return out;
     }
     void eachBox(ReportWindow &w, const QString &form, const Outcome &base);
+    void refreshInTheDrillDown(ReportWindow &w, const QString &form);
+    void writeBills();
+    int written = 0;
+
+public:
+    void refreshes(const QString &form);
+    int writesShown = 0; // windows whose 刷新 after a write listed other rows
+
+private:
+    // 刷新 after the panel changed without 查询: the request of the last 查询 (the same
+    // report number with the same range; a window whose number follows the box ticked
+    // now may ask another number with that box's range) and no message.
+    void refreshAsksAsLastQuery(ReportWindow &w, const QString &form, const QString &after, const Outcome &last)
+    {
+        const Outcome o = runRefresh(w);
+        if (!o.problem.isEmpty())
+            note(form, after + QStringLiteral(", 刷新"), o.problem);
+        else if (!o.asked)
+            note(form, after + QStringLiteral(", 刷新"), QStringLiteral("asks nothing"));
+        else if (o.request.value(0) != last.request.value(0) || o.request.mid(4) != last.request.mid(4) ||
+                 (o.request.value(1) == last.request.value(1) && o.request.mid(2, 2) != last.request.mid(2, 2)))
+            note(form, after + QStringLiteral(", 刷新"),
+                 QStringLiteral("asks %1, the last 查询 asked %2")
+                     .arg(o.request.join(QLatin1Char('|')), last.request.join(QLatin1Char('|'))));
+    }
     void eachRadioItem(ReportWindow &w, const QString &form, const QString &under);
     void eachListItem(ReportWindow &w, const QString &form);
     void ranges(ReportWindow &w, const QString &form);
@@ -417,6 +455,203 @@ void OptionSweep::run(const QString &form)
     eachRadioItem(*w, form, QStringLiteral(" with every box ticked"));
     eachListItem(*w, form);
     ranges(*w, form);
+}
+
+// A window whose 刷新 is a new 查询 (the panel read and checked again).
+bool refreshQueries(const QString &form) { return form == QLatin1String("TForm_RE_AC_Counteract_Total2"); }
+// A window whose columns are the fields its report delivers, made again by every load.
+bool columnsOfTheFields(const QString &form) { return form == QLatin1String("TForm_RE_ST_Stock_Group1"); }
+
+// 刷新 of a window left open: before any 查询 it asks what the opening asked; right after
+// 查询, and again at once, it asks the same and lists the same rows; after a write it
+// lists what a new 查询 lists; after boxes turned over, dates and editors changed, or a
+// 查询 refused for a backwards range, it asks what the last 查询 asked. The grid keeps
+// its column widths and drops its sort, and the first row is the current one.
+void OptionSweep::refreshes(const QString &form)
+{
+    SCOPED_TRACE(form.toStdString());
+    // The opening's last report or list call: its load, or the fill of a list of the panel
+    // when the window does not load on opening (then it is no report call of the kind 刷新 makes).
+    QStringList opening;
+    int openingCall = 0;
+    std::unique_ptr<ReportWindow> w;
+    {
+        ScriptedCalls calls(*clientContext().server);
+        w = open<ReportWindow>(form);
+        for (const ScriptedCalls::Call &c : calls.calls)
+            if (c.dispid == RE_AllReport || c.dispid == AA_Query) {
+                opening.clear();
+                openingCall = c.dispid;
+                for (const QVariant &v : c.args.value(0).toList().mid(0, 6))
+                    opening << v.toString();
+            }
+    }
+    ASSERT_TRUE(w);
+    if (!w->findChild<QAbstractButton *>(QStringLiteral("SpeedButton3")) ||
+        w->findChild<QAction *>(QStringLiteral("chooseRecord")))
+        return; // a window of one chosen record: 刷新 loads only after a pick
+    const bool requeries = refreshQueries(form);
+    const QString opened = rowsText(w->rows());
+    int refreshCall = 0;
+    const Outcome before = outcomeOf(*w, [&] {
+        ScriptedCalls calls(*clientContext().server);
+        trigger(w.get(), frames::cmd::refresh);
+        for (const ScriptedCalls::Call &c : calls.calls)
+            if (c.dispid == RE_AllReport || c.dispid == AA_Query)
+                refreshCall = c.dispid;
+    });
+    if (!before.problem.isEmpty())
+        note(form, QStringLiteral("刷新 before any 查询"), before.problem);
+    else if (!requeries && openingCall == refreshCall && (before.request != opening || rowsText(w->rows()) != opened))
+        note(form, QStringLiteral("刷新 before any 查询"),
+             QStringLiteral("asks %1, the opening asked %2")
+                 .arg(before.request.join(QLatin1Char('|')), opening.join(QLatin1Char('|'))));
+
+    fillEditors(*w);
+    const Outcome asked = runQuery(*w);
+    const QString queried = rowsText(w->rows());
+    if (!asked.problem.isEmpty() || !asked.asked)
+        return; // the option sweep tells why
+    // The user widens the first column shown by dragging its title's edge, sorts by a
+    // title click and moves to the last row.
+    DataGrid &g = *w->grid();
+    QHeaderView *titles = g.view()->horizontalHeader();
+    int shown = 0;
+    while (shown < g.columnCount() && g.view()->isColumnHidden(shown))
+        ++shown;
+    const bool widened = shown < g.columnCount();
+    const int widthBefore = widened ? titles->sectionSize(shown) + 17 : 0;
+    if (widened)
+        titles->resizeSection(shown, widthBefore);
+    for (const char *after : {"刷新 after 查询", "刷新 twice"}) {
+        if (w->rows().rowCount() > 1 && widened) {
+            emit titles->sectionClicked(shown);
+            w->rows().setCurrentRow(w->rows().rowCount() - 1);
+        }
+        const Outcome o = runRefresh(*w);
+        const QString choice = QString::fromUtf8(after);
+        if (!o.problem.isEmpty())
+            note(form, choice, o.problem);
+        else if (o.request != asked.request)
+            note(form, choice,
+                 QStringLiteral("asks %1, 查询 asked %2")
+                     .arg(o.request.join(QLatin1Char('|')), asked.request.join(QLatin1Char('|'))));
+        else if (rowsText(w->rows()) != queried)
+            note(form, choice, QStringLiteral("lists other rows than 查询"));
+        if (!columnsOfTheFields(form) && widened && titles->sectionSize(shown) != widthBefore)
+            note(
+                form, choice,
+                QStringLiteral("the column widened to %1 is %2 wide").arg(widthBefore).arg(titles->sectionSize(shown)));
+        if (w->rows().sortField() >= 0 || titles->isSortIndicatorShown())
+            note(form, choice, QStringLiteral("keeps the sort of the rows it dropped"));
+        if (w->rows().rowCount() > 0 && w->rows().currentRow() != 0)
+            note(form, choice, QStringLiteral("row %1 is the current one").arg(w->rows().currentRow()));
+    }
+
+    refreshInTheDrillDown(*w, form);
+
+    writeBills();
+    const Outcome fresh = runRefresh(*w);
+    const QString refreshed = rowsText(w->rows());
+    const Outcome requery = runQuery(*w);
+    if (!fresh.problem.isEmpty())
+        note(form, QStringLiteral("刷新 after a write"), fresh.problem);
+    else if (refreshed != rowsText(w->rows()))
+        note(form, QStringLiteral("刷新 after a write"), QStringLiteral("lists other rows than a new 查询"));
+    if (refreshed != queried)
+        ++writesShown;
+    if (requeries || !requery.asked || !requery.problem.isEmpty())
+        return;
+
+    for (QCheckBox *b : boxes(*w))
+        b->setChecked(!b->isChecked());
+    refreshAsksAsLastQuery(*w, form, QStringLiteral("every box turned over"), requery);
+    for (QCheckBox *b : boxes(*w))
+        b->setChecked(!b->isChecked());
+    for (auto *d : w->findChildren<QDateEdit *>())
+        d->setDate(QDate(2026, 6, 19));
+    for (auto *e : w->findChildren<QLineEdit *>())
+        if (!e->isReadOnly() && e->parentWidget() && !qobject_cast<QComboBox *>(e->parentWidget()) &&
+            !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+            e->setText(QStringLiteral("2"));
+    for (auto *c : w->findChildren<QComboBox *>())
+        if (!qobject_cast<frames::PickerCombo *>(c) && c->count() > 1)
+            c->setCurrentIndex(c->currentIndex() == 1 ? 0 : 1);
+    refreshAsksAsLastQuery(*w, form, QStringLiteral("dates, texts and lists changed"), requery);
+    for (auto *group : w->findChildren<QButtonGroup *>()) {
+        const auto buttons = group->buttons();
+        if (buttons.size() < 2)
+            continue;
+        buttons.last()->click();
+        refreshAsksAsLastQuery(*w, form, group->objectName() + QStringLiteral(" on its last item"), requery);
+    }
+
+    const auto dates = w->findChildren<QDateEdit *>();
+    const auto spins = w->findChildren<QSpinBox *>();
+    for (int i = 0; i < dates.size(); ++i)
+        dates[i]->setDate(QDate(2026, 6, i % 2 ? 1 : 20));
+    for (int i = 0; i < spins.size(); ++i)
+        spins[i]->setValue(spins[i]->maximum() > 12 ? (i % 4 < 2 ? 2026 : 2025) : 6);
+    const Outcome refused = runQuery(*w);
+    if (!refused.asked) {
+        if (h.shown.isEmpty())
+            note(form, QStringLiteral("a backwards range"), QStringLiteral("查询 stops without a message"));
+        refreshAsksAsLastQuery(*w, form, QStringLiteral("a 查询 refused for a backwards range"), requery);
+    }
+}
+
+// 刷新 in the drill-down of a summary's first row: it asks again what its opening asked,
+// is answered without a message, and lists the same lines.
+void OptionSweep::refreshInTheDrillDown(ReportWindow &w, const QString &form)
+{
+    auto *detail = w.findChild<QAction *>(QStringLiteral("detail"));
+    if (!detail || !detail->isEnabled() || !detail->isVisible() || detail->text() == QStringLiteral("单据") ||
+        w.rows().rowCount() == 0)
+        return;
+    w.rows().setCurrentRow(0);
+    const int logBefore = int(server.fixture().errorLogLines().size());
+    QString problem;
+    h.clear();
+    ScriptedCalls calls(*clientContext().server);
+    h.drivers.push_back([&](QDialog *d) {
+        if (auto *lines = qobject_cast<ReportWindow *>(d)) {
+            const QString shown = rowsText(lines->rows());
+            trigger(lines, frames::cmd::refresh);
+            if (rowsText(lines->rows()) != shown)
+                problem += QStringLiteral("lists other lines than it showed ");
+        }
+        return int(QDialog::Rejected);
+    });
+    detail->trigger();
+    h.drivers.clear();
+    QVector<QVariantList> asked;
+    for (const ScriptedCalls::Call &c : calls.calls) {
+        if (c.dispid != RE_AllReport && c.dispid != AA_Query)
+            continue;
+        asked << c.args.value(0).toList();
+        if (c.status != CallStatus::Ok)
+            problem += QStringLiteral("refused ");
+    }
+    if (asked.size() == 2 && asked[0] != asked[1])
+        problem += QStringLiteral("asks otherwise than its opening ");
+    else if (!asked.isEmpty() && asked.size() != 2)
+        problem += QStringLiteral("asks %1 times ").arg(asked.size());
+    if (!h.shown.isEmpty())
+        problem += QStringLiteral("message: ") + h.texts().join('|') + QLatin1Char(' ');
+    const QStringList log = server.fixture().errorLogLines().mid(logBefore);
+    if (!log.isEmpty())
+        problem += QStringLiteral("log: ") + log.join('|');
+    if (!problem.isEmpty())
+        note(form, QStringLiteral("刷新 in 明细 of the first row"), problem);
+}
+
+// A sale and a purchase of today, audited, that the sales and purchase reports count.
+void OptionSweep::writeBills()
+{
+    ++written;
+    const QByteArray n = QByteArray::number(written);
+    sale(("XSW" + n).constData(), 0, aircon, 1, 170, "2026-06-15", 1);
+    purchase(("JHW" + n).constData(), fridge, 1, 90, "2026-06-15", 1);
 }
 
 // Each box turned over alone, from the opening's choices.
@@ -545,6 +780,18 @@ TEST_P(ReportOptions, EveryChoiceIsAnsweredForAnOperatorHeldToHisStoreAndDepartm
     for (const QString &form : reportWindows())
         sweep.run(form);
     EXPECT_TRUE(sweep.problems.isEmpty()) << sweep.problems.join('\n').toStdString();
+}
+
+TEST_P(ReportOptions, RefreshOfEveryReportWindowReloadsTheLastRequest)
+{
+    const QStringList forms = reportWindows();
+    ASSERT_GT(forms.size(), 40);
+    OptionSweep sweep(*server, h);
+    for (const QString &form : forms)
+        sweep.refreshes(form);
+    EXPECT_TRUE(sweep.problems.isEmpty()) << sweep.problems.join('\n').toStdString();
+    // The write shows in the sales and purchase reports at least.
+    EXPECT_GT(sweep.writesShown, 10);
 }
 
 // The rows every choice lists on one backend, over its own fresh account set.
