@@ -27,6 +27,7 @@
 #include "server/core/testing/serverfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -547,6 +549,16 @@ void OptionSweep::refreshes(const QString &form)
         if (w->rows().rowCount() > 0 && w->rows().currentRow() != 0)
             note(form, choice, QStringLiteral("row %1 is the current one").arg(w->rows().currentRow()));
     }
+
+    // F5 with the focus in the grid is 刷新.
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    g.view()->setFocus();
+    const Outcome key = outcomeOf(*w, [&] { QTest::keyClick(g.view(), Qt::Key_F5); });
+    if (!key.problem.isEmpty() || key.request != asked.request)
+        note(form, QStringLiteral("F5 in the grid"),
+             key.problem + QStringLiteral("asks %1").arg(key.request.join(QLatin1Char('|'))));
+    w->hide(); // the active window leaves before it goes, as a closed window does
 
     refreshInTheDrillDown(*w, form);
 
