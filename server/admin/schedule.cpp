@@ -38,6 +38,12 @@ ScheduleSave saveSchedule(const AdminEnv &env, int id, const QTime &time, const 
         s.focusFolder = true;
         return s;
     }
+    // A folder keeps the time as the schedule's time of day: one that is no time of day
+    // would store a bakdate that no schedule reads, the folder shown as set.
+    if (!folder.isEmpty() && !time.isValid()) {
+        s.result = AdminResult::failure(QStringLiteral("备份时间不正确，请重新输入！"));
+        return s;
+    }
     try {
         auto sys = env.openSystem();
         const QString at = env.now().date().toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(fmt);

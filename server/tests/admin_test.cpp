@@ -1340,6 +1340,38 @@ TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
     EXPECT_EQ(sched.armedCount(), 0);
 }
 
+// A time that is no time of day (a hand-typed 25:00, or none) with a folder is refused:
+// stored, it left the folder in place and a bakdate no schedule reads, so the daily
+// backup was off while the window showed it set.
+TEST_P(AdminTest, ABackupTimeThatIsNoTimeOfDayIsRefusedAndTheScheduleStays)
+{
+    const int id = create(QStringLiteral("定时坏"), QStringLiteral("SchBad"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("auto/"));
+    const QString other = m_home.filePath(QStringLiteral("other/"));
+    m_clock->set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 0), folder, QTime(0, 0), QString()).saved);
+
+    for (const QTime &bad : {QTime(25, 0), QTime(12, 60), QTime()}) {
+        SCOPED_TRACE(bad.isNull() ? "null" : "invalid");
+        const ScheduleSave s = saveSchedule(env, id, bad, other, QTime(2, 0), folder);
+        EXPECT_FALSE(s.saved);
+        EXPECT_FALSE(s.result.ok);
+        EXPECT_EQ(s.result.message, QStringLiteral("备份时间不正确，请重新输入！"));
+        const auto row = m_admin->find(id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->backupPath, folder);
+        EXPECT_EQ(row->backupTime, QTime(2, 0));
+    }
+    BackupScheduler sched(env);
+    sched.reload();
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(QDate(2026, 3, 3), QTime(2, 0)));
+
+    // Without a folder the time is not kept: the daily backup is switched off.
+    EXPECT_TRUE(saveSchedule(env, id, QTime(), QString(), QTime(2, 0), folder).saved);
+    EXPECT_TRUE(m_admin->find(id)->backupPath.isEmpty());
+}
+
 // The server's clock is put right: forward, the missed backup runs once; back (a clock
 // that ran a month ahead is corrected), the daily backup goes on by the clock as it now
 // stands and does not wait for the date the wrong clock had reached.
