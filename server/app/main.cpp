@@ -99,6 +99,23 @@ bool wantsHeadless(int argc, char **argv)
 // --sms-agent-key: a new random key for the SMS agent of the account set, printed once;
 // srvlocal.db keeps only its hash (a new key replaces the old). A running server takes
 // it at the agent's next login.
+// The account set this start made, with its generated password. Told also when the
+// start then fails (at the port): the set stays, and no later start makes or shows it again.
+void reportFirstSet(const FirstSet &first)
+{
+    if (first.created) {
+        std::fprintf(stdout, "Created the account set %s; administrator %s", qPrintable(first.accountName),
+                     qPrintable(first.adminLogin));
+        if (first.passwordGenerated)
+            std::fprintf(stdout, ", password %s (shown only now; change it after the first login)",
+                         qPrintable(first.adminPassword));
+        std::fprintf(stdout, "\n");
+        std::fflush(stdout);
+    } else if (!first.error.isEmpty()) {
+        std::fprintf(stderr, "VendrelSrv: the first account set was not created: %s\n", qPrintable(first.error));
+    }
+}
+
 int makeSmsAgentKey(const QString &home, const QString &accountName)
 {
     if (accountName.trimmed().isEmpty()) {
@@ -229,7 +246,9 @@ int main(int argc, char **argv)
 #endif
 
     HostRuntime runtime(opt);
-    if (!runtime.start()) {
+    const bool started = runtime.start();
+    reportFirstSet(runtime.firstSet());
+    if (!started) {
         switch (runtime.failure()) {
         case HostRuntime::Failure::Port:
             std::fprintf(stderr, "%s (%s)\n", "通讯端口错误，请先关闭其他使用该端口的程序！", qPrintable(runtime.error()));
@@ -241,15 +260,6 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "VendrelSrv: %s\n", qPrintable(runtime.error()));
             return 1;
         }
-    }
-    const FirstSet &first = runtime.firstSet();
-    if (first.created) {
-        std::fprintf(stdout, "Created the account set %s; administrator %s", qPrintable(first.accountName), qPrintable(first.adminLogin));
-        if (first.passwordGenerated)
-            std::fprintf(stdout, ", password %s (shown only now; change it after the first login)", qPrintable(first.adminPassword));
-        std::fprintf(stdout, "\n");
-    } else if (!first.error.isEmpty()) {
-        std::fprintf(stderr, "VendrelSrv: the first account set was not created: %s\n", qPrintable(first.error));
     }
     installStopSignals(*app);
     std::fprintf(stdout, "VendrelSrv listening on port %u, data in %s\n", unsigned(runtime.port()), qPrintable(home));

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The server program's command line: an option it cannot use ends the program at once
-// with its reason, before any database is made or any port is opened.
+// The server program's command line and start: an option it cannot use ends the program
+// at once with its reason, before any database is made or any port is opened; a start
+// that ends at a busy port still tells what it made.
+#include "platform/db/database.h"
+#include "server/core/passwords.h"
+
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,4 +58,41 @@ TEST(ServerProgram, AnOptionItCannotUseEndsItBeforeItListens)
         EXPECT_FALSE(QDir(home.filePath(QStringLiteral("data"))).exists());
         EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("srvlocal.db"))));
     }
+}
+
+// A first start on a port that another program holds ends at the port, after it made the
+// first account set: the set's generated password is told all the same, since no later
+// start makes the set or shows its password again.
+TEST(ServerProgram, AFirstStartThatEndsAtABusyPortTellsThePasswordOfTheSetItMade)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::Any, 0)) << other.errorString().toStdString();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VENDREL_ADMIN_PASSWORD"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VENDREL_SERVER_PROGRAM),
+            {QStringLiteral("--headless"), QStringLiteral("--home"), home.path(), QStringLiteral("--port"),
+             QString::number(other.serverPort())});
+    ASSERT_TRUE(p.waitForStarted(60000)) << p.errorString().toStdString();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(60000);
+        FAIL() << "still running: " << p.readAllStandardOutput().constData();
+    }
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("通讯端口错误")));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("administrator (\\S+), password (\\S{12}) ")).match(out);
+    ASSERT_TRUE(told.hasMatch()) << out.toStdString();
+
+    vendrel::db::ConnectionSettings s;
+    s.path = QDir(home.path()).filePath(QStringLiteral("data"));
+    auto acc = vendrel::db::Connection::open(vendrel::db::forDatabase(s, QStringLiteral("Sample")),
+                                             vendrel::db::uniqueConnectionName(QStringLiteral("told")));
+    const QVariant pwd = acc->scalar(QStringLiteral("select loginpwd from aa_staff where name=?"), {told.captured(1)});
+    EXPECT_TRUE(vendrel::server::passwords::verify(pwd, told.captured(2)).ok);
 }
