@@ -35,6 +35,10 @@ class SingleInstance {
 public:
     explicit SingleInstance(const QString &home);
     bool acquired() const { return m_ok; }
+    // Not acquired because another server holds the lock; otherwise the lock file could
+    // not be made (a folder the server's user cannot write).
+    bool heldElsewhere() const { return !m_ok && m_lock.error() == QLockFile::LockFailedError; }
+    QString lockPath() const { return m_lock.fileName(); }
 
 private:
     QLockFile m_lock;

@@ -192,9 +192,13 @@ int main(int argc, char **argv)
     SingleInstance instance(home);
     if (!instance.acquired()) {
         // Another server runs on this folder: end without touching it.
-        if (headless)
-            std::fprintf(stderr, "VendrelSrv: already running in %s\n", qPrintable(home));
-        return 3;
+        if (instance.heldElsewhere()) {
+            if (headless)
+                std::fprintf(stderr, "VendrelSrv: already running in %s\n", qPrintable(home));
+            return 3;
+        }
+        std::fprintf(stderr, "VendrelSrv: cannot make %s (is the folder writable?)\n", qPrintable(instance.lockPath()));
+        return 1;
     }
 
     HostRuntime::Options opt;

@@ -219,6 +219,7 @@ TEST_P(HostAppTest, StartsInOrderWithAFirstAccountSetAndItsAdministrator)
         EXPECT_TRUE(first.acquired());
         SingleInstance second(m_home.path());
         EXPECT_FALSE(second.acquired());
+        EXPECT_TRUE(second.heldElsewhere());
     }
 
     // Stopped: the connection check is served, other calls are refused.

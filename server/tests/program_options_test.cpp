@@ -96,3 +96,31 @@ TEST(ServerProgram, AFirstStartThatEndsAtABusyPortTellsThePasswordOfTheSetItMade
     const QVariant pwd = acc->scalar(QStringLiteral("select loginpwd from aa_staff where name=?"), {told.captured(1)});
     EXPECT_TRUE(vendrel::server::passwords::verify(pwd, told.captured(2)).ok);
 }
+
+// A server folder the program cannot make its lock in is not taken for one that another
+// server runs on: the program says which file it cannot make, and ends.
+TEST(ServerProgram, AFolderItCannotLockIsNotTakenForARunningServer)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    // A file where a folder of the path should be: not writable even for root.
+    const QString file = files.filePath(QStringLiteral("file"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString home = file + QStringLiteral("/home");
+    QProcess p;
+    p.start(QStringLiteral(VENDREL_SERVER_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home,
+                                                     QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(p.waitForStarted(60000)) << p.errorString().toStdString();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(60000);
+        FAIL() << "still running: " << p.readAllStandardOutput().constData();
+    }
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              QStringLiteral("VendrelSrv: cannot make %1/VendrelSrv.lock (is the folder writable?)\n").arg(home));
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
+}
