@@ -24,6 +24,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -123,6 +124,37 @@ TEST(UiFirstStart, AFirstAccountSetThatCannotBeMadeIsToldWithItsReason)
     ASSERT_TRUE(window.startServer()) << window.runtime().error().toStdString();
     EXPECT_TRUE(window.runtime().firstSet().created);
     EXPECT_EQ(messages, QStringList());
+}
+
+// A first start that ends at a port another program holds has made the first account
+// set: its generated password is shown before the port's message, since no later start
+// shows it.
+TEST(UiFirstStart, AStartThatEndsAtABusyPortShowsThePasswordOfTheSetItMade)
+{
+    QStringList messages;
+    const auto shown = Prompts::info;
+    Prompts::info = [&](QWidget *, const QString &, const QString &t) { messages << t; };
+    struct Restore {
+        decltype(Prompts::info) was;
+        ~Restore() { Prompts::info = was; }
+    } restore{shown};
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir home;
+    HostRuntime::Options o = windowOptions(home.path());
+    o.port = other.serverPort();
+    o.adminPassword.clear();
+    o.firstSetDbName = QStringLiteral("Sample");
+    MainWindow window(o);
+    EXPECT_FALSE(window.startServer());
+    EXPECT_EQ(window.exitCode(), 2);
+    const FirstSet &f = window.runtime().firstSet();
+    ASSERT_TRUE(f.created && f.passwordGenerated);
+    EXPECT_EQ(
+        messages,
+        (QStringList{QStringLiteral("已创建帐套“%1”，系统管理员：%2，初始密码：%3\n请记下此密码，登录后请立即修改。")
+                         .arg(f.accountName, f.adminLogin, f.adminPassword),
+                     QStringLiteral("通讯端口错误，请先关闭其他使用该端口的程序！")}));
 }
 
 TEST_F(UiTest, CreateDialogTypedInChineseMakesASet)

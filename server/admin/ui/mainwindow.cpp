@@ -144,6 +144,17 @@ void MainWindow::balloon(const QString &text, int ms)
         m_tray->showMessage(QStringLiteral("提示"), text, QSystemTrayIcon::Information, ms);
 }
 
+void MainWindow::tellFirstSet()
+{
+    const FirstSet &f = m_runtime.firstSet();
+    if (f.created && f.passwordGenerated)
+        info(this, QStringLiteral("已创建帐套“%1”，系统管理员：%2，初始密码：%3\n请记下此密码，登录后请立即修改。")
+                       .arg(f.accountName, f.adminLogin, f.adminPassword));
+    else if (!f.created && !f.error.isEmpty())
+        // The service runs without any account set: nobody can log in until one is made.
+        info(this, QStringLiteral("试用帐套未能创建：%1\n请停止服务后在“帐套管理”中新增帐套。").arg(f.error));
+}
+
 bool MainWindow::startServer()
 {
     for (;;) {
@@ -163,18 +174,15 @@ bool MainWindow::startServer()
             }
             continue;
         }
+        // A start that ends at the port has made the first set: no later start shows
+        // its password.
+        tellFirstSet();
         info(this, m_runtime.failure() == HostRuntime::Failure::Port ? QStringLiteral("通讯端口错误，请先关闭其他使用该端口的程序！")
                                                                      : m_runtime.error());
         m_exitCode = m_runtime.failure() == HostRuntime::Failure::Port ? 2 : 1;
         return false;
     }
-    const FirstSet &f = m_runtime.firstSet();
-    if (f.created && f.passwordGenerated)
-        info(this, QStringLiteral("已创建帐套“%1”，系统管理员：%2，初始密码：%3\n请记下此密码，登录后请立即修改。")
-                       .arg(f.accountName, f.adminLogin, f.adminPassword));
-    else if (!f.created && !f.error.isEmpty())
-        // The service runs without any account set: nobody can log in until one is made.
-        info(this, QStringLiteral("试用帐套未能创建：%1\n请停止服务后在“帐套管理”中新增帐套。").arg(f.error));
+    tellFirstSet();
     const UpdateCheck &u = m_runtime.updateCheck();
     if (u.newer) {
         if (m_runtime.prefs().autoUpdate == 2)

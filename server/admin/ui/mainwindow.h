@@ -57,6 +57,9 @@ private:
     void showService(bool started);
     void showAddress(const AddressStatus &s);
     void balloon(const QString &text, int ms);
+    // The first account set this start made (with its generated password), or why it
+    // could not be made.
+    void tellFirstSet();
 
     HostRuntime m_runtime;
     QSystemTrayIcon *m_tray = nullptr;
