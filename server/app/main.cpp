@@ -96,9 +96,6 @@ bool wantsHeadless(int argc, char **argv)
 #endif
 }
 
-// --sms-agent-key: a new random key for the SMS agent of the account set, printed once;
-// srvlocal.db keeps only its hash (a new key replaces the old). A running server takes
-// it at the agent's next login.
 // The account set this start made, with its generated password. Told also when the
 // start then fails (at the port): the set stays, and no later start makes or shows it again.
 void reportFirstSet(const FirstSet &first)
@@ -116,6 +113,9 @@ void reportFirstSet(const FirstSet &first)
     }
 }
 
+// --sms-agent-key: a new random key for the SMS agent of the account set, printed once;
+// srvlocal.db keeps only its hash (a new key replaces the old). A running server takes
+// it at the agent's next login.
 int makeSmsAgentKey(const QString &home, const QString &accountName)
 {
     if (accountName.trimmed().isEmpty()) {
