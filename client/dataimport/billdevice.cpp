@@ -8,12 +8,12 @@
 //
 // 下一步 reads the file and shows the rows; 完成 takes the rows shown on page 2, and on
 // page 1 reads the file as it now stands and closes when the read ran to its end.
+#include "client/common/devicefile.h"
 #include "client/common/messages.h"
 #include "client/dataimport/billrows.h"
 #include "client/dataimport/importwizard.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,14 +29,6 @@ namespace {
 
 const QString kSamePositions = QStringLiteral("条码列位置与数量列位置重复，请重新输入！");
 const QString kNoSeparator = QStringLiteral("分隔符号不能为空，请重新输入！");
-// The largest file read: a device writes a short line per scanned goods, so a larger file
-// is no device's (read whole, it would take the client's memory).
-constexpr qint64 kMaxDeviceFile = 32 << 20;
-const QString kFileTooLargeForDevice = QStringLiteral("您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
-// A text in the code page (or in the encoding its byte-order mark names) has no NUL; a
-// file with one is another encoding's (UTF-16 without its mark) or no text, and its
-// barcodes would carry the NULs to the server.
-const QString kFileNotDeviceText = QStringLiteral("您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！");
 
 const BillRowImport::Decl kDecl{
     .formClass = QStringLiteral("TForm_AA_InToData_Txt1"),
@@ -201,14 +193,13 @@ private:
     {
         if (!settingsHold() || !fileChosen())
             return false;
-        QFile file(fileBox()->text());
-        if (!file.open(QIODevice::ReadOnly))
+        // A NUL in a device file's text would carry to the server in its barcodes.
+        const DeviceFile file = readDeviceText(fileBox()->text());
+        if (!file.opened)
             return refuseFile(kFileUnreadable);
-        if (file.size() > kMaxDeviceFile)
-            return refuseFile(kFileTooLargeForDevice);
-        const QStringList lines = deviceLines(file.readAll());
-        if (std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.contains(QChar(0)); }))
-            return refuseFile(kFileNotDeviceText);
+        if (!file.refusal.isEmpty())
+            return refuseFile(file.refusal);
+        const QStringList lines = deviceTextLines(file.text);
         const int barcodeAt = m_barcodeAt->text().toInt(), quantityAt = m_quantityAt->text().toInt();
         QVector<ReadRow> rows;
         for (int n = 0; n < lines.size(); ++n) {

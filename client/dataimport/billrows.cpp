@@ -2,6 +2,7 @@
 #include "client/dataimport/billrows.h"
 
 #include "client/common/datagrid.h"
+#include "client/common/devicefile.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -102,12 +102,10 @@ DeviceLine deviceLine(const QString &line, const QString &separator, int barcode
     return out;
 }
 
-QStringList deviceLines(const QByteArray &bytes)
+QStringList deviceLines(const QByteArray &bytes) { return deviceTextLines(deviceText(bytes)); }
+
+QStringList deviceTextLines(QString text)
 {
-    // A file saved again by an editor may open with a byte-order mark: it names the
-    // file's encoding and is no part of the first barcode.
-    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
-    QString text = marked ? QStringDecoder(*marked).decode(bytes) : fromGbk(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);

@@ -59,6 +59,8 @@ DeviceLine deviceLine(const QString &line, const QString &separator, int barcode
 // The lines of a device's file (GBK, or what its byte-order mark names): each ends at
 // CR LF, LF or CR; the break after the last line starts no further line.
 QStringList deviceLines(const QByteArray &bytes);
+// The same of a device file's text, decoded (client/common/devicefile.h).
+QStringList deviceTextLines(QString text);
 
 // One row as read: its number in the file (the messages name it), its key and value,
 // and the text its failure line shows between brackets.

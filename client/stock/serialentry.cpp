@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/stock/serialentry.h"
+#include "client/common/devicefile.h"
 
 #include "client/common/textutil.h"
 #include "common/serialtext.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <optional>
 
@@ -17,13 +16,6 @@ namespace {
 const QString kTooMany = QStringLiteral("已生成和将要生成的序列号之和大于实际使用数量，请重新填写！");
 const QString kTooManyTyped = QStringLiteral("已输入和将要输入的序列号之和大于实际使用数量，请重新填写！");
 constexpr int kMaxBytes = 100;
-// The largest device file read: a device writes a short line per scanned number, so a
-// larger file is no device's (read whole, it would take the client's memory).
-constexpr qint64 kMaxDeviceFile = 32 << 20;
-const QString kDeviceFileTooLarge = QStringLiteral("您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
-// A text in GBK (or in the encoding its byte-order mark names) has no NUL; a file with one
-// is another encoding's (UTF-16 without its mark) or no text.
-const QString kDeviceFileNotText = QStringLiteral("您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！");
 
 // Measured as the server keeps the number (vendrel::keptSerial).
 bool tooLong(const QString &s) { return toGbk(keptSerial(s)).size() > kMaxBytes; }
@@ -331,20 +323,13 @@ bool readDeviceFile(const QString &path, QStringList *lines, QString *refusal)
     };
     if (refusal)
         refusal->clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const DeviceFile f = readDeviceText(path);
+    if (!f.opened)
         return false;
-    if (f.size() > kMaxDeviceFile)
-        return refuse(kDeviceFileTooLarge);
-    // A file saved again by an editor may open with a byte-order mark: it names the
-    // file's encoding and is no part of the first number.
-    const QByteArray bytes = f.readAll();
-    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
-    const QString text = marked ? QStringDecoder(*marked).decode(bytes) : fromGbk(bytes);
-    if (text.contains(QChar(0)))
-        return refuse(kDeviceFileNotText);
+    if (!f.refusal.isEmpty())
+        return refuse(f.refusal);
     static const QRegularExpression ends(QStringLiteral("\r\n|\r|\n"));
-    *lines = text.split(ends);
+    *lines = f.text.split(ends);
     return true;
 }
 

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A text file a counting device wrote (a short line per scanned code), as the imports of
+// serial numbers and of bill rows read it: looked at by its size before it is read, in
+// the code page or in the encoding its byte-order mark names, and refused when its text
+// holds a NUL (another encoding's, UTF-16 without its mark, or no text at all).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vendrel::client {
+
+// The largest device file read: a larger one is no device's (read whole, it would take
+// the client's memory).
+inline constexpr qint64 kMaxDeviceFile = 32 << 20;
+
+// The text of a device file's bytes: in the encoding its byte-order mark names (a file
+// saved again by an editor), else in the code page; the mark is no part of it.
+QString deviceText(const QByteArray &bytes);
+
+struct DeviceFile {
+    bool opened = false; // false: the file could not be opened (the form says why)
+    QString text;        // its text, when opened and not refused
+    QString refusal;     // why it is no device's file: too large, or a NUL in its text
+};
+DeviceFile readDeviceText(const QString &path);
+
+} // namespace vendrel::client
