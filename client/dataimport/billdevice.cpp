@@ -21,8 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace vendrel::client::dataimport {
 
 namespace {

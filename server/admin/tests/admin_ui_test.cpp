@@ -94,17 +94,27 @@ TEST_F(UiTest, AdministrationIsRefusedWhileTheServiceRunsAndOpensWhenStopped)
     EXPECT_EQ(questions.value(0), QStringLiteral("是否确定退出【Norvale服务器v3.3】？"));
 }
 
+// The texts of the information boxes shown while it stands, in their order; the boxes
+// are shown as before once it goes.
+struct InfoTexts {
+    InfoTexts() : was(Prompts::info)
+    {
+        Prompts::info = [this](QWidget *, const QString &, const QString &t) { texts << t; };
+    }
+    ~InfoTexts() { Prompts::info = was; }
+    InfoTexts(const InfoTexts &) = delete;
+    InfoTexts &operator=(const InfoTexts &) = delete;
+
+    decltype(Prompts::info) was;
+    QStringList texts;
+};
+
 // A first start whose first account set cannot be made says so and why, once, and the
 // service runs on; a start that made one says nothing of it (its password was given).
 TEST(UiFirstStart, AFirstAccountSetThatCannotBeMadeIsToldWithItsReason)
 {
-    QStringList messages;
-    const auto shown = Prompts::info;
-    Prompts::info = [&](QWidget *, const QString &, const QString &t) { messages << t; };
-    struct Restore {
-        decltype(Prompts::info) was;
-        ~Restore() { Prompts::info = was; }
-    } restore{shown};
+    InfoTexts shown;
+    QStringList &messages = shown.texts;
     QTemporaryDir home;
     HostRuntime::Options o = windowOptions(home.path());
     o.firstSetDbName = QStringLiteral("bad name");
@@ -131,13 +141,8 @@ TEST(UiFirstStart, AFirstAccountSetThatCannotBeMadeIsToldWithItsReason)
 // shows it.
 TEST(UiFirstStart, AStartThatEndsAtABusyPortShowsThePasswordOfTheSetItMade)
 {
-    QStringList messages;
-    const auto shown = Prompts::info;
-    Prompts::info = [&](QWidget *, const QString &, const QString &t) { messages << t; };
-    struct Restore {
-        decltype(Prompts::info) was;
-        ~Restore() { Prompts::info = was; }
-    } restore{shown};
+    InfoTexts shown;
+    QStringList &messages = shown.texts;
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
     QTemporaryDir home;
