@@ -37,7 +37,9 @@
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
 //   removes that while open; while that bill stands, the stock keeper's un-audit of the
-//   order's out bill is refused (the returned units would come in twice).
+//   order's out bill is refused (the returned units would come in twice), as it is while
+//   the sale rows it delivered would keep fewer machines out than their installation
+//   orders count (install_sources.h).
 // - The sign-in names a signer, a member in use who signs receipts (sign); without a
 //   sign time it is signed at the server's now.
 // - Money through the open-item ledger: the shop settlement is a receivable of the
@@ -122,6 +124,7 @@ const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
 const QString kInstalled = QStringLiteral("配送单【%1】已被安装单引用，不能返回调度！");
 const QString kReturnStands = QStringLiteral("配送单【%1】签收退回的入库单【%2】已生成，请先取消签收！");
+const QString kInstalledOut = QStringLiteral("配送单【%1】出库的机器已登记安装单，不能反审核！");
 
 constexpr int kCodeSeries = 15;
 constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
@@ -1201,6 +1204,35 @@ QString returnStands(ProcCall &p, qint64 expressId)
     return kReturnStands.arg(r.rows.first().value(1).toString(), r.rows.first().value(0).toString());
 }
 
+// The machines of sale rows a 送货 order's audited out bill delivered, taken back in,
+// would leave a sale row fewer machines out than its installation orders count (those
+// of the sale row and of the delivery rows that delivered it).
+QString installedStandOut(ProcCall &p, qint64 expressId)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select e.referbillid, d.qty from st_inoutdetail d join st_inout i on "
+                                  "i.inoutid = d.inoutid join ex_expressdetail e on "
+                                  "e.expressdetailid = d.referbillid where i.referbilltype = ? and "
+                                  "i.referbillid = ? and i.billstate = 1 and e.referbilltype = 1"),
+                   {int(stockbills::Source::DeliveryOut), expressId});
+    QHash<qint64, Decimal> back;
+    for (const auto &row : r.rows)
+        back[row.value(0).toLongLong()] += Decimal::fromVariant(row.value(1));
+    if (!install::takesBackInstalled(p.db, back))
+        return {};
+    return kInstalledOut.arg(
+        p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString());
+}
+
+// What the out bill of a 送货 order moved stays out while a return or an installation
+// rests on it.
+QString outStands(ProcCall &p, qint64 expressId)
+{
+    if (const QString why = returnStands(p, expressId); !why.isEmpty())
+        return why;
+    return installedStandOut(p, expressId);
+}
+
 // The delivery rows as the source of generated stock bills, each with its counter.
 stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *counter, bool passOn)
 {
@@ -1214,7 +1246,7 @@ stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *count
             .department = QStringLiteral("departmentid"),
             .salesman = QStringLiteral("salesmanid"),
             .moved = passOn ? passOnMoved : nullptr,
-            .unauditRefusal = source == stockbills::Source::DeliveryOut ? returnStands : nullptr};
+            .unauditRefusal = source == stockbills::Source::DeliveryOut ? outStands : nullptr};
 }
 
 const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty", true));

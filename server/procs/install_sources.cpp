@@ -2,6 +2,8 @@
 // The quantities of the rows an installation order quotes (install_sources.h).
 #include "server/procs/install_sources.h"
 
+#include "platform/db/database.h"
+
 namespace vendrel::server::install {
 
 namespace {
@@ -71,6 +73,25 @@ QString rowTakenSql(int referBillType)
     return QStringLiteral("(select %1 - (%2) + (select count(*) from is_install o where o.referbilltype = %3 and "
                           "o.referbillid = s.%4 and %5) from %6 s where s.%4 = b.%4)")
         .arg(field, rowQuantitySql(referBillType), QString::number(referBillType), key, liveOrderSql(), table);
+}
+
+bool takesBackInstalled(db::Connection &db, const QHash<qint64, Decimal> &backBySaleRow)
+{
+    if (backBySaleRow.isEmpty() ||
+        db.scalar(QStringLiteral("select coalesce(max(installrefersale), 0) from xt_accountset")).toInt() != 0)
+        return false;
+    for (auto it = backBySaleRow.cbegin(); it != backBySaleRow.cend(); ++it) {
+        const RowPacket r =
+            db.query(QStringLiteral("select coalesce(b.outinqty, 0), %1 from ss_saledetail b where b.saledetailid = ?")
+                         .arg(rowTakenSql(1)),
+                     {it.key()}, 1);
+        if (r.rows.isEmpty())
+            continue;
+        const Decimal left = Decimal::fromVariant(r.rows.first().value(0)) - it.value();
+        if (left < Decimal::fromVariant(r.rows.first().value(1)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace vendrel::server::install

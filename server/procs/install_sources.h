@@ -9,10 +9,20 @@
 // - a sale row allows its qty (setting installrefersale on) or its outinqty, less the
 //   orders made from the delivery rows that delivered it;
 // - a delivery row allows its qty, and no more than the sale row it delivered has left
-//   after the sale row's own orders and those of its other delivery rows.
+//   after the sale row's own orders and those of its other delivery rows;
+// - so where outinqty counts, a stock bill that moved a sale row's machines out is not
+//   un-audited while that would leave the row fewer machines out than its live orders
+//   (the sale's own generated bill, a delivery's out bill that delivered it).
 #pragma once
 
+#include "common/decimal.h"
+
+#include <QHash>
 #include <QString>
+
+namespace vendrel::db {
+class Connection;
+}
 
 namespace vendrel::server::install {
 
@@ -24,5 +34,9 @@ QString rowQuantitySql(int referBillType);
 // The machines of a row (alias b, of the same tables) already taken: the row's own
 // quantity field less the orders it still allows, the orders made from it counted.
 QString rowTakenSql(int referBillType);
+// The quantities a stock bill's un-audit would take back off sale rows' outinqty, by
+// sale row (ss_saledetail.saledetailid): whether one of those rows would then have
+// fewer machines out than its live installation orders count, with installrefersale off.
+bool takesBackInstalled(db::Connection &db, const QHash<qint64, Decimal> &backBySaleRow);
 
 } // namespace vendrel::server::install

@@ -53,6 +53,8 @@
 //   points the bill redeems and earns (sales_points.h); a return's row quoting a
 //   sale row gives back no more of that row's redeemed points than its share by
 //   quantity (all that is left once the row is taken back in full).
+// - The stock keeper's un-audit of a sale-out's generated bill is refused while a row
+//   would keep fewer machines out than its installation orders count (install_sources.h).
 // - Un-audit: refused while a row is quoted (referqty) or on delivery orders
 //   (expressqty), a live installation order names a row, a delivered row (deliver 1)
 //   has moved, the generated stock bill is audited (with saleinout it is un-audited
@@ -85,6 +87,7 @@
 #include "server/core/tableregistry.h"
 #include "server/procs/available_stock.h"
 #include "server/procs/customers_contacts.h"
+#include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
@@ -146,6 +149,7 @@ const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！"
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
 const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
+const QString kInstalledOut = QStringLiteral("销售单【%1】出库的机器已登记安装单，不能反审核！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
 const QString kInvoiceRepeated = QStringLiteral("发票号码【%1】已在销售单【%2】中使用，不能重复！");
@@ -187,8 +191,27 @@ struct KindRegistration {
     }
 } kindRegistration;
 
+// The machines a sale-out's audited generated bill moved out, taken back in, would leave
+// a row fewer machines out than the installation orders registered from it count.
+QString installedStandOut(ProcCall &p, stockbills::Source s, qint64 saleId)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select d.referbillid, d.qty from st_inoutdetail d join st_inout i on "
+                                  "i.inoutid = d.inoutid where i.referbilltype = ? and "
+                                  "i.referbillid = ? and i.billstate = 1 and d.referbillid > 0"),
+                   {int(s), saleId});
+    QHash<qint64, Decimal> back;
+    for (const auto &row : r.rows)
+        back[row.value(0).toLongLong()] += Decimal::fromVariant(row.value(1));
+    if (!install::takesBackInstalled(p.db, back))
+        return {};
+    return kInstalledOut.arg(
+        p.db.scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {saleId}).toString());
+}
+
 stockbills::SourceSpec sourceOf(stockbills::Source s)
 {
+    const bool saleOut = s == stockbills::Source::RetailSale || s == stockbills::Source::WholesaleSale;
     return {.source = s,
             .header = QStringLiteral("ss_sale"),
             .key = QStringLiteral("saleid"),
@@ -197,7 +220,10 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
             .detailKey = QStringLiteral("saledetailid"),
             .counter = QStringLiteral("outinqty"),
             .department = QStringLiteral("departmentid"),
-            .salesman = QStringLiteral("salesmanid")};
+            .salesman = QStringLiteral("salesmanid"),
+            .unauditRefusal = saleOut ? std::function<QString(ProcCall &, qint64)>(
+                                            [s](ProcCall &p, qint64 saleId) { return installedStandOut(p, s, saleId); })
+                                      : nullptr};
 }
 const stockbills::SourceRegistrar retailOut(sourceOf(stockbills::Source::RetailSale));
 const stockbills::SourceRegistrar retailBack(sourceOf(stockbills::Source::RetailReturn));

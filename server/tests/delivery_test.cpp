@@ -1525,6 +1525,58 @@ TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileItsReturnStands)
     EXPECT_DOUBLE_EQ(acc().scalar("select outqty from ex_expressdetail where expressid = ?", {id}).toDouble(), 0);
 }
 
+// Without installrefersale an installation counts the machines of its sale row that left
+// the store: the out bill that delivered them stays audited while a live order made from
+// the sale row or from the delivery row counts them.
+TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileItsMachinesAreInstalled)
+{
+    struct Case {
+        const char *name;
+        int referSale; // installrefersale
+        int referType; // the order's source: 1 the sale row, 4 the delivery row
+        int installState;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"an order of the delivery row", 0, 4, 0, true},
+        {"an order of the sale row", 0, 1, 1, true},
+        {"a cancelled order", 0, 4, 20, false},
+        {"orders counting the sale's quantity", 1, 4, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acc().exec("update xt_accountset set installrefersale = ?", {c.referSale});
+        ASSERT_EQ(stockIn(2), QString());
+        const qint64 saleRow = saleToDeliver("XS1").row;
+        Row quoted;
+        quoted.referType = 1;
+        quoted.referId = saleRow;
+        const qint64 id = created({quoted});
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        const qint64 out = generated(4, id);
+        ASSERT_EQ(auditStock(out).status, S_OK_);
+        acc().insert("insert into is_install (billcode, billstate, customerid, referbilltype, referbillid) values "
+                     "('AZ1', ?, ?, ?, ?)",
+                     {c.installState, customer, c.referType, c.referType == 1 ? saleRow : firstRow(id)}, "installid");
+        const double before = stock();
+        const Answer a = unauditStock(out);
+        const double moved =
+            acc().scalar("select outinqty from ss_saledetail where saledetailid = ?", {saleRow}).toDouble();
+        if (c.refused) {
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("配送单【%1】出库的机器已登记安装单，不能反审核！")
+                                             .arg(value(id, "billcode").toString()));
+            EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {out}).toInt(), 1);
+            EXPECT_DOUBLE_EQ(stock(), before);
+            EXPECT_DOUBLE_EQ(moved, 2);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_DOUBLE_EQ(stock(), before + 2);
+            EXPECT_DOUBLE_EQ(moved, 0);
+        }
+    }
+}
+
 // The goods of a 送货 order are held once while they wait to leave: by the order in
 // dispatch, then by its open stock-out bill, and by nothing once that bill is audited.
 TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)

@@ -1021,6 +1021,51 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
     EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 0);
 }
 
+// Without installrefersale an installation order counts the machines of its sale row that
+// left the store: the stock keeper's un-audit of the sale's generated bill, which would
+// bring them back, is refused while a live order counts them.
+TEST_P(SaleBills, TheGeneratedBillStaysAuditedWhileItsMachinesAreInstalled)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10, goodsflag = 1 where goodsid = ?", {goods});
+    const Answer a = create({}, {Row{.extraColumns = ",install", .extraValues = ",1"}}, 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const qint64 row = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
+    const qint64 inout =
+        value("select inoutid from st_inout where referbilltype = 2 and referbillid = ?", {id}).toLongLong();
+    auto auditStock = [&] {
+        return save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
+    };
+    auto unauditStock = [&] { return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(inout), "57"}); };
+    ASSERT_EQ(auditStock().status, S_OK_) << log().toStdString();
+    ASSERT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saledetailid = ?", {row}), 2);
+    const Answer registered =
+        call(ISRP_CreateBill, {texts({"0", "1", "1"}), texts({"customerid,billtype,referbilltype,referbillid"}),
+                               texts({QStringLiteral("%1,1,1,%2").arg(customer).arg(row)}), QVariant()});
+    ASSERT_EQ(registered.status, S_OK_) << registered.result.join(' ').toStdString() << log().toStdString();
+
+    const Answer refused = unauditStock();
+    EXPECT_NE(refused.status, S_OK_);
+    EXPECT_EQ(refused.result.value(0),
+              QStringLiteral("销售单【%1】出库的机器已登记安装单，不能反审核！")
+                  .arg(value("select billcode from ss_sale where saleid = ?", {id}).toString()));
+    EXPECT_EQ(value("select billstate from st_inout where inoutid = ?", {inout}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saledetailid = ?", {row}), 2);
+    EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 8);
+
+    // Orders counting the sold quantity do not rest on the machines having left.
+    setting("installrefersale", 1);
+    ASSERT_EQ(unauditStock().status, S_OK_) << log().toStdString();
+    ASSERT_EQ(auditStock().status, S_OK_) << log().toStdString();
+    // Nor does a cancelled order.
+    setting("installrefersale", 0);
+    acc().exec("update is_install set billstate = 20");
+    const Answer back = unauditStock();
+    EXPECT_EQ(back.status, S_OK_) << back.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saledetailid = ?", {row}), 0);
+}
+
 // The audit in the same call as the save works from what the save counted; alone it
 // reads the stored rows. Both give the same generated stock bill (rows without
 // delivery, returned goods at the cost price the last save took), commission lines and
