@@ -86,15 +86,31 @@ const char *codeTableOf(int kind)
 // The other holders of the codes of a numbering series: the promotional visits' codes
 // (36) name visit bills and the visits made without one, the automatic machine serials
 // of the installation (33) and repair orders (34) name machines, on their orders and on
-// the customers' devices.
+// the customers' devices; the record codes name customers (1), manufacturers and shops
+// (2), logistics companies (3), staff (4), goods (8), troubles (13), service items (14)
+// and assets (40). The records outlive their counters: the clearing of the business
+// data and the copy of the basic data start the running numbers again and keep the
+// records, whose codes the next draws would otherwise meet one by one.
 struct CodeHolder {
     int kind;
     const char *table;
     const char *column;
 };
 const CodeHolder kOtherCodeHolders[] = {
-    {36, "aa_visitpromotional", "billcode"}, {36, "aa_callconfirm", "billcode"}, {33, "is_install", "sn1"},
-    {33, "aa_devicedetail", "sn1"},          {34, "rp_repair", "sn1"},           {34, "aa_devicedetail", "sn1"},
+    {36, "aa_visitpromotional", "billcode"},
+    {36, "aa_callconfirm", "billcode"},
+    {33, "is_install", "sn1"},
+    {33, "aa_devicedetail", "sn1"},
+    {34, "rp_repair", "sn1"},
+    {34, "aa_devicedetail", "sn1"},
+    {1, "aa_company", "tablecode"},
+    {2, "aa_company", "tablecode"},
+    {3, "aa_company", "tablecode"},
+    {4, "aa_staff", "tablecode"},
+    {8, "aa_goods", "tablecode"},
+    {13, "aa_trouble", "tablecode"},
+    {14, "aa_service", "tablecode"},
+    {40, "st_assets", "tablecode"},
 };
 
 // Whether a bill of kind kind (or a record of its series) already holds code: a change

@@ -4,6 +4,7 @@
 // settings, points, column choices, the company record and maintenance.
 #include "common/billcode.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "server/admin/backup.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
@@ -579,22 +580,40 @@ TEST_P(DataTest, ADrawnCodeIsNeverOneAlreadyOnFileForItsKind)
 }
 
 // The series whose codes are held outside a bill table look them up there too: the
-// promotional visits' codes (visit bills and visits made without one) and the automatic
-// machine serials of the installation and repair orders (on the orders and the devices).
+// promotional visits' codes (visit bills and visits made without one), the automatic
+// machine serials of the installation and repair orders (on the orders and the devices)
+// and the codes of the records: customers, manufacturers and shops, logistics companies,
+// staff, goods, troubles, service items and assets.
 TEST_P(DataTest, ADrawnCodeOfASeriesHeldOutsideABillTableIsNeverOneOnFile)
 {
     fx->clock().set(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
     struct Case {
         const char *kind;
         const char *holding; // a row holding the code QQ0001
+        const char *table, *column;
     } cases[] = {
-        {"36", "insert into aa_visitpromotional (billcode, customerid, startdate, enddate) "
-               "values ('QQ0001', 1, '2026-05-01', '2026-05-31')"},
-        {"36", "insert into aa_callconfirm (billtype, billcode, customerid) values (0, 'QQ0001', 1)"},
-        {"33", "insert into is_install (billcode, sn1) values ('AZ1', 'QQ0001')"},
-        {"33", "insert into aa_devicedetail (customerid, sn1) values (1, 'QQ0001')"},
-        {"34", "insert into rp_repair (billcode, sn1) values ('WX1', 'QQ0001')"},
-        {"34", "insert into aa_devicedetail (customerid, sn1) values (1, 'QQ0001')"},
+        {"36",
+         "insert into aa_visitpromotional (billcode, customerid, startdate, enddate) "
+         "values ('QQ0001', 1, '2026-05-01', '2026-05-31')",
+         "aa_visitpromotional", "billcode"},
+        {"36", "insert into aa_callconfirm (billtype, billcode, customerid) values (0, 'QQ0001', 1)", "aa_callconfirm",
+         "billcode"},
+        {"33", "insert into is_install (billcode, sn1) values ('AZ1', 'QQ0001')", "is_install", "sn1"},
+        {"33", "insert into aa_devicedetail (customerid, sn1) values (1, 'QQ0001')", "aa_devicedetail", "sn1"},
+        {"34", "insert into rp_repair (billcode, sn1) values ('WX1', 'QQ0001')", "rp_repair", "sn1"},
+        {"34", "insert into aa_devicedetail (customerid, sn1) values (1, 'QQ0001')", "aa_devicedetail", "sn1"},
+        {"1", "insert into aa_company (tablecode, name, customer) values ('QQ0001', '张三', 1)", "aa_company",
+         "tablecode"},
+        {"2", "insert into aa_company (tablecode, name, provider) values ('QQ0001', '某厂', 1)", "aa_company",
+         "tablecode"},
+        {"3", "insert into aa_company (tablecode, name, express) values ('QQ0001', '某物流', 1)", "aa_company",
+         "tablecode"},
+        {"4", "insert into aa_staff (tablecode, name) values ('QQ0001', '李四')", "aa_staff", "tablecode"},
+        {"8", "insert into aa_goods (tablecode, name) values ('QQ0001', '空调')", "aa_goods", "tablecode"},
+        {"13", "insert into aa_trouble (tablecode, name) values ('QQ0001', '不制冷')", "aa_trouble", "tablecode"},
+        {"14", "insert into aa_service (tablecode, name) values ('QQ0001', '清洗')", "aa_service", "tablecode"},
+        {"40", "insert into st_assets (tablecode, name, fullname) values ('QQ0001', '货车', '货车')", "st_assets",
+         "tablecode"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.holding);
@@ -608,8 +627,35 @@ TEST_P(DataTest, ADrawnCodeOfASeriesHeldOutsideABillTableIsNeverOneOnFile)
             EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
             EXPECT_EQ(a.result.value(0), QStringLiteral("QQ0002")) << post;
         }
-        for (const char *t : {"aa_visitpromotional", "aa_callconfirm", "is_install", "rp_repair", "aa_devicedetail"})
-            fx->account().exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        fx->account().exec(
+            QStringLiteral("delete from %1 where %2 = 'QQ0001'").arg(QLatin1String(c.table), QLatin1String(c.column)));
+    }
+}
+
+// The clearing of the business data keeps the records and starts the running numbers
+// again: a record numbered after it gets the next code that no record kept holds, however
+// many there are (1200 service items numbered FW0001 to FW1200 before).
+TEST_P(DataTest, RecordCodesDrawnAfterTheClearingGoOnAfterTheRecordsKept)
+{
+    fx->clock().set(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+    auto &acc = fx->account();
+    constexpr int kItems = 1200;
+    {
+        db::Transaction tx(acc);
+        for (int i = 1; i <= kItems; ++i)
+            acc.exec("insert into aa_service (tablecode, name) values (?, ?)",
+                     {QStringLiteral("FW%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("服务%1").arg(i)});
+        acc.exec("insert into xt_billno (billconfigid, datepart, mark, lastno) values (14, '', '', ?)", {kItems});
+        tx.commit();
+    }
+    vendrel::server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(call(AA_InitData, {1, QVariant()}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(count("select count(*) from aa_service"), kItems);
+    for (const char *code : {"FW1201", "FW1202"}) {
+        const Answer a = simple(AA_Insert2, {"aa_service", "name,tablecode", QStringLiteral("'新服务%1'").arg(code),
+                                             "serviceid<0", "编号", "serviceid", "1", "14", "1"});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(a.result.value(2), QString::fromLatin1(code));
     }
 }
 
