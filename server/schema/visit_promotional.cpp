@@ -3,8 +3,8 @@
 // customer between a start and an end date, at a fixed cycle, on a fixed day of the
 // month or by the steps of a programme. The editor writes the bill row alone through
 // AA_Insert1 and AA_Update1; the server writes the rest in the same transaction: the
-// bill's visit days (aa_visitpromotionaldetail, query 191) and one reminder per visit
-// day in aa_callconfirm (billtype 1, referbillid the bill, reminddate the day), which
+// bill's visit days (aa_visitpromotionaldetail, query 191) and one reminder for each
+// day of visits in aa_callconfirm (billtype 1, referbillid the bill, reminddate the day), which
 // the clerk confirms with an opinion (AA_Update1) or beside which he records a visit
 // made without a reminder (AA_Insert1, billtype 0, confirmed at once).
 //
@@ -226,7 +226,8 @@ QString billRules(vendrel::db::Connection &db, const Bill &b, Op op, const QStri
 // The visit days of the bill made again, and its reminders not yet confirmed with them:
 // an open reminder whose day the plan keeps stays the same row (with the bill's customer
 // and code), so that a clerk confirming it from the list he read still finds it; the
-// open ones of days the plan dropped go, and each new day gets one.
+// open ones of days the plan dropped go, and each new day gets one (one a day, however
+// many visit days fall on it).
 void rebuildVisits(vendrel::db::Connection &db, const Bill &b, const QList<Visit> &visits)
 {
     db.exec(QStringLiteral("delete from aa_visitpromotionaldetail where visitpromotionalid = ?"), {b.id});
@@ -247,10 +248,15 @@ void rebuildVisits(vendrel::db::Connection &db, const Bill &b, const QList<Visit
         else
             db.exec(QStringLiteral("delete from aa_callconfirm where callconfirmid = ?"), {r.value(0)});
     }
+    // Two steps of a programme may fall on one day: that day is reminded once.
+    QSet<QDate> reminded;
     for (const Visit &v : visits) {
         db.exec(QStringLiteral("insert into aa_visitpromotionaldetail (visitpromotionalid, reminderdate, remark) "
                                "values (?, ?, ?)"),
                 {b.id, dayValue(v.day), v.remark});
+        if (reminded.contains(v.day))
+            continue;
+        reminded.insert(v.day);
         if (confirmed.contains(v.day)) {
             if (open.contains(v.day))
                 db.exec(QStringLiteral("delete from aa_callconfirm where callconfirmid = ?"), {open.value(v.day)});

@@ -188,6 +188,30 @@ TEST_P(VisitBillTest, ANewBillMakesTheVisitsOfItsPlan)
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
+// A programme whose two steps fall on one day (entered before the editor kept one step a
+// day, or by a client that does not) plans two visit days on that day, and the day is
+// reminded once: on the first save as on every save after it, which leaves the reminder
+// the clerk may be confirming.
+TEST_P(VisitBillTest, TwoStepsOfOneDayAreRemindedOnce)
+{
+    acc().exec("insert into aa_visitprogrammedetail (visitprogrammeid, reminderdate, remark) values (?, 3, '电话')",
+               {programme});
+    const qint64 id = added("CX1", 1, 0, programme, "2026-03-01", "2026-12-31");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(days(id).size(), 3) << "both steps of day 3 and the month's";
+    const QStringList once = {"2026-03-04:0", "2026-03-31:0"};
+    EXPECT_EQ(reminders(id), once) << "the first save";
+    const qint64 fourth = reminder(id, "2026-03-04");
+    for (const QString &set : {QStringLiteral("billcode='CX2'"), QStringLiteral("enddate='2026-11-30'")}) {
+        SCOPED_TRACE(set.toStdString());
+        const Answer a = change(id, set);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        EXPECT_EQ(reminders(id), once);
+        EXPECT_EQ(reminder(id, "2026-03-04"), fourth) << "the open reminder stays the same row";
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 // The editor's checks hold on the server: each refusal has its message and writes
 // nothing; a missing right and a reminder made by the client fail with the default
 // text and one log line.
