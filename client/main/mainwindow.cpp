@@ -73,6 +73,13 @@ const QString kCloseFirst = QStringLiteral("请先关闭除【业务导航】外
 
 TForm_main *MainWindow() { return mainPtr().data(); }
 
+QString clientTmpFolder()
+{
+    if (const TForm_main *m = MainWindow())
+        return m->temporaryFolder();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tmp"));
+}
+
 void ActivateOrCloseMainTab(int flag, const QString &caption)
 {
     if (TForm_main *m = MainWindow())
@@ -242,6 +249,8 @@ void TForm_main::syncContext()
 TForm_Welcome *TForm_main::navigationPage() const { return m_navigationPage.data(); }
 
 QString TForm_main::programFolder() const { return m_s.state().programFolder; }
+
+QString TForm_main::temporaryFolder() const { return m_files.tmpFolder(); }
 
 void TForm_main::setWorkRegion(int provinceId, int cityId)
 {

@@ -101,6 +101,8 @@ public:
     // the waybills start there), with the welcome texts renewed.
     void setWorkRegion(int provinceId, int cityId);
     QString programFolder() const;
+    // The client's Tmp folder (LocalFiles::tmpFolder), emptied at logout and at exit.
+    QString temporaryFolder() const;
 
     // ---- timers
     void startTimers(bool withShow);
@@ -227,6 +229,9 @@ private:
 
 // The main window that every child talks to (null before it exists).
 TForm_main *MainWindow();
+// Where the forms put the documents they fetch before the desktop opens them: the main
+// window's temporaryFolder(), or the Tmp folder beside the program without one.
+QString clientTmpFolder();
 // A child's activate (flag 1) and close (flag 0) handlers keep their tab in step.
 void ActivateOrCloseMainTab(int flag, const QString &caption);
 

@@ -21,6 +21,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
+#include "client/common/fetchedfiles.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -38,14 +39,13 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/quotepicker.h"
 #include "client/frames/rowstyle.h"
+#include "client/main/mainwindow.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -820,13 +820,13 @@ bool printContract(PagedList &list, qint64 id)
     return PrintReport(0, int(id), QString(), kContractPrint, &list).done();
 }
 
-// 打开文档: the stored document into the Tmp folder beside the program, under its
-// name part only, then opened by the desktop.
+// 打开文档: the stored document into the client's Tmp folder, under its name part
+// only, then opened by the desktop.
 void openDocument(PagedList &list)
 {
     const RowSet &rows = list.rows();
-    const QString base = QFileInfo(rows.fieldValue(u"filename").toString()).fileName();
-    if (rows.isEmpty() || base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+    const QString name = rows.fieldValue(u"filename").toString();
+    if (rows.isEmpty() || name.isEmpty())
         return;
     QVariant bytes;
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
@@ -835,15 +835,9 @@ void openDocument(PagedList &list)
     });
     if (!a.ok || a.text(0).toInt() == 0)
         return;
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tmp"));
-    QDir().mkpath(folder);
-    const QString target = QDir(folder).filePath(base);
-    QFile::remove(target);
-    QFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.toByteArray()) != bytes.toByteArray().size())
-        return;
-    f.close();
-    OpenDesktopUrl(QUrl::fromLocalFile(target));
+    const QString target = writeFetchedDocument(clientTmpFolder(), name, bytes.toByteArray());
+    if (!target.isEmpty())
+        OpenDesktopUrl(QUrl::fromLocalFile(target));
 }
 
 // 其它操作 after 打印: the list's popup menu under the button.

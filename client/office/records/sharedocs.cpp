@@ -10,6 +10,7 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
+#include "client/common/fetchedfiles.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -17,10 +18,9 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
+#include "client/main/mainwindow.h"
 #include "client/session/appsrvdisp.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -312,24 +312,13 @@ QString openSharedDocument(QWidget *parent, const RowSet &rows, int row, const Q
             ShowMessage(parent, QStringLiteral("该文档您没有查看权限！"));
         return QString();
     }
-    // The stored name's base name only: nothing lands outside the folder.
-    const QString base = QFileInfo(rows.value(row, u"filename").toString()).fileName();
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        return QString();
-    QDir().mkpath(folder);
-    const QString target = QDir(folder).filePath(base);
-    QFile::remove(target);
-    QFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.toByteArray()) != bytes.toByteArray().size())
-        return QString();
-    f.close();
-    OpenDesktopUrl(QUrl::fromLocalFile(target));
+    const QString target = writeFetchedDocument(folder, rows.value(row, u"filename").toString(), bytes.toByteArray());
+    if (!target.isEmpty())
+        OpenDesktopUrl(QUrl::fromLocalFile(target));
     return target;
 }
 
 namespace {
-
-QString tmpFolder() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tmp")); }
 
 PagedList &listOf(FrameWindow &w) { return static_cast<PagedList &>(w); }
 
@@ -379,7 +368,7 @@ PagedListDecl sharedocList()
                  {.field = "remark", .title = "备注", .width = 150}};
     d.gridHint = QStringLiteral("双击打开文档");
     d.doubleClicked = [](PagedList &list) {
-        openSharedDocument(&list, list.rows(), list.rows().currentRow(), tmpFolder());
+        openSharedDocument(&list, list.rows(), list.rows().currentRow(), clientTmpFolder());
     };
     d.commands = {
         {.name = "SpBtAdd", .caption = "新增", .right = "2402103", .needsRow = false,
@@ -421,7 +410,7 @@ PagedListDecl sharedocList()
          .run =
              [](FrameWindow &w) {
                  PagedList &list = listOf(w);
-                 openSharedDocument(&w, list.rows(), list.rows().currentRow(), tmpFolder());
+                 openSharedDocument(&w, list.rows(), list.rows().currentRow(), clientTmpFolder());
              }},
     };
     return d;

@@ -22,9 +22,9 @@ QString upperAscii(const QString &text);
 // list, remark; empty when nothing changed.
 QString sharedocChanges(const QString &oldName, const QString &oldUsers, const QString &oldRemark,
                         const QString &name, const QString &users, const QString &remark);
-// 打开: fetches the row's document into `folder` under its base name and opens it with
-// the desktop's program; answers the local path, empty when nothing was fetched (the
-// server answers a document only to those it is shared with).
+// 打开: fetches the row's document into `folder` under its base name, for the user alone
+// (writeFetchedDocument), and opens it with the desktop's program; answers the local path, empty when nothing was
+// fetched (the server answers a document only to those it is shared with).
 QString openSharedDocument(QWidget *parent, const RowSet &rows, int row, const QString &folder);
 
 // 编辑资料: arguments editMode (0 a new document, 1 the list's current row) and

@@ -14,6 +14,8 @@
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/mainwindow.h"
+#include "client/session/localfiles.h"
 #include "common/wire.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,7 +33,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -248,6 +253,45 @@ TEST_P(ContractForms, TheQueryApprovesUnapprovesEditsOpensTheDocumentAndDeletes)
     EXPECT_EQ(count("select count(*) from oa_draftcontract where draftcontractid = ?", {id}), 0)
         << h.texts().join('|').toStdString();
     EXPECT_EQ(other->rows().rowCount(), 0);
+}
+
+// 打开文档 in the program: the document goes into the client's own Tmp folder (the one
+// its logout empties, in the client's home and not beside the program), readable by the
+// user alone under a desktop's usual umask.
+TEST_P(ContractForms, TheOpenedDocumentLandsInTheClientsTmpFolderForTheUserAlone)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, false);
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    LocalFiles files(home.path(), home.filePath("secrets"));
+    files.open();
+    session->state().programFolder = home.path();
+    TForm_main::Options o;
+    o.showLoadingWindow = false;
+    auto main = std::make_unique<TForm_main>(*session, files, o);
+    main->show();
+
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    {
+        const mode_t savedUmask = ::umask(022);
+        const auto restore = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+        trigger(l.get(), "N7");
+    }
+    ASSERT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
+    const QString path = h.opened.first().toLocalFile();
+    EXPECT_EQ(path.toStdString(), QDir(files.tmpFolder()).filePath("CONTRACT.DOC").toStdString());
+    QFile opened(path);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), QByteArray(3000, 'c'));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    l.reset();
+    main.reset();
 }
 
 TEST_P(ContractForms, TheRepairRegistrationTakesThePickedContract)

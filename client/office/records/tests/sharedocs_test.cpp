@@ -7,7 +7,9 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/mainwindow.h"
 #include "client/office/records/sharedocs.h"
+#include "client/session/localfiles.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "common/wire.h"
@@ -19,8 +21,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -145,6 +149,57 @@ TEST_P(Sharedocs, UploadChangeAndOpen)
     list->rows().setCurrentRow(theirs);
     list->findChild<QAction *>(QStringLiteral("SpBtEdit"))->trigger();
     EXPECT_EQ(h.last(), QStringLiteral("该文档不是由您上传，不能修改！"));
+}
+
+// 打开 in the program: the document goes into the client's own Tmp folder (the one its
+// logout empties, in the client's home and not beside the program), readable by the
+// user alone under a desktop's usual umask.
+TEST_P(Sharedocs, TheOpenedDocumentLandsInTheClientsTmpFolderForTheUserAlone)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402102", "2402103"}, QStringLiteral("作者"));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString path = home.filePath(QStringLiteral("plan.doc"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'p'));
+    }
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    {
+        SharedocEditor add({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+        add.nameBox()->setText(QStringLiteral("计划"));
+        add.setFile(path);
+        add.save();
+        ASSERT_EQ(add.result(), QDialog::Accepted) << h.last().toStdString();
+    }
+    LocalFiles files(home.path(), home.filePath(QStringLiteral("secrets")));
+    files.open();
+    session->state().programFolder = home.path();
+    TForm_main::Options o;
+    o.showLoadingWindow = false;
+    auto main = std::make_unique<TForm_main>(*session, files, o);
+    main->show();
+
+    list->rows().setCurrentRow(0);
+    {
+        const mode_t savedUmask = ::umask(022);
+        const auto restore = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+        list->findChild<QAction *>(QStringLiteral("SpBtOpen"))->trigger();
+    }
+    ASSERT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
+    const QString opened = h.opened.first().toLocalFile();
+    EXPECT_EQ(opened.toStdString(), QDir(files.tmpFolder()).filePath(QStringLiteral("PLAN.DOC")).toStdString());
+    QFile f(opened);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(100, 'p'));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(opened).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    list.reset();
+    main.reset();
 }
 
 // 打开 of a document that its uploader deleted after the list was read: nothing is fetched
