@@ -250,7 +250,10 @@ private:
         const QString path = pagePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // The page names the technician's customers with their telephones and addresses,
+        // and holds the map service's key: for the user alone, also a page an older run left.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             m_status->setText(QStringLiteral("不能写入 ") + path);
             return;
         }

@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -44,6 +45,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -1071,6 +1073,37 @@ TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
     h.clear();
     press(map.get(), QStringLiteral("BitBtn2")); // no province chosen
     EXPECT_EQ(h.last(), QStringLiteral("省不能为空，请重新选择！"));
+}
+
+// The map's page names the technician's customers with their telephones and addresses:
+// it is for the user alone under a desktop's usual umask, also where an older run left
+// a page readable by others.
+TEST_P(DeskForms, TheMapsPageIsForTheUserAlone)
+{
+    const OwnDataFolder data;
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 repair =
+        add("insert into rp_repair (billcode, billstate, adr) values ('R1', 0, '汉口')", {}, "repairid");
+    const qint64 w =
+        add("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values ('W1', 1, 0, ?)", {repair},
+            "workdetailid");
+    server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t savedUmask = ::umask(022);
+    const auto restore = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+    for (const bool olderPage : {false, true}) {
+        SCOPED_TRACE(olderPage ? "over an older page" : "a new page");
+        h.clear();
+        auto map = open<QWidget>(QStringLiteral("TForm_OA_ServiceMap"));
+        ASSERT_TRUE(map);
+        ASSERT_EQ(h.opened.size(), 1);
+        const QString page = h.opened.first().toLocalFile();
+        EXPECT_EQ(modeOf(page), 0600);
+        ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0644), 0);
+    }
 }
 
 // 保存我的工作区域: the work area goes to the operator's record and, through the main
