@@ -28,6 +28,10 @@ using frames::Display;
 
 namespace {
 
+// The staff of query 35 that the operator may see: the server keeps an operator bound to
+// departments to their members (the pickers read 35, every member).
+constexpr int kDirectoryQuery = 1035;
+
 const QString kAskReset = QStringLiteral("确定要初始化该员工的登录密码吗（初始化后密码为空）？");
 const QString kResetDone = QStringLiteral("初始化成功！");
 const QString kResetFailed = QStringLiteral("初始化失败！");
@@ -97,23 +101,6 @@ void resetPassword(frames::FrameWindow &form)
     ShowMessage(&form, a.ok ? kResetDone : kResetFailed);
 }
 
-// The operator's departments, when he is bound to some and no administrator: the
-// directory lists their staff only (a narrowing of the view: the staff pickers list
-// every member through the same query).
-QString departmentSuffix()
-{
-    const OperatorInfo &op = clientContext().op();
-    if (op.administrator || op.staffId <= 0)
-        return QString();
-    RowSet rows;
-    const QString id = QString::number(op.staffId);
-    if (!OpenQuery(rows, queryRequest(0, 0, 153, 1, QStringLiteral(" a.staffid=") + id)) || rows.isEmpty())
-        return QString();
-    return QStringLiteral(" and exists(select 1 from aa_staffdepartment aa where aa.departmentid=a.departmentid and "
-                          "aa.staffid=") +
-           id + QLatin1Char(')');
-}
-
 // 群发短信: to every member the directory lists, on every page of it: the list's rows
 // when they are all shown, else the rows of its condition read whole.
 void smsToAllListed(frames::FrameWindow &form)
@@ -122,7 +109,7 @@ void smsToAllListed(frames::FrameWindow &form)
     RowSet *rows = &list.rows();
     RowSet all;
     if (list.paging().pagingOn && list.paging().pageCount > 1) {
-        if (!OpenQuery(all, queryRequest(0, 0, 35, 1, list.listCondition() + departmentSuffix(), list.listSearch(),
+        if (!OpenQuery(all, queryRequest(0, 0, kDirectoryQuery, 1, list.listCondition(), list.listSearch(),
                                          list.listSearchText())))
             return;
         rows = &all;
@@ -136,7 +123,7 @@ void smsToAllListed(frames::FrameWindow &form)
 const frames::PagedListRegistrar directory({
     .formClass = "TForm_AA_Staff",
     .caption = "员工目录",
-    .query = 35,
+    .query = kDirectoryQuery,
     .table = "aa_staff",
     .key = "staffid",
     .rightItem = "01017",
@@ -171,7 +158,6 @@ const frames::PagedListRegistrar directory({
                  {.name = "resetPassword", .caption = "初始化登陆密码", .run = resetPassword}},
     .editorClass = "TForm_AA_Staff_Edit",
     .listTree = {.query = 25, .idField = "departmentid", .nodeCondition = "a.departmentid=%1", .caption = "部门"},
-    .loadSuffix = departmentSuffix,
 });
 
 // ---------------------------------------------------------------- the birthday reminder

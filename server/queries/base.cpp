@@ -26,6 +26,22 @@ Entry tree(int number, const char *table, const char *key)
     return e;
 }
 
+// The staff with their department's name (b).
+Entry staff(int number)
+{
+    Entry e;
+    e.number = number;
+    e.select = QStringLiteral("a.*, b.name as by_department");
+    e.from = QStringLiteral("aa_staff a left join aa_department b on b.departmentid = a.departmentid");
+    e.aliases = {{QStringLiteral("a"), QStringLiteral("aa_staff")},
+                 {QStringLiteral("b"), QStringLiteral("aa_department")}};
+    e.sortKey = QStringLiteral("a.staffid");
+    e.columns = {"staffid",  "name",     "tablecode", "departmentid", "by_department",
+                 "lowdisc1", "lowdisc2", "useflag",   "technician",   "qc"};
+    e.masked = {vendrel::server::queries::staffPay()};
+    return e;
+}
+
 const Registrar reg({
     {.number = 20,
      .select = "a.*",
@@ -34,15 +50,18 @@ const Registrar reg({
      .orderBy = "a.worktypeid",
      .columns = {"worktypeid", "name", "namecode", "dispatchamount", "useflag"}},
     // Staff: every column but the passwords (the deny list keeps them out of a.*); base
-    // pay and allowance only to those who may browse the staff directory.
-    {.number = 35,
-     .select = "a.*, b.name as by_department",
-     .from = "aa_staff a left join aa_department b on b.departmentid = a.departmentid",
-     .aliases = {{"a", "aa_staff"}, {"b", "aa_department"}},
-     .sortKey = "a.staffid",
-     .columns = {"staffid", "name", "tablecode", "departmentid", "by_department", "lowdisc1", "lowdisc2", "useflag",
-                 "technician", "qc"},
-     .masked = {vendrel::server::queries::staffPay()}},
+    // pay and allowance only to those who may browse the staff directory. The pickers,
+    // the staff boxes of the forms and the login read every member.
+    staff(35),
+    // The staff directory: the members of 35 that the operator may see (bound to
+    // departments, those of his departments).
+    [] {
+        Entry e = staff(1035);
+        e.scopes = {{vendrel::server::queries::ScopeKind::Departments,
+                     "exists (select 1 from aa_staffdepartment s where s.departmentid = a.departmentid "
+                     "and s.staffid = {op})"}};
+        return e;
+    }(),
     // A member's stores; the staff editor shows a store's kind (良品/废品) and owner
     // (公司库/员工库).
     {.number = 146,

@@ -721,6 +721,56 @@ TEST_P(StaffTest, BirthdayConditionOnAGivenDay)
     }
 }
 
+// The staff directory (1035) keeps an operator bound to departments to the members of
+// his departments, whatever his condition asks for, and counts only them; an operator
+// bound to none and an administrator see every member. The pickers, the forms' staff
+// boxes and the login read 35, which lists every member to everyone.
+TEST_P(StaffTest, TheDirectoryKeepsAnOperatorToTheMembersOfHisDepartments)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    const qint64 clerk = operatorWith({"0101702"}, "E1"), unbound = operatorWith({"0101702"}, "U1");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, east});
+    for (const auto &[code, department] : {std::pair{"E2", east}, {"W1", west}, {"W2", west}})
+        acc().exec("insert into aa_staff (tablecode, name, departmentid) values (?, ?, ?)",
+                   {QString::fromLatin1(code), QString::fromLatin1(code), department});
+    acc().exec("update aa_staff set departmentid = ? where staffid = ?", {east, clerk});
+    const QString members = QStringLiteral(" a.tablecode in ('E1', 'E2', 'W1', 'W2')");
+    const QStringList all{"E1", "E2", "W1", "W2"};
+    const QString westNode = QStringLiteral(" a.departmentid=%1").arg(west);
+    const struct {
+        const char *who;
+        qint64 viewer;
+        bool administrator;
+        int number;
+        QString condition;
+        QStringList codes;
+    } cases[] = {
+        {"bound, the directory", clerk, false, 1035, members, {"E1", "E2"}},
+        {"bound, asking for the other department", clerk, false, 1035, QStringLiteral(" a.tablecode='W1'"), {}},
+        {"bound, by the other department's node", clerk, false, 1035, westNode, {}},
+        {"bound, the pickers' list", clerk, false, 35, members, all},
+        {"unbound, the directory", unbound, false, 1035, members, all},
+        {"administrator, the directory", 1, true, 1035, members, all},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(c.viewer, c.administrator);
+        const Answer a =
+            call(AA_Query, {texts({"1", "0", QString::number(c.number), "1", c.condition}), QVariant()}, 1);
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList codes;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            codes << rows.value(r, "tablecode").toString();
+        codes.sort();
+        EXPECT_EQ(codes, c.codes);
+        // The record count is that of the rows he pages through.
+        EXPECT_EQ(a.result.value(1).toLongLong(), c.codes.size());
+    }
+    actAs(1, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StaffTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -108,7 +108,7 @@ TEST_P(LoadingWindowForms, PagedListsThatAskForItReadUnderTheLoadingWindow)
 {
     check({{"TForm_AC_Counteract_Query2", {{"kind", 0}}, 151},
            {"TForm_AC_Counteract_Query2", {{"kind", 1}}, 151},
-           {"TForm_AA_Staff", {}, 35, false}});
+           {"TForm_AA_Staff", {}, 1035, false}});
 }
 
 // The windows written by hand hold the loading window over their own read.
