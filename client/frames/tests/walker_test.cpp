@@ -3,10 +3,12 @@
 // server with a fresh account set. For each form: its query answers and its rows hold
 // every declared column; every editor field is a column of the table written, text
 // fields with a byte limit that the column holds; every command is bound; an operator
-// without rights finds the writing commands disabled; the form closes without a
-// message. Then every form used over a few seeded rows of each table (refreshed, paged,
-// sorted, a row chosen, its viewer, editor and new record left, the commands that write
-// nothing run), every question answered No: no crash, no hang, no server error-log line,
+// without rights finds the writing commands disabled, and the rights the lists' writing
+// commands test and the rights that open a form are the ones the server writes the
+// table and answers the rows with; the form closes without a message. Then every
+// form used over a few seeded rows of each table (refreshed, paged, sorted, a row
+// chosen, its viewer, editor and new record left, the commands that write nothing
+// run), every question answered No: no crash, no hang, no server error-log line,
 // no "not available yet" text, no message that is empty or a database's own text, no
 // question to save a row opened and left untouched, no Qt warning of a bad model index
 // or a missing slot; the same as an operator with browse rights only (held to a store,
@@ -32,6 +34,7 @@
 #include "client/testing/liveserver.h"
 #include "server/core/clock.h"
 #include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/catalogue.h"
 #include "walkrows.h"
@@ -258,6 +261,77 @@ TEST_P(FormWalker, WritingCommandsNeedTheirRights)
             if (kWritingCommands.contains(a->objectName()))
                 EXPECT_FALSE(a->isEnabled()) << "command " << a->objectName().toStdString();
     }
+}
+
+// The rights a list's 新增, 修改, 删除 and 全部删除 test are rights the server writes its
+// table with: a clerk holding the code the list tests is not refused the write, nor is
+// a clerk holding the server's code refused by the list (the generic writes go by the
+// table's rule; a rule naming every operator takes any code).
+TEST_P(FormWalker, ListCommandsTestRightsTheServerWritesTheirTableWith)
+{
+    namespace tables = server::tables;
+    const struct {
+        QString command;
+        QString Rights::*code;
+        QStringList tables::Rule::*allowed;
+    } kCommands[] = {{cmd::add, &Rights::add, &tables::Rule::add},
+                     {cmd::edit, &Rights::change, &tables::Rule::change},
+                     {cmd::remove, &Rights::remove, &tables::Rule::remove},
+                     {cmd::removeAll, &Rights::remove, &tables::Rule::remove}};
+    int checked = 0;
+    for (const FormInfo &info : FormCatalogue::all()) {
+        if (info.table.isEmpty() || info.rightItem.isEmpty())
+            continue;
+        SCOPED_TRACE(info.formClass.toStdString());
+        FormRequest r;
+        r.formClass = info.formClass;
+        r.args = info.args;
+        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
+        ASSERT_TRUE(w);
+        const tables::Rule *rule = tables::Registry::instance().find(info.table.toLower());
+        const Rights rights = Rights::item(info.rightItem);
+        for (const auto &c : kCommands) {
+            if (!w->findChild<QAction *>(c.command))
+                continue;
+            ++checked;
+            ASSERT_NE(rule, nullptr) << "table " << info.table.toStdString() << " has no rule";
+            const QStringList &allowed = rule->*c.allowed;
+            EXPECT_TRUE(allowed.contains(rights.*c.code) || allowed.contains(tables::kAnyOperator))
+                << c.command.toStdString() << " tests " << (rights.*c.code).toStdString() << ", the server writes "
+                << info.table.toStdString() << " for " << allowed.join(QLatin1Char(',')).toStdString();
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// A form whose rows a numbered query keeps to the holders of some rights is opened by
+// one of them: its menu entry's right and its own browse right are rights the query
+// answers, so that no clerk is offered a list whose rows he is then refused.
+TEST(FormRights, TheRightsThatOpenAFormAreRightsItsQueryAnswers)
+{
+    int checked = 0;
+    for (const FormInfo &info : FormCatalogue::all()) {
+        if (info.query <= 0)
+            continue;
+        SCOPED_TRACE(info.formClass.toStdString());
+        const server::queries::Entry *e = server::queries::Catalogue::instance().find(info.query);
+        ASSERT_NE(e, nullptr) << "query " << info.query;
+        if (e->readRights.isEmpty())
+            continue;
+        QStringList opening;
+        if (!info.rightItem.isEmpty())
+            opening << Rights::item(info.rightItem).browse;
+        for (const MenuEntry &m : menuTable())
+            if (m.form == info.formClass && m.check == CheckKind::Right)
+                opening << m.code;
+        for (const QString &code : opening) {
+            ++checked;
+            EXPECT_TRUE(e->readRights.contains(code))
+                << "opened by " << code.toStdString() << ", query " << info.query << " answers "
+                << e->readRights.join(QLatin1Char(',')).toStdString();
+        }
+    }
+    EXPECT_GT(checked, 5);
 }
 
 // A list's system layout, made with every account set, holds the list's declared
