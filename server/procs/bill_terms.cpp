@@ -52,12 +52,15 @@ VENDREL_PROCEDURE(aa_contracttype)
 // whose period includes now, for that department or for all, that names the goods
 // (by goods) or its brand (by brand); among several, the one that began last. A plan
 // by unit price answers @price and @disc -99, a plan by discount @disc and @price
-// -99; no plan answers -99 for both.
+// -99; no plan answers -99 for both. A plan runs to the second, through the whole of
+// its last one: now is taken without its milliseconds, as the retail bill's promotion
+// period (getdate()) and SQLite's stored texts take it.
 VENDREL_PROCEDURE(aa_authorization)
 {
     const qint64 goods = p.integer(QStringLiteral("@iGoodsid"));
     const qint64 department = p.integer(QStringLiteral("@iDepartment"));
-    const QDateTime now = p.now();
+    const QDateTime exact = p.now();
+    const QDateTime now = exact.addMSecs(-exact.time().msec());
     const RowPacket r = p.db.query(
         QStringLiteral("select a.billtype, coalesce(b.price, a.price), coalesce(b.disc, a.disc), a.remark "
                        "from sp_promotionplan a "

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Promotion plans on both backends through the real methods: the checks of a save, the
 // five actions of sp_noinpassbill from each state and under each right, and the plan
-// that aa_authorization answers after an audit, a stop and a restart.
+// that aa_authorization answers after an audit, a stop and a restart and at the ends of
+// its period.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -377,6 +378,41 @@ TEST_P(PromotionPlans, EachActionFromEachStateUnderItsOwnRight)
         EXPECT_EQ(a.status == S_OK_, r.done) << a.result.value(0).toStdString();
     }
     EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ?", {other}), 0);
+}
+
+// A plan runs from its first second to the end of its last: the terms of a goods and
+// the retail bill's promotion period agree at every moment, on both backends, also
+// within a second (the server's clock keeps milliseconds, the plan's times do not).
+TEST_P(PromotionPlans, APlanPricesFromItsFirstSecondToTheEndOfItsLast)
+{
+    const qint64 id = made(); // 2026-06-01 00:00:00 to 2026-06-30 23:59:59
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    const QStringList none{"-99", "-99"}, planned{"90", "-99"};
+    const struct {
+        const char *what;
+        QDateTime at;
+        bool runs;
+    } cases[] = {
+        {"the last moment before it", QDateTime(QDate(2026, 5, 31), QTime(23, 59, 59, 999)), false},
+        {"its first second", QDateTime(QDate(2026, 6, 1), QTime(0, 0)), true},
+        {"within its first second", QDateTime(QDate(2026, 6, 1), QTime(0, 0, 0, 400)), true},
+        {"its last day", QDateTime(QDate(2026, 6, 30), QTime(12, 0)), true},
+        {"its last second", QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59)), true},
+        {"within its last second", QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59, 500)), true},
+        {"the end of its last second", QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59, 999)), true},
+        {"the day after", QDateTime(QDate(2026, 7, 1), QTime(0, 0)), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fx->clock().set(c.at);
+        EXPECT_EQ(terms(), c.runs ? planned : none);
+        const Answer a = call(AA_Query, {texts({"0", "0", "1204", "1",
+                                                " a.useflag=0 and a.billstate=1 and a.startdate<=getdate() and "
+                                                "a.enddate>=getdate()"}),
+                                         QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.runs ? 1 : 0);
+    }
 }
 
 TEST_P(PromotionPlans, TheListSearchesTheTypesByTheirNames)
