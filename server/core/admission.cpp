@@ -662,6 +662,16 @@ std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoris
         return std::nullopt;
     if (!a.at.isValid() || a.at.secsTo(s.app.clock().now()) > kApprovalValiditySecs)
         return std::nullopt;
+    // He lends what he may do now, not what he might when he proved himself: one who has
+    // left, may no longer log in or was deleted since lends nothing (no discount of a
+    // staff row that is gone), and a right taken from him since is not lent.
+    db::Connection &acc = s.account();
+    if (!mayLogIn(acc, a.authoriserId))
+        return std::nullopt;
+    const OperatorRights now = buildRightsTexts(acc, a.authoriserId);
+    a.roleText = now.role;
+    a.rightCodes = now.codes;
+    a.administrator = now.administrator;
     return a;
 }
 

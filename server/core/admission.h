@@ -270,7 +270,9 @@ inline constexpr qint64 kApprovalValiditySecs = 30 * 60;
 void recordDiscountApproval(Session &s, const DiscountApproval &a);
 // The approval of this authoriser for the purpose, removed from the session; nothing
 // when there is none, it names another authoriser or it is older than
-// kApprovalValiditySecs. Approvals of other purposes stay.
+// kApprovalValiditySecs, or the authoriser may no longer log in (left, login taken away,
+// deleted). Its role, codes and administrator flag are his as they are now. Approvals of
+// other purposes stay. Throws db::DbError.
 std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId,
                                                      ApprovalPurpose purpose = ApprovalPurpose::LowestDiscount);
 // The authoriser of the session's approval for the purpose, -1 when there is none (a

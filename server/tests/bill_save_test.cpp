@@ -108,6 +108,9 @@ TEST_P(BillSaveTest, RefusalAnywhereRollsBackTheWholeSave)
 
 TEST_P(BillSaveTest, DiscountAuthoriserOnlyWithTheSessionsApproval)
 {
+    // Authorisers on file who may log in, as an approval needs them.
+    const QString lender = QString::number(operatorWith({}));
+    const QString other = QString::number(operatorWith({}));
     const QStringList row = insertedRow("goods,qty", "'ACCREDIT',1");
     // No authoriser: the row asks for one.
     Answer a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, "0"), row);
@@ -115,23 +118,23 @@ TEST_P(BillSaveTest, DiscountAuthoriserOnlyWithTheSessionsApproval)
     EXPECT_EQ(a.result[3], QStringLiteral("E_Accredit"));
     EXPECT_EQ(a.result[0], QStringLiteral("保存失败！"));
     // An authoriser named without an approval counts as none.
-    a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, "57"), row);
+    a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, lender), row);
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[3], QStringLiteral("E_Accredit"));
     // The approval of another authoriser does not serve either.
-    recordDiscountApproval(fx->session(), DiscountApproval{58, {}, {}, false, fx->clock().now()});
-    a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, "57"), row);
+    recordDiscountApproval(fx->session(), DiscountApproval{other.toLongLong(), {}, {}, false, fx->clock().now()});
+    a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, lender), row);
     EXPECT_EQ(a.result[3], QStringLiteral("E_Accredit"));
     // The proven authoriser: saved, and logged under his id.
-    recordDiscountApproval(fx->session(), DiscountApproval{57, {}, {}, false, fx->clock().now()});
-    a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, "57"), row);
+    recordDiscountApproval(fx->session(), DiscountApproval{lender.toLongLong(), {}, {}, false, fx->clock().now()});
+    a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, lender), row);
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     EXPECT_EQ(a.result[3], QString());
     const qint64 id = a.result[2].toLongLong();
-    EXPECT_EQ(count("select count(*) from xt_oplog where billid = ? and opid = 57 and opcontent = ?",
-                    {id, QStringLiteral("销售折扣授权")}),
+    EXPECT_EQ(count("select count(*) from xt_oplog where billid = ? and opid = ? and opcontent = ?",
+                    {id, lender.toLongLong(), QStringLiteral("销售折扣授权")}),
               1);
-    EXPECT_FALSE(takeDiscountApproval(fx->session(), 57)) << "the approval serves one save";
+    EXPECT_FALSE(takeDiscountApproval(fx->session(), lender.toLongLong())) << "the approval serves one save";
     // [12] of a changed sales bill is not read: no entry.
     a = save(header(bills::Sales, kTestKind, 2, id, "", "name='改'", 0, 0, 0, 0, "57"));
     ASSERT_EQ(a.status, S_OK_);

@@ -1660,8 +1660,15 @@ TEST_P(DeliveryTest, AReprintNeedsALiveApprovalOfItsPurpose)
         return simple(AA_Update1, {"ex_express", "printqty1=printqty1+1", "", "", QStringLiteral("expressid=%1").arg(id),
                                    "0"});
     };
+    // Given by an authoriser on file who holds what the approval lends.
     auto approve = [&](bool administrator, const QString &codes, ApprovalPurpose purpose) {
-        recordDiscountApproval(fx->session(), DiscountApproval{99, {}, codes, administrator, fx->clock().now(), purpose});
+        const qint64 authoriser = operatorWith(codes.split(QLatin1Char('-'), Qt::SkipEmptyParts));
+        if (administrator)
+            acc().exec("update xt_authority set sysflag = 1 where authorityid in "
+                       "(select authorityid from aa_staffauthority where staffid = ?)",
+                       {authoriser});
+        recordDiscountApproval(fx->session(),
+                               DiscountApproval{authoriser, {}, codes, administrator, fx->clock().now(), purpose});
     };
     const qint64 bound = operatorWith({"0600106", "2702402"});
     actAs(bound);
@@ -1703,9 +1710,12 @@ TEST_P(DeliveryTest, ARefusedPrintLeavesTheReprintApproval)
     // Rewritten after it, so that both backends meet the operator's order first.
     acc().exec("update ex_express set remark = '别家' where expressid = ?", {theirs});
     actAs(bound);
-    recordDiscountApproval(
-        fx->session(),
-        DiscountApproval{99, {}, QStringLiteral("0600106"), false, fx->clock().now(), ApprovalPurpose::Reprint});
+    recordDiscountApproval(fx->session(), DiscountApproval{operatorWith({"0600106"}),
+                                                           {},
+                                                           QStringLiteral("0600106"),
+                                                           false,
+                                                           fx->clock().now(),
+                                                           ApprovalPurpose::Reprint});
     const Answer both = simple(AA_Update1, {"ex_express", "printqty1=printqty1+1", "", "",
                                             QStringLiteral("expressid in (%1,%2)").arg(mine).arg(theirs), "0"});
     EXPECT_NE(both.status, S_OK_);

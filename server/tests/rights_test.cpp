@@ -150,6 +150,46 @@ TEST_P(RightsTest, AnApprovalHoldsForHalfAnHourAfterTheAuthorisation)
     }
 }
 
+// An approval lends what its authoriser may do when it is taken: one who left, lost his
+// login or was deleted since he proved himself lends nothing (a deleted lender's
+// lowest discount would be no limit at all), and a right taken from him since is not lent.
+TEST_P(RightsTest, AnApprovalLendsWhatItsAuthoriserMayDoWhenItIsTaken)
+{
+    const struct {
+        const char *change;
+        const char *sql; // over the authoriser {s} and his group {g}
+        bool approves;
+        bool waives; // holds 2702502
+    } cases[] = {
+        {"nothing", "select 1", true, true},
+        {"he left", "update aa_staff set useflag = 1 where staffid = {s}", false, false},
+        {"he lost his login", "update aa_staff set loginflag = 0 where staffid = {s}", false, false},
+        {"he was deleted", "delete from aa_staff where staffid = {s}", false, false},
+        {"his group lost the waiver",
+         "delete from xt_authoritydetail where authorityid = {g} and tablecode = '2702502'", true, false},
+        {"he was put among the administrators", "update xt_authority set sysflag = 1 where authorityid = {g}", true,
+         true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString name = QStringLiteral("lender%1").arg(++n);
+        const qint64 lender = addStaff(name, passwords::hash("pw"));
+        const qint64 group = addGroup(name, {"2702502", "0100102"});
+        join(lender, group);
+        ASSERT_EQ(accredit(lender, "pw", "4").status, S_OK_);
+        acc().exec(QString::fromLatin1(c.sql)
+                       .replace(QLatin1String("{s}"), QString::number(lender))
+                       .replace(QLatin1String("{g}"), QString::number(group)));
+        const std::optional<DiscountApproval> a =
+            takeDiscountApproval(fx->session(), lender, ApprovalPurpose::BelowMinimumPrice);
+        EXPECT_EQ(a.has_value(), c.approves);
+        if (a)
+            EXPECT_EQ(a->holds("2702502"), c.waives);
+        EXPECT_EQ(approvalAuthoriser(fx->session(), ApprovalPurpose::BelowMinimumPrice), -1);
+    }
+}
+
 TEST_P(RightsTest, GroupEditGrantsAndRevokesInOneTransactionWithOneLogEntry)
 {
     const qint64 g = addGroup("G", {"0100102", "0100103"});

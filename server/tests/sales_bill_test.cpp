@@ -647,6 +647,30 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
     EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", {id}), 0.85);
 }
 
+// A lender who was deleted, left or lost his login after he proved himself lends
+// nothing to the clerk's save: the clerk's own limit holds (a deleted lender's row gave
+// no limit at all), and nothing is written.
+TEST_P(SaleBills, ALenderGoneSinceHisApprovalLendsNoDiscount)
+{
+    const qint64 clerk = operatorWith({"0400403", "0400404", "2702202"});
+    acc().exec("update aa_staff set lowdisc2 = 0.9 where staffid = ?", {clerk});
+    const Row low{.disc = "0.85", .newprice = "170"};
+    for (const char *gone :
+         {"delete from aa_staff where staffid = ?", "update aa_staff set useflag = 1 where staffid = ?",
+          "update aa_staff set loginflag = 0 where staffid = ?"}) {
+        SCOPED_TRACE(gone);
+        const qint64 lender = operatorWith({});
+        acc().exec("update aa_staff set lowdisc2 = 0.8 where staffid = ?", {lender});
+        actAs(clerk);
+        approve(lender, false, {}, ApprovalPurpose::LowestDiscount);
+        acc().exec(QString::fromLatin1(gone), {lender});
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create({.typeflag = 1}, {low}, 0, lender);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("折扣低于最低折扣，请重新输入！")) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before);
+    }
+}
+
 // A retail sale-out row of goods under a running plan takes the plan's terms: a plan by
 // discount gives its own discount, which no operator's limit holds; a plan by unit price
 // gives the list price alone, and the discount on it stays the operator's, held to his
@@ -853,6 +877,10 @@ TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
     setting("saleoutpricelimit", 1);
     const qint64 holder = operatorWith({"2702502"});
     const qint64 plain = operatorWith({"0400303"});
+    const qint64 boss = operatorWith({});
+    acc().exec("update xt_authority set sysflag = 1 where authorityid in "
+               "(select authorityid from aa_staffauthority where staffid = ?)",
+               {boss});
     const Row cheap{.disc = "0.45", .newprice = "90"}; // below the goods' lowprice 100
     const Bill retail{.extraColumns = ",shopid", .extraValues = QStringLiteral(",%1").arg(shop)};
     struct Case {
@@ -862,7 +890,7 @@ TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
         const char *message, *accredit;
     } cases[] = {
         {"nobody named", 0, std::nullopt, "产品【空调】的业务单价(90)低于最低售价(100)", "E_Accredit"},
-        {"an administrator", plain, std::pair{true, ApprovalPurpose::BelowMinimumPrice}, "", ""},
+        {"an administrator", boss, std::pair{true, ApprovalPurpose::BelowMinimumPrice}, "", ""},
         {"a holder of 2702502", holder, std::pair{false, ApprovalPurpose::BelowMinimumPrice}, "", ""},
         {"neither", plain, std::pair{false, ApprovalPurpose::BelowMinimumPrice}, "请确认授权人的可操作权限！", ""},
         {"another purpose's approval", holder, std::pair{false, ApprovalPurpose::LowestDiscount},
