@@ -232,6 +232,11 @@ Operator operatorOf(Session *s, db::Connection &db)
     if (!op.administrator)
         for (const QString &code : rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts))
             op.codes.insert(code);
+    // Read inside a transaction, they are the rights of its snapshot (or hold its own
+    // uncommitted change), which may be older than the generation: they serve this call
+    // alone, and the next call reads them again outside it (its admission does).
+    if (db.inTransaction())
+        return op;
     s->values.insert(kOperatorKey,
                      QVariant::fromValue(CachedOperator{op.id, s->accountId(), s->accountDbName(), generation,
                                                         s->isAdministrator, op.administrator, op.codes, op.barred}));

@@ -2,6 +2,7 @@
 // the rights-group writes (administrators only, one transaction each), and the
 // password reset and log entries of XT_CreateBill.
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/passwords.h"
@@ -10,6 +11,7 @@
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -263,6 +265,40 @@ TEST_P(RightsTest, AGroupEditReachesOtherConnectionsOnceCommitted)
     const QSet<QString> after = rightsOfOther();
     EXPECT_TRUE(after.contains("0200102"));
     EXPECT_FALSE(after.contains("0100102")) << "a revoked right still held after the commit";
+}
+
+// A call reading its operator's rights inside a snapshot taken before a group edit
+// committed reads the old ones; they never pass for the new ones at his later calls.
+TEST_P(RightsTest, RightsReadInsideAnOlderSnapshotServeOnlyThatCall)
+{
+    const qint64 g = addGroup("G", {"0100102"});
+    const qint64 clerk = addStaff("clerk", passwords::hash("c"));
+    join(clerk, g);
+    auto other = fx->newSession();
+    other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    bindOperator(*other, clerk, QStringLiteral("clerk"), false, QString());
+    const auto rightsOfOther = [&] { return tables::operatorOf(other.get(), other->account()).codes; };
+    ASSERT_TRUE(rightsOfOther().contains("0100102"));
+
+    // The other connection's call runs on a thread of its own, as on another worker, and
+    // reads its operator's rights after the edit, in the snapshot of its first read.
+    std::promise<void> snapshotTaken, edited;
+    std::thread call([&] {
+        db::Connection &db = other->account();
+        db::Transaction moment(db, db::Transaction::Mode::ReadOnly);
+        db.scalar(QStringLiteral("select count(*) from aa_staff"));
+        snapshotTaken.set_value();
+        edited.get_future().wait();
+        rightsOfOther();
+    });
+    snapshotTaken.get_future().wait();
+    const Answer a = edit(g, {"0200102"}, {"0100102"});
+    edited.set_value();
+    call.join();
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QSet<QString> after = rightsOfOther();
+    EXPECT_TRUE(after.contains("0200102"));
+    EXPECT_FALSE(after.contains("0100102")) << "a revoked right still held after the snapshot ended";
 }
 
 TEST_P(RightsTest, GroupCopy)
