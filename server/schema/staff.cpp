@@ -100,7 +100,7 @@ VENDREL_SCHEMA_STEP(acc_0109_staff_deleted_groups, AccountSet, "0109-staff-delet
 // password and hashes stay as they are.
 VENDREL_SCHEMA_STEP(acc_1504_staff_password_hashes, AccountSet, "1504-staff-password-hashes")
 {
-    for (const QString column : {QStringLiteral("loginpwd"), QStringLiteral("checkinginpwd")}) {
+    for (const QString &column : {QStringLiteral("loginpwd"), QStringLiteral("checkinginpwd")}) {
         const vendrel::RowPacket rows =
             db.query(QStringLiteral("select staffid, %1 from aa_staff where %1 is not null and %1 <> ''").arg(column));
         for (const auto &row : rows.rows)
