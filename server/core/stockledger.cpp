@@ -233,8 +233,13 @@ QString Ledger::post(const Movement &m)
         return kStockTooLarge.arg(pos->name);
     const Decimal before = pos->cost;
     Decimal price, cost;
+    std::optional<Decimal> amount;
     if (qty.isPositive()) {
         price = m.price.rounded(Decimal::kPricePlaces);
+        if (m.value) {
+            amount = m.value->rounded(Decimal::kPricePlaces);
+            price = amount->divided(qty, Decimal::kPricePlaces).value_or(Decimal());
+        }
         // Every bill refuses a negative price itself; a caller that let one through (the
         // opening cost of a store row) would give the store a cost below zero.
         if (price.isNegative())
@@ -243,7 +248,8 @@ QString Ledger::post(const Movement &m)
         // (mixing a negative quantity's value in would give a cost of any sign).
         const Decimal total = pos->stock + qty;
         if (pos->stock.isPositive()) {
-            const std::optional<Decimal> held = pos->stock.storedTimes(before), brought = qty.storedTimes(price);
+            const std::optional<Decimal> held = pos->stock.storedTimes(before),
+                                         brought = m.value ? amount : qty.storedTimes(price);
             if (!held || !brought || !Decimal::storable(*held + *brought))
                 return kValueTooLarge.arg(pos->name);
             cost = (*held + *brought).divided(total, Decimal::kPricePlaces).value_or(price);
@@ -255,8 +261,19 @@ QString Ledger::post(const Movement &m)
         cost = before;
         if ((pos->stock + qty).isNegative() && !pos->negativeAllowed)
             return kShort.arg(pos->name);
+        // The move that empties a store takes out what its lines left there: the rounded
+        // averages of the receipts (and a reversal that found too little value to take
+        // out) leave that value apart from stock × cost, and it would stay with no stock.
+        // A value below 0 (stock that was owed) is no value to take out.
+        const Totals &t = pos->totals;
+        if ((pos->stock + qty).isZero() && t.stored && t.qty == pos->stock && !t.amount.isNegative() &&
+            Decimal::storable(t.amount)) {
+            amount = -t.amount;
+            price = t.amount.divided(-qty, Decimal::kPricePlaces).value_or(before);
+        }
     }
-    const std::optional<Decimal> amount = qty.storedTimes(price, Decimal::kPricePlaces);
+    if (!amount)
+        amount = qty.storedTimes(price, Decimal::kPricePlaces);
     if (!amount)
         return kValueTooLarge.arg(pos->name);
     if (qty.isNegative() && !m.counted)
@@ -626,7 +643,10 @@ QStringList check(db::Connection &db)
             out << QStringLiteral("journal line %1: typeflag %2, the store's %3").arg(id, r.value(1).toString(), r.value(5).toString());
         const Decimal qty = Decimal::fromVariant(r.value(2)), price = Decimal::fromVariant(r.value(3));
         const Decimal amount = Decimal::fromVariant(r.value(4));
-        if (amount != qty.times(price, Decimal::kPricePlaces))
+        // A line that took a store's whole value out, or brought in a value another move
+        // answered, has a price that is its amount per unit instead.
+        if (amount != qty.times(price, Decimal::kPricePlaces) &&
+            price != amount.divided(qty, Decimal::kPricePlaces).value_or(Decimal()))
             out << QStringLiteral("journal line %1: amount %2, qty %3 × price %4")
                        .arg(id, amount.toString(), qty.toString(), price.toString());
     }

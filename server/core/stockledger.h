@@ -21,8 +21,10 @@
 //   wastestock (typeflag 1);
 // - cost is the moving average per store: an incoming move of q at price p onto q0 > 0 at
 //   c0 gives (q0·c0 + q·p) / (q0 + q), or p when q0 <= 0; an outgoing move is
-//   valued at the store's cost, never at a price the caller sent; the goods' costprice
-//   is the same average over its stores of good goods that hold stock;
+//   valued at the store's cost, never at a price the caller sent, except that one that
+//   empties a store takes out the value the store's journal lines left there (when it is
+//   not below 0), so that no value stays with no stock; the goods' costprice is the same
+//   average over its stores of good goods that hold stock;
 // - quantities have 2 places, prices and amounts 4, rounded half up (common/decimal.h);
 // - a move that leaves a store below 0 is refused ("【name】库存不足！") unless the goods
 //   allows negative stock (losestock 1); a reversal that would is refused
@@ -46,6 +48,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace vendrel::server {
 class WriteTx;
@@ -74,6 +78,11 @@ struct Movement {
     // A stocktaking variance: the stock as counted, never held back by the lock of
     // reserved stock (LockedStock).
     bool counted = false;
+    // Incoming moves of goods that left another store by the same bill: the value the
+    // journal answered for that move out (its amount, unsigned), which the line brings in
+    // whole; its price is then that value per unit. A unit price to 4 places does not
+    // always carry it (a move out that emptied its store took the store's whole value).
+    std::optional<Decimal> value;
 };
 
 // A new cost of one goods in every store (a cost price adjustment): no quantity moves.
@@ -184,7 +193,8 @@ void clearAll(db::Connection &db);
 // - the goods' costprice: Σ stock·cost / Σ stock over its rows in good stores holding
 //   stock (4 places; nothing to check while none holds any);
 // - every journal line of a movement: the store's kind as typeflag, amount = qty × price
-//   (4 places), a goods and a store that exist;
+//   (4 places) or, for a line that took a store's value out or brought a value in,
+//   price = amount / qty (4 places), a goods and a store that exist;
 // - the journal's totals per goods and store (st_stocktotal): the sums of its lines'
 //   quantities and amounts, and the count of those that move stock or value.
 QStringList check(db::Connection &db);

@@ -185,7 +185,7 @@ void reconditionMove(ProcCall &p, qint64 id)
                  .storeId = from,
                  .qty = -qty,
                  .price = {}});
-        const Decimal price = booked(p, kRecondition, id, rowId, true).price;
+        const Booked left = booked(p, kRecondition, id, rowId, true);
         post(p, {.family = bills::Stock,
                  .kind = kRecondition,
                  .billId = id,
@@ -193,10 +193,11 @@ void reconditionMove(ProcCall &p, qint64 id)
                  .goodsId = goods,
                  .storeId = to,
                  .qty = qty,
-                 .price = price});
+                 .price = left.price,
+                 .value = left.amount});
         p.db.exec(QStringLiteral("update st_disreconditiondetail set price = ?, goodsamount = ? where "
                                  "disreconditiondetailid = ?"),
-                  {price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+                  {left.price.toVariant(), left.amount.toVariant(), rowId});
     }
 }
 

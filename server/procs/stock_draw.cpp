@@ -352,14 +352,20 @@ int edit(ProcCall &p)
     });
 }
 
-// The price the row left its out store at (the ledger's journal line of the move out).
-Decimal outgoingPrice(ProcCall &p, qint64 id, qint64 rowId)
+// The price and the value (unsigned) the row left its out store at (the ledger's
+// journal line of the move out).
+struct Outgoing {
+    Decimal price, value;
+};
+Outgoing outgoing(ProcCall &p, qint64 id, qint64 rowId)
 {
-    return Decimal::fromVariant(
-        p.db.scalar(QStringLiteral("select price from st_stockjournal where family = ? and kind = ? "
-                                   "and billid = ? and detailid = ? and qty < 0 "
-                                   "order by stockjournalid desc"),
-                    {int(bills::Stock), kKind, id, rowId}));
+    const RowPacket r = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? and "
+                                                  "kind = ? and billid = ? and detailid = ? and qty < 0 "
+                                                  "order by stockjournalid desc"),
+                                   {int(bills::Stock), kKind, id, rowId}, 1);
+    if (r.rows.isEmpty())
+        return {};
+    return {Decimal::fromVariant(r.rows.first().value(0)), -Decimal::fromVariant(r.rows.first().value(1))};
 }
 
 void post(ProcCall &p, const stock::Movement &m)
@@ -396,6 +402,7 @@ int audit(ProcCall &p)
             if (!qty.isPositive())
                 throw bills::BillRefused(kBadQty.arg(r.value(4).toString()));
             Decimal price;
+            std::optional<Decimal> value;
             if (h.billType == 2) {
                 price = Decimal::fromVariant(r.value(3)).rounded(Decimal::kPricePlaces);
             } else {
@@ -407,7 +414,9 @@ int audit(ProcCall &p)
                          .storeId = h.outStore,
                          .qty = -qty,
                          .price = {}});
-                price = outgoingPrice(p, id, rowId);
+                const Outgoing o = outgoing(p, id, rowId);
+                price = o.price;
+                value = o.value;
             }
             post(p, {.family = bills::Stock,
                      .kind = kKind,
@@ -416,9 +425,11 @@ int audit(ProcCall &p)
                      .goodsId = goods,
                      .storeId = h.inStore,
                      .qty = qty,
-                     .price = price});
+                     .price = price,
+                     .value = value});
             p.db.exec(QStringLiteral("update st_drawdetail set price = ?, goodsamount = ? where drawdetailid = ?"),
-                      {price.toVariant(), stockbills::storedProduct(qty, price, tooLarge).toVariant(), rowId});
+                      {price.toVariant(),
+                       (value ? *value : stockbills::storedProduct(qty, price, tooLarge)).toVariant(), rowId});
         }
         p.db.exec(QStringLiteral("update st_draw set billstate = 1, empid = ?, empdate = ? where drawid = ?"),
                   {actingOp(p), p.now(), id});

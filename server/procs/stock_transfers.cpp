@@ -352,17 +352,17 @@ void moveTransfer(ProcCall &p, qint64 id)
                           .qty = -qty,
                           .price = {}};
         postOrRefuse(p, m);
-        const Decimal price = Decimal::fromVariant(
-            p.db.scalar(QStringLiteral("select price from st_stockjournal where family = ? and kind = ? and billid = ? "
-                                       "and detailid = ? and qty < 0 order by stockjournalid desc"),
-                        {int(bills::Stock), kTransfer, id, rowId}));
+        const RowPacket out =
+            p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? and kind = ? and "
+                                      "billid = ? and detailid = ? and qty < 0 order by stockjournalid desc"),
+                       {int(bills::Stock), kTransfer, id, rowId}, 1);
+        const Decimal price = out.rows.isEmpty() ? Decimal() : Decimal::fromVariant(out.rows.first().value(0));
+        const Decimal amount = out.rows.isEmpty() ? Decimal() : -Decimal::fromVariant(out.rows.first().value(1));
         m.storeId = t.inStore;
         m.qty = qty;
         m.price = price;
+        m.value = amount;
         postOrRefuse(p, m);
-        const Decimal amount = storedProduct(
-            qty, price,
-            p.db.scalar(QStringLiteral("select name from aa_goods where goodsid = ?"), {r.value(1)}).toString());
         p.db.exec(QStringLiteral("update st_allotdetail set price = ?, goodsamount = ? where allotdetailid = ?"),
                   {price.toVariant(), amount.toVariant(), rowId});
     }

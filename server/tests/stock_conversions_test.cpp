@@ -5,6 +5,7 @@
 // back.
 #include "common/protocol.h"
 #include "server/core/openlines.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,28 @@ TEST_P(StockConversionsTest, ScrapAndRefurbishMoveAtTheSourceCost)
         ASSERT_EQ(unaudit(4, a->result.value(2).toLongLong()).status, S_OK_) << log().toStdString();
     EXPECT_DOUBLE_EQ(stock(plain, good), 10);
     EXPECT_DOUBLE_EQ(stock(plain, waste), 2);
+}
+
+// 300 at 0.3333 and 100 at 1 are worth 199.99 at a cost of 0.5 (0.499975 to four places):
+// scrapping all 400 takes 199.99 out of the good store, and the waste store receives those
+// 199.99, not 400 × 0.5.
+TEST_P(StockConversionsTest, ScrappingAWholeStoreCarriesItsValueToTheCent)
+{
+    stockIn(plain, good, "300", "0.3333");
+    stockIn(plain, good, "100", "1");
+    ASSERT_EQ(recondition(0, good, waste, "400").status, S_OK_) << log().toStdString();
+    const auto value = [&](qint64 store) {
+        return Decimal::fromVariant(
+                   acc().scalar("select amount from st_stocktotal where goodsid = ? and storeid = ?", {plain, store}))
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(value(good), "0");
+    EXPECT_EQ(value(waste), "199.99");
+    EXPECT_EQ(
+        Decimal::fromVariant(acc().scalar("select goodsamount from st_disreconditiondetail")).toString().toStdString(),
+        "199.99");
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 // Hand values: a set at 100 dismantled into rows of amounts 30 and 90 gives its parts

@@ -4,6 +4,7 @@
 // kind moves between its stores, and the part lines a requisition quotes.
 #include "common/protocol.h"
 #include "server/core/openlines.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -466,6 +467,25 @@ TEST_P(StockDrawTest, AuditMovesStockBetweenTheStoresAtTheirValues)
     EXPECT_EQ(audit(tooMuch).result.value(0), QStringLiteral("【空调】库存不足！"));
     EXPECT_EQ(billState(tooMuch), 0);
     EXPECT_DOUBLE_EQ(stock(staffGood), 10);
+}
+
+// 300 at 0.3333 and 100 at 1 are worth 199.99 at a cost of 0.5 (0.499975 to four places):
+// drawing all 400 takes 199.99 out of the company store, and the staff store receives those
+// 199.99, not 400 × 0.5.
+TEST_P(StockDrawTest, ADrawOfAWholeStoreCarriesItsValueToTheCent)
+{
+    stockIn(companyGood, "300", "0.3333");
+    stockIn(companyGood, "100", "1");
+    const qint64 draw = billOf(newBill(0, companyGood, staffGood, "400", 1));
+    ASSERT_GT(draw, 0) << log().toStdString();
+    const auto value = [&](const char *sql, qint64 id) {
+        return Decimal::fromVariant(acc().scalar(QString::fromLatin1(sql), {goods, id})).toString().toStdString();
+    };
+    const char *held = "select amount from st_stocktotal where goodsid = ? and storeid = ?";
+    EXPECT_EQ(value(held, companyGood), "0");
+    EXPECT_EQ(value(held, staffGood), "199.99");
+    EXPECT_EQ(value("select goodsamount from st_drawdetail d where d.goodsid = ? and d.drawid = ?", draw), "199.99");
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 // A part line is drawn once: a second 领良品 quote is refused, query 208 no longer offers

@@ -7,6 +7,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
 #include "server/core/procedures.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +434,37 @@ TEST_P(StockTransfersTest, AuditMovesStockAndCostAndUnauditBringsThemBack)
     EXPECT_EQ(billState("st_allot", "allotid", big), 0);
     EXPECT_DOUBLE_EQ(stock(storeA), 10);
     EXPECT_DOUBLE_EQ(stock(storeB), 5);
+}
+
+// 300 at 0.3333 and 100 at 1 are worth 199.99 at a cost of 0.5 (0.499975 to four places):
+// moving all 400 takes 199.99 out of 丙仓, and 甲仓 receives those 199.99, not 400 × 0.5.
+TEST_P(StockTransfersTest, ATransferOfAWholeStoreCarriesItsValueToTheCent)
+{
+    stockIn(storeC, "300", "0.3333");
+    stockIn(storeC, "100", "1");
+    const qint64 id = billOf(newTransfer(0, storeC, storeA, "400"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    ASSERT_EQ(audit(1, "allotid", id).status, S_OK_) << log().toStdString();
+    const auto value = [&](qint64 store) {
+        return Decimal::fromVariant(
+                   acc().scalar("select amount from st_stocktotal where goodsid = ? and storeid = ?", {goods, store}))
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(value(storeC), "0");
+    EXPECT_EQ(value(storeA), "239.99");
+    EXPECT_DOUBLE_EQ(cost(storeA), 0.5853);
+    EXPECT_EQ(Decimal::fromVariant(acc().scalar("select sum(amount) from st_stockjournal where family = 2 and kind = 1 "
+                                                "and billid = ?",
+                                                {id}))
+                  .toString()
+                  .toStdString(),
+              "0");
+    EXPECT_EQ(Decimal::fromVariant(acc().scalar("select goodsamount from st_allotdetail where allotid = ?", {id}))
+                  .toString()
+                  .toStdString(),
+              "199.99");
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 TEST_P(StockTransfersTest, QuotedRowsCountInTheApplicationAndBlockItsUnaudit)
