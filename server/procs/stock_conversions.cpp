@@ -91,9 +91,10 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
 }
 
 // What the ledger booked for a line of the bill, out of a store (out) or into one: its
-// unit price and its amount (unsigned), which the bill then shows. A unit price to 4
-// places does not always carry the value meant (1.2345 over 7 parts is 0.1764 each, 1.2348
-// for the 7), so the bill takes the amount booked, not the one meant.
+// unit price and its amount (unsigned), which the bill then shows. The lines into a store
+// carry the value meant (Movement::value), which a unit price to 4 places does not always
+// give (1.2345 over 7 parts is 0.1764 each, 1.2348 for the 7), so the bill shows the
+// amount booked and its price per unit.
 struct Booked {
     Decimal price, amount;
 };
@@ -341,7 +342,8 @@ void combineMove(ProcCall &p, qint64 id)
                      .goodsId = r.value(1).toLongLong(),
                      .storeId = r.value(2).toLongLong(),
                      .qty = qty,
-                     .price = price});
+                     .price = price,
+                     .value = shares[i]});
             const Booked part = booked(p, kCombine, id, r.value(0).toLongLong(), false);
             p.db.exec(
                 QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
@@ -379,7 +381,8 @@ void combineMove(ProcCall &p, qint64 id)
                  .goodsId = h.goods,
                  .storeId = h.store,
                  .qty = headQty,
-                 .price = headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal())});
+                 .price = headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal()),
+                 .value = headValue});
         head = booked(p, kCombine, id, 0, false);
     }
     p.db.exec(QStringLiteral("update st_discombin set price = ?, goodsamount = ? where discombinid = ?"),

@@ -609,6 +609,44 @@ TEST_P(StockConversionsTest, AnAuditedBillShowsWhatTheLedgerBooked)
     }
 }
 
+// What a dismantle or assemble takes out of its stores it brings into the others whole,
+// where a unit price to 4 places cannot carry it: 10 sets of 12.345 into 70 parts of
+// 0.1764 (12.348), one part of 1 into three sets of 0.3333 (0.9999).
+TEST_P(StockConversionsTest, DismantleAndAssembleBringInWhatTheyTookOut)
+{
+    stockIn(set, good, "10", "1.2345");
+    stockIn(indoor, good2, "10", "1");
+    const struct {
+        const char *what;
+        int type;
+        const char *qty;
+        QString row;
+        const char *moved;
+    } cases[] = {
+        {"ten sets spread over seventy parts", 0, "10", part(indoor, good, "70", "0"), "12.345"},
+        {"three sets of one part", 1, "3", part(indoor, good2, "1", "0"), "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = combine(c.type, set, c.qty, {c.row});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        const auto sum = [&](const char *sign) {
+            return Decimal::fromVariant(acc().scalar(QStringLiteral("select coalesce(sum(amount), 0) from "
+                                                                    "st_stockjournal where family = 2 and kind = 3 "
+                                                                    "and billid = ? and qty %1 0")
+                                                         .arg(QString::fromLatin1(sign)),
+                                                     {id}))
+                .toString()
+                .toStdString();
+        };
+        EXPECT_EQ(sum(">"), c.moved);
+        EXPECT_EQ(sum("<"), std::string("-") + c.moved);
+        EXPECT_EQ(stock::check(acc()), QStringList());
+        ASSERT_EQ(unaudit(3, id).status, S_OK_) << log().toStdString();
+    }
+}
+
 // An open scrap or dismantle bill keeps its type (its editor shows the type and cannot
 // change it): a change naming the other type is refused, one naming it as it is goes
 // through.
