@@ -7,7 +7,8 @@
 // client sends, taken at each save of a row and again at the audit: accqty := the
 // store's stock now, price := the store's cost, plqty = qty − accqty, plamount = plqty
 // × price; at the audit each non-zero plqty is posted in or out of the store at that
-// cost. The un-audit reverses. An open count's rows that found less than their book
+// cost, and the row keeps the value the move booked (a count that empties the store
+// takes out what its lines left there). The un-audit reverses. An open count's rows that found less than their book
 // figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those
 // goods are not there to leave.
 // Its audit is never held back by the lock of reserved stock (fixedusedstock): it sets
@@ -194,6 +195,12 @@ void countMove(ProcCall &p, qint64 id)
                                 .counted = true};
         if (const QString why = stock::post(p, m); !why.isEmpty())
             throw bills::BillRefused(why);
+        // The row keeps the value its move booked: a count that empties the store takes out
+        // what the store's lines left there, not plqty × price.
+        p.db.exec(QStringLiteral("update st_baldetail set plamount = (select amount from st_stockjournal where "
+                                 "family = ? and kind = ? and billid = ? and detailid = ? and qty <> 0) "
+                                 "where baldetailid = ?"),
+                  {int(bills::Stock), kCountKind, id, rowId, rowId});
     }
 }
 

@@ -117,6 +117,23 @@ TEST_P(StockCountTest, CountAuditTakesTheBookFiguresOfTheStoreAndUnauditRestores
     EXPECT_EQ(bills::logKind(bills::Stock, 2), 12);
 }
 
+// 300 at 0.3333 and 100 at 1 are worth 199.99 at a cost of 0.5 (0.499975 to four places): a
+// count of nothing takes those 199.99 out, and its row shows them, not 400 × 0.5.
+TEST_P(StockCountTest, ACountOfNothingTakesOutAndShowsWhatTheStoreWasWorth)
+{
+    receive(goods, good, "300", "0.3333");
+    receive(goods, good, "100", "1");
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,0,0,0,0,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const auto text = [&](const char *sql, qint64 key) {
+        return Decimal::fromVariant(acc().scalar(QString::fromLatin1(sql), {key})).toString().toStdString();
+    };
+    EXPECT_EQ(text("select plamount from st_baldetail where balid = ?", id), "-199.99");
+    EXPECT_EQ(text("select price from st_baldetail where balid = ?", id), "0.5");
+    EXPECT_EQ(text("select amount from st_stocktotal where storeid = ?", good), "0");
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 // The book figures are the store's when the count is audited, not when it was saved, and
 // the un-audit takes back the variance the audit posted, whatever moved since.
 TEST_P(StockCountTest, CountTakesTheStockAtItsAuditAndItsUnauditTakesBackOnlyItsVariance)
