@@ -246,8 +246,9 @@ TEST_P(StockValueTest, ALongWalkKeepsValueWithStock)
             emptied = qty == stockNow;
             moved = dice.chance(50);
             why = moved ? transfer(++bill, store, other, qty) : post(++bill, store, -qty, Decimal());
-        } else if (!posted.isEmpty()) {
-            ASSERT_EQ(ledger().reverse(9, 1, posted.takeLast()), QString());
+        } else {
+            if (!posted.isEmpty())
+                ASSERT_EQ(ledger().reverse(9, 1, posted.takeLast()), QString());
             continue;
         }
         ASSERT_EQ(why, QString());
