@@ -38,10 +38,13 @@ TEST(SmsMobileNumber, FindsTheFirstMobileOfAnyPrefix)
         {"电话：027-88888888 手机17700001111", "17700001111"},
         {"14712345678", "14712345678"},
         {"19912345678,13012345678", "19912345678"},
-        {"12012345678", "12012345678"},   // no mobile, but 11 leading digits
+        {"12012345678", "12012345678"}, // no mobile, but 11 leading digits
         {"0271-1234567", ""},
+        {"+86 13912345678", "13912345678"},
+        {"139 1234 5678", ""},          // spaced: no run of 11 digits
+        {"１３９１２３４５６７８", ""}, // full-width digits: two bytes each, none a digit
         {"1391234567", ""},
-        {"一二三四五13", ""},             // Chinese characters count two bytes, no digits
+        {"一二三四五13", ""}, // Chinese characters count two bytes, no digits
         {"", ""},
     };
     for (const Case &c : cases)

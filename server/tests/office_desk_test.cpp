@@ -635,6 +635,69 @@ TEST_P(SmsRulesTest, ARuleNamesATemplateAndTypesOnFile)
     }
 }
 
+// A registration of two machines queues one message per order, each filled from its own
+// order (the dates as the lists show them) and queued as the agent takes it: waiting, no
+// attempt, the clerk and the time of the registration. A registration refused at its
+// second order leaves neither order nor message.
+TEST_P(SmsRulesTest, EachRegisteredOrderQueuesItsOwnMessageAndARefusedRegistrationNone)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(15, 30));
+    fx->clock().set(now);
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    rule(4, QStringLiteral("<客户名称>：<机器品牌><报称故障>，预约<预约时间>，购于<购买日期>"));
+    const qint64 clerk = operatorWith({"1400103"});
+    actAs(clerk);
+    const auto registration = [&](const QStringList &columns, const QStringList &values) {
+        return call(ISRP_CreateBill,
+                    {texts({"1", QString::number(columns.size()), "1"}), texts(columns), texts(values), QVariant()});
+    };
+    const QString header = QStringLiteral("'2026-03-10 15:00:00',%1,0").arg(customer);
+    const Answer a = registration(
+        {"billdate,customerid,billtype,phone,brandid,trouble,ordertime,buydate", "billdate,customerid,billtype,phone"},
+        {header + QStringLiteral(",'027-88888888,13912345678',%1,'不制冷','2026-3-12 8:30','2025-11-02'").arg(brand),
+         header + QStringLiteral(",'13812345678'")});
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+    EXPECT_EQ(queued(),
+              (QStringList{QStringLiteral("13912345678:王五：格力不制冷，预约2026-03-12 08:30:00，购于2025-11-02"),
+                           QStringLiteral("13812345678:王五：，预约，购于")}));
+    EXPECT_EQ(count("select count(*) from oa_sms where billstate = 0 and sendtimes = 0 and billtype = 0 and opid = ? "
+                    "and createdate = ? and queuedate = ?",
+                    {clerk, now, now}),
+              2);
+
+    acc().exec("delete from oa_sms");
+    const qint64 orders = count("select count(*) from rp_repair");
+    const Answer refused = registration(
+        {"billdate,customerid,billtype,phone", "billdate,customerid,billtype,phone,providerid"},
+        {header + QStringLiteral(",'13912345678'"), header + QStringLiteral(",'13812345678',%1").arg(customer)});
+    EXPECT_NE(refused.status, S_OK_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("维修登记不能填写【providerid】！"));
+    EXPECT_EQ(count("select count(*) from rp_repair"), orders);
+    EXPECT_TRUE(queued().isEmpty());
+}
+
+// A provider-type row matches the customer's provider type as a customer-type row matches
+// his customer type; a rule that matches by two of its rows still queues one message.
+TEST_P(SmsRulesTest, ProviderTypeRowsMatchAndARuleQueuesOnceWhateverRowsMatch)
+{
+    const qint64 providerA = acc().insert("insert into aa_providertype (name) values ('甲')", {}, "providertypeid");
+    const qint64 providerB = acc().insert("insert into aa_providertype (name) values ('乙')", {}, "providertypeid");
+    acc().exec("update aa_company set providertypeid = ? where companyid = ?", {providerA, customer});
+    const auto providerRule = [&](const QString &content, QList<qint64> providerTypes, QList<qint64> customerTypes) {
+        const qint64 r = rule(0, content, customerTypes);
+        for (qint64 type : providerTypes)
+            acc().exec("insert into oa_smstacticsdetail (smstacticsid, providertypeid) values (?, ?)", {r, type});
+    };
+    providerRule(QStringLiteral("厂商甲"), {providerA}, {});
+    providerRule(QStringLiteral("厂商乙"), {providerB}, {});
+    providerRule(QStringLiteral("两行都合"), {providerA}, {typeA});
+    providerRule(QStringLiteral("一行合"), {providerB}, {typeA});
+    const qint64 repair = order("rp_repair", "repairid", QStringLiteral("13912345678"));
+    ASSERT_EQ(step(1, repair, 8).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(queued(), (QStringList{QStringLiteral("13912345678:厂商甲"), QStringLiteral("13912345678:两行都合"),
+                                     QStringLiteral("13912345678:一行合")}));
+}
+
 // ------------------------------------------------------------------ queries
 
 TEST_P(DeskTest, JobSearchesNameTheQuerysAliases)
