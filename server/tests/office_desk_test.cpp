@@ -343,6 +343,33 @@ TEST_P(DeskTest, OnlyFailedAndGivenUpMessagesAreSentAgain)
     }
 }
 
+// A message reaches the queue only through OA_Mysms or a rule: no generic write adds one,
+// nor points a failed one at another number or text before it is sent again, whoever
+// writes, an administrator too.
+TEST_P(DeskTest, NoGenericWriteQueuesAMessageOrRedirectsOne)
+{
+    const qint64 failed = acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes, opid) values "
+                                       "('13912345678', '原文', 2, 1, 1)",
+                                       {}, "smsid");
+    const QString where = QStringLiteral("smsid=%1").arg(failed);
+    const QStringList writes[] = {
+        {"oa_sms", "mobile,content,billstate,sendtimes", "'13800000000','任意内容',0,0", "smsid<0", "", "smsid", ""},
+        {"oa_sms", "mobile='13800000000',billstate=0,sendtimes=0", where, "smsid<0", where, "0", ""},
+        {"oa_sms", "content='任意内容',billstate=0,sendtimes=0", where, "smsid<0", where, "0", ""},
+    };
+    for (const bool administrator : {false, true}) {
+        actAs(operatorWith({"2401302", "2401402", "2401404", "2401405"}), administrator);
+        for (const QStringList &w : writes) {
+            const Answer a = simple(w.value(2) == where ? AA_Update1 : AA_Insert1, w);
+            EXPECT_NE(a.status, S_OK_) << w.value(1).toStdString() << (administrator ? " (administrator)" : "");
+        }
+        EXPECT_EQ(count("select count(*) from oa_sms"), 1);
+        EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13912345678' and content = '原文' and "
+                        "billstate = 2"),
+                  1);
+    }
+}
+
 // The SMS query deletes a message whatever its state, with the delete right only.
 TEST_P(DeskTest, AMessageOfAnyStateIsDeletedWithTheDeleteRight)
 {
