@@ -38,6 +38,8 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own buttons and dialogs (also those of the print library) speak Chinese.
     InstallChineseTranslations();
+    // A cell copied from a spreadsheet comes with a line end: one-line boxes paste one line.
+    installSingleLinePaste(&app);
 
     // VendrelClt --import-regions file.csv: a newer division list into city.db beside
     // the program (or in VENDREL_CLIENT_HOME), then no client.

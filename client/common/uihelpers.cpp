@@ -2,18 +2,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
@@ -38,6 +41,87 @@ QTranslator *InstallChineseTranslations()
     }
     QCoreApplication::installTranslator(t);
     return t;
+}
+
+QString singleLineText(const QString &pasted)
+{
+    const auto breaks = [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    QString out;
+    out.reserve(pasted.size());
+    bool gap = false;
+    for (const QChar c : pasted) {
+        if (breaks(c)) {
+            gap = !out.isEmpty();
+            continue;
+        }
+        if (gap)
+            out += u' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+void pasteOneLine(QLineEdit *box)
+{
+    const QString text = singleLineText(QGuiApplication::clipboard()->text());
+    if (!text.isEmpty() || box->hasSelectedText())
+        box->insert(text);
+}
+
+class SingleLinePaste : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ContextMenu)
+            return false;
+        auto *box = qobject_cast<QLineEdit *>(o);
+        if (!box)
+            return false;
+        if (e->type() == QEvent::KeyPress) {
+            if (!static_cast<QKeyEvent *>(e)->matches(QKeySequence::Paste) || box->isReadOnly())
+                return false;
+            pasteOneLine(box);
+            return true;
+        }
+        if (box->contextMenuPolicy() != Qt::DefaultContextMenu)
+            return false;
+        showMenu(box, static_cast<QContextMenuEvent *>(e)->globalPos());
+        return true;
+    }
+
+private:
+    // The box's standard menu, as the box shows it, with its paste item (the one
+    // connected to the box's paste) pasting one line. Qt connects the item by the
+    // names of the signal and the slot.
+    static void showMenu(QLineEdit *box, const QPoint &at)
+    {
+        QMenu *menu = box->createStandardContextMenu();
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            if (QObject::disconnect(a, SIGNAL(triggered()), box, SLOT(paste())) ||
+                QObject::disconnect(a, &QAction::triggered, box, &QLineEdit::paste))
+                QObject::connect(a, &QAction::triggered, box, [box] { pasteOneLine(box); });
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    }
+};
+
+} // namespace
+
+QObject *installSingleLinePaste(QApplication *app)
+{
+    auto *filter = new SingleLinePaste(app);
+    app->installEventFilter(filter);
+    return filter;
 }
 
 DialogButtons MakeDialogButtons(QWidget *dialog, const QString &okName, const QString &cancelName,

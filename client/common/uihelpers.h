@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 
+class QApplication;
 class QHBoxLayout;
 class QMenu;
 class QProgressBar;
@@ -28,6 +29,20 @@ namespace vendrel::client {
 // the application and answers the translator (owned by the application); null when
 // they are not installed (qt6-translations-l10n).
 QTranslator *InstallChineseTranslations();
+
+// A pasted text as a one-line box takes it: the line end a spreadsheet's copied cell
+// carries (and any other break or tab at either end) is dropped, and each run of line
+// breaks and tabs between lines or cells becomes one space. A one-line box cannot be
+// typed such characters; kept, they would end up in a saved name or phone number, or
+// make a search find nothing.
+QString singleLineText(const QString &pasted);
+
+// Makes every one-line box (QLineEdit, a grid cell's editor too) of the application
+// paste singleLineText of the clipboard, by the Paste keys and by the box's own context
+// menu alike; the box's read-only state, validator and length limit still apply. The
+// program installs it once on the application. Answers the filter, the application's
+// child: deleting it takes it off.
+QObject *installSingleLinePaste(QApplication *app);
 
 // The 确定/取消 row of a small dialog: both buttons at the right (a caller may put a
 // label in front with row->insertWidget(0, ...)), with the dialog's object names;

@@ -1,9 +1,12 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
+#include "client/common/uihelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -484,6 +487,27 @@ QTableView *frozenViewOf(DataGrid &grid)
         if (v != grid.view() && v->model() == grid.view()->model())
             return v;
     return nullptr;
+}
+
+// A cell copied from a spreadsheet, pasted into a cell being edited, keeps no line end
+// in the row (the program pastes one line into every one-line box).
+TEST(DataGrid, ACellPastedIntoAnEditedCellKeepsNoLineEnd)
+{
+    std::unique_ptr<QObject> oneLine(installSingleLinePaste(qApp));
+    ShownGrid shown(300);
+    DataGrid &grid = shown.grid;
+    grid.setEditable(true);
+    const QModelIndex at = grid.model()->index(1, 1);
+    grid.view()->setCurrentIndex(at);
+    grid.view()->edit(at);
+    auto *editor = qobject_cast<QLineEdit *>(grid.view()->indexWidget(at));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("阿里空调 KFR-35GW\r\n"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.rs.value(1, u"goodsname").toString(), QStringLiteral("阿里空调 KFR-35GW"));
 }
 
 // How a cell's editor is left.

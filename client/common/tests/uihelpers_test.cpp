@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
-#include <QMessageBox>
-#include <QTranslator>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+#include <QTranslator>
 
 using namespace vendrel::client;
 
@@ -160,4 +164,111 @@ TEST(Messages, QtsOwnDialogsSpeakChineseOnceTheTranslationsAreLoaded)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("保存"), QStringLiteral("关闭"), QStringLiteral("取消")}));
     QCoreApplication::removeTranslator(t);
     delete t;
+}
+
+TEST(SingleLineText, CellsAndLinesOfAPastedTextBecomeOneLine)
+{
+    const struct {
+        QString pasted;
+        QString line;
+    } cases[] = {
+        {QStringLiteral("13800138000\r\n"), QStringLiteral("13800138000")},
+        {QStringLiteral("北京市朝阳区\r\n建国路88号\r\n"), QStringLiteral("北京市朝阳区 建国路88号")},
+        {QStringLiteral("张三\t138 0013 8000\r\n\r\n"), QStringLiteral("张三 138 0013 8000")},
+        {QStringLiteral("\n\ta\rb\n\n\nc"), QStringLiteral("a b c")},
+        {QStringLiteral("一\u2028二\u2029"), QStringLiteral("一 二")},
+        {QStringLiteral(" 王五 \r\n"), QStringLiteral(" 王五 ")},
+        {QStringLiteral("\r\n"), QString()},
+        {QStringLiteral("1,234.50"), QStringLiteral("1,234.50")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(singleLineText(c.pasted), c.line) << c.pasted.toStdString();
+}
+
+namespace {
+// The one-line paste on the application for a test's scope.
+struct SingleLinePasteScope {
+    SingleLinePasteScope() : filter(installSingleLinePaste(qApp)) {}
+    ~SingleLinePasteScope() { delete filter; }
+    QObject *filter;
+};
+
+// The box's context menu as a right click shows it.
+QMenu *contextMenuOf(QLineEdit *box)
+{
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(box, &e);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+            return m;
+    return nullptr;
+}
+} // namespace
+
+TEST(SingleLinePaste, TheKeysAndTheContextMenuPasteACopiedCellWithoutItsLineEnd)
+{
+    SingleLinePasteScope scope;
+    QWidget form;
+    auto *box = new QLineEdit(QStringLiteral("0571-"), &form);
+    form.show();
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("88886666\r\n"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), QStringLiteral("0571-88886666"));
+
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("北京市朝阳区\r\n建国路88号\r\n"));
+    QMenu *menu = contextMenuOf(box);
+    ASSERT_NE(menu, nullptr);
+    QAction *paste = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("&Paste")))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    menu->close();
+    EXPECT_EQ(box->text(), QStringLiteral("北京市朝阳区 建国路88号"));
+
+    // The menu's other items keep doing their own work.
+    box->selectAll();
+    menu = contextMenuOf(box);
+    ASSERT_NE(menu, nullptr);
+    for (QAction *a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("Cu&t")))
+            a->trigger();
+    menu->close();
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("北京市朝阳区 建国路88号"));
+}
+
+TEST(SingleLinePaste, TheBoxsOwnLimitsStillApply)
+{
+    const struct {
+        const char *what;
+        std::function<void(QLineEdit *)> set;
+        QString pasted;
+        QString text;
+    } cases[] = {
+        {"read-only", [](QLineEdit *b) { b->setReadOnly(true); }, QStringLiteral("13800138000\r\n"),
+         QStringLiteral("原有")},
+        {"length", [](QLineEdit *b) { b->setMaxLength(5); }, QStringLiteral("a\r\nbcdefg"), QStringLiteral("原有a b")},
+        {"validator", [](QLineEdit *b) { b->clear(), b->setValidator(new QIntValidator(0, 999, b)); },
+         QStringLiteral("12ab\r\n"), QString()},
+        {"validator", [](QLineEdit *b) { b->clear(), b->setValidator(new QIntValidator(0, 999, b)); },
+         QStringLiteral("120\r\n"), QStringLiteral("120")},
+        {"an empty line", [](QLineEdit *) {}, QStringLiteral("\r\n"), QStringLiteral("原有")},
+    };
+    SingleLinePasteScope scope;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget form;
+        auto *box = new QLineEdit(QStringLiteral("原有"), &form);
+        c.set(box);
+        form.show();
+        box->setFocus();
+        box->end(false);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), c.text);
+    }
 }
