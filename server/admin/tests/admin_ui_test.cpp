@@ -11,7 +11,9 @@
 #include "server/admin/ui/windows.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -203,6 +205,58 @@ TEST_F(UiTest, QueryDebuggerAsksBeforeAWrite)
     w.runBatch();
     EXPECT_EQ(w.tabs->currentWidget(), w.errorMemo);
     EXPECT_EQ(w.statusText->text(), QStringLiteral("批查询出错。"));
+}
+
+// The edit menu's items act on the box that holds the focus: Ctrl+C in the result grid
+// copies the grid's cell, 复制 in the error memo the memo's text, and 删除, 剪切 and 撤消
+// leave the read-only memo and the editor as they are.
+TEST_F(UiTest, QueryDebuggerEditItemsActOnTheFocusedBox)
+{
+    window->toggleService();
+    QueryDebuggerWindow w(window->runtime().adminEnv());
+    ASSERT_EQ(w.setBox->count(), 1);
+    const auto item = [&w](const QString &text) {
+        for (QAction *a : w.findChildren<QAction *>())
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    ASSERT_NE(item(QStringLiteral("复制")), nullptr);
+    ASSERT_NE(item(QStringLiteral("删除")), nullptr);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    w.editor->setPlainText(QStringLiteral("select name from aa_staff"));
+    w.runBatch();
+    ASSERT_EQ(w.resultGrid->rowCount(), 1);
+    w.editor->selectAll();
+    w.resultGrid->setFocus();
+    w.resultGrid->setCurrentCell(0, 0);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w.resultGrid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("系统管理员"));
+
+    w.editor->setPlainText(QStringLiteral("select * from no_such_table"));
+    w.runBatch();
+    ASSERT_EQ(w.tabs->currentWidget(), w.errorMemo);
+    const QString error = w.errorMemo->toPlainText();
+    ASSERT_FALSE(error.isEmpty());
+    w.editor->selectAll();
+    w.errorMemo->setFocus();
+    w.errorMemo->selectAll();
+    item(QStringLiteral("复制"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), error);
+    for (const char16_t *changing : {u"删除", u"剪切", u"撤消"}) {
+        EXPECT_FALSE(item(QString::fromUtf16(changing))->isEnabled());
+        item(QString::fromUtf16(changing))->trigger();
+    }
+    EXPECT_EQ(w.errorMemo->toPlainText(), error);
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("select * from no_such_table"));
+
+    w.editor->setFocus();
+    item(QStringLiteral("删除"))->trigger();
+    EXPECT_EQ(w.editor->toPlainText(), QString());
 }
 
 // A statement that answers a whole large table shows its first rows and says so: all of

@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -14,6 +15,7 @@
 #include <QTextBlock>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vendrel::server::admin::ui {
 
@@ -30,13 +32,31 @@ QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialo
     file->addAction(QStringLiteral("退出"), this, &QDialog::reject);
     editor = new QPlainTextEdit;
     QMenu *edit = menus->addMenu(QStringLiteral("编辑"));
-    edit->addAction(QStringLiteral("撤消"), QKeySequence::Undo, editor, &QPlainTextEdit::undo);
-    edit->addAction(QStringLiteral("剪切"), QKeySequence::Cut, editor, &QPlainTextEdit::cut);
-    edit->addAction(QStringLiteral("复制"), QKeySequence::Copy, editor, &QPlainTextEdit::copy);
-    edit->addAction(QStringLiteral("粘贴"), QKeySequence::Paste, editor, &QPlainTextEdit::paste);
-    edit->addAction(QStringLiteral("全选"), QKeySequence::SelectAll, editor, &QPlainTextEdit::selectAll);
-    edit->addAction(QStringLiteral("删除"), QKeySequence(QStringLiteral("Shift+Del")), this,
-                    [this] { editor->textCursor().removeSelectedText(); });
+    // The edit items act on the focused box, the SQL editor or the error memo (read-only:
+    // only copied from and selected); with the focus elsewhere they are off, so that
+    // Ctrl+C copies the result grid's cell.
+    const struct {
+        const char16_t *text;
+        QKeySequence keys;
+        std::function<void(QPlainTextEdit *)> step;
+        bool changesText;
+    } items[] = {
+        {u"撤消", QKeySequence::Undo, &QPlainTextEdit::undo, true},
+        {u"剪切", QKeySequence::Cut, &QPlainTextEdit::cut, true},
+        {u"复制", QKeySequence::Copy, &QPlainTextEdit::copy, false},
+        {u"粘贴", QKeySequence::Paste, &QPlainTextEdit::paste, true},
+        {u"全选", QKeySequence::SelectAll, &QPlainTextEdit::selectAll, false},
+        {u"删除", QKeySequence(QStringLiteral("Shift+Del")),
+         [](QPlainTextEdit *box) { box->textCursor().removeSelectedText(); }, true},
+    };
+    for (const auto &i : items) {
+        QAction *a =
+            edit->addAction(QString::fromUtf16(i.text), i.keys, this, [this, step = i.step, changes = i.changesText] {
+                if (m_box && !(changes && m_box->isReadOnly()))
+                    step(m_box);
+            });
+        m_editItems.append({a, i.changesText});
+    }
     edit->addAction(QStringLiteral("查找"), QKeySequence::Find, this, [this] {
         const QString t = QInputDialog::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容："), QLineEdit::Normal, m_lastFind);
         if (!t.isEmpty())
@@ -91,6 +111,16 @@ QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialo
     v->addWidget(bar);
     v->addWidget(split);
     v->addWidget(status);
+    m_box = editor;
+    // The menu bar (Alt), a menu or another window taking the focus leaves the items as
+    // they were.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || now->window() != this || qobject_cast<QMenuBar *>(now))
+            return;
+        m_box = now == editor || now == errorMemo ? qobject_cast<QPlainTextEdit *>(now) : nullptr;
+        for (const EditItem &i : m_editItems)
+            i.action->setEnabled(m_box && !(i.changesText && m_box->isReadOnly()));
+    });
     editor->setFocus();
 }
 

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -217,6 +218,12 @@ public:
 private:
     QueryDebugger m_debugger;
     QString m_lastFind;
+    struct EditItem {
+        QAction *action;
+        bool changesText;
+    };
+    QPlainTextEdit *m_box = nullptr; // the focused one of editor and errorMemo
+    QList<EditItem> m_editItems;     // 撤消 … 删除 of the 编辑 menu
 };
 
 // "登陆日志".
