@@ -157,7 +157,18 @@ QVariant RowSetModel::data(const QModelIndex &index, int role) const
         if (f >= 0 && !m_cols[index.column()].mark.isNull() && m_rs->value(index.row(), f).toDouble() > 0)
             return m_cols[index.column()].mark;
         return {};
-    case Qt::EditRole: return f < 0 ? QVariant() : m_rs->value(index.row(), f);
+    case Qt::EditRole: {
+        if (f < 0)
+            return {};
+        const QVariant v = m_rs->value(index.row(), f);
+        // A number's editor is a text box, as an empty cell's is, holding every digit: the
+        // editor made for a double kept two decimals, so that a 4-decimal price changed on
+        // being opened and left, and a rate of 0.955 could not be typed over a number.
+        const FieldType t = m_rs->field(f).type;
+        if ((t == FieldType::Float || t == FieldType::Decimal) && v.isValid() && !v.isNull())
+            return QString::number(v.toDouble(), 'g', 15);
+        return v;
+    }
     case Qt::CheckStateRole:
         if (isCheck(index.column(), f)) {
             const QVariant v = m_rs->value(index.row(), f);

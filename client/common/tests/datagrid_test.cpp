@@ -510,6 +510,51 @@ TEST(DataGrid, ACellPastedIntoAnEditedCellKeepsNoLineEnd)
     EXPECT_EQ(shown.rs.value(1, u"goodsname").toString(), QStringLiteral("阿里空调 KFR-35GW"));
 }
 
+// A number cell is edited as its whole number, in a cell that held one as in an empty
+// one: opening and leaving it keeps every decimal, and a rate or a price with more
+// decimals than two is taken as typed (or pasted), grouped thousands too.
+TEST(DataGrid, NumberCellsTakeEveryDecimalTheyAreGiven)
+{
+    RowPacket p;
+    p.fields = {{"price", FieldType::Decimal, 0}, {"disc", FieldType::Float, 0}};
+    p.rows = {{12.3456, 1.0}, {QVariant(), QVariant()}};
+    RowSet rs;
+    rs.load(p);
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns({GridColumn::of("price", "单价", 80), GridColumn::of("disc", "折扣", 80)});
+    grid.setEditable(true);
+    grid.resize(300, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    const struct {
+        int row, column;
+        QString typed; // none: the cell is opened and left as it is
+        double value;
+    } cases[] = {
+        {0, 0, QString(), 12.3456},
+        {0, 1, QStringLiteral("0.955"), 0.955},
+        {1, 1, QStringLiteral("0.955"), 0.955},
+        {0, 0, QStringLiteral("1,234.5678"), 1234.5678},
+        {1, 0, QStringLiteral("1,234.5678"), 1234.5678},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " " << c.typed.toStdString());
+        const QModelIndex at = grid.model()->index(c.row, c.column);
+        grid.view()->setCurrentIndex(at);
+        grid.view()->edit(at);
+        QWidget *editor = grid.view()->indexWidget(at);
+        ASSERT_NE(editor, nullptr);
+        if (!c.typed.isEmpty()) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, c.typed);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(rs.value(c.row, c.column).toDouble(), c.value);
+    }
+}
+
 // How a cell's editor is left.
 enum class Leave { Enter, Tab, Click, CommitOpenEditor, RowAppended, RowInsertedAbove };
 } // namespace
