@@ -218,6 +218,40 @@ TEST(RowSet, EditsAreConvertedAndLogged)
     EXPECT_FALSE(rs.setValue(0, u"none", 1));
 }
 
+// Numbers typed with a Chinese input method or pasted from a spreadsheet's cells are
+// read as the same numbers typed in ASCII; other texts are still refused.
+TEST(RowSet, NumberTextsInFullWidthOrWithACurrencySignAreRead)
+{
+    const struct {
+        const char16_t *field;
+        QString text;
+        QVariant value; // invalid: refused
+    } cases[] = {
+        {u"price", QStringLiteral("１２．５"), 12.5},
+        {u"price", QStringLiteral("¥1,200.00"), 1200.0},
+        {u"price", QStringLiteral("￥１，２００．５"), 1200.5},
+        {u"price", QStringLiteral("$ 8.8"), 8.8},
+        {u"price", QStringLiteral("\u3000－３\u3000"), -3.0},
+        {u"price", QStringLiteral("12元"), QVariant()},
+        {u"price", QStringLiteral("¥"), QVariant()},
+        {u"qty", QStringLiteral("１２"), qint64(12)},
+        {u"qty", QStringLiteral("1,200"), qint64(1200)},
+        {u"qty", QStringLiteral("１.５"), QVariant()},
+        {u"qty", QStringLiteral("¥¥3"), QVariant()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        RowSet rs;
+        rs.load(goodsPacket());
+        const QVariant before = rs.value(0, c.field);
+        EXPECT_EQ(rs.setValue(0, c.field, c.text), c.value.isValid());
+        if (c.value.isValid())
+            EXPECT_EQ(rs.value(0, c.field), c.value);
+        else
+            EXPECT_EQ(rs.value(0, c.field), before);
+    }
+}
+
 TEST(RowSet, InsertDeleteAcceptAndCancel)
 {
     RowSet rs;
