@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QGridLayout>
@@ -82,7 +83,9 @@ protected:
     {
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::ContextMenu)
             return false;
-        auto *box = qobject_cast<QLineEdit *>(o);
+        // An editable combo box (a picker) takes the keys for its line edit.
+        auto *combo = qobject_cast<QComboBox *>(o);
+        auto *box = combo && combo->isEditable() ? combo->lineEdit() : qobject_cast<QLineEdit *>(o);
         if (!box)
             return false;
         if (e->type() == QEvent::KeyPress) {
@@ -91,7 +94,7 @@ protected:
             pasteOneLine(box);
             return true;
         }
-        if (box->contextMenuPolicy() != Qt::DefaultContextMenu)
+        if (combo || box->contextMenuPolicy() != Qt::DefaultContextMenu)
             return false;
         showMenu(box, static_cast<QContextMenuEvent *>(e)->globalPos());
         return true;

@@ -37,11 +37,11 @@ QTranslator *InstallChineseTranslations();
 // make a search find nothing.
 QString singleLineText(const QString &pasted);
 
-// Makes every one-line box (QLineEdit, a grid cell's editor too) of the application
-// paste singleLineText of the clipboard, by the Paste keys and by the box's own context
-// menu alike; the box's read-only state, validator and length limit still apply. The
-// program installs it once on the application. Answers the filter, the application's
-// child: deleting it takes it off.
+// Makes every one-line box of the application (QLineEdit, a grid cell's editor, an
+// editable combo box) paste singleLineText of the clipboard, by the Paste keys and by
+// the line edit's own context menu alike; the box's read-only state, validator and
+// length limit still apply. The program installs it once on the application. Answers
+// the filter, the application's child: deleting it takes it off.
 QObject *installSingleLinePaste(QApplication *app);
 
 // The 确定/取消 row of a small dialog: both buttons at the right (a caller may put a

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QIntValidator>
@@ -215,6 +216,14 @@ TEST(SingleLinePaste, TheKeysAndTheContextMenuPasteACopiedCellWithoutItsLineEnd)
     QGuiApplication::clipboard()->setText(QStringLiteral("88886666\r\n"));
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box->text(), QStringLiteral("0571-88886666"));
+
+    // A picker is an editable combo box: it takes the keys for its line edit.
+    auto *picker = new QComboBox(&form);
+    picker->setEditable(true);
+    picker->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("KC1\r\n"));
+    QTest::keyClick(picker, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("KC1"));
 
     box->selectAll();
     QGuiApplication::clipboard()->setText(QStringLiteral("北京市朝阳区\r\n建国路88号\r\n"));
