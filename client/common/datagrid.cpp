@@ -536,8 +536,12 @@ void DataGrid::applyColumnGeometry()
         return; // being destroyed
     const int n = m_model->columnCount();
     for (int c = 0; c < n; ++c) {
-        const GridColumn &col = m_model->column(c);
+        GridColumn &col = m_model->column(c);
+        // Showing a hidden section gives it back the size it was hidden with, and the resize
+        // handler would take that for the column's width: the width it has now stays.
+        const int width = col.width;
         m_view->setColumnHidden(c, !col.visible);
+        col.width = width;
         if (col.visible && col.width > 0)
             m_view->setColumnWidth(c, shownWidth(col));
         const bool inFrozen = c < m_frozen && col.visible;

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::client;
 
@@ -403,6 +405,42 @@ TEST(DataGrid, FindColumnsAndFrozenColumns)
     EXPECT_EQ(grid.frozenColumns(), 2);
     grid.setFrozenColumns(0);
     grid.grab();
+}
+
+// A hidden column's view section keeps the size it had when it was hidden, and showing
+// it again gives that size back: the column keeps the width it was given while hidden,
+// and a new column set keeps its widths where the old set had a hidden column.
+TEST(DataGrid, AColumnShownAgainHasTheWidthItWasGivenNotTheOneItWasHiddenWith)
+{
+    struct Case {
+        const char *what;
+        std::function<void(DataGrid &)> change;
+        int column, width;
+    };
+    const Case cases[] = {
+        {"given a width while hidden",
+         [](DataGrid &g) {
+             g.setColumnWidth(1, 150);
+             g.setColumnVisible(1, true);
+         },
+         1, 150},
+        {"a new column set",
+         [](DataGrid &g) {
+             g.setColumns({GridColumn::of("goodsid", "编号", 60), GridColumn::of("qty", "数量", 45),
+                           GridColumn::of("price", "单价", 80)});
+         },
+         1, 45},
+    };
+    for (const Case &c : cases) {
+        ShownGrid shown(600);
+        DataGrid &grid = shown.grid;
+        grid.setColumnVisible(1, false);
+        c.change(grid);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(grid.view()->isColumnHidden(c.column)) << c.what;
+        EXPECT_EQ(grid.columnWidth(c.column), c.width) << c.what;
+        EXPECT_EQ(grid.view()->columnWidth(c.column), c.width) << c.what;
+    }
 }
 
 // The frozen columns are drawn by a view of their own over the grid's: a click or a
