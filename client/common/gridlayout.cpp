@@ -91,22 +91,25 @@ bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVect
     const QString cond = QStringLiteral(" a.formname='") + QuoteSql(formCaption) + QStringLiteral("' and a.gridname='") +
                          QuoteSql(grid ? grid->objectName() : QString()) + QStringLiteral("' and a.opid=") +
                          QString::number(ctx.currentStaffId());
-    if (!OpenQuery(rs, queryRequest(0, 0, 147, 1, cond)))
+    if (!OpenQuery(rs, queryRequest(0, 0, 1147, 1, cond)))
         return false;
     const int xf = rs.fieldIndex(u"indexid"), lf = rs.fieldIndex(u"length"), nf = rs.fieldIndex(u"fieldname"),
-              cf = rs.fieldIndex(u"savedcount");
+              cf = rs.fieldIndex(u"savedcount"), hf = rs.fieldIndex(u"hideflag");
     for (int r = 0; r < rs.rowCount(); ++r) {
         const ColumnChoice row{rs.value(r, xf).toInt(), rs.value(r, lf).toInt(),
-                               nf >= 0 ? rs.value(r, nf).toString().trimmed() : QString()};
+                               nf >= 0 ? rs.value(r, nf).toString().trimmed() : QString(),
+                               hf < 0 || rs.value(r, hf).toInt() == 0};
         // A row without a name fits by position only a grid of the choice's columns.
         if (row.field.isEmpty() && cf >= 0 && (!grid || rs.value(r, cf).toInt() != grid->columnCount()))
             continue;
         out->append(row);
     }
-    // A choice none of whose rows names a column of the grid is none: it would hide them all.
+    // A choice that shows no column of the grid is none: it would hide them all.
     bool any = false;
-    for (int c = 0; grid && c < grid->columnCount() && !any; ++c)
-        any = choiceFor(*out, grid, c) != nullptr;
+    for (int c = 0; grid && c < grid->columnCount() && !any; ++c) {
+        const ColumnChoice *row = choiceFor(*out, grid, c);
+        any = row && row->shown;
+    }
     if (!any)
         out->clear();
     return true;
@@ -129,10 +132,11 @@ void ApplyOwnColumnChoice(DataGrid *grid, const QVector<ColumnChoice> &choice)
     grid->setFrozenColumns(0);
     for (int i = 0; i < grid->columnCount(); ++i) {
         const ColumnChoice *row = choiceFor(choice, grid, i);
-        // A hidden column keeps the width it had.
-        if (row && row->length > 0)
+        // A hidden column keeps the width it had. One the choice does not know came to the
+        // list after the save: it stays as the form has it.
+        if (row && row->shown && row->length > 0)
             grid->setColumnWidth(i, row->length);
-        grid->setColumnVisible(i, row != nullptr);
+        grid->setColumnVisible(i, row ? row->shown : grid->column(i).visible);
     }
 }
 
@@ -211,7 +215,8 @@ void ColConfigDialog::fill()
         return;
     for (int i = 0; i < m_grid->columnCount(); ++i) {
         const GridColumn &c = m_grid->column(i);
-        const bool ticked = choice.isEmpty() || choiceFor(choice, m_grid, i);
+        const ColumnChoice *row = choiceFor(choice, m_grid, i);
+        const bool ticked = choice.isEmpty() || (row ? row->shown : c.visible);
         auto *item = new QTreeWidgetItem(m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);

@@ -6,9 +6,11 @@
 //
 // Columns are matched by field name: a save sends the grid's field names, in column
 // order and joined by ",", as vMaster[4] (an element the old system leaves empty), and
-// query 147 answers each row's "fieldname" beside indexid, and "savedcount", the number
-// of columns the choice holds. So a choice survives a list that gains, loses or
-// reorders columns; a row naming no column of the grid is passed over. A choice saved
+// query 1147 answers each row, hidden columns too, with its "fieldname" beside indexid,
+// and "savedcount", the number of columns the choice holds. So a choice survives a list
+// that gains, loses or reorders columns: a row naming no column of the grid is passed
+// over, and a column no row names came to the list after the save and stays as the
+// form has it (shown, unless the form hides it). A choice saved
 // before the names were kept is matched by position, as the old system had it, only
 // while the grid has as many columns as the choice: for a grid that gained or lost one
 // since, it is no choice and the grid keeps its designed columns.
@@ -33,14 +35,16 @@ struct ColumnChoice {
     int indexid = 0; // the column's place in the grid's column list
     int length = 0;  // its width in pixels
     QString field;   // the column's field, when the server answered it
+    bool shown = true;
 };
 // The saved row that names grid column c (by field name, else by position), or null.
 const ColumnChoice *choiceFor(const QVector<ColumnChoice> &choice, const DataGrid *grid, int c);
-// The operator's saved choice for the grid of that form (query 147), the rows that fit
-// the grid only; false when the query failed. An empty list means nothing is saved
-// that fits.
+// The operator's saved choice for the grid of that form (query 1147), shown and hidden
+// columns, the rows that fit the grid only; false when the query failed. An empty list
+// means nothing is saved that shows a column of the grid.
 bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVector<ColumnChoice> *out);
-// Shows exactly the columns the choice names, with its widths; unfreezes all columns.
+// Shows the columns the choice shows, with its widths, hides those it hides and leaves
+// those it does not know as they are; unfreezes all columns.
 void ApplyOwnColumnChoice(DataGrid *grid, const QVector<ColumnChoice> &choice);
 
 // Mode 0 applies the saved choice; mode 1 opens "我的配置列" (refused for an operator

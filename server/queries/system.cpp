@@ -197,6 +197,17 @@ const Registrar reg({
      .orderBy = "a.indexid",
      .paged = false,
      .columns = {"indexid", "length", "fieldname", "savedcount"}},
+    // The whole choice, hidden columns too (hideflag not 0), so that a column of the grid
+    // that no row names is known to have come to the list after the save.
+    {.number = 1147,
+     .select = "a.indexid, a.length, a.hideflag, a.formname, a.gridname, a.opid, a.fieldname, (select count(*) from "
+               "aa_colconfig s where s.opid = a.opid and s.formname = a.formname and s.gridname = a.gridname) as "
+               "savedcount",
+     .from = "aa_colconfig a",
+     .aliases = {{"a", "aa_colconfig"}},
+     .orderBy = "a.indexid, a.colconfigid",
+     .paged = false,
+     .columns = {"indexid", "length", "hideflag", "fieldname", "savedcount"}},
     {.number = 187,
      .select = "a.*, o.name as by_op",
      .from = "aa_expressprint a left join aa_staff o on o.staffid = a.opid",

@@ -1023,6 +1023,23 @@ TEST_P(DataTest, ColumnChoicesKeepTheirFieldNamesAndASaveReplacesTheWholeChoice)
     ASSERT_EQ(save({"9", "1", "goodsid,serial,goodsname"}, threeColumns), S_OK_)
         << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(read(), (QStringList{"0:goodsid:80/3", "2:goodsname:120/3"}));
+    // Query 1147 answers the whole choice, hidden columns too, so that a client tells a
+    // column hidden by the operator from one its list gained after the save.
+    {
+        QVariantList q{texts({"0", "0", "1147", "1", " a.formname='销售单' and a.gridname='DBGridEh1' and a.opid=1"}),
+                       QVariant()};
+        ASSERT_EQ(fx->call(AA_Query, q).status, S_OK_);
+        QStringList whole;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            whole << QStringLiteral("%1:%2:%3:%4/%5")
+                         .arg(rows.value(r, "indexid").toInt())
+                         .arg(rows.value(r, "fieldname").toString())
+                         .arg(rows.value(r, "hideflag").toInt())
+                         .arg(rows.value(r, "length").toInt())
+                         .arg(rows.value(r, "savedcount").toInt());
+        EXPECT_EQ(whole, (QStringList{"0:goodsid:0:80/3", "1:serial:-1:60/3", "2:goodsname:0:120/3"}));
+    }
 
     ASSERT_EQ(save({"6", "1", "goodsid,goodsname"}, {"0", "0", "80", "1", "0", "90"}), S_OK_);
     EXPECT_EQ(read(), (QStringList{"0:goodsid:80/2", "1:goodsname:90/2"}));

@@ -147,10 +147,16 @@ TEST_P(GridLayoutTest, ChoicesKeyedByFieldNameSurviveAnotherColumnOrder)
 {
     // The server's answer for a choice saved with its field names.
     RowPacket p;
-    p.fields = {{"indexid", FieldType::Integer, 0}, {"length", FieldType::Integer, 0},
+    p.fields = {{"indexid", FieldType::Integer, 0},
+                {"length", FieldType::Integer, 0},
+                {"hideflag", FieldType::Integer, 0},
                 {"fieldname", FieldType::String, 50}};
     // Saved when the grid was goodsid, goodsname, goodstock, by_total, remark.
-    p.rows = {{qint64(1), qint64(140), QStringLiteral("goodsname")}, {qint64(4), qint64(66), QStringLiteral("remark")}};
+    p.rows = {{qint64(0), qint64(50), qint64(-1), QStringLiteral("goodsid")},
+              {qint64(1), qint64(140), qint64(0), QStringLiteral("goodsname")},
+              {qint64(2), qint64(60), qint64(-1), QStringLiteral("goodstock")},
+              {qint64(3), qint64(70), qint64(-1), QStringLiteral("by_total")},
+              {qint64(4), qint64(66), qint64(0), QStringLiteral("remark")}};
     calls->answer(AA_Query, {QString()}, p, 2);
     // The form's designed columns changed order since.
     grid.setColumns({GridColumn::of("remark", "备注", 90), GridColumn::of("goodsid", "编号", 50),
@@ -200,12 +206,31 @@ TEST_P(GridLayoutTest, AChoiceFollowsItsColumnsWhenTheListGainsOrLosesOne)
         dlg.list()->topLevelItem(3)->setText(2, QStringLiteral("75"));
         ASSERT_TRUE(dlg.save());
     }
-    // The list gains serial before goodstock and loses remark.
+    // The list gains serial before goodstock and loses remark: serial, which the choice
+    // does not know, is shown with its designed width, goodstock stays hidden.
     grid.setColumns({five[0], five[1], GridColumn::of("serial", "序列号", 80), five[2], five[3]});
     EXPECT_TRUE(ConfigureGridColumns(0, form, &grid));
-    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1, 4}));
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1, 2, 4}));
     EXPECT_EQ(grid.columnWidth(4), 75);
     EXPECT_EQ(grid.columnWidth(3), 60);
+    EXPECT_EQ(grid.columnWidth(2), 80);
+    {
+        ColConfigDialog dlg(form, &grid);
+        const Qt::CheckState ticks[] = {Qt::Checked, Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Checked};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(dlg.list()->topLevelItem(i)->checkState(0), ticks[i]) << i;
+    }
+    // A gained column the form hides stays hidden.
+    {
+        GridColumn serial = GridColumn::of("serial", "序列号", 80);
+        serial.visible = false;
+        grid.setColumns({five[0], five[1], serial, five[2], five[3]});
+        EXPECT_TRUE(ConfigureGridColumns(0, form, &grid));
+        EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1, 4}));
+        ColConfigDialog dlg(form, &grid);
+        EXPECT_EQ(dlg.list()->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    }
+    grid.setColumns({five[0], five[1], GridColumn::of("serial", "序列号", 80), five[2], five[3]});
 
     // A save from the shorter grid replaces the whole choice: the fifth row of the last
     // save goes.
@@ -309,6 +334,12 @@ TEST_P(GridLayoutTest, SavingWithEverythingUntickedHidesEveryColumn)
         dlg.list()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     EXPECT_TRUE(dlg.save());
     EXPECT_TRUE(grid.visibleColumns().isEmpty());
+    // A choice that shows nothing is none when the list opens again: its designed columns.
+    DataGrid reopened;
+    reopened.setObjectName(QStringLiteral("DBGridEh1"));
+    reopened.setColumns({GridColumn::of("goodsid", "编号", 50), GridColumn::of("goodsname", "名称", 100)});
+    EXPECT_FALSE(ConfigureGridColumns(0, QStringLiteral("销售单"), &reopened));
+    EXPECT_EQ(reopened.visibleColumns(), (QVector<int>{0, 1}));
 }
 
 VENDREL_LIVE_BACKENDS(GridLayoutTest);

@@ -484,20 +484,19 @@ TEST_P(Dispatch, AreaTreeNarrowsTheList)
 TEST_P(Dispatch, OwnColumnsOfTheList)
 {
     create(1);
-    // 选中 (0), 维修方式 (3, the repair orders' mode column), 服务单号 (8), saved by
-    // their field names as the column dialog saves them.
+    // 选中 (0), 维修方式 (3, the repair orders' mode column), 服务单号 (8) shown and the other
+    // columns hidden, saved by their field names as the column dialog saves them.
+    const auto shownWidth = [](int index) { return index == 0 ? 40 : index == 3 ? 70 : index == 8 ? 130 : 0; };
     QStringList fields;
     if (auto first = openDispatch(1))
-        for (int index : {0, 3, 8})
-            fields << first->grid()->column(index).field;
-    ASSERT_EQ(fields.size(), 3);
-    for (const auto &[index, width] : {std::pair{0, 40}, std::pair{3, 70}, std::pair{8, 130}})
-        server->exec("insert into aa_colconfig (opid, formname, gridname, indexid, length, fieldname) "
-                     "values (?, '调度派工', 'DBGridEh1', ?, ?, ?)",
-                     {clientContext().currentStaffId(), index, width,
-                      fields[index == 0   ? 0
-                             : index == 3 ? 1
-                                          : 2]});
+        for (int c = 0; c < first->grid()->columnCount(); ++c)
+            fields << first->grid()->column(c).field;
+    ASSERT_GT(fields.size(), 8);
+    for (int index = 0; index < fields.size(); ++index)
+        server->exec("insert into aa_colconfig (opid, formname, gridname, indexid, length, hideflag, fieldname) "
+                     "values (?, '调度派工', 'DBGridEh1', ?, ?, ?, ?)",
+                     {clientContext().currentStaffId(), index, shownWidth(index) > 0 ? shownWidth(index) : 80,
+                      shownWidth(index) > 0 ? 0 : -1, fields[index]});
     auto d = openDispatch(1);
     ASSERT_TRUE(d);
     DataGrid *g = d->grid();

@@ -420,17 +420,21 @@ TEST_P(WorkOrderEditor, ColumnLayoutsOfTheLineGrids)
 {
     const Order o = create(1);
     const qint64 w = dispatchWork(1, o.id, {technician("张工")});
-    // Of the service grid only the name (1) and the discounted amount (5), 150 wide, saved
-    // by their field names as the column dialog saves them.
+    // Of the service grid only the name (1) and the discounted amount (5), 150 wide, shown
+    // and the other columns hidden, saved by their field names as the column dialog saves them.
+    const auto shownWidth = [](int index) { return index == 1 ? 150 : index == 5 ? 90 : 0; };
     QStringList fields;
-    if (auto first = openEditor(1, w))
-        for (int index : {1, 5})
-            fields << lines(*first).grid(LineList::Services)->column(index).field;
-    ASSERT_EQ(fields.size(), 2);
-    for (const auto &[index, width] : {std::pair{1, 150}, std::pair{5, 90}})
-        server->exec("insert into aa_colconfig (opid, formname, gridname, indexid, length, fieldname) "
-                     "values (?, '派工单1', 'DBGridEh4', ?, ?, ?)",
-                     {clientContext().currentStaffId(), index, width, fields[index == 1 ? 0 : 1]});
+    if (auto first = openEditor(1, w)) {
+        const DataGrid *services = lines(*first).grid(LineList::Services);
+        for (int c = 0; c < services->columnCount(); ++c)
+            fields << services->column(c).field;
+    }
+    ASSERT_GT(fields.size(), 5);
+    for (int index = 0; index < fields.size(); ++index)
+        server->exec("insert into aa_colconfig (opid, formname, gridname, indexid, length, hideflag, fieldname) "
+                     "values (?, '派工单1', 'DBGridEh4', ?, ?, ?, ?)",
+                     {clientContext().currentStaffId(), index, shownWidth(index) > 0 ? shownWidth(index) : 80,
+                      shownWidth(index) > 0 ? 0 : -1, fields[index]});
     auto d = openEditor(1, w);
     ASSERT_TRUE(d);
     DataGrid *services = lines(*d).grid(LineList::Services);
