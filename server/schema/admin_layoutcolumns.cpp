@@ -9,6 +9,8 @@
 // runs the step again. System layouts then hold exactly the table's rows; own layouts
 // keep the user's values, lose the columns their list no longer has, gain the new ones
 // with the standard values and take the new standard values (恢复默认值 restores them).
+// A new column is one the system layout did not hold before the step: a column the user
+// removed from his layout stays removed.
 #include "server/schema/layoutcolumns.h"
 
 #include "server/core/schema.h"
@@ -937,6 +939,17 @@ void insertColumn(Connection &db, qint64 grid, const Standard &s)
             {grid, s.field, s.title, s.width, s.order, s.title, s.width, s.order});
 }
 
+// The fields each system layout holds, by form number (lower case).
+QHash<int, QSet<QString>> systemFields(Connection &db)
+{
+    QHash<int, QSet<QString>> out;
+    const auto rows =
+        db.query(QStringLiteral("select gridid, fieldenname from xt_griddetail where gridid <= ?"), {kSystemLayouts});
+    for (const auto &r : rows.rows)
+        out[r.value(0).toInt()].insert(r.value(1).toString().toLower());
+    return out;
+}
+
 // A system layout holds the standard columns of its form number and nothing else.
 void writeSystemLayouts(Connection &db, const QHash<int, QVector<Standard>> &standards)
 {
@@ -949,14 +962,18 @@ void writeSystemLayouts(Connection &db, const QHash<int, QVector<Standard>> &sta
     }
 }
 
-// An own layout follows its form's standard columns and keeps what the user chose.
-void followOwnLayouts(Connection &db, const QHash<int, QVector<Standard>> &standards)
+// An own layout follows its form's standard columns and keeps what the user chose. It
+// gains the columns its form's system layout did not hold before (`before`); a layout
+// without any column row (made before the system columns existed) gains them all.
+void followOwnLayouts(Connection &db, const QHash<int, QVector<Standard>> &standards,
+                      const QHash<int, QSet<QString>> &before)
 {
     const auto layouts =
         db.query(QStringLiteral("select gridid, formid from xt_grid where gridid > ?"), {kSystemLayouts});
     for (const auto &r : layouts.rows) {
         const qint64 grid = r.value(0).toLongLong();
         const QVector<Standard> cols = standards.value(r.value(1).toInt());
+        const QSet<QString> known = before.value(r.value(1).toInt());
         QSet<QString> have;
         const auto rows =
             db.query(QStringLiteral("select griddetailid, fieldenname from xt_griddetail where gridid = ?"), {grid});
@@ -975,7 +992,7 @@ void followOwnLayouts(Connection &db, const QHash<int, QVector<Standard>> &stand
                     {it->title, it->width, it->order, d.value(0)});
         }
         for (const Standard &s : cols)
-            if (!have.contains(s.field))
+            if (!have.contains(s.field) && (rows.rows.isEmpty() || !known.contains(s.field.toLower())))
                 insertColumn(db, grid, s);
     }
 }
@@ -983,8 +1000,9 @@ void followOwnLayouts(Connection &db, const QHash<int, QVector<Standard>> &stand
 void writeLayoutColumns(Connection &db)
 {
     const QHash<int, QVector<Standard>> standards = standardsByForm();
+    const QHash<int, QSet<QString>> before = systemFields(db);
     writeSystemLayouts(db, standards);
-    followOwnLayouts(db, standards);
+    followOwnLayouts(db, standards, before);
 }
 
 } // namespace

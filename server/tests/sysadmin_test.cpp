@@ -1037,7 +1037,8 @@ TEST_P(SysAdminTest, ALayoutNameAndRemarkKeepToTheirBytes)
 
 // An account set upgraded past a change of the system columns: the system layouts hold
 // the new set; own layouts keep the user's values, lose the columns their list lost and
-// gain the ones it gained; a layout made before system columns existed gets them all.
+// gain the ones it gained, and a column the user removed stays removed; a layout made
+// before system columns existed gets them all.
 TEST_P(SysAdminTest, AnUpgradeRewritesSystemColumnsAndOwnLayoutsFollow)
 {
     const auto rows = [&](qint64 grid) {
@@ -1062,8 +1063,16 @@ TEST_P(SysAdminTest, AnUpgradeRewritesSystemColumnsAndOwnLayoutsFollow)
     };
     const qint64 empty = layout("从前的布局"), mine = layout("我的");
     acc().exec("delete from xt_griddetail where gridid in (?, ?)", {empty, mine});
-    // Before: the system layout lost a column and holds one its list no longer has;
-    // the own layout chose its own caption, hid a column and holds the lost one.
+    // Before: the system layout lost a column (tablecode, which the list gains) and holds
+    // one its list no longer has; the own layout holds the system's other columns but
+    // birthday, which its user removed, chose its own caption, hid a column and holds the
+    // lost one.
+    acc().exec(QStringLiteral("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, "
+                              "defaultvisible, userdefname, fielduserwidth, userorder, isvisible) select %1, "
+                              "fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, fieldchname, "
+                              "fieldwidth, defaultorder, defaultvisible from xt_griddetail where gridid=1 and "
+                              "fieldenname not in ('tablecode', 'name', 'birthday')")
+                   .arg(mine));
     acc().exec("delete from xt_griddetail where gridid=1 and fieldenname='tablecode'");
     for (qint64 grid : {qint64(1), mine})
         acc().exec("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, "
@@ -1084,8 +1093,10 @@ TEST_P(SysAdminTest, AnUpgradeRewritesSystemColumnsAndOwnLayoutsFollow)
     EXPECT_EQ(rows(1), standard);
     EXPECT_EQ(rows(empty), standard);
     const QStringList own = rows(mine);
-    ASSERT_EQ(own.size(), standard.size());
+    ASSERT_EQ(own.size(), standard.size() - 1);
     EXPECT_EQ(count("select count(*) from xt_griddetail where fieldenname='retired'"), 0);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=? and fieldenname='tablecode'", {mine}), 1);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=? and fieldenname='birthday'", {mine}), 0);
     // The user's values stay; the standard values are the list's.
     const QVariantList name =
         acc().query("select fieldchname, userdefname, fielduserwidth, userorder, isvisible from xt_griddetail "
