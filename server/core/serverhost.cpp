@@ -1,5 +1,6 @@
 #include "serverhost.h"
 
+#include "admission.h"
 #include "common/protocol.h"
 #include "frame.h"
 #include "session.h"
@@ -49,6 +50,11 @@ int workersFor(const ServerOptions &o)
     return o.workers > 0 ? o.workers : qBound(4, QThread::idealThreadCount(), 16);
 }
 
+// The calls the connections of one address run at once: half of the workers, so that a
+// machine that keeps every connection it may open busy (with logins that wait for
+// their turn to hash, or long reports) leaves the other half to everyone else.
+int callsPerAddress(const ServerOptions &o) { return std::max(1, workersFor(o) / 2); }
+
 // The descriptors the process may open.
 qint64 descriptorLimit()
 {
@@ -64,7 +70,7 @@ ServerHost::ServerHost(AppServer &app, QObject *parent)
     : QObject(parent), m_app(app), m_dispatcher(app),
       m_pool(
           workersFor(app.options()), QStringLiteral("call"), [&app] { app.releaseThreadConnections(); },
-          app.options().lookAfterAnswerUs),
+          app.options().lookAfterAnswerUs, callsPerAddress(app.options())),
       m_timerThread(std::make_unique<QThread>())
 {
     m_timerThread->setObjectName(QStringLiteral("answer timers"));
@@ -182,6 +188,7 @@ void ServerHost::connectionOpened(quint64 id, const QHostAddress &peer, quint16 
 {
     auto l = std::make_shared<Link>();
     l->session = std::make_shared<Session>(m_app, id, peer.toString(), peerPort);
+    l->address = throttleAddress(l->session->peerAddress);
     std::lock_guard lock(m_linksMutex);
     m_links.insert(id, std::move(l));
 }
@@ -213,7 +220,7 @@ void ServerHost::message(quint64 id, const QCborValue &msg, Reply reply)
         reply(wire::faultMessage(kNoObject), true);
         return;
     }
-    m_pool.post([this, l, msg, reply] { run(*l, msg, reply); });
+    m_pool.post([this, l, msg, reply] { run(*l, msg, reply); }, l->address);
 }
 
 void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &limits, Reply reply)
@@ -240,10 +247,10 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
             run(*l, msg, reply);
             return;
         }
-        m_pool.post([this, l, msg, reply] { run(*l, msg, reply); });
+        m_pool.post([this, l, msg, reply] { run(*l, msg, reply); }, l->address);
         return;
     }
-    m_pool.post([this, l, cbor, limits, reply] {
+    auto job = [this, l, cbor, limits, reply] {
         // A call (a bill's save) goes from its bytes straight into its arguments;
         // anything else, or a call the reader leaves alone, is decoded as a whole.
         if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, limits)) {
@@ -259,7 +266,8 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
             return;
         }
         run(*l, msg, reply);
-    });
+    };
+    m_pool.post(std::move(job), l->address);
 }
 
 bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)

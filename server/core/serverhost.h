@@ -7,6 +7,8 @@
 // on the network thread, and what answers from memory alone (creating the object, the
 // provider names, a small rows packet, a method registered MethodRuns::InMemory) is
 // answered there, since handing it to a worker and back costs more than the call.
+// The connections of one address run at most half of the workers' calls at once, and
+// a free worker starts the call of the address that runs the fewest (WorkerPool).
 #pragma once
 
 #include "appserver.h"
@@ -50,6 +52,8 @@ public:
     // What one client may hold, from the options and the process's descriptor limit.
     net::ServingLimits servingLimits() const;
     int workerCount() const { return m_pool.threadCount(); }
+    // Calls running or waiting for a worker now.
+    int callsInHand() const { return m_pool.pending(); }
     // Waits until at least count slowed-down answers are held back for their time;
     // false when timeoutMs passed first.
     bool waitForHeldAnswers(int count, int timeoutMs);
@@ -64,6 +68,7 @@ public:
 private:
     struct Link {
         std::shared_ptr<Session> session;
+        QString address;                  // the peer's, as the calls are shared out by (throttleAddress)
         std::atomic<bool> trusted{false}; // an operator (or the SMS agent) is logged in on it
     };
     std::shared_ptr<Link> link(quint64 id);

@@ -9,8 +9,8 @@
 
 namespace vendrel::server {
 
-WorkerPool::WorkerPool(int threads, const QString &name, std::function<void()> threadEnds, int lookUs)
-    : m_threadEnds(std::move(threadEnds)), m_lookUs(lookUs)
+WorkerPool::WorkerPool(int threads, const QString &name, std::function<void()> threadEnds, int lookUs, int perOwner)
+    : m_threadEnds(std::move(threadEnds)), m_lookUs(lookUs), m_perOwner(perOwner)
 {
     for (int i = 0; i < std::max(1, threads); ++i)
         m_slots.push_back(std::make_unique<Slot>());
@@ -50,25 +50,58 @@ int WorkerPool::pending() const
     return m_running + int(m_queue.size());
 }
 
-void WorkerPool::post(std::function<void()> job)
+void WorkerPool::post(std::function<void()> job, const QString &owner)
 {
     std::lock_guard lock(m_mutex);
     if (m_stopping)
         return;
-    m_queue.push_back(std::move(job));
+    m_queue.push_back({std::move(job), owner});
     dispatchLocked();
+}
+
+bool WorkerPool::takeLocked(Job &job)
+{
+    // The server queues one call per connection at most: a walk over the queue costs
+    // less than the call it starts.
+    auto best = m_queue.end();
+    int fewest = 0;
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        const int running = m_runningOf.value(it->owner);
+        if (m_perOwner > 0 && running >= m_perOwner)
+            continue;
+        if (best == m_queue.end() || running < fewest) {
+            best = it;
+            fewest = running;
+            if (running == 0)
+                break;
+        }
+    }
+    if (best == m_queue.end())
+        return false;
+    job = std::move(*best);
+    m_queue.erase(best);
+    ++m_runningOf[job.owner];
+    ++m_running;
+    return true;
+}
+
+void WorkerPool::jobEndedLocked(const QString &owner)
+{
+    if (auto it = m_runningOf.find(owner); it != m_runningOf.end() && --*it <= 0)
+        m_runningOf.erase(it);
+    --m_running;
 }
 
 void WorkerPool::dispatchLocked()
 {
     if (m_exclusive || m_stopping)
         return;
-    while (!m_queue.empty() && !m_idleSlots.empty()) {
+    Job job;
+    while (!m_idleSlots.empty() && takeLocked(job)) {
         Slot *s = m_idleSlots.back();
         m_idleSlots.pop_back();
-        s->job = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_running;
+        s->job = std::move(job.run);
+        s->owner = std::move(job.owner);
         s->woken.store(true, std::memory_order_release);
         s->wake.notify_one();
     }
@@ -92,14 +125,10 @@ void WorkerPool::run(Slot &me)
     m_ids.push_back(AppServer::currentThread());
     m_idle.notify_all();
     for (;;) {
-        std::function<void()> job;
+        Job job;
         if (m_stopping)
             break;
-        if (!m_exclusive && !m_queue.empty()) {
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-            ++m_running;
-        } else {
+        if (m_exclusive || !takeLocked(job)) {
             // Idle from here, in the same hold of the lock that counted the last job
             // ended: whoever sees no job pending finds this thread on top.
             m_idleSlots.push_back(&me);
@@ -109,15 +138,18 @@ void WorkerPool::run(Slot &me)
                 std::erase(m_idleSlots, &me);
                 break;
             }
-            job = std::move(me.job); // counted as running when handed over
+            job.run = std::move(me.job); // counted as running when handed over
+            job.owner = std::move(me.owner);
             me.job = nullptr;
             me.woken.store(false, std::memory_order_relaxed);
         }
         lock.unlock();
-        job();
-        job = nullptr; // what the job holds goes before the next one starts
+        job.run();
+        job.run = nullptr; // what the job holds goes before the next one starts
         lock.lock();
-        --m_running;
+        // A job of the owner held back by perOwner may start now: this thread, free,
+        // takes the next job itself (any other job that could start has started).
+        jobEndedLocked(job.owner);
         m_idle.notify_all();
     }
     lock.unlock();
@@ -152,7 +184,7 @@ void WorkerPool::runExclusive(const std::function<void()> &fn)
 
 bool WorkerPool::stop(int waitMs)
 {
-    std::deque<std::function<void()>> dropped;
+    std::deque<Job> dropped;
     {
         std::unique_lock lock(m_mutex);
         m_stopping = true;

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A fixed set of threads that run posted jobs, first posted first started. The server
-// runs its calls here; a connection posts its next call only when the previous one has
-// answered, so the calls of one connection keep their order. A job goes to the thread
+// A fixed set of threads that run posted jobs. The server runs its calls here; a
+// connection posts its next call only when the previous one has answered, so the calls
+// of one connection keep their order. A job belongs to an owner (the address of the
+// client it serves): a free thread starts the queued job of the owner with the fewest
+// jobs running, the first posted among them, and an owner runs at most perOwner jobs at
+// once; so one client's many connections (a flood of logins, reports on every one of
+// them) neither hold every thread nor make the other clients wait behind all of their
+// calls. The jobs of one owner start in the order posted. A job goes to the thread
 // that became idle last: its caches are warm and its database connections open, and
 // the threads a quiet server never needs open none. A thread whose job ended may look
 // for the next one a moment before it sleeps (lookUs; see platform/net/awake.h).
 //
-//   WorkerPool pool(8, [&app] { app.releaseThreadConnections(); });
-//   pool.post([&] { answer(handle(msg)); });
+//   WorkerPool pool(8, QStringLiteral("call"), [&app] { app.releaseThreadConnections(); });
+//   pool.post([&] { answer(handle(msg)); }, peerAddress);
 //   pool.runExclusive([&] { restore(); });   // while no job runs
 //   pool.stop(5000);                          // waits for the running jobs
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -29,14 +35,16 @@ namespace vendrel::server {
 class WorkerPool {
 public:
     // threadEnds runs on each thread as it ends. A thread whose job ended looks for its
-    // next one for lookUs microseconds before it sleeps (see platform/net/awake.h).
-    WorkerPool(int threads, const QString &name, std::function<void()> threadEnds = {}, int lookUs = 0);
+    // next one for lookUs microseconds before it sleeps (see platform/net/awake.h). An
+    // owner runs at most perOwner jobs at once (0: as many as there are threads).
+    WorkerPool(int threads, const QString &name, std::function<void()> threadEnds = {}, int lookUs = 0,
+               int perOwner = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
 
-    // Queues a job; dropped when the pool has stopped.
-    void post(std::function<void()> job);
+    // Queues a job of owner; dropped when the pool has stopped.
+    void post(std::function<void()> job, const QString &owner = {});
     // Runs fn on the calling thread while no job runs: waits for the running ones and
     // starts no other until fn returns. Never call it from a job.
     void runExclusive(const std::function<void()> &fn);
@@ -53,9 +61,14 @@ public:
 
 private:
     // One thread's place: it sleeps on its own condition until handed a job or stopped.
+    struct Job {
+        std::function<void()> run;
+        QString owner;
+    };
     struct Slot {
         std::condition_variable wake;
         std::function<void()> job;
+        QString owner;                  // of the job handed over
         std::atomic<bool> woken{false}; // handed a job, or the pool stops: seen without the lock
     };
     void run(Slot &me);
@@ -63,10 +76,15 @@ private:
     void lookForAJob(std::unique_lock<std::mutex> &lock, Slot &me);
     // Hands queued jobs to idle threads, the most recently idle first. Under m_mutex.
     void dispatchLocked();
+    // Takes the queued job to start next (see above) and counts it running; false when
+    // none may start now. Under m_mutex.
+    bool takeLocked(Job &job);
+    void jobEndedLocked(const QString &owner);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_idle; // a job ended
-    std::deque<std::function<void()>> m_queue;
+    std::deque<Job> m_queue;
+    QHash<QString, int> m_runningOf; // by owner; owners with none running are left out
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::vector<Slot *> m_idleSlots; // the most recently idle last
     int m_running = 0;
@@ -76,6 +94,7 @@ private:
     std::mutex m_exclusiveMutex; // one exclusive task at a time
     std::function<void()> m_threadEnds;
     int m_lookUs;
+    int m_perOwner;
     std::vector<quint64> m_ids;
     std::vector<std::unique_ptr<QThread>> m_threads;
 };

@@ -2,8 +2,9 @@
 // The server as a hostile client meets it, over the wire, on both backends: a
 // condition that would run for ever fails at the statement time limit while other
 // clients are served; a condition over too many tables is refused; only a connection
-// whose operator is logged in sends large requests; stopping interrupts a running
-// statement; and SIGTERM ends the real program in the middle of one.
+// whose operator is logged in sends large requests; a machine that keeps a call
+// running on every connection leaves workers to the others; stopping interrupts a
+// running statement; and SIGTERM ends the real program in the middle of one.
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
@@ -13,17 +14,24 @@
 #include "server/core/serverhost.h"
 #include "server/core/testing/methodtest.h"
 
+#include "platform/testing/waitfor.h"
+
 #include <QCborArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -104,6 +112,58 @@ std::unique_ptr<net::SocketConnection> logIn(quint16 port, const QString &token,
     }
     return c;
 }
+
+// A connection from another address of this machine that sends its frames without
+// waiting for the answers and reads them when asked.
+class RawPeer {
+public:
+    RawPeer(const char *from, quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &a.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        const timeval wait{60, 0};
+        m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+               ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0 &&
+               ::connect(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+    }
+    ~RawPeer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RawPeer(const RawPeer &) = delete;
+    RawPeer &operator=(const RawPeer &) = delete;
+    bool ok() const { return m_ok; }
+    bool send(const QByteArray &frames)
+    {
+        return ::send(m_fd, frames.constData(), size_t(frames.size()), MSG_NOSIGNAL) == frames.size();
+    }
+    // The next answer's type (MsgType), or -1 when none came within a minute.
+    qint64 nextAnswer()
+    {
+        QCborValue msg;
+        QString err;
+        char buf[4096];
+        while (m_reader.next(msg, err) == wire::FrameReader::Status::NeedMore) {
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                return -1;
+            m_reader.append(buf, n);
+        }
+        return wire::toInt64(msg.toArray().at(0), -1);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+    wire::FrameReader m_reader;
+};
 
 int countContaining(const QStringList &lines, const QString &part)
 {
@@ -212,6 +272,52 @@ TEST_P(ServingTest, OnlyALoggedInConnectionSendsLargeRequests)
         << "a large request after the logout";
     args = {};
     EXPECT_TRUE(noAnswer(in->invoke(AA_CheckConn, args, &status, &err)));
+}
+
+// A machine that keeps a call under way on each of its connections (logins that wait
+// their turn to hash, say) runs them on half of the workers; a call of another machine
+// finds a worker free, and the busy machine's calls are answered in turn.
+TEST_P(ServingTest, OneAddressBusyOnEveryConnectionLeavesWorkersToOthers)
+{
+    std::promise<void> releaseHeld;
+    std::shared_future<void> held = releaseHeld.get_future().share();
+    MethodFn original;
+    original = MethodRegistry::instance().replace(XT_CheckSrvState, [&original, held](CallContext &c) {
+        if (c.session.peerAddress.endsWith(QLatin1String("127.0.0.2")))
+            held.wait();
+        return original(c);
+    });
+    bool released = false;
+    const auto restore = qScopeGuard([&] {
+        if (!std::exchange(released, true))
+            releaseHeld.set_value();
+        MethodRegistry::instance().replace(XT_CheckSrvState, original);
+    });
+    const QByteArray frames =
+        wire::encodeFrame(QCborArray{int(wire::MsgType::CreateObject), QStringLiteral("VendrelSrv.VendrelAppSrv")}) +
+        wire::encodeInvokeFrame(XT_CheckSrvState, {QVariantList{QString()}, QVariant()}, 0);
+    std::vector<std::unique_ptr<RawPeer>> busy;
+    for (int i = 0; i < host->workerCount() + 2; ++i) {
+        busy.push_back(std::make_unique<RawPeer>("127.0.0.2", host->port()));
+        ASSERT_TRUE(busy.back()->ok() && busy.back()->send(frames)) << "connection " << i;
+    }
+    EXPECT_TRUE(vendrel::testing::waitFor([&] { return host->callsInHand() == int(busy.size()); }));
+
+    net::SocketConnection other;
+    net::SocketConnection::Options o;
+    o.port = host->port();
+    o.callTimeoutMs = 60 * 1000;
+    QString err;
+    ASSERT_TRUE(other.open(o, &err)) << err.toStdString();
+    EXPECT_EQ(wireCall(other, XT_CheckSrvState, {QVariantList{QString()}, QVariant()}), S_OK_)
+        << "the other machine's call waited for the busy one's";
+
+    released = true;
+    releaseHeld.set_value();
+    for (auto &p : busy) {
+        EXPECT_EQ(p->nextAnswer(), int(wire::MsgType::CreateObject));
+        EXPECT_EQ(p->nextAnswer(), int(wire::MsgType::Invoke));
+    }
 }
 
 TEST_P(StopTest, StoppingInterruptsARunningStatement)

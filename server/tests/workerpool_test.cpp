@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pool that runs the calls: a call goes to the thread that became idle last; an
 // exclusive task waits for the running calls and holds back the next ones; a stop that
-// cannot wait for a call says so; all of it the same whether idle threads look for
-// their next call a while before sleeping or sleep at once.
+// cannot wait for a call says so; one owner's calls neither take every thread nor keep
+// the others' calls waiting behind them; all of it the same whether idle threads look
+// for their next call a while before sleeping or sleep at once.
 #include "server/core/workerpool.h"
 
 #include "platform/testing/waitfor.h"
@@ -10,8 +11,11 @@
 
 #include <QStringList>
 
-#include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +25,37 @@ namespace {
 // How long an idle thread looks for its next call (microseconds): never, or longer
 // than any of these tests waits for a call.
 class WorkerPoolTest : public ::testing::TestWithParam<int> {};
+
+// Calls that note when they start and run until released, by name.
+class HeldCalls {
+public:
+    std::function<void()> call(const QString &name)
+    {
+        std::shared_future<void> release = m_releases[name].get_future().share();
+        return [this, name, release] {
+            {
+                std::lock_guard lock(m_mutex);
+                m_started << name;
+            }
+            m_changed.notify_all();
+            release.wait();
+        };
+    }
+    void release(const QString &name) { m_releases.at(name).set_value(); }
+    // The names of the calls started, once count have started (or a minute passed).
+    QStringList started(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_started.size() >= count; });
+        return m_started;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QStringList m_started;
+    std::map<QString, std::promise<void>> m_releases;
+};
 } // namespace
 
 TEST_P(WorkerPoolTest, AnExclusiveTaskRunsBetweenCallsNeverBesideOne)
@@ -138,6 +173,38 @@ TEST_P(WorkerPoolTest, AStopThatCannotWaitSaysSo)
     pool.post([&] { ran = true; });
     EXPECT_TRUE(pool.stop(-1));
     EXPECT_FALSE(ran) << "a stopped pool takes no more calls";
+}
+
+// Owner a keeps posting; b and c post one call now and then. a runs at most two calls
+// at once though a thread is free, and a free thread starts the call of the owner that
+// runs the fewest, the first posted among equals; a's own calls start in their order.
+TEST_P(WorkerPoolTest, OneOwnersCallsNeitherTakeEveryThreadNorQueueAheadOfOthers)
+{
+    WorkerPool pool(3, QStringLiteral("test"), {}, GetParam(), 2);
+    HeldCalls calls;
+    const QString a = QStringLiteral("10.0.0.9"), b = QStringLiteral("10.0.0.5"), c = QStringLiteral("10.0.0.7");
+    pool.post(calls.call(QStringLiteral("a1")), a);
+    ASSERT_EQ(calls.started(1).size(), 1);
+    pool.post(calls.call(QStringLiteral("a2")), a);
+    ASSERT_EQ(calls.started(2).size(), 2);
+    pool.post(calls.call(QStringLiteral("a3")), a);
+    pool.post(calls.call(QStringLiteral("b1")), b);
+    EXPECT_EQ(calls.started(3).join(' ').toStdString(), "a1 a2 b1") << "a's third call took the last thread";
+
+    pool.post(calls.call(QStringLiteral("a4")), a);
+    pool.post(calls.call(QStringLiteral("c1")), c);
+    pool.post(calls.call(QStringLiteral("b2")), b);
+    EXPECT_EQ(pool.pending(), 7);
+    // Each call that ends frees one thread for the next call to start.
+    const QStringList ends{"b1", "a1", "c1", "a2"};
+    for (int i = 0; i < ends.size(); ++i) {
+        calls.release(ends[i]);
+        ASSERT_EQ(calls.started(4 + i).size(), 4 + i) << "after " << ends[i].toStdString();
+    }
+    EXPECT_EQ(calls.started(7).join(' ').toStdString(), "a1 a2 b1 c1 b2 a3 a4");
+    for (const char *name : {"a3", "a4", "b2"})
+        calls.release(QString::fromLatin1(name));
+    EXPECT_TRUE(pool.stop(-1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looking, WorkerPoolTest, ::testing::Values(0, 60 * 1000 * 1000),
