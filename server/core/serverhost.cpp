@@ -195,10 +195,17 @@ void ServerHost::connectionOpened(quint64 id, const QHostAddress &peer, quint16 
 
 void ServerHost::connectionClosed(quint64 id)
 {
-    // A call still running keeps its session until it ends.
+    // A call still running keeps its session until it ends. One still waiting for a
+    // worker is not run: nobody waits for its answer, a client that sends it again on a
+    // new connection finds it not done, and a client that sends a call and leaves, over
+    // and over, does not pile up calls and sessions in the queue.
     std::shared_ptr<Link> gone;
-    std::lock_guard lock(m_linksMutex);
-    gone = m_links.take(id);
+    {
+        std::lock_guard lock(m_linksMutex);
+        gone = m_links.take(id);
+    }
+    if (gone)
+        m_pool.withdraw(gone->call);
 }
 
 std::shared_ptr<ServerHost::Link> ServerHost::link(quint64 id)
@@ -220,7 +227,7 @@ void ServerHost::message(quint64 id, const QCborValue &msg, Reply reply)
         reply(wire::faultMessage(kNoObject), true);
         return;
     }
-    m_pool.post([this, l, msg, reply] { run(*l, msg, reply); }, l->address);
+    l->call = m_pool.post([this, l, msg, reply] { run(*l, msg, reply); }, l->address);
 }
 
 void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &limits, Reply reply)
@@ -247,7 +254,7 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
             run(*l, msg, reply);
             return;
         }
-        m_pool.post([this, l, msg, reply] { run(*l, msg, reply); }, l->address);
+        l->call = m_pool.post([this, l, msg, reply] { run(*l, msg, reply); }, l->address);
         return;
     }
     auto job = [this, l, cbor, limits, reply] {
@@ -267,7 +274,7 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         }
         run(*l, msg, reply);
     };
-    m_pool.post(std::move(job), l->address);
+    l->call = m_pool.post(std::move(job), l->address);
 }
 
 bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)

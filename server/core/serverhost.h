@@ -69,6 +69,7 @@ private:
     struct Link {
         std::shared_ptr<Session> session;
         QString address;                  // the peer's, as the calls are shared out by (throttleAddress)
+        quint64 call = 0;                 // the pool's ticket of its last call (on the network thread)
         std::atomic<bool> trusted{false}; // an operator (or the SMS agent) is logged in on it
     };
     std::shared_ptr<Link> link(quint64 id);

@@ -5,6 +5,7 @@
 #include "platform/net/awake.h"
 
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 
 namespace vendrel::server {
@@ -50,13 +51,27 @@ int WorkerPool::pending() const
     return m_running + int(m_queue.size());
 }
 
-void WorkerPool::post(std::function<void()> job, const QString &owner)
+quint64 WorkerPool::post(std::function<void()> job, const QString &owner)
 {
     std::lock_guard lock(m_mutex);
     if (m_stopping)
-        return;
-    m_queue.push_back({std::move(job), owner});
+        return 0;
+    const quint64 ticket = ++m_lastTicket;
+    m_queue.push_back({std::move(job), owner, ticket});
     dispatchLocked();
+    return ticket;
+}
+
+bool WorkerPool::withdraw(quint64 ticket)
+{
+    Job gone; // destroyed once the lock is let go
+    std::lock_guard lock(m_mutex);
+    const auto it = std::find_if(m_queue.begin(), m_queue.end(), [ticket](const Job &j) { return j.ticket == ticket; });
+    if (ticket == 0 || it == m_queue.end())
+        return false;
+    gone = std::move(*it);
+    m_queue.erase(it);
+    return true;
 }
 
 bool WorkerPool::takeLocked(Job &job)

@@ -12,7 +12,8 @@
 // for the next one a moment before it sleeps (lookUs; see platform/net/awake.h).
 //
 //   WorkerPool pool(8, QStringLiteral("call"), [&app] { app.releaseThreadConnections(); });
-//   pool.post([&] { answer(handle(msg)); }, peerAddress);
+//   const quint64 t = pool.post([&] { answer(handle(msg)); }, peerAddress);
+//   pool.withdraw(t);                         // its client left before it started
 //   pool.runExclusive([&] { restore(); });   // while no job runs
 //   pool.stop(5000);                          // waits for the running jobs
 #pragma once
@@ -43,8 +44,12 @@ public:
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
 
-    // Queues a job of owner; dropped when the pool has stopped.
-    void post(std::function<void()> job, const QString &owner = {});
+    // Queues a job of owner and answers its ticket; dropped when the pool has stopped
+    // (ticket 0).
+    quint64 post(std::function<void()> job, const QString &owner = {});
+    // Takes the job of ticket out of the queue unless it has started: true when it was
+    // taken out, and so never runs (what it holds goes now).
+    bool withdraw(quint64 ticket);
     // Runs fn on the calling thread while no job runs: waits for the running ones and
     // starts no other until fn returns. Never call it from a job.
     void runExclusive(const std::function<void()> &fn);
@@ -64,6 +69,7 @@ private:
     struct Job {
         std::function<void()> run;
         QString owner;
+        quint64 ticket = 0;
     };
     struct Slot {
         std::condition_variable wake;
@@ -88,6 +94,7 @@ private:
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::vector<Slot *> m_idleSlots; // the most recently idle last
     int m_running = 0;
+    quint64 m_lastTicket = 0;
     int m_alive = 0;
     bool m_exclusive = false;
     bool m_stopping = false;

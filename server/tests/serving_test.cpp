@@ -3,7 +3,8 @@
 // condition that would run for ever fails at the statement time limit while other
 // clients are served; a condition over too many tables is refused; only a connection
 // whose operator is logged in sends large requests; a machine that keeps a call
-// running on every connection leaves workers to the others; stopping interrupts a
+// running on every connection leaves workers to the others, and the calls of its
+// connections that left before a worker took them are not run; stopping interrupts a
 // running statement; and SIGTERM ends the real program in the middle of one.
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
@@ -318,6 +319,62 @@ TEST_P(ServingTest, OneAddressBusyOnEveryConnectionLeavesWorkersToOthers)
         EXPECT_EQ(p->nextAnswer(), int(wire::MsgType::CreateObject));
         EXPECT_EQ(p->nextAnswer(), int(wire::MsgType::Invoke));
     }
+}
+
+// A machine that sends a call and leaves, over and over, while its calls wait for a
+// worker: the calls of the connections that left are dropped with their sessions, so
+// the queue holds no more than the connections that are open.
+TEST_P(ServingTest, CallsOfConnectionsThatLeftBeforeAWorkerTookThemAreNotRun)
+{
+    std::promise<void> releaseHeld;
+    std::shared_future<void> held = releaseHeld.get_future().share();
+    std::atomic<int> ran{0};
+    MethodFn original;
+    original = MethodRegistry::instance().replace(XT_CheckSrvState, [&original, &ran, held](CallContext &c) {
+        if (c.session.peerAddress.endsWith(QLatin1String("127.0.0.2"))) {
+            ++ran;
+            held.wait();
+        }
+        return original(c);
+    });
+    bool released = false;
+    const auto restore = qScopeGuard([&] {
+        if (!std::exchange(released, true))
+            releaseHeld.set_value();
+        MethodRegistry::instance().replace(XT_CheckSrvState, original);
+    });
+    const QByteArray frames =
+        wire::encodeFrame(QCborArray{int(wire::MsgType::CreateObject), QStringLiteral("VendrelSrv.VendrelAppSrv")}) +
+        wire::encodeInvokeFrame(XT_CheckSrvState, {QVariantList{QString()}, QVariant()}, 0);
+    const int clientsBefore = fx->app().clientCount();
+    std::vector<std::unique_ptr<RawPeer>> staying;
+    for (int i = 0; i < host->workerCount() / 2; ++i) {
+        staying.push_back(std::make_unique<RawPeer>("127.0.0.2", host->port()));
+        ASSERT_TRUE(staying.back()->ok() && staying.back()->send(frames));
+    }
+    ASSERT_TRUE(vendrel::testing::waitFor([&] { return ran == int(staying.size()); }));
+    {
+        std::vector<std::unique_ptr<RawPeer>> leaving;
+        for (int i = 0; i < 20; ++i) {
+            leaving.push_back(std::make_unique<RawPeer>("127.0.0.2", host->port()));
+            ASSERT_TRUE(leaving.back()->ok() && leaving.back()->send(frames));
+        }
+        ASSERT_TRUE(
+            vendrel::testing::waitFor([&] { return host->callsInHand() == int(staying.size() + leaving.size()); }));
+    }
+    EXPECT_TRUE(vendrel::testing::waitFor([&] {
+        return host->callsInHand() == int(staying.size()) &&
+               fx->app().clientCount() == clientsBefore + int(staying.size());
+    })) << host->callsInHand()
+        << " calls in hand, " << fx->app().clientCount() - clientsBefore << " clients";
+
+    released = true;
+    releaseHeld.set_value();
+    for (auto &p : staying) {
+        EXPECT_EQ(p->nextAnswer(), int(wire::MsgType::CreateObject));
+        EXPECT_EQ(p->nextAnswer(), int(wire::MsgType::Invoke));
+    }
+    EXPECT_EQ(ran, int(staying.size())) << "a call of a connection that had left ran";
 }
 
 TEST_P(StopTest, StoppingInterruptsARunningStatement)

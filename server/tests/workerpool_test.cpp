@@ -11,6 +11,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -205,6 +206,29 @@ TEST_P(WorkerPoolTest, OneOwnersCallsNeitherTakeEveryThreadNorQueueAheadOfOthers
     for (const char *name : {"a3", "a4", "b2"})
         calls.release(QString::fromLatin1(name));
     EXPECT_TRUE(pool.stop(-1));
+}
+
+TEST_P(WorkerPoolTest, AWithdrawnCallNeverRunsAndLetsGoOfWhatItHolds)
+{
+    WorkerPool pool(1, QStringLiteral("test"), {}, GetParam());
+    HeldCalls calls;
+    const quint64 running = pool.post(calls.call(QStringLiteral("running")));
+    ASSERT_EQ(calls.started(1).size(), 1);
+    auto holds = std::make_shared<int>(0);
+    std::atomic<bool> ran{false};
+    const quint64 queued = pool.post([holds, &ran] { ran = true; });
+    pool.post(calls.call(QStringLiteral("next")));
+    holds.reset();
+
+    EXPECT_FALSE(pool.withdraw(running)) << "a call that has started runs to its end";
+    EXPECT_TRUE(pool.withdraw(queued));
+    EXPECT_FALSE(pool.withdraw(queued));
+    EXPECT_EQ(pool.pending(), 2);
+    calls.release(QStringLiteral("running"));
+    EXPECT_EQ(calls.started(2).join(' ').toStdString(), "running next");
+    calls.release(QStringLiteral("next"));
+    EXPECT_TRUE(pool.stop(-1));
+    EXPECT_FALSE(ran);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looking, WorkerPoolTest, ::testing::Values(0, 60 * 1000 * 1000),
