@@ -1,15 +1,20 @@
 // The client session against a real server on loopback: the connection check and its
 // outcomes, account-set and operator logins, the discount authorisation, logout, the
 // liveness probe, the lost connection and the resume of the operator's login on a new
-// connection.
+// connection, and a write whose answer comes after the client stopped waiting for it.
 #include "client/session/clientsession.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
+#include "server/core/appserver.h"
+#include "server/core/frame.h"
+#include "server/core/requestkeys.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace vendrel;
@@ -249,6 +254,86 @@ TEST_P(SessionTest, WorkerThreadCallsKeepTheirOwnResult)
     t.join();
     EXPECT_EQ(ok.load(), 50);
     EXPECT_EQ(s.srvResult, mine) << "the worker's calls touched the main thread's result";
+}
+
+// A write the server is still running when the client stops waiting for it: the caller
+// is told the answer never came (not that the write failed, since it may be carried out)
+// and the connection is closed, so that the late answer is never read as another call's.
+// The operator's login goes on on a new connection while the server still runs the
+// write, and the write sent again is carried out once: it waits for the first and
+// answers what the first answered.
+TEST_P(SessionTest, AWriteAnsweredAfterTheClientsTimeOutIsCarriedOutOnceWhenSentAgain)
+{
+    // The short wait holds only on the connection of the write that is kept waiting.
+    s.setTimeouts(5000, 5000);
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    const auto a = s.loginAccount(0);
+    ASSERT_EQ(a.kind, 1);
+    s.state().accountSetName = a.name;
+    s.state().op.name = QStringLiteral("张三");
+    ASSERT_TRUE(loginAs(zhang, QStringLiteral("it's")));
+
+    std::promise<void> inside;
+    std::promise<void> go;
+    std::shared_future<void> released = go.get_future().share();
+    std::once_flag entered, opened;
+    const auto release = [&] { std::call_once(opened, [&] { go.set_value(); }); };
+    std::atomic<int> runs{0};
+    auto &methods = server::MethodRegistry::instance();
+    const server::MethodFn saved = methods.replace(AA_Insert1, [&](server::CallContext &c) {
+        server::Result res(1);
+        const qint32 st = server::runWrite(
+            c, server::WriteSpec{.errorCode = 1, .defaultText = QStringLiteral("保存失败！")},
+            [&](server::WriteTx &tx) {
+                ++runs;
+                res.set(1, tx.db().insert(QStringLiteral("insert into aa_worktype (name) values ('慢')"), {},
+                                          QStringLiteral("worktypeid")));
+                std::call_once(entered, [&] { inside.set_value(); });
+                released.wait();
+            });
+        res.set(0, c.message);
+        c.answer(1, res);
+        return st;
+    });
+    auto &answers = server->fixture().app().requestAnswers();
+    struct Restore {
+        std::function<void()> f;
+        ~Restore() { f(); }
+    } restore{[&] {
+        release();
+        answers.setBeforeKeyedWrite({});
+        methods.replace(AA_Insert1, saved);
+    }};
+
+    AppSrvDisp disp(&s);
+    const QVariant request = requestArray({QStringLiteral("慢")});
+    QVariant in = request, result;
+    try {
+        disp.AA_Insert1(in, result);
+        ADD_FAILURE() << "answered while the server still holds the write";
+    } catch (const ServerCallError &e) {
+        EXPECT_EQ(e.status(), CallStatus::Broken) << e.text().toStdString();
+    }
+    EXPECT_FALSE(s.connected());
+    ASSERT_EQ(inside.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+
+    // Connected again while the server still runs the first.
+    s.setTimeouts(5000, 60000);
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    ASSERT_EQ(s.loginAccount(s.state().currentAccountSetId).status, S_OK_);
+    const auto r = s.resume();
+    ASSERT_EQ(r.status, S_OK_) << r.message.toStdString();
+    EXPECT_EQ(runs.load(), 1);
+
+    // Sent again: the first goes on once the second has begun its write.
+    answers.setBeforeKeyedWrite(release);
+    in = request;
+    result = QVariant();
+    EXPECT_EQ(disp.AA_Insert1(in, result), S_OK_) << resultText(result, 0).toStdString();
+    EXPECT_EQ(runs.load(), 1);
+    const QVariant written = server->scalar(QStringLiteral("select worktypeid from aa_worktype where name='慢'"));
+    EXPECT_EQ(resultInt(result, 1), written.toLongLong());
+    EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from aa_worktype where name='慢'")).toInt(), 1);
 }
 
 VENDREL_LIVE_BACKENDS(SessionTest);
