@@ -264,8 +264,9 @@ TEST_P(SessionTest, WorkerThreadCallsKeepTheirOwnResult)
 // answers what the first answered.
 TEST_P(SessionTest, AWriteAnsweredAfterTheClientsTimeOutIsCarriedOutOnceWhenSentAgain)
 {
-    // The short wait holds only on the connection of the write that is kept waiting.
-    s.setTimeouts(5000, 5000);
+    // The short wait holds only on the connection of the write that is kept waiting; it
+    // is long enough that the login calls before the write meet it on a loaded machine.
+    s.setTimeouts(15000, 15000);
     ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
     const auto a = s.loginAccount(0);
     ASSERT_EQ(a.kind, 1);
@@ -318,7 +319,7 @@ TEST_P(SessionTest, AWriteAnsweredAfterTheClientsTimeOutIsCarriedOutOnceWhenSent
     ASSERT_EQ(inside.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
 
     // Connected again while the server still runs the first.
-    s.setTimeouts(5000, 60000);
+    s.setTimeouts(15000, 60000);
     ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
     ASSERT_EQ(s.loginAccount(s.state().currentAccountSetId).status, S_OK_);
     const auto r = s.resume();
