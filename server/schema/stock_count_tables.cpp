@@ -48,6 +48,21 @@ VENDREL_SCHEMA_STEP(acc_1151_stock_adjust, AccountSet, "1151-stock-adjust")
             });
 }
 
+// Each row of a count or an adjustment is checked to be its bill's only row of its goods,
+// at its save and at the audit: an index of the goods after the bill finds that row by
+// both, where the bill's own index read all the bill's rows for each of them, so that a
+// count of a whole store took time in the square of its rows. It serves every read by
+// the bill, which the bill's own index served: that one goes, so that a row's write
+// keeps its cost.
+VENDREL_SCHEMA_STEP(acc_1510_stock_count_row_goods_indexes, AccountSet, "1510-stock-count-row-goods-indexes")
+{
+    vendrel::server::execTypedSql(
+        db, {"create index if not exists st_baldetail_billgoods on st_baldetail (balid, goodsid)",
+             "drop index if exists st_baldetail_bill",
+             "create index if not exists st_adjustdetail_billgoods on st_adjustdetail (adjustid, goodsid)",
+             "drop index if exists st_adjustdetail_bill"});
+}
+
 namespace {
 
 using vendrel::server::tables::BillRule;

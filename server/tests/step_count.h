@@ -57,6 +57,26 @@ private:
     FinishedStatements m_finished;
 };
 
+// The statements a connection finishes while one is alive and the virtual machine steps of
+// those runs alone (a statement kept prepared counts the steps of its runs since the last
+// one it finished, not of all its runs); 0 on PostgreSQL.
+class StatementWork {
+public:
+    explicit StatementWork(vendrel::db::Connection &db)
+        : m_finished(db, [this](sqlite3_stmt *s) {
+              ++m_statements;
+              m_steps += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+          })
+    {
+    }
+    qint64 statements() const { return m_statements; }
+    qint64 steps() const { return m_steps; }
+
+private:
+    qint64 m_statements = 0, m_steps = 0;
+    FinishedStatements m_finished;
+};
+
 // A period's reads, once before and once after grow() adds rows outside it: each read
 // answers the same rows after, in at most twice its steps before and 2,000 more.
 template <class Read>

@@ -8,6 +8,7 @@
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -813,6 +814,78 @@ TEST_P(StockCountTest, ARemarkPast100BytesIsRefused)
                 c.kept);
             EXPECT_EQ(log(), QString());
         }
+    }
+}
+
+// Each row is its bill's only row of its goods, checked at its save and again at the
+// audit: the check finds the row by bill and goods, so that a count of a whole store
+// costs each of its rows no more than a count of a shelf does.
+TEST_P(StockCountTest, ARowOfALongCountOrAdjustmentIsCheckedInTheStepsOfAShortOne)
+{
+    struct Case {
+        const char *what;
+        int kind;
+        const char *rows, *index;
+    } cases[] = {
+        {"a count", 2, "st_baldetail", "st_baldetail_billgoods"},
+        {"an adjustment", 5, "st_adjustdetail", "st_adjustdetail_billgoods"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Of each size: the steps of the save and of the audit, per row. The first bill also
+        // reads what the server keeps of the tables for the next ones; the other two compare.
+        QList<double> perRow[2];
+        for (const int n : {1, 10, 1000}) {
+            SCOPED_TRACE(n);
+            const QString prefix = QStringLiteral("%1-%2-").arg(c.kind).arg(n);
+            acc().exec(QStringLiteral("insert into aa_goods (name, tablecode, goodstock, costprice) with recursive "
+                                      "n(i) as (select 1 union all select i + 1 from n where i < %1) select '%2' || i, "
+                                      "'%2' || i, 5, 2 from n")
+                           .arg(n)
+                           .arg(prefix));
+            acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) select goodsid, ?, 5, 2 from "
+                       "aa_goods where tablecode like ?",
+                       {good, prefix + "%"});
+            // A count finds 4, 5 or 6 of the 5 each goods holds, by the number of its code.
+            QStringList values;
+            const RowPacket made =
+                acc().query("select goodsid, tablecode from aa_goods where tablecode like ?", {prefix + "%"});
+            ASSERT_EQ(made.rows.size(), n);
+            for (const auto &g : made.rows)
+                values << (c.kind == 2 ? QStringLiteral("%1,%2,0,0,0,0")
+                                             .arg(g.value(0).toLongLong())
+                                             .arg(4 + g.value(1).toString().mid(prefix.size()).toInt() % 3)
+                                       : QStringLiteral("%1,0,0,1,3,0").arg(g.value(0).toLongLong()));
+            qint64 id = 0;
+            {
+                const StatementWork work(acc());
+                id = billOf(c.kind == 2 ? countBill(good, 0, values, 0) : adjust(values, 0));
+                perRow[0] << double(work.steps()) / n;
+            }
+            ASSERT_GT(id, 0) << log().toStdString();
+            {
+                const StatementWork work(acc());
+                ASSERT_EQ(save(header(c.kind, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+                perRow[1] << double(work.steps()) / n;
+            }
+            // Every row was posted: the counted stock, or the new cost in the store.
+            const QString posted = c.kind == 2
+                                       ? QStringLiteral("s.stock = 4 + cast(substr(g.tablecode, %1) as integer) % 3")
+                                             .arg(prefix.size() + 1)
+                                       : QStringLiteral("s.costprice = 3 and g.costprice = 3");
+            EXPECT_EQ(count("select count(*) from aa_partstore s join aa_goods g on g.goodsid = s.goodsid where "
+                            "g.tablecode like ? and " +
+                                posted,
+                            {prefix + "%"}),
+                      n);
+        }
+        for (const int step : {0, 1})
+            EXPECT_LE(perRow[step][2], 2 * perRow[step][1] + 50)
+                << (step == 0 ? "the save" : "the audit") << ", of the short bill " << perRow[step][1];
+        expectThePlanUses(acc(), QString::fromLatin1(c.rows),
+                          QStringLiteral("select count(*) from %1 where %2 = 1 and goodsid = 1")
+                              .arg(c.rows, c.kind == 2 ? "balid" : "adjustid"),
+                          QString::fromLatin1(c.index));
     }
 }
 
