@@ -211,7 +211,7 @@ bool Ledger::storeAllowed(qint64 storeId)
                .toLongLong() > 0;
 }
 
-QString Ledger::post(const Movement &m)
+QString Ledger::post(const Movement &m, Booking *booked)
 {
     const Decimal qty = m.qty.rounded(Decimal::kQuantityPlaces);
     if (qty.isZero())
@@ -287,6 +287,8 @@ QString Ledger::post(const Movement &m)
          price.toVariant(), amount->toVariant(), before.toVariant(), pos->stock.toVariant(), cost.toVariant(),
          m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(), dateTimeText(m_actor.now)});
     moveTotals(m_db, m.goodsId, m.storeId, pos->totals, qty, *amount, 1);
+    if (booked)
+        *booked = {price, *amount};
     return QString();
 }
 
@@ -461,10 +463,10 @@ QString revalue(ProcCall &p, const Revaluation &r)
     return l.revalue(r);
 }
 
-QString post(ProcCall &p, const Movement &m)
+QString post(ProcCall &p, const Movement &m, Booking *booked)
 {
     Ledger l(p.db, actorOf(p.session, p.db, p.now()));
-    return l.post(m);
+    return l.post(m, booked);
 }
 
 QString reverse(ProcCall &p, int family, int kind, qint64 billId)

@@ -85,6 +85,12 @@ struct Movement {
     std::optional<Decimal> value;
 };
 
+// What a move was booked at, as its journal line holds it: the unit value (the incoming
+// price, or the store's cost for an outgoing move) and the signed value.
+struct Booking {
+    Decimal price, amount;
+};
+
 // A new cost of one goods in every store (a cost price adjustment): no quantity moves.
 // The journal keeps one line for the goods' own cost (store 0) and then one per store
 // row, each with quantity 0, the new price, the change of value (stock × (new − before))
@@ -112,7 +118,8 @@ struct Actor {
 class Ledger {
 public:
     Ledger(db::Connection &db, Actor actor);
-    QString post(const Movement &m);
+    // booked, when given, takes what the move was booked at.
+    QString post(const Movement &m, Booking *booked = nullptr);
     QString reverse(int family, int kind, qint64 billId);
     // A revaluation is reversed only while no later journal line names its goods and its
     // stock is what it left ("该产品调价后已有库存变动，不能反审核！").
@@ -136,7 +143,7 @@ void post(WriteTx &tx, const Movement &m);
 void reverse(WriteTx &tx, int family, int kind, qint64 billId);
 void revalue(WriteTx &tx, const Revaluation &r);
 // From a procedure or table rule: the refusal text, empty when done.
-QString post(ProcCall &p, const Movement &m);
+QString post(ProcCall &p, const Movement &m, Booking *booked = nullptr);
 QString reverse(ProcCall &p, int family, int kind, qint64 billId);
 QString revalue(ProcCall &p, const Revaluation &r);
 // The refusal of a store outside the acting operator's assignment

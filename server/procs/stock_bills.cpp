@@ -288,19 +288,13 @@ void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
         const stock::Movement m{.family = bills::Stock, .kind = k.kind, .billId = id, .rowId = r.value(0).toLongLong(),
                                 .goodsId = r.value(1).toLongLong(), .storeId = r.value(2).toLongLong(),
                                 .qty = out ? -qty : qty, .price = Decimal::fromVariant(r.value(4))};
-        if (const QString why = stock::post(p, m); !why.isEmpty())
+        stock::Booking booked;
+        if (const QString why = stock::post(p, m, &booked); !why.isEmpty())
             throw bills::BillRefused(why);
-        if (out) {
-            const RowPacket j = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? "
-                                                          "and kind = ? and billid = ? and detailid = ? "
-                                                          "order by stockjournalid desc"),
-                                           {int(bills::Stock), k.kind, id, m.rowId});
-            if (!j.rows.isEmpty())
-                p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?")
-                              .arg(k.tables.detail, k.tables.detailKey),
-                          {Decimal::fromVariant(j.rows.first().value(0)).toVariant(),
-                           (-Decimal::fromVariant(j.rows.first().value(1))).toVariant(), m.rowId});
-        }
+        if (out)
+            p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?")
+                          .arg(k.tables.detail, k.tables.detailKey),
+                      {booked.price.toVariant(), (-booked.amount).toVariant(), m.rowId});
     }
     count(p, k, id, s, 1);
     p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")

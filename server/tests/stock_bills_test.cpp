@@ -8,6 +8,7 @@
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 #include "server/procs/stock_bills.h"
+#include "server/tests/step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -653,6 +654,45 @@ TEST_P(StockBillsTest, ARemarkPast100BytesIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+// The audit of an outgoing bill gives each row the value its move out took: a bill of
+// 1,000 rows costs each of them no more than a bill of 10 does (each row read its journal
+// line among all the bill's lines, in steps that grew with the bill).
+TEST_P(StockBillsTest, AnOutgoingBillOfManyRowsTakesItsRowsValuesInTheStepsOfAShortOne)
+{
+    // The first bill also reads what the server keeps of the tables for the next ones.
+    QList<double> perRow;
+    for (const int n : {1, 10, 1000}) {
+        SCOPED_TRACE(n);
+        const QString prefix = QStringLiteral("out-%1-").arg(n);
+        acc().exec(QStringLiteral("insert into aa_goods (name, tablecode, goodstock, costprice) with recursive n(i) as "
+                                  "(select 1 union all select i + 1 from n where i < %1) select '%2' || i, '%2' || i, "
+                                  "5, 2 from n")
+                       .arg(n)
+                       .arg(prefix));
+        acc().exec(
+            "insert into aa_partstore (goodsid, storeid, stock, costprice) select goodsid, ?, 5, 2 from aa_goods "
+            "where tablecode like ?",
+            {store1, prefix + "%"});
+        QStringList rows;
+        for (const auto &g : acc().query("select goodsid from aa_goods where tablecode like ?", {prefix + "%"}).rows)
+            rows << row(QStringLiteral("%1,%2,3,99,0,0").arg(g.value(0).toLongLong()).arg(store1));
+        const Answer made = save(header(1, 0, kHeaderColumns, "'2024-06-01',57,1", n, 0, 0), rows);
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = made.result[2].toLongLong();
+        {
+            const StatementWork work(acc());
+            ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+            perRow << double(work.steps()) / n;
+        }
+        EXPECT_EQ(count("select count(*) from st_inoutdetail d join aa_partstore s on s.goodsid = d.goodsid and "
+                        "s.storeid = d.storeid where d.inoutid = ? and d.price = 2 and d.goodsamount = 6 and "
+                        "s.stock = 2",
+                        {id}),
+                  n);
+    }
+    EXPECT_LE(perRow[2], 2 * perRow[1] + 50) << "of the short bill " << perRow[1];
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
