@@ -162,8 +162,16 @@ void checkTransfer(ProcCall &p, qint64 id)
         throw bills::BillRefused(kSameStores);
 }
 
-void checkTransferRow(ProcCall &p, qint64, qint64 rowId)
+// The row the edit checked: the one added, when it adds a row.
+QString checkedRowKey(qint64 id) { return QStringLiteral("st_allot.checkedRow.%1").arg(id); }
+
+// A row added to the transfer (the edit's @iFlag2 1) changes none of the rows before it:
+// they keep what they quote, and only the new row takes its quote.
+bool addingRow(ProcCall &p) { return p.integer(QStringLiteral("@iFlag2")) == 1; }
+
+void checkTransferRow(ProcCall &p, qint64 id, qint64 rowId)
 {
+    bills::callMemo().insert(checkedRowKey(id), rowId);
     const Row row = checkedRow(p, QStringLiteral("st_allotdetail"), QStringLiteral("allotdetailid"), rowId);
     priceRow(p, QStringLiteral("st_allotdetail"), QStringLiteral("allotdetailid"), rowId, row);
     const int refer =
@@ -178,6 +186,20 @@ void checkTransferRow(ProcCall &p, qint64, qint64 rowId)
 const char *const kQuotingRows =
     "select allotdetailid, goodsid, qty, referbillid from st_allotdetail where allotid = ? "
     "and referbilltype = 1 order by allotdetailid";
+const char *const kQuotingRow = "select allotdetailid, goodsid, qty, referbillid from st_allotdetail where "
+                                "allotdetailid = ? and referbilltype = 1";
+
+// What the transfer's rows quote of the application row.
+Decimal quotedByTransfer(ProcCall &p, qint64 id, qint64 applicationRow)
+{
+    Decimal sum;
+    for (const auto &r : p.db.query(QStringLiteral("select qty from st_allotdetail where allotid = ? and "
+                                                   "referbilltype = 1 and referbillid = ?"),
+                                    {id, applicationRow})
+                             .rows)
+        sum += Decimal::fromVariant(r.value(0));
+    return sum;
+}
 
 void addQuoted(ProcCall &p, qint64 applicationRow, const Decimal &qty)
 {
@@ -206,13 +228,13 @@ QString quoteOf(const QVariant &row, qint64 applicationRow)
 // Before a change or delete of an open transfer its rows give back what they quoted
 // (the rows, what they quoted and how much are remembered for the rest of the call, with
 // each application row's referqty before, and the bill's type, which the change must
-// leave as it is) ...
+// leave as it is); a row added gives back nothing ...
 void releaseQuotes(ProcCall &p, qint64 id)
 {
     if (const QVariant type = p.db.scalar(QStringLiteral("select billtype from st_allot where allotid = ?"), {id});
         type.isValid() && !type.isNull())
         rememberKept(transferTypeKey(id), {type});
-    const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
+    const RowPacket rows = addingRow(p) ? RowPacket() : p.db.query(QString::fromLatin1(kQuotingRows), {id});
     QVariantMap held, before;
     for (const auto &r : rows.rows) {
         const QString applicationRow = QString::number(r.value(3).toLongLong());
@@ -262,18 +284,19 @@ void releaseQuotesForGood(ProcCall &p, qint64 id)
                               it.value());
 }
 
-// ... and after it they quote again what they name now, each a row of the goods, of an
-// audited application of the bill's type and store; a row quoted anew must still be
-// open (something left, not closed by 终止) and of an application the operator's list
-// shows him (the picker offers no other; to him any other is not there), one the row
-// quoted before stays quoted. A row quoted anew or raised keeps the rows quoting its
-// application row within what that row holds open.
+// ... and after it they (a row added: that row alone) quote again what they name now,
+// each a row of the goods, of an audited application of the bill's type and store; a
+// row quoted anew must still be open (something left, not closed by 终止) and of an
+// application the operator's list shows him (the picker offers no other; to him any
+// other is not there), one the row quoted before stays quoted. A row quoted anew or
+// raised keeps the rows quoting its application row within what that row holds open.
 void takeQuotes(ProcCall &p, qint64 id)
 {
     const Transfer t = transfer(p, id);
     const QVariantMap held = bills::callMemo().take(quotedKey(id)).toMap();
-    const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
-    QHash<qint64, Decimal> own;               // what this bill's rows quote of each application row
+    const QVariant added = bills::callMemo().take(checkedRowKey(id));
+    const RowPacket rows = addingRow(p) ? p.db.query(QString::fromLatin1(kQuotingRow), {added})
+                                        : p.db.query(QString::fromLatin1(kQuotingRows), {id});
     QList<std::pair<qint64, qint64>> limited; // application rows to keep within, with the goods
     QSet<QString> present;                    // the quotes the rows hold now
     for (const auto &r : rows.rows) {
@@ -305,7 +328,6 @@ void takeQuotes(ProcCall &p, qint64 id)
         }
         if (!quotedBefore || qty > Decimal::fromVariant(held.value(quote)))
             limited.append({applicationRow, r.value(1).toLongLong()});
-        own[applicationRow] += qty;
         addQuoted(p, applicationRow, qty);
     }
     for (const auto &[applicationRow, goods] : limited) {
@@ -316,7 +338,7 @@ void takeQuotes(ProcCall &p, qint64 id)
         const Decimal limit = Decimal::fromVariant(row.value(0)) - Decimal::fromVariant(row.value(2));
         const Decimal quoted = Decimal::fromVariant(row.value(1));
         if (quoted > limit) {
-            const Decimal open = limit - (quoted - own.value(applicationRow));
+            const Decimal open = limit - (quoted - quotedByTransfer(p, id, applicationRow));
             throw bills::BillRefused(kOverApplied.arg(
                 p.db.scalar(QStringLiteral("select name from aa_goods where goodsid = ?"), {goods}).toString(),
                 (open.isNegative() ? Decimal() : open).toString()));

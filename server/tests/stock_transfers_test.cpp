@@ -9,6 +9,7 @@
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -968,6 +969,61 @@ TEST_P(StockTransfersTest, TransferAndApplicationRemarksPast100BytesAreRefused)
                   c.kept);
         EXPECT_EQ(log(), QString());
     }
+}
+
+// A transfer made from an application quotes each of its rows: a row added takes its own
+// quote and leaves those of the rows before it as they are, so that each row of a long
+// transfer costs no more statements than a row of a short one (each row gave back and
+// took again the quotes of all the rows before it).
+TEST_P(StockTransfersTest, EachRowOfALongTransferFromAnApplicationTakesOnlyItsOwnQuote)
+{
+    // The first bill also reads what the server keeps of the tables for the next ones.
+    QList<double> perRow;
+    for (const int n : {1, 10, 100}) {
+        SCOPED_TRACE(n);
+        const QString prefix = QStringLiteral("quoted-%1-").arg(n);
+        acc().exec(QStringLiteral("insert into aa_goods (name, tablecode, goodstock, costprice) with recursive n(i) as "
+                                  "(select 1 union all select i + 1 from n where i < %1) select '%2' || i, '%2' || i, "
+                                  "5, 2 from n")
+                       .arg(n)
+                       .arg(prefix));
+        acc().exec(
+            "insert into aa_partstore (goodsid, storeid, stock, costprice) select goodsid, ?, 5, 2 from aa_goods "
+            "where tablecode like ?",
+            {storeA, prefix + "%"});
+        QStringList applied;
+        for (const auto &g : acc().query("select goodsid from aa_goods where tablecode like ?", {prefix + "%"}).rows)
+            applied << insertRow("applyallotdetailid", "goodsid,qty,price,goodsamount",
+                                 QStringLiteral("%1,5,3,0").arg(g.value(0).toLongLong()));
+        // An audited application into 乙仓 of 5 of each goods.
+        const qint64 application =
+            billOf(save(header(12, "applyallotid", 1, 0, "billdate,opid,billtype,filedtype,inoutstoreid",
+                               QStringLiteral("'2024-06-01',57,0,0,%1").arg(storeB), n, 0, 0, 1),
+                        applied));
+        ASSERT_GT(application, 0) << log().toStdString();
+        QStringList rows;
+        for (const auto &r : acc()
+                                 .query("select applyallotdetailid, goodsid from st_applyallotdetail where "
+                                        "applyallotid = ?",
+                                        {application})
+                                 .rows)
+            rows << insertRow(
+                "allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                QStringLiteral("%1,3,0,0,1,%2").arg(r.value(1).toLongLong()).arg(r.value(0).toLongLong()));
+        {
+            const StatementWork work(acc());
+            const Answer a = save(header(1, "allotid", 1, 0, "billdate,opid,billtype,outstoreid,instoreid",
+                                         QStringLiteral("'2024-06-02',57,0,%1,%2").arg(storeA).arg(storeB), n, 0, 0, 0),
+                                  rows);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            perRow << double(work.statements()) / n;
+        }
+        EXPECT_EQ(count("select count(*) from st_applyallotdetail where applyallotid = ? and referqty = 3 and "
+                        "notqty = 2",
+                        {application}),
+                  n);
+    }
+    EXPECT_LE(perRow[2], 2 * perRow[1] + 5) << "of the short transfer " << perRow[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
