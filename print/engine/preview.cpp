@@ -53,6 +53,7 @@ PreviewDialog::PreviewDialog(const LaidReport &report, const QString &title, QWi
     bar->addAction(QStringLiteral("关闭"), this, &QDialog::accept);
 
     m_view = new QLabel(this);
+    m_view->setObjectName(QStringLiteral("pageView"));
     m_view->setAlignment(Qt::AlignCenter);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_view);
@@ -107,8 +108,11 @@ void PreviewDialog::render()
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    QImage img = renderPageImage(m_report, m_page, 96 * m_zoom * ratio, true);
-    img.setDevicePixelRatio(ratio);
+    const double dpi = 96 * m_zoom * ratio;
+    QImage img = renderPageImage(m_report, m_page, dpi, true);
+    // A page too large for an image at this zoom comes at a lower resolution; it still shows at the zoom's size.
+    const double drawn = img.dotsPerMeterX() * 0.0254;
+    img.setDevicePixelRatio(drawn < dpi * 0.99 ? ratio * drawn / dpi : ratio);
     m_view->setPixmap(QPixmap::fromImage(img));
 }
 

@@ -8,10 +8,16 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <algorithm>
+#include <cmath>
 
 namespace vendrel::report {
 
 namespace {
+
+// A page image holds at most this many pixels (512 MB at 32 bits). An A4 page has 4 million at 200 dpi and
+// 57 million at the preview's largest zoom; a template's paper of up to 2 m a side would ask for billions, and
+// is drawn at the resolution that fits instead of filling gigabytes.
+constexpr double kMaxPagePixels = double(1 << 27);
 
 QColor colorOf(const QString &s, const QColor &def = Qt::black)
 {
@@ -238,6 +244,9 @@ void paintPage(QPainter &p, const LaidReport &r, int page, const PaintOptions &o
 
 QImage renderPageImage(const LaidReport &r, int page, double dpi, bool background)
 {
+    const double asked = (r.pageWidth() * dpi / 25.4) * (r.pageHeight() * dpi / 25.4);
+    if (asked > kMaxPagePixels)
+        dpi *= std::sqrt(kMaxPagePixels / asked);
     const int w = std::max(1, int(r.pageWidth() * dpi / 25.4 + 0.5));
     const int h = std::max(1, int(r.pageHeight() * dpi / 25.4 + 0.5));
     QImage img(w, h, QImage::Format_RGB32);

@@ -23,7 +23,8 @@ struct PaintOptions {
 // Paints one page; nothing is measured again, the lines are those of the layout.
 void paintPage(QPainter &p, const LaidReport &r, int page, const PaintOptions &o);
 
-// One page as an image at dpi, white paper, the overprint form shown when asked.
+// One page as an image at dpi, white paper, the overprint form shown when asked. A page too large for an image
+// at that dpi comes at the highest resolution that fits; the image's dots per metre say which.
 QImage renderPageImage(const LaidReport &r, int page, double dpi, bool background);
 
 // All pages into one PDF file (fonts embedded as subsets). False with the reason.

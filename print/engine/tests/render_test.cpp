@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,6 +27,27 @@ QString runTool(const QString &tool, const QStringList &args)
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// Paper without margins, a black box over its lower right quarter.
+ReportTemplate quarterBoxOn(double width, double height)
+{
+    ReportTemplate t;
+    t.page.width = width;
+    t.page.height = height;
+    t.page.left = t.page.top = t.page.right = t.page.bottom = 0;
+    Band b;
+    b.type = BandType::ReportTitle;
+    b.height = height;
+    ReportObject box;
+    box.type = ObjectType::Box;
+    box.rect = QRectF(width / 2, height / 2, width / 2, height / 2);
+    box.fillColor = QStringLiteral("#000000");
+    b.objects << box;
+    t.bands << b;
+    return t;
+}
+
+constexpr qsizetype kHalfGigabyte = qsizetype(512) << 20;
 
 } // namespace
 
@@ -133,6 +155,57 @@ TEST(Render, PreviewShowsPagesAtAZoom)
     EXPECT_DOUBLE_EQ(dlg.zoom(), 1.5);
     const QImage page = renderPageImage(*r, 0, 96 * 1.5, true);
     EXPECT_EQ(page.width(), int(210 * 96 * 1.5 / 25.4 + 0.5));
+}
+
+// Paper of up to 2 m a side is a valid template; at print resolution its page image would take gigabytes.
+TEST(Render, PageImagesOfHugePaperComeAtALowerResolutionInTheirProportions)
+{
+    struct Case {
+        double width, height, dpi;
+        bool atTheDpiAsked;
+    };
+    const Case cases[] = {
+        {210, 297, 200, true},
+        {210, 297, 600, true},
+        {2000, 2000, 200, false},
+        {2000, 1000, 300, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " mm at " << c.dpi << " dpi");
+        QString err;
+        auto r = layoutReport(quarterBoxOn(c.width, c.height), {}, {}, &err);
+        ASSERT_TRUE(r) << err.toStdString();
+        const QImage img = renderPageImage(*r, 0, c.dpi, false);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_LE(img.sizeInBytes(), kHalfGigabyte);
+        if (c.atTheDpiAsked)
+            EXPECT_EQ(img.width(), int(c.width * c.dpi / 25.4 + 0.5));
+        else
+            EXPECT_LT(img.dotsPerMeterX(), 0.99 * c.dpi / 0.0254);
+        // The dots per metre tell the resolution the page was drawn at.
+        EXPECT_NEAR(img.width(), c.width / 1000 * img.dotsPerMeterX(), 1);
+        EXPECT_NEAR(img.height(), c.height / 1000 * img.dotsPerMeterY(), 1);
+        EXPECT_EQ(img.pixelColor(int(img.width() * 0.52), int(img.height() * 0.52)), QColor(Qt::black));
+        EXPECT_EQ(img.pixelColor(int(img.width() * 0.48), int(img.height() * 0.48)), QColor(Qt::white));
+        EXPECT_EQ(img.pixelColor(int(img.width() * 0.52), int(img.height() * 0.48)), QColor(Qt::white));
+    }
+}
+
+TEST(Render, PreviewShowsHugePaperAtTheZoomsSizeFromALighterImage)
+{
+    QString err;
+    auto r = layoutReport(quarterBoxOn(2000, 2000), {}, {}, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    PreviewDialog dlg(*r, QStringLiteral("大幅面"));
+    dlg.setZoom(1.6);
+    const auto *view = dlg.findChild<QLabel *>(QStringLiteral("pageView"));
+    ASSERT_TRUE(view);
+    const QPixmap shown = view->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LE(qsizetype(shown.width()) * shown.height() * 4, kHalfGigabyte);
+    const double side = 2000 * 96 * 1.6 / 25.4;
+    EXPECT_NEAR(shown.deviceIndependentSize().width(), side, 2);
+    EXPECT_NEAR(shown.deviceIndependentSize().height(), side, 2);
 }
 
 TEST(Render, OverprintFormIsShownButNotPrintedAndTheOffsetShifts)
