@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 
@@ -67,14 +68,38 @@ bool Journal::read(QList<Entry> *into)
         return true;
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    QList<Entry> read;
     while (!f.atEnd()) {
         const QJsonDocument d = QJsonDocument::fromJson(f.readLine());
         if (!d.isObject())
             continue;
         if (const std::optional<Entry> e = fromJson(d.object(), m_accountSet))
-            into->append(*e);
+            read.append(*e);
     }
+    numberUniquely(read);
+    into->append(read);
     return true;
+}
+
+// An entry is told, replaced and removed by its number: a line whose number is missing, not a positive whole
+// number the agent could have given, or that of an earlier line would take the others with it. Such a line is
+// numbered after the file's highest.
+void Journal::numberUniquely(QList<Entry> &entries)
+{
+    constexpr qint64 kMaxSeq = qint64(1) << 53;
+    QSet<qint64> taken;
+    qint64 next = 1;
+    QList<Entry *> without;
+    for (Entry &e : entries) {
+        if (e.seq < 1 || e.seq > kMaxSeq || taken.contains(e.seq)) {
+            without.append(&e);
+            continue;
+        }
+        taken.insert(e.seq);
+        next = std::max(next, e.seq + 1);
+    }
+    for (Entry *e : without)
+        e->seq = next++;
 }
 
 bool Journal::recover()

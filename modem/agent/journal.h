@@ -57,6 +57,7 @@ private:
     bool write();
     // The entries of the file; false when it is there but cannot be read.
     bool read(QList<Entry> *into);
+    static void numberUniquely(QList<Entry> &entries);
     QString m_path;
     QString m_accountSet;
     QList<Entry> m_entries; // of every set

@@ -172,3 +172,44 @@ TEST(Journal, WhatWasGivenWhileTheFileCouldNotBeReadFollowsWhatTheFileHeld)
     EXPECT_EQ(Journal(path).entries()[0].report.key, QStringLiteral("k1"));
     EXPECT_EQ(j.add(given), 10);
 }
+
+// Hand edits and damage leave numbers missing, of the wrong kind or repeated; telling one report must still remove
+// that report alone.
+TEST(Journal, EveryEntryReadHasANumberOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"seq\":3,\"kind\":1,\"smsid\":11}\n"
+                "{\"seq\":3,\"kind\":1,\"smsid\":12}\n"
+                "{\"kind\":1,\"smsid\":13}\n"
+                "{\"seq\":\"4\",\"kind\":1,\"smsid\":14}\n"
+                "{\"seq\":-2,\"kind\":1,\"smsid\":15}\n"
+                "{\"seq\":9223372036854775807,\"kind\":1,\"smsid\":16}\n"
+                "{\"seq\":5,\"kind\":1,\"smsid\":17}\n");
+    }
+    Journal j(path);
+    QList<qint64> left;
+    for (const Journal::Entry &e : j.entries())
+        left << e.report.smsId;
+    ASSERT_EQ(left, (QList<qint64>{11, 12, 13, 14, 15, 16, 17}));
+    EXPECT_EQ(j.entries()[0].seq, 3) << "a sound number stays";
+    EXPECT_EQ(j.entries()[6].seq, 5);
+    const qint64 added = j.add(Report{});
+    for (const Journal::Entry &e : j.entries())
+        if (e.report.smsId != 0)
+            EXPECT_NE(e.seq, added) << e.report.smsId;
+    j.remove(added);
+    while (!j.entries().isEmpty()) {
+        const Journal::Entry first = j.entries().first();
+        EXPECT_GE(first.seq, 1) << first.report.smsId;
+        j.remove(first.seq);
+        left.removeFirst();
+        QList<qint64> now;
+        for (const Journal::Entry &e : Journal(path).entries())
+            now << e.report.smsId;
+        EXPECT_EQ(now, left) << "told " << first.report.smsId;
+    }
+}
