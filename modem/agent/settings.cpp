@@ -37,6 +37,15 @@ QString countryDigits(const QString &typed)
     return digits;
 }
 
+// A port as the file holds it; what is no port (a word, 0, beyond 65535) gives the default rather than a port
+// cut down to 16 bits or 0.
+quint16 portOf(const QVariant &stored, quint16 fallback)
+{
+    bool ok = false;
+    const uint port = stored.toUInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? quint16(port) : fallback;
+}
+
 } // namespace
 
 QString settingsPath(const QString &home) { return QDir(home).filePath(kSettingsFile); }
@@ -54,7 +63,7 @@ AgentSettings loadSettings(const QString &home)
     QSettings ini(settingsPath(home), QSettings::IniFormat);
     AgentSettings s;
     s.link.host = ini.value("server/host", s.link.host).toString();
-    s.link.port = quint16(ini.value("server/port", s.link.port).toUInt());
+    s.link.port = portOf(ini.value("server/port"), s.link.port);
     s.link.accountSet = ini.value("server/accountSet").toString();
     s.link.connectionPassword = ini.value("server/connectionPassword").toString();
     s.link.agentKey = ini.value("server/agentKey").toString();

@@ -281,6 +281,29 @@ TEST(AgentSettings, ACountryCodeIsKeptAsItsDigits)
     }
 }
 
+// A settings file edited by hand or damaged: a port that is no port is the default one, not a port cut to 16 bits.
+TEST(AgentSettings, APortThatIsNoPortIsTheDefault)
+{
+    const struct {
+        const char *stored;
+        quint16 read;
+    } cases[] = {{"4000", 4000},  {"65535", 65535}, {"70000", 3002},
+                 {"65536", 3002}, {"0", 3002},      {"-1", 3002},
+                 {"abc", 3002},   {"", 3002},       {"@Variant(\\0\\0\\0\\t\\0\\0\\0\\0\\0)", 3002}};
+    for (const auto &c : cases) {
+        QTemporaryDir home;
+        {
+            QFile f(modem::settingsPath(home.path()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[server]\nhost=10.0.0.7\nport=") + c.stored + "\n[modem]\npin=1234\n");
+        }
+        const modem::AgentSettings s = modem::loadSettings(home.path());
+        EXPECT_EQ(s.link.port, c.read) << c.stored;
+        EXPECT_EQ(s.link.host, QStringLiteral("10.0.0.7")) << "the rest of the file is read: " << c.stored;
+        EXPECT_EQ(s.modem.pin, QStringLiteral("1234")) << c.stored;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AgentLoop, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
