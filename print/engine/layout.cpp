@@ -13,6 +13,10 @@ namespace {
 
 constexpr double kMeasureDpi = 1200.0;
 constexpr double kEps = 0.001;
+// The pictures of a report, decoded, stay in memory with its pages. A picture of a few kilobytes may decode to
+// a hundred megabytes, so a template (or a data set) of many would take gigabytes; six 20-megapixel photos fit.
+constexpr qsizetype kMaxPictureBytes = qsizetype(512) << 20;
+const QString kPicturesTooLarge = QStringLiteral("报表的图片解码后超过%1MB，不能打印");
 
 const QPaintDevice *measureDevice()
 {
@@ -164,7 +168,11 @@ private:
                         if (!(c.expr = parseExpression(stripBrackets(o.text), &e)))
                             fail(b, &o, e);
                     } else if (!o.image.isEmpty()) {
-                        c.image = QImage::fromData(o.image);
+                        try {
+                            c.image = picture(o.image);
+                        } catch (const EvalError &e) {
+                            fail(b, &o, e.text());
+                        }
                     }
                     break;
                 default:
@@ -230,6 +238,19 @@ private:
         }
     }
 
+    // A picture decoded once however many objects or rows show it; beyond the report's budget an error.
+    QImage picture(const QByteArray &bytes)
+    {
+        if (const auto it = m_pictures.constFind(bytes); it != m_pictures.cend())
+            return *it;
+        const QImage image = QImage::fromData(bytes);
+        m_pictureBytes += image.sizeInBytes();
+        if (m_pictureBytes > kMaxPictureBytes)
+            throw EvalError(kPicturesTooLarge.arg(kMaxPictureBytes >> 20));
+        m_pictures.insert(bytes, image);
+        return image;
+    }
+
     // ------------------------------------------------------------ items of one band
     // Builds the band's items at y = 0 and answers its height.
     double buildItems(const Band &b, EvalContext &ctx, QVector<LaidItem> &out, QVector<int> *readsPage)
@@ -265,7 +286,7 @@ private:
                 case ObjectType::Picture:
                     if (c.expr) {
                         const QVariant v = evaluate(c.expr, ctx);
-                        item.image = QImage::fromData(v.toByteArray());
+                        item.image = picture(v.toByteArray());
                     } else {
                         item.image = c.image;
                     }
@@ -523,6 +544,8 @@ private:
     const ReportData &m_data;
     QHash<QString, QString> m_fixed;
     QHash<const ReportObject *, Compiled> m_compiled;
+    QHash<QByteArray, QImage> m_pictures;
+    qsizetype m_pictureBytes = 0;
     EvalContext m_ctx;
 
     QVector<const Band *> m_titles, m_pageHeaders, m_columnHeaders, m_columnFooters, m_pageFooters, m_summaries;

@@ -55,7 +55,8 @@ struct LayoutOptions {
 QFont resolveFont(const ReportTemplate &t, const FontSpec &f);
 
 // Lays the report out. Fails with a reason naming the band and object when an expression
-// does not parse or cannot be evaluated (a field that does not exist, AmtToCN of a text).
+// does not parse or cannot be evaluated (a field that does not exist, AmtToCN of a text),
+// or when the report's pictures, decoded, would take more memory than a report may hold.
 std::optional<LaidReport> layoutReport(const ReportTemplate &t, const ReportData &data, const LayoutOptions &options,
                                        QString *err);
 

@@ -20,6 +20,45 @@ LaidReport lay(const ReportTemplate &t, const ReportData &d, const LayoutOptions
 
 int countOf(const QStringList &l, const QString &s) { return int(l.count(s)); }
 
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32Of(body));
+}
+
+// Black PNG pictures of 5000 x 5000 pixels, each under 100 KB in its file and 100 MB decoded; `copies` of
+// them, told apart by a comment.
+QVector<QByteArray> bigBlackPngs(int copies)
+{
+    constexpr int kSide = 5000;
+    const QByteArray header = bigEndian(kSide) + bigEndian(kSide) + QByteArray("\x08\x02\0\0\0", 5); // 8-bit RGB
+    const QByteArray rows(qsizetype(kSide) * (1 + 3 * kSide), '\0');
+    const QByteArray idat = pngChunk("IDAT", qCompress(rows, 9).mid(4)); // a zlib stream after qCompress's length
+    QVector<QByteArray> out;
+    for (int i = 0; i < copies; ++i)
+        out << QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+                   pngChunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray::number(i)) + idat +
+                   pngChunk("IEND", {});
+    return out;
+}
+
 } // namespace
 
 TEST(Layout, HeaderRowsRepeatOnEveryPage)
@@ -333,4 +372,73 @@ TEST(Layout, StartNewPageAndEmptyData)
     const LaidReport empty = lay(test::billTemplate(), test::billData(0));
     ASSERT_EQ(empty.pages.size(), 1);
     EXPECT_TRUE(test::pageTexts(empty, 0).contains(QStringLiteral("大写：零圆整")));
+}
+
+// A picture of a few kilobytes may decode to a hundred megabytes, and the decoded pictures stay with the laid pages:
+// a template or a data set of many such pictures answers an error instead of taking gigabytes, while one picture
+// shown by many objects or rows is decoded once.
+TEST(Layout, PicturesDecodedBeyondWhatAReportMayHoldAreAnError)
+{
+    const QVector<QByteArray> distinct = bigBlackPngs(6);
+    const QVector<QByteArray> same(6, distinct[0]);
+    const struct {
+        const char *what;
+        bool fromField;
+        const QVector<QByteArray> &pictures;
+        bool laidOut;
+    } cases[] = {
+        {"six pictures in the template", false, distinct, false},
+        {"one picture in six objects", false, same, true},
+        {"six pictures in the rows", true, distinct, false},
+        {"one picture in six rows", true, same, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t;
+        Band b;
+        b.type = c.fromField ? BandType::MasterData : BandType::ReportTitle;
+        b.dataSet = c.fromField ? QStringLiteral("frxDBDataset1") : QString();
+        b.height = 20;
+        ReportData d;
+        if (c.fromField) {
+            ReportObject o;
+            o.type = ObjectType::Picture;
+            o.name = QStringLiteral("Photo");
+            o.rect = QRectF(0, 0, 20, 20);
+            o.text = QStringLiteral("[frxDBDataset1.\"pic\"]");
+            b.objects << o;
+            RowPacket p;
+            p.fields = {{QStringLiteral("pic"), FieldType::Bytes}};
+            for (const QByteArray &png : c.pictures)
+                p.rows.append({QVariant(png)});
+            d.set(QStringLiteral("frxDBDataset1"), p);
+        } else {
+            for (qsizetype i = 0; i < c.pictures.size(); ++i) {
+                ReportObject o;
+                o.type = ObjectType::Picture;
+                o.name = QStringLiteral("P%1").arg(i + 1);
+                o.rect = QRectF(i * 20, 0, 20, 20);
+                o.image = c.pictures[i];
+                b.objects << o;
+            }
+        }
+        t.bands << b;
+        QString err;
+        const auto r = layoutReport(t, d, {}, &err);
+        if (!c.laidOut) {
+            EXPECT_FALSE(r);
+            EXPECT_TRUE(err.contains(QStringLiteral("图片"))) << err.toStdString();
+            EXPECT_TRUE(err.contains(c.fromField ? QStringLiteral("Photo") : QStringLiteral("P6")))
+                << err.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(r) << err.toStdString();
+        if (!r)
+            continue;
+        int shown = 0;
+        for (const LaidPage &page : r->pages)
+            for (const LaidItem &i : page.items)
+                shown += i.image.size() == QSize(5000, 5000);
+        EXPECT_EQ(shown, 6);
+    }
 }
