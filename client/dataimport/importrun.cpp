@@ -44,9 +44,14 @@ bool dateFormatCode(QString code)
 
 // The width a format of zeros alone ("00000", or such a first section of "000;-000")
 // pads a whole number to, as a code typed with its leading zeros is kept and shown by
-// the spreadsheet; 0 for any other format.
+// the spreadsheet; 0 for any other format, and for a format longer than a spreadsheet
+// program keeps (255 characters): a workbook of a few kilobytes could otherwise pad each
+// of its numbers to millions of zeros.
 int zeroPaddedWidth(const QString &code)
 {
+    constexpr qsizetype kMaxFormatCode = 255;
+    if (code.size() > kMaxFormatCode)
+        return 0;
     static const QRegularExpression kZeros(QStringLiteral("^(0+)(;|$)"));
     const QRegularExpressionMatch m = kZeros.match(code);
     return m.hasMatch() ? int(m.capturedLength(1)) : 0;

@@ -102,6 +102,28 @@ TEST(WorkbookValues, ACodeKeptAsANumberGoesWithTheLeadingZerosItsFormatShows)
     }
 }
 
+// A spreadsheet program keeps a number format of at most 255 characters. A longer format of zeros comes from no
+// clerk's workbook: one of a few kilobytes packed would pad each of its numbers to hundreds of thousands of zeros.
+TEST(WorkbookValues, AFormatOfZerosLongerThanASpreadsheetKeepsPadsNothing)
+{
+    Package p;
+    p.styles = "<styleSheet><numFmts count=\"3\"><numFmt numFmtId=\"176\" formatCode=\"" + QByteArray(255, '0') +
+               "\"/><numFmt numFmtId=\"177\" formatCode=\"" + QByteArray(256, '0') +
+               "\"/><numFmt numFmtId=\"178\" formatCode=\"" + QByteArray(200000, '0') +
+               "\"/></numFmts><cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"176\"/><xf numFmtId=\"177\"/>"
+               "<xf numFmtId=\"178\"/></cellXfs></styleSheet>";
+    p.sheets = {{"xl/worksheets/sheet1.xml",
+                 column("产品编号", {R"( s="1"><v>123</v>)", R"( s="2"><v>123</v>)", R"( s="3"><v>7</v>)"})}};
+    QTemporaryDir dir;
+    QString why;
+    const auto sheet = readImportSheet(written(dir, "long.xlsx", p), QStringLiteral("资料"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    ASSERT_EQ(sheet->rows.size(), 3);
+    EXPECT_EQ(sheet->rows[0].cells.value(0), QString(252, u'0') + QStringLiteral("123")) << "the longest format kept";
+    EXPECT_EQ(sheet->rows[1].cells.value(0), QStringLiteral("123"));
+    EXPECT_EQ(sheet->rows[2].cells.value(0), QStringLiteral("7"));
+}
+
 // Texts go as the clerk typed them, blanks of any width off both ends only: a figure or a
 // date typed as a text is the server's to read or refuse (it names the cell), a code of
 // full-width digits or of twenty digits stays a text, a text split into runs (shared or
