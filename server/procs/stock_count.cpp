@@ -193,14 +193,13 @@ void countMove(ProcCall &p, qint64 id)
                                 .qty = variance,
                                 .price = f.cost,
                                 .counted = true};
-        if (const QString why = stock::post(p, m); !why.isEmpty())
+        stock::Booking booked;
+        if (const QString why = stock::post(p, m, &booked); !why.isEmpty())
             throw bills::BillRefused(why);
         // The row keeps the value its move booked: a count that empties the store takes out
         // what the store's lines left there, not plqty × price.
-        p.db.exec(QStringLiteral("update st_baldetail set plamount = (select amount from st_stockjournal where "
-                                 "family = ? and kind = ? and billid = ? and detailid = ? and qty <> 0) "
-                                 "where baldetailid = ?"),
-                  {int(bills::Stock), kCountKind, id, rowId, rowId});
+        p.db.exec(QStringLiteral("update st_baldetail set plamount = ? where baldetailid = ?"),
+                  {booked.amount.toVariant(), rowId});
     }
 }
 
