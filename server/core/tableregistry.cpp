@@ -345,6 +345,7 @@ namespace {
 // no scope, right after the write.
 using Pending = WriteScope::Pending;
 thread_local QList<Pending> *t_pending = nullptr;
+thread_local quint64 t_call = 0, t_calls = 0;
 
 void noteInvariant(ProcCall &p, const Rule &r)
 {
@@ -360,9 +361,19 @@ void noteInvariant(ProcCall &p, const Rule &r)
 
 } // namespace
 
-WriteScope::WriteScope() : m_outer(t_pending) { t_pending = &m_pending; }
+WriteScope::WriteScope() : m_outer(t_pending), m_outerCall(t_call)
+{
+    t_pending = &m_pending;
+    t_call = ++t_calls;
+}
 
-WriteScope::~WriteScope() { t_pending = m_outer; }
+WriteScope::~WriteScope()
+{
+    t_pending = m_outer;
+    t_call = m_outerCall;
+}
+
+quint64 WriteScope::currentCall() { return t_call; }
 
 QString WriteScope::finish(db::Connection &db)
 {

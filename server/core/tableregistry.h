@@ -513,6 +513,10 @@ public:
     WriteScope &operator=(const WriteScope &) = delete;
     // The refusal text of the first invariant that this call broke; empty when none.
     QString finish(db::Connection &db);
+    // The id of the write call under way on this thread (its innermost scope), new for
+    // every scope; 0 outside one. A table's checks note what an earlier write of the same
+    // call found (the member a staff save changes, checked before its lists) under it.
+    static quint64 currentCall();
 
     struct Pending {
         QString (*invariant)(db::Connection &) = nullptr;
@@ -522,6 +526,7 @@ public:
 private:
     QList<Pending> m_pending;
     QList<Pending> *m_outer = nullptr;
+    quint64 m_outerCall = 0;
 };
 
 // ---------------------------------------------------------------- bills

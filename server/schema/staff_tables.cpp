@@ -12,11 +12,14 @@
 //   does not change his own login flag; nobody deletes himself, nor a member still
 //   named on orders, work orders, commission lines, bills, journals, the operation
 //   log or other records (leaving is the way out); a member deleted takes his photo
-//   and his personal settings along; an administrator who may log in remains.
+//   and his personal settings along; an administrator who may log in remains; an
+//   operator bound to departments changes and deletes only the members of his
+//   departments (his own row aside), as the staff directory shows him only those.
 // - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights, 0101703 for
 //   the rows of a new member saved with them, 0101704 for any other write; a
-//   non-administrator does not add, change or delete his own rows. An empty list means
-//   "all" (stores, price kinds, departments).
+//   non-administrator does not add, change or delete his own rows, nor, bound to
+//   departments, the rows of a member he does not see. An empty list means "all"
+//   (stores, price kinds, departments).
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
@@ -26,6 +29,7 @@
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 
+#include <QSet>
 #include <QStringList>
 
 using vendrel::db::Connection;
@@ -238,8 +242,77 @@ QString payRefusal(const RowWrite &w)
     return QString();
 }
 
+// An operator bound to departments sees in the staff directory only the members of his
+// departments (query 1035): he changes or deletes no other member, nor another member's
+// lists. His own row is his (the map's work area) as far as the rules of his own login
+// flag and lists allow; a new member may be placed in any department, and a member he
+// sees moved to any, as the editor's department box offers every one.
+//
+// The members among those that rows selects (their ids) that he does not see; none for
+// an administrator or an operator bound to no department.
+QSet<qint64> outsideDepartments(const RowWrite &w, const QString &rows)
+{
+    QSet<qint64> out;
+    if (w.who.administrator || w.keys.isEmpty() ||
+        w.p.db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), {w.who.id})
+                .toLongLong() == 0)
+        return out;
+    const vendrel::RowPacket found =
+        w.p.db.query(QStringLiteral("select distinct coalesce(m.staffid, 0) from (%1) m where coalesce(m.staffid, "
+                                    "0) <> ? and not exists (select 1 from aa_staff a join aa_staffdepartment s on "
+                                    "s.departmentid = a.departmentid where a.staffid = m.staffid and s.staffid = ?)")
+                         .arg(rows),
+                     w.keys + QVariantList{w.who.id, w.who.id});
+    for (const auto &r : found.rows)
+        out.insert(r.value(0).toLongLong());
+    return out;
+}
+
+// The members whose change a call's staff write let through, by the call: the lists of
+// the editor's save that follow its change of the member are his, also when the change
+// moved him to a department the operator does not see.
+struct MembersPassed {
+    quint64 call = 0;
+    QSet<qint64> members;
+};
+thread_local MembersPassed tMembersPassed;
+
+QString membersOutside(const RowWrite &w)
+{
+    const QSet<qint64> outside =
+        outsideDepartments(w, QStringLiteral("select staffid from aa_staff where staffid in (%1)").arg(marks(w.keys)));
+    if (!outside.isEmpty())
+        return kNoRight;
+    const quint64 call = vendrel::server::tables::WriteScope::currentCall();
+    if (w.op == Op::Change && call != 0) {
+        if (tMembersPassed.call != call)
+            tMembersPassed = MembersPassed{call, {}};
+        for (const QVariant &k : w.keys)
+            tMembersPassed.members.insert(k.toLongLong());
+    }
+    return QString();
+}
+
+// A member's list rows (keys) of members he does not see, but for the rows of a new
+// member saved with them and of the member whose change the same call let through.
+QString listsOutside(const RowWrite &w)
+{
+    if (w.op == Op::Add &&
+        vendrel::server::tables::inNewRecordScope(w.rule, QStringLiteral("aa_staff"), QStringLiteral("staffid")))
+        return QString();
+    QSet<qint64> outside =
+        outsideDepartments(w, QStringLiteral("select staffid from %1 where %2 in (%3)")
+                                  .arg(w.p.db.dialect().quoteIdent(w.rule.table), w.key, marks(w.keys)));
+    const quint64 call = vendrel::server::tables::WriteScope::currentCall();
+    if (call != 0 && tMembersPassed.call == call)
+        outside.subtract(tMembersPassed.members);
+    return outside.isEmpty() ? QString() : kNoRight;
+}
+
 QString staffBefore(const RowWrite &w)
 {
+    if (const QString why = membersOutside(w); !why.isEmpty())
+        return why;
     if (w.op == Op::Change)
         if (const QString why = payRefusal(w); !why.isEmpty())
             return why;
@@ -336,7 +409,9 @@ QString listRightsAndOwnRows(const RowWrite &w)
           vendrel::server::tables::inNewRecordScope(w.rule, QStringLiteral("aa_staff"), QStringLiteral("staffid"))))
         throw vendrel::server::tables::WriteRefused(
             QStringLiteral("%1: the lists of an existing member need 0101704").arg(w.rule.table));
-    return ownListRows(w);
+    if (const QString why = ownListRows(w); !why.isEmpty())
+        return why;
+    return listsOutside(w);
 }
 
 vendrel::server::tables::Rule staffList(const char *table)

@@ -12,6 +12,7 @@
 #include "server/queries/catalogue.h"
 
 #include <QDate>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -767,6 +768,122 @@ TEST_P(StaffTest, TheDirectoryKeepsAnOperatorToTheMembersOfHisDepartments)
         EXPECT_EQ(codes, c.codes);
         // The record count is that of the rows he pages through.
         EXPECT_EQ(a.result.value(1).toLongLong(), c.codes.size());
+    }
+    actAs(1, true);
+}
+
+// An operator bound to departments sees in the directory only the members of his
+// departments: by every write road he changes and deletes only those members and their
+// lists, refused with nothing written otherwise. He may place a new member in any
+// department, move one he sees to any, and set his own row whatever its department; an
+// operator bound to none and an administrator write every member.
+TEST_P(StaffTest, ABoundOperatorWritesOnlyTheMembersOfHisDepartments)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    const qint64 main = store("主仓");
+    const QStringList rights{"0101702", "0101703", "0101704", "0101705"};
+    const qint64 clerk = operatorWith(rights, "C1"), unbound = operatorWith(rights, "U1");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, east});
+    acc().exec("update aa_staff set departmentid = ? where staffid = ?", {west, clerk});
+    const qint64 e2 = member("E2", "departmentid", {east}), e3 = member("E3", "departmentid", {east});
+    const qint64 w1 = member("W1", "departmentid", {west}), n0 = member("N0");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {w1, west});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {e2, main});
+    const qint64 w1Department = count("select staffdepartmentid from aa_staffdepartment where staffid=?", {w1});
+    const qint64 e2Store = count("select staffstoreid from aa_staffstore where staffid=?", {e2});
+    const auto id = [](qint64 x) { return QStringLiteral("staffid=%1").arg(x); };
+    const auto update = [&](const QString &set, qint64 row) {
+        return simple(AA_Update1, {"aa_staff", set, id(row), "staffid<0", id(row), "0"});
+    };
+    const auto marked = [&](const QString &set, qint64 a, qint64 b) {
+        return simple(AA_Update1,
+                      {"aa_staff", set, "", "", "", "0", "", "", "", "", QStringLiteral("%1,%2").arg(a).arg(b)});
+    };
+    const auto addStore = [&](qint64 row) {
+        return simple(AA_Insert1, {"aa_staffstore", "staffid,storeid", QStringLiteral("%1,%2").arg(row).arg(main),
+                                   "staffstoreid<0", "", "staffstoreid"});
+    };
+    Lists dropDepartment;
+    dropDepartment.delCounts[3] = "1";
+    dropDepartment.del = {QStringLiteral("staffdepartmentid=%1").arg(w1Department), ""};
+    const auto state = [&] {
+        QStringList out;
+        for (const char *sql : {"select staffid, coalesce(remark, ''), visit, useflag, coalesce(departmentid, 0), "
+                                "coalesce(workproid, 0) from aa_staff order by staffid",
+                                "select staffid, storeid from aa_staffstore order by staffid, storeid",
+                                "select staffid, departmentid from aa_staffdepartment order by staffid, departmentid"})
+            for (const auto &r : acc().query(QString::fromLatin1(sql)).rows) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << v.toString();
+                out << cells.join(',');
+            }
+        return out.join('\n').toStdString();
+    };
+    struct Case {
+        const char *road;
+        std::function<Answer()> write;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"change of another department's member", [&] { return update("remark='改'", w1); }, false},
+        {"change of a member of no department", [&] { return update("useflag=1", n0); }, false},
+        {"flag change of marked rows, one of them outside", [&] { return marked("visit=1", e2, w1); }, false},
+        {"delete",
+         [&] {
+             return simple(AA_Delete1, {"aa_staff", id(w1)});
+         },
+         false},
+        {"editor's save", [&] { return changeStaff(w1, "remark='改'"); }, false},
+        {"editor's save of the lists alone", [&] { return changeStaff(w1, "", storeRow(main)); }, false},
+        {"editor's save dropping a department row", [&] { return changeStaff(w1, "", dropDepartment); }, false},
+        {"insert of a list row", [&] { return addStore(w1); }, false},
+        {"delete of a list row",
+         [&] {
+             return simple(AA_Delete1,
+                           {"aa_staffdepartment", QStringLiteral("staffdepartmentid=%1").arg(w1Department)});
+         },
+         false},
+        {"list row given to another department's member",
+         [&] {
+             const QString row = QStringLiteral("staffstoreid=%1").arg(e2Store);
+             return simple(AA_Update1, {"aa_staffstore", id(w1), row, "staffstoreid<0", row, "0"});
+         },
+         false},
+        {"change of his department's member", [&] { return update("remark='改'", e2); }, true},
+        {"flag change of his department's marked rows", [&] { return marked("visit=1", e2, e3); }, true},
+        {"insert of his department's list row", [&] { return addStore(e3); }, true},
+        {"his own row's work area", [&] { return update("workproid=7", clerk); }, true},
+        {"new member in another department",
+         [&] { return insertStaff("N1", "departmentid", QString::number(west), storeRow(main)); }, true},
+        {"editor's save moving a member to another department with a store",
+         [&] { return changeStaff(e3, QStringLiteral("departmentid=%1").arg(west), storeRow(store("二仓"))); }, true},
+        {"delete of a member he saw",
+         [&] {
+             return simple(AA_Delete1, {"aa_staff", id(e2)});
+         },
+         true},
+    };
+    actAs(clerk);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        const std::string before = state();
+        const int lines = logLines();
+        const Answer a = c.write();
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << a.result.value(0).toStdString();
+        if (!c.allowed) {
+            EXPECT_EQ(a.result.value(0).toStdString(), "您没有此项权限，请联系管理员！");
+            EXPECT_EQ(state(), before);
+            EXPECT_LE(logLines(), lines + 1);
+        }
+    }
+    for (const auto &[who, administrator] : {std::pair{unbound, false}, {qint64(1), true}}) {
+        SCOPED_TRACE(administrator ? "administrator" : "unbound");
+        actAs(who, administrator);
+        EXPECT_EQ(update(QStringLiteral("remark='%1'").arg(who), w1).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(addStore(n0).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     }
     actAs(1, true);
 }
