@@ -2,7 +2,8 @@
 // Choosers, the bill form and the query desk through a real server: single and multi
 // pick, add on the spot; a cash receipt saved with its rows (an empty row never sent,
 // a bad row refused), nothing sent when nothing changed, audited read-only, un-audited
-// and deleted, opened view-only and never written; the desk's tabs on an injected date.
+// and deleted, opened view-only and never written, held in a second window while the
+// first audits, deletes or changes it; the desk's tabs on an injected date.
 #include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -1170,4 +1171,89 @@ TEST_P(BillFrames, ASaveStopsAtAPickerWhoseOfferEndsWithoutAChoice)
     trigger(bill.get(), "save");
     EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
     EXPECT_EQ(server->scalar("select companyid from ac_cash").toLongLong(), partner);
+}
+
+// One receipt open in two windows: the list's 修改单据 (the editor) held open while the
+// receipt is audited, deleted or changed in the other window. The editor's save writes
+// nothing over what the other window did, says why and stays open; a change of another
+// field is kept beside the other window's.
+TEST_P(BillFrames, ABillHeldInASecondWindowWritesNothingOverWhatTheFirstDid)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 cash = account(), otherCash = account();
+    struct Case {
+        const char *what;
+        std::function<void(BillForm &first)> first;
+        std::function<void(BillForm &held)> held; // then 保存 (or 审核) in the held window
+        bool audit;
+        QString refusal; // empty: the save goes through
+        QString stored;  // state, remark, account (0 the first, 1 the other), rows' amounts; "gone"
+    };
+    const Case cases[] = {
+        {"audited meanwhile", [](BillForm &f) { f.save(true); }, [](BillForm &b) { type(&b, "remark", "乙改"); }, false,
+         "单据已审核，不能修改！", "1 原备注 0 30,20"},
+        {"deleted meanwhile", [](BillForm &f) { f.deleteBill(); }, [](BillForm &b) { type(&b, "remark", "乙改"); },
+         false, "单据不存在，请刷新后重试！", "gone"},
+        {"deleted meanwhile, audited", [](BillForm &f) { f.deleteBill(); }, [](BillForm &) {}, true,
+         "单据不存在，请刷新后重试！", "gone"},
+        {"its row deleted meanwhile",
+         [](BillForm &f) {
+             RowSet &rows = f.detail().rows();
+             rows.deleteRow(rows.find(rows.fieldIndex(u"amount"), 20));
+             rows.setValue(0, u"amount", 50);
+             f.save();
+         },
+         [](BillForm &b) {
+             b.detail().rows().setValue(0, u"amount", 40);
+             b.detail().rows().setValue(1, u"amount", 10);
+         },
+         false, "明细记录不存在，请刷新后重试！", "0 原备注 0 50"},
+        {"another field changed meanwhile",
+         [](BillForm &f) {
+             type(&f, "remark", "甲改");
+             f.save();
+         },
+         [otherCash](BillForm &b) { type(&b, "chargeaccountid", QString::number(otherCash)); }, false, QString(),
+         "0 甲改 1 30,20"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid, remark, "
+                                         "aramount, factaramount, chargeaccountid) "
+                                         "values ('SK7', '2013-11-20 09:00:00', 0, ?, '原备注', 50, 50, ?)",
+                                         {partner, cash}, "cashid");
+        for (const int amount : {30, 20})
+            server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, ?)",
+                         {id, openItem(partner, 500), amount});
+        auto held = open<BillForm>("TSample_CashEdit", billArguments({.id = id}));
+        auto first = open<BillForm>("TSample_CashBill", billArguments({.id = id}));
+        ASSERT_TRUE(held && first);
+        ASSERT_EQ(held->detail().rows().rowCount(), 2);
+        c.first(*first);
+        ASSERT_FALSE(first->isChanged()) << h.texts().join('|').toStdString();
+        h.shown.clear();
+        c.held(*held);
+        EXPECT_EQ(held->save(c.audit), c.refusal.isEmpty());
+        EXPECT_EQ(h.texts().join('|'), c.refusal);
+        EXPECT_EQ(held->isVisible(), !c.refusal.isEmpty());
+        EXPECT_EQ(held->property("Changed").toBool(), c.refusal.isEmpty());
+        QString stored = QStringLiteral("gone");
+        if (server->scalar("select count(*) from ac_cash where cashid=?", {id}).toInt() == 1) {
+            QStringList amounts;
+            for (const int amount : {30, 20, 50, 40, 10})
+                if (server->scalar("select count(*) from ac_cashdetail where cashid=? and amount=?", {id, amount})
+                        .toInt() > 0)
+                    amounts << QString::number(amount);
+            stored = QStringLiteral("%1 %2 %3 %4")
+                         .arg(server->scalar("select billstate from ac_cash where cashid=?", {id}).toInt())
+                         .arg(server->scalar("select remark from ac_cash where cashid=?", {id}).toString())
+                         .arg(server->scalar("select chargeaccountid from ac_cash where cashid=?", {id}).toLongLong() ==
+                                      otherCash
+                                  ? 1
+                                  : 0)
+                         .arg(amounts.join(','));
+        }
+        EXPECT_EQ(stored, c.stored);
+    }
 }
