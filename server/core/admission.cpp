@@ -633,35 +633,77 @@ bool DiscountApproval::holds(const QString &rightCode) const
     return administrator || rightCodes.split(QLatin1Char('-')).contains(rightCode);
 }
 
+namespace {
+
+// The session keeps at most this many approvals of one purpose, the oldest given up
+// first: enough for every sales window an operator keeps open, few enough that a client
+// proving an authoriser over and over holds no growing list.
+constexpr qsizetype kMostApprovals = 8;
+
+// Who proved himself and when: what he lends is read when the approval is taken.
+QVariantMap approvalEntry(const DiscountApproval &a)
+{
+    return {{QStringLiteral("id"), a.authoriserId}, {QStringLiteral("at"), a.at}};
+}
+
+bool stillValid(const QVariantMap &entry, const QDateTime &now)
+{
+    const QDateTime at = entry.value(QStringLiteral("at")).toDateTime();
+    return at.isValid() && at.secsTo(now) <= kApprovalValiditySecs;
+}
+
+// The session's approvals of the purpose that still hold, oldest proof first.
+QVariantList validApprovals(const Session &s, ApprovalPurpose purpose)
+{
+    const QDateTime now = s.app.clock().now();
+    QVariantList out;
+    for (const QVariant &v : s.values.value(approvalKey(purpose)).toList())
+        if (stillValid(v.toMap(), now))
+            out << v;
+    std::stable_sort(out.begin(), out.end(), [](const QVariant &a, const QVariant &b) {
+        return a.toMap().value(QStringLiteral("at")).toDateTime() < b.toMap().value(QStringLiteral("at")).toDateTime();
+    });
+    return out;
+}
+
+void keepApprovals(Session &s, ApprovalPurpose purpose, QVariantList list)
+{
+    while (list.size() > kMostApprovals)
+        list.removeFirst();
+    if (list.isEmpty())
+        s.values.remove(approvalKey(purpose));
+    else
+        s.values.insert(approvalKey(purpose), list);
+}
+
+} // namespace
+
 void recordDiscountApproval(Session &s, const DiscountApproval &a)
 {
-    QVariantMap m;
-    m.insert(QStringLiteral("id"), a.authoriserId);
-    m.insert(QStringLiteral("role"), a.roleText);
-    m.insert(QStringLiteral("codes"), a.rightCodes);
-    m.insert(QStringLiteral("admin"), a.administrator);
-    m.insert(QStringLiteral("at"), a.at);
-    s.values.insert(approvalKey(a.purpose), m);
+    QVariantList list = validApprovals(s, a.purpose);
+    list << approvalEntry(a);
+    keepApprovals(s, a.purpose, std::move(list));
 }
 
 std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId, ApprovalPurpose purpose)
 {
-    auto it = s.values.find(approvalKey(purpose));
-    if (it == s.values.end())
+    // Stale approvals go, whoever's they are; the authoriser's oldest proof serves this
+    // save alone, and the proofs of other windows' authorisers stay for their saves.
+    QVariantList list = validApprovals(s, purpose);
+    const auto it = std::find_if(list.begin(), list.end(), [authoriserId](const QVariant &v) {
+        return v.toMap().value(QStringLiteral("id")).toLongLong() == authoriserId;
+    });
+    if (it == list.end()) {
+        keepApprovals(s, purpose, std::move(list));
         return std::nullopt;
+    }
     const QVariantMap m = it->toMap();
+    list.erase(it);
+    keepApprovals(s, purpose, std::move(list)); // single use, whatever the outcome
     DiscountApproval a;
-    a.authoriserId = m.value(QStringLiteral("id")).toLongLong();
-    a.roleText = m.value(QStringLiteral("role")).toString();
-    a.rightCodes = m.value(QStringLiteral("codes")).toString();
-    a.administrator = m.value(QStringLiteral("admin")).toBool();
+    a.authoriserId = authoriserId;
     a.at = m.value(QStringLiteral("at")).toDateTime();
     a.purpose = purpose;
-    s.values.erase(it); // single use, whatever the outcome
-    if (a.authoriserId != authoriserId)
-        return std::nullopt;
-    if (!a.at.isValid() || a.at.secsTo(s.app.clock().now()) > kApprovalValiditySecs)
-        return std::nullopt;
     // He lends what he may do now, not what he might when he proved himself: one who has
     // left, may no longer log in or was deleted since lends nothing (no discount of a
     // staff row that is gone), and a right taken from him since is not lent.
@@ -677,8 +719,8 @@ std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoris
 
 qint64 approvalAuthoriser(const Session &s, ApprovalPurpose purpose)
 {
-    const auto it = s.values.constFind(approvalKey(purpose));
-    return it == s.values.constEnd() ? -1 : it->toMap().value(QStringLiteral("id")).toLongLong();
+    const QVariantList list = validApprovals(s, purpose);
+    return list.isEmpty() ? -1 : list.last().toMap().value(QStringLiteral("id")).toLongLong();
 }
 
 } // namespace vendrel::server

@@ -251,9 +251,11 @@ qint64 actingOperator(const Session &s);
 
 // ---------------------------------------------------------------- discount approvals
 
-// What a successful XT_DiscAccredit leaves in the session: one approval per purpose,
-// each taken once. The purpose follows the dialog's mode: a lent lowest discount
-// (modes 0 to 2), a sale below the minimum price (mode 4), a reprint (mode 3).
+// What a successful XT_DiscAccredit leaves in the session: an approval of its purpose,
+// taken once. One operator's windows each keep their own: a proof in one sales window
+// neither replaces nor is spent by another window's proof of the same purpose. The
+// purpose follows the dialog's mode: a lent lowest discount (modes 0 to 2), a sale
+// below the minimum price (mode 4), a reprint (mode 3).
 enum class ApprovalPurpose { LowestDiscount = 1, BelowMinimumPrice = 2, Reprint = 3 };
 ApprovalPurpose approvalPurposeOfMode(int dialogMode);
 struct DiscountApproval {
@@ -268,15 +270,16 @@ struct DiscountApproval {
 inline constexpr qint64 kApprovalValiditySecs = 30 * 60;
 
 void recordDiscountApproval(Session &s, const DiscountApproval &a);
-// The approval of this authoriser for the purpose, removed from the session; nothing
-// when there is none, it names another authoriser or it is older than
-// kApprovalValiditySecs, or the authoriser may no longer log in (left, login taken away,
-// deleted). Its role, codes and administrator flag are his as they are now. Approvals of
-// other purposes stay. Throws db::DbError.
+// An approval of this authoriser for the purpose (his oldest), removed from the
+// session; nothing when he has none younger than kApprovalValiditySecs, or when he may
+// no longer log in (left, login taken away, deleted: the approval is spent all the
+// same). Its role, codes and administrator flag are his as they are now. Approvals of
+// other authorisers and of other purposes stay. Throws db::DbError.
 std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId,
                                                      ApprovalPurpose purpose = ApprovalPurpose::LowestDiscount);
-// The authoriser of the session's approval for the purpose, -1 when there is none (a
-// step that names no authoriser, as a reprint, takes the approval of whoever gave it).
+// The authoriser of the session's newest approval for the purpose, -1 when there is
+// none (a step that names no authoriser, as a reprint, takes the approval of whoever
+// gave it just before).
 qint64 approvalAuthoriser(const Session &s, ApprovalPurpose purpose);
 
 } // namespace vendrel::server

@@ -145,6 +145,42 @@ TEST_P(BillSaveTest, DiscountAuthoriserOnlyWithTheSessionsApproval)
     EXPECT_EQ(a.result[3], QString());
 }
 
+// One operator with two sales windows open, each of whose discounts an authoriser
+// proved with XT_DiscAccredit before either was saved: each save lends its own
+// authoriser's approval, in whichever order the windows are saved, and each proof
+// serves one save.
+TEST_P(BillSaveTest, EachWindowsAuthoriserServesItsOwnSaveWhileAnotherWindowHoldsOne)
+{
+    // Authorisers who may log in, without a password (any text proves them).
+    const qint64 ann = operatorWith({}), bob = operatorWith({});
+    const QStringList row = insertedRow("goods,qty", "'ACCREDIT',1");
+    const struct {
+        const char *what;
+        QList<qint64> proofs;                 // in the order the windows asked for them
+        QList<std::pair<qint64, bool>> saves; // the authoriser each save names, and whether it is lent
+    } cases[] = {
+        {"two authorisers, the first window saved first", {ann, bob}, {{ann, true}, {bob, true}, {bob, false}}},
+        {"two authorisers, the second window saved first", {ann, bob}, {{bob, true}, {ann, true}, {ann, false}}},
+        {"one authoriser for both windows", {ann, ann}, {{ann, true}, {ann, true}, {ann, false}}},
+        {"a save naming one who proved nothing", {ann}, {{bob, false}, {ann, true}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const qint64 who : c.proofs)
+            ASSERT_EQ(call(XT_DiscAccredit, {texts({QString::number(who), "x", "1", "", "", ""}), {}}).status, S_OK_);
+        for (const auto &[who, lent] : c.saves) {
+            const Answer a =
+                save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, QString::number(who)), row);
+            EXPECT_EQ(a.status, lent ? S_OK_ : E_FAIL_) << who << ' ' << dump().toStdString();
+            EXPECT_EQ(a.result.value(3), lent ? QString() : QStringLiteral("E_Accredit")) << who;
+            if (lent)
+                EXPECT_EQ(count("select count(*) from xt_oplog where billid = ? and opid = ? and opcontent = ?",
+                                {a.result.value(2).toLongLong(), who, QStringLiteral("销售折扣授权")}),
+                          1);
+        }
+    }
+}
+
 TEST_P(BillSaveTest, SerialNumbersOfStockSerialBills)
 {
     fx->account().exec("insert into tb_bill (name) values ('序列号单')");

@@ -84,9 +84,8 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
     Answer a = accredit(ann, "it''s");
     EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"A", "2702502-0100102", "", "0"}));
-    // The approval is for this authoriser, once.
+    // The approval is for this authoriser, once; a save naming another leaves it to his.
     EXPECT_FALSE(takeDiscountApproval(fx->session(), ann + 1)) << "another authoriser's id was honoured";
-    a = accredit(ann, "it''s");
     auto approval = takeDiscountApproval(fx->session(), ann);
     ASSERT_TRUE(approval);
     EXPECT_TRUE(approval->holds("2702502"));
@@ -107,6 +106,7 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
     // Without any administrator the authoriser still has only his own rights.
     acc().exec("delete from aa_staffauthority where authorityid=?", {adminGroup});
     EXPECT_EQ(accredit(ann, "it''s").result, QStringList({"A", "2702502-0100102", "", "0"}));
+    EXPECT_TRUE(takeDiscountApproval(fx->session(), ann));
     // An administrator authoriser.
     join(bob, adminGroup);
     EXPECT_EQ(accredit(bob, "x").result, QStringList({QStringLiteral("系统管理员"), "", "", "1"}));

@@ -769,6 +769,68 @@ TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
     EXPECT_EQ(column(r->detail().rows(), "disc"), QStringList{"0.8"});
 }
 
+// The retail and the wholesale entry open side by side, each bill's discount lent by its
+// own authoriser before either is saved: each save keeps its window's lowest discount,
+// whichever window is saved first.
+TEST_P(SaleForms, TwoEntryWindowsEachSaveWithTheirOwnAuthorisation)
+{
+    sessionSettings().saleshop = false;
+    server->exec("update xt_accountset set saleshop=0");
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C9', '王五', 1)", {}, "companyid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+    const qint64 wh = store("一仓");
+    loginOperator({"0400302", "0400303", "0400402", "0400403", "2702202"}, "限制");
+    server->exec("update aa_staff set lowdisc1=0.9, lowdisc2=0.9 where name='限制'");
+    const qint64 ann = server->addOperator("授权甲", "pw1", {}, QString());
+    const qint64 bob = server->addOperator("授权乙", "pw2", {}, QString());
+    server->exec("update aa_staff set lowdisc1=0.7, lowdisc2=0.7 where staffid in (?, ?)", {ann, bob});
+    auto lend = [this](frames::BillForm &f, qint64 who, const char *pw) {
+        h.drivers.push_back([who, pw](QDialog *d) {
+            auto *a = qobject_cast<DiscAccreditDialog *>(d);
+            if (!a)
+                return int(QDialog::Rejected);
+            a->show();
+            a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(who));
+            a->passwordEdit()->setText(QString::fromLatin1(pw));
+            a->okButton()->click();
+            return a->result();
+        });
+        press(&f, "SpeedButton2");
+        EXPECT_EQ(h.last(), kAccredited);
+    };
+    auto discounted = [&](frames::BillForm &f) {
+        f.setChosen("customerid", customer, "王五");
+        RowSet &rows = f.detail().rows();
+        const int r = rows.appendRow();
+        for (const auto &[field, v] : std::initializer_list<std::pair<const char16_t *, QVariant>>{{u"goodsid", goods},
+                                                                                                   {u"storeid", wh},
+                                                                                                   {u"qty", 1},
+                                                                                                   {u"oldprice", 100},
+                                                                                                   {u"disc", 0.8},
+                                                                                                   {u"taxrate", 0}})
+            rows.setValue(r, field, v);
+        EXPECT_TRUE(f.postRow(r)) << h.texts().join('|').toStdString();
+    };
+    for (const bool retailFirst : {true, false}) {
+        SCOPED_TRACE(retailFirst ? "retail saved first" : "wholesale saved first");
+        auto retail = bill("TForm_SS_Sale1");
+        auto wholesale = bill("TForm_SS_Sale2");
+        lend(*retail, ann, "pw1");
+        discounted(*retail);
+        lend(*wholesale, bob, "pw2");
+        discounted(*wholesale);
+        const int before = server->scalar("select count(*) from ss_sale").toInt();
+        for (frames::BillForm *f :
+             retailFirst ? std::vector{retail.get(), wholesale.get()} : std::vector{wholesale.get(), retail.get()}) {
+            h.clear();
+            EXPECT_TRUE(f->save(false)) << f->objectName().toStdString();
+            EXPECT_EQ(h.texts(), QStringList{QStringLiteral("保存成功！")}) << f->objectName().toStdString();
+        }
+        EXPECT_EQ(server->scalar("select count(*) from ss_sale").toInt(), before + 2);
+    }
+}
+
 TEST_P(SaleForms, MemberCardFoundAndMissing)
 {
     const qint64 customer = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
