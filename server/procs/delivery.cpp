@@ -1215,10 +1215,7 @@ QString installedStandOut(ProcCall &p, qint64 expressId)
                                   "e.expressdetailid = d.referbillid where i.referbilltype = ? and "
                                   "i.referbillid = ? and i.billstate = 1 and e.referbilltype = 1"),
                    {int(stockbills::Source::DeliveryOut), expressId});
-    QHash<qint64, Decimal> back;
-    for (const auto &row : r.rows)
-        back[row.value(0).toLongLong()] += Decimal::fromVariant(row.value(1));
-    if (!install::takesBackInstalled(p.db, back))
+    if (!install::takesBackInstalled(p.db, r))
         return {};
     return kInstalledOut.arg(
         p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString());

@@ -2,7 +2,10 @@
 // The quantities of the rows an installation order quotes (install_sources.h).
 #include "server/procs/install_sources.h"
 
+#include "common/decimal.h"
 #include "platform/db/database.h"
+
+#include <QHash>
 
 namespace vendrel::server::install {
 
@@ -75,8 +78,11 @@ QString rowTakenSql(int referBillType)
         .arg(field, rowQuantitySql(referBillType), QString::number(referBillType), key, liveOrderSql(), table);
 }
 
-bool takesBackInstalled(db::Connection &db, const QHash<qint64, Decimal> &backBySaleRow)
+bool takesBackInstalled(db::Connection &db, const RowPacket &backRows)
 {
+    QHash<qint64, Decimal> backBySaleRow;
+    for (const auto &row : backRows.rows)
+        backBySaleRow[row.value(0).toLongLong()] += Decimal::fromVariant(row.value(1));
     if (backBySaleRow.isEmpty() ||
         db.scalar(QStringLiteral("select coalesce(max(installrefersale), 0) from xt_accountset")).toInt() != 0)
         return false;

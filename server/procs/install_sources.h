@@ -15,9 +15,8 @@
 //   (the sale's own generated bill, a delivery's out bill that delivered it).
 #pragma once
 
-#include "common/decimal.h"
+#include "common/rowpacket.h"
 
-#include <QHash>
 #include <QString>
 
 namespace vendrel::db {
@@ -34,9 +33,10 @@ QString rowQuantitySql(int referBillType);
 // The machines of a row (alias b, of the same tables) already taken: the row's own
 // quantity field less the orders it still allows, the orders made from it counted.
 QString rowTakenSql(int referBillType);
-// The quantities a stock bill's un-audit would take back off sale rows' outinqty, by
-// sale row (ss_saledetail.saledetailid): whether one of those rows would then have
-// fewer machines out than its live installation orders count, with installrefersale off.
-bool takesBackInstalled(db::Connection &db, const QHash<qint64, Decimal> &backBySaleRow);
+// The quantities a stock bill's un-audit would take back off sale rows' outinqty, as
+// rows of (sale row: ss_saledetail.saledetailid, quantity), a sale row in as many rows
+// as it was moved by: whether one of those sale rows would then have fewer machines out
+// than its live installation orders count, with installrefersale off.
+bool takesBackInstalled(db::Connection &db, const RowPacket &backRows);
 
 } // namespace vendrel::server::install

@@ -200,10 +200,7 @@ QString installedStandOut(ProcCall &p, stockbills::Source s, qint64 saleId)
                                   "i.inoutid = d.inoutid where i.referbilltype = ? and "
                                   "i.referbillid = ? and i.billstate = 1 and d.referbillid > 0"),
                    {int(s), saleId});
-    QHash<qint64, Decimal> back;
-    for (const auto &row : r.rows)
-        back[row.value(0).toLongLong()] += Decimal::fromVariant(row.value(1));
-    if (!install::takesBackInstalled(p.db, back))
+    if (!install::takesBackInstalled(p.db, r))
         return {};
     return kInstalledOut.arg(
         p.db.scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {saleId}).toString());
