@@ -2,6 +2,7 @@
 
 #include "collation.h"
 #include "common/decimal.h"
+#include "textutil.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -25,23 +26,6 @@ const QString kDateFmt = QStringLiteral("yyyy-MM-dd");
 const QString kDateTimeFmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
-
-// A number as typed or pasted, read as the C locale writes it: the full-width digits and
-// signs of a Chinese input method or spreadsheet ("１２．５") as their ASCII forms, and
-// a leading currency sign of a copied money cell ("¥1,200.00") dropped.
-QString numberInput(const QString &text)
-{
-    QString t = text.trimmed();
-    for (QChar &c : t) {
-        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
-            c = QChar(c.unicode() - 0xFEE0);
-        else if (c == u'\uFFE5')
-            c = u'¥';
-    }
-    if (t.startsWith(u'¥') || t.startsWith(u'$'))
-        t = t.mid(1).trimmed();
-    return t;
-}
 
 // Equality of two values of one field (both already of the field's type).
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -836,8 +820,11 @@ QVariant RowSet::convert(int f, const QVariant &v, bool *ok) const
     switch (t) {
     case FieldType::String: return v.toString();
     case FieldType::Integer: {
-        if (isText)
-            return QVariant(QLocale::c().toLongLong(numberInput(v.toString()), ok));
+        if (isText) {
+            const std::optional<qint64> n = typedWholeNumber(v.toString());
+            *ok = n.has_value();
+            return n ? QVariant(*n) : QVariant();
+        }
         if (v.typeId() == QMetaType::Double) {
             const double d = v.toDouble();
             *ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
@@ -847,7 +834,12 @@ QVariant RowSet::convert(int f, const QVariant &v, bool *ok) const
     }
     case FieldType::Float:
     case FieldType::Decimal: {
-        double d = isText ? QLocale::c().toDouble(numberInput(v.toString()), ok) : v.toDouble(ok);
+        if (isText) {
+            const std::optional<double> d = typedNumber(v.toString());
+            *ok = d.has_value();
+            return d ? QVariant(*d) : QVariant();
+        }
+        const double d = v.toDouble(ok);
         if (*ok && !std::isfinite(d))
             *ok = false;
         return *ok ? QVariant(d) : QVariant();

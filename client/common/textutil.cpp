@@ -10,6 +10,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -124,6 +126,36 @@ std::optional<QDateTime> typedDateTime(const QString &text)
         if (const QDate d = QDate::fromString(t, QString::fromLatin1(f)); d.isValid())
             return d.startOfDay();
     return std::nullopt;
+}
+
+QString numberInput(const QString &text)
+{
+    QString t = text.trimmed();
+    for (QChar &c : t) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(c.unicode() - 0xFEE0);
+        else if (c == u'\uFFE5')
+            c = u'¥';
+    }
+    if (t.startsWith(u'¥') || t.startsWith(u'$'))
+        t = t.mid(1).trimmed();
+    return t;
+}
+
+std::optional<double> typedNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(numberInput(text), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> typedWholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = QLocale::c().toLongLong(numberInput(text), &ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
 // ---------------------------------------------------------------- name codes

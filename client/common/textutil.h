@@ -53,6 +53,19 @@ QString fromGbk(const QByteArray &bytes);
 // nothing for any other text.
 std::optional<QDateTime> typedDateTime(const QString &text);
 
+// A number as typed or pasted, in the form the C locale reads: the full-width digits and
+// signs of a Chinese input method or spreadsheet ("１２．５") as their ASCII forms, and
+// the spaces around it and one leading currency sign of a copied money cell ("¥1,200.00")
+// dropped. Any other text comes back as it was, but trimmed.
+QString numberInput(const QString &text);
+// The number a typed text holds, read by the C locale after numberInput: "1,200" is 1200,
+// "1.200" is 1.2; nothing for an empty text, any other word or sign ("12元", "1,2"),
+// infinities and NaN. Every reader of a typed number reads it through this.
+std::optional<double> typedNumber(const QString &text);
+// A whole number typed, read as typedNumber reads it ("１，２００" is 1200); nothing for
+// any other text, a fraction ("1.5") included.
+std::optional<qint64> typedWholeNumber(const QString &text);
+
 namespace detail {
 struct NameCodeBoundary {
     char letter;

@@ -83,19 +83,33 @@ int codePageBytes(const QString &text) { return textWidth(text); }
 
 bool toNumber(const QString &text, double *out)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    bool ok = false;
-    double v = QLocale::c().toDouble(t, &ok);
+    std::optional<double> v = typedNumber(text);
     // The operator's own number format ("0,8" where a comma is the decimal sign).
-    if (!ok && QLocale() != QLocale::c())
-        v = QLocale().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
+    if (!v && QLocale() != QLocale::c()) {
+        bool ok = false;
+        const double d = QLocale().toDouble(numberInput(text), &ok);
+        if (ok && std::isfinite(d))
+            v = d;
+    }
+    if (!v)
         return false;
     if (out)
-        *out = v;
+        *out = *v;
     return true;
+}
+
+QString typedNumberText(const QString &typed)
+{
+    double v = 0;
+    if (!toNumber(typed, &v))
+        return {};
+    // A plain number keeps the decimals typed ("12.50"); any other form becomes the number read.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    const QString t = numberInput(typed);
+    bool ok = false;
+    plain.toDouble(t, &ok);
+    return ok ? t : numberText(v);
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 15); }

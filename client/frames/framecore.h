@@ -66,10 +66,14 @@ const StandardCommand &standardCommand(const QString &name);
 // The length of a text in the system code page: ASCII characters 1 byte, every other
 // character 2.
 int codePageBytes(const QString &text);
-// A decimal number in the client's number format (C locale), or else in the
-// operator's locale ("0,8" under a comma locale is 0.8); false for an empty text and
-// for infinities and NaN.
+// A decimal number as typed: read by typedNumber (full-width digits, one leading
+// currency sign, "1,200" as 1200), or else in the operator's locale ("0,8" under a comma
+// locale is 0.8); false for an empty text, any other text ("12元") and for infinities and NaN.
 bool toNumber(const QString &text, double *out = nullptr);
+// The text a number box keeps and sends on for a typed number, in the C locale as the
+// server and Decimal read it: "12.50" as typed, "１２．５" as "12.5", "¥1,200" as "1200";
+// empty when toNumber refuses the text.
+QString typedNumberText(const QString &typed);
 // The general form of a number (up to 15 significant digits).
 QString numberText(double v);
 // The label without its colon: "类别：" -> "类别".

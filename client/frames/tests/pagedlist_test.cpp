@@ -189,6 +189,9 @@ TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
          {"X1"}},
         {0, "C00", " a.tablecode like '%C00%' and a.customer=1 and a.companyid>1", {"C000", "C001", "C002"}},
         {3, "100", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
+        // Typed with a Chinese input method: the number read is sent, not the typed text.
+        {3, "１００", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
+        {3, "100分", "", {}},
         {2, "", " 1=1 and a.customer=1 and a.companyid>1", {"C000", "C001", "C002", "X1"}},
         {3, "abc", "", {}},
         {4, "abc", "", {}},

@@ -2,6 +2,7 @@
 // The record editor's requests and checks without widgets: the exact texts the server
 // receives for inserts and updates, and the order of the field checks.
 #include "client/frames/recordeditor.h"
+#include "common/decimal.h"
 #include "frametest.h"
 
 #include <QApplication>
@@ -169,5 +170,60 @@ TEST(EditorRequests, NumbersAndListsWithoutAValue)
         int field = 99;
         checkFields(e, c.values, &field);
         EXPECT_EQ(field, c.field);
+    }
+}
+
+// A typed number is one number for every reader: the editor's checks and requests, a
+// grid cell and the text a number box keeps, also in full width from a Chinese input
+// method or with a copied money cell's currency sign; a text none can read is refused
+// by all of them, never read as a part of it.
+TEST(TypedNumbers, EveryReaderReadsOneTextAsOneNumber)
+{
+    const EditorDecl e{.fields = {{.field = "name", .label = "名称：", .required = true},
+                                  {.field = "amount", .label = "金额：", .kind = FieldKind::Number}}};
+    vendrel::RowPacket p;
+    p.fields = {{"amount", vendrel::FieldType::Decimal, 0}};
+    p.rows = {{7.0}};
+    const struct {
+        QString typed;
+        std::optional<double> value; // none: refused
+        QString kept;                // the text a number box keeps
+    } cases[] = {
+        {QStringLiteral("12.50"), 12.5, QStringLiteral("12.50")},
+        {QStringLiteral("1,200"), 1200, QStringLiteral("1200")},
+        {QStringLiteral("1.200"), 1.2, QStringLiteral("1.200")},
+        {QStringLiteral("１２．５"), 12.5, QStringLiteral("12.5")},
+        {QStringLiteral("￥１，２００．００"), 1200, QStringLiteral("1200")},
+        {QStringLiteral("¥1,200.05"), 1200.05, QStringLiteral("1200.05")},
+        {QStringLiteral(" +8 "), 8, QStringLiteral("+8")},
+        {QStringLiteral("－３"), -3, QStringLiteral("-3")},
+        {QStringLiteral("12元"), std::nullopt, {}},
+        {QStringLiteral("1,2"), std::nullopt, {}},
+        {QStringLiteral("1 200"), std::nullopt, {}},
+        {QStringLiteral("¥"), std::nullopt, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        double v = -1;
+        EXPECT_EQ(toNumber(c.typed, &v), c.value.has_value());
+        EXPECT_EQ(typedNumberText(c.typed), c.kept);
+        int field = 99;
+        const QString why = checkFields(e, {"a", c.typed}, &field);
+        RowSet rs;
+        rs.load(p);
+        EXPECT_EQ(rs.setValue(0, u"amount", c.typed), c.value.has_value());
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(v, *c.value);
+            EXPECT_EQ(field, -1) << why.toStdString();
+            EXPECT_EQ(texts(insertRequest(e, "t", "tid", {"a", c.typed})).value(2), "'a'," + numberText(*c.value));
+            EXPECT_DOUBLE_EQ(rs.value(0, u"amount").toDouble(), *c.value);
+            // The kept text is what Decimal reads for the bill's sums.
+            ASSERT_TRUE(vendrel::Decimal::fromText(c.kept));
+            EXPECT_EQ(*vendrel::Decimal::fromText(c.kept), *vendrel::Decimal::fromText(numberText(*c.value)));
+        } else {
+            EXPECT_EQ(field, 1);
+            EXPECT_EQ(why, "金额应为数字，请重新输入！");
+            EXPECT_DOUBLE_EQ(rs.value(0, u"amount").toDouble(), 7.0);
+        }
     }
 }
