@@ -147,13 +147,14 @@ bool sameCompany(const CompanyKind &k, const CompanyRecord &a, const CompanyReco
 QString discountText(const QString &typed)
 {
     double v = 0;
-    return frames::toNumber(typed, &v) && v >= 0 ? typed : QStringLiteral("1");
+    return frames::toNumber(typed, &v) && v >= 0 ? frames::typedNumberText(typed) : QStringLiteral("1");
 }
 
 QString daysText(const QString &typed)
 {
     double v = 0;
-    return frames::toNumber(typed, &v) && v >= 0 && v == double(qint64(v)) ? typed : QStringLiteral("0");
+    return frames::toNumber(typed, &v) && v >= 0 && v == double(qint64(v)) ? frames::typedNumberText(typed)
+                                                                           : QStringLiteral("0");
 }
 
 void repairNumbers(const CompanyKind &k, CompanyRecord &r)

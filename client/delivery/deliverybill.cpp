@@ -110,7 +110,7 @@ QString sanitisedReplaceAmount(const QString &typed)
     double v = 0;
     if (!frames::toNumber(typed, &v) || v < 0)
         return QStringLiteral("0");
-    return typed.trimmed();
+    return frames::typedNumberText(typed);
 }
 
 QString vehicleCondition(const QString &carNo)

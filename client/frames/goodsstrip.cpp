@@ -62,8 +62,8 @@ void takeScan(BillForm &f, QWidget *panel, const BarcodeHooks &hooks)
         return;
     }
     const auto *qtyBox = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Qty"));
-    double qty = qtyBox ? qtyBox->text().toDouble() : 1;
-    if (!(qty > 0))
+    double qty = 1;
+    if (!qtyBox || !toNumber(qtyBox->text(), &qty) || !(qty > 0))
         qty = 1;
     if (hooks.scanned)
         hooks.scanned(rowOf(*found, 0), qty);

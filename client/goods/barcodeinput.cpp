@@ -22,7 +22,7 @@ namespace {
 QString keptQuantity(const QString &typed)
 {
     double v = 0;
-    return frames::toNumber(typed, &v) && v > 0 ? typed : QStringLiteral("1");
+    return frames::toNumber(typed, &v) && v > 0 ? frames::typedNumberText(typed) : QStringLiteral("1");
 }
 
 } // namespace

@@ -112,12 +112,7 @@ QString numberValue(const QString &text)
     return QStringLiteral("0");
 }
 
-QString wholeValue(const QString &text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return QString::number(ok ? n : 0);
-}
+QString wholeValue(const QString &text) { return QString::number(typedWholeNumber(text).value_or(0)); }
 
 bool differs(GoodsKind kind, const QString &a, const QString &b)
 {
@@ -217,13 +212,12 @@ GoodsCheck checkGoods(const GoodsRecord &r, int mode, bool autoCode)
 QString numberText(GoodsKind kind, const QString &column, const QString &typed)
 {
     if (kind == K::Whole) {
-        bool ok = false;
-        const qint64 n = typed.trimmed().toLongLong(&ok);
-        if (!ok || (n < 0 && column == QLatin1String("providerdays")))
+        const std::optional<qint64> n = typedWholeNumber(typed);
+        if (!n || (*n < 0 && column == QLatin1String("providerdays")))
             return QStringLiteral("0");
-        return typed;
+        return QString::number(*n);
     }
-    return frames::toNumber(typed) ? typed : QStringLiteral("0");
+    return frames::toNumber(typed) ? frames::typedNumberText(typed) : QStringLiteral("0");
 }
 
 GoodsLists goodsInsertLists(const GoodsRecord &r, bool autoCode, const QString &stamp, qint64 op)

@@ -36,7 +36,7 @@ QString repairedAmount(const QString &typed)
     double v = 0;
     if (!frames::toNumber(typed, &v) || v < 0)
         return QStringLiteral("0");
-    return typed.trimmed();
+    return frames::typedNumberText(typed);
 }
 
 QString shownColumn(int orderType, int kind)

@@ -161,6 +161,8 @@ void takeBillDiscount(BillForm &f)
     double typed = 0;
     if (!toNumber(f.value(kBillDisc), &typed) || typed < 0)
         f.setValue(kBillDisc, QStringLiteral("1"));
+    else
+        f.setValue(kBillDisc, typedNumberText(f.value(kBillDisc)));
     PurchaseState &s = stateOf(f);
     const Decimal disc = dec(f.value(kBillDisc));
     if (disc == s.appliedDisc)

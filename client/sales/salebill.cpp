@@ -272,7 +272,7 @@ QString amountDueText(double amount) { return QStringLiteral("应结金额：") 
 QString sanitisedAmount(const QString &typed, const QString &fallback)
 {
     double v = 0;
-    return frames::toNumber(typed, &v) && v >= 0 ? typed : fallback;
+    return frames::toNumber(typed, &v) && v >= 0 ? frames::typedNumberText(typed) : fallback;
 }
 
 bool boundByPriceRestriction()
@@ -296,9 +296,11 @@ SaleRefusal checkSaleHeader(const SaleSaveHeader &h)
     if (!frames::toNumber(h.discount, &discount) || !frames::toNumber(h.paid, &paid))
         return {frames::kSaveFailed, {}};
     const bool retailEntry = h.retail && !h.edit;
-    if (retailEntry && Decimal::parse(h.discount) != h.rowDiscounts)
+    // The discount as the box reads it ("1,200", "１２"), so that the sums take the same number.
+    const Decimal typedDiscount = Decimal::parse(frames::typedNumberText(h.discount));
+    if (retailEntry && typedDiscount != h.rowDiscounts)
         return {kSaleDiscMismatch, kDiscAmount};
-    const Decimal due = h.goods - (h.retail ? h.subsidy : Decimal()) - Decimal::parse(h.discount);
+    const Decimal due = h.goods - (h.retail ? h.subsidy : Decimal()) - typedDiscount;
     // The receivable is posted to the cent: the amount due is paid in full by itself or by
     // that cent, whichever is higher. The retail entry lets 0.00001 over pass; the
     // difference of two doubles is not exact (90.00001 - 90 is a little above it), hence

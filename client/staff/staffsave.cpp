@@ -100,10 +100,13 @@ StaffCheck checkStaff(const StaffRecord &r, int mode, bool autoCode)
 QString discountText(const QString &typed)
 {
     double v = 0;
-    return frames::toNumber(typed, &v) && v >= 0 ? typed : QStringLiteral("1");
+    return frames::toNumber(typed, &v) && v >= 0 ? frames::typedNumberText(typed) : QStringLiteral("1");
 }
 
-QString amountText(const QString &typed) { return frames::toNumber(typed) ? typed : QStringLiteral("0"); }
+QString amountText(const QString &typed)
+{
+    return frames::toNumber(typed) ? frames::typedNumberText(typed) : QStringLiteral("0");
+}
 
 InsertLists staffInsertLists(const StaffRecord &r, bool autoCode)
 {

@@ -208,13 +208,20 @@ namespace combine {
 
 constexpr int kComponentsQuery = 104;
 
-double number(BillForm &f, const QString &field) { return f.value(field).trimmed().toDouble(); }
-
-bool isNumber(const QString &text)
+double number(BillForm &f, const QString &field)
 {
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
+    double v = 0;
+    toNumber(f.value(field), &v);
+    return v;
+}
+
+// A box left with a number shows it as it is saved ("１２" as "12"); with any other
+// text, `fallback`.
+void keepNumber(BillForm &f, const QString &field, const QString &fallback)
+{
+    const QString t = typedNumberText(f.value(field));
+    if (const QString kept = t.isEmpty() ? fallback : t; kept != f.value(field))
+        f.setValue(field, kept);
 }
 
 QString decimalText(double v) { return QString::number(v, 'g', 15); }
@@ -317,14 +324,12 @@ void fieldChanged(BillForm &f, const QString &field)
         if (stock::newChoice(f, kHead)) // a pick, not the box left
             headPicked(f);
     } else if (field == kQty) {
-        if (!isNumber(f.value(kQty)))
-            f.setValue(kQty, QStringLiteral("1"));
+        keepNumber(f, kQty, QStringLiteral("1"));
         if (stock::chosenId(f, kHead) != 0)
             scaleComponents(f);
         updateHeadAmount(f);
     } else if (field == kPrice) {
-        if (!isNumber(f.value(kPrice)))
-            f.setValue(kPrice, QStringLiteral("0"));
+        keepNumber(f, kPrice, QStringLiteral("0"));
         updateHeadAmount(f);
     }
 }

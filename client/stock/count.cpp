@@ -497,13 +497,16 @@ QString postRow(BillForm &f, int r)
     return {};
 }
 
-// The rate field as a number; a text that is none becomes "1".
+// The rate field as a number, which the field then shows as it is saved ("０．８" as
+// "0.8"); a text that is none becomes "1".
 double rateOf(BillForm &f)
 {
-    bool ok = false;
-    const double x = f.value(kRate).toDouble(&ok);
-    if (ok)
+    double x = 0;
+    if (toNumber(f.value(kRate), &x)) {
+        if (const QString kept = typedNumberText(f.value(kRate)); kept != f.value(kRate))
+            f.setValue(kRate, kept);
         return x;
+    }
     f.setValue(kRate, QStringLiteral("1"));
     return 1;
 }
@@ -683,9 +686,7 @@ BillDecl bill(BillMode mode)
         // becomes 1 on every row, as when the field is left, and only a number is sent.
         .beforeFieldChecks =
             [](BillForm &f, bool, QString *) {
-                bool ok = false;
-                f.value(kRate).toDouble(&ok);
-                if (!ok)
+                if (!toNumber(f.value(kRate)))
                     rateToRows(f);
                 return QString();
             },

@@ -91,7 +91,8 @@ void takeBarcode(BillForm &form, const RowSources &s)
         ShowMessage(&form, frames::kNoSuchBarcode);
         return;
     }
-    QVector<GoodsLine> lines = barcodeLines(*rows, qty ? qty->text().toDouble() : 1);
+    double typedQty = 0;
+    QVector<GoodsLine> lines = barcodeLines(*rows, qty && frames::toNumber(qty->text(), &typedQty) ? typedQty : 0);
     if (s.adjust)
         s.adjust(form, lines);
     addLines(form, lines, s.same);

@@ -156,6 +156,8 @@ TEST_F(CompanySave, NumberBoxesAreRepairedNotRefused)
     // Left in the box: a negative discount is 1, a negative or broken day count 0.
     EXPECT_EQ(discountText("-0.5"), "1");
     EXPECT_EQ(discountText("0.85"), "0.85");
+    EXPECT_EQ(discountText("０．８５"), "0.85");
+    EXPECT_EQ(daysText("1,200"), "1200");
     EXPECT_EQ(daysText("-3"), "0");
     EXPECT_EQ(daysText("30"), "30");
 }

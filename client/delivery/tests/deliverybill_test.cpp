@@ -78,7 +78,8 @@ TEST(DeliveryDecisions, TypedAmountsQuoteMenuAndVehicleCondition)
 {
     for (const auto &[typed, kept] :
          {std::pair{"abc", "0"}, std::pair{"-5", "0"}, std::pair{"", "0"}, std::pair{"12.5", "12.5"},
-          std::pair{"0", "0"}, std::pair{"nan", "0"}, std::pair{"inf", "0"}, std::pair{" 7 ", "7"}})
+          std::pair{"0", "0"}, std::pair{"nan", "0"}, std::pair{"inf", "0"}, std::pair{" 7 ", "7"},
+          std::pair{"1,200", "1200"}, std::pair{"１２．５", "12.5"}, std::pair{"12元", "0"}})
         EXPECT_EQ(sanitisedReplaceAmount(typed), kept) << typed;
     QStringList deliver, fetch;
     for (const QuoteSource &q : quoteSources())

@@ -119,6 +119,10 @@ TEST(GoodsRecord, LeavingANumberBoxKeepsOnlyNumbers)
 {
     EXPECT_EQ(numberText(GoodsKind::Number, "sprice", "abc"), "0");
     EXPECT_EQ(numberText(GoodsKind::Number, "sprice", "12.50"), "12.50");
+    EXPECT_EQ(numberText(GoodsKind::Number, "sprice", "１２．５０"), "12.50");
+    EXPECT_EQ(numberText(GoodsKind::Number, "sprice", "¥1,200"), "1200");
+    EXPECT_EQ(numberText(GoodsKind::Whole, "warningdays", "１５"), "15");
+    EXPECT_EQ(numberText(GoodsKind::Whole, "warningdays", "15天"), "0");
     EXPECT_EQ(numberText(GoodsKind::Whole, "providerdays", "-3"), "0");
     EXPECT_EQ(numberText(GoodsKind::Whole, "warningdays", "-3"), "-3");
     EXPECT_EQ(numberText(GoodsKind::Whole, "warningdays", "1.5"), "0");

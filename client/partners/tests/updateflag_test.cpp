@@ -46,7 +46,9 @@ TEST(FlagTables, SetListsNameOnlyTheKindsFlags)
 
 TEST(AmountEditor, BoxTextsAndRequests)
 {
-    const QPair<QString, QString> repaired[] = {{"12.5", "12.5"}, {"-3", "0"}, {"abc", "0"}, {"", "0"}, {"0", "0"}};
+    const QPair<QString, QString> repaired[] = {{"12.5", "12.5"},    {"-3", "0"},   {"abc", "0"},
+                                                {"", "0"},           {"0", "0"},    {"1,200", "1200"},
+                                                {"￥８．５", "8.5"}, {"8.5元", "0"}};
     for (const auto &[typed, kept] : repaired)
         EXPECT_EQ(repairedAmount(typed), kept) << typed.toStdString();
     EXPECT_EQ(shownColumn(3, 2), "by_road");

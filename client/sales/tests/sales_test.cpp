@@ -51,7 +51,8 @@ TEST(SaleDecisions, AmountsAndTypedTexts)
     EXPECT_EQ(amountDueText(1234.5), "应结金额：1234.5");
     for (const auto &[typed, fallback, out] :
          {std::tuple{"12.5", "0", "12.5"}, std::tuple{"", "0", "0"}, std::tuple{"abc", "1", "1"},
-          std::tuple{"-3", "0", "0"}, std::tuple{"0", "1", "0"}})
+          std::tuple{"-3", "0", "0"}, std::tuple{"0", "1", "0"}, std::tuple{"1,200", "0", "1200"},
+          std::tuple{"１２．５", "1", "12.5"}, std::tuple{"¥1,200.50", "0", "1200.5"}, std::tuple{"12元", "0", "0"}})
         EXPECT_EQ(sanitisedAmount(typed, fallback), out) << typed;
     EXPECT_DOUBLE_EQ(walkedDisc(true, 0.9), 0);
     EXPECT_DOUBLE_EQ(walkedDisc(false, 0.9), 0.9);
@@ -134,6 +135,20 @@ TEST(SaleDecisions, SaveChecksTheHeaderInTheClerksOrder)
         {"retail shop given", with([](SaleSaveHeader &h) { h.shopRequired = true, h.shopId = 4; }), {}, {}},
         {"wholesale: no shop", with([](SaleSaveHeader &h) { h.retail = false, h.shopRequired = true; }), {}, {}},
         {"a paid amount that is no number", with([](SaleSaveHeader &h) { h.paid = "abc"; }), "保存失败！", {}},
+        {"a discount typed in full width is the rows' discounts",
+         with([](SaleSaveHeader &h) { h.discount = "１０"; }),
+         {},
+         {}},
+        {"a discount with a thousands separator is the rows' discounts",
+         with([](SaleSaveHeader &h) {
+             h.goods = Decimal::fromInt(2000), h.discount = "1,200", h.rowDiscounts = Decimal::fromInt(1200);
+         }),
+         {},
+         {}},
+        {"the amount due takes the discount typed with its currency sign", with([](SaleSaveHeader &h) {
+             h.retail = false, h.goods = Decimal::fromInt(2000), h.discount = "¥1,200", h.paid = "800.01";
+         }),
+         "本次现结金额(800.01)大于应结金额(800)！", "payamount"},
     };
     for (const auto &c : cases) {
         const SaleRefusal r = checkSaleHeader(c.h);
@@ -1149,6 +1164,14 @@ TEST_P(SaleForms, BarcodeScansJoinOneRowOnceTheBillHasItsCustomerAndSalesman)
     qty->setText("3");
     scan("690123");
     EXPECT_EQ(rows.value(0, u"qty").toDouble(), 5);
+    // The quantity as every number box reads it, also typed in full width or with a
+    // thousands separator.
+    qty->setText("１２");
+    scan("690123");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 17);
+    qty->setText("1,000");
+    scan("690123");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 1017);
     scan("000");
     EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
     EXPECT_EQ(rows.rowCount(), 1);

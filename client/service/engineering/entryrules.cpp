@@ -21,9 +21,8 @@ constexpr int kCentPlaces = 2;
 
 QString nonNegativeNumber(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && v >= 0 ? text.trimmed() : QStringLiteral("0");
+    double v = 0;
+    return frames::toNumber(text, &v) && v >= 0 ? frames::typedNumberText(text) : QStringLiteral("0");
 }
 
 EntryRefusal checkEntry(const EntryValues &v)

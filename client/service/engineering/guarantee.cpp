@@ -28,7 +28,7 @@ QString guaranteeAmount(const QString &typed)
     double v = 0;
     if (!frames::toNumber(typed, &v) || v < 0)
         return QStringLiteral("0");
-    return typed;
+    return frames::typedNumberText(typed);
 }
 
 QString guaranteeChanges(const QString &storedAmount, const QDate &storedDay, const QString &amount, const QDate &day)

@@ -50,15 +50,11 @@ BackTexts backTexts(int billtype)
 
 namespace {
 
-// The typed fee as a number; none for a text that is no number. The number reader also
-// takes "inf" and "nan", which are no fee.
+// The typed fee as a number; none for a text that is no number.
 std::optional<double> typedFee(const QString &typed)
 {
-    bool ok = false;
-    const double v = typed.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    double v = 0;
+    return frames::toNumber(typed, &v) ? std::optional<double>(v) : std::nullopt;
 }
 
 } // namespace
@@ -66,7 +62,7 @@ std::optional<double> typedFee(const QString &typed)
 QString checkedFee(const QString &typed)
 {
     const std::optional<double> v = typedFee(typed);
-    return v && *v >= 0 ? typed : QStringLiteral("0");
+    return v && *v >= 0 ? frames::typedNumberText(typed) : QStringLiteral("0");
 }
 
 double feeOf(const QString &typed)

@@ -238,7 +238,7 @@ QString repairedNumber(const QString &text)
     double v = 0;
     if (!frames::toNumber(text, &v) || v < 0)
         return QStringLiteral("0");
-    return text;
+    return frames::typedNumberText(text);
 }
 
 } // namespace vendrel::client::repair

@@ -280,7 +280,7 @@ QString checkedNumberText(const QString &text)
     double v = 0;
     if (!frames::toNumber(text, &v) || v < 0)
         return QStringLiteral("0");
-    return text;
+    return frames::typedNumberText(text);
 }
 
 Voucher voucherOf(bool batch, const QString &billCode, qint64 repairId)

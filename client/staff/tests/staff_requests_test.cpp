@@ -133,7 +133,8 @@ TEST(StaffSave, LeaveRulesOfAmountsAndDiscounts)
 {
     const std::tuple<QString, QString, QString> cases[] = {
         // typed, amount kept, discount kept
-        {"12.5", "12.5", "12.5"}, {"abc", "0", "1"}, {"-3", "-3", "1"}, {"0", "0", "0"}, {"", "0", "1"},
+        {"12.5", "12.5", "12.5"}, {"abc", "0", "1"},         {"-3", "-3", "1"},        {"0", "0", "0"},
+        {"", "0", "1"},           {"1,200", "1200", "1200"}, {"０．８", "0.8", "0.8"}, {"12元", "0", "1"},
     };
     for (const auto &[typed, amount, discount] : cases) {
         EXPECT_EQ(amountText(typed), amount) << typed.toStdString();

@@ -121,6 +121,9 @@ TEST_P(ConversionForms, HeadProductProposesItsComponents)
     EXPECT_EQ(entry->value("qty"), "1") << "no number becomes 1";
     EXPECT_EQ(rows.rowCount(), 2) << "a deleted component stays deleted";
     EXPECT_DOUBLE_EQ(qtyOf(*entry, first), 2);
+    leaveQuantity(*entry, "1,000");
+    EXPECT_EQ(entry->value("qty"), "1000") << "a thousands separator is read, not refused";
+    EXPECT_DOUBLE_EQ(qtyOf(*entry, first), 2000);
 }
 
 // A dismantle saved and audited from the entry: the head leaves the store, the

@@ -373,6 +373,10 @@ TEST_P(CountForms, AdjustmentRateAndNewPriceFollowEachOtherAndTheListTakesTheAud
     EXPECT_DOUBLE_EQ(cell(*entry, 0, "disc"), 1.2) << "a new price gives the rate";
     EXPECT_DOUBLE_EQ(cell(*entry, 0, "plamount"), 5);
 
+    rate->setText(QStringLiteral("０．５"));
+    emit rate->editingFinished();
+    EXPECT_EQ(entry->value("disc"), "0.5") << "typed in full width";
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "newprice"), 1.25);
     rate->setText("x");
     emit rate->editingFinished();
     EXPECT_EQ(entry->value("disc"), "1") << "a rate that is no number becomes 1";

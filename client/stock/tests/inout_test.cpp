@@ -294,6 +294,26 @@ TEST_P(InoutForms, AScannedQuantityIsKeptToTwoPlacesAndTheAmountFollowsIt)
     EXPECT_EQ(server->scalar("select count(*) from st_inoutdetail where qty = 1.01 and goodsamount = 4.04").toInt(), 1);
 }
 
+// A scanned quantity typed with a Chinese input method or with a thousands separator is
+// the quantity the row takes and the save stores, not 1.
+TEST_P(InoutForms, AScannedQuantityIsReadAsEveryNumberBoxReadsIt)
+{
+    seed();
+    OtherAreas areas;
+    auto entry = open<BillForm>("TForm_ST_Inout");
+    ASSERT_TRUE(entry && areas.barcode);
+    fillGoods(*areas.barcode->rows, {line(goods, "K1", 4)});
+    areas.barcode->qty->setText("1,200");
+    emit areas.barcode->lookedUp();
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 1200);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 4800);
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from st_inoutdetail where qty = 1200 and goodsamount = 4800").toInt(), 1);
+}
+
 // A row's amount is the one the save stores: the price to 4 places times the quantity,
 // rounded half up to 4 places, where the product of doubles has more places or lies
 // below the half unit.

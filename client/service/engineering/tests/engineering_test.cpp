@@ -2300,7 +2300,8 @@ TEST(EngineeringGuarantee, AmountRuleAndChanges)
 {
     const struct {
         const char *typed, *kept;
-    } amounts[] = {{"abc", "0"}, {"-5", "0"}, {"", "0"}, {"12.5", "12.5"}, {"0", "0"}};
+    } amounts[] = {{"abc", "0"},      {"-5", "0"},          {"", "0"},    {"12.5", "12.5"}, {"0", "0"},
+                   {"1,200", "1200"}, {"１２．５", "12.5"}, {"12元", "0"}};
     for (const auto &a : amounts)
         EXPECT_EQ(guaranteeAmount(QString::fromUtf8(a.typed)), QString::fromUtf8(a.kept)) << a.typed;
 

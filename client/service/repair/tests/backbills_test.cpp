@@ -120,6 +120,9 @@ TEST(BackBillDecisions, HeaderListsAndChecks)
     EXPECT_EQ(repair::checkedFee("-2"), "0");
     EXPECT_EQ(repair::checkedFee("x1"), "0");
     EXPECT_EQ(repair::checkedFee("12.5"), "12.5");
+    EXPECT_EQ(repair::checkedFee("1,200"), "1200");
+    EXPECT_EQ(repair::checkedFee("３５．５"), "35.5");
+    EXPECT_EQ(repair::checkedFee("35元"), "0");
     for (const char *notANumber : {"inf", "+inf", "nan"})
         EXPECT_EQ(repair::checkedFee(notANumber), "0") << notANumber;
     EXPECT_EQ(repair::factoryFeeText(-20), "backamount=0");

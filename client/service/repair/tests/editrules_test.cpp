@@ -123,8 +123,9 @@ TEST(EditRules, ChecksRefuseInTheirOrderWithByteLimits)
 
 TEST(EditRules, NumberBoxesTurnWhatIsNoNumberIntoZero)
 {
-    const std::pair<const char *, const char *> cases[] = {{"12", "12"}, {"1.5", "1.5"}, {"-3", "0"},
-                                                           {"abc", "0"}, {"", "0"},      {"0", "0"}};
+    const std::pair<const char *, const char *> cases[] = {{"12", "12"},      {"1.5", "1.5"},    {"-3", "0"},
+                                                           {"abc", "0"},      {"", "0"},         {"0", "0"},
+                                                           {"1,200", "1200"}, {"１．５", "1.5"}, {"2天", "0"}};
     for (const auto &[typed, kept] : cases)
         EXPECT_EQ(repairedNumber(QString::fromUtf8(typed)), QString::fromUtf8(kept)) << typed;
 }

@@ -181,8 +181,9 @@ TEST(RegistrationRules, DeviceStateNumbersAndVoucher)
     const std::pair<int, int> states[] = {{0, 0}, {1, 1}, {2, 3}, {3, 0}, {-1, 0}, {7, 0}};
     for (const auto &[state, type] : states)
         EXPECT_EQ(billTypeOfDeviceState(state), type) << state;
-    const std::pair<const char *, const char *> numbers[] = {
-        {"abc", "0"}, {"-1", "0"}, {"2.5", "2.5"}, {"", "0"}, {"7", "7"}};
+    const std::pair<const char *, const char *> numbers[] = {{"abc", "0"},      {"-1", "0"}, {"2.5", "2.5"},
+                                                             {"", "0"},         {"7", "7"},  {"1,200", "1200"},
+                                                             {"２．５", "2.5"}, {"7天", "0"}};
     for (const auto &[typed, left] : numbers)
         EXPECT_EQ(checkedNumberText(typed), left) << typed;
     const Voucher single = voucherOf(false, "WX001", 42);
