@@ -18,7 +18,7 @@ namespace {
 using frames::Column;
 using frames::Display;
 
-// The search's LIKE patterns escape the typed %, _ and \ (SearchMode::escapeLike).
+// The search's LIKE patterns escape the typed %, _ and \.
 const QString kSearch = QStringLiteral(
     "(a.billcode like '%%1%' escape '\\' or a.opdate like '%%1%' escape '\\' or a.opcontent like '%%1%' escape '\\' "
     "or b.namecode like '%%1%' escape '\\' or b.name like '%%1%' escape '\\')");
@@ -32,7 +32,7 @@ const frames::PagedListRegistrar sysLog({
                 {.field = "opdate", .title = "操作时间", .width = 140, .display = Display::DateTime},
                 {.field = "billcode", .title = "单据编号", .width = 130},
                 {.field = "opcontent", .title = "事件", .width = 400}},
-    .searchModes = {{.caption = "查询", .condition = kSearch, .escapeLike = true}},
+    .searchModes = {{.caption = "查询", .condition = kSearch}},
     .markField = "",
     .refreshRelocates = false,
     .readOnly = true,

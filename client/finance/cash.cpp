@@ -202,12 +202,10 @@ QVector<frames::SearchMode> modesOf(std::initializer_list<ModeRow> rows, const Q
             m.listCondition = showAll;
         } else if (c.startsWith(QLatin1Char('@'))) {
             m.condition = namesOf(r.condition + 1);
-            m.escapeLike = true;
         } else {
             m.condition = c;
             m.number = r.notNumber != nullptr;
             m.notNumberText = r.notNumber ? QString::fromUtf8(r.notNumber) : QString();
-            m.escapeLike = !m.number;
         }
         out << m;
     }
@@ -267,7 +265,6 @@ const QVector<frames::SearchMode> &cashListModes()
              {"显示全部", ""}},
             QStringLiteral(" 1=1"));
         m[15].condition = detailCode;
-        m[15].escapeLike = true;
         return m;
     }();
     return modes;

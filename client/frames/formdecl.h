@@ -360,9 +360,6 @@ struct SearchMode {
     QString condition{};
     bool number = false;     // the text must convert to a number
     QString notNumberText{}; // message when it does not
-    // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
-    // matches itself (the frame escapes them before quoting the text).
-    bool escapeLike = false;
     // A mode without a condition: choosing it reloads the list with this condition
     // (the list's own condition when empty, as 显示全部).
     QString listCondition{};

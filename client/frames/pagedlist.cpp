@@ -669,7 +669,8 @@ QString PagedList::treePart() const
 
 void PagedList::search()
 {
-    const QString typed = m_text ? m_text->text() : QString();
+    // Blanks around the text are no part of what is sought ("A001 " finds A001).
+    const QString typed = m_text ? m_text->text().trimmed() : QString();
     const QString t = m_decl.likeEscape ? likeText(typed) : QuoteSql(typed);
     if (m_decl.searchCondition) {
         const std::optional<TreeNode> node = selectedNode();
@@ -704,8 +705,10 @@ void PagedList::search()
             m_text->setFocus();
             return;
         }
-        const QString text = m.number ? numberText(number) : m.escapeLike ? likeText(typed) : t;
-        cond = QString(m.condition).replace(QStringLiteral("%1"), text);
+        // A text fills each like pattern escaped and followed by its escape: the mode
+        // finds rows containing the text typed, a typed % or _ matching itself.
+        cond = m.number ? QString(m.condition).replace(QStringLiteral("%1"), numberText(number))
+                        : likeFilled(m.condition, typed);
     }
     const QString tree = treePart();
     if (!tree.isEmpty())

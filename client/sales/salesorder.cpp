@@ -668,7 +668,6 @@ QVector<frames::SearchMode> searchModes()
         if (m.condition.isEmpty())
             continue;
         m.condition.replace(QStringLiteral("'%%1%'"), QStringLiteral("'%%1%' escape '\\'"));
-        m.escapeLike = true;
     }
     return modes;
 }

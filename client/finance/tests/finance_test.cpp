@@ -359,7 +359,7 @@ TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
     searchList(list.get(), 5, "abc");
     EXPECT_EQ(h.last(), "金额应为数字，请重新输入！");
     searchList(list.get(), 0, "P");
-    EXPECT_EQ(list->listCondition(), " tablecode like '%P%' and useflag=0 and startstate=0");
+    EXPECT_EQ(list->listCondition(), " tablecode like '%P%' escape '\\' and useflag=0 and startstate=0");
     EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"P1", "P2"}));
 
     vendrel::client::RowSet &rows = list->rows();

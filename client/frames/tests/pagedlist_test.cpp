@@ -185,9 +185,13 @@ TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
     } cases[] = {
         {1,
          "O'Neil",
-         " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%') and a.customer=1 and a.companyid>1",
+         " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\') and a.customer=1 and "
+         "a.companyid>1",
          {"X1"}},
-        {0, "C00", " a.tablecode like '%C00%' and a.customer=1 and a.companyid>1", {"C000", "C001", "C002"}},
+        {0,
+         "C00",
+         " a.tablecode like '%C00%' escape '\\' and a.customer=1 and a.companyid>1",
+         {"C000", "C001", "C002"}},
         {3, "100", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
         // Typed with a Chinese input method: the number read is sent, not the typed text.
         {3, "１００", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
@@ -217,6 +221,49 @@ TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
     // The number mode with a text that is no number said so.
     searchFor(*list, 3, "abc");
     EXPECT_EQ(h.last(), "积分余额应为数字，请重新输入！");
+}
+
+TEST_P(PagedListFrame, ASearchFindsTheRowsContainingTheTextTypedWithoutItsBlanks)
+{
+    const struct {
+        const char *code, *name;
+    } rows[] = {
+        {"K50%", "格力·空调"}, {"K500", "美的（北京）"}, {"K_1", "KFR-35GW/BP"}, {"KA1", "海尔"}, {"K\\1", "50%"}};
+    for (const auto &r : rows)
+        server->exec("insert into aa_company (tablecode, name, customer) values (?, ?, 1)",
+                     {QString::fromUtf8(r.code), QString::fromUtf8(r.name)});
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    const QStringList all = {"K50%", "K500", "K_1", "KA1", "K\\1"};
+    const struct {
+        int mode;
+        QString text;
+        QStringList codes;
+    } cases[] = {
+        {0, "50%", {"K50%"}},
+        {0, "%", {"K50%"}},
+        {0, "_", {"K_1"}},
+        {0, "k_", {"K_1"}},
+        {0, "\\", {"K\\1"}},
+        {0, "[", {}},
+        {0, "K50 ", {"K50%", "K500"}},
+        {0, " KA1\t", {"KA1"}},
+        {0, QString::fromUtf8("KA1\u3000"), {"KA1"}},
+        {0, "   ", all},
+        {1, "50%", {"K\\1"}},
+        {1, "R-35GW/B", {"K_1"}},
+        {1, QString::fromUtf8("（北京）"), {"K500"}},
+        {1, QString::fromUtf8("格力·"), {"K50%"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        searchFor(*list, c.mode, c.text);
+        QStringList found = codes(*list);
+        found.sort();
+        QStringList expected = c.codes;
+        expected.sort();
+        EXPECT_EQ(found, expected);
+    }
 }
 
 TEST_P(PagedListFrame, ClassTreeNarrowsToTheSubtreeByPrefix)
@@ -278,7 +325,7 @@ TEST_P(PagedListFrame, ListTreeUnpagedLoadsAndTheLoadSuffix)
     click(root->child(1));
     EXPECT_EQ(codes(*list), QStringList{"W1"});
     searchFor(*list, 0, "W");
-    EXPECT_EQ(list->listCondition(), QString(" a.name like '%W%' and a.departmentid=%1").arg(west));
+    EXPECT_EQ(list->listCondition(), QString(" a.name like '%W%' escape '\\' and a.departmentid=%1").arg(west));
     click(root);
     EXPECT_EQ(list->rows().rowCount(), 4);
 

@@ -97,15 +97,19 @@ TEST_P(GoodsList, SearchModesFindTheirColumnsAndTheNamesOfTheLookups)
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('\n').toStdString();
 
     search(*list, 2, "O'Neil");
-    EXPECT_EQ(list->listCondition(),
-              " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%' or a.fullname like '%O''Neil%')");
+    EXPECT_EQ(list->listCondition(), " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\' "
+                                     "or a.fullname like '%O''Neil%' escape '\\')");
     search(*list, 12, "x");
-    QString fuzzy = " (a.tablecode like '%x%' or  (a.name like '%x%' or a.fullname like '%x%' or a.namecode like "
-                    "'%x%') or a.producingarea like '%x%' or a.goodsmodal like '%x%'  or";
+    QString fuzzy =
+        " (a.tablecode like '%x%' escape '\\' or  (a.name like '%x%' escape '\\' or a.fullname like '%x%' escape '\\' "
+        "or a.namecode like "
+        "'%x%' escape '\\') or a.producingarea like '%x%' escape '\\' or a.goodsmodal like '%x%' escape '\\'  or";
     for (const QString t : {"e", "d", "h", "g"})
-        fuzzy += " (" + t + ".name like '%x%' or " + t + ".namecode like '%x%') or";
-    fuzzy += " a.barcode like '%x%' or a.userdef1 like '%x%'  or a.userdef2 like '%x%'  or a.userdef3 like '%x%'  or "
-             "a.userdef4 like '%x%'  or a.userdef5 like '%x%'  or a.remark like '%x%')";
+        fuzzy += " (" + t + ".name like '%x%' escape '\\' or " + t + ".namecode like '%x%' escape '\\') or";
+    fuzzy +=
+        " a.barcode like '%x%' escape '\\' or a.userdef1 like '%x%' escape '\\'  or a.userdef2 like '%x%' escape '\\'  "
+        "or a.userdef3 like '%x%' escape '\\'  or "
+        "a.userdef4 like '%x%' escape '\\'  or a.userdef5 like '%x%' escape '\\'  or a.remark like '%x%' escape '\\')";
     EXPECT_EQ(list->listCondition(), fuzzy);
     search(*list, 2, "O'Neil");
     search(*list, 13, "x"); // 显示全部 with a text changes nothing

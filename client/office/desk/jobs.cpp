@@ -243,9 +243,7 @@ QVector<SearchMode> modesOf(bool queryWindow)
     for (const JobMode &m : jobModes(queryWindow))
         // The state search is built by the query window's own search (its condition here
         // only keeps the mode from counting as 显示全部).
-        out.append({.caption = m.caption,
-                    .condition = m.condition.isEmpty() ? QStringLiteral("%1") : m.condition,
-                    .escapeLike = true});
+        out.append({.caption = m.caption, .condition = m.condition.isEmpty() ? QStringLiteral("%1") : m.condition});
     out.append({.caption = QStringLiteral("显示全部")});
     return out;
 }

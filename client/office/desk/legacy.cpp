@@ -127,8 +127,7 @@ PagedListDecl declOf(const LegacyView &v)
     d.exportRight = QStringLiteral("2402509"); // the office area's 06 is 打印, 09 导出
     d.columns = columnsOf(v.columns);
     for (const Mode &m : v.modes)
-        d.searchModes.append(SearchMode{.caption = QString::fromUtf8(m.caption), .condition = legacySearch(m.columns),
-                                         .escapeLike = true});
+        d.searchModes.append(SearchMode{.caption = QString::fromUtf8(m.caption), .condition = legacySearch(m.columns)});
     d.markField = QString();
     d.readOnly = true;
     d.likeEscape = true;

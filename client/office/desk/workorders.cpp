@@ -84,7 +84,7 @@ QVector<SearchMode> workModes()
     };
     QVector<SearchMode> out;
     for (const auto &[caption, condition] : modes)
-        out.append({.caption = QString::fromUtf8(caption), .condition = condition, .escapeLike = true});
+        out.append({.caption = QString::fromUtf8(caption), .condition = condition});
     out.append({.caption = QStringLiteral("显示全部")});
     return out;
 }

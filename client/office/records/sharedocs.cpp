@@ -356,8 +356,7 @@ PagedListDecl sharedocList()
                       .condition = QStringLiteral(" (a.filename") + like + QStringLiteral(" or a.shareuser") + like +
                                    QStringLiteral(" or a.sharename") + like + QStringLiteral(" or a.remark") + like +
                                    QStringLiteral(" or b.name") + like + QStringLiteral(" or b.namecode") + like +
-                                   QLatin1Char(')'),
-                      .escapeLike = true}};
+                                   QLatin1Char(')')}};
     d.columns = {{.field = "opdate", .title = "上传时间", .width = 130},
                  {.field = "by_op", .title = "上传人", .width = 70},
                  {.field = "sharename", .title = "共享名称", .width = 150},

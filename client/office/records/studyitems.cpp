@@ -32,17 +32,15 @@ const PagedListRegistrar studyItems({
                 {.field = "by_op", .title = "作者", .width = 80},
                 {.field = "optime", .title = "时间", .width = 130}},
     .author = {"opid", kNotAuthorToChange, kNotAuthorToDelete},
-    .searchModes = {{.caption = "按标题查询", .condition = " a.title like '%%1%' escape '\\'", .escapeLike = true},
+    .searchModes = {{.caption = "按标题查询", .condition = " a.title like '%%1%' escape '\\'"},
                     // The stored 0 or 1 as text, or the name 属性 shows for it (the condition
                     // gate takes no case expression).
                     {.caption = "按属性查询",
                      .condition = " (a.typeflag like '%%1%' escape '\\' or (a.typeflag=0 and '私有' like '%%1%' "
-                                  "escape '\\') or (a.typeflag<>0 and '共享' like '%%1%' escape '\\'))",
-                     .escapeLike = true},
+                                  "escape '\\') or (a.typeflag<>0 and '共享' like '%%1%' escape '\\'))"},
                     {.caption = "按作者查询",
-                     .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')",
-                     .escapeLike = true},
-                    {.caption = "按内容查询", .condition = " a.content like '%%1%' escape '\\'", .escapeLike = true},
+                     .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按内容查询", .condition = " a.content like '%%1%' escape '\\'"},
                     {.caption = "显示全部"}},
     .treeKind = 30,
     .treeKey = "studytypeid",

@@ -149,7 +149,7 @@ QVector<SearchMode> archiveModes()
     };
     QVector<SearchMode> m;
     auto add = [&m](const QString &caption, const QString &condition) {
-        m.push_back({.caption = caption, .condition = condition, .escapeLike = true});
+        m.push_back({.caption = caption, .condition = condition});
     };
     add(QStringLiteral("按车牌号查询"), like(QStringLiteral("a.carno")));
     add(QStringLiteral("按制单人查询"), names(QStringLiteral("b")));
@@ -278,8 +278,7 @@ PagedListDecl chooser()
           << QStringLiteral("d.name like '%%1%' escape '\\'");
     d.searchModes = {{.caption = "模糊查询",
                       .condition = QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) +
-                                   QStringLiteral(") and a.vehicleid>0"),
-                      .escapeLike = true}};
+                                   QStringLiteral(") and a.vehicleid>0")}};
     d.listTree = {.query = 25,
                   .idField = "departmentid",
                   .nodeCondition = " a.departmentid=%1 and a.useflag=0",
@@ -306,7 +305,7 @@ QVector<SearchMode> tripModes()
 {
     QVector<SearchMode> m;
     auto add = [&m](const char *caption, const QString &condition) {
-        m.push_back({.caption = QString::fromUtf8(caption), .condition = condition, .escapeLike = true});
+        m.push_back({.caption = QString::fromUtf8(caption), .condition = condition});
     };
     auto like = [](const char *column) {
         return QStringLiteral(" %1 like '%%2%' escape '\\'").arg(QString::fromLatin1(column), QStringLiteral("%1"));
@@ -325,9 +324,9 @@ QVector<SearchMode> tripModes()
     add("按驾驶证号查询", like("b.licenseno"));
     add("按准驾车型查询", like("b.permissionvehicle"));
     for (int i = 1; i <= 5; ++i)
-        m.push_back({.caption = QStringLiteral("按自定义%1查询").arg(i),
-                     .condition = QStringLiteral(" b.userdef%1 like '%%2%' escape '\\'").arg(i).arg(QStringLiteral("%1")),
-                     .escapeLike = true});
+        m.push_back(
+            {.caption = QStringLiteral("按自定义%1查询").arg(i),
+             .condition = QStringLiteral(" b.userdef%1 like '%%2%' escape '\\'").arg(i).arg(QStringLiteral("%1"))});
     add("按备注查询", like("b.remark"));
     // A search in 显示全部 lists the period, typed text or not.
     m.push_back({.caption = QStringLiteral("显示全部"), .textIgnored = true});

@@ -192,7 +192,6 @@ QVector<frames::SearchMode> deskSearchModes(QVector<frames::SearchMode> modes, c
             continue;
         }
         m.condition = escapedPatterns(m.condition);
-        m.escapeLike = true;
     }
     return modes;
 }

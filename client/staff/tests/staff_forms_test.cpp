@@ -97,7 +97,8 @@ TEST_P(StaffForms, DirectorySearchesQuotedTextsAndNarrowsToTheOperatorsDepartmen
     ASSERT_TRUE(list);
     EXPECT_EQ(list->rows().rowCount(), 4) << "every member with the administrator";
     search(*list, 1, "O'Brien");
-    EXPECT_EQ(list->listCondition(), " (a.name like '%O''Brien%' or a.namecode like '%O''Brien%') ");
+    EXPECT_EQ(list->listCondition(),
+              " (a.name like '%O''Brien%' escape '\\' or a.namecode like '%O''Brien%' escape '\\') ");
     EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"E1"});
     search(*list, 6, "x"); // 显示全部 with a text does nothing
     EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"E1"});

@@ -143,8 +143,7 @@ QString subtree(const TreeNode *node)
 QVector<SearchMode> searchModes()
 {
     const auto like = [](const char *caption, const char *condition) {
-        return SearchMode{.caption = QString::fromUtf8(caption), .condition = QString::fromUtf8(condition),
-                          .escapeLike = true};
+        return SearchMode{.caption = QString::fromUtf8(caption), .condition = QString::fromUtf8(condition)};
     };
     return {like("按编号查询", " a.tablecode like '%%1%' escape '\\'"),
             like("按名称查询", " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or "

@@ -592,11 +592,18 @@ TEST_P(BackForms, TheBillsListAndItsEditor)
         const char *condition;
         QStringList codes;
     } cases[] = {
-        {0, "按单据编号查询", "T", " a.billcode like '%T%' and a.billdate>='2013-11-20' and a.billdate<'2013-11-21'",
+        {0,
+         "按单据编号查询",
+         "T",
+         " a.billcode like '%T%' escape '\\' and a.billdate>='2013-11-20' and a.billdate<'2013-11-21'",
          {"T1"}},
-        {2, "按单据编号查询", "T", " a.billcode like '%T%' and a.backid>0", {"T1", "T2"}},
+        {2, "按单据编号查询", "T", " a.billcode like '%T%' escape '\\' and a.backid>0", {"T1", "T2"}},
         {2, "按单据编号查询", "", " 1=1 and a.backid>0", {"T1", "T2"}},
-        {2, "按业务部门查询", "一", " (d.name like '%一%' or d.namecode like '%一%') and a.backid>0", {"T1"}},
+        {2,
+         "按业务部门查询",
+         "一",
+         " (d.name like '%一%' escape '\\' or d.namecode like '%一%' escape '\\') and a.backid>0",
+         {"T1"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.condition);
@@ -691,7 +698,8 @@ TEST_P(BackForms, TheBillsListsTopBarLeadsOnWithEnter)
         EXPECT_EQ(d->focusWidget(), d->findChild<QWidget *>(chain[i + 1]));
     }
     QTest::keyClick(d->findChild<QWidget *>("Edit1"), Qt::Key_Return);
-    EXPECT_EQ(d->listCondition(), " a.billcode like '%T%' and a.billdate>='2013-11-20' and a.billdate<'2013-11-21'");
+    EXPECT_EQ(d->listCondition(),
+              " a.billcode like '%T%' escape '\\' and a.billdate>='2013-11-20' and a.billdate<'2013-11-21'");
 }
 
 VENDREL_LIVE_BACKENDS(BackForms);

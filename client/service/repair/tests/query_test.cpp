@@ -78,12 +78,16 @@ TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
     };
     const QString today = QStringLiteral(" and convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)");
     const Case cases[] = {
-        {"今日业务", 5, "张", " (b.name like '%张%' or b.namecode like '%张%')" + today, {"WX-A", "WX-C"}},
+        {"今日业务",
+         5,
+         "张",
+         " (b.name like '%张%' escape '\\' or b.namecode like '%张%' escape '\\')" + today,
+         {"WX-A", "WX-C"}},
         {"今日业务",
          23,
          "PG-7",
          " exists (select 1 from aa_workdetail x where a.repairid=x.referbillid and x.billtype=1 and x.billcode like "
-         "'%PG-7%')" +
+         "'%PG-7%' escape '\\')" +
              today,
          {"WX-A"}},
         {"全部业务",
@@ -91,11 +95,11 @@ TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
          "ls",
          " a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
          "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where x.billtype=1 and "
-         "(z.name like '%ls%' or z.namecode like '%ls%')) and a.repairid>0",
+         "(z.name like '%ls%' escape '\\' or z.namecode like '%ls%' escape '\\')) and a.repairid>0",
          {"WX-A"}},
         {"全部业务", 4, "", " 1=1 and a.repairid>0", {"WX-A", "WX-B", "WX-C"}},
         {"已结束业务", 4, "", " 1=1 and a.billstate=4", {"WX-B"}},
-        {"处理中业务", 4, "WX'", " a.billcode like '%WX''%' and a.billstate<4", {}},
+        {"处理中业务", 4, "WX'", " a.billcode like '%WX''%' escape '\\' and a.billstate<4", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.scope).arg(c.mode).arg(c.text).toStdString());
