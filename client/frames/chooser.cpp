@@ -151,7 +151,7 @@ void ChooserDialog::search()
 {
     m_lastSearch = ChooserSearch();
     m_lastSearch.done = true;
-    m_lastSearch.text = m_search->text();
+    m_lastSearch.text = m_search->text().trimmed(); // blanks around it are no part of what is sought
     if (m_byDate && m_byDate->isChecked()) {
         m_lastSearch.from = m_from->date();
         m_lastSearch.to = m_to->date();

@@ -156,10 +156,11 @@ void ConditionDialog::fixList(const char *checkBox, const char *list, int positi
 
 QString ConditionDialog::typedText(const ConditionCriterion &c) const
 {
+    // Blanks around the text are no part of what is sought.
     if (auto *e = findChild<QLineEdit *>(name(c.control)))
-        return e->text();
+        return e->text().trimmed();
     auto *l = findChild<QComboBox *>(name(c.control));
-    return l ? l->currentText() : QString();
+    return l ? l->currentText().trimmed() : QString();
 }
 
 // One ticked criterion's part; nothing when its input is empty; none when a date

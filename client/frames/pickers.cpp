@@ -423,7 +423,8 @@ void PickerCombo::runSearch()
     }
     do {
         m_pending = false;
-        query(listCondition(currentText(), 0));
+        // Blanks around the typed text are no part of the name sought ("美的 " finds 美的).
+        query(listCondition(currentText().trimmed(), 0));
     } while (m_pending);
 }
 

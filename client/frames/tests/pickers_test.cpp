@@ -450,6 +450,27 @@ TEST_P(PickerFrame, TypedWildcardsMatchThemselves)
     }
 }
 
+// Blanks typed around the text are no part of the name sought; blanks inside it are.
+TEST_P(PickerFrame, BlanksAroundTheTypedTextAreNoPartOfTheSearch)
+{
+    for (const char *g : {"G05|美的 冰箱", "G06|美的空调"})
+        server->exec(
+            "insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
+            {QString::fromUtf8(g).section('|', 0, 0), QString::fromUtf8(g).section('|', 1), QStringLiteral("X")});
+    const struct {
+        QString typed;
+        QStringList found;
+    } cases[] = {{QString::fromUtf8("美的空调 "), {"G06"}},
+                 {QString::fromUtf8("\u3000美的空调"), {"G06"}},
+                 {QString::fromUtf8("美的 "), {"G05", "G06"}},
+                 {QString::fromUtf8("美的 冰"), {"G05"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        typeText(c.typed);
+        EXPECT_EQ(listed(), c.found);
+    }
+}
+
 // The picker's fill of a search condition: the typed text escaped in like patterns only,
 // each pattern followed by the escape unless it names one; quotes doubled everywhere.
 TEST(PickerSearch, TypedTextIsEscapedInLikePatternsOnly)

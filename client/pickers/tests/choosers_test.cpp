@@ -265,6 +265,13 @@ TEST_P(Choosers, StorageAreaSearchNamesAndInitials)
     press(d.get(), "searchButton");
     ASSERT_EQ(d->rows().rowCount(), 1);
     EXPECT_EQ(d->rows().value(0, u"name").toString(), "D_1");
+    // Blanks typed around the text are no part of what is sought.
+    for (const QString &typed : {QString::fromUtf8("C区 "), QString::fromUtf8("\u3000C区\t")}) {
+        search->setText(typed);
+        press(d.get(), "searchButton");
+        ASSERT_EQ(d->rows().rowCount(), 1) << typed.toStdString();
+        EXPECT_EQ(d->rows().value(0, u"name").toString(), QString::fromUtf8("C区"));
+    }
 }
 
 // 刷新 loads with the condition of the last 查询, not with what was typed since: text

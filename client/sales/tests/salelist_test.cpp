@@ -10,10 +10,11 @@
 #include "client/frames/tests/frametest.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -217,6 +218,42 @@ TEST_P(SaleList, ARestrictedOperatorSeesHisOwnBillsAlsoThroughTheAdvancedFilter)
     });
     advanced->click();
     EXPECT_EQ(l->listCondition(), " a.saleid>0");
+}
+
+// 高级查询's texts are sought without the blanks typed around them.
+TEST_P(SaleList, TheAdvancedFilterSeeksATextWithoutItsBlanks)
+{
+    sale("XS1", 0, 0);
+    sale("XS2", 0, 0);
+    auto l = list();
+    ASSERT_TRUE(l);
+    const struct {
+        const char *box, *tick;
+        QString typed;
+        QStringList codes;
+    } cases[] = {
+        {"Edit2", "CheckBox3", "XS1 ", {"XS1"}},
+        {"Edit2", "CheckBox3", QString::fromUtf8(" XS2\u3000"), {"XS2"}},
+        {"Edit1", "CheckBox7", QString::fromUtf8("王五 "), {"XS1", "XS2"}},
+        {"Edit5", "CheckBox19", "\t13912345678 ", {"XS1", "XS2"}},
+    };
+    auto *advanced = l->findChild<QAbstractButton *>("SpeedButton4");
+    ASSERT_NE(advanced, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        h.drivers.push_back([&c](QDialog *d) {
+            for (QCheckBox *box : d->findChildren<QCheckBox *>())
+                box->setChecked(false); // no date range: every bill
+            d->findChild<QCheckBox *>(c.tick)->setChecked(true);
+            d->findChild<QLineEdit *>(c.box)->setText(c.typed);
+            d->findChild<QAbstractButton *>("BitBtn2")->click();
+            return int(QDialog::Accepted);
+        });
+        advanced->click();
+        QStringList codes = column(l->rows(), "billcode");
+        codes.sort();
+        EXPECT_EQ(codes, c.codes);
+    }
 }
 
 } // namespace
