@@ -331,7 +331,8 @@ void ServiceBatchDialog::search()
 {
     if (refusedWithoutNode(true) || !typedValuesMayGo())
         return;
-    const QString quoted = QuoteSql(searchText());
+    // Blanks typed around the text (an input method's, a pasted cell's) are no part of it.
+    const QString quoted = QuoteSql(searchText().trimmed());
     m_listCondition = baseCondition();
     if (m_decl.searchCondition)
         m_listCondition += m_decl.searchCondition(orderKind(), quoted);

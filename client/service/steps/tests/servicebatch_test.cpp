@@ -109,6 +109,10 @@ TEST_P(ServiceBatch, NothingListsUntilAPartnerIsChosenAndTheSearchKeepsHim)
     type(d.get(), "Edit1", mine2.code);
     press(d.get(), "BitBtn1");
     EXPECT_EQ(codes(*d), QStringList{mine2.code});
+    // Blanks typed around the text (an input method's, a pasted cell's) are no part of it.
+    type(d.get(), "Edit1", QStringLiteral(" \t") + mine2.code + QStringLiteral("\u3000 "));
+    press(d.get(), "BitBtn1");
+    EXPECT_EQ(codes(*d), QStringList{mine2.code});
     type(d.get(), "Edit1", theirs.code); // another customer's order: not under this node
     press(d.get(), "BitBtn1");
     EXPECT_TRUE(codes(*d).isEmpty());
