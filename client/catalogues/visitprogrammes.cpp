@@ -98,7 +98,7 @@ public:
         connect(m_ok, &QPushButton::clicked, this, [this] {
             repairDays();
             setProperty("Confirmed", true);
-            setProperty("StepDays", m_days->text().toInt());
+            setProperty("StepDays", typedInt(m_days->text()));
             setProperty("StepRemark", m_remark->text());
             accept();
         });
@@ -139,13 +139,7 @@ private:
         b->setAutoDefault(false);
         return b;
     }
-    void repairDays()
-    {
-        bool ok = false;
-        m_days->text().trimmed().toInt(&ok);
-        if (!ok)
-            m_days->setText(QStringLiteral("0"));
-    }
+    void repairDays() { m_days->setText(QString::number(typedInt(m_days->text()))); }
 
     QLineEdit *m_days;
     QLineEdit *m_remark;

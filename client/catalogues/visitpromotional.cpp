@@ -649,12 +649,8 @@ private:
     // 固定日期天 holds a whole number: a text that is none becomes 0, a fixed day above 28 is 28.
     void repairRemind()
     {
-        bool ok = false;
-        const int n = m_remind->text().trimmed().toInt(&ok);
-        if (!ok)
-            m_remind->setText(QStringLiteral("0"));
-        else if (m_type->currentIndex() == kFixedDay && n > 28)
-            m_remind->setText(QStringLiteral("28"));
+        const int n = typedInt(m_remind->text());
+        m_remind->setText(QString::number(m_type->currentIndex() == kFixedDay && n > 28 ? 28 : n));
     }
 
     BillValues values() const
@@ -662,7 +658,7 @@ private:
         return {.code = m_code->text(),
                 .customer = m_customer->chosenId(),
                 .type = m_type->currentIndex(),
-                .remind = m_remind->text().trimmed().toInt(),
+                .remind = typedInt(m_remind->text()),
                 .programme = m_programme->chosenId(),
                 .start = m_startTick->isChecked() ? dayText(m_start->date()) : QString(),
                 .end = m_endTick->isChecked() ? dayText(m_end->date()) : QString(),

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,12 @@ std::optional<qint64> typedWholeNumber(const QString &text)
     bool ok = false;
     const qint64 n = QLocale::c().toLongLong(numberInput(text), &ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+int typedInt(const QString &text, int otherwise)
+{
+    const std::optional<qint64> n = typedWholeNumber(text);
+    return n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max() ? int(*n) : otherwise;
 }
 
 // ---------------------------------------------------------------- name codes

@@ -65,6 +65,8 @@ std::optional<double> typedNumber(const QString &text);
 // A whole number typed, read as typedNumber reads it ("１，２００" is 1200); nothing for
 // any other text, a fraction ("1.5") included.
 std::optional<qint64> typedWholeNumber(const QString &text);
+// The same within an int (a count of days, a position): otherwise for any other text.
+int typedInt(const QString &text, int otherwise = 0);
 
 namespace detail {
 struct NameCodeBoundary {

@@ -81,6 +81,7 @@ TEST_P(VisitProgrammes, AProgrammeWithTwoStepsIsAddedChangedAndDeleted)
         addStep(d, "7", QStringLiteral("一周"));
         addStep(d, "30", QStringLiteral("一月"));
         addStep(d, "7", QStringLiteral("again")); // days the programme has: nothing, no message
+        addStep(d, "７", QStringLiteral("again")); // an input method's digits: the same days
         addStep(d, "abc", QString());             // no number: 0 days
         press(d, "saveExit");
         return d->result();

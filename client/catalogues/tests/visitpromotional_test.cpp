@@ -118,8 +118,9 @@ TEST_P(VisitBills, TheEditorSavesABillAfterItsChecks)
         save();
         setDate(d, "enddate", QDate(2020, 6, 1));
         auto *remind = d->findChild<QLineEdit *>("remind");
-        for (const auto &[kind, typed, left] : {std::tuple{"固定日期", "31", "28"}, std::tuple{"固定周期", "31", "31"},
-                                                std::tuple{"固定周期", "x", "0"}}) {
+        for (const auto &[kind, typed, left] :
+             {std::tuple{"固定日期", "31", "28"}, std::tuple{"固定周期", "31", "31"}, std::tuple{"固定周期", "x", "0"},
+              std::tuple{"固定周期", "１５", "15"}, std::tuple{"固定日期", "３１", "28"}}) {
             choose(d, "billtype", QString::fromUtf8(kind));
             remind->setText(QString::fromUtf8(typed));
             emit remind->editingFinished();
