@@ -44,19 +44,24 @@ QString writeFetchedDocument(const QString &folder, const QString &storedName, c
     if (base.isEmpty() || !QDir().mkpath(folder))
         return QString();
     const QString target = QDir(folder).filePath(base);
+    return writeOwnFile(target, bytes) ? target : QString();
+}
+
+bool writeOwnFile(const QString &target, const QByteArray &bytes)
+{
     const QByteArray path = QFile::encodeName(target);
     // The older file goes first, so that the new one is made afresh: O_EXCL with
     // O_NOFOLLOW refuses a name that someone placed again in between.
     ::unlink(path.constData());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return QString();
+        return false;
     const bool written = writeAll(fd, bytes);
     if (::close(fd) != 0 || !written) {
         ::unlink(path.constData());
-        return QString();
+        return false;
     }
-    return target;
+    return true;
 }
 
 } // namespace vendrel::client

@@ -288,9 +288,7 @@ void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
         const stock::Movement m{.family = bills::Stock, .kind = k.kind, .billId = id, .rowId = r.value(0).toLongLong(),
                                 .goodsId = r.value(1).toLongLong(), .storeId = r.value(2).toLongLong(),
                                 .qty = out ? -qty : qty, .price = Decimal::fromVariant(r.value(4))};
-        stock::Booking booked;
-        if (const QString why = stock::post(p, m, &booked); !why.isEmpty())
-            throw bills::BillRefused(why);
+        const stock::Booking booked = postOrRefuse(p, m);
         if (out)
             p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?")
                           .arg(k.tables.detail, k.tables.detailKey),

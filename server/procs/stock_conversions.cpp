@@ -98,23 +98,11 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
 struct Booked {
     Decimal price, amount;
 };
-Booked booked(ProcCall &p, int kind, qint64 id, qint64 rowId, bool out)
+// Posts the move and answers what the ledger booked for it, the amount unsigned.
+Booked post(ProcCall &p, const stock::Movement &m)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? and "
-                                                  "kind = ? and billid = ? and detailid = ? and qty %1 0 "
-                                                  "order by stockjournalid desc")
-                                       .arg(out ? QLatin1Char('<') : QLatin1Char('>')),
-                                   {int(bills::Stock), kind, id, rowId}, 1);
-    if (r.rows.isEmpty())
-        return {};
-    const Decimal amount = Decimal::fromVariant(r.rows.first().value(1));
-    return {Decimal::fromVariant(r.rows.first().value(0)), amount.isNegative() ? -amount : amount};
-}
-
-void post(ProcCall &p, const stock::Movement &m)
-{
-    if (const QString why = stock::post(p, m); !why.isEmpty())
-        throw bills::BillRefused(why);
+    const stock::Booking b = stockbills::postOrRefuse(p, m);
+    return {b.price, b.amount.isNegative() ? -b.amount : b.amount};
 }
 
 // ---------------------------------------------------------------- scrap and refurbish
@@ -178,15 +166,14 @@ void reconditionMove(ProcCall &p, qint64 id)
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
         const Decimal qty = Decimal::fromVariant(r.value(2));
-        post(p, {.family = bills::Stock,
-                 .kind = kRecondition,
-                 .billId = id,
-                 .rowId = rowId,
-                 .goodsId = goods,
-                 .storeId = from,
-                 .qty = -qty,
-                 .price = {}});
-        const Booked left = booked(p, kRecondition, id, rowId, true);
+        const Booked left = post(p, {.family = bills::Stock,
+                                     .kind = kRecondition,
+                                     .billId = id,
+                                     .rowId = rowId,
+                                     .goodsId = goods,
+                                     .storeId = from,
+                                     .qty = -qty,
+                                     .price = {}});
         post(p, {.family = bills::Stock,
                  .kind = kRecondition,
                  .billId = id,
@@ -311,15 +298,14 @@ void combineMove(ProcCall &p, qint64 id)
     Decimal headValue;
     Booked head;
     if (h.billType == 0) {
-        post(p, {.family = bills::Stock,
-                 .kind = kCombine,
-                 .billId = id,
-                 .rowId = 0,
-                 .goodsId = h.goods,
-                 .storeId = h.store,
-                 .qty = -headQty,
-                 .price = {}});
-        head = booked(p, kCombine, id, 0, true);
+        head = post(p, {.family = bills::Stock,
+                        .kind = kCombine,
+                        .billId = id,
+                        .rowId = 0,
+                        .goodsId = h.goods,
+                        .storeId = h.store,
+                        .qty = -headQty,
+                        .price = {}});
         headValue = head.amount;
         // Weights by quantity unless the amounts share a positive total with none below 0
         // (a row saved before its amount was checked): no component enters below 0.
@@ -335,16 +321,15 @@ void combineMove(ProcCall &p, qint64 id)
             const auto &r = rows.rows[i];
             const Decimal qty = quantities[i];
             const Decimal price = shares[i].divided(qty, Decimal::kPricePlaces).value_or(Decimal());
-            post(p, {.family = bills::Stock,
-                     .kind = kCombine,
-                     .billId = id,
-                     .rowId = r.value(0).toLongLong(),
-                     .goodsId = r.value(1).toLongLong(),
-                     .storeId = r.value(2).toLongLong(),
-                     .qty = qty,
-                     .price = price,
-                     .value = shares[i]});
-            const Booked part = booked(p, kCombine, id, r.value(0).toLongLong(), false);
+            const Booked part = post(p, {.family = bills::Stock,
+                                         .kind = kCombine,
+                                         .billId = id,
+                                         .rowId = r.value(0).toLongLong(),
+                                         .goodsId = r.value(1).toLongLong(),
+                                         .storeId = r.value(2).toLongLong(),
+                                         .qty = qty,
+                                         .price = price,
+                                         .value = shares[i]});
             p.db.exec(
                 QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
                 {part.price.toVariant(), part.amount.toVariant(), r.value(0)});
@@ -353,15 +338,14 @@ void combineMove(ProcCall &p, qint64 id)
         for (const auto &r : rows.rows) {
             const qint64 rowId = r.value(0).toLongLong();
             const Decimal qty = Decimal::fromVariant(r.value(3));
-            post(p, {.family = bills::Stock,
-                     .kind = kCombine,
-                     .billId = id,
-                     .rowId = rowId,
-                     .goodsId = r.value(1).toLongLong(),
-                     .storeId = r.value(2).toLongLong(),
-                     .qty = -qty,
-                     .price = {}});
-            const Booked part = booked(p, kCombine, id, rowId, true);
+            const Booked part = post(p, {.family = bills::Stock,
+                                         .kind = kCombine,
+                                         .billId = id,
+                                         .rowId = rowId,
+                                         .goodsId = r.value(1).toLongLong(),
+                                         .storeId = r.value(2).toLongLong(),
+                                         .qty = -qty,
+                                         .price = {}});
             headValue = headValue + part.amount;
             // Each part's value lies below 10^14, so two never wrap; the set's value must be
             // one a store holds, as the ledger asks of every value it books.
@@ -374,16 +358,15 @@ void combineMove(ProcCall &p, qint64 id)
                 QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
                 {part.price.toVariant(), part.amount.toVariant(), rowId});
         }
-        post(p, {.family = bills::Stock,
-                 .kind = kCombine,
-                 .billId = id,
-                 .rowId = 0,
-                 .goodsId = h.goods,
-                 .storeId = h.store,
-                 .qty = headQty,
-                 .price = headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal()),
-                 .value = headValue});
-        head = booked(p, kCombine, id, 0, false);
+        head = post(p, {.family = bills::Stock,
+                        .kind = kCombine,
+                        .billId = id,
+                        .rowId = 0,
+                        .goodsId = h.goods,
+                        .storeId = h.store,
+                        .qty = headQty,
+                        .price = headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal()),
+                        .value = headValue});
     }
     p.db.exec(QStringLiteral("update st_discombin set price = ?, goodsamount = ? where discombinid = ?"),
               {head.price.toVariant(), head.amount.toVariant(), id});

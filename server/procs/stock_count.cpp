@@ -193,9 +193,7 @@ void countMove(ProcCall &p, qint64 id)
                                 .qty = variance,
                                 .price = f.cost,
                                 .counted = true};
-        stock::Booking booked;
-        if (const QString why = stock::post(p, m, &booked); !why.isEmpty())
-            throw bills::BillRefused(why);
+        const stock::Booking booked = stockbills::postOrRefuse(p, m);
         // The row keeps the value its move booked: a count that empties the store takes out
         // what the store's lines left there, not plqty × price.
         p.db.exec(QStringLiteral("update st_baldetail set plamount = ? where baldetailid = ?"),

@@ -352,28 +352,6 @@ int edit(ProcCall &p)
     });
 }
 
-// The price and the value (unsigned) the row left its out store at (the ledger's
-// journal line of the move out).
-struct Outgoing {
-    Decimal price, value;
-};
-Outgoing outgoing(ProcCall &p, qint64 id, qint64 rowId)
-{
-    const RowPacket r = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? and "
-                                                  "kind = ? and billid = ? and detailid = ? and qty < 0 "
-                                                  "order by stockjournalid desc"),
-                                   {int(bills::Stock), kKind, id, rowId}, 1);
-    if (r.rows.isEmpty())
-        return {};
-    return {Decimal::fromVariant(r.rows.first().value(0)), -Decimal::fromVariant(r.rows.first().value(1))};
-}
-
-void post(ProcCall &p, const stock::Movement &m)
-{
-    if (const QString why = stock::post(p, m); !why.isEmpty())
-        throw bills::BillRefused(why);
-}
-
 // Kinds 0 and 1 move each row out of the out store at its cost and into the in store
 // at that value; kind 2 brings it into the waste store at the goods' cost price. The
 // rows keep the value they moved at.
@@ -406,27 +384,26 @@ int audit(ProcCall &p)
             if (h.billType == 2) {
                 price = Decimal::fromVariant(r.value(3)).rounded(Decimal::kPricePlaces);
             } else {
-                post(p, {.family = bills::Stock,
-                         .kind = kKind,
-                         .billId = id,
-                         .rowId = rowId,
-                         .goodsId = goods,
-                         .storeId = h.outStore,
-                         .qty = -qty,
-                         .price = {}});
-                const Outgoing o = outgoing(p, id, rowId);
-                price = o.price;
-                value = o.value;
+                const stock::Booking out = stockbills::postOrRefuse(p, {.family = bills::Stock,
+                                                                        .kind = kKind,
+                                                                        .billId = id,
+                                                                        .rowId = rowId,
+                                                                        .goodsId = goods,
+                                                                        .storeId = h.outStore,
+                                                                        .qty = -qty,
+                                                                        .price = {}});
+                price = out.price;
+                value = -out.amount;
             }
-            post(p, {.family = bills::Stock,
-                     .kind = kKind,
-                     .billId = id,
-                     .rowId = rowId,
-                     .goodsId = goods,
-                     .storeId = h.inStore,
-                     .qty = qty,
-                     .price = price,
-                     .value = value});
+            stockbills::postOrRefuse(p, {.family = bills::Stock,
+                                         .kind = kKind,
+                                         .billId = id,
+                                         .rowId = rowId,
+                                         .goodsId = goods,
+                                         .storeId = h.inStore,
+                                         .qty = qty,
+                                         .price = price,
+                                         .value = value});
             p.db.exec(QStringLiteral("update st_drawdetail set price = ?, goodsamount = ? where drawdetailid = ?"),
                       {price.toVariant(),
                        (value ? *value : stockbills::storedProduct(qty, price, tooLarge)).toVariant(), rowId});

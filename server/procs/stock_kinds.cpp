@@ -245,6 +245,14 @@ Decimal storedFigure(const QVariant &v, const QString &refusal)
     return *d;
 }
 
+stock::Booking postOrRefuse(ProcCall &p, const stock::Movement &m)
+{
+    stock::Booking booked;
+    if (const QString why = stock::post(p, m, &booked); !why.isEmpty())
+        throw bills::BillRefused(why);
+    return booked;
+}
+
 Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal)
 {
     const std::optional<Decimal> d = a.storedTimes(b, Decimal::kPricePlaces);

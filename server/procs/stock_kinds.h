@@ -16,6 +16,7 @@
 
 #include "common/decimal.h"
 #include "server/core/billregistry.h"
+#include "server/core/stockledger.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,10 @@ bool keptAsBefore(const QString &key, const QVariantList &values);
 // A store of a stock bill: present ("missing" otherwise), known, in use, of the wanted
 // typeflag (-1: any) and of the operator's stores; throws bills::BillRefused.
 void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing);
+
+// Posts a move of a stock bill: a refusal of the ledger refuses the bill with its text
+// (bills::BillRefused). Answers what the ledger booked, as the move's journal line holds it.
+stock::Booking postOrRefuse(ProcCall &p, const stock::Movement &m);
 
 // A figure of a row as a stored column can hold it, and the product of two; anything
 // larger is refused with `refusal` (bills::BillRefused), never read as 0 or wrapped.

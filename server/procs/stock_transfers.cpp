@@ -347,12 +347,6 @@ void takeQuotes(ProcCall &p, qint64 id)
     closeGivenUp(p, id, held, present);
 }
 
-void postOrRefuse(ProcCall &p, const stock::Movement &m)
-{
-    if (const QString why = stock::post(p, m); !why.isEmpty())
-        throw bills::BillRefused(why);
-}
-
 // Each row leaves the out store at its cost and enters the in store at the value the
 // journal answered for the move out; the row keeps that value.
 void moveTransfer(ProcCall &p, qint64 id)
@@ -373,18 +367,14 @@ void moveTransfer(ProcCall &p, qint64 id)
                           .storeId = t.outStore,
                           .qty = -qty,
                           .price = {}};
-        postOrRefuse(p, m);
-        const RowPacket out =
-            p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? and kind = ? and "
-                                      "billid = ? and detailid = ? and qty < 0 order by stockjournalid desc"),
-                       {int(bills::Stock), kTransfer, id, rowId}, 1);
-        const Decimal price = out.rows.isEmpty() ? Decimal() : Decimal::fromVariant(out.rows.first().value(0));
-        const Decimal amount = out.rows.isEmpty() ? Decimal() : -Decimal::fromVariant(out.rows.first().value(1));
+        const stock::Booking out = stockbills::postOrRefuse(p, m);
+        const Decimal price = out.price;
+        const Decimal amount = -out.amount;
         m.storeId = t.inStore;
         m.qty = qty;
         m.price = price;
         m.value = amount;
-        postOrRefuse(p, m);
+        stockbills::postOrRefuse(p, m);
         p.db.exec(QStringLiteral("update st_allotdetail set price = ?, goodsamount = ? where allotdetailid = ?"),
                   {price.toVariant(), amount.toVariant(), rowId});
     }

@@ -136,8 +136,7 @@ void move(ProcCall &p, qint64 id)
                                 .storeId = h.store,
                                 .qty = -Decimal::fromVariant(r.value(2)),
                                 .price = {}};
-        if (const QString why = stock::post(p, m); !why.isEmpty())
-            throw bills::BillRefused(why);
+        stockbills::postOrRefuse(p, m);
     }
     const openitems::Item item{.side = openitems::Side::Receivable,
                                .chargeType = kReceivableKind,

@@ -104,13 +104,18 @@ protected:
     ~FormWalker() override { printHost().dataFolder = m_savedData; }
     QTemporaryDir m_data;
     QString m_savedData;
-    std::unique_ptr<QWidget> openForm(const FormInfo &info)
+    // The form as its menu entry makes it, not yet shown.
+    static std::unique_ptr<QWidget> makeForm(const FormInfo &info)
     {
         FormRequest r;
         r.formClass = info.formClass;
         r.caption = info.caption;
         r.args = info.args;
-        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
+        return std::unique_ptr<QWidget>(info.factory(r, nullptr));
+    }
+    std::unique_ptr<QWidget> openForm(const FormInfo &info)
+    {
+        std::unique_ptr<QWidget> w = makeForm(info);
         if (w)
             w->show();
         return w;
@@ -252,10 +257,7 @@ TEST_P(FormWalker, WritingCommandsNeedTheirRights)
         if (info.rightItem.isEmpty())
             continue;
         SCOPED_TRACE(info.formClass.toStdString());
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.args = info.args;
-        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
+        std::unique_ptr<QWidget> w = makeForm(info);
         ASSERT_TRUE(w);
         for (QAction *a : w->findChildren<QAction *>())
             if (kWritingCommands.contains(a->objectName()))
@@ -283,10 +285,7 @@ TEST_P(FormWalker, ListCommandsTestRightsTheServerWritesTheirTableWith)
         if (info.table.isEmpty() || info.rightItem.isEmpty())
             continue;
         SCOPED_TRACE(info.formClass.toStdString());
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.args = info.args;
-        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
+        std::unique_ptr<QWidget> w = makeForm(info);
         ASSERT_TRUE(w);
         const tables::Rule *rule = tables::Registry::instance().find(info.table.toLower());
         const Rights rights = Rights::item(info.rightItem);

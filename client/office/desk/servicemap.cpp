@@ -8,6 +8,7 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/fetchedfiles.h"
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -22,7 +23,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -249,16 +249,12 @@ private:
         const QString page = mapPage(QString::fromUtf8(kPage), api.toHtmlEscaped(), m_city->currentText(), mapScript(rows));
         const QString path = pagePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
         // The page names the technician's customers with their telephones and addresses,
         // and holds the map service's key: for the user alone, also a page an older run left.
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (!writeOwnFile(path, page.toUtf8())) {
             m_status->setText(QStringLiteral("不能写入 ") + path);
             return;
         }
-        f.write(page.toUtf8());
-        f.close();
         // Without its pictures the page still places the orders.
         const QString markers = QFileInfo(path).dir().filePath(QStringLiteral("mymapimg"));
         m_status->setText(writeMarkers(markers) ? QStringLiteral("工单：%1").arg(rows.rowCount())

@@ -224,6 +224,21 @@ TEST(SaleDecisions, BoxConditions)
     }
 }
 
+// Answers the 折扣授权 dialog as the authoriser who with his password.
+std::function<int(QDialog *)> authorisedBy(qint64 who, const QString &password)
+{
+    return [who, password](QDialog *d) {
+        auto *a = qobject_cast<DiscAccreditDialog *>(d);
+        if (!a)
+            return int(QDialog::Rejected);
+        a->show();
+        a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(who));
+        a->passwordEdit()->setText(password);
+        a->okButton()->click();
+        return a->result();
+    };
+}
+
 class SaleForms : public AreaFormTest {
 protected:
     void SetUp() override
@@ -767,16 +782,7 @@ TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
     // A lent authorisation: the authoriser's lowest discount holds from then on.
     const qint64 lender = server->addOperator("授权人", "pw7", {}, QString());
     server->exec("update aa_staff set lowdisc1=0.7 where staffid=?", {lender});
-    h.drivers.push_back([lender](QDialog *d) {
-        auto *a = qobject_cast<DiscAccreditDialog *>(d);
-        if (!a)
-            return int(QDialog::Rejected);
-        a->show();
-        a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(lender));
-        a->passwordEdit()->setText("pw7");
-        a->okButton()->click();
-        return a->result();
-    });
+    h.drivers.push_back(authorisedBy(lender, QStringLiteral("pw7")));
     press(r.get(), "SpeedButton2");
     EXPECT_EQ(h.last(), kAccredited);
     r->setValue("disc", "0.8");
@@ -801,16 +807,7 @@ TEST_P(SaleForms, TwoEntryWindowsEachSaveWithTheirOwnAuthorisation)
     const qint64 bob = server->addOperator("授权乙", "pw2", {}, QString());
     server->exec("update aa_staff set lowdisc1=0.7, lowdisc2=0.7 where staffid in (?, ?)", {ann, bob});
     auto lend = [this](frames::BillForm &f, qint64 who, const char *pw) {
-        h.drivers.push_back([who, pw](QDialog *d) {
-            auto *a = qobject_cast<DiscAccreditDialog *>(d);
-            if (!a)
-                return int(QDialog::Rejected);
-            a->show();
-            a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(who));
-            a->passwordEdit()->setText(QString::fromLatin1(pw));
-            a->okButton()->click();
-            return a->result();
-        });
+        h.drivers.push_back(authorisedBy(who, QString::fromLatin1(pw)));
         press(&f, "SpeedButton2");
         EXPECT_EQ(h.last(), kAccredited);
     };
@@ -1091,18 +1088,6 @@ TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
         rows.setValue(r, field, v);
     ASSERT_TRUE(f->postRow(r));
     EXPECT_EQ(rows.value(r, u"newprice").toDouble(), 90);
-    auto authoriser = [](qint64 who, const char *pw) {
-        return [who, pw](QDialog *d) {
-            auto *a = qobject_cast<DiscAccreditDialog *>(d);
-            if (!a)
-                return int(QDialog::Rejected);
-            a->show();
-            a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(who));
-            a->passwordEdit()->setText(QString::fromLatin1(pw));
-            a->okButton()->click();
-            return a->result();
-        };
-    };
     const QString question = QStringLiteral("产品【空调】的业务单价(90)低于最低售价(100),是否请管理员授权？");
     {
         ScriptedCalls calls(*session);
@@ -1112,13 +1097,13 @@ TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
         EXPECT_EQ(calls.count(AA_EditBill), 1) << "No sends nothing more";
     }
     h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back(authoriser(plain, "pw2"));
+    h.drivers.push_back(authorisedBy(plain, QStringLiteral("pw2")));
     EXPECT_FALSE(f->save(false));
     EXPECT_EQ(h.last(), QStringLiteral("请确认授权人的可操作权限！"));
     EXPECT_EQ(count("select count(*) from ss_sale"), 0);
 
     h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back(authoriser(holder, "pw1"));
+    h.drivers.push_back(authorisedBy(holder, QStringLiteral("pw1")));
     EXPECT_TRUE(f->save(false));
     EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
     EXPECT_EQ(count("select count(*) from ss_saledetail where newprice = 90"), 1);

@@ -4,6 +4,7 @@
 #include "client/session/netutil.h"
 #include "client/session/secretstore.h"
 #include "client/session/singleinstance.h"
+#include "client/testing/filemodes.h"
 #include "platform/db/database.h"
 
 #include <QDir>
@@ -12,20 +13,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
+using vendrel::client::testing::fileMode;
 
 namespace {
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
-}
 QByteArray slurp(const QString &path)
 {
     QFile f(path);
@@ -84,8 +78,8 @@ TEST(LocalFiles, SrvConfigPortRulesAndSecretsStayOutOfTheSharedFiles)
     EXPECT_FALSE(slurp(f.configDbPath()).contains("Pa55"));
     EXPECT_FALSE(slurp(f.configDbPath()).contains("code-77"));
     EXPECT_FALSE(slurp(f.iniPath()).contains("Pa55"));
-    EXPECT_EQ(modeOf(secrets), 0600);
-    EXPECT_EQ(modeOf(QFileInfo(secrets).absolutePath()), 0700);
+    EXPECT_EQ(fileMode(secrets), 0600);
+    EXPECT_EQ(fileMode(QFileInfo(secrets).absolutePath()), 0700);
     // Another installation does not see them.
     LocalFiles other(dir.path() + "/clt2", secrets);
     other.open();

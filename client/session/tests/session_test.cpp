@@ -58,6 +58,16 @@ protected:
         s.state().op.resumeSecret = a.resumeSecret;
         return true;
     }
+    // Connected, into the first account set and logged in as 张三.
+    void logInAsZhang()
+    {
+        ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+        const auto a = s.loginAccount(0);
+        ASSERT_EQ(a.kind, 1);
+        s.state().accountSetName = a.name;
+        s.state().op.name = QStringLiteral("张三");
+        ASSERT_TRUE(loginAs(zhang, QStringLiteral("it's")));
+    }
     QVariantList lastSent(int dispid) { return s.calls().callsOf(dispid).last().args[0].toList(); }
     int closedLogins(const QString &token)
     {
@@ -178,12 +188,7 @@ TEST_P(SessionTest, AccountSetsAndOperatorLogin)
 
 TEST_P(SessionTest, LostConnectionAndResumeOnANewConnection)
 {
-    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
-    const auto a = s.loginAccount(0);
-    ASSERT_EQ(a.kind, 1);
-    s.state().accountSetName = a.name;
-    s.state().op.name = QStringLiteral("张三");
-    ASSERT_TRUE(loginAs(zhang, QStringLiteral("it's")));
+    ASSERT_NO_FATAL_FAILURE(logInAsZhang());
     // The liveness probe answers; a provider the server does not have hands out nothing.
     EXPECT_TRUE(s.checkConnection());
     EXPECT_EQ(s.lastSrvResult, S_OK_);
@@ -267,12 +272,7 @@ TEST_P(SessionTest, AWriteAnsweredAfterTheClientsTimeOutIsCarriedOutOnceWhenSent
     // The short wait holds only on the connection of the write that is kept waiting; it
     // is long enough that the login calls before the write meet it on a loaded machine.
     s.setTimeouts(15000, 15000);
-    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
-    const auto a = s.loginAccount(0);
-    ASSERT_EQ(a.kind, 1);
-    s.state().accountSetName = a.name;
-    s.state().op.name = QStringLiteral("张三");
-    ASSERT_TRUE(loginAs(zhang, QStringLiteral("it's")));
+    ASSERT_NO_FATAL_FAILURE(logInAsZhang());
 
     std::promise<void> inside;
     std::promise<void> go;

@@ -16,6 +16,7 @@
 #include "client/frames/tests/frametest.h"
 #include "client/main/mainwindow.h"
 #include "client/session/localfiles.h"
+#include "client/testing/filemodes.h"
 #include "common/wire.h"
 
 #include <QApplication>
@@ -33,9 +34,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -277,8 +276,7 @@ TEST_P(ContractForms, TheOpenedDocumentLandsInTheClientsTmpFolderForTheUserAlone
     auto l = query();
     ASSERT_EQ(l->rows().rowCount(), 1);
     {
-        const mode_t savedUmask = ::umask(022);
-        const auto restore = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+        const vendrel::client::testing::UmaskHeld usual(022);
         trigger(l.get(), "N7");
     }
     ASSERT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
@@ -287,9 +285,7 @@ TEST_P(ContractForms, TheOpenedDocumentLandsInTheClientsTmpFolderForTheUserAlone
     QFile opened(path);
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(opened.readAll(), QByteArray(3000, 'c'));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(vendrel::client::testing::fileMode(path), 0600);
     l.reset();
     main.reset();
 }

@@ -20,6 +20,7 @@
 #include "client/print/printreport.h"
 #include "client/service/steps/tests/printfolder.h"
 #include "client/session/localfiles.h"
+#include "client/testing/filemodes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +37,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -1088,12 +1088,7 @@ TEST_P(DeskForms, TheMapsPageIsForTheUserAlone)
         add("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values ('W1', 1, 0, ?)", {repair},
             "workdetailid");
     server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
-    const auto modeOf = [](const QString &path) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-    };
-    const mode_t savedUmask = ::umask(022);
-    const auto restore = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+    const vendrel::client::testing::UmaskHeld usual(022);
     for (const bool olderPage : {false, true}) {
         SCOPED_TRACE(olderPage ? "over an older page" : "a new page");
         h.clear();
@@ -1101,7 +1096,7 @@ TEST_P(DeskForms, TheMapsPageIsForTheUserAlone)
         ASSERT_TRUE(map);
         ASSERT_EQ(h.opened.size(), 1);
         const QString page = h.opened.first().toLocalFile();
-        EXPECT_EQ(modeOf(page), 0600);
+        EXPECT_EQ(vendrel::client::testing::fileMode(page), 0600);
         ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0644), 0);
     }
 }

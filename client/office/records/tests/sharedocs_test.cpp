@@ -10,6 +10,7 @@
 #include "client/main/mainwindow.h"
 #include "client/office/records/sharedocs.h"
 #include "client/session/localfiles.h"
+#include "client/testing/filemodes.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "common/wire.h"
@@ -21,10 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -185,8 +184,7 @@ TEST_P(Sharedocs, TheOpenedDocumentLandsInTheClientsTmpFolderForTheUserAlone)
 
     list->rows().setCurrentRow(0);
     {
-        const mode_t savedUmask = ::umask(022);
-        const auto restore = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+        const vendrel::client::testing::UmaskHeld usual(022);
         list->findChild<QAction *>(QStringLiteral("SpBtOpen"))->trigger();
     }
     ASSERT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
@@ -195,9 +193,7 @@ TEST_P(Sharedocs, TheOpenedDocumentLandsInTheClientsTmpFolderForTheUserAlone)
     QFile f(opened);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(100, 'p'));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(opened).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(vendrel::client::testing::fileMode(opened), 0600);
     list.reset();
     main.reset();
 }
