@@ -29,7 +29,9 @@
 //   contract's goods (ep_contractcost); 业务毛利 = the amounts charged - the goods' cost
 //   (with an engineering order's contract goods) - the extra costs; 合同毛利 = 合同金额
 //   - 设备成本 and 施工毛利 = 施工金额 - 配件成本, as the engineering reports count them;
-//   设备费用 is the goods amount of the contract's rows.
+//   设备费用 is the goods amount of the contract's rows, 设备明细 the goods commission of
+//   those rows, counted as 产品明细 counts a goods line (the contract is the order's, so
+//   every member shares it).
 #include "service_engine.h"
 
 #include "platform/db/database.h"
@@ -212,6 +214,25 @@ EngineeringGoods engineeringGoods(ProcCall &p, qint64 orderId)
             Decimal::fromVariant(row.value(2)).toDouble()};
 }
 
+// 设备明细 of an engineering order: the commission of its contract's goods rows by their
+// goods' commission mode, as a work order's goods line counts for 产品明细 (1 an amount
+// per unit, 2 a rate of the row's amount before tax; goods without a mode earn none).
+Decimal equipmentCommission(ProcCall &p, qint64 orderId)
+{
+    static const QString sql =
+        QStringLiteral("select d.qty, d.amount, g.dispatchflag, g.dispatchamount, g.dispatchrate from "
+                       "ep_engineeringdetail d join aa_goods g on g.goodsid = d.goodsid where d.engineeringid = ?");
+    Decimal sum;
+    for (const auto &r : p.db.query(sql, {orderId}).rows) {
+        const int flag = r.value(2).toInt();
+        if (flag == 1)
+            sum += Decimal::fromVariant(r.value(3)).times(Decimal::fromVariant(r.value(0)));
+        else if (flag == 2)
+            sum += Decimal::fromVariant(r.value(4)).times(Decimal::fromVariant(r.value(1)));
+    }
+    return sum;
+}
+
 // The figures of the order that every member shares.
 void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &works, Figures &f)
 {
@@ -249,6 +270,7 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &
         f.set(u"施工金额", service + goods);
         f.set(u"设备费用", equipment.contractAmount);
         f.set(u"设备成本", equipment.contractCost);
+        f.set(u"设备明细", equipmentCommission(p, o.id).toDouble());
         f.set(u"合同毛利", contract - equipment.contractCost);
         f.set(u"施工毛利", service + goods - goodsCost);
     } else {

@@ -1126,6 +1126,70 @@ TEST_P(EngineeringTest, CommissionsCountTheGoodsAtTheCostsTheReportsShow)
     EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
+// 设备明细 of the engineering formulas is the commission of the contract's goods rows,
+// each by its goods' mode as a work order's goods line earns 产品明细: an amount per unit
+// (15 × 3), a rate of the row's amount before tax (5 % of 1000), nothing for goods
+// without a mode. Every member of the order shares it; it is worked out again at each
+// move to audit, from the rows as they are.
+TEST_P(EngineeringTest, TheEquipmentDetailsAreTheContractGoodsCommissions)
+{
+    acc().exec("update aa_goods set dispatchflag = 2, dispatchrate = 0.05 where goodsid = ?", {capped});
+    acc().exec("update aa_goods set dispatchflag = 1, dispatchamount = 15 where goodsid = ?", {uncapped});
+    const qint64 plain =
+        acc().insert("insert into aa_goods (tablecode, name, sprice, dispatchamount, dispatchrate) values "
+                     "('G3', '热水器', 300, 40, 0.5)",
+                     {}, "goodsid");
+    Row rated = row(capped); // 2 × 500
+    Row perUnit = row(uncapped);
+    perUnit.qty = QStringLiteral("3");
+    perUnit.price = QStringLiteral("800");
+    const qint64 id = saved(header(), {rated, perUnit, row(plain)}, 1);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const qint64 work = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, 1, ?)",
+                                     {id}, "workdetailid");
+    const struct {
+        const char *formula;
+        double amount;
+    } cases[] = {
+        {"<设备明细>", 95},
+        {"<技术员>*<设备明细>*2", 190},
+        {"<业务员>*<设备明细>", 0}, // a technician is no salesman: no line
+    };
+    for (const auto &c : cases) {
+        const QString formula = QString::fromUtf8(c.formula);
+        const qint64 t = acc().insert("insert into aa_staff (tablecode, name, epformula) values (?, ?, ?)",
+                                      {formula, formula, formula}, "staffid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, t});
+    }
+    auto lines = [&] {
+        QStringList out;
+        for (const auto &r : acc()
+                                 .query("select s.name, d.amount from aa_dispatchdetail d join aa_staff s on "
+                                        "s.staffid = d.staffid where d.referbilltype = 3 and d.referbillid = ? and "
+                                        "d.autoflag = 1 order by s.staffid",
+                                        {id})
+                                 .rows)
+            out << QStringLiteral("%1 %2").arg(r[0].toString()).arg(r[1].toDouble());
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    QStringList expected;
+    for (const auto &c : cases)
+        if (c.amount != 0)
+            expected << QStringLiteral("%1 %2").arg(QString::fromUtf8(c.formula)).arg(c.amount);
+    const Answer done = step(id, 3);
+    ASSERT_EQ(done.status, S_OK_) << done.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(lines(), expected.join(QLatin1Char('\n')).toStdString());
+
+    // Back to construction and to audit again, after the goods' modes changed: the
+    // lines follow the catalogue as it is at the move.
+    ASSERT_EQ(step(id, 10).status, S_OK_);
+    EXPECT_EQ(lines(), std::string());
+    acc().exec("update aa_goods set dispatchflag = 0 where goodsid = ?", {uncapped});
+    ASSERT_EQ(step(id, 3).status, S_OK_);
+    EXPECT_EQ(lines(), QStringLiteral("<设备明细> 50\n<技术员>*<设备明细>*2 100").toStdString());
+}
+
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any
 // step, and cannot enter one for another salesman.
 TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)
