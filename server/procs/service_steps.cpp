@@ -49,7 +49,9 @@
 // - The move to audit computes the order's automatic commission lines; sending it back
 //   from audit (返回结算, 返回施工) removes them, as a cancel does: the salary sheet sums
 //   every line of its month, and the work is not done until the next move to audit
-//   computes them again. Lines entered by hand at the audit desk stay.
+//   computes them again. Lines entered by hand at the audit desk stay. The audit desk's
+//   editor that puts another salesman on an engineering order computes them again for
+//   its members as they then are.
 // - Passing the audit names the auditor and the time (auditid, auditdate; repair and
 //   installation orders also empid, empdate); un-auditing takes them back.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
@@ -889,6 +891,22 @@ bool names(const gate::Assignments &list, const char *column)
     return false;
 }
 
+// The salesman of an engineering order in audit whose editor's change names him, read
+// before and after the change: the move to audit gave the automatic commission lines to
+// the members the order then had, and a salesman put there in audit earns his formula's
+// line in place of the one before him, as the next move to audit would give it (lines
+// entered by hand stay). Nothing for a cancelled order, which earns none.
+std::optional<qint64> auditedSalesman(ProcCall &p, const OrderKind &k, const Action &a, const Order &o,
+                                      const gate::Assignments &list)
+{
+    if (k.kind != Kind::Engineering || a.columns != Columns::EditorLocked || o.integer("cancelid") > 0 ||
+        !names(list, "salesmanid"))
+        return std::nullopt;
+    return p.db
+        .scalar(QStringLiteral("select coalesce(salesmanid, 0) from ep_engineering where engineeringid = ?"), {o.id})
+        .toLongLong();
+}
+
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text); the serial numbers it
 // sets are filed as kept.
@@ -965,6 +983,7 @@ int changeOrder(ProcCall &p, Kind kind)
         return refuseWith(p, kNoBatch);
     if (const QString why = qcNamed(*a, list); !why.isEmpty())
         return refuseWith(p, why);
+    const std::optional<qint64> salesmanBefore = auditedSalesman(p, k, *a, *o, list);
     if (!parts.isEmpty()) {
         params << o->id;
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(k.table, parts.join(QStringLiteral(", ")), k.key),
@@ -998,6 +1017,8 @@ int changeOrder(ProcCall &p, Kind kind)
     }
     if (margin)
         keepMargin(p, k, o->id);
+    if (salesmanBefore && *auditedSalesman(p, k, *a, *o, list) != *salesmanBefore)
+        computeCommissions(p, k, *loadOrder(p, k, o->id, commissionColumns()));
     // The editor may move the order to another party: its items follow, and so does the
     // stock bill an engineering order in construction generated.
     if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked) {

@@ -1190,6 +1190,76 @@ TEST_P(EngineeringTest, TheEquipmentDetailsAreTheContractGoodsCommissions)
     EXPECT_EQ(lines(), QStringLiteral("<设备明细> 50\n<技术员>*<设备明细>*2 100").toStdString());
 }
 
+// The move to audit gave the order's salesman his commission line. The audit desk's
+// editor that puts another salesman there hands the automatic lines to the order's
+// members as they now are: the new salesman's formula in place of the old one's, the
+// technician's unchanged, a line entered by hand kept. Another column changed, or the
+// same salesman named again, computes nothing again; a cancelled order, which earns no
+// automatic line, gets none by a change of its salesman.
+TEST_P(EngineeringTest, ASalesmanPutOnAnOrderInAuditTakesTheSalesmansCommission)
+{
+    const qint64 first = salesmanWith({}), second = salesmanWith({});
+    acc().exec("update aa_staff set epformula = '<业务员>*10' where staffid = ?", {first});
+    acc().exec("update aa_staff set epformula = '<业务员>*20' where staffid = ?", {second});
+    const qint64 technician = acc().insert(
+        "insert into aa_staff (tablecode, name, epformula) values ('T9', '施工员', '<技术员>*5')", {}, "staffid");
+    const auto inAudit = [&](bool cancelled) {
+        Header h = header();
+        h.salesman = first;
+        const qint64 id = saved(h, {row()}, 1);
+        EXPECT_EQ(step(id, 6).status, S_OK_);
+        const qint64 work = acc().insert(
+            "insert into aa_workdetail (billtype, billstate, referbillid) values (2, 1, ?)", {id}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, technician});
+        const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+        const Answer moved =
+            cancelled ? step(id, 100, QStringLiteral("cancelid=%1,uncomment=''").arg(reason)) : step(id, 3);
+        EXPECT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+        EXPECT_EQ(state(id), 3);
+        return id;
+    };
+    const auto lines = [&](qint64 id) {
+        QStringList out;
+        for (const auto &r : acc()
+                                 .query("select staffid, amount, autoflag from aa_dispatchdetail where "
+                                        "referbilltype = 3 and referbillid = ? order by autoflag, staffid",
+                                        {id})
+                                 .rows)
+            out << QStringLiteral("%1:%2%3")
+                       .arg(r[0].toLongLong() == first        ? QStringLiteral("first")
+                            : r[0].toLongLong() == second     ? QStringLiteral("second")
+                            : r[0].toLongLong() == technician ? QStringLiteral("technician")
+                                                              : r[0].toString())
+                       .arg(r[1].toDouble())
+                       .arg(r[2].toInt() == 1 ? QString() : QStringLiteral(" by hand"));
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+
+    const qint64 id = inAudit(false);
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (1, 3, ?, ?, 3, 0)",
+               {id, first});
+    ASSERT_EQ(lines(id), "first:3 by hand first:10 technician:5");
+    // A change of the formulas alone is no reason to compute the lines again.
+    acc().exec("update aa_staff set epformula = '<技术员>*7' where staffid = ?", {technician});
+    for (const QString &set : {QStringLiteral("remark='改备注'"), QStringLiteral("salesmanid=%1").arg(first)}) {
+        SCOPED_TRACE(set.toStdString());
+        const Answer a = step(id, 200, set);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(lines(id), "first:3 by hand first:10 technician:5");
+    }
+    const Answer moved = step(id, 200, QStringLiteral("salesmanid=%1").arg(second));
+    ASSERT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+    EXPECT_EQ(lines(id), "first:3 by hand second:20 technician:7");
+    ASSERT_EQ(step(id, 200, QStringLiteral("salesmanid=null")).status, S_OK_);
+    EXPECT_EQ(lines(id), "first:3 by hand technician:7");
+
+    const qint64 cancelled = inAudit(true);
+    ASSERT_EQ(lines(cancelled), "");
+    ASSERT_EQ(step(cancelled, 200, QStringLiteral("salesmanid=%1").arg(second)).status, S_OK_);
+    EXPECT_EQ(lines(cancelled), "");
+}
+
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any
 // step, and cannot enter one for another salesman.
 TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)
