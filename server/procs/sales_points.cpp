@@ -21,6 +21,7 @@ const QString kNegativeRedeemed = QStringLiteral("兑换积分不能小于0！")
 const QString kShort = QStringLiteral("积分不足！");
 const QString kSpent = QStringLiteral("该单据的积分已使用，不能反审核！");
 const QString kTooLarge = QStringLiteral("积分超出范围！");
+const QString kWalkInGivenBack = QStringLiteral("散客没有积分，不能退还兑换积分！");
 
 constexpr int kQuotesSale = 2; // ss_saledetail.referbilltype of a return's row quoting a sale-out row
 
@@ -133,6 +134,10 @@ QString post(ProcCall &p, const Sale &s)
             return kNegativeRedeemed;
         redeemed += points->rounded(Decimal::kQuantityPlaces);
     }
+    // The walk-in customer stands for every passer-by: points he redeemed or was given
+    // back would be anyone's to spend.
+    if (s.customer == schema::kWalkInCustomer && !redeemed.isZero())
+        return s.saleOut ? kShort : kWalkInGivenBack;
     const RowPacket c = p.db.query(
         QStringLiteral(
             "select coalesce(totalintegral, 0), coalesce(memberflag, 0) from aa_company where companyid = ?"),

@@ -15,7 +15,9 @@
 // - The balance never goes below 0: an audit that redeems more than the customer holds,
 //   or a return or un-audit that takes back points he has spent since, is refused
 //   ("积分不足！" / "该单据的积分已使用，不能反审核！") with nothing written.
-// - The walk-in customer earns nothing (and, holding nothing, redeems nothing).
+// - The walk-in customer earns nothing and holds nothing: a bill of his that redeems
+//   points, or a return of his that gives redeemed points back, is refused ("积分不足！" /
+//   "散客没有积分，不能退还兑换积分！"), whatever balance his record may show.
 // - A return's rows quoting sale-out rows take back what their sale earned for them,
 //   whatever the customer's member flag or the norm is at the return: the sale's earned
 //   row's share by what those rows came to in the sale (each quoted row's amount due by

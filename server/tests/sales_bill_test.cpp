@@ -2331,6 +2331,66 @@ TEST_P(SaleBills, MemberPointsMoveWithTheAuditAndAddUpToTheBalance)
     EXPECT_NEAR(ledger(customer), 0, 1e-9);
 }
 
+// The walk-in customer stands for every passer-by and holds no points, whatever his
+// record shows (a copy of an older set may have brought a balance): a bill of his that
+// redeems points is refused, and so is a return of his that would give redeemed points
+// back, at its save with the audit or at its audit alone; nothing moves, and a return of
+// his without points is audited as any other.
+TEST_P(SaleBills, TheWalkInCustomerIsNeitherGivenPointsBackNorRedeemsAny)
+{
+    constexpr qint64 walkIn = 1;
+    acc().exec("update aa_company set totalintegral = 20 where companyid = ?", {walkIn});
+    auto held = [&] { return figure("select totalintegral from aa_company where companyid = ?", {walkIn}); };
+    auto ledgerRows = [&] { return value("select count(*) from aa_integraldetail").toLongLong(); };
+    auto points = [](const char *n) {
+        Row r;
+        r.qty = "1";
+        r.extraColumns = QStringLiteral(",integral");
+        r.extraValues = QStringLiteral(",") + QString::fromLatin1(n);
+        return r;
+    };
+    struct Case {
+        const char *what;
+        int billtype;
+        const char *points;
+        bool alone; // saved open, then audited by itself
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"a sale-out redeeming", 0, "5", false, "积分不足！"},
+        {"a return giving points back", 1, "5", false, "散客没有积分，不能退还兑换积分！"},
+        {"a return giving points back, audited alone", 1, "0.5", true, "散客没有积分，不能退还兑换积分！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bill b;
+        b.billtype = c.billtype;
+        b.customer = walkIn;
+        const qint64 bills = value("select count(*) from ss_sale").toLongLong();
+        Answer a = create(b, {points(c.points)}, c.alone ? 0 : 1);
+        if (c.alone) {
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            const qint64 id = a.result.value(2).toLongLong();
+            a = audit(id);
+            EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+        } else {
+            EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), bills) << "nothing written";
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_DOUBLE_EQ(held(), 20);
+        EXPECT_EQ(ledgerRows(), 0);
+    }
+    Bill back;
+    back.billtype = 1;
+    back.customer = walkIn;
+    const Answer a = create(back, {points("0")}, 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {a.result.value(2)}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(held(), 20);
+    EXPECT_EQ(ledgerRows(), 0);
+}
+
 // A return quoting a sale row gives back no more of the points that row redeemed than
 // its share for what it takes back, and the rest once the row is taken back in full: the
 // quote copies the sale row's 兑换积分 whole, so each partial return gave all of them
