@@ -18,7 +18,8 @@
 //   服务项目 = Σ service-item dispatchamount of their service lines; 产品明细 = Σ goods
 //   commission of their goods lines (dispatchflag 1: amount × qty, 2: rate × line
 //   amount); 派工单数量 = the number of his work orders; 技术等级 = his grade's ratio (1
-//   without a grade); 里程补贴 = the dispatch amount of the manufacturer's road band;
+//   without a grade): the repair ratio on repair orders, the installation ratio on
+//   installation and engineering orders; 里程补贴 = the dispatch amount of the manufacturer's road band;
 //   超期天 = days from registration to now beyond the time limit; 回访单数量 = the
 //   number of the order's return visits, 回访奖惩 = the reward (or, negative, the
 //   penalty) amounts of the visit results they recorded, as the results catalogue holds
@@ -354,7 +355,7 @@ QMap<qint64, Member> membersOf(ProcCall &p, const OrderKind &k, const Order &o, 
     return members;
 }
 
-// Each member's formula of the kind and his grade's ratio (1 without a grade).
+// Each member's formula of the kind and his grade's ratio of the kind (1 without a grade).
 struct Staff {
     QString formula;
     double grade = 1.0;
@@ -376,9 +377,11 @@ constexpr int kWrittenCounts = 16;
 
 QString staffText(Kind kind, int count)
 {
-    return QStringLiteral("select s.staffid, s.%1, g.dispatchrate from aa_staff s left join aa_dispatchgrade g on "
-                          "g.dispatchgradeid = s.dispatchgradeid where s.staffid in (%2)")
-        .arg(formulaColumn(kind), marks(count));
+    // A grade carries two ratios: 安装提成比例 (dispatchrate) and 维修提成比例 (dispatchrate2).
+    const QString ratio = kind == Kind::Repair ? QStringLiteral("dispatchrate2") : QStringLiteral("dispatchrate");
+    return QStringLiteral("select s.staffid, s.%1, g.%2 from aa_staff s left join aa_dispatchgrade g on "
+                          "g.dispatchgradeid = s.dispatchgradeid where s.staffid in (%3)")
+        .arg(formulaColumn(kind), ratio, marks(count));
 }
 
 QString staffStatement(Kind kind, int count)

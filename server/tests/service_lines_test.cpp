@@ -422,11 +422,13 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
 
 // A member's formula and his grade's ratio are those on file when the step runs: a
 // change between two steps counts, whether made through the catalogue editor's generic
-// update (on the server's own connections) or on another connection.
+// update (on the server's own connections) or on another connection. A repair order
+// reads the grade's repair ratio, never its installation ratio.
 TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
 {
     const qint64 grade =
-        acc().insert("insert into aa_dispatchgrade (name, dispatchrate) values ('一级', 2)", {}, "dispatchgradeid");
+        acc().insert("insert into aa_dispatchgrade (name, dispatchrate, dispatchrate2) values ('一级', 7, 2)", {},
+                     "dispatchgradeid");
     const qint64 technician = acc().insert("insert into aa_staff (tablecode, name, rpformula, dispatchgradeid) "
                                            "values ('T', 'T', '<技术员>*<技术等级>*10', ?)",
                                            {grade}, "staffid");
@@ -458,15 +460,18 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
         {"the formula changed on another connection",
          [&] { acc().exec("update aa_staff set rpformula = '<技术员>*<技术等级>*5' where staffid = ?", {technician}); },
          10},
-        {"the grade's ratio edited in the catalogue", [&] { edit("aa_dispatchgrade", "dispatchrate=3", ofGrade); }, 15},
+        {"the grade's ratio edited in the catalogue", [&] { edit("aa_dispatchgrade", "dispatchrate2=3", ofGrade); },
+         15},
         {"the grade's ratio changed on another connection",
-         [&] { acc().exec("update aa_dispatchgrade set dispatchrate = 4 where dispatchgradeid = ?", {grade}); }, 20},
+         [&] { acc().exec("update aa_dispatchgrade set dispatchrate2 = 4 where dispatchgradeid = ?", {grade}); }, 20},
+        {"the grade's installation ratio edited", [&] { edit("aa_dispatchgrade", "dispatchrate=9", ofGrade); }, 20},
         {"the member's grade taken away in the catalogue", [&] { edit("aa_staff", "dispatchgradeid=null", member); },
          5},
         {"another grade given on another connection",
          [&] {
-             const qint64 other = acc().insert("insert into aa_dispatchgrade (name, dispatchrate) values ('二级', 6)", {},
-                                               "dispatchgradeid");
+             const qint64 other =
+                 acc().insert("insert into aa_dispatchgrade (name, dispatchrate, dispatchrate2) values ('二级', 1, 6)",
+                              {}, "dispatchgradeid");
              acc().exec("update aa_staff set dispatchgradeid = ? where staffid = ?", {other, technician});
          },
          30},
