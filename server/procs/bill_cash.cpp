@@ -33,7 +33,7 @@ const QString kNoItem = QStringLiteral("往来单据不存在！");
 
 // Reminder counts (docs/reminders.md): open items of each side, not audited and not
 // wholly settled, whose reminder date has passed or comes within the days ahead, as
-// the list of items due (query 151) shows them to the operator.
+// the list of items due (query 151) shows them to the operator (no item written off).
 const reminders::CountRegistrar receivDue("ReceivDue", 151,
                                           "a.billtype = 0 and a.billstate = 0 and a.totalamount > a.referamount "
                                           "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");

@@ -13,7 +13,8 @@
 //   partners whose salesman works in one of them (a partner's department is its
 //   salesman's).
 // - 151 hides the receivables from a non-administrator under 2701502 and the payables
-//   under 2701602 (the due-list reminders he may not see).
+//   under 2701602 (the due-list reminders he may not see), and lists no item written off
+//   as a bad debt.
 // - 46 and 156 are scoped like the other bill lists: under 2700202 the bills whose salesman the
 //   operator is, bound to departments the bills of those departments; 45 answers the
 //   settlement rows only of the bills 46 shows the operator.
@@ -185,11 +186,14 @@ const Registrar reg({
      .columns = {"companyid", "tablecode", "name", "linkman", "phone", "mobile", "startar", "startap"}},
     // Open items due for a reminder, with the partner's name, contact and telephone; a
     // page at a time by reminder date, the footers' sums over every item of the list.
+    // An item written off as a bad debt is owed no more: it is neither listed nor counted
+    // among the reminders, as the partner's figures leave it out.
     {.number = 151,
      .select = "a.*, b.name as by_company, b.linkman as by_linkman, b.phone as by_phone, " +
                openitems::captionSql("a.chargetype") +
                " as by_billtype, o.name as by_op, a.totalamount - a.referamount as by_shouldamount",
      .from = itemsFrom(),
+     .where = "a.baddebt = 0",
      .scopes = openitems::itemScopes(),
      .aliases = {{"a", "ac_counteract"}, {"b", "aa_company"}},
      .sortKey = "a.warndate, a.counteractid",

@@ -257,6 +257,59 @@ TEST_P(CashQueriesTest, DueListHidesTheSidesOfTheRestrictions)
     }
 }
 
+// An item written off as a bad debt is owed no more: it leaves the due list, its footer
+// sums and the navigation page's count as it leaves the partner's figures, whatever the
+// client's condition, and comes back when the write-off is taken back.
+TEST_P(CashQueriesTest, WrittenOffItemsLeaveTheDueListAndItsReminder)
+{
+    const qint64 k = partner("K1");
+    item(k, 0, 11, "kept", 1);
+    const qint64 bad = item(k, 0, 3, "bad", 1);
+    item(k, 1, 21, "payable", 1);
+    acc().exec("update aa_company set ar = 200, ap = 100, balance = 100 where companyid = ?", {k});
+    fx->clock().set(QDateTime(QDate(2026, 3, 12), QTime(9, 0)));
+    // The due list's condition as the navigation page's link sends it.
+    const QString due = QStringLiteral(" a.billtype=0 and a.billstate=0 and a.totalamount>a.referamount and "
+                                       "((datediff(d,convert(varchar,getdate(),23),a.warndate) between 0 and 0) or "
+                                       "(datediff(d,convert(varchar,getdate(),23),a.warndate)<0))");
+    struct Shown {
+        QStringList codes;
+        QString open;
+        qint64 reminders;
+    };
+    const auto shown = [&] {
+        Shown out;
+        out.codes = list(151, due);
+        const Answer page = simple(AA_Query, {"1", "0", "151", "1", due, "", "", "2", "0", ""});
+        EXPECT_EQ(page.status, S_OK_) << log().toStdString();
+        out.open = QString::number(
+            QJsonDocument::fromJson(page.result.value(4).toUtf8()).object().value("by_shouldamount").toDouble(), 'g',
+            15);
+        EXPECT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_) << log().toStdString();
+        const RowPacket &row = fx->session().queryClt;
+        out.reminders = row.rows.value(0).value(row.fieldIndex(QStringLiteral("ReceivDue"))).toLongLong();
+        return out;
+    };
+    Shown s = shown();
+    EXPECT_EQ(s.codes, (QStringList{"kept", "bad"}));
+    EXPECT_EQ(s.open, "200");
+    EXPECT_EQ(s.reminders, 2);
+
+    ASSERT_EQ(simple(AA_BaddebtAnnul, {"0", "0", QString::number(bad), ""}).status, S_OK_) << log().toStdString();
+    s = shown();
+    EXPECT_EQ(s.codes, QStringList{"kept"});
+    EXPECT_EQ(s.open, "100");
+    EXPECT_EQ(s.reminders, 1);
+    EXPECT_EQ(list(151, " 1=1"), (QStringList{"kept", "payable"})) << "whatever the condition";
+    EXPECT_EQ(list(151, " a.baddebt=1"), QStringList());
+    EXPECT_EQ(list(58, " a.baddebt=1"), QStringList{"bad"}) << "the bad-debt list still has it";
+
+    ASSERT_EQ(simple(AA_BaddebtAnnul, {"1", "0", QString::number(bad), ""}).status, S_OK_) << log().toStdString();
+    s = shown();
+    EXPECT_EQ(s.codes, (QStringList{"kept", "bad"}));
+    EXPECT_EQ(s.reminders, 2);
+}
+
 // The kinds' captions, by side.
 TEST_P(CashQueriesTest, ItemsNameTheirSourceKinds)
 {
