@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lists of the partner accounts against the open-item ledger over a long sequence,
+// on both backends, through the real methods: an opening balance, bills, partial
+// receipts, offsettings, rebate bills with a cash part, a transfer and write-offs, then
+// their reversals in another order than they were made, with refused steps among them.
+// After every step, for each partner, what the receivables and payables query shows
+// (the partner's receivable, payable and balance of query 57, the open items of query
+// 58), what the due list lists and sums (151, every item's reminder date passed) and what
+// the bad-debt list holds agree with one another and with the ledger; the account
+// balances (22) are what the audited cash and rebate bills moved; a refused step leaves
+// every list as it was.
+#include "bill_fixture.h"
+#include "ledger_figures.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+
+using namespace billtest;
+
+namespace {
+
+class CashListsAgree : public BillFixture {
+protected:
+    qint64 k = 0, l = 0, cash = 0, bank = 0, method = 0;
+    int source = 0;
+
+    void prepare() override
+    {
+        BillFixture::prepare();
+        k = acc().insert("insert into aa_company (tablecode, name, customer, provider) values ('K1', '甲', 1, 1)", {},
+                         "companyid");
+        l = acc().insert("insert into aa_company (tablecode, name, customer) values ('K2', '乙', 1)", {}, "companyid");
+        cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        bank = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
+        method = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('转账', ?)", {bank},
+                              "chargetypeid");
+        fx->clock().set(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
+    }
+
+    qint64 itemOf(int side, int kind, qint64 sourceId)
+    {
+        return acc()
+            .scalar("select counteractid from ac_counteract where billtype = ? and chargetype = ? and referbillid = ?",
+                    {side, kind, sourceId})
+            .toLongLong();
+    }
+    // The open item a source posts (a repair receivable, a logistics payable).
+    qint64 sourceItem(qint64 partner, int side, const char *total)
+    {
+        const int kind = side == 0 ? 11 : 25;
+        const ProcResult r = callProcedure(QStringLiteral("ac_postitem"), acc(),
+                                           ProcArgs()
+                                               .integer(QStringLiteral("@iSide"), side)
+                                               .integer(QStringLiteral("@iChargetype"), kind)
+                                               .integer(QStringLiteral("@iSourceid"), ++source)
+                                               .integer(QStringLiteral("@iCompanyid"), partner)
+                                               .text(QStringLiteral("@strCode"), QStringLiteral("YW%1").arg(source), 50)
+                                               .text(QStringLiteral("@strTotal"), QString::fromLatin1(total), 30),
+                                           QString(), nullptr, nullptr);
+        EXPECT_EQ(r.ret, 0) << r.message.toStdString();
+        return itemOf(side, kind, source);
+    }
+    qint64 last(const char *sql) { return acc().scalar(QString::fromLatin1(sql)).toLongLong(); }
+
+    Answer opening(int action, qint64 partner, const QString &ar, const QString &ap)
+    {
+        return call(AC_StartBalance,
+                    {texts({"9", QString::number(action), "1", "12", ""}), texts({QString::number(partner), ""}),
+                     texts({ar, ""}), texts({ap, ""})},
+                    -1);
+    }
+    static QStringList row(qint64 item, const char *amount)
+    {
+        return {QStringLiteral("counteractid,amount"),
+                QStringLiteral("%1,%2").arg(item).arg(QString::fromLatin1(amount)), QStringLiteral("cashdetailid=0"),
+                QString(), QStringLiteral("cashdetailid")};
+    }
+    // A receipt (kind 0, 应收款) or payment (1, 应付款) of partner k settling rows, audited.
+    Answer settle(int kind, const char *amount, const QStringList &rows, qint64 partner = 0)
+    {
+        const QString side = kind == 0 ? QStringLiteral("ar") : QStringLiteral("ap");
+        const QString cols = QStringLiteral("billtype,chargetype,billdate,%1amount,fact%1amount,opid,companyid,"
+                                            "chargeaccountid")
+                                 .arg(side);
+        const QString vals = QStringLiteral("%1,%2,'2024-03-01',%3,%3,12,%4,%5")
+                                 .arg(kind)
+                                 .arg(kind * 3)
+                                 .arg(QString::fromLatin1(amount))
+                                 .arg(partner > 0 ? partner : k)
+                                 .arg(cash);
+        return save({"3", QString::number(kind), "1", "0", "cashid", cols, vals, QString::number(rows.size() / 5), "0",
+                     "0", "12", "1", ""},
+                    rows);
+    }
+    Answer offset(const char *amount, const QStringList &receivables, const QStringList &payables)
+    {
+        const QString a = QString::fromLatin1(amount);
+        const QString rc =
+            QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+        const QString pc =
+            QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,companyid,chargeaccountid");
+        return call(
+            AC_EditBill,
+            {texts({"0", "cashid", rc, QStringLiteral("0,0,'2024-03-01',%1,%1,12,%2,%3").arg(a).arg(k).arg(cash), pc,
+                    QStringLiteral("1,3,'2024-03-01',%1,%1,12,%2,%3").arg(a).arg(k).arg(cash),
+                    QString::number(receivables.size() / 5), QString::number(payables.size() / 5), "12", "1", ""}),
+             texts(QStringList(receivables + payables) << QString()), QVariant()},
+            2);
+    }
+    Answer transfer(const char *amount, qint64 from, qint64 to)
+    {
+        const QString a = QString::fromLatin1(amount);
+        return call(AC_EditBill,
+                    {texts({"1", "cashid", "billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid",
+                            QStringLiteral("0,6,'2024-03-01',%1,%1,12,%2").arg(a).arg(to),
+                            "billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid",
+                            QStringLiteral("1,7,'2024-03-01',%1,%1,12,%2").arg(a).arg(from), "0", "0", "12", "1", ""}),
+                     texts({QString()}), QVariant()},
+                    2);
+    }
+    // A rebate bill of partner k, audited, its cash part on the method's account.
+    Answer rebate(int kind, const char *total, const char *paid)
+    {
+        return save({"3", "2", "1", "0", "cashid",
+                     "billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid",
+                     QStringLiteral("%1,'2024-03-01',%2,%3,12,%4,%5")
+                         .arg(kind)
+                         .arg(QString::fromLatin1(total), QString::fromLatin1(paid))
+                         .arg(k)
+                         .arg(method),
+                     "0", "0", "0", "12", "1", ""});
+    }
+    Answer writeOff(int action, int side, qint64 item)
+    {
+        return simple(AA_BaddebtAnnul, {QString::number(action), QString::number(side), QString::number(item), ""});
+    }
+    // 反审核 (0) or 删除 (1) of a cash bill (kind 0, 1) or rebate bill (2).
+    Answer undo(int action, int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill,
+                      {"3", QString::number(action), QString::number(kind), QString::number(id), "12"});
+    }
+    Answer audit(int kind, qint64 id)
+    {
+        return save(
+            {"3", QString::number(kind), "0", QString::number(id), "cashid", "", "", "0", "0", "0", "12", "1", ""});
+    }
+
+    // A query's rows for a condition, as the forms send it, and with footers the sums a
+    // paged list's count answers.
+    struct Listed {
+        Decimal sum;
+        int rows = 0;
+        QJsonObject footers;
+    };
+    Listed listed(int number, const QString &condition, const char *field, bool footers = false)
+    {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << number << condition.toStdString() << dump().toStdString();
+        Listed out;
+        const RowPacket &rows = fx->session().queryClt;
+        out.rows = int(rows.rows.size());
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out.sum += Decimal::fromVariant(rows.value(r, QString::fromLatin1(field))).rounded(2);
+        if (footers) {
+            const Answer counted =
+                simple(AA_Query, {"1", "0", QString::number(number), "1", condition, "", "", "2", "0", ""});
+            EXPECT_EQ(counted.status, S_OK_) << number << condition.toStdString() << dump().toStdString();
+            out.footers = QJsonDocument::fromJson(counted.result.value(4).toUtf8()).object();
+        }
+        return out;
+    }
+    static QString due(int side)
+    {
+        const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),a.warndate)");
+        return QStringLiteral(
+                   " a.billtype=%1 and a.billstate=0 and a.totalamount>a.referamount and ((%2 between 0 and 0) "
+                   "or (%2<0))")
+            .arg(side)
+            .arg(diff);
+    }
+
+    // What the lists show, as one text (a refused step leaves it as it was), and what in
+    // them disagrees.
+    QString shown(QStringList *disagreements)
+    {
+        QStringList &out = *disagreements;
+        out = ledgertest::unexplained(acc());
+        // Every item is due: the due list then holds every open item not written off.
+        acc().exec("update ac_counteract set warndate = '2024-03-01'");
+        QString text;
+        for (const qint64 partner : {k, l}) {
+            const QString who = QStringLiteral(" a.companyid=%1").arg(partner);
+            const Decimal figures[] = {listed(57, who, "ar").sum, listed(57, who, "ap").sum};
+            const Decimal balance = listed(57, who, "balance").sum;
+            text += QStringLiteral("partner %1: %2 / %3 / %4")
+                        .arg(partner)
+                        .arg(figures[0].toString(), figures[1].toString(), balance.toString());
+            if (balance != figures[0] - figures[1])
+                out << QStringLiteral("partner %1: balance %2 is not ar less ap").arg(partner).arg(balance.toString());
+            for (int side = 0; side < 2; ++side) {
+                // The receivables and payables query's and the bad-debt query's items.
+                const QString items =
+                    QStringLiteral("a.companyid=%1 and a.billtype=%2 and a.totalamount-a.referamount>0 "
+                                   "and a.billstate=0 and a.baddebt=")
+                        .arg(partner)
+                        .arg(side);
+                const Listed open = listed(58, items + "0", "by_shouldamount");
+                const Listed bad = listed(58, items + "1", "by_shouldamount");
+                const Listed dueList = listed(151, due(side) + QStringLiteral(" and a.companyid=%1").arg(partner),
+                                              "by_shouldamount", true);
+                text += QStringLiteral(", side %1 open %2 in %3, written off %4 in %5, due %6 in %7")
+                            .arg(side)
+                            .arg(open.sum.toString())
+                            .arg(open.rows)
+                            .arg(bad.sum.toString())
+                            .arg(bad.rows)
+                            .arg(dueList.sum.toString())
+                            .arg(dueList.rows);
+                const QString where = QStringLiteral("partner %1 side %2").arg(partner).arg(side);
+                if (open.sum != figures[side])
+                    out << where + QStringLiteral(": figure %1, open items %2")
+                                       .arg(figures[side].toString(), open.sum.toString());
+                if (dueList.sum != open.sum || dueList.rows != open.rows)
+                    out << where + QStringLiteral(": due list %1 in %2 rows, open items %3 in %4 rows")
+                                       .arg(dueList.sum.toString())
+                                       .arg(dueList.rows)
+                                       .arg(open.sum.toString())
+                                       .arg(open.rows);
+                const Decimal footer =
+                    Decimal::fromText(QString::number(dueList.footers.value("by_shouldamount").toDouble(), 'f', 2))
+                        .value_or(Decimal());
+                if (footer != dueList.sum)
+                    out << where + QStringLiteral(": due list footer %1, rows %2")
+                                       .arg(footer.toString(), dueList.sum.toString());
+            }
+            // The bad-debt query lists the partner while one of its items is written off.
+            const bool writtenOff =
+                count("select count(*) from ac_counteract where companyid = ? and baddebt = 1", {partner}) > 0;
+            const int badPartners =
+                listed(57,
+                       who + " and exists(select 1 from ac_counteract x where a.companyid=x.companyid and x.baddebt=1)",
+                       "ar")
+                    .rows;
+            if (badPartners != (writtenOff ? 1 : 0))
+                out << QStringLiteral("partner %1: bad-debt list holds it %2 times").arg(partner).arg(badPartners);
+            text += QLatin1Char('\n');
+        }
+        // Each account holds what its audited cash bills and the audited rebate bills'
+        // cash parts (on the method's account) moved.
+        for (const qint64 account : {cash, bank}) {
+            Decimal moved;
+            for (const auto &r :
+                 acc()
+                     .query("select billtype, factaramount, factapamount from ac_cash where billstate = 1 "
+                            "and chargeaccountid = ?",
+                            {account})
+                     .rows) {
+                const bool received = r.value(0).toInt() == 0;
+                const Decimal amount = Decimal::fromVariant(r.value(received ? 1 : 2)).rounded(2);
+                moved += received ? amount : -amount;
+            }
+            if (account == bank)
+                for (const auto &r :
+                     acc().query("select billtype, payamount from ac_rebate where billstate = 1").rows) {
+                    const int kind = r.value(0).toInt();
+                    const bool receivable = kind <= 1 || (kind >= 4 && kind <= 8);
+                    const Decimal paid = Decimal::fromVariant(r.value(1)).rounded(2);
+                    moved += receivable ? paid : -paid;
+                }
+            const Decimal held = listed(22, QStringLiteral("chargeaccountid=%1").arg(account), "amount").sum;
+            text += QStringLiteral("account %1: %2\n").arg(account).arg(held.toString());
+            if (held != moved)
+                out << QStringLiteral("account %1 holds %2, its audited bills moved %3")
+                           .arg(account)
+                           .arg(held.toString(), moved.toString());
+        }
+        return text;
+    }
+};
+
+TEST_P(CashListsAgree, AfterEveryStepOfALongSequenceAndItsReversal)
+{
+    // Ids the steps find as the sequence makes them.
+    qint64 openingR = 0, openingP = 0, sale = 0, otherSale = 0, logistics = 0, receipt = 0, firstOffset = 0,
+           secondOffset = 0, rebatePayable = 0, rebateItem = 0, rebateReceivable = 0, transferBill = 0;
+    struct Step {
+        const char *what;
+        std::function<Answer()> run;
+        bool done;
+        std::function<void()> then = [] {};
+    };
+    const Step steps[] = {
+        {"opening balances initialised", [&] { return opening(1, k, "100", "60.5"); }, true,
+         [&] {
+             openingR = itemOf(0, 8, k);
+             openingP = itemOf(1, 30, k);
+         }},
+        {"bills of both partners",
+         [&] {
+             sale = sourceItem(k, 0, "50.10");
+             otherSale = sourceItem(l, 0, "70");
+             logistics = sourceItem(k, 1, "30.25");
+             return Answer{};
+         },
+         true},
+        {"a partial receipt of the opening receivable", [&] { return settle(0, "30", row(openingR, "30")); }, true,
+         [&] { receipt = last("select max(cashid) from ac_cash"); }},
+        {"a receipt naming the other partner's item", [&] { return settle(0, "10", row(otherSale, "10")); }, false},
+        {"an offsetting of opening and bill against the opening payable",
+         [&] { return offset("40", row(openingR, "20") + row(sale, "20"), row(openingP, "40")); }, true,
+         [&] { firstOffset = last("select max(cashid) from ac_cash where hedgingflag = 1 and billtype = 0"); }},
+        {"an offsetting of more than the payable side leaves open",
+         [&] {
+             return offset("50.5", row(sale, "30.10") + row(openingR, "20.40"),
+                           row(openingP, "21") + row(logistics, "29.5"));
+         },
+         false},
+        {"a payable rebate with a cash part", [&] { return rebate(3, "100", "20"); }, true,
+         [&] {
+             rebatePayable = last("select max(rebateid) from ac_rebate");
+             rebateItem = itemOf(1, 35, rebatePayable);
+         }},
+        {"a receivable rebate paid in full at once", [&] { return rebate(8, "15.15", "15.15"); }, true,
+         [&] { rebateReceivable = last("select max(rebateid) from ac_rebate"); }},
+        {"an offsetting of the bill against the rebate",
+         [&] { return offset("30.10", row(sale, "30.10"), row(rebateItem, "30.10")); }, true,
+         [&] { secondOffset = last("select max(cashid) from ac_cash where hedgingflag = 1 and billtype = 0"); }},
+        {"a transfer to the bank", [&] { return transfer("12.34", cash, bank); }, true,
+         [&] { transferBill = last("select max(cashid) from ac_cash where chargetype = 6"); }},
+        {"the rest of the opening receivable written off", [&] { return writeOff(0, 0, openingR); }, true},
+        {"the logistics payable written off", [&] { return writeOff(0, 1, logistics); }, true},
+        {"a write-off on the wrong side", [&] { return writeOff(0, 1, sale); }, false},
+        {"a settled bill written off", [&] { return writeOff(0, 0, sale); }, false},
+        {"the opening balances changed once written off against", [&] { return opening(0, k, "120", "60.5"); }, false},
+        {"the opening balances initialised again as they are", [&] { return opening(1, k, "100", "60.50"); }, true},
+        {"the first offsetting taken back while its item is written off", [&] { return undo(0, 0, firstOffset); },
+         false},
+        {"the receipt taken back while its item is written off", [&] { return undo(0, 0, receipt); }, false},
+        {"the rebate taken back while an offsetting settles it", [&] { return undo(0, 2, rebatePayable); }, false},
+        {"the transfer's payment taken back", [&] { return undo(0, 1, transferBill + 1); }, true},
+        {"the opening write-off taken back", [&] { return writeOff(1, 0, openingR); }, true},
+        {"the first offsetting taken back through its payment", [&] { return undo(0, 1, firstOffset + 1); }, true},
+        {"the second offsetting taken back", [&] { return undo(0, 0, secondOffset); }, true},
+        {"the first offsetting deleted", [&] { return undo(1, 0, firstOffset); }, true},
+        {"the receivable rebate taken back", [&] { return undo(0, 2, rebateReceivable); }, true},
+        {"the payable rebate taken back", [&] { return undo(0, 2, rebatePayable); }, true},
+        {"the receipt taken back", [&] { return undo(0, 0, receipt); }, true},
+        {"the bill written off", [&] { return writeOff(0, 0, sale); }, true},
+        {"the second offsetting audited again with its bill written off", [&] { return audit(0, secondOffset); },
+         false},
+        {"the receipt audited again", [&] { return audit(0, receipt); }, true},
+        {"the logistics write-off taken back", [&] { return writeOff(1, 1, logistics); }, true},
+        {"the bill's write-off taken back", [&] { return writeOff(1, 0, sale); }, true},
+        {"the second offsetting audited again", [&] { return audit(0, secondOffset); }, false},
+        {"the receipt taken back and deleted",
+         [&] {
+             const Answer a = undo(0, 0, receipt);
+             return a.status == S_OK_ ? undo(1, 0, receipt) : a;
+         },
+         true},
+        {"the second offsetting deleted", [&] { return undo(1, 0, secondOffset); }, true},
+        {"the transfer deleted", [&] { return undo(1, 0, transferBill); }, true},
+    };
+    QStringList wrong;
+    QString before = shown(&wrong);
+    ASSERT_EQ(wrong, QStringList());
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const Answer a = s.run();
+        EXPECT_EQ(a.status == S_OK_, s.done) << a.result.value(0).toStdString() << dump().toStdString();
+        if (a.status == S_OK_)
+            s.then();
+        const QString now = shown(&wrong);
+        EXPECT_EQ(wrong.join('\n').toStdString(), "");
+        if (!s.done)
+            EXPECT_EQ(now.toStdString(), before.toStdString()) << "a refused step changes nothing";
+        before = now;
+    }
+    // Every bill taken back: only the opening balances and the bills are owed.
+    const QString end = shown(&wrong);
+    EXPECT_TRUE(end.contains(QStringLiteral("partner %1: 150.1 / 90.75 / 59.35").arg(k))) << end.toStdString();
+    EXPECT_TRUE(end.contains(QStringLiteral("partner %1: 70 / 0 / 70").arg(l))) << end.toStdString();
+    EXPECT_TRUE(end.contains(QStringLiteral("account %1: 0\n").arg(cash))) << end.toStdString();
+    EXPECT_TRUE(end.contains(QStringLiteral("account %1: 0\n").arg(bank))) << end.toStdString();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, CashListsAgree, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
