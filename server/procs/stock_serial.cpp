@@ -562,21 +562,45 @@ QString movementRows(bool inbound, bool inJournalOrder)
              inJournalOrder ? QStringLiteral("+j.family") : QStringLiteral("j.family"));
 }
 
-QString partnerJoins(const QString &inout, const QString &prefix)
+QString partnerJoins(const QString &inout, const QString &prefix, const QString &work)
 {
-    return QStringLiteral("left join ss_sale %2sa on %1.referbilltype in (2, 3, 22, 23) and %2sa.saleid = "
-                          "%1.referbillid left join pp_purchase %2pu on %1.referbilltype in (1, 21) and "
-                          "%2pu.purchaseid = %1.referbillid left join aa_company %2co on %2co.companyid = "
-                          "coalesce(%2sa.customerid, %2pu.providerid)")
-        .arg(inout, prefix);
+    QString joins = QStringLiteral("left join ss_sale %2sa on %1.referbilltype in (2, 3, 22, 23) and %2sa.saleid = "
+                                   "%1.referbillid left join pp_purchase %2pu on %1.referbilltype in (1, 21) and "
+                                   "%2pu.purchaseid = %1.referbillid ")
+                        .arg(inout, prefix);
+    QString partner = QStringLiteral("%1sa.customerid, %1pu.providerid").arg(prefix);
+    if (!work.isEmpty()) {
+        joins += QStringLiteral("left join ex_express %2xe on %1.referbilltype in (4, 5, 24, 25) and %2xe.expressid = "
+                                "%1.referbillid left join ep_engineering %2pe on %1.referbilltype = 26 and "
+                                "%2pe.engineeringid = %1.referbillid left join is_install %2wi on %3.billtype = 0 and "
+                                "%2wi.installid = %3.referbillid left join rp_repair %2wr on %3.billtype = 1 and "
+                                "%2wr.repairid = %3.referbillid ")
+                     .arg(inout, prefix, work);
+        partner += QStringLiteral(", %1xe.customerid, %1pe.customerid, %1wi.customerid, %1wr.customerid").arg(prefix);
+    }
+    return joins + QStringLiteral("left join aa_company %1co on %1co.companyid = coalesce(%2)").arg(prefix, partner);
 }
 
-PartnerColumns partnerColumns(const QString &prefix)
+PartnerColumns partnerColumns(const QString &prefix, bool withOrders)
 {
+    // At most one document of a row joins: its own contact and phone come first.
+    QStringList documents{QStringLiteral("sa")};
+    if (withOrders)
+        documents << QStringLiteral("xe") << QStringLiteral("pe") << QStringLiteral("wi") << QStringLiteral("wr");
+    QString linkman, phone;
+    for (const QString &d : documents) {
+        linkman += QStringLiteral("nullif(%1%2.linkman, ''), ").arg(prefix, d);
+        phone += QStringLiteral("nullif(%1%2.phone, ''), ").arg(prefix, d);
+        if (d == QLatin1String("wi") || d == QLatin1String("wr") || d == QLatin1String("xe"))
+            phone += QStringLiteral("nullif(%1%2.mobile, ''), ").arg(prefix, d);
+    }
+    QString invoice = QStringLiteral("%1sa.invoiceno, %1pu.invoiceno, ").arg(prefix);
+    if (withOrders)
+        invoice += QStringLiteral("%1xe.invoiceno, %1pe.invoiceno, %1wi.invoiceno, %1wr.invoiceno, ").arg(prefix);
     return {QStringLiteral("coalesce(%1co.name, '')").arg(prefix),
-            QStringLiteral("coalesce(nullif(%1sa.linkman, ''), %1co.linkman, '')").arg(prefix),
-            QStringLiteral("coalesce(nullif(%1sa.phone, ''), %1co.phone, %1co.mobile, '')").arg(prefix),
-            QStringLiteral("coalesce(%1sa.invoiceno, %1pu.invoiceno, '')").arg(prefix)};
+            QStringLiteral("coalesce(%2%1co.linkman, '')").arg(prefix, linkman),
+            QStringLiteral("coalesce(%2%1co.phone, %1co.mobile, '')").arg(prefix, phone),
+            QStringLiteral("coalesce(%2'')").arg(invoice)};
 }
 
 } // namespace vendrel::server::serials

@@ -25,14 +25,18 @@ QString movementRows(bool inbound, bool inJournalOrder = false);
 // The partner of a generated in/out bill (alias inout): the customer of the sale or the
 // provider of the purchase it was made for, joined as <prefix>sa (ss_sale), <prefix>pu
 // (pp_purchase) and <prefix>co (aa_company); nothing for a bill made by hand or by
-// another source.
-QString partnerJoins(const QString &inout, const QString &prefix);
+// another source. With a work-order alias (aa_workdetail) the customers of the orders
+// join too: of the delivery (<prefix>xe, ex_express) or engineering order (<prefix>pe,
+// ep_engineering) an in/out bill was made for, and of the installation (<prefix>wi,
+// is_install) or repair order (<prefix>wr, rp_repair) of the work order.
+QString partnerJoins(const QString &inout, const QString &prefix, const QString &work = QString());
 // The partner's name, contact, phone and invoice number (empty when none), over the
-// aliases of partnerJoins: the sale's own contact and phone before the company's.
+// aliases of partnerJoins (withOrders: joined with a work-order alias): the document's
+// own contact and phone before the company's.
 struct PartnerColumns {
     QString name, linkman, phone, invoiceno;
 };
-PartnerColumns partnerColumns(const QString &prefix);
+PartnerColumns partnerColumns(const QString &prefix, bool withOrders = false);
 
 // Registers the serial bill's procedures, steps and rights (done at start; a test that
 // lends kind 9 to its own procedures registers them again after).

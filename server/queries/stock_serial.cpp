@@ -87,7 +87,8 @@ QString documentJoins(const char *side, const char *letter)
                "r.%1referbillid left join aa_workdetail %2e on r.%1referbilltype in (12, 13) and "
                "%2e.workdetailid = r.%1referbillid ")
                .arg(QLatin1String(side), QLatin1String(letter)) +
-           vendrel::server::serials::partnerJoins(QLatin1String(letter) + QLatin1Char('a'), QLatin1String(letter));
+           vendrel::server::serials::partnerJoins(QLatin1String(letter) + QLatin1Char('a'), QLatin1String(letter),
+                                                  QLatin1String(letter) + QLatin1Char('e'));
 }
 
 QString document(const char *letter, const char *column)
@@ -99,13 +100,14 @@ QString document(const char *letter, const char *column)
 // 序列号查询: a the serial record with its goods and documents (a derived table, so that
 // every search names alias a). Second numbers in are the record's own list, out those
 // that left with it (aa_getoutsn2: a record may leave without some of them); the partners
-// are those of the sales and purchases whose generated in/out bills the record names
-// (empty for other documents).
+// are the customers and providers of the sales and purchases, and the customers of the
+// deliveries and engineering orders, whose generated in/out bills the record names, and
+// of the installation and repair orders of its work orders (empty for other documents).
 Entry records()
 {
     namespace serials = vendrel::server::serials;
-    const serials::PartnerColumns in = serials::partnerColumns(QStringLiteral("i"));
-    const serials::PartnerColumns out = serials::partnerColumns(QStringLiteral("o"));
+    const serials::PartnerColumns in = serials::partnerColumns(QStringLiteral("i"), true);
+    const serials::PartnerColumns out = serials::partnerColumns(QStringLiteral("o"), true);
     Entry e;
     e.number = 140;
     e.from =

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -723,6 +725,85 @@ TEST_P(StockSerialTest, RowsAndRecordsNameThePartnerOfThePurchaseOrSale)
     } searches[] = {{" a.by_outcustomer like '%张先生%'", 1}, {" a.by_outlinkman like '%张太太%'", 1},
                     {" a.by_outphone like '%139%'", 1},       {" a.by_outinvoiceno like '%FP-OUT%'", 1},
                     {" a.by_inprovider like '%海风%'", 1},    {" a.by_outcustomer like '%海风%'", 0}};
+    for (const auto &c : searches) {
+        SCOPED_TRACE(c.search);
+        const Answer a = call(AA_Query, {texts({"0", "0", "140", "1", QString::fromUtf8(c.search)}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.found);
+    }
+}
+
+// A record that went out on a delivery's or an engineering order's generated in/out bill,
+// or on the work order of an installation or repair, names that order's customer with
+// the order's own contact and phone (the customer's when the order has none) and its
+// invoice number, as a sale's does; the searches by customer, contact and phone find it.
+TEST_P(StockSerialTest, ARecordGoneOutOnAnOrderNamesItsCustomer)
+{
+    const qint64 buyer =
+        acc().insert("insert into aa_company (name, linkman, phone, customer) values ('李先生', '李', '0571-9', 1)", {},
+                     "companyid");
+    const qint64 delivery = acc().insert("insert into ex_express (billcode, customerid, linkman, phone, invoiceno) "
+                                         "values ('PS1', ?, '李太太', '137', 'FP-PS')",
+                                         {buyer}, "expressid");
+    const qint64 project = acc().insert("insert into ep_engineering (billcode, customerid, linkman, phone, invoiceno) "
+                                        "values ('GC1', ?, '', '', 'FP-GC')",
+                                        {buyer}, "engineeringid");
+    const qint64 install =
+        acc().insert("insert into is_install (billcode, customerid, linkman, phone, mobile, invoiceno) "
+                     "values ('AZ1', ?, '李师傅', '', '136', 'FP-AZ')",
+                     {buyer}, "installid");
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, customerid, linkman, phone, invoiceno) "
+                                       "values ('WX1', ?, '', '135', 'FP-WX')",
+                                       {buyer}, "repairid");
+    const auto workOrder = [&](int billtype, qint64 order) {
+        return acc().insert(
+            "insert into aa_workdetail (billcode, billtype, billstate, referbillid) values ('PG', ?, 0, ?)",
+            {billtype, order}, "workdetailid");
+    };
+    const qint64 installWork = workOrder(0, install), repairWork = workOrder(1, repair);
+
+    // The units came in on bills by hand; two go out on bills by hand then named as a
+    // delivery's and an engineering order's, two on the work orders.
+    const Row in = move(aircon, 0, "4");
+    ASSERT_EQ(inbound({{in, aircon, "D1", {}}, {in, aircon, "E1", {}}, {in, aircon, "I1", {}}, {in, aircon, "R1", {}}})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    const Row toDelivery = move(aircon, 1, "1"), toProject = move(aircon, 1, "1");
+    ASSERT_EQ(outbound({{record("D1"), toDelivery, {}}}).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(outbound({{record("E1"), toProject, {}}}).status, S_OK_) << log().toStdString();
+    acc().exec("update st_inout set referbilltype = 4, referbillid = ? where inoutid = ?", {delivery, toDelivery.bill});
+    acc().exec("update st_inout set referbilltype = 26, referbillid = ? where inoutid = ?", {project, toProject.bill});
+    for (const auto &[sn1, code, work] : {std::tuple{"I1", 12, installWork}, std::tuple{"R1", 13, repairWork}})
+        acc().exec("update st_goodssn1detail set billstate = 1, outreferbilltype = ?, outreferbillid = ?, "
+                   "outreferdetailid = 1 where sn1 = ?",
+                   {code, work, QString::fromUtf8(sn1)});
+
+    const struct {
+        const char *sn1, *linkman, *phone, *invoice;
+    } cases[] = {{"D1", "李太太", "137", "FP-PS"},
+                 {"E1", "李", "0571-9", "FP-GC"},
+                 {"I1", "李师傅", "136", "FP-AZ"},
+                 {"R1", "李", "135", "FP-WX"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sn1);
+        const Answer a =
+            call(AA_Query, {texts({"0", "0", "140", "1", QStringLiteral(" a.sn1='%1'").arg(c.sn1)}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_outcustomer")).toString(), QStringLiteral("李先生"));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_outlinkman")).toString(), QString::fromUtf8(c.linkman));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_outphone")).toString(), QString::fromUtf8(c.phone));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_outinvoiceno")).toString(), QString::fromUtf8(c.invoice));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_inprovider")).toString(), QString()) << "came in on a bill by hand";
+    }
+    const struct {
+        const char *search;
+        int found;
+    } searches[] = {{" (a.by_outcustomer like '%李先生%' or dbo.aa_getnamecode(a.by_outcustomer) like '%李先生%')", 4},
+                    {" a.by_outlinkman like '%李师傅%'", 1},
+                    {" a.by_outphone like '%13%'", 3}};
     for (const auto &c : searches) {
         SCOPED_TRACE(c.search);
         const Answer a = call(AA_Query, {texts({"0", "0", "140", "1", QString::fromUtf8(c.search)}), QVariant()});
