@@ -526,8 +526,9 @@ void registerSerialKind()
 
 QString movementRows(bool inbound, bool inJournalOrder)
 {
-    const PartnerColumns partner = partnerColumns(QStringLiteral("p"));
-    // Each journal line of a bill row that crossed the company's border, by its code.
+    const PartnerColumns partner = partnerColumns(QStringLiteral("p"), true);
+    // Each journal line of a bill row that crossed the company's border, by its code, with
+    // the partner of the document or of the work order's order.
     return QStringLiteral(
                "select j.stockjournalid as by_journalid, "
                "case when j.family = 50 then 12 + j.kind when j.kind = 0 then (case when io.referbilltype = 0 then 10 "
@@ -549,16 +550,16 @@ QString movementRows(bool inbound, bool inJournalOrder)
                "%2 as by_company, %3 as by_linkman, %4 as by_phone, %5 as by_invoiceno "
                "from st_stockjournal j "
                "left join st_inout io on j.family = 2 and j.kind = 0 and io.inoutid = j.billid "
-               "%6 "
                "left join st_bal bl on j.family = 2 and j.kind = 2 and bl.balid = j.billid "
                "left join st_discombin dc on j.family = 2 and j.kind = 3 and dc.discombinid = j.billid "
                "left join st_draw dr on j.family = 2 and j.kind = 8 and dr.drawid = j.billid "
                "left join aa_goodsdetail gd on j.family = 50 and gd.goodsdetailid = j.detailid "
                "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
+               "%6 "
                "where j.qty %1 0 and ((%7 = 2 and (j.kind in (0, 2, 3) or (j.kind = 8 and dr.billtype = 2 and "
                "j.qty > 0))) or (%7 = 50 and j.kind in (0, 1)))")
         .arg(inbound ? QStringLiteral(">") : QStringLiteral("<"), partner.name, partner.linkman, partner.phone,
-             partner.invoiceno, partnerJoins(QStringLiteral("io"), QStringLiteral("p")),
+             partner.invoiceno, partnerJoins(QStringLiteral("io"), QStringLiteral("p"), QStringLiteral("wd")),
              inJournalOrder ? QStringLiteral("+j.family") : QStringLiteral("j.family"));
 }
 

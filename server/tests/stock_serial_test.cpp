@@ -736,7 +736,8 @@ TEST_P(StockSerialTest, RowsAndRecordsNameThePartnerOfThePurchaseOrSale)
 // A record that went out on a delivery's or an engineering order's generated in/out bill,
 // or on the work order of an installation or repair, names that order's customer with
 // the order's own contact and phone (the customer's when the order has none) and its
-// invoice number, as a sale's does; the searches by customer, contact and phone find it.
+// invoice number, as a sale's does; the searches by customer, contact and phone find it,
+// and the movements offered for serial entry name them too.
 TEST_P(StockSerialTest, ARecordGoneOutOnAnOrderNamesItsCustomer)
 {
     const qint64 buyer =
@@ -809,6 +810,40 @@ TEST_P(StockSerialTest, ARecordGoneOutOnAnOrderNamesItsCustomer)
         const Answer a = call(AA_Query, {texts({"0", "0", "140", "1", QString::fromUtf8(c.search)}), QVariant()});
         ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
         EXPECT_EQ(fx->session().queryClt.rows.size(), c.found);
+    }
+
+    // The movements offered for serial entry name the same customers: the out bills of
+    // the delivery and the engineering order, and a line of the repair's work order that
+    // left the store (as dispatch done posts it).
+    const qint64 line = acc().insert("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, outflag) "
+                                     "values (?, ?, ?, 1, 1)",
+                                     {repairWork, store, aircon}, "goodsdetailid");
+    acc().exec("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty) "
+               "values (50, 1, ?, ?, ?, ?, -1)",
+               {repair, line, aircon, store});
+    const struct {
+        const char *what;
+        int code;
+        qint64 bill;
+        const char *linkman, *phone, *invoice;
+    } movements[] = {{"delivery", 11, toDelivery.bill, "李太太", "137", "FP-PS"},
+                     {"engineering", 11, toProject.bill, "李", "0571-9", "FP-GC"},
+                     {"repair", 13, repairWork, "李", "135", "FP-WX"}};
+    for (const auto &m : movements) {
+        SCOPED_TRACE(m.what);
+        const Answer a = call(AA_Query, {texts({"0", "0", "141", "1",
+                                                QStringLiteral(" a.by_referbilltype=%1 and a.by_referbillid=%2 and "
+                                                               "b.checksn=1")
+                                                    .arg(m.code)
+                                                    .arg(m.bill)}),
+                                         QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_company")).toString(), QStringLiteral("李先生"));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_linkman")).toString(), QString::fromUtf8(m.linkman));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_phone")).toString(), QString::fromUtf8(m.phone));
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_invoiceno")).toString(), QString::fromUtf8(m.invoice));
     }
 }
 
