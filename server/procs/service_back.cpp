@@ -8,8 +8,10 @@
 //   the call (a column list may name it only with that value), billstate 0, opid the
 //   acting operator. The client names only the header columns of kHeader, as
 //   literals; the fee is never below 0 and a figure a stored amount holds; the
-//   number is required and unique; the carrier, department and salesman it names
-//   are on file.
+//   number is required and unique, filed without the blanks after it and refused when
+//   a bill on file holds it with or without such blanks ("FH001 " is "FH001"), as the
+//   bill editor's writes are (rp_back's rule); the carrier, department and salesman it
+//   names are on file.
 // - Each movement needs the right of the desk command that sends it and moves each
 //   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
 //   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
@@ -31,6 +33,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/refusals.h"
 #include "server/core/servicerules.h"
+#include "server/core/tableregistry.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -88,10 +91,15 @@ int createBill(ProcCall &p, const Movement &m)
     if (!actor(p).holds(QString::fromLatin1(m.right)))
         return refuseWith(p, kNoRight);
     auto g = gatecache::forConnection(p.db);
-    const gate::Fragment row = g->insertRow(QStringLiteral("rp_back"), p.text(QStringLiteral("@strFldName")),
-                                            p.text(QStringLiteral("@strFldContent")));
+    gate::Fragment row = g->insertRow(QStringLiteral("rp_back"), p.text(QStringLiteral("@strFldName")),
+                                      p.text(QStringLiteral("@strFldContent")));
     if (!row)
         return refuseWith(p, kBadChange);
+    // The number as the bill editor files it: without the blanks after it.
+    const tables::Rule *rule = tables::Registry::instance().find(QStringLiteral("rp_back"));
+    if (!rule)
+        throw std::logic_error("rp_back has no table rule");
+    row = tables::withTrimmedCodes(*rule, row, true);
     QStringList names;
     for (const QString &n : row.names)
         names << n.toLower();
@@ -124,7 +132,8 @@ int createBill(ProcCall &p, const Movement &m)
         return refuseWith(p, kFeeTooLarge);
     if (fee->isNegative())
         return refuseWith(p, kNegativeFee);
-    if (p.db.scalar(QStringLiteral("select count(*) from rp_back where billcode = ?"), {code}).toLongLong() > 0)
+    // On file with or without blanks after it, it is the same number.
+    if (!tables::nameRefusal(p, *rule, tables::Op::Add, row, {}, kDuplicateCode).isEmpty())
         return refuseWith(p, kDuplicateCode);
     const qint64 id = p.db.insert(QStringLiteral("insert into rp_back ") + row.sql, row.params, QStringLiteral("backid"));
     // A refusal rolls the call back, this row included.

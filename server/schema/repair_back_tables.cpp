@@ -34,7 +34,9 @@ using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 
 // A record typed in the editor is a free-standing one (billtype 3) in state 0, made by
-// the acting operator (a later change keeps its maker); its fee is never below 0 and a
+// the acting operator (a later change keeps its maker); the number of any bill is one
+// whatever blanks follow it: filed without them, and refused when a bill on file holds
+// it with or without them ("FH001 " is "FH001"); its fee is never below 0 and a
 // figure a stored amount holds (it is only a note: it owes nobody anything); the
 // carrier, department and salesman of any bill are on file.
 // The salesman each changed row held before the write, for the check after it: one who
@@ -98,6 +100,7 @@ const Registrar backRules({
      .fixedColumns = {"billtype", "billstate"},
      .dropped = {"opid"},
      .unique = {{"billcode"}},
+     .names = {"billcode"},
      .checkBefore = salesmenBefore,
      .checkAfter = freeStandingRecord,
      .required = {{.column = "billcode", .caption = "收发货单号"},

@@ -471,6 +471,96 @@ TEST_P(ServiceBackTest, TheEditorAddsRecordsAndChangesHeadersOnly)
     }
 }
 
+// A bill's number is one whatever blanks follow it, on both roads that number bills:
+// a ship, receive or pick-up bill (RP_BackEditBill) and the editor's record or change
+// (AA_Insert1, AA_Update1). A number typed with blanks after it is filed without them,
+// and refused while a bill on file holds it with or without them. "FH1 " was a second
+// bill beside "FH1", and both were listed and searched as the same number.
+TEST_P(ServiceBackTest, ABillNumberIsOneWhateverBlanksFollowIt)
+{
+    const qint64 clerk = operatorWith({"2100102"});
+    const QString ideographic(QChar(0x3000));
+    ASSERT_EQ(bill(0, "billdate,billcode", "'2013-11-20','FH1'", {order(0, "backstate = 1")}).status, S_OK_);
+    actAs(clerk);
+    const Answer record = simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode",
+                                              "3,0,'2013-11-20','R1'", "billcode='R1'", "收发货单号", "backid"});
+    actAs(1, true);
+    ASSERT_EQ(record.status, S_OK_) << record.result.value(0).toStdString();
+    const QString own = "backid=" + record.result.value(1);
+    const QString taken = QStringLiteral("【收发货单号】已存在，请重新输入！");
+    const struct {
+        const char *what;
+        std::function<Answer()> write;
+        QString message; // empty: written
+        QString filed;   // the number on file afterwards
+    } cases[] = {
+        {"a ship bill, a blank after the number",
+         [&] { return bill(0, "billdate,billcode", "'2013-11-20','FH1 '", {order(0, "backstate = 1")}); }, taken, ""},
+        {"a receive bill, an ideographic blank after it",
+         [&] {
+             return bill(1, "billdate,billcode", QStringLiteral("'2013-11-20','FH1%1'").arg(ideographic),
+                         {order(0, "backstate = 2")});
+         },
+         taken, ""},
+        {"a pick-up bill with a record's number",
+         [&] { return bill(2, "billdate,billcode", "'2013-11-20','R1  '", {order(2, "needdelivery = 1")}); }, taken,
+         ""},
+        {"a record with a ship bill's number",
+         [&] {
+             actAs(clerk);
+             const Answer a =
+                 simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode", "3,0,'2013-11-20','FH1 '",
+                                     "billcode='FH1 '", "收发货单号", "backid"});
+             actAs(1, true);
+             return a;
+         },
+         taken, ""},
+        {"a record changed to a ship bill's number",
+         [&] {
+             actAs(clerk);
+             const Answer a = simple(AA_Update1, {"rp_back", "billcode='FH1 '", own, "billcode='FH1 '", own, "0"});
+             actAs(1, true);
+             return a;
+         },
+         QStringLiteral("记录重复，请重新输入！"), ""},
+        {"a new number with blanks after it",
+         [&] { return bill(0, "billdate,billcode", "'2013-11-20','FH2 '", {order(0, "backstate = 1")}); }, "", "FH2"},
+        {"a record's own number with a blank after it",
+         [&] {
+             actAs(clerk);
+             const Answer a = simple(AA_Update1, {"rp_back", "billcode='R1 '", own, "billcode='R1 '", own, "0"});
+             actAs(1, true);
+             return a;
+         },
+         "", "R1"},
+        // A number is one line that users type and search.
+        {"a line break in the number",
+         [&] { return bill(0, "billdate,billcode", "'2013-11-20','FH3\nFH4'", {order(0, "backstate = 1")}); },
+         QStringLiteral("输入内容含有非法字符，请重新输入！"), ""},
+        // Blanks before a number make another one, as the database compares texts.
+        {"blanks before the number",
+         [&] { return bill(0, "billdate,billcode", "'2013-11-20',' FH1'", {order(0, "backstate = 1")}); }, "", " FH1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RowPacket before = acc().query("select * from rp_back order by backid");
+        const qint64 rows = details();
+        const int errors = logLines();
+        const Answer a = c.write();
+        EXPECT_EQ(logLines(), errors) << fx->errorLogLines().join('\n').toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.message);
+            EXPECT_EQ(acc().query("select * from rp_back order by backid").rows, before.rows);
+            EXPECT_EQ(details(), rows);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from rp_back where billcode = ?", {c.filed}), 1);
+    }
+    EXPECT_EQ(count("select count(*) from rp_back where billcode like 'FH1%' or billcode like 'R1%'"), 2);
+}
+
 // The lists of the road: the bills with their names and the orders one bill carries;
 // the manufacturers of the matching orders within the operator's scope.
 TEST_P(ServiceBackTest, ListsOfBillsTheirOrdersAndManufacturers)
