@@ -481,6 +481,7 @@ TEST_P(ServiceBackTest, ABillNumberIsOneWhateverBlanksFollowIt)
     const qint64 clerk = operatorWith({"2100102"});
     const QString ideographic(QChar(0x3000));
     ASSERT_EQ(bill(0, "billdate,billcode", "'2013-11-20','FH1'", {order(0, "backstate = 1")}).status, S_OK_);
+    ASSERT_EQ(bill(0, "billdate,billcode", "'2013-11-20','123'", {order(0, "backstate = 1")}).status, S_OK_);
     actAs(clerk);
     const Answer record = simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode",
                                               "3,0,'2013-11-20','R1'", "billcode='R1'", "收发货单号", "backid"});
@@ -533,6 +534,8 @@ TEST_P(ServiceBackTest, ABillNumberIsOneWhateverBlanksFollowIt)
              return a;
          },
          "", "R1"},
+        {"a number sent as a figure, on file",
+         [&] { return bill(0, "billdate,billcode", "'2013-11-20',123", {order(0, "backstate = 1")}); }, taken, ""},
         // A number is one line that users type and search.
         {"a line break in the number",
          [&] { return bill(0, "billdate,billcode", "'2013-11-20','FH3\nFH4'", {order(0, "backstate = 1")}); },
