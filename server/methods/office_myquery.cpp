@@ -12,7 +12,9 @@
 // Nor does a statement read what his lists keep from him: a table that a list closes
 // to him or keeps to his own rows (another's notices and private notes, the salary
 // sheet without its right) and a column a list opens with a right he lacks (the staff's
-// pay) are refused as the deny list's are, and "*" leaves those columns out.
+// pay) are refused as the deny list's are, and "*" leaves those columns out. Columns of
+// the answer that share a name are named apart (name, name_1), as the client finds its
+// columns by name.
 #include "office_userquery.h"
 
 #include "platform/db/transaction.h"
@@ -23,6 +25,7 @@
 #include "server/queries/report_figures.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <sqlite3.h>
@@ -147,6 +150,32 @@ gate::Catalogue checkUnlimited(Session &s, db::Connection &acc, const gate::Cata
     return queries::readableCatalogue(all, queries::viewerOf(acc, who.id, false, who.codes));
 }
 
+// Result columns of one name (in any case), as two tables' "name" or the stars over a
+// join answer them: the client finds a column by its name, so each after the first takes
+// the first free of name_1, name_2, ... and shows its own values.
+void nameColumnsApart(RowPacket &rows)
+{
+    QSet<QString> taken;
+    for (const FieldDesc &f : rows.fields)
+        taken.insert(f.name.toLower());
+    QSet<QString> seen;
+    for (FieldDesc &f : rows.fields) {
+        if (!seen.contains(f.name.toLower())) {
+            seen.insert(f.name.toLower());
+            continue;
+        }
+        for (int n = 1;; ++n) {
+            const QString name = f.name + QLatin1Char('_') + QString::number(n);
+            if (!taken.contains(name.toLower())) {
+                f.name = name;
+                taken.insert(name.toLower());
+                seen.insert(name.toLower());
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 // OA_MyQuery: [0] the saved statement's id (myqueryid); the rows go to the provider
@@ -176,6 +205,7 @@ VENDREL_METHOD(OA_MyQuery)
                                                     : runSqlite(acc, g, sql, q.params, fetch);
         if (!acc.dialect().isPostgres())
             queries::exactFigures(rows);
+        nameColumnsApart(rows);
         if (!topWithin && rows.rows.size() > cap)
             throw std::runtime_error(
                 QStringLiteral("OA_MyQuery: the statement answers more than %1 rows").arg(cap).toStdString());

@@ -36,8 +36,12 @@ QList<Tok> lex(const QString &s)
             continue;
         }
         Tok t{Tok::Punct, i, i + 1, depth, QString()};
-        if (ch == QLatin1Char(';'))
+        if (ch == QLatin1Char(';')) {
+            // One statement ended by a semicolon, as one may write it; nothing may follow.
+            if (QStringView(s).mid(i + 1).trimmed().isEmpty())
+                break;
             refuse(QStringLiteral("only one statement may be saved"));
+        }
         if ((ch == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) ||
             (ch == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')))
             refuse(QStringLiteral("comments are not accepted"));
@@ -202,14 +206,26 @@ public:
         params += fw.params;
         if (!group.empty()) {
             QStringList parts;
-            for (const Range &r : split(group))
-                parts << value(r, params);
+            for (const Range &r : split(group)) {
+                QVariantList own;
+                const QString v = value(r, own);
+                // A value with literals that the select list shows as well is grouped by
+                // its place there: its literals are bound apart in each, and PostgreSQL
+                // would not know the shown value for the grouped one.
+                const int at = own.isEmpty() ? 0 : shownAt(v, own);
+                if (at > 0) {
+                    parts << QString::number(at);
+                } else {
+                    parts << v;
+                    params += own;
+                }
+            }
             sql += QStringLiteral(" group by ") + parts.join(QStringLiteral(", "));
         }
         if (!orderBy.empty()) {
             QStringList parts;
             for (const Range &r : split(orderBy))
-                parts << orderItem(r, int(selectList.size()));
+                parts << orderItem(r, m_columns);
             sql += QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
         }
         m_out.sql = sql;
@@ -312,7 +328,7 @@ private:
         return f.sql.chopped(tail.size());
     }
 
-    QString columnsOf(const gate::Relation &rel, QVariantList &params) const
+    QString columnsOf(const gate::Relation &rel, QVariantList &params)
     {
         const gate::Catalogue::Table *t = m_g.catalogue().table(rel.table);
         QStringList out;
@@ -330,6 +346,7 @@ private:
         }
         if (out.isEmpty())
             refuse(QStringLiteral("no column to select"));
+        m_columns += int(out.size());
         return out.join(QStringLiteral(", "));
     }
 
@@ -401,8 +418,12 @@ private:
             else
                 sql = f.lower + value(inner, params);
         } else {
-            sql = value(expr, params);
+            QVariantList own;
+            sql = value(expr, own);
+            m_shown << Shown{sql, own, m_columns + 1};
+            params += own;
         }
+        ++m_columns;
         if (!name.isEmpty()) {
             m_names << name.toLower();
             sql += QStringLiteral(" as ") + m_g.dialect().quoteIdent(name);
@@ -410,6 +431,16 @@ private:
             m_names << QString();
         }
         return sql;
+    }
+
+    // The place (from 1) in the result of a select value rendered as sql with params, 0
+    // when the select list shows no such value.
+    int shownAt(const QString &sql, const QVariantList &params) const
+    {
+        for (const Shown &s : m_shown)
+            if (s.sql == sql && s.params == params)
+                return s.column;
+        return 0;
     }
 
     // The token that closes the parenthesis at k.
@@ -455,6 +486,14 @@ private:
     const QList<Tok> m_t;
     gate::Scope m_scope;
     QStringList m_names; // result column names given in the select list (lower case)
+    // The select values that are no aggregate, as rendered, with their place in the result.
+    struct Shown {
+        QString sql;
+        QVariantList params;
+        int column = 0;
+    };
+    QList<Shown> m_shown;
+    int m_columns = 0; // the columns of the result so far, each of a star counted
     UserQuery m_out;
 };
 

@@ -599,6 +599,114 @@ TEST_P(OfficeTest, ASavedStatementIsStoppedAtItsTimeLimit)
     EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
 }
 
+// What a dealer writes as his statistics runs alike on both backends: a value with a
+// literal grouped as it is shown, positions of the order counted over the columns a star
+// stands for, a semicolon at the end; two columns of one name each show their own values.
+TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
+{
+    auto &db = fx->account();
+    const qint64 zhang = db.insert(QStringLiteral("insert into aa_company (tablecode, name, salesmanid) "
+                                                  "values ('C1', '张一', 2)"),
+                                   {}, QStringLiteral("companyid"));
+    db.insert(QStringLiteral("insert into aa_company (tablecode, name) values ('C2', '李二')"), {},
+              QStringLiteral("companyid"));
+    db.exec(QStringLiteral("insert into ss_sale (billcode, customerid, totalamount) values ('S1', ?, 100), "
+                           "('S2', ?, 50), ('S3', null, 7)"),
+            {zhang, zhang});
+    const auto run = [&](const char *sql) {
+        const QString id =
+            QString::number(db.insert(QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"),
+                                      {QString::fromUtf8(sql)}, QStringLiteral("myqueryid")));
+        fx->session().queryClt = RowPacket();
+        return call(OA_MyQuery, {texts({id, "0", "211", "1", ""}), QVariant()}).status;
+    };
+    // Every row as "cell|cell", in the order of the text (the order of Chinese names is
+    // the database's collation's), and the column names.
+    const auto cells = [&] {
+        const RowPacket &r = fx->session().queryClt;
+        QStringList out;
+        for (const auto &row : r.rows) {
+            QStringList line;
+            for (const QVariant &v : row)
+                line << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble()) : v.toString());
+            out << line.join(QLatin1Char('|'));
+        }
+        out.sort();
+        return out;
+    };
+    const auto names = [&] {
+        QStringList out;
+        for (const FieldDesc &f : fx->session().queryClt.fields)
+            out << f.name;
+        return out;
+    };
+    const struct {
+        const char *sql;
+        QStringList rows;
+    } cases[] = {
+        {"select isnull(b.name, '') as 客户, sum(a.totalamount) as 金额 from ss_sale a left join aa_company b "
+         "on b.companyid = a.customerid group by isnull(b.name, '')",
+         {"|7", "张一|150"}},
+        {"select substring(name, 1, 1) as 姓, count(*) as n from aa_company where tablecode like 'C_' "
+         "group by substring(name, 1, 1)",
+         {"张|1", "李|1"}},
+        {"select count(*) as n from ss_sale group by isnull(customerid, 0)", {"1", "2"}},
+        {"select a.billcode, isnull(a.customerid, 0) as c, count(*) as n from ss_sale a "
+         "group by a.billcode, isnull(a.customerid, 0)",
+         {"S1|" + QString::number(zhang) + "|1", "S2|" + QString::number(zhang) + "|1", "S3|0|1"}},
+        {"select name from aa_company where tablecode like 'C_' order by name;", {"张一", "李二"}},
+        {"select name from aa_company where name like '%一%' ;  \n", {"张一"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(run(c.sql), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        if (!c.rows.isEmpty())
+            EXPECT_EQ(cells(), c.rows);
+    }
+    // aa_company's second column is its code.
+    ASSERT_EQ(run("select * from aa_company where tablecode like 'C_' order by 2 desc"), S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("name")).toString(), QStringLiteral("李二"));
+    EXPECT_EQ(fx->session().queryClt.value(1, QStringLiteral("name")).toString(), QStringLiteral("张一"));
+    ASSERT_EQ(run("select a.*, b.name as 业务员 from aa_company a join aa_staff b on b.staffid = a.salesmanid "
+                  "order by 3"),
+              S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("业务员")).toString(), QStringLiteral("张三"));
+    // Past the last column, or a second statement after the semicolon: refused.
+    for (const char *sql : {"select name from aa_company order by 2", "select * from aa_company order by 500",
+                            "select name from aa_company;;", "select name from aa_company; select 1 from aa_company"}) {
+        SCOPED_TRACE(sql);
+        const int lines = logLines();
+        EXPECT_EQ(run(sql), E_FAIL_);
+        EXPECT_EQ(logLines(), lines + 1);
+    }
+
+    // The partner's name and his salesman's: each column its own values, the second
+    // named apart, also beside a name of that form already taken.
+    ASSERT_EQ(run("select a.name, b.name, a.tablecode as name_1 from aa_company a "
+                  "join aa_staff b on b.staffid = a.salesmanid"),
+              S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(names(), (QStringList{"name", "name_2", "name_1"}));
+    EXPECT_EQ(cells(), QStringList{"张一|张三|C1"});
+    ASSERT_EQ(run("select NAME, name from aa_company order by 1"), S_OK_);
+    EXPECT_EQ(names().size(), 2);
+    EXPECT_NE(names().at(0).toLower(), names().at(1).toLower());
+    // Two stars over a join: every column found by its name is its own.
+    ASSERT_EQ(run("select a.*, b.* from ss_sale a join aa_company b on b.companyid = a.customerid "
+                  "where a.billcode = 'S1'"),
+              S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    QSet<QString> seen;
+    for (const QString &n : names())
+        EXPECT_TRUE(!seen.contains(n.toLower()) && (seen.insert(n.toLower()), true)) << n.toStdString();
+    const RowPacket &both = fx->session().queryClt;
+    EXPECT_EQ(both.value(0, QStringLiteral("billcode")).toString(), QStringLiteral("S1"));
+    EXPECT_EQ(both.value(0, QStringLiteral("tablecode")).toString(), QStringLiteral("C1"));
+    EXPECT_EQ(both.value(0, QStringLiteral("name")).toString(), QStringLiteral("张一"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
