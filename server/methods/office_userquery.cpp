@@ -454,7 +454,8 @@ private:
     }
 
     // An order-by element: a position in the select list, a result column's name or a
-    // column of the tables, with asc or desc.
+    // column of the tables, with asc or desc. Nulls come first, last when descending, as
+    // the statement's own dialect and SQLite place them; PostgreSQL is told so.
     QString orderItem(Range r, int columns) const
     {
         QString dir;
@@ -462,6 +463,8 @@ private:
             dir = QLatin1Char(' ') + m_t[r.e - 1].lower;
             --r.e;
         }
+        if (m_g.dialect().isPostgres())
+            dir += dir == QLatin1String(" desc") ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first");
         if (r.e - r.b == 1 && m_t[r.b].kind == Tok::Num) {
             bool ok = false;
             const int pos = slice(r).toInt(&ok);

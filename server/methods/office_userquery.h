@@ -10,7 +10,8 @@
 // as in a condition. Every table, column, condition and value passes the fragment gate
 // (names resolved against the account set's catalogue and deny list, literals bound as
 // parameters, functions translated for the backend); * stands for the columns the deny
-// list does not hide, and "order by n" counts each column a star stands for. One
+// list does not hide, and "order by n" counts each column a star stands for; nulls
+// sort first (last when descending) on both backends. One
 // semicolon may end the statement. A grouped value with literals that the select list
 // shows too is grouped by its place there. Anything else (union, having, aggregates
 // inside expressions, comments, several statements) is refused.

@@ -601,7 +601,8 @@ TEST_P(OfficeTest, ASavedStatementIsStoppedAtItsTimeLimit)
 
 // What a dealer writes as his statistics runs alike on both backends: a value with a
 // literal grouped as it is shown, positions of the order counted over the columns a star
-// stands for, a semicolon at the end; two columns of one name each show their own values.
+// stands for, nulls sorted first, a semicolon at the end; two columns of one name each
+// show their own values.
 TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
 {
     auto &db = fx->account();
@@ -609,6 +610,8 @@ TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
                                                   "values ('C1', '张一', 2)"),
                                    {}, QStringLiteral("companyid"));
     db.insert(QStringLiteral("insert into aa_company (tablecode, name) values ('C2', '李二')"), {},
+              QStringLiteral("companyid"));
+    db.insert(QStringLiteral("insert into aa_company (tablecode, name) values (null, '无号')"), {},
               QStringLiteral("companyid"));
     db.exec(QStringLiteral("insert into ss_sale (billcode, customerid, totalamount) values ('S1', ?, 100), "
                            "('S2', ?, 50), ('S3', null, 7)"),
@@ -663,6 +666,31 @@ TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
         if (!c.rows.isEmpty())
             EXPECT_EQ(cells(), c.rows);
     }
+    // A partner without a code first, last when descending, also where top keeps one.
+    const struct {
+        const char *sql;
+        QString first;
+    } nullsFirst[] = {
+        {"select top 1 name from aa_company where tablecode like 'C_' or tablecode is null order by tablecode",
+         QStringLiteral("无号")},
+        {"select top 1 name from aa_company where tablecode like 'C_' or tablecode is null order by tablecode desc",
+         QStringLiteral("李二")},
+        {"select tablecode as 编号, name from aa_company where tablecode like 'C_' or tablecode is null "
+         "order by 编号 asc",
+         QStringLiteral("无号")},
+        {"select a.tablecode, a.name from aa_company a where a.tablecode like 'C_' or a.tablecode is null "
+         "order by 1 desc, 2",
+         QStringLiteral("李二")},
+    };
+    for (const auto &c : nullsFirst) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(run(c.sql), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("name")).toString(), c.first);
+    }
+    run("select tablecode, name from aa_company where tablecode like 'C_' or tablecode is null order by tablecode "
+        "desc");
+    EXPECT_EQ(fx->session().queryClt.value(2, QStringLiteral("name")).toString(), QStringLiteral("无号"));
+
     // aa_company's second column is its code.
     ASSERT_EQ(run("select * from aa_company where tablecode like 'C_' order by 2 desc"), S_OK_)
         << fx->errorLogLines().join('\n').toStdString();
