@@ -403,26 +403,10 @@ private:
         }
         if (expr.empty())
             refuse(QStringLiteral("empty select value"));
-        QString sql;
-        static const QSet<QString> aggregates = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
-                                                 QStringLiteral("min"), QStringLiteral("max")};
-        const Tok &f = m_t[expr.b];
-        if (expr.e - expr.b >= 3 && f.kind == Tok::Word && aggregates.contains(f.lower) &&
-            m_t[expr.b + 1].kind == Tok::LP && m_t[expr.e - 1].kind == Tok::RP &&
-            m_t[expr.e - 1].depth == f.depth && closes(expr.b + 1) == expr.e - 1) {
-            const Range inner{expr.b + 2, expr.e - 1};
-            if (f.lower == QLatin1String("count") && inner.e - inner.b == 1 && m_t[inner.b].lower == QLatin1String("*"))
-                sql = QStringLiteral("count(*)");
-            else if (inner.empty())
-                refuse(QStringLiteral("empty aggregate"));
-            else
-                sql = f.lower + value(inner, params);
-        } else {
-            QVariantList own;
-            sql = value(expr, own);
-            m_shown << Shown{sql, own, m_columns + 1};
-            params += own;
-        }
+        QVariantList own;
+        QString sql = selectValue(expr, own);
+        m_shown << Shown{sql, own, m_columns + 1};
+        params += own;
         ++m_columns;
         if (!name.isEmpty()) {
             m_names << name.toLower();
@@ -431,6 +415,25 @@ private:
             m_names << QString();
         }
         return sql;
+    }
+
+    // A value of the select list, count(*) / count|sum|avg|min|max(value) or a value.
+    QString selectValue(Range expr, QVariantList &params) const
+    {
+        static const QSet<QString> aggregates = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
+                                                 QStringLiteral("min"), QStringLiteral("max")};
+        const Tok &f = m_t[expr.b];
+        if (expr.e - expr.b >= 3 && f.kind == Tok::Word && aggregates.contains(f.lower) &&
+            m_t[expr.b + 1].kind == Tok::LP && m_t[expr.e - 1].kind == Tok::RP &&
+            m_t[expr.e - 1].depth == f.depth && closes(expr.b + 1) == expr.e - 1) {
+            const Range inner{expr.b + 2, expr.e - 1};
+            if (f.lower == QLatin1String("count") && inner.e - inner.b == 1 && m_t[inner.b].lower == QLatin1String("*"))
+                return QStringLiteral("count(*)");
+            if (inner.empty())
+                refuse(QStringLiteral("empty aggregate"));
+            return f.lower + value(inner, params);
+        }
+        return value(expr, params);
     }
 
     // The place (from 1) in the result of a select value rendered as sql with params, 0
@@ -453,9 +456,9 @@ private:
         return -1;
     }
 
-    // An order-by element: a position in the select list, a result column's name or a
-    // column of the tables, with asc or desc. Nulls come first, last when descending, as
-    // the statement's own dialect and SQLite place them; PostgreSQL is told so.
+    // An order-by element: a position in the select list, a result column's name, a
+    // column of the tables or a value the select list shows, with asc or desc. Nulls come first, last when descending,
+    // as the statement's own dialect and SQLite place them; PostgreSQL is told so.
     QString orderItem(Range r, int columns) const
     {
         QString dir;
@@ -480,8 +483,20 @@ private:
                     return m_g.dialect().quoteIdent(aliasName(t)) + dir;
             }
         }
-        const gate::Fragment f = gatecache::require(m_g.orderBy(slice(r), m_scope), "order by");
-        return f.sql + dir;
+        const gate::Fragment f = m_g.orderBy(slice(r), m_scope);
+        if (!f) {
+            // A value that the select list shows, such as its sum, by its place there.
+            QVariantList own;
+            int at = 0;
+            try {
+                const QString v = selectValue(r, own);
+                at = shownAt(v, own);
+            } catch (const std::exception &) {
+            }
+            if (at > 0)
+                return QString::number(at) + dir;
+        }
+        return gatecache::require(f, "order by").sql + dir;
     }
 
     const gate::Gate &m_g;
@@ -489,7 +504,7 @@ private:
     const QList<Tok> m_t;
     gate::Scope m_scope;
     QStringList m_names; // result column names given in the select list (lower case)
-    // The select values that are no aggregate, as rendered, with their place in the result.
+    // The select values but stars, as rendered, with their place in the result.
     struct Shown {
         QString sql;
         QVariantList params;

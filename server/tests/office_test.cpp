@@ -601,8 +601,8 @@ TEST_P(OfficeTest, ASavedStatementIsStoppedAtItsTimeLimit)
 
 // What a dealer writes as his statistics runs alike on both backends: a value with a
 // literal grouped as it is shown, positions of the order counted over the columns a star
-// stands for, nulls sorted first, a semicolon at the end; two columns of one name each
-// show their own values.
+// stands for, nulls sorted first, an order by a sum the statement shows, a semicolon at
+// the end; two columns of one name each show their own values.
 TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
 {
     auto &db = fx->account();
@@ -691,6 +691,27 @@ TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
         "desc");
     EXPECT_EQ(fx->session().queryClt.value(2, QStringLiteral("name")).toString(), QStringLiteral("无号"));
 
+    // Ordered by a sum or a value the select list shows.
+    const struct {
+        const char *sql;
+        QString first;
+    } byShown[] = {
+        {"select isnull(b.name, '') as 客户, sum(a.totalamount) as 金额 from ss_sale a left join aa_company b "
+         "on b.companyid = a.customerid group by isnull(b.name, '') order by sum(a.totalamount) desc",
+         QStringLiteral("张一")},
+        {"select isnull(b.name, '') as 客户, count(*) as n from ss_sale a left join aa_company b "
+         "on b.companyid = a.customerid group by isnull(b.name, '') order by count(*), isnull(b.name, '') desc",
+         QString()},
+        {"select isnull(b.name, '') as 客户 from ss_sale a left join aa_company b on b.companyid = a.customerid "
+         "order by isnull(b.name, '') desc",
+         QStringLiteral("张一")},
+    };
+    for (const auto &c : byShown) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(run(c.sql), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("客户")).toString(), c.first);
+    }
+
     // aa_company's second column is its code.
     ASSERT_EQ(run("select * from aa_company where tablecode like 'C_' order by 2 desc"), S_OK_)
         << fx->errorLogLines().join('\n').toStdString();
@@ -701,8 +722,11 @@ TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
               S_OK_)
         << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("业务员")).toString(), QStringLiteral("张三"));
-    // Past the last column, or a second statement after the semicolon: refused.
+    // Past the last column, by a value the statement does not show, or a second statement
+    // after the semicolon: refused.
     for (const char *sql : {"select name from aa_company order by 2", "select * from aa_company order by 500",
+                            "select count(*) as n from aa_company order by sum(companyid)",
+                            "select name from aa_company order by isnull(tablecode, '')",
                             "select name from aa_company;;", "select name from aa_company; select 1 from aa_company"}) {
         SCOPED_TRACE(sql);
         const int lines = logLines();
