@@ -417,7 +417,8 @@ private:
         return sql;
     }
 
-    // A value of the select list, count(*) / count|sum|avg|min|max(value) or a value.
+    // A value of the select list, count(*) / count|sum|avg|min|max([distinct] value) or a
+    // value.
     QString selectValue(Range expr, QVariantList &params) const
     {
         static const QSet<QString> aggregates = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
@@ -431,6 +432,10 @@ private:
                 return QStringLiteral("count(*)");
             if (inner.empty())
                 refuse(QStringLiteral("empty aggregate"));
+            // count(distinct value) and the like: each value once.
+            if (isWord(inner.b, "distinct") && inner.e - inner.b >= 2)
+                return f.lower + QStringLiteral("(distinct ") + value({inner.b + 1, inner.e}, params) +
+                       QLatin1Char(')');
             return f.lower + value(inner, params);
         }
         return value(expr, params);

@@ -5,7 +5,7 @@
 //   select [distinct] [top n] item {, item}
 //   from table [[as] alias] { [left [outer] | inner] join table [[as] alias] on condition }
 //   [where condition] [group by value {, value}] [order by column|value [asc|desc] {, ...}]
-// An item is *, alias.*, a value or count(*) / count|sum|avg|min|max(value), with an
+// An item is *, alias.*, a value or count(*) / count|sum|avg|min|max([distinct] value), with an
 // optional name (value [as] name, or name = value); a value may be a scalar subquery,
 // as in a condition. Every table, column, condition and value passes the fragment gate
 // (names resolved against the account set's catalogue and deny list, literals bound as

@@ -601,8 +601,9 @@ TEST_P(OfficeTest, ASavedStatementIsStoppedAtItsTimeLimit)
 
 // What a dealer writes as his statistics runs alike on both backends: a value with a
 // literal grouped as it is shown, positions of the order counted over the columns a star
-// stands for, nulls sorted first, an order by a sum the statement shows, a semicolon at
-// the end; two columns of one name each show their own values.
+// stands for, nulls sorted first, an order by a sum the statement shows, a count of
+// distinct values, a semicolon at the end; two columns of one name each show their own
+// values.
 TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
 {
     auto &db = fx->account();
@@ -654,6 +655,9 @@ TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
          "group by substring(name, 1, 1)",
          {"张|1", "李|1"}},
         {"select count(*) as n from ss_sale group by isnull(customerid, 0)", {"1", "2"}},
+        {"select count(distinct customerid) as n, count(customerid) as m, sum(distinct totalamount) as s "
+         "from ss_sale",
+         {"1|2|157"}},
         {"select a.billcode, isnull(a.customerid, 0) as c, count(*) as n from ss_sale a "
          "group by a.billcode, isnull(a.customerid, 0)",
          {"S1|" + QString::number(zhang) + "|1", "S2|" + QString::number(zhang) + "|1", "S3|0|1"}},
