@@ -462,8 +462,9 @@ private:
     }
 
     // An order-by element: a position in the select list, a result column's name, a
-    // column of the tables or a value the select list shows, with asc or desc. Nulls come first, last when descending,
-    // as the statement's own dialect and SQLite place them; PostgreSQL is told so.
+    // column of the tables or a value the select list shows, with asc or desc. Nulls come
+    // first, last when descending, as the statement's own dialect and SQLite place them;
+    // PostgreSQL is told so.
     QString orderItem(Range r, int columns) const
     {
         QString dir;

@@ -5,17 +5,16 @@
 //   select [distinct] [top n] item {, item}
 //   from table [[as] alias] { [left [outer] | inner] join table [[as] alias] on condition }
 //   [where condition] [group by value {, value}] [order by column|value [asc|desc] {, ...}]
-// An item is *, alias.*, a value or count(*) / count|sum|avg|min|max([distinct] value), with an
-// optional name (value [as] name, or name = value); a value may be a scalar subquery,
-// as in a condition. Every table, column, condition and value passes the fragment gate
-// (names resolved against the account set's catalogue and deny list, literals bound as
-// parameters, functions translated for the backend); * stands for the columns the deny
-// list does not hide, and "order by n" counts each column a star stands for; nulls
-// sort first (last when descending) on both backends, and a value the select list
-// shows (its sum, say) is ordered by its place there. One
-// semicolon may end the statement. A grouped value with literals that the select list
-// shows too is grouped by its place there. Anything else (union, having, aggregates
-// inside expressions, comments, several statements) is refused.
+// An item is *, alias.*, a value or count(*) / count|sum|avg|min|max([distinct]
+// value), with an optional name (value [as] name, or name = value); a value may be a
+// scalar subquery, as in a condition. Every table, column, condition and value passes
+// the fragment gate (names resolved against the account set's catalogue and deny list,
+// literals bound as parameters, functions translated for the backend); * stands for the
+// columns the deny list does not hide. "order by n" counts each column a star stands
+// for; a value the select list shows (its sum, say) is ordered, and a grouped value with
+// literals grouped, by its place there; nulls sort first (last when descending) on both
+// backends. One semicolon may end the statement. Anything else (union, having,
+// aggregates inside expressions, comments, several statements) is refused.
 #pragma once
 
 #include "server/gate/gate.h"
