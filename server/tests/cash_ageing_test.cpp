@@ -273,6 +273,43 @@ TEST_P(CashAgeing, WhatWasWrittenOffAfterTheCutoffIsOpenOnIt)
     EXPECT_TRUE(report({"8", "", "", condition}).rows.isEmpty());
 }
 
+// Ages are whole days across month ends and the leap day: the 29th of February 2024 is
+// 30 days old on the 30th of March and 31 on the 31st; the 31st of January is 30 days
+// old on the 1st of March; the 1st of March 2021 is 1095 days old on the 29th of
+// February 2024 and 1096 on the next day; the 31st of January is 89 days old on the
+// 29th of April. A payable of the partner ages beside them.
+TEST_P(CashAgeing, AgesCountWholeDaysAcrossMonthEndsAndTheLeapDay)
+{
+    const qint64 leap = acc().insert("insert into aa_company (tablecode, name, customer) values ('L1', '闰年客户', 1)",
+                                     {}, "companyid");
+    post(Side::Receivable, 3, 31, leap, "2024-02-29 23:00:00", "1");
+    post(Side::Receivable, 3, 32, leap, "2024-01-31 08:00:00", "10");
+    post(Side::Receivable, 3, 33, leap, "2021-03-01 12:00:00", "100");
+    post(Side::Payable, 21, 34, leap, "2024-02-29 09:00:00", "1000");
+    const struct {
+        const char *cutoff;
+        double ar1, ar2, ar3, ar7, ar8, ap1, ap2;
+    } cases[] = {
+        {"2024-02-29", 11, 0, 0, 100, 0, 1000, 0}, {"2024-03-01", 11, 0, 0, 0, 100, 1000, 0},
+        {"2024-03-02", 1, 10, 0, 0, 100, 1000, 0}, {"2024-03-30", 1, 10, 0, 0, 100, 1000, 0},
+        {"2024-03-31", 0, 11, 0, 0, 100, 0, 1000}, {"2024-04-29", 0, 1, 10, 0, 100, 0, 1000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cutoff);
+        const RowPacket rows = report({"7", QString::fromLatin1(c.cutoff), "", "闰年"});
+        ASSERT_EQ(codes(rows, "by_name"), QStringList{"L1"});
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_ar1"), c.ar1);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_ar2"), c.ar2);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_ar3"), c.ar3);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_ar7"), c.ar7);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_ar8"), c.ar8);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_ap1"), c.ap1);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_ap2"), c.ap2);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_artotal"), 111);
+        EXPECT_DOUBLE_EQ(num(rows, 0, "by_aptotal"), 1000);
+    }
+}
+
 TEST_P(CashAgeing, AnOperatorUnder2700202SeesTheItemsHeMade)
 {
     actAs(own);
