@@ -28,8 +28,9 @@
 //   or lower).
 // - Un-audit: refused while a row is quoted by sale bills (referqty above 0) or by a
 //   purchase order (which leaves referqty as it is); delete refused while a purchase
-//   order quotes a row, naming that order, and so is the change deleting that row. An
-//   open order so quoted (older account sets hold such) keeps the goods of a quoted row.
+//   order or a sale bill quotes a row, naming that bill, and so is the change deleting
+//   that row. An open order so quoted (older account sets hold such) keeps the goods of
+//   a quoted row.
 // - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
 //   operator's scope is closed by "escqty=notqty" alone, for holders of a save right
 //   of a form that opens the open-order picker (the sale bills, the purchase orders) or
@@ -82,6 +83,7 @@ const QString kRateNegative = QStringLiteral("产品【%1】的税率不能小�
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kPurchaseQuoted = QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！");
 const QString kPurchaseQuotedDelete = QStringLiteral("该单据已被采购订单【%1】引用，不能删除！");
+const QString kSaleQuotedDelete = QStringLiteral("该单据已被销售单【%1】引用，不能删除！");
 const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
 const QString kPurchaseQuotedChange = QStringLiteral("该单据已被采购订单【%1】引用，不能修改！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部销售，不能终止！");
@@ -298,6 +300,23 @@ QString rowQuotingPurchaseOrder(ProcCall &p, qint64 rowId)
     return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
 }
 
+// The code of the first sale bill whose rows quote a row of the order (or the one row
+// rowId when it is above 0); empty when none does. An open order is quoted by none but
+// in older account sets, whose sale rows would be left naming a row that is gone.
+QString quotingSale(ProcCall &p, qint64 orderId, qint64 rowId = 0)
+{
+    const RowPacket r =
+        rowId > 0 ? p.db.query(QStringLiteral("select h.billcode from ss_saledetail q join ss_sale h on h.saleid = "
+                                              "q.saleid where q.referbilltype = 1 and q.referbillid = ? "
+                                              "order by h.saleid limit 1"),
+                               {rowId})
+                  : p.db.query(QStringLiteral("select h.billcode from ss_saledetail q join ss_sale h on h.saleid = "
+                                              "q.saleid join ss_orderdetail d on d.orderdetailid = q.referbillid "
+                                              "where q.referbilltype = 1 and d.orderid = ? order by h.saleid limit 1"),
+                               {orderId});
+    return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
+}
+
 // An order left open while sale bills or purchase orders quote its rows (older account
 // sets hold such): a quoted row keeps the goods it had, which the quoting rows name.
 // Answers the refusal of a row whose goods were changed from before, empty otherwise.
@@ -405,6 +424,8 @@ VENDREL_PROCEDURE(ss_order_edit)
                                               QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition")));
             if (const QString quoting = rowQuotingPurchaseOrder(p, row); !quoting.isEmpty())
                 throw bills::BillRefused(kPurchaseQuotedDelete.arg(quoting));
+            if (const QString quoting = quotingSale(p, id, row); !quoting.isEmpty())
+                throw bills::BillRefused(kSaleQuotedDelete.arg(quoting));
             bills::deleteDetail(p, orderTables());
             return 0;
         }
@@ -484,8 +505,8 @@ VENDREL_PROCEDURE(ss_order_unpass)
     });
 }
 
-// ss_order_delete: deletes open order @iTbid with its rows, unless a purchase order
-// quotes one of them (an order un-audited while so quoted may be on file).
+// ss_order_delete: deletes open order @iTbid with its rows, unless a purchase order or a
+// sale bill quotes one of them (an order un-audited while so quoted may be on file).
 VENDREL_PROCEDURE(ss_order_delete)
 {
     return bills::guarded(p, [&] {
@@ -495,6 +516,8 @@ VENDREL_PROCEDURE(ss_order_delete)
             throw bills::BillRefused(kAuditedDelete);
         if (const QString quoting = quotingPurchaseOrder(p, id); !quoting.isEmpty())
             throw bills::BillRefused(kPurchaseQuotedDelete.arg(quoting));
+        if (const QString quoting = quotingSale(p, id); !quoting.isEmpty())
+            throw bills::BillRefused(kSaleQuotedDelete.arg(quoting));
         p.db.exec(QStringLiteral("delete from ss_orderdetail where orderid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_order where orderid = ?"), {id});
         forget(id);

@@ -1195,6 +1195,46 @@ TEST_P(OrderQuotes, ARowAPurchaseOrderQuotesStaysOnAnOpenOrder)
     EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {order}), 1);
 }
 
+// So does a row a sale bill quotes on an order left open under the quote: deleting the
+// row or the whole order is refused, naming the sale bill, and nothing is written; the
+// sale row still names its order row and the order row still counts it. The sale once
+// gone, the order is deleted as ever.
+TEST_P(OrderQuotes, ARowASaleBillQuotesStaysOnAnOpenOrder)
+{
+    const qint64 order = made({Row{.qty = "3"}, Row{.qty = "1"}}, 1);
+    const qint64 quoted = firstRow(order);
+    const qint64 other = value("select max(orderdetailid) from ss_orderdetail where orderid = ?", {order}).toLongLong();
+    const Answer sold = sale({.referId = quoted, .qty = "2"});
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleId = sold.result.value(2).toLongLong();
+    const QString code = value("select billcode from ss_sale where saleid = ?", {saleId}).toString();
+    acc().exec("update ss_order set billstate = 0 where orderid = ?", {order});
+
+    const QString refusal = QStringLiteral("该单据已被销售单【%1】引用，不能删除！").arg(code);
+    const int lines = logLines();
+    const Answer rowGone =
+        save(header(0, order, {}, {}, 0, 0, 1, 0), {}, {}, {QStringLiteral("orderdetailid=%1").arg(quoted)});
+    EXPECT_NE(rowGone.status, S_OK_);
+    EXPECT_EQ(rowGone.result.value(0), refusal);
+    EXPECT_EQ(remove(order).result.value(0), refusal);
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {order}), 2);
+    EXPECT_EQ(count("select count(*) from ss_order where orderid = ?", {order}), 1);
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", quoted), 2);
+    EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ? and referbilltype = 1 and referbillid = ?",
+                    {saleId, quoted}),
+              1);
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
+
+    // The row nothing quotes goes as ever; once the sale is deleted, so does the order.
+    const Answer done =
+        save(header(0, order, {}, {}, 0, 0, 1, 0), {}, {}, {QStringLiteral("orderdetailid=%1").arg(other)});
+    EXPECT_EQ(done.status, S_OK_) << done.result.value(0).toStdString() << log().toStdString();
+    const Answer saleGone = simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(saleId), "57"});
+    ASSERT_EQ(saleGone.status, S_OK_) << saleGone.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(remove(order).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {order}), 0);
+}
+
 // On such an open order a row that a sale bill or a purchase order quotes keeps its
 // goods: the quoting row names them. Its other values change as ever, and so do the
 // goods of a row nothing quotes; a refused change writes nothing and logs nothing.
