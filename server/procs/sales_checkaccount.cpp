@@ -20,6 +20,8 @@
 //   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
 //   holds and that has a row not returned in full (qty above referqty), as its picker
 //   offers them; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
+// - A save keeps the bill date (a header without it fails, the default text and one
+//   log line).
 // - 0 <= payamount <= totalamount or that total to the cent (as its item is posted),
 //   whichever is higher; above 0 it needs a settlement method and date; the total is
 //   a figure the amount columns hold (单据的总金额太大！).
@@ -261,8 +263,11 @@ Decimal rowsTotal(ProcCall &p, qint64 id)
 
 // The header's own checks, in the order the entry form makes them, after the server
 // set the total from the rows (summed here: SQLite sums decimal columns as binary
-// fractions, and the rows keep four places, not the cents alone).
-void checkHeader(ProcCall &p, qint64 id)
+// fractions, and the rows keep four places, not the cents alone). A save also asks for
+// the bill date, which every form sends: without it no date range of the list or the
+// reports finds the bill (the default text and one log line); an audit alone asks
+// nothing of it again.
+void checkHeader(ProcCall &p, qint64 id, bool saving)
 {
     p.db.exec(QStringLiteral("update ss_checkaccount set totalamount = ? where checkaccountid = ?"),
               {rowsTotal(p, id).toVariant(), id});
@@ -282,7 +287,8 @@ void checkHeader(ProcCall &p, qint64 id)
         const bills::HeaderLookup partner{"companyid", "aa_company", "companyid", kUnknownPartner,
                                           programme->partnerRole};
         bills::checkHeaderLookups(p, checkTables(), id,
-                                  {partner, l::kInvoice, l::kChargeType, l::kDepartment, l::kSalesman}, nullptr);
+                                  {partner, l::kInvoice, l::kChargeType, l::kDepartment, l::kSalesman},
+                                  saving ? "billdate" : nullptr);
     }
     if (textWidth(h.invoiceNo) > 50)
         throw bills::BillRefused(kInvoiceTooLong);
@@ -397,7 +403,7 @@ VENDREL_PROCEDURE(ss_checkaccount_finish)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (stateOf(p, id) != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
-        checkHeader(p, id);
+        checkHeader(p, id, true);
         requireInScope(p, id);
         return 0;
     });
@@ -419,7 +425,7 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
                        {id});
         for (const auto &row : rows.rows)
             checkRow(p, id, row.value(0).toLongLong());
-        checkHeader(p, id);
+        checkHeader(p, id, false);
         const Header h = headerOf(p, id);
         p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "
                                  "checkaccountid = ?"),

@@ -251,6 +251,29 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
     a = save(header(2, id, {}, "billtype=1,totalamount=65.5", 0, 0, 0, 0));
     EXPECT_EQ(a.result.value(0), QStringLiteral("单据类型不能修改！"));
     EXPECT_EQ(count("select billtype from ss_checkaccount where checkaccountid = ?", {id}), 0);
+
+    // The bill date, which every form sends, is kept: a new bill without it and a change
+    // clearing it fail as a save does, with one log line each, and write nothing.
+    const int lines = logLines();
+    const qint64 before = count("select count(*) from ss_checkaccount");
+    const qint64 undatedSale = sale(1);
+    a = save(
+        header(1, 0, "billtype,opid,companyid,payamount", QStringLiteral("0,57,%1,0").arg(countrySide), 1, 0, 0, 0),
+        Reconciliation::row({undatedSale, "10"}));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！")) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccount"), before);
+    EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where saleid = ?", {undatedSale}), 0);
+    a = save(header(2, id, {}, "billdate=null,totalamount=65.5", 0, 0, 0, 0));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！")) << log().toStdString();
+    EXPECT_FALSE(acc().scalar("select billdate from ss_checkaccount where checkaccountid = ?", {id}).isNull());
+    EXPECT_EQ(logLines(), lines + 2) << log().toStdString();
+    // Another date is kept as the change sends it.
+    a = save(header(2, id, {}, "billdate='2026-06-05',totalamount=65.5", 0, 0, 0, 0));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where checkaccountid = ? and billdate >= '2026-06-05' and "
+                    "billdate < '2026-06-06'",
+                    {id}),
+              1);
 }
 
 // A bill whose partner or salesman lost the role since it was saved stays editable while
