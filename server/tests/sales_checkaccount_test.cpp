@@ -5,6 +5,7 @@
 // un-audit after a receipt, the editor's SET list, the picker's and the lists' queries,
 // and the counted prints of the sale and reconciliation lists.
 #include "common/protocol.h"
+#include "crew.h"
 #include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
 
@@ -12,6 +13,8 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
+using crewtest::Crew;
+using crewtest::told;
 using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::texts;
 
@@ -61,15 +64,16 @@ protected:
                                  .arg(QString::fromLatin1(r.amount)),
                 QStringLiteral("checkaccountdetailid=0"), QString(), QStringLiteral("checkaccountdetailid")};
     }
-    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {},
+                Session *on = nullptr)
     {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
-                    4);
+        return call(
+            on ? *on : fx->session(), AA_EditBill,
+            {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
     }
     // A new bill; the client's total is deliberately wrong.
     Answer create(int billType, qint64 partner, const QList<Row> &rows, const QString &pay = "0", int audit = 0,
-                  const QString &extraCols = {}, const QString &extraVals = {})
+                  const QString &extraCols = {}, const QString &extraVals = {}, Session *on = nullptr)
     {
         QStringList ins;
         for (const Row &r : rows)
@@ -80,7 +84,7 @@ protected:
             cols += "," + extraCols;
             vals += "," + extraVals;
         }
-        return save(header(1, 0, cols, vals, int(rows.size()), 0, 0, audit), ins);
+        return save(header(1, 0, cols, vals, int(rows.size()), 0, 0, audit), ins, {}, {}, on);
     }
     qint64 made(int billType, qint64 partner, const QList<Row> &rows, const QString &pay = "0")
     {
@@ -159,6 +163,53 @@ TEST_P(Reconciliation, RowsAreStoredOnlyForTheProgrammesUnclaimedAuditedRetailSa
     EXPECT_EQ(create(0, countrySide, {{twice, "1"}, {twice, "1"}}).result.value(0),
               QStringLiteral("销售单【%1】已对帐！")
                   .arg(acc().scalar("select billcode from ss_sale where saleid = ?", {twice}).toString()));
+}
+
+// Two clerks claim one sale bill at once, each on a new bill saved and audited, or one
+// changing his open bill to claim it while the other's new bill does: one wins, the
+// other hears that the sale is reconciled, nothing of his is left, and no call writes
+// an error-log line.
+TEST_P(Reconciliation, ASaleClaimedByTwoClerksAtOnceIsClaimedOnce)
+{
+    Crew<Answer> crew(*fx, 2);
+    const int lines = logLines();
+    const auto winners = [](const std::vector<Answer> &a) {
+        return std::count_if(a.begin(), a.end(), [](const Answer &x) { return x.status == S_OK_; });
+    };
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        for (const bool changing : {false, true}) {
+            SCOPED_TRACE(changing ? "a change and a new bill" : "two new bills");
+            const qint64 contested = sale(1);
+            const QString reconciled =
+                QStringLiteral("销售单【%1】已对帐！")
+                    .arg(acc().scalar("select billcode from ss_sale where saleid = ?", {contested}).toString());
+            const qint64 open = made(0, countrySide, {{sale(1), "10"}});
+            const qint64 bills = count("select count(*) from ss_checkaccount");
+            const Crew<Answer>::Job claim = [&](Session &s) {
+                return create(0, countrySide, {{contested, "60"}}, "0", 1, {}, {}, &s);
+            };
+            const Crew<Answer>::Job change = [&](Session &s) {
+                return save(header(0, open, {}, {}, 1, 0, 0, 0), {row({contested, "20"})}, {}, {}, &s);
+            };
+            const std::vector<Answer> a = crew.run({changing ? change : claim, claim});
+            ASSERT_EQ(winners(a), 1) << told(a);
+            const bool firstWon = a[0].status == S_OK_;
+            EXPECT_EQ((firstWon ? a[1] : a[0]).result.value(0), reconciled) << told(a);
+            EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where saleid = ?", {contested}), 1);
+            EXPECT_EQ(count("select count(*) from ss_checkaccount"), bills + (changing && firstWon ? 0 : 1));
+            EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where checkaccountid = ?", {open}),
+                      changing && firstWon ? 2 : 1);
+            // The winner's bill holds what it claimed at the server's total.
+            const qint64 holder =
+                acc()
+                    .scalar("select checkaccountid from ss_checkaccountdetail where saleid = ?", {contested})
+                    .toLongLong();
+            EXPECT_DOUBLE_EQ(figure("select totalamount from ss_checkaccount where checkaccountid = ?", {holder}),
+                             holder == open ? 30 : 60);
+        }
+    }
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
 }
 
 TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
