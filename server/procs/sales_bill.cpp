@@ -61,7 +61,9 @@
 //   first), the ledger refuses to withdraw the item, or the points the bill moved
 //   would leave the customer's balance below 0; else everything the audit made is
 //   taken back.
-// - Delete: open bills only, with their rows, commission and coupon lines.
+// - Delete: open bills only, with their rows, commission and coupon lines; refused
+//   while a reconciliation bill claims it or a row is quoted (older account sets hold
+//   such open bills).
 // - With the setting updatecustomer the contact, phone and address a save writes
 //   become the customer's record once the save is finished (customers_contacts.h).
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
@@ -149,6 +151,8 @@ const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！"
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
 const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
+const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
+const QString kReconciledDelete = QStringLiteral("该单据已被对帐单【%1】引用，不能删除！");
 const QString kInstalledOut = QStringLiteral("销售单【%1】出库的机器已登记安装单，不能反审核！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
@@ -1870,7 +1874,7 @@ VENDREL_PROCEDURE(ss_sale_unpass)
 }
 
 // ss_sale_delete: deletes open sale bill @iTbid with its rows, commission and coupon
-// lines.
+// lines, unless a reconciliation bill claims it or a bill quotes one of its rows.
 VENDREL_PROCEDURE(ss_sale_delete)
 {
     return bills::guarded(p, [&] {
@@ -1879,6 +1883,21 @@ VENDREL_PROCEDURE(ss_sale_delete)
         bills::callMemo().remove(keptKey(id));
         if (billOf(p, id).state != 0)
             throw bills::BillRefused(kAuditedDelete);
+        // An open bill is claimed by no reconciliation bill and quoted by no bill (its
+        // un-audit is refused while one does) but in older account sets, whose rows would
+        // be left naming a sale that is gone.
+        if (const RowPacket claim =
+                p.db.query(QStringLiteral("select h.billcode from ss_checkaccountdetail d join "
+                                          "ss_checkaccount h on h.checkaccountid = d.checkaccountid "
+                                          "where d.saleid = ? order by h.checkaccountid limit 1"),
+                           {id});
+            !claim.rows.isEmpty())
+            throw bills::BillRefused(kReconciledDelete.arg(claim.rows.first().value(0).toString()));
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and "
+                                       "(referqty <> 0 or expressqty <> 0)"),
+                        {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kQuotedDelete);
         p.db.exec(QStringLiteral("delete from aa_dispatchdetail where referbilltype = ? and referbillid = ?"),
                   {kCommissionReferKind, id});
         const RowPacket quotes = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from ss_saledetail "

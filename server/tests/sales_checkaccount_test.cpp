@@ -3,7 +3,8 @@
 // or refused (sale type, wholesale, unaudited, already reconciled, returned in full,
 // amount against the subsidy), the server's total, the header's checks, the receivable of an audit and the
 // un-audit after a receipt, the editor's SET list, the picker's and the lists' queries,
-// and the counted prints of the sale and reconciliation lists.
+// the counted prints of the sale and reconciliation lists, one sale claimed by two
+// clerks at once, and an open sale a bill claims kept from deletion.
 #include "common/protocol.h"
 #include "crew.h"
 #include "server/core/openitems.h"
@@ -478,6 +479,51 @@ TEST_P(Reconciliation, TheAuditChecksItsRowsAgain)
                               {QStringLiteral("checkaccountdetailid=%1").arg(row)});
     EXPECT_EQ(saved.status, S_OK_) << saved.result.value(0).toStdString() << log().toStdString();
     EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 1);
+}
+
+// Older account sets hold open sale bills that a reconciliation bill claims, or whose
+// rows other bills quote: such a sale is not deleted (the claiming row would name a
+// sale that is gone), the refusal naming the reconciliation bill, and nothing is
+// written; once the claim is gone, it is deleted as any open sale.
+TEST_P(Reconciliation, AnOpenSaleItClaimsIsNotDeleted)
+{
+    const qint64 claimed = sale(1);
+    const qint64 bill = made(0, countrySide, {{claimed, "50"}});
+    const QString code =
+        acc().scalar("select billcode from ss_checkaccount where checkaccountid = ?", {bill}).toString();
+    acc().exec("update ss_sale set billstate = 0 where saleid = ?", {claimed});
+    const qint64 quoted = sale(1, "100", 0);
+    acc().exec("update ss_saledetail set referqty = 1 where saleid = ?", {quoted});
+    const qint64 carried = sale(1, "100", 0);
+    acc().exec("update ss_saledetail set expressqty = 1 where saleid = ?", {carried});
+    const auto removeSale = [&](qint64 id) {
+        return simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(id), "57"});
+    };
+    const struct {
+        const char *what;
+        qint64 sale;
+        QString message; // empty: deleted
+    } cases[] = {
+        {"claimed by a reconciliation bill", claimed,
+         QStringLiteral("该单据已被对帐单【%1】引用，不能删除！").arg(code)},
+        {"a row taken back by a return", quoted, QStringLiteral("该单据已被其它单据引用，不能删除！")},
+        {"a row on a delivery order", carried, QStringLiteral("该单据已被其它单据引用，不能删除！")},
+        {"nothing holding it", sale(1, "100", 0), QString()},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = removeSale(c.sale);
+        EXPECT_EQ(a.result.value(0), c.message) << log().toStdString();
+        EXPECT_EQ(a.status, c.message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ?", {c.sale}), c.message.isEmpty() ? 0 : 1);
+        EXPECT_EQ(count("select count(*) from ss_sale where saleid = ?", {c.sale}), c.message.isEmpty() ? 0 : 1);
+    }
+    EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where saleid = ?", {claimed}), 1);
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
+    ASSERT_EQ(remove(bill).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(removeSale(claimed).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_sale where saleid = ?", {claimed}), 0);
 }
 
 TEST_P(Reconciliation, ThePickerNeverListsAReconciledBillAndTheListsAnswer)
