@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two approvers on one bill at once, for the bills that wait for an approval beside the
-// stock and money bills of ledger_concurrency_test: purchase and sales orders, transfer
-// and shortage applications, contracts, promotion plans, the confirm of engineering
-// orders, rebate bills, jobs, absences and the audit desks' passes of installation and
-// repair orders, on both backends. Two operators of their own
+// stock and money bills of ledger_concurrency_test: purchase and sales orders,
+// reconciliation bills, transfer and shortage applications, contracts, promotion plans,
+// the confirm of engineering orders, rebate bills, jobs, absences and the audit desks'
+// passes of installation and repair orders, on both backends. Two operators of their own
 // send the approval together (crew.h), then the taking back of it: one wins, the other
 // hears why in the system's words (no failure's default text, no error-log line), the
 // bill names the winner as its approver at the server's time, and what the approval
@@ -124,6 +124,23 @@ protected:
         EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log();
         return id;
     }
+    // A reconciliation bill claiming the subsidy of one audited retail sale-out of the
+    // 家电下乡 programme, partly settled at once.
+    qint64 reconciliation()
+    {
+        static int n = 0;
+        const qint64 partner = acc().insert("insert into aa_company (name, oldchangenew) values (?, 1)",
+                                            {QStringLiteral("下乡办%1").arg(++n)}, "companyid");
+        const qint64 sale = acc().insert(
+            "insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, billstate, customerid) values "
+            "(?, '2026-06-01', 0, 1, 0, 1, ?)",
+            {QStringLiteral("XS-DZ%1").arg(n), customer}, "saleid");
+        acc().exec("insert into ss_saledetail (saleid, goodsid, qty, subsidy) values (?, ?, 1, 100)", {sale, goods});
+        return made(header(1, 2, 1, 0, "checkaccountid",
+                           "billtype,billdate,opid,companyid,payamount,chargetypeid,chargedate",
+                           QStringLiteral("0,'2026-06-10',57,%1,30,%2,'2026-06-10'").arg(partner).arg(method), 1, 0),
+                    row("checkaccountdetailid", "saleid,amount", QStringLiteral("%1,80").arg(sale)));
+    }
     // The attendee's row of the day, open after his arrival alone.
     qint64 openAttendanceRow()
     {
@@ -200,6 +217,8 @@ TEST_P(ApprovalRaces, TwoApproversAtOnceApproveABillOnceInTheWinnersName)
                              g + ",2,100,0.8,80,0.17,1,1,1"));
          },
          registry(1, 0, "orderid"), back(1, 0)},
+        {"对帐单", "ss_checkaccount", "checkaccountid", 0, 1, [&] { return reconciliation(); },
+         registry(1, 2, "checkaccountid"), back(1, 2)},
         {"调拨申请单", "st_applyallot", "applyallotid", 0, 1,
          [&] {
              return made(header(2, 12, 1, 0, "applyallotid", "billdate,opid,billtype,filedtype,inoutstoreid",
