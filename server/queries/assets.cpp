@@ -130,11 +130,13 @@ namespace servicerules = vendrel::server::servicerules;
 using vendrel::RowPacket;
 using vendrel::db::Connection;
 
-// The audited rows of one kind of asset bill: h the header, b the row, g the asset.
+// The audited rows of one kind of asset bill: h the header, b the row, g the asset;
+// the common columns name the bill's date, code, maker (o) and auditor (e) as the
+// drill-down windows read them.
 struct AssetReport {
     const char *header, *headerKey, *rows;
     const char *select; // besides the common columns
-    const char *join;   // what those name besides h, b and g
+    const char *join;   // what those name besides h, b, g, u, d, s, o and e
 };
 
 RowPacket assetReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q,
@@ -157,10 +159,12 @@ RowPacket assetReport(Connection &db, const gate::Gate &g, const servicerules::R
     const QString sql =
         QStringLiteral("select h.%2 as by_referbillid, h.billcode, h.billdate, g.tablecode as by_goodsno, g.name as "
                        "by_goodsname, g.assetsmodal as by_goodsmodal, u.name as by_goodsunit, b.qty, b.remark, "
-                       "d.name as by_department, s.name as by_salesman, %3 from %4 b join %1 h on h.%2 = b.%2 "
-                       "join st_assets g on g.assetsid = b.assetsid left join aa_unit u on u.unitid = "
-                       "g.assetsunitid left join aa_department d on d.departmentid = h.departmentid left join "
-                       "aa_staff s on s.staffid = h.salesmanid %6 where %7%5 order by h.billdate, h.%2")
+                       "d.name as by_department, s.name as by_salesman, h.billdate as by_billdate, h.billcode as "
+                       "by_billcode, o.name as by_op, e.name as by_emp, h.empdate as by_empdate, %3 from %4 b join "
+                       "%1 h on h.%2 = b.%2 join st_assets g on g.assetsid = b.assetsid left join aa_unit u on "
+                       "u.unitid = g.assetsunitid left join aa_department d on d.departmentid = h.departmentid left "
+                       "join aa_staff s on s.staffid = h.salesmanid left join aa_staff o on o.staffid = h.opid left "
+                       "join aa_staff e on e.staffid = h.empid %6 where %7%5 order by h.billdate, h.%2")
             .arg(QString::fromLatin1(r.header), QString::fromLatin1(r.headerKey), QString::fromUtf8(r.select),
                  QString::fromLatin1(r.rows), w.andClause(), QString::fromLatin1(r.join), shown);
     return db.query(sql, w.params);
@@ -170,22 +174,22 @@ const servicerules::ReportRegistrar
     receiptReport(2, 12, [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
         return assetReport(db, g, q,
                            {"st_assetsin", "assetsinid", "st_assetsindetail",
-                            "b.newprice, b.amount, p.name as by_provider, h.billdate as by_billdate, "
-                            "h.billcode as by_billcode, p.name as by_company, o.name as by_op, e.name as by_emp, "
-                            "h.empdate as by_empdate, t.name as by_traffic, h.express as by_express, b.qty as by_qty, "
-                            "b.amount as by_amt",
-                            "left join aa_company p on p.companyid = h.providerid left join aa_staff o on o.staffid = "
-                            "h.opid left join aa_staff e on e.staffid = h.empid left join aa_traffic t on "
+                            "b.newprice, b.amount, p.name as by_provider, p.name as by_company, t.name as "
+                            "by_traffic, h.express as by_express, b.qty as by_qty, b.amount as by_amt",
+                            "left join aa_company p on p.companyid = h.providerid left join aa_traffic t on "
                             "t.trafficid = h.trafficid"});
     });
 
-// Borrow/return rows: the drill-down opens the bill's editor for by_referbilltype 100.
+// Borrow/return rows in the columns of the stock movement drill-down that shows them
+// (单据属性 the bill's type, 数量 the row's quantity); it opens the bill's editor for
+// by_referbilltype 100.
 const servicerules::ReportRegistrar borrowReport(
     2, 13, [](Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q) {
         return assetReport(db, g, q,
                            {"st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail",
                             "100 as by_referbilltype, h.billtype, case h.billtype when 0 then '借用' else '归还' "
-                            "end as by_billtype",
+                            "end as by_billtype, case h.billtype when 0 then '借用' else '归还' end as by_inoutflag, "
+                            "b.qty as by_inout_qty",
                             ""});
     });
 

@@ -773,6 +773,23 @@ TEST_P(AssetTest, ReportsListTheAuditedRowsOfOneAsset)
     EXPECT_EQ(rows.value(0, "by_referbillid").toLongLong(), lent);
     EXPECT_EQ(rows.value(0, "by_referbilltype").toInt(), 100);
     EXPECT_EQ(rows.value(0, "by_billtype").toString(), QStringLiteral("借用"));
+    // The columns of the stock movement drill-down that shows these rows: the bill's
+    // date, code, maker and auditor, its type as 单据属性 and the row's quantity.
+    const RowPacket lentBill =
+        acc().query("select billcode, billdate, empdate from st_assetsborrow where assetsborrowid = ?", {lent});
+    EXPECT_EQ(rows.value(0, "by_billcode").toString(), lentBill.rows.first().value(0).toString());
+    EXPECT_EQ(rows.value(0, "by_billdate").toString(), lentBill.rows.first().value(1).toString());
+    EXPECT_FALSE(rows.value(0, "by_billcode").toString().isEmpty());
+    EXPECT_FALSE(rows.value(0, "by_op").toString().isEmpty());
+    EXPECT_FALSE(rows.value(0, "by_emp").toString().isEmpty());
+    EXPECT_FALSE(rows.value(0, "by_empdate").isNull());
+    EXPECT_EQ(rows.value(0, "by_inoutflag").toString(), QStringLiteral("借用"));
+    EXPECT_DOUBLE_EQ(rows.value(0, "by_inout_qty").toDouble(), 1);
+    ASSERT_GT(billOf(borrow(1, pc, "1")), 0) << log().toStdString();
+    rows = report(13, pc);
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.value(1, "by_inoutflag").toString(), QStringLiteral("归还"));
+    EXPECT_DOUBLE_EQ(rows.value(1, "by_inout_qty").toDouble(), 1);
     // A condition outside the gate is refused.
     EXPECT_EQ(call(RE_AllReport, {texts({"2", "12", "", "", " and 1=1; delete from st_assets", ""})}, kNoResult).status,
               E_FAIL_);

@@ -209,6 +209,36 @@ TEST_P(StockSummaryForms, TheAssetReceiptsAreRedAndOpenTheirReceipt)
     EXPECT_EQ(editor, "单据明细");
 }
 
+// 借用归还明细 of the asset list: the movement drill-down under ReportNo 13 fills the
+// columns it shows from one asset's audited borrow and return lines: the type as 单据属性,
+// the bill's date, code, maker and auditor, the asset and the quantity.
+TEST_P(StockSummaryForms, TheAssetLoansFillTheDrillDownsColumns)
+{
+    const qint64 asset =
+        add("insert into st_assets (tablecode, name, fullname) values ('ZC1', '电脑', '办公电脑')", {}, "assetsid");
+    const qint64 maker = add("insert into aa_staff (tablecode, name) values ('S9', '李四')", {}, "staffid");
+    for (int type : {0, 1}) {
+        const qint64 bill =
+            add("insert into st_assetsborrow (billcode, billdate, billtype, billstate, opid, empid, "
+                "empdate) values (?, ?, ?, 1, ?, ?, '2026-06-05 09:30:00')",
+                {type ? "ZJ2" : "ZJ1", type ? "2026-06-05 00:00:00" : "2026-06-03 00:00:00", type, maker, maker},
+                "assetsborrowid");
+        server->exec("insert into st_assetsborrowdetail (assetsborrowid, assetsid, qty) values (?, ?, ?)",
+                     {bill, asset, type ? 1 : 2});
+    }
+    auto w = open<ReportWindow>("TForm_RE_ST_Stock_Detail1",
+                                {{"ReportNo", 13}, {"ReportCondition", " and b.assetsid=" + QString::number(asset)}});
+    ASSERT_TRUE(w);
+    EXPECT_EQ(column(w->rows(), "by_inoutflag"), (QStringList{"借用", "归还"}));
+    EXPECT_EQ(column(w->rows(), "by_billcode"), (QStringList{"ZJ1", "ZJ2"}));
+    EXPECT_EQ(column(w->rows(), "by_op"), (QStringList{"李四", "李四"}));
+    EXPECT_EQ(column(w->rows(), "by_emp"), (QStringList{"李四", "李四"}));
+    EXPECT_EQ(column(w->rows(), "by_goodsno"), (QStringList{"ZC1", "ZC1"}));
+    EXPECT_EQ(w->rows().value(0, u"by_billdate").toString().left(10), "2026-06-03");
+    EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_inout_qty").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(w->rows().value(1, u"by_inout_qty").toDouble(), 1);
+}
+
 VENDREL_LIVE_BACKENDS(StockSummaryForms);
 
 } // namespace
