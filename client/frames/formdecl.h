@@ -124,6 +124,8 @@ struct EditorField {
     QString initial;            // shown for a new record ("0"; a choice's text)
     bool omitWhenEmpty = false; // an insert leaves the column out while the box is empty
     bool normalise = false;     // Number: rewritten in its general form on leaving the box
+    // Shown, never sent nor checked (a count the server keeps); a record editor writes a
+    // new record back into its list with the initial value, as the server starts it.
     bool readOnly = false;
     int page = 0;                                  // the editor's tab page (pages named in EditorDecl)
     QString emptyText, tooLongText, notNumberText; // own messages instead of caption + "…"
@@ -294,7 +296,8 @@ struct EditorDecl {
         QString timeField; // "optime"
     } newRowStamp{};
     // A local check box (复制基本信息): ticked, 保存新增 leaves every field but the code
-    // (codeField) as saved, remembered as unchanged, for the next record.
+    // (codeField) and the read-only ones as saved, remembered as unchanged, for the next
+    // record.
     QString copyField;
     // Fields whose values are joined by " and " to the unique field's duplicate condition
     // (a name unique within its title: "name='…' and visittitleid=3").

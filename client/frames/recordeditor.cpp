@@ -974,7 +974,8 @@ bool RecordEditor::saveRecord(int mode)
         showRecord(2);
     } else {
         // Controls kept after 保存新增 show the saved value, remembered as cleared; with
-        // 复制基本信息 every field but the code is kept and remembered as it is.
+        // 复制基本信息 every field but the code and the read-only ones (the server's) is
+        // kept and remembered as it is.
         const bool copy = copyTicked();
         struct Kept {
             QString text, shown;
@@ -983,7 +984,8 @@ bool RecordEditor::saveRecord(int mode)
         for (int i = 0; i < m_decl.fields.size(); ++i) {
             const EditorField &f = m_decl.fields[i];
             QWidget *c = control(i);
-            const bool copied = copy && !f.local && f.field.compare(m_decl.codeField, Qt::CaseInsensitive) != 0;
+            const bool copied =
+                copy && !f.local && !f.readOnly && f.field.compare(m_decl.codeField, Qt::CaseInsensitive) != 0;
             if (c && (f.keepAfterInsert || copied))
                 kept.insert(i, {controlText(c), qobject_cast<PickerCombo *>(c) ? static_cast<QComboBox *>(c)->currentText()
                                                                                  : QString()});
@@ -1092,7 +1094,9 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         const EditorField &f = m_decl.fields[i];
         if (f.local || (isPick(f.kind) && now.value(i).isEmpty()))
             continue; // a list without the row's item leaves the row's value
-        rows->setValue(row, f.field, rowValueOf(f, now.value(i)));
+        // A read-only field is never sent: a new record holds what the server starts it
+        // with (the initial value), not what the dialog showed of another record.
+        rows->setValue(row, f.field, rowValueOf(f, mode == 0 && f.readOnly ? f.initial : now.value(i)));
         // A list that shows no item kept its value, and the row keeps its text; a
         // picker shows the text of its choice.
         auto *cb = qobject_cast<QComboBox *>(control(i));

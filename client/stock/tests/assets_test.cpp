@@ -168,6 +168,55 @@ TEST_P(AssetForms, EditorRefusesNamesAndCodesWithItsOwnTexts)
     }
 }
 
+// The editor shows an asset's counts in store and on loan, read-only, and sends neither:
+// a change of an asset that is out saves, and a new asset saved from it (复制基本信息
+// ticked) starts, in the list and in the dialog, with none.
+TEST_P(AssetForms, EditorShowsTheCountsOfAnAssetThatIsOutAndSendsThemNot)
+{
+    seed();
+    server->exec("update st_assets set instock = 1.5, outstock = 1 where assetsid = ?", {pc});
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"assetsid", pc));
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        for (const char *count : {"instock", "outstock"}) {
+            auto *box = d->findChild<QLineEdit *>(QString::fromLatin1(count));
+            EXPECT_TRUE(box && !box->isEnabled()) << count;
+        }
+        shown << text(d, "instock") + "/" + text(d, "outstock");
+        d->findChild<QPlainTextEdit *>("remark")->setPlainText(QStringLiteral("借给销售部"));
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), cmd::edit);
+    EXPECT_EQ(server->scalar("select remark from st_assets where assetsid = ?", {pc}).toString(),
+              QStringLiteral("借给销售部"))
+        << h.texts().join('|').toStdString();
+    ASSERT_TRUE(list->rows().locate(u"assetsid", pc));
+    h.drivers.push_back([&](QDialog *d) {
+        tick(d, "copybasic", true);
+        type(d, "tablecode", QStringLiteral("ZC-9"));
+        press(d, "saveNew");
+        shown << text(d, "instock") + "/" + text(d, "outstock");
+        press(d, "cancelExit");
+        return d->result();
+    });
+    trigger(list.get(), cmd::edit);
+    EXPECT_EQ(shown, (QStringList{"1.5/1", "0/0"}));
+    const RowPacket saved =
+        server->account().query("select instock, outstock, remark from st_assets where tablecode = 'ZC-9'");
+    ASSERT_EQ(saved.rows.size(), 1) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(saved.rows[0].value(0).toDouble() + saved.rows[0].value(1).toDouble(), 0);
+    EXPECT_EQ(saved.rows[0].value(2).toString(), QStringLiteral("借给销售部"));
+    ASSERT_TRUE(list->rows().locate(u"tablecode", QStringLiteral("ZC-9")));
+    const int row = list->rows().currentRow();
+    EXPECT_DOUBLE_EQ(list->rows().value(row, u"instock").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(list->rows().value(row, u"outstock").toDouble(), 0);
+    ASSERT_TRUE(list->rows().locate(u"assetsid", pc));
+    EXPECT_DOUBLE_EQ(list->rows().value(list->rows().currentRow(), u"outstock").toDouble(), 1);
+}
+
 // 规格型号 opens the machine models of the brand shown (0: any) and takes the picked
 // model with its brand; with 复制基本信息 ticked, 保存新增 starts the next asset as the
 // saved one less its code, unchanged until edited.
