@@ -52,6 +52,8 @@ const Kind kKinds[] = {
     {"receipt", bills::Cash, 0, "ac_cash", "cashid"},
     {"payment", bills::Cash, 1, "ac_cash", "cashid"},
     {"rebate", bills::Cash, 2, "ac_rebate", "rebateid"},
+    {"asset receipt", bills::Stock, 10, "st_assetsin", "assetsinid"},
+    {"asset borrow/return", bills::Stock, 11, "st_assetsborrow", "assetsborrowid"},
 };
 
 class BillScopeTest : public MethodTest {
@@ -234,8 +236,9 @@ TEST_P(BillScopeTest, APrintCountsOnOneBillOnly)
 {
     actAs(1, true);
     for (const Kind &k : kKinds) {
-        if (QString::fromLatin1(k.table) == QLatin1String("st_applyallot"))
-            continue; // no print count of its own
+        const QString table = QString::fromLatin1(k.table);
+        if (table == QLatin1String("st_applyallot") || table.startsWith(QLatin1String("st_assets")))
+            continue; // no print count of its own, no print
         SCOPED_TRACE(k.what);
         const qint64 first = bill(k, 1, 1), second = bill(k, 1, 1);
         const QString key = QString::fromLatin1(k.key);
