@@ -312,6 +312,8 @@ const BillRegistrar borrowEntry(borrowBill(BillMode::Entry));
 const BillRegistrar borrowEditor(borrowBill(BillMode::Edit));
 
 // ---------------------------------------------------------------- the lists
+// After an audit or an un-audit the bill's rows are read again: they show what the
+// server moved, not what was loaded before another clerk's last change.
 
 // "按资产编号查询" matches the asset's code and "按资产名称查询" its name or initials.
 QVector<SearchMode> searchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
@@ -381,6 +383,7 @@ BillListDecl receiptList()
         .kind = 10,
         .noun = "资产入库单",
         .rows = {.caption = "入库明细", .query = 184, .columns = rows},
+        .reloadTabAfterAudit = true,
         .editorClass = "TForm_ST_AssetsIn_Edit1",
         .auditRight = "2202807",
         .unauditRight = "2202808",
@@ -417,6 +420,7 @@ BillListDecl borrowList()
         .kind = 11,
         .noun = "资产借用归还单",
         .rows = {.caption = "明细", .query = 186, .columns = rows},
+        .reloadTabAfterAudit = true,
         .editorClass = "TForm_ST_Assets_Inout_Edit1",
         .auditRight = "2203007",
         .unauditRight = "2203008",

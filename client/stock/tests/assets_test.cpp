@@ -711,4 +711,52 @@ TEST_P(AssetForms, BillListsFindBillsByTheirAssetsCodeNameAndModel)
     }
 }
 
+// Both lists read the bill's rows again after an audit and after an un-audit: the rows
+// show the quantity audited when another clerk changed it since the list loaded them,
+// and the asset's name as it stands.
+TEST_P(AssetForms, BillListsReadTheRowsAgainAfterAnAuditAndAnUnaudit)
+{
+    seed();
+    const qint64 receipt =
+        server->insert("insert into st_assetsin (billcode, billdate) values ('ZR1', '2024-05-01')", {}, "assetsinid");
+    server->exec("insert into st_assetsindetail (assetsinid, assetsid, qty, newprice, amount) values (?, ?, 1, 0, 0)",
+                 {receipt, pc});
+    const qint64 borrow =
+        server->insert("insert into st_assetsborrow (billcode, billdate, billtype) values ('ZJ1', '2024-05-01', 0)", {},
+                       "assetsborrowid");
+    server->exec("insert into st_assetsborrowdetail (assetsborrowid, assetsid, qty) values (?, ?, 1)", {borrow, pc});
+    for (const auto &[form, rowsTable, key, id] :
+         {std::tuple{"TForm_ST_AssetsIn_Query", "st_assetsindetail", "assetsinid", receipt},
+          std::tuple{"TForm_ST_Assets_Inout_Query", "st_assetsborrowdetail", "assetsborrowid", borrow}}) {
+        SCOPED_TRACE(form);
+        server->exec("update st_assets set name = '电脑' where assetsid = ?", {pc});
+        auto list = openList(QString::fromLatin1(form));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->rows().locate(QString::fromLatin1(key), id));
+        list->loadLowerTab();
+        RowSet *rows = list->tabRows(0);
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->rowCount(), 1);
+        ASSERT_DOUBLE_EQ(rows->value(0, u"qty").toDouble(), 1);
+        server->exec(QStringLiteral("update %1 set qty = 2").arg(QString::fromLatin1(rowsTable)));
+        trigger(list.get(), "audit");
+        ASSERT_EQ(server
+                      ->scalar(QStringLiteral("select billstate from %1 where %2 = ?")
+                                   .arg(QString::fromLatin1(rowsTable).remove(QStringLiteral("detail")),
+                                        QString::fromLatin1(key)),
+                               {id})
+                      .toInt(),
+                  1)
+            << h.texts().join('|').toStdString();
+        rows = list->tabRows(0);
+        ASSERT_EQ(rows->rowCount(), 1);
+        EXPECT_DOUBLE_EQ(rows->value(0, u"qty").toDouble(), 2);
+        server->exec("update st_assets set name = '笔记本电脑' where assetsid = ?", {pc});
+        trigger(list.get(), "unaudit");
+        rows = list->tabRows(0);
+        EXPECT_EQ(column(*rows, "by_goodsname"), QStringList{QStringLiteral("笔记本电脑")})
+            << h.texts().join('|').toStdString();
+    }
+}
+
 VENDREL_LIVE_BACKENDS(AssetForms);
