@@ -829,6 +829,20 @@ TEST_P(AssetTest, ReportsKeepToTheOperatorsScope)
     actAs(own);
     EXPECT_EQ(billsOf(12), QList<qint64>{mine});
     EXPECT_EQ(billsOf(13), QList<qint64>{lent});
+
+    // A clerk bound to a department reads that department's lines only: not another's,
+    // nor those of a bill that names none.
+    actAs(1, true);
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 bound = operatorWith(kReportWindows);
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, his});
+    acc().exec("update st_assetsin set departmentid = ? where assetsinid = ?", {his, mine});
+    acc().exec("update st_assetsin set departmentid = ? where assetsinid = ?", {away, others});
+    acc().exec("update st_assetsborrow set departmentid = ? where assetsborrowid = ?", {his, lentOther});
+    actAs(bound);
+    EXPECT_EQ(billsOf(12), QList<qint64>{mine});
+    EXPECT_EQ(billsOf(13), QList<qint64>{lentOther});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AssetTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
