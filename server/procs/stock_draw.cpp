@@ -9,7 +9,8 @@
 // deleted. A row may quote a part line of a service order (referbilltype 1
 // installation, 2 repair); a part line is quoted by at most one unscrapped requisition
 // of each kind, and by a draw or good-goods return only through the staff store the
-// line's part left (the draw's in store, the return's out store).
+// line's part left (the draw's in store, the return's out store). A scrapped waste
+// return of a repair's parts comes back only while the repair's dispatch done stands.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
@@ -64,6 +65,7 @@ const QString kReferStore = QStringLiteral("引用的配件明细的仓库【%1�
 const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
 const QString kQuotedByRequisition = QStringLiteral("服务单【%1】的配件已被领用单【%2】引用，不能删除！");
 const QString kQuotedLine = QStringLiteral("配件【%1】已被领用单【%2】引用，不能删除或修改！");
+const QString kPartsBack = QStringLiteral("服务单【%1】的配件已退回，退废品单不能反折废！");
 
 // The store classes of a kind: company (0) or staff (1) store, good goods (0) or waste (1).
 struct StoreClass {
@@ -461,6 +463,20 @@ int scrap(ProcCall &p)
                 throw bills::BillRefused(kNotScrapped);
             // Back in use, its quotes must hold again against the bills made meanwhile.
             checkQuotes(p, id, h);
+            // A waste return of a repair's parts stands on the repair's dispatch done: once
+            // the order went back to dispatch its parts are in their stores again (the open
+            // waste return went with the back move), and the next dispatch done makes a new
+            // one. Brought back, this one would hand in waste of parts never used.
+            if (h.billType == 2)
+                if (const QVariant order = p.db.scalar(
+                        QStringLiteral(
+                            "select min(r.billcode) from st_drawdetail d join aa_goodsdetail g on g.goodsdetailid = "
+                            "d.referbillid join aa_workdetail w on w.workdetailid = g.workdetailid and w.billtype = 1 "
+                            "join rp_repair r on r.repairid = w.referbillid where d.drawid = ? and d.referbilltype = 2 "
+                            "and r.enddate is null"),
+                        {id});
+                    order.isValid() && !order.isNull())
+                    throw bills::BillRefused(kPartsBack.arg(order.toString()));
         } else {
             throw bills::BillRefused(kBadAction);
         }

@@ -3108,6 +3108,46 @@ TEST_P(WorkOrdersTest, TheWasteReturnOfPartsFromACompanyStoreIsKeptByTheStorekee
     EXPECT_EQ(draw.result.value(0), QStringLiteral("引用的配件明细不存在或不符！"));
 }
 
+// A scrapped waste return does not come back once its repair went back to dispatch: the
+// parts are in their stores again, and audited it would put waste of parts never used
+// into the waste store. The next dispatch done makes the waste return anew.
+TEST_P(WorkOrdersTest, AScrappedWasteReturnStaysScrappedOnceItsRepairWentBack)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 wasteStore =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 9, 10)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 9, costprice = 10 where goodsid = ?", {goods});
+    const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(plainMode));
+    ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,1,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+    ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 scrapped = count("select drawid from st_draw where billtype = 2");
+    ASSERT_GT(scrapped, 0);
+    auto billState = [&](const QString &flag, qint64 bill) {
+        return simple(AA_NoPassDelBill, {"2", "2", flag, QString::number(bill), "57"});
+    };
+    ASSERT_EQ(billState("12", scrapped).status, S_OK_);
+
+    ASSERT_EQ(step(1, id, 21).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(acc().scalar("select stock from aa_partstore where storeid = ?", {store}).toDouble(), 9);
+    const int lines = int(fx->errorLogLines().size());
+    const Answer back = billState("13", scrapped);
+    EXPECT_EQ(back.status, E_FAIL_);
+    EXPECT_EQ(back.result.value(0),
+              QStringLiteral("服务单【%1】的配件已退回，退废品单不能反折废！")
+                  .arg(acc().scalar("select billcode from rp_repair where repairid = ?", {id}).toString()));
+    EXPECT_EQ(int(fx->errorLogLines().size()), lines);
+    EXPECT_EQ(count("select billstate from st_draw where drawid = ?", {scrapped}), 2);
+
+    // Dispatch done again: a new waste return of the parts, the scrapped one still out of use.
+    ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from st_draw where billtype = 2 and billstate = 0 and drawid <> ?", {scrapped}),
+              1);
+    EXPECT_EQ(billState("13", scrapped).status, E_FAIL_);
+    EXPECT_EQ(count("select billstate from st_draw where drawid = ?", {scrapped}), 2);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where storeid = ?", {wasteStore}), 0);
+}
+
 // Each technician hands in the waste of the in-warranty parts he used: dispatch done
 // leaves one waste return for each, naming him, of the lines that left his staff store
 // (the store bound to him), or of a company store on a work order he is first on;
