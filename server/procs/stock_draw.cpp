@@ -182,8 +182,9 @@ void checkLookups(ProcCall &p, qint64 id)
 // no other row of an unscrapped requisition of the same kind. A draw or good-goods return
 // quotes a line in a staff store; a waste return (the one a repair's dispatch done makes
 // of its in-warranty parts) a line wherever its part was taken from. A draw newly quoting
-// a line (newQuote) takes it only from a completed work order, the lines the desk offers:
-// an open work order's lines may still change, a cancelled one's never leave their store.
+// a line (newQuote) takes it only from a completed work order of an order not cancelled,
+// the lines the desk offers: an open work order's lines may still change, a cancelled
+// one's, and those of an order cancelled in dispatch, never leave their store.
 // A quote already held (a row changed, a bill back from scrap) keeps a work order
 // reopened since. A new quote is of an order the operator reaches: one his order list
 // shows him, or on one of whose work orders he is a technician; the parts of another
@@ -212,6 +213,15 @@ void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, const Decimal &qty, i
                 billType == 0 ? QStringLiteral("入库仓库") : QStringLiteral("出库仓库"),
                 p.db.scalar(QStringLiteral("select name from aa_store where storeid = ?"), {staffStore}).toString()));
     }
+    // An order cancelled in dispatch keeps its completed work orders, whose lines hold nothing.
+    if (newQuote && billType == 0 &&
+        p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ? and (billstate = 20 or coalesce(cancelid, 0) "
+                                   "> 0)")
+                        .arg(referBillType == 1 ? QStringLiteral("is_install") : QStringLiteral("rp_repair"),
+                             referBillType == 1 ? QStringLiteral("installid") : QStringLiteral("repairid")),
+                    {r.rows.first().value(3)})
+                .toLongLong() > 0)
+        throw bills::BillRefused(kBadRefer);
     if (qty > Decimal::fromVariant(r.rows.first().value(4)))
         throw bills::BillRefused(kBeyondLine);
     if (newQuote && p.session && !tables::operatorOf(p.session, p.db).administrator) {

@@ -3398,6 +3398,60 @@ TEST_P(WorkOrdersTest, ADrawQuotesOnlyPartLinesOfCompletedWorkOrders)
         }
 }
 
+// An order cancelled in dispatch keeps its completed work orders, but their part lines
+// never leave their stores: the desk offers none of them to a draw, and a draw quoting
+// one is refused, nothing written. A draw made before the cancel keeps its quote.
+TEST_P(WorkOrdersTest, ADrawQuotesNoPartLineOfACancelledOrder)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 staffStore =
+        acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+    const QString end = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    auto offered = [&](int kind, qint64 id) {
+        const Answer a = call(AA_Query,
+                              {texts({"0", "0", "208", "1",
+                                      QStringLiteral(" b.companyflag=1 and exists(select 1 from aa_workdetail x where "
+                                                     "a.workdetailid=x.workdetailid and x.billstate=1 and "
+                                                     "x.billtype=%1 and x.referbillid=%2)")
+                                          .arg(kind)
+                                          .arg(id)}),
+                               QVariant()},
+                              1);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    for (const int kind : {1, 0}) {
+        SCOPED_TRACE(kind == 1 ? "repair" : "installation");
+        const qint64 id = order(kind, 0);
+        qint64 drawnLine = 0, line = 0;
+        ASSERT_EQ(actOn(kind, workWithLine(kind, id, staffStore, 2, &drawnLine), 2, end).status, S_OK_);
+        ASSERT_EQ(actOn(kind, workWithLine(kind, id, staffStore, 2, &line), 2, end).status, S_OK_);
+        const Answer before = quotingDraw(kind, drawnLine, 2, store, staffStore);
+        ASSERT_EQ(before.status, S_OK_) << before.result.value(0).toStdString();
+        EXPECT_EQ(offered(kind, id), 1);
+
+        ASSERT_EQ(step(kind, id, 100, QStringLiteral("cancelid=2,uncomment='不修了'")).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(offered(kind, id), 0);
+        const qint64 bills = count("select count(*) from st_draw");
+        const Answer draw = quotingDraw(kind, line, 2, store, staffStore);
+        EXPECT_EQ(draw.status, E_FAIL_);
+        EXPECT_EQ(draw.result.value(0), QStringLiteral("引用的配件明细不存在或不符！"));
+        EXPECT_EQ(count("select count(*) from st_draw"), bills);
+
+        const QString drawId = before.result.value(2);
+        const QString row = QStringLiteral("drawdetailid=%1")
+                                .arg(count("select drawdetailid from st_drawdetail where drawid = ?", {drawId}));
+        const Answer changed =
+            call(AA_EditBill,
+                 {texts({"2", "8", "2", drawId, "drawid", "", "", "0", "1", "0", "57", "0", ""}), texts({QString()}),
+                  texts({"qty=1", row, "drawdetailid=0", row, QString()}), texts({QString()}), QVariant()},
+                 4);
+        EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+        ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "1", "8", drawId, "57"}).status, S_OK_);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
