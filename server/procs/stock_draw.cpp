@@ -183,8 +183,9 @@ void checkLookups(ProcCall &p, qint64 id)
 // quotes a line in a staff store; a waste return (the one a repair's dispatch done makes
 // of its in-warranty parts) a line wherever its part was taken from. A draw newly quoting
 // a line (newQuote) takes it only from a completed work order of an order not cancelled,
-// the lines the desk offers: an open work order's lines may still change, a cancelled
-// one's, and those of an order cancelled in dispatch, never leave their store.
+// and not a line bought outside, the lines the desk offers: an open work order's lines
+// may still change, a cancelled one's, those of an order cancelled in dispatch and
+// those bought outside never leave their store.
 // A quote already held (a row changed, a bill back from scrap) keeps a work order
 // reopened since. A new quote is of an order the operator reaches: one his order list
 // shows him, or on one of whose work orders he is a technician; the parts of another
@@ -197,13 +198,14 @@ void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, const Decimal &qty, i
 {
     const int billType = bill.billType;
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, s.companyflag, w.billstate, w.referbillid, d.qty, d.storeid, s.name from "
-                       "aa_goodsdetail d join aa_workdetail w on w.workdetailid = d.workdetailid left join aa_store s "
-                       "on s.storeid = d.storeid where d.goodsdetailid = ? and w.billtype = ?"),
+        QStringLiteral(
+            "select d.goodsid, s.companyflag, w.billstate, w.referbillid, d.qty, d.storeid, s.name, d.outbuy from "
+            "aa_goodsdetail d join aa_workdetail w on w.workdetailid = d.workdetailid left join aa_store s "
+            "on s.storeid = d.storeid where d.goodsdetailid = ? and w.billtype = ?"),
         {referBillId, workBillType(referBillType)});
     if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() != goodsId ||
         (billType != 2 && r.rows.first().value(1).toInt() != 1) ||
-        (newQuote && billType == 0 && r.rows.first().value(2).toInt() != 1))
+        (newQuote && billType == 0 && (r.rows.first().value(2).toInt() != 1 || r.rows.first().value(7).toInt() != 0)))
         throw bills::BillRefused(kBadRefer);
     if (billType == 0 || billType == 1) {
         const qint64 staffStore = billType == 0 ? bill.inStore : bill.outStore;

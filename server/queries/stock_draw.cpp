@@ -97,7 +97,8 @@ QString ofOrders(const char *table, const char *key, const QString &orders)
 
 // 领用开单 from a service order: a the part lines of its work orders, b their store. A
 // line that an unscrapped 领良品 requisition quotes is drawn already and left out, and so
-// are the lines of a cancelled order, which never leave their store. The
+// are the lines bought outside and those of a cancelled order, which never leave their
+// store. The
 // lines are those of the orders the operator reaches: one his repair or installation
 // order list shows him (his own under 2700202, else his departments', with the kind's
 // audit right every order in audit), or on one of whose work orders he is a technician,
@@ -117,7 +118,7 @@ Entry orderParts()
                        "on b.storeid = a.storeid left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
                        "u.unitid = g.unitid");
     e.where = QStringLiteral(
-        "not exists (select 1 from st_drawdetail q join st_draw qh on qh.drawid = q.drawid where "
+        "a.outbuy = 0 and not exists (select 1 from st_drawdetail q join st_draw qh on qh.drawid = q.drawid where "
         "q.referbillid = a.goodsdetailid and q.referbilltype = case w.billtype when 0 then 1 else 2 "
         "end and qh.billtype = 0 and qh.billstate <> 2) and not exists (select 1 from rp_repair qr where "
         "w.billtype = 1 and qr.repairid = w.referbillid and (qr.billstate = 20 or coalesce(qr.cancelid, "

@@ -3452,6 +3452,39 @@ TEST_P(WorkOrdersTest, ADrawQuotesNoPartLineOfACancelledOrder)
     }
 }
 
+// A part line bought outside (outbuy) takes nothing from its store: the desk offers it
+// to no draw, and a draw quoting it is refused, nothing written.
+TEST_P(WorkOrdersTest, ADrawQuotesNoPartLineBoughtOutside)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 staffStore =
+        acc().insert("insert into aa_store (name, companyflag) values ('员工仓', 1)", {}, "storeid");
+    for (const int kind : {1, 0}) {
+        SCOPED_TRACE(kind == 1 ? "repair" : "installation");
+        const qint64 id = order(kind, 0);
+        qint64 line = 0;
+        const qint64 w = workWithLine(kind, id, staffStore, 2, &line);
+        acc().exec("update aa_goodsdetail set outbuy = 1 where goodsdetailid = ?", {line});
+        ASSERT_EQ(actOn(kind, w, 2, QStringLiteral("enddate='2026-01-02 17:00:00'")).status, S_OK_);
+        const Answer list = call(AA_Query,
+                                 {texts({"0", "0", "208", "1",
+                                         QStringLiteral(" b.companyflag=1 and exists(select 1 from aa_workdetail x "
+                                                        "where a.workdetailid=x.workdetailid and x.billstate=1 and "
+                                                        "x.billtype=%1 and x.referbillid=%2)")
+                                             .arg(kind)
+                                             .arg(id)}),
+                                  QVariant()},
+                                 1);
+        ASSERT_EQ(list.status, S_OK_) << list.result.value(0).toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+        const qint64 bills = count("select count(*) from st_draw");
+        const Answer draw = quotingDraw(kind, line, 2, store, staffStore);
+        EXPECT_EQ(draw.status, E_FAIL_);
+        EXPECT_EQ(draw.result.value(0), QStringLiteral("引用的配件明细不存在或不符！"));
+        EXPECT_EQ(count("select count(*) from st_draw"), bills);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
