@@ -19,11 +19,25 @@ using vendrel::RowPacket;
 using vendrel::db::Connection;
 using vendrel::server::queries::Registrar;
 
+// The lines (alias a, of aa_dispatchdetail) the commission list shows and the salary
+// sheet pays: every reward line, and every commission line unless the setting
+// royaltydisplay keeps them to finished business: installations in state 3, repairs in
+// state 4 and sales in any state. One text for both, so that the month's commission
+// on the sheet is the sum of what the list shows for it.
+const QString kCountedLines =
+    QStringLiteral("(a.billtype <> 0 or not exists (select 1 from xt_accountset s where s.royaltydisplay = 1) "
+                   "or (a.referbilltype = 1 and exists (select 1 from is_install fi where fi.installid = a.referbillid "
+                   "and fi.billstate = 3)) "
+                   "or (a.referbilltype = 2 and exists (select 1 from rp_repair fr where fr.repairid = a.referbillid "
+                   "and fr.billstate = 4)) "
+                   "or (a.referbilltype = 0 and exists (select 1 from ss_sale fs where fs.saleid = a.referbillid)))");
+
 // The salary rows' figures of their month, summed when the sheet reads them (see the
-// salary rule in server/procs/attendance.cpp): commission lines (billtype 0), positive
-// and negative reward lines (billtype 1, penalties as an amount to deduct) and the
-// deductions of approved attendance rows, each over [first day, first day of the next
-// month) and to the cent (SQLite sums decimal columns as binary fractions).
+// salary rule in server/procs/attendance.cpp): commission lines (billtype 0) as the
+// commission list counts them, positive and negative reward lines (billtype 1,
+// penalties as an amount to deduct) and the deductions of approved attendance rows,
+// each over [first day, first day of the next month) and to the cent (SQLite sums
+// decimal columns as binary fractions).
 void completeSalaries(Connection &db, RowPacket &rows)
 {
     const char *names[] = {"by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt"};
@@ -49,14 +63,14 @@ void completeSalaries(Connection &db, RowPacket &rows)
                 f[slot] = r.value(1).toDouble();
             }
         };
-        const QString lines = QStringLiteral("select staffid, %2 from aa_dispatchdetail where staffid in (%1) and "
-                                             "billdate >= ? and billdate < ? and %3 group by staffid");
-        sum(0,
-            lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(amount), 2)"), QStringLiteral("billtype = 0")));
-        sum(1, lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(amount), 2)"),
-                         QStringLiteral("billtype = 1 and amount > 0")));
-        sum(2, lines.arg(QStringLiteral("%1"), QStringLiteral("-round(sum(amount), 2)"),
-                         QStringLiteral("billtype = 1 and amount < 0")));
+        const QString lines = QStringLiteral("select a.staffid, %2 from aa_dispatchdetail a where a.staffid in (%1) "
+                                             "and a.billdate >= ? and a.billdate < ? and %3 group by a.staffid");
+        sum(0, lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(a.amount), 2)"),
+                         QStringLiteral("a.billtype = 0 and ") + kCountedLines));
+        sum(1, lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(a.amount), 2)"),
+                         QStringLiteral("a.billtype = 1 and a.amount > 0")));
+        sum(2, lines.arg(QStringLiteral("%1"), QStringLiteral("-round(sum(a.amount), 2)"),
+                         QStringLiteral("a.billtype = 1 and a.amount < 0")));
         sum(3, QStringLiteral(
                    "select staffid, round(sum(lateamount1 + lateamount2 + absenceamount), 2) from oa_checkingindetail "
                    "where staffid in (%1) and billdate >= ? and billdate < ? and billstate = 1 "
@@ -188,17 +202,14 @@ const Registrar attendanceQueries({
     // the role; ei and er the installation or repair order of the line's kind, for the
     // advanced query's dates. The source bill's description is completed per page.
     // With the setting royaltydisplay the commission lines are those of finished
-    // business only: installations in state 3, repairs in state 4 and sales in any
-    // state; the server adds this, whatever the client asks.
+    // business only (kCountedLines); the server adds this, whatever the client asks.
     {.number = 126,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, r.name as by_roletype",
      .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid "
              "left join aa_roletype r on r.roletypeid = a.roletypeid "
              "left join is_install ei on a.referbilltype = 1 and ei.installid = a.referbillid "
              "left join rp_repair er on a.referbilltype = 2 and er.repairid = a.referbillid",
-     .where = "(a.billtype <> 0 or not exists (select 1 from xt_accountset s where s.royaltydisplay = 1) "
-              "or (a.referbilltype = 1 and ei.billstate = 3) or (a.referbilltype = 2 and er.billstate = 4) "
-              "or (a.referbilltype = 0 and exists (select 1 from ss_sale ss where ss.saleid = a.referbillid)))",
+     .where = kCountedLines,
      .aliases = {{"a", "aa_dispatchdetail"},
                  {"b", "aa_staff"},
                  {"r", "aa_roletype"},

@@ -115,6 +115,78 @@ TEST_P(AttendanceLinesTest, DaysIncludeTheLastDaysTimesAndTheAdvancedQueryReadsT
               QList<qint64>{later});
 }
 
+// The salary sheet's commission of a month is what the commission list shows for the
+// staff member in it, with the setting royaltydisplay off and on: with it on, a line of
+// an installation still in audit, of an open repair or of an engineering order is paid
+// no more than it is listed, and one of an installation that finishes later is both
+// listed and paid from then on. Reward lines are paid whatever their order's state.
+TEST_P(AttendanceLinesTest, TheSalarySheetPaysTheCommissionTheListShows)
+{
+    staff = acc().insert("insert into aa_staff (tablecode, name, useflag, absepay) values ('S1', '甲', 0, 3000)", {},
+                         "staffid");
+    const qint64 doneInstall =
+        acc().insert("insert into is_install (billcode, billstate) values ('AZ1', 3)", {}, "installid");
+    const qint64 openInstall =
+        acc().insert("insert into is_install (billcode, billstate) values ('AZ2', 2)", {}, "installid");
+    const qint64 doneRepair =
+        acc().insert("insert into rp_repair (billcode, billstate) values ('WX1', 4)", {}, "repairid");
+    const qint64 openRepair =
+        acc().insert("insert into rp_repair (billcode, billstate) values ('WX2', 3)", {}, "repairid");
+    const qint64 sale =
+        acc().insert("insert into ss_sale (billcode, typeflag, billstate) values ('XS1', 0, 0)", {}, "saleid");
+    const qint64 project =
+        acc().insert("insert into ep_engineering (billcode, billstate) values ('GC1', 5)", {}, "engineeringid");
+    // The month's first and last day, and the days around it, which count in neither.
+    const QDateTime first(QDate(2026, 3, 1), QTime(0, 0)), last(QDate(2026, 3, 31), QTime(0, 0));
+    line(0, 1, doneInstall, first, 100);
+    line(0, 1, openInstall, last, 40);
+    line(0, 2, doneRepair, last, 20);
+    line(0, 2, openRepair, first, 8);
+    line(0, 0, sale, first, 4);
+    line(0, 3, project, last, 2);
+    line(1, 2, openRepair, last, 1000); // a reward line: the sheet's rewards, not its commission
+    line(0, 1, doneInstall, QDateTime(QDate(2026, 2, 28), QTime(0, 0)), 10000);
+    line(0, 1, doneInstall, QDateTime(QDate(2026, 4, 1), QTime(0, 0)), 10000);
+    QVariantList march{2026, 3};
+    ASSERT_EQ(fx->call(OA_CreateSalary, march).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+
+    auto listed = [&] {
+        const RowPacket r = query(QStringLiteral(" a.billdate>='2026-03-01' and a.billdate<='2026-03-31' and "
+                                                 "a.staffid=%1 and a.billtype=0")
+                                      .arg(staff));
+        double sum = 0;
+        for (int i = 0; i < r.rows.size(); ++i)
+            sum += r.value(i, QStringLiteral("amount")).toDouble();
+        return sum;
+    };
+    auto paid = [&](const char *figure) {
+        QVariantList args{
+            texts({"0", "0", "127", "1", QStringLiteral(" a.iyear=2026 and a.imonth=3 and a.staffid=%1").arg(staff)}),
+            QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &r = fx->session().queryClt;
+        EXPECT_EQ(r.rows.size(), 1);
+        return r.rows.isEmpty() ? -1.0 : r.value(0, QString::fromLatin1(figure)).toDouble();
+    };
+    const struct {
+        const char *step;
+        const char *sql;
+        double commission;
+    } steps[] = {
+        {"every line", "update xt_accountset set royaltydisplay = 0", 174},
+        {"finished business only", "update xt_accountset set royaltydisplay = 1", 124},
+        {"the installation finished", "update is_install set billstate = 3 where billcode = 'AZ2'", 164},
+        {"the setting off again", "update xt_accountset set royaltydisplay = 0", 174},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.step);
+        acc().exec(QString::fromLatin1(st.sql));
+        EXPECT_EQ(listed(), st.commission);
+        EXPECT_EQ(paid("by_dispatchamt"), st.commission);
+        EXPECT_EQ(paid("by_awardamt"), 1000);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AttendanceLinesTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
