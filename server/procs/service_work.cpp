@@ -57,6 +57,7 @@
 #include "server/procs/stock_draw.h"
 #include "server/queries/catalogue.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -879,6 +880,28 @@ struct LineBinding {
     bool rewardsOnly = false;
 };
 
+// A line's date is its business day, which the commission and reward lists compare
+// with day texts and the salary sheet counts by its month: a date sent with a time of
+// day takes the midnight of its day, as the lines the order steps write, so that a line
+// of the month's last evening is listed on that day as it is paid in that month.
+void keepLineDays(ProcCall &p, const QVariantList &ids)
+{
+    for (const QVariant &id : ids) {
+        const QVariant stored =
+            p.db.scalar(QStringLiteral("select billdate from aa_dispatchdetail where dispatchdetailid = ?"), {id});
+        if (stored.isNull())
+            continue;
+        const QDateTime at =
+            stored.typeId() == QMetaType::QDateTime
+                ? stored.toDateTime()
+                : QDateTime::fromString(stored.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                        Qt::ISODate);
+        if (at.isValid() && at.time() != QTime(0, 0))
+            p.db.exec(QStringLiteral("update aa_dispatchdetail set billdate = ? where dispatchdetailid = ?"),
+                      {QDateTime(at.date(), QTime(0, 0)), id});
+    }
+}
+
 // Writes one line of the call (@iFlag2 0 insert, 1 update, 2 delete) bound to its
 // reference: an inserted line is bound whatever its text says, updates and deletes
 // reach only the reference's lines, and an inserted or changed line names the acting
@@ -909,6 +932,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
                                  "opid = ?, billdate = coalesce(billdate, ?), billtype = %1 where dispatchdetailid = ?")
                       .arg(billtype),
                   {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.today(), lineId});
+        keepLineDays(p, {lineId});
         if (p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail d join aa_staff s on s.staffid = "
                                        "d.staffid where d.dispatchdetailid = ? and s.useflag <> 0"),
                         {lineId})
@@ -935,7 +959,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
             return p.refuse(kBadLine);
         QStringList parts;
         QVariantList setParams;
-        bool staffChanged = false;
+        bool staffChanged = false, dateChanged = false;
         for (const gate::Assignment &a : list.items) {
             const QString column = a.column.toLower();
             if (!kDispatchColumns.contains(column) || column == QLatin1String("referbillid") ||
@@ -944,10 +968,17 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
             parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
             setParams += a.params;
             staffChanged = staffChanged || column == QLatin1String("staffid");
+            dateChanged = dateChanged || column == QLatin1String("billdate");
         }
+        QVariantList changed;
+        if (dateChanged)
+            for (const auto &r :
+                 p.db.query(QStringLiteral("select dispatchdetailid from aa_dispatchdetail") + bound, params).rows)
+                changed << r.value(0);
         if (!parts.isEmpty())
             p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + bound,
                       setParams + params);
+        keepLineDays(p, changed);
         // A member the change puts on the line is one the editor lists: in use. One who
         // left since the line was made stays on it through its other changes.
         if (staffChanged &&

@@ -187,6 +187,70 @@ TEST_P(AttendanceLinesTest, TheSalarySheetPaysTheCommissionTheListShows)
     }
 }
 
+// Reward lines entered by hand with a time of day in their date (the month's last
+// evening, the first morning, the evening before the month, the first second after it,
+// and a line moved to the last evening) are lines of their day: the day's list and the
+// month's list show each on its day, and the month's salary sheet pays what the month's
+// list shows, no line of the evenings around it counted twice or left out.
+TEST_P(AttendanceLinesTest, HandLinesDatedWithATimeAreListedOnTheirDayAndPaidInItsMonth)
+{
+    fx->clock().set(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
+    staff = acc().insert("insert into aa_staff (tablecode, name, useflag) values ('S1', '甲', 0)", {}, "staffid");
+    const auto enter = [&](const char *date, int amount) {
+        QVariantList args{
+            texts({"20", "0", "1"}),
+            texts({"0", "1"}),
+            texts({"staffid,amount,billdate",
+                   QStringLiteral("%1,%2,'%3'").arg(staff).arg(amount).arg(QString::fromLatin1(date)), "", "", ""}),
+            texts({"0", "0"}),
+            texts({}),
+            texts({"0", "0"}),
+            texts({}),
+            QVariant()};
+        const Answer a = call(DP_EditBill2, args);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return acc().scalar("select max(dispatchdetailid) from aa_dispatchdetail").toString();
+    };
+    enter("2026-04-30 18:00:00", 1);
+    enter("2026-04-01 08:30:00", 2);
+    enter("2026-03-31 23:59:59", 4);
+    const QString moved = enter("2026-04-10", 8);
+    enter("2026-05-01 00:00:01", 16);
+    QVariantList changeArgs{texts({"20", "0", "1"}),
+                            texts({"0", "0"}),
+                            texts({}),
+                            texts({"0", "1"}),
+                            texts({"billdate='2026-04-30 21:15:00'", "", "", "dispatchdetailid=" + moved}),
+                            texts({"0", "0"}),
+                            texts({}),
+                            QVariant()};
+    const Answer change = call(DP_EditBill2, changeArgs);
+    ASSERT_EQ(change.status, S_OK_) << change.result.value(0).toStdString();
+
+    const auto listed = [&](const QString &range) {
+        const RowPacket r = query(range + QStringLiteral(" and a.billtype=1"));
+        double sum = 0;
+        for (int i = 0; i < r.rows.size(); ++i)
+            sum += r.value(i, QStringLiteral("amount")).toDouble();
+        return sum;
+    };
+    EXPECT_EQ(listed(" a.billdate='2026-04-30'"), 1 + 8) << "the last day, as the window opens on it";
+    EXPECT_EQ(listed(" a.billdate='2026-04-01'"), 2);
+    EXPECT_EQ(listed(" a.billdate='2026-03-31'"), 4);
+    EXPECT_EQ(listed(" a.billdate>='2026-04-01' and a.billdate<='2026-04-30'"), 1 + 2 + 8);
+    EXPECT_EQ(listed(" a.billdate>='2026-05-01' and a.billdate<='2026-05-31'"), 16);
+
+    QVariantList april{2026, 4};
+    ASSERT_EQ(fx->call(OA_CreateSalary, april).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    QVariantList args{
+        texts({"0", "0", "127", "1", QStringLiteral(" a.iyear=2026 and a.imonth=4 and a.staffid=%1").arg(staff)}),
+        QVariant()};
+    ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_);
+    const RowPacket sheet = fx->session().queryClt;
+    ASSERT_EQ(sheet.rows.size(), 1);
+    EXPECT_EQ(sheet.value(0, QStringLiteral("by_awardamt")).toDouble(), 1 + 2 + 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AttendanceLinesTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
