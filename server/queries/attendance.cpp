@@ -19,11 +19,13 @@ using vendrel::RowPacket;
 using vendrel::db::Connection;
 using vendrel::server::queries::Registrar;
 
-// The lines (alias a, of aa_dispatchdetail) the commission list shows and the salary
-// sheet pays: every reward line, and every commission line unless the setting
-// royaltydisplay keeps them to finished business: installations in state 3, repairs in
-// state 4 and sales in any state. One text for both, so that the month's commission
-// on the sheet is the sum of what the list shows for it.
+// The lines (alias a, of aa_dispatchdetail) the commission list shows: every reward
+// line, and every commission line unless the setting royaltydisplay keeps them to
+// finished business: installations in state 3, repairs in state 4 and sales in any
+// state. The salary sheet pays the commission lines the list shows, so that its
+// commission of a month is the sum the list gives for it, and besides, with the
+// setting on, those of engineering orders (kPaidCommission): the list never shows
+// them then, and their commission is no less earned.
 const QString kCountedLines =
     QStringLiteral("(a.billtype <> 0 or not exists (select 1 from xt_accountset s where s.royaltydisplay = 1) "
                    "or (a.referbilltype = 1 and exists (select 1 from is_install fi where fi.installid = a.referbillid "
@@ -31,10 +33,12 @@ const QString kCountedLines =
                    "or (a.referbilltype = 2 and exists (select 1 from rp_repair fr where fr.repairid = a.referbillid "
                    "and fr.billstate = 4)) "
                    "or (a.referbilltype = 0 and exists (select 1 from ss_sale fs where fs.saleid = a.referbillid)))");
+const QString kPaidCommission =
+    QStringLiteral("a.billtype = 0 and (a.referbilltype = 3 or ") + kCountedLines + QLatin1Char(')');
 
 // The salary rows' figures of their month, summed when the sheet reads them (see the
-// salary rule in server/procs/attendance.cpp): commission lines (billtype 0) as the
-// commission list counts them, positive and negative reward lines (billtype 1,
+// salary rule in server/procs/attendance.cpp): the commission lines paid
+// (kPaidCommission), positive and negative reward lines (billtype 1,
 // penalties as an amount to deduct) and the deductions of approved attendance rows,
 // each over [first day, first day of the next month) and to the cent (SQLite sums
 // decimal columns as binary fractions).
@@ -65,8 +69,7 @@ void completeSalaries(Connection &db, RowPacket &rows)
         };
         const QString lines = QStringLiteral("select a.staffid, %2 from aa_dispatchdetail a where a.staffid in (%1) "
                                              "and a.billdate >= ? and a.billdate < ? and %3 group by a.staffid");
-        sum(0, lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(a.amount), 2)"),
-                         QStringLiteral("a.billtype = 0 and ") + kCountedLines));
+        sum(0, lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(a.amount), 2)"), kPaidCommission));
         sum(1, lines.arg(QStringLiteral("%1"), QStringLiteral("round(sum(a.amount), 2)"),
                          QStringLiteral("a.billtype = 1 and a.amount > 0")));
         sum(2, lines.arg(QStringLiteral("%1"), QStringLiteral("-round(sum(a.amount), 2)"),

@@ -117,9 +117,10 @@ TEST_P(AttendanceLinesTest, DaysIncludeTheLastDaysTimesAndTheAdvancedQueryReadsT
 
 // The salary sheet's commission of a month is what the commission list shows for the
 // staff member in it, with the setting royaltydisplay off and on: with it on, a line of
-// an installation still in audit, of an open repair or of an engineering order is paid
-// no more than it is listed, and one of an installation that finishes later is both
-// listed and paid from then on. Reward lines are paid whatever their order's state.
+// an installation still in audit or of an open repair is paid no more than it is
+// listed, and one of an installation that finishes later is both listed and paid from
+// then on. An engineering order's line, which the list never shows with the setting on,
+// is paid all the same. Reward lines are paid whatever their order's state.
 TEST_P(AttendanceLinesTest, TheSalarySheetPaysTheCommissionTheListShows)
 {
     staff = acc().insert("insert into aa_staff (tablecode, name, useflag, absepay) values ('S1', '甲', 0, 3000)", {},
@@ -171,18 +172,18 @@ TEST_P(AttendanceLinesTest, TheSalarySheetPaysTheCommissionTheListShows)
     const struct {
         const char *step;
         const char *sql;
-        double commission;
+        double commission, unlistedEngineering;
     } steps[] = {
-        {"every line", "update xt_accountset set royaltydisplay = 0", 174},
-        {"finished business only", "update xt_accountset set royaltydisplay = 1", 124},
-        {"the installation finished", "update is_install set billstate = 3 where billcode = 'AZ2'", 164},
-        {"the setting off again", "update xt_accountset set royaltydisplay = 0", 174},
+        {"every line", "update xt_accountset set royaltydisplay = 0", 174, 0},
+        {"finished business only", "update xt_accountset set royaltydisplay = 1", 124, 2},
+        {"the installation finished", "update is_install set billstate = 3 where billcode = 'AZ2'", 164, 2},
+        {"the setting off again", "update xt_accountset set royaltydisplay = 0", 174, 0},
     };
     for (const auto &st : steps) {
         SCOPED_TRACE(st.step);
         acc().exec(QString::fromLatin1(st.sql));
         EXPECT_EQ(listed(), st.commission);
-        EXPECT_EQ(paid("by_dispatchamt"), st.commission);
+        EXPECT_EQ(paid("by_dispatchamt"), st.commission + st.unlistedEngineering);
         EXPECT_EQ(paid("by_awardamt"), 1000);
     }
 }
