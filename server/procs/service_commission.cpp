@@ -41,6 +41,7 @@
 #include "server/core/formula.h"
 #include "server/queries/engineering_margin.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -547,6 +548,13 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
 {
     const qint64 orderId = o.id;
     const int refer = referKindOf(k.kind);
+    // Lines computed again for an order in audit (another salesman put on it) keep the
+    // business day the move to audit gave them: moved to the day of the change, they
+    // would leave the month whose salary paid them and be paid again in the next.
+    const QVariant earlier =
+        p.db.scalar(QStringLiteral("select min(billdate) from aa_dispatchdetail where billtype = 0 "
+                                   "and autoflag = 1 and referbilltype = ? and referbillid = ?"),
+                    {refer, orderId});
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                              "and referbillid = ?"),
               {refer, orderId});
@@ -563,7 +571,11 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     QVariantList lines; // kLineValues a line, in the members' order
     // The lines' business date is the day (the lists compare it with day texts), as
     // every line binds it, written once.
-    const QVariant now = p.db.bindable(p.today());
+    const QDate earlierDay = earlier.isNull() ? QDate()
+                             : earlier.typeId() == QMetaType::QDateTime
+                                 ? earlier.toDateTime().date()
+                                 : QDate::fromString(earlier.toString().left(10), Qt::ISODate);
+    const QVariant now = p.db.bindable(earlierDay.isValid() ? QDateTime(earlierDay, QTime(0, 0)) : p.today());
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
         if (s.formula.trimmed().isEmpty())

@@ -11,6 +11,7 @@
 #include "server/procs/service_engine.h"
 #include "server/tests/schema_step.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -1258,6 +1259,60 @@ TEST_P(EngineeringTest, ASalesmanPutOnAnOrderInAuditTakesTheSalesmansCommission)
     ASSERT_EQ(lines(cancelled), "");
     ASSERT_EQ(step(cancelled, 200, QStringLiteral("salesmanid=%1").arg(second)).status, S_OK_);
     EXPECT_EQ(lines(cancelled), "");
+}
+
+// An order sent to audit on the month's last evening books its commission in that
+// month. Another salesman put on it at the audit desk after the month's end takes the
+// commission over in that month too: the lines keep the day of the move to audit, so
+// that the month already paid keeps paying them and the next one does not pay them
+// again.
+TEST_P(EngineeringTest, CommissionComputedAgainInAuditKeepsItsMonth)
+{
+    const qint64 first = salesmanWith({}), second = salesmanWith({});
+    acc().exec("update aa_staff set epformula = '<业务员>*10' where staffid = ?", {first});
+    acc().exec("update aa_staff set epformula = '<业务员>*20' where staffid = ?", {second});
+    const qint64 technician = acc().insert(
+        "insert into aa_staff (tablecode, name, epformula) values ('T9', '施工员', '<技术员>*5')", {}, "staffid");
+    const QDate lastDay(2026, 4, 30), later(2026, 5, 2);
+    fx->clock().set(QDateTime(lastDay, QTime(18, 30)));
+    Header h = header();
+    h.salesman = first;
+    const qint64 id = saved(h, {row()}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const qint64 work = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, 1, ?)",
+                                     {id}, "workdetailid");
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, technician});
+    const Answer audit = step(id, 3);
+    ASSERT_EQ(audit.status, S_OK_) << audit.result.value(0).toStdString();
+    ASSERT_EQ(state(id), 3);
+
+    // staff id -> commission of the month on the salary sheet
+    const auto sheet = [&](int month) {
+        actAs(1, true);
+        QVariantList make{2026, month};
+        EXPECT_EQ(fx->call(OA_CreateSalary, make).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        QVariantList args{texts({"0", "0", "127", "1", QStringLiteral(" a.iyear=2026 and a.imonth=%1").arg(month)}),
+                          QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        QMap<qint64, double> out;
+        const RowPacket &r = fx->session().queryClt;
+        for (int i = 0; i < r.rows.size(); ++i)
+            if (const double amount = r.value(i, QStringLiteral("by_dispatchamt")).toDouble(); amount != 0)
+                out.insert(r.value(i, QStringLiteral("staffid")).toLongLong(), amount);
+        return out;
+    };
+    const QMap<qint64, double> none;
+    EXPECT_EQ(sheet(4), (QMap<qint64, double>{{first, 10}, {technician, 5}}));
+
+    fx->clock().set(QDateTime(later, QTime(10, 0)));
+    const Answer moved = step(id, 200, QStringLiteral("salesmanid=%1").arg(second));
+    ASSERT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+    EXPECT_EQ(sheet(4), (QMap<qint64, double>{{second, 20}, {technician, 5}}));
+    EXPECT_EQ(sheet(5), none);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = 3 and referbillid = ? and "
+                    "billdate = ?",
+                    {id, QDateTime(lastDay, QTime(0, 0))}),
+              2);
 }
 
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any
