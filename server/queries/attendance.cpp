@@ -200,8 +200,8 @@ const Registrar attendanceQueries({
                  "absenceid", "absenceamount", "billstate", "empid", "empdate", "remark", "by_staffno", "by_staffname",
                  "by_absence", "by_emp", "by_totalamount"},
      .readRights = {"2400202", "2400302", "2400402", "2401702"}}, // 考勤签到, 缺勤审核, 考勤汇总, 异常考勤明细
-    // Commission (billtype 0) and reward lines (1), for the holders of the two lists'
-    // rights: a the line, b its staff member, r
+    // Commission (billtype 0) and reward lines (1), each kind for the holders of its own
+    // list's right (员工提成明细 2401502, 员工奖惩明细 2401602): a the line, b its staff member, r
     // the role; ei and er the installation or repair order of the line's kind, for the
     // advanced query's dates. The source bill's description is completed per page.
     // With the setting royaltydisplay the commission lines are those of finished
@@ -213,6 +213,8 @@ const Registrar attendanceQueries({
              "left join is_install ei on a.referbilltype = 1 and ei.installid = a.referbillid "
              "left join rp_repair er on a.referbilltype = 2 and er.repairid = a.referbillid",
      .where = kCountedLines,
+     .scopes = {{vendrel::server::queries::ScopeKind::Operators, "a.billtype = 1", {"2401502"}},
+                {vendrel::server::queries::ScopeKind::Operators, "a.billtype = 0", {"2401602"}}},
      .aliases = {{"a", "aa_dispatchdetail"},
                  {"b", "aa_staff"},
                  {"r", "aa_roletype"},

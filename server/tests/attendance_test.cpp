@@ -735,12 +735,16 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
 
 // The salary rows and the commission and reward lines go only to the operators whom
 // their lists are open to: a crafted request of anyone else is refused, with no rows and
-// nothing in the error log. The attendance rows, which the daily sign-in shows, stay
-// open to every operator.
+// nothing in the error log; the commission lines go to the holders of their list's
+// right, the reward lines to those of theirs. The attendance rows, which the daily
+// sign-in shows, stay open to every operator.
 TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRights)
 {
     const qint64 staff = attendee("甲");
     salaryLineAndSign(staff);
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
+               "values (0, 2, ?, 40, ?)",
+               {staff, QDateTime(QDate(2026, 11, 3), QTime(0, 0))});
     const struct {
         int number;
         const char *paged;
@@ -756,7 +760,8 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
         {126, "1", {"2401802"}, false, false},
         {126, "1", {"2401502"}, false, true},
         {126, "1", {"2401602"}, false, true},
-        {126, "1", {}, true, true},
+        {126, "1", {"2401502", "2401602"}, false, true, 2},
+        {126, "1", {}, true, true, 2},
         // The attendance rows: for the sign-in window's today list, the approval list and
         // the two reports (they went to any operator, their deductions and remarks with them).
         {122, "1", {}, false, false},
@@ -779,6 +784,9 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
         if (c.served) {
             ASSERT_EQ(a.status, S_OK_);
             EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
+            if (c.number == 126 && c.rows == 1)
+                EXPECT_EQ(fx->session().queryClt.value(0, "billtype").toInt(),
+                          c.codes.contains(QStringLiteral("2401502")) ? 0 : 1);
         } else {
             EXPECT_EQ(a.status, E_FAIL_);
             ASSERT_FALSE(a.result.isEmpty());
