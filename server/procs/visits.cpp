@@ -13,6 +13,8 @@
 //   him); the person visited holds 50 bytes (GBK), the customer's opinion and
 //   the remark 500.
 // - Visits are written once: rows are only added to a new visit.
+// - A visit keeps the visit date the dialog sends (a visit without it fails, the
+//   default text and one log line): the visit lists and reports range by it.
 // - Each row names a content of the catalogue under a title in use, and a title has
 //   at most one result on a visit.
 #include "service_engine.h"
@@ -193,6 +195,7 @@ VENDREL_PROCEDURE(vi_checkbill)
             throw bills::BillRefused(kAdviceTooLong);
         if (textWidth(r.value(6).toString()) > 500)
             throw bills::BillRefused(kRemarkTooLong);
+        bills::checkHeaderLookups(p, visitTables(), p.integer(QStringLiteral("@iTbid")), {});
         const RowPacket results = p.db.query(
             QStringLiteral("select c.visittitleid, t.useflag from aa_visitdetail d "
                            "left join aa_visitcontent c on c.visitcontentid = d.visitcontentid "

@@ -261,16 +261,20 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
     const qint64 good = content("满意", attitude), bad = content("不满意", attitude), clean = content("干净", tidy),
                  old = content("旧答案", stopped);
     auto save = [&](int kind, qint64 orderId, const QString &person, qint64 dept = -1,
-                    const QList<qint64> &contents = {}, qint64 visitman = -1, qint64 visitType = -1) {
+                    const QList<qint64> &contents = {}, qint64 visitman = -1, qint64 visitType = -1,
+                    const QString &date = QStringLiteral("'2026-12-18'")) {
+        // A null date leaves the column out of the list.
         const QString columns =
-            QStringLiteral("billdate,departmentid,visitmanid,visittypeid,linkman,advice,referbillid,billtype");
-        const QString values = QStringLiteral("'2026-12-18',%1,%2,%3,'%4','满意''s',%5,%6")
+            QStringLiteral("departmentid,visitmanid,visittypeid,linkman,advice,referbillid,billtype") +
+            (date.isNull() ? QString() : QStringLiteral(",billdate"));
+        const QString values = QStringLiteral("%1,%2,%3,'%4','满意''s',%5,%6")
                                    .arg(dept < 0 ? department : dept)
                                    .arg(visitman < 0 ? visitor : visitman)
                                    .arg(visitType < 0 ? type : visitType)
                                    .arg(person)
                                    .arg(orderId)
-                                   .arg(kind);
+                                   .arg(kind) +
+                               (date.isNull() ? QString() : QLatin1Char(',') + date);
         QStringList rows;
         for (const qint64 c : contents.isEmpty() ? QList<qint64>{good} : contents)
             rows << QStringLiteral("visitcontentid") << QString::number(c) << QStringLiteral("visitdetailid=0")
@@ -332,6 +336,17 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         EXPECT_EQ(a.result.value(0), QStringLiteral("被回访人内容太长，请重新输入！"));
         EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
     }
+    // The visit date the dialog sends is kept: a visit without it, which no list or report
+    // ranging by it would find, fails as a save does, with one log line.
+    for (const QString &date : {QString(), QStringLiteral("null")}) {
+        SCOPED_TRACE(date.isNull() ? "no date" : "a null date");
+        const int lines = logLines();
+        const Answer a = save(1, settling, QStringLiteral("王"), -1, {}, -1, -1, date);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+        EXPECT_EQ(logLines(), lines + 1) << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 0);
     EXPECT_EQ(count("select count(*) from aa_visit", {}), 0) << "nothing of a refused visit stays";
 
     actAs(visitor);
