@@ -221,6 +221,11 @@ inline const HeaderLookup kRowStore{"storeid", "aa_store", "storeid", QStringLit
 // BillRefused "单据不存在，请刷新后重试！" when there is no such header. One statement.
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn = "billdate");
+// Whether a bill date as either backend answers it (or as the gate read it from a list)
+// is none: null, a text of no date, or 1900-01-01, the day an empty date text '' stands
+// for (as SQL Server reads it). No form sends that day; a bill on it falls out of every
+// date range of its lists and reports, as one without a date does.
+bool noBillDate(const QVariant &v);
 // checkHeaderLookups of a header the call inserts, read with its insert
 // (insertHeaderReading's read): newHeaderLookupsRead is the select list over the new
 // row that answers its date (with a dateColumn) and then a flag per lookup, each role

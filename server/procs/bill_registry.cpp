@@ -2,6 +2,7 @@
 // (declared in server/core/billregistry.h).
 #include "server/core/billregistry.h"
 
+#include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -315,6 +316,14 @@ QVariant heldBefore(const BillTables &t, qint64 id, const char *column)
     return callMemo().value(keptBeforeKey(t, id, column));
 }
 
+bool noBillDate(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    const QDate day = vendrel::dayOf(v);
+    return !day.isValid() || day == QDate(1900, 1, 1);
+}
+
 void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups,
                         const char *dateColumn)
 {
@@ -373,7 +382,7 @@ QString newHeaderLookupsRead(const BillTables &t, const QList<HeaderLookup> &loo
 void refuseLookups(const BillTables &t, qint64 id, const QList<HeaderLookup> &lookups, const QVector<QVariant> &values,
                    const char *dateColumn)
 {
-    if (dateColumn && (values.value(0).isNull() || values.value(0).toString().trimmed().isEmpty()))
+    if (dateColumn && noBillDate(values.value(0)))
         throw std::runtime_error(
             QStringLiteral("%1 %2 has no %3").arg(t.header).arg(id).arg(QString::fromLatin1(dateColumn)).toStdString());
     for (int i = 0; i < lookups.size(); ++i)

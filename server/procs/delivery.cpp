@@ -1106,7 +1106,7 @@ VENDREL_PROCEDURE(ex_checkbill)
         // A save that names 登记时间 gives a time (the lists search and the settlements
         // book by it).
         if (written.contains(QStringLiteral("billdate"), Qt::CaseInsensitive) &&
-            p.db.scalar(QStringLiteral("select billdate from ex_express where expressid = ?"), {id}).isNull())
+            bills::noBillDate(p.db.scalar(QStringLiteral("select billdate from ex_express where expressid = ?"), {id})))
             throw bills::BillRefused(kNoBillDate);
         checkHeader(p, id);
         checkReferences(p, id, written);

@@ -289,7 +289,7 @@ QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v, bool fre
         return v.isNull() || t < 0 || t > c.limit || v.toDouble() != t ? QString::fromUtf8(c.message) : QString();
     }
     case Value::Date:
-        return c.missing && (v.isNull() || v.toString().trimmed().isEmpty()) ? QString::fromUtf8(c.missing) : QString();
+        return c.missing && bills::noBillDate(v) ? QString::fromUtf8(c.missing) : QString();
     case Value::Flag:
     case Value::Source:
     case Value::SourceRow:

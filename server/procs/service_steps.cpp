@@ -96,6 +96,7 @@
 #include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
+#include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
 #include "server/core/refusals.h"
 #include "server/core/servicerules.h"
@@ -588,7 +589,7 @@ QString judgeEngineeringHeader(ProcCall &p, qint64 orderId, const gate::Assignme
     if (const auto w = widths.constFind(column); w != widths.constEnd())
         return textWidth(item.value.toString()) > w->first ? w->second : QString();
     if (column == QLatin1String("billdate"))
-        return none || item.value.toString().trimmed().isEmpty() ? kNoBillDate : QString();
+        return none || bills::noBillDate(item.value) ? kNoBillDate : QString();
     if (column == QLatin1String("enddate")) {
         const QDate end = none ? QDate() : vendrel::dayOf(item.value);
         if (!end.isValid())

@@ -471,7 +471,9 @@ int changeHeader(ProcCall &p, const Work &w)
         }
         if (a.kind != gate::Assignment::Kind::Value)
             return p.refuse(kBadText);
-        if (column == QLatin1String("billdate") && a.sql.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        // null, or an empty date text (1900-01-01); the server's now is a time.
+        if (column == QLatin1String("billdate") && (a.sql.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
+                                                    (a.value.isValid() && bills::noBillDate(a.value))))
             return p.refuse(kNoBillDate);
         parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
         named << column;

@@ -1438,6 +1438,11 @@ TEST_P(BillCashTest, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         {"salesmanid", QString::number(clerk), "该业务员不存在，请重新选择！", false},
         {"salesmanid", QString::number(left), "该业务员不存在，请重新选择！", false},
         {"billdate", "null", "-", false},
+        // An empty date text stands for 1900-01-01, no bill date either; a day that is
+        // none and full-width digits are no date at all.
+        {"billdate", "''", "-", false},
+        {"billdate", "'2013-02-29'", "-", false},
+        {"billdate", QStringLiteral("'２０１３-１１-２０'"), "-", false},
         {"chargetypeid", QString::number(method), "", false},
         {"invoiceid", QString::number(invoice), "", false},
         {"chargeitemid", QString::number(item), "", true},

@@ -681,7 +681,9 @@ TEST_P(DeliveryTest, ASaveNeverEmptiesTheRegistrationTime)
     const qint64 id = made.result.value(2).toLongLong();
     const QVariant before = value(id, "billdate");
     const int lines = logLines();
-    for (const QString &set : {QStringLiteral("billdate=null"), QStringLiteral("linkman='李四',billdate=null")}) {
+    // An empty date text stands for 1900-01-01, no registration time either.
+    for (const QString &set : {QStringLiteral("billdate=null"), QStringLiteral("linkman='李四',billdate=null"),
+                               QStringLiteral("linkman='李四',billdate=''")}) {
         SCOPED_TRACE(set.toStdString());
         const Answer a = edit(id, set);
         EXPECT_EQ(a.status, E_FAIL_);
@@ -691,6 +693,8 @@ TEST_P(DeliveryTest, ASaveNeverEmptiesTheRegistrationTime)
     }
     const qint64 orders = count("select count(*) from ex_express");
     EXPECT_EQ(create({Row{}}, 0, QStringLiteral(",billdate"), QStringLiteral(",null")).result.value(0),
+              QStringLiteral("登记时间不能为空！"));
+    EXPECT_EQ(create({Row{}}, 0, QStringLiteral(",billdate"), QStringLiteral(",''")).result.value(0),
               QStringLiteral("登记时间不能为空！"));
     EXPECT_EQ(count("select count(*) from ex_express"), orders);
     EXPECT_EQ(logLines(), lines);

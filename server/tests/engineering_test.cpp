@@ -413,6 +413,11 @@ TEST_P(EngineeringTest, HeaderLookupsAreOnFileAndTheOrderHasItsDate)
         {"departmentid", "999999", "该业务部门不存在，请重新选择！"},
         {"salesmanid", "999999", "该业务员不存在，请重新选择！"},
         {"billdate", "null", "-"},
+        // An empty date text stands for 1900-01-01, no bill date either; a day that is
+        // none and full-width digits are no date at all.
+        {"billdate", "''", "-"},
+        {"billdate", "'2026-02-30'", "-"},
+        {"billdate", QStringLiteral("'２０２６-０６-０１'"), "-"},
         {"invoiceid", QString::number(invoice), ""},
         {"chargetypeid", QString::number(method), ""},
         {"departmentid", QString::number(department), ""},
@@ -1404,6 +1409,8 @@ TEST_P(EngineeringTest, HeaderEditJudgesEveryColumnItSets)
         {"101-byte address", QStringLiteral("adr='%1'").arg(QString(101, QLatin1Char('a'))), false,
          QStringLiteral("地址太长！")},
         {"date emptied", QStringLiteral("billdate=null"), false, QStringLiteral("签订日期不能为空！")},
+        {"date of an empty text (1900-01-01)", QStringLiteral("billdate=''"), false,
+         QStringLiteral("签订日期不能为空！")},
         {"a refused column after a good one", QStringLiteral("remark='好',billstate=4"), false, QString()},
     };
     for (const auto &c : cases) {

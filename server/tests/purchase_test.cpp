@@ -398,6 +398,12 @@ TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         {1, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
         {1, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
         {1, "billdate", "null", "-"},
+        // An empty date text stands for 1900-01-01, no bill date either; a day that is
+        // none and full-width digits are no date at all.
+        {0, "billdate", "''", "-"},
+        {1, "billdate", "''", "-"},
+        {0, "billdate", "'2026-02-30'", "-"},
+        {1, "billdate", QStringLiteral("'２０２６-０６-０１'"), "-"},
         // An id below 0 names no record either: refused as one not on file, never stored.
         {0, "departmentid", "-5", "该业务部门不存在，请重新选择！"},
         {0, "trafficid", "-1", "该货运方式不存在，请重新选择！"},
@@ -424,12 +430,12 @@ TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
             SCOPED_TRACE(QStringLiteral("new %1 %2=%3").arg(QString::fromLatin1(table), column, c.value).toStdString());
             const qint64 before = count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table)));
             const int lines = logLines();
-            // The bill date goes first; a date of null stands in for the form's.
+            // The bill date goes first; the case's date stands in for the form's.
             const QString cols = column == QLatin1String("billdate")
                                      ? QStringLiteral("billdate,opid,providerid")
                                      : QStringLiteral("billdate,opid,providerid,") + column;
             const QString vals = column == QLatin1String("billdate")
-                                     ? QStringLiteral("null,57,%1").arg(provider)
+                                     ? c.value + QStringLiteral(",57,%1").arg(provider)
                                      : QStringLiteral("'2026-06-01',57,%1,").arg(provider) + c.value;
             const Answer a = c.kind == 0
                                  ? save(header(0, 1, 0, cols, vals, 1, 0, 0), orderRow(Row{}))

@@ -383,6 +383,11 @@ TEST_P(SaleBills, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         {1, 0, "departmentid", "999999", "该业务部门不存在，请重新选择！"},
         {1, 0, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
         {1, 0, "billdate", "null", "-"},
+        // An empty date text stands for 1900-01-01, no bill date either; a day that is
+        // none and full-width digits are no date at all.
+        {0, 0, "billdate", "''", "-"},
+        {1, 0, "billdate", "'2026-02-30'", "-"},
+        {0, 1, "billdate", QStringLiteral("'２０２６-０３-０１'"), "-"},
         {1, 1, "chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
         {1, 1, "trafficid", "999999", "该货运方式不存在，请重新选择！"},
         {1, 1, "salesmanid", "999999", "该业务员不存在，请重新选择！"},
@@ -408,8 +413,9 @@ TEST_P(SaleBills, HeaderLookupsAreOnFileAndTheBillHasItsDate)
             Answer a;
             if (column == QLatin1String("billdate"))
                 a = save(header(1, 0, kHeaderColumns,
-                                QStringLiteral("%1,0,null,%2,57,%3").arg(c.billtype).arg(c.typeflag).arg(customer), 1,
-                                0, 0),
+                                QStringLiteral("%1,0,").arg(c.billtype) + c.value +
+                                    QStringLiteral(",%1,57,%2").arg(c.typeflag).arg(customer),
+                                1, 0, 0),
                          row(Row{}));
             else
                 a = create({.typeflag = c.typeflag,

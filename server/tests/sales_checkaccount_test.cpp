@@ -315,10 +315,16 @@ TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
     EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！")) << log().toStdString();
     EXPECT_EQ(count("select count(*) from ss_checkaccount"), before);
     EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where saleid = ?", {undatedSale}), 0);
-    a = save(header(2, id, {}, "billdate=null,totalamount=65.5", 0, 0, 0, 0));
-    EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！")) << log().toStdString();
-    EXPECT_FALSE(acc().scalar("select billdate from ss_checkaccount where checkaccountid = ?", {id}).isNull());
-    EXPECT_EQ(logLines(), lines + 2) << log().toStdString();
+    // An empty date text stands for 1900-01-01, no bill date either.
+    const QVariant dated = acc().scalar("select billdate from ss_checkaccount where checkaccountid = ?", {id});
+    for (const char *date : {"null", "''"}) {
+        SCOPED_TRACE(date);
+        a = save(header(2, id, {}, QStringLiteral("billdate=%1,totalamount=65.5").arg(QString::fromLatin1(date)), 0, 0,
+                        0, 0));
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！")) << log().toStdString();
+        EXPECT_EQ(acc().scalar("select billdate from ss_checkaccount where checkaccountid = ?", {id}), dated);
+    }
+    EXPECT_EQ(logLines(), lines + 3) << log().toStdString();
     // Another date is kept as the change sends it.
     a = save(header(2, id, {}, "billdate='2026-06-05',totalamount=65.5", 0, 0, 0, 0));
     EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();

@@ -196,6 +196,11 @@ TEST_P(SalesOrders, HeaderLookupsAreOnFileAndTheOrderHasItsDate)
         {"departmentid", "999999", "该业务部门不存在，请重新选择！"},
         {"salesmanid", "999999", "该业务员不存在，请重新选择！"},
         {"billdate", "null", "-"},
+        // An empty date text stands for 1900-01-01, no bill date either; a day that is
+        // none and full-width digits are no date at all.
+        {"billdate", "''", "-"},
+        {"billdate", "'2026-02-30'", "-"},
+        {"billdate", QStringLiteral("'２０２６-０６-０１'"), "-"},
         {"chargetypeid", QString::number(cash), ""},
         {"trafficid", QString::number(traffic), ""},
         {"shopid", QString::number(shop), ""},
@@ -215,7 +220,7 @@ TEST_P(SalesOrders, HeaderLookupsAreOnFileAndTheOrderHasItsDate)
             const bool date = column == QLatin1String("billdate");
             const QString cols = date ? QStringLiteral("billdate,opid,customerid")
                                       : QStringLiteral("billdate,opid,customerid,") + column;
-            const QString vals = date ? QStringLiteral("null,57,%1").arg(customer)
+            const QString vals = date ? c.value + QStringLiteral(",57,%1").arg(customer)
                                       : QStringLiteral("'2026-06-01',57,%1,").arg(customer) + c.value;
             const Answer a = save(header(1, 0, cols, vals, 1, 0, 0, 0), row(Row{}));
             EXPECT_EQ(a.result.value(0), expected) << log().toStdString();

@@ -419,6 +419,8 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
         {1, 0, 0, QStringLiteral("providerid=%1").arg(installMaker), "该保内厂商不存在，请重新选择！"},
         {1, 0, 0, QStringLiteral("providerinfoid=%1").arg(repairMaker), "该信息费结算对象不存在，请重新选择！"},
         {1, 200, 1, "billdate=null", "登记时间不能为空！"},
+        // An empty date text stands for 1900-01-01: no registration time either.
+        {1, 0, 0, "billdate=''", "登记时间不能为空！"},
         {1, 0, 0, "linkman='" + chinese25 + "x'", "联系人太长！"},
         {1, 200, 1, "trouble='" + chinese250 + "x'", "报称故障太长！"},
         {1, 0, 0, "repairendremark='" + QString(101, QLatin1Char('a')) + "'", "维保范围太长！"},
@@ -444,6 +446,7 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
         {0, 0, 0, "billtype=3", "安装类别不正确！"},
         {0, 0, 0, "brandid=null", "机器品牌不能为空，请重新选择！"},
         {0, 0, 0, "billdate=null", "登记时间不能为空！"},
+        {0, 200, 1, "billdate=''", "登记时间不能为空！"},
         {0, 0, 0, QStringLiteral("providerid=%1").arg(repairMaker), "该保内厂商不存在，请重新选择！"},
         {0, 0, 0, installSaved, {}},
     };
@@ -2220,7 +2223,8 @@ TEST_P(WorkOrdersTest, TheEditorKeepsTheDispatchTime)
     const qint64 id = order(1, 0);
     ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
     const qint64 w = work(id);
-    for (const char *set : {"billdate=null", "remark='x',billdate=NULL"}) {
+    // An empty date text stands for 1900-01-01, no dispatch time either.
+    for (const char *set : {"billdate=null", "remark='x',billdate=NULL", "billdate=''"}) {
         SCOPED_TRACE(set);
         const Answer a =
             dispatch({.header = {"1", "2", QString::number(w), "", QString::fromLatin1(set), "3", "1", "1"}});

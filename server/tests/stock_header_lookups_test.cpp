@@ -63,7 +63,8 @@ protected:
 // of every list scoped by them. Each is refused with its box's message, through a new
 // bill and through a change of an open one; none (0, null) and a record on file are
 // taken. A bill without a bill date, which no form sends, fails with the default text and
-// one log line. Nothing is written. An audit alone checks none of it again.
+// one log line, as one of an empty date text or of a date that is no date. Nothing is
+// written. An audit alone checks none of it again.
 TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDate)
 {
     const qint64 department = acc().insert("insert into aa_department (name) values ('仓储部')", {}, "departmentid");
@@ -112,6 +113,12 @@ TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDat
         {"salesmanid", QString::number(left), "该业务员不存在，请重新选择！"},
         {"trafficid", "999999", "该货运方式不存在，请重新选择！", 10},
         {"billdate", "null", "-"},
+        // An empty date text, which stands for 1900-01-01, is no bill date either; a day
+        // that is none, full-width digits and a word are no date at all.
+        {"billdate", "''", "-"},
+        {"billdate", "'2024-02-30'", "-"},
+        {"billdate", QStringLiteral("'２０２４-０６-０１'"), "-"},
+        {"billdate", QStringLiteral("'六月一日'"), "-"},
         {"departmentid", QString::number(department), ""},
         {"salesmanid", QString::number(salesman), ""},
         {"trafficid", QString::number(traffic), "", 10},
@@ -131,11 +138,11 @@ TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDat
                 SCOPED_TRACE(("new " + what).toStdString());
                 const qint64 before = count(QStringLiteral("select count(*) from %1").arg(table));
                 const int lines = logLines();
-                // The bill date goes first; a date of null stands in for it.
+                // The bill date goes first; the case's date stands in for it.
                 const bool date = column == QLatin1String("billdate");
                 const QString cols = date ? k.cols : k.cols + QLatin1Char(',') + column;
-                const QString vals = date ? QStringLiteral("null") + k.vals.mid(k.vals.indexOf(QLatin1Char(',')))
-                                          : k.vals + QLatin1Char(',') + c.value;
+                const QString vals =
+                    date ? c.value + k.vals.mid(k.vals.indexOf(QLatin1Char(','))) : k.vals + QLatin1Char(',') + c.value;
                 const Answer a = save(header(k.kind, key, 1, 0, cols, vals));
                 EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
                 EXPECT_EQ(logLines(), lines + logged) << log().toStdString();
