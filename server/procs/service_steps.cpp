@@ -1698,8 +1698,17 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + k.table + QLatin1Char(' ') + row.sql, row.params, k.key);
     tables::keepSerials(p.db, k.table, k.key, row.names, {id});
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
-    setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?, billdate = coalesce(billdate, ?)"),
-               {billCode, op, p.now(), p.now()});
+    // A registration without its time, or with an empty date text (1900-01-01), is
+    // registered at the server's now.
+    const bool timed = row.names.contains(QStringLiteral("billdate"), Qt::CaseInsensitive) &&
+                       !bills::noBillDate(p.db.scalar(
+                           QStringLiteral("select billdate from %1 where %2 = ?").arg(k.table, k.key), {id}));
+    if (timed)
+        setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?"),
+                   {billCode, op, p.now()});
+    else
+        setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?, billdate = ?"),
+                   {billCode, op, p.now(), p.now()});
     // A registration sends a ticked flag as 1 or, from its machine grid, -1: either is
     // stored as 1.
     setColumns(p, k, id,

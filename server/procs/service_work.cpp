@@ -272,10 +272,15 @@ int createWork(ProcCall &p)
             .toLongLong();
     const QString code =
         o->value("billcode").toString() + QLatin1Char('-') + QStringLiteral("%1").arg(sequence, 2, 10, QLatin1Char('0'));
+    // A dispatch without its time, or with an empty date text (1900-01-01), is dispatched
+    // at the server's now.
+    const QVariant dispatched =
+        p.db.scalar(QStringLiteral("select billdate from aa_workdetail where workdetailid = ?"), {id});
     p.db.exec(QStringLiteral("update aa_workdetail set billcode = ?, billstate = 0, opid = ?, pauseflag = 0, "
                              "pauseqty = 0, pausehours = 0, printqty = 0, cancelid = 0, enddate = null, "
-                             "billdate = coalesce(billdate, ?) where workdetailid = ?"),
-              {code, p.session ? actingOperator(*p.session) : -1, p.now(), id});
+                             "billdate = ? where workdetailid = ?"),
+              {code, p.session ? actingOperator(*p.session) : -1,
+               bills::noBillDate(dispatched) ? QVariant(p.now()) : dispatched, id});
     if (const QString why = headerReferences(p, id, row.names); !why.isEmpty())
         return p.refuse(why);
     p.out(QStringLiteral("@strBillid"), code);

@@ -242,6 +242,34 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// A registration is registered at the time it sends; one that sends none, null or an
+// empty date text (which stands for 1900-01-01) is registered at the server's now, so
+// that every date range of the lists finds the order.
+TEST_P(RepairCreateTest, ARegistrationWithoutItsTimeTakesTheServersNow)
+{
+    const QString rest = QStringLiteral("%1,0").arg(customer);
+    const struct {
+        const char *what;
+        QString columns, values;
+        QDateTime registered;
+    } cases[] = {
+        {"its own time", "billdate,customerid,billtype", "'2026-03-09 08:15:00'," + rest,
+         QDateTime(QDate(2026, 3, 9), QTime(8, 15))},
+        {"no time", "customerid,billtype", rest, QDateTime(QDate(2026, 3, 10), QTime(15, 30))},
+        {"null", "billdate,customerid,billtype", "null," + rest, QDateTime(QDate(2026, 3, 10), QTime(15, 30))},
+        {"an empty date text", "billdate,customerid,billtype", "''," + rest,
+         QDateTime(QDate(2026, 3, 10), QTime(15, 30))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = create({{c.columns, c.values}});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const QVariant stored =
+            acc().scalar("select billdate from rp_repair where repairid = (select max(repairid) from rp_repair)");
+        EXPECT_EQ(stored.toDateTime(), c.registered) << stored.toString().toStdString();
+    }
+}
+
 // The customer and the shop of a repair order are companies in that role, as the
 // registration's customer picker and shop box list them (the temporary customer is
 // company 1); the order editor is held to it for a company it newly names, never for

@@ -1771,16 +1771,17 @@ protected:
                                    texts(d.delCount), texts(d.del), QVariant()});
     }
     // Creates a repair work order with one technician, one service line and one goods line.
-    Answer create(qint64 repairId, qint64 technician, const QString &goodsValues)
+    Answer create(qint64 repairId, qint64 technician, const QString &goodsValues,
+                  const QString &dispatched = QStringLiteral("'2026-01-02 08:00:00'"))
     {
-        return dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
-                                    "'2026-01-02 08:00:00',1,null,1," + QString::number(repairId), "3", "1", "0"},
-                         .insCount = {"1", "1", "1"},
-                         .ins = {"technicianid", QString::number(technician), "", "", "",
-                                 "serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,0.8,40",
-                                 "", "", "",
-                                 "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount", goodsValues, "",
-                                 "", ""}});
+        return dispatch(
+            {.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                        dispatched + ",1,null,1," + QString::number(repairId), "3", "1", "0"},
+             .insCount = {"1", "1", "1"},
+             .ins = {"technicianid", QString::number(technician), "", "", "",
+                     "serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,0.8,40", "", "",
+                     "", "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount", goodsValues, "", "",
+                     ""}});
     }
     Answer act(qint64 work, int action, const QString &set = QString())
     {
@@ -2237,6 +2238,17 @@ TEST_P(WorkOrdersTest, TheEditorKeepsTheDispatchTime)
         dispatch({.header = {"1", "2", QString::number(w), "", "billdate='2026-01-03 09:00:00'", "3", "1", "1"}});
     EXPECT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
     EXPECT_TRUE(workColumn(w, "billdate").toString().startsWith(QStringLiteral("2026-01-03")));
+    // A dispatch that sends no time, or an empty date text, is dispatched at the server's now.
+    fx->clock().set(QDateTime(QDate(2026, 1, 5), QTime(10, 20)));
+    for (const char *dispatched : {"null", "''"}) {
+        SCOPED_TRACE(dispatched);
+        const qint64 other = order(1, 0);
+        const Answer a = create(other, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods),
+                                QString::fromLatin1(dispatched));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(workColumn(work(other), "billdate").toDateTime(), QDateTime(QDate(2026, 1, 5), QTime(10, 20)))
+            << workColumn(work(other), "billdate").toString().toStdString();
+    }
 }
 
 // An engineering order's receivable counts the customer's lines of its work orders
