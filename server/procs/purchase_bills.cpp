@@ -45,6 +45,11 @@
 //   returns never above its qty. A row that comes to quote one names a bill the
 //   operator's list of orders or purchase bills shows him (the pickers' scope).
 // - Order un-audit: refused while a row is received (referqty above 0).
+// - Delete of an open order or bill, or of one of its rows: refused while a bill row
+//   quotes it (a receipt row an order row; a return row or a delivery row a bill row).
+//   An open bill is quoted by none but in older account sets (its un-audit is refused
+//   while one is), whose quoting rows would be left naming a row that is gone; such an
+//   open row, changed, keeps counting what quotes it.
 // - Bill audit: receipt → payable 21 on the provider for totalamount, paid payamount
 //   (booked out of the settlement method's account), receivable 2 for the rebates when
 //   above 0; return → receivable 1 (paid payamount, booked in) and payable 22 for the
@@ -125,6 +130,7 @@ const QString kOverReceived = QStringLiteral("产品【%1】的退货数量超�
 const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，不能反审核！");
 const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
+const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
 using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
@@ -467,6 +473,32 @@ Quote quoteOf(ProcCall &p, const bills::BillTables &t, qint64 rowId)
     return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong()};
 }
 
+// The rows that quote rows of an order or a purchase bill: receipt rows quote order rows;
+// return rows and the delivery rows hauling them quote bill rows.
+struct Quoters {
+    const char *table;
+    const char *types; // the referbilltype values naming such a row
+};
+const Quoters kOrderQuoters[] = {{"pp_purchasedetail", "1"}};
+const Quoters kBillQuoters[] = {{"pp_purchasedetail", "2"}, {"ex_expressdetail", "2, 4"}};
+
+// Whether a row quotes a row of bill id (or the one row rowId when above 0) of t.
+template <size_t N>
+bool quoted(ProcCall &p, const bills::BillTables &t, const Quoters (&by)[N], qint64 id, qint64 rowId = 0)
+{
+    for (const Quoters &q : by) {
+        const QString rows = QStringLiteral("select %1 from %2 where %3 = ?").arg(t.detailKey, t.detail, t.headerKey) +
+                             (rowId > 0 ? QStringLiteral(" and %1 = ?").arg(t.detailKey) : QString());
+        const QVariantList params = rowId > 0 ? QVariantList{id, rowId} : QVariantList{id};
+        if (p.db.scalar(QStringLiteral("select count(*) from %1 where referbilltype in (%2) and referbillid in (%3)")
+                            .arg(QString::fromLatin1(q.table), QString::fromLatin1(q.types), rows),
+                        params)
+                .toLongLong() > 0)
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- orders
 
 // An order row's quote: 2 an open row of an audited sales order (fresh: named for the
@@ -530,6 +562,8 @@ void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote, const Decimal &cl
                              "notqty = qty, escqty = ? where orderdetailid = ?"),
               {t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(),
                bills::closedAfterChange(closedBefore, f.qty).toVariant(), rowId});
+    // Receipts quote an open order's row only in older account sets: it keeps counting them.
+    recount(p, false, kQuotesOrder, rowId);
 }
 
 // ---------------------------------------------------------------- purchase bills
@@ -631,6 +665,9 @@ void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
                        "rebatesamount = ?, referqty = 0, outinqty = 0, expressqty = 0, awoke = 0 "
                        "where purchasedetailid = ?"),
         {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.rebate.toVariant(), rowId});
+    // Returns quote an open receipt's row only in older account sets: it keeps counting them.
+    if (isReceipt(h))
+        recount(p, false, kQuotesReceipt, rowId);
 }
 
 struct BillTotals {
@@ -794,9 +831,9 @@ RowPacket quotesOf(ProcCall &p, const bills::BillTables &t, qint64 id)
 }
 
 // The edit step of either kind: the header's SET list, a new, changed or deleted row.
-template <typename CheckRow>
+template <typename CheckRow, size_t N>
 int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QString &headerCondition,
-             const QVariantList &headerParams, CheckRow checkRow)
+             const QVariantList &headerParams, CheckRow checkRow, const Quoters (&quoters)[N])
 {
     switch (p.integer(QStringLiteral("@iFlag2"))) {
     case 0: bills::updateHeader(p, t, headerCondition, headerParams); return 0;
@@ -813,6 +850,8 @@ int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QStr
     }
     case 3: {
         const qint64 row = namedRow(p, t);
+        if (quoted(p, t, quoters, p.integer(QStringLiteral("@iTbid")), row))
+            throw bills::BillRefused(kQuotedDelete);
         const Quote before = quoteOf(p, t, row);
         bills::deleteDetail(p, t);
         recount(p, orderRows, before.type, before.id, true);
@@ -858,8 +897,9 @@ VENDREL_PROCEDURE(pp_order_edit)
                                                         "orderid = ?"),
                                          {namedRow(p, orderTables()), id}))
                                    : Decimal();
-        return editStep(p, orderTables(), true, {}, {},
-                        [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh, closed); });
+        return editStep(
+            p, orderTables(), true, {}, {}, [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh, closed); },
+            kOrderQuoters);
     });
 }
 
@@ -915,14 +955,16 @@ VENDREL_PROCEDURE(pp_order_unpass)
     });
 }
 
-// pp_order_delete: deletes open order @iTbid with its rows; the shortage rows it quoted
-// are released.
+// pp_order_delete: deletes open order @iTbid with its rows, unless a receipt quotes one
+// of them; the shortage rows it quoted are released.
 VENDREL_PROCEDURE(pp_order_delete)
 {
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (headerOf(p, orderTables(), id).state != 0)
             throw bills::BillRefused(kAuditedDelete);
+        if (quoted(p, orderTables(), kOrderQuoters, id))
+            throw bills::BillRefused(kQuotedDelete);
         const RowPacket quotes = quotesOf(p, orderTables(), id);
         p.db.exec(QStringLiteral("delete from pp_orderdetail where orderid = ?"), {id});
         p.db.exec(QStringLiteral("delete from pp_order where orderid = ?"), {id});
@@ -960,8 +1002,9 @@ VENDREL_PROCEDURE(pp_purchase_edit)
         const Header h = headerOf(p, billTables(), id);
         if (h.state != 0)
             throw bills::BillRefused(kAudited);
-        const int ret = editStep(p, billTables(), false, QStringLiteral("billtype = ?"), {h.billtype},
-                                 [&](qint64 row, bool fresh) { checkBillRow(p, headerOf(p, billTables(), id), row, fresh); });
+        const int ret = editStep(
+            p, billTables(), false, QStringLiteral("billtype = ?"), {h.billtype},
+            [&](qint64 row, bool fresh) { checkBillRow(p, headerOf(p, billTables(), id), row, fresh); }, kBillQuoters);
         if (headerOf(p, billTables(), id).billtype != h.billtype)
             throw bills::BillRefused(kBadBillType);
         return ret;
@@ -1067,14 +1110,16 @@ VENDREL_PROCEDURE(pp_purchase_unpass)
     });
 }
 
-// pp_purchase_delete: deletes open bill @iTbid with its rows; the rows it quoted are
-// released.
+// pp_purchase_delete: deletes open bill @iTbid with its rows, unless a return or a
+// delivery row quotes one of them; the rows it quoted are released.
 VENDREL_PROCEDURE(pp_purchase_delete)
 {
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (headerOf(p, billTables(), id).state != 0)
             throw bills::BillRefused(kAuditedDelete);
+        if (quoted(p, billTables(), kBillQuoters, id))
+            throw bills::BillRefused(kQuotedDelete);
         const RowPacket quotes = quotesOf(p, billTables(), id);
         p.db.exec(QStringLiteral("delete from pp_purchasedetail where purchaseid = ?"), {id});
         p.db.exec(QStringLiteral("delete from pp_purchase where purchaseid = ?"), {id});

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -795,6 +797,89 @@ TEST_P(Purchasing, QuotesCountOnTheirSourceAndStayWithinIt)
                                 {QStringLiteral("qty=2"), cond, QStringLiteral("purchasedetailid=0"), cond});
     EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
     EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}), 2);
+}
+
+// Older account sets hold orders and receipts left open while a receipt or a return
+// quotes their rows (their un-audit is refused while one does). Deleting the quoted row
+// or the whole bill is refused and writes nothing, a change of the quoted row keeps its
+// count of what quotes it, and once the quoting bill is gone the source is deleted as
+// ever.
+TEST_P(Purchasing, AnOpenBillAnotherQuotesKeepsTheQuotedRows)
+{
+    struct Road {
+        const char *what;
+        int sourceKind;
+        const char *table, *key, *parent;
+        std::function<qint64()> source;
+        Bill quoting;
+        int referType;
+    };
+    const Road roads[] = {
+        {"an order a receipt quotes", 0, "pp_orderdetail", "orderdetailid", "orderid",
+         [&] {
+             return madeOrder({Row{.qty = "3"}, Row{.qty = "1"}});
+         },
+         Bill{}, 1},
+        {"a receipt a return quotes", 1, "pp_purchasedetail", "purchasedetailid", "purchaseid",
+         [&] {
+             return madeBill({}, {Row{.qty = "3"}, Row{.qty = "1"}});
+         },
+         Bill{.billtype = 1}, 2},
+    };
+    for (const Road &r : roads) {
+        for (const int quotingAudited : {0, 1}) {
+            SCOPED_TRACE(std::string(r.what) + (quotingAudited ? ", audited" : ", open"));
+            const QString table = QString::fromLatin1(r.table), key = QString::fromLatin1(r.key);
+            const qint64 source = r.source();
+            const qint64 quotedRow = firstRow(r.table, r.key, r.parent, source);
+            const qint64 otherRow = value(QStringLiteral("select max(%1) from %2 where %3 = ?")
+                                              .arg(key, table, QString::fromLatin1(r.parent)),
+                                          {source})
+                                        .toLongLong();
+            const qint64 quoting =
+                madeBill(r.quoting, {Row{.qty = "2", .referType = r.referType, .referId = quotedRow}}, quotingAudited);
+            const QString header = r.sourceKind == 0 ? QStringLiteral("pp_order") : QStringLiteral("pp_purchase");
+            acc().exec(
+                QStringLiteral("update %1 set billstate = 0 where %2 = ?").arg(header, QString::fromLatin1(r.parent)),
+                {source});
+            auto referqty = [&] {
+                return figure(QStringLiteral("select referqty from %1 where %2 = ?").arg(table, key), {quotedRow});
+            };
+            auto rowDeleted = [&](qint64 row) {
+                QStringList head = this->header(r.sourceKind, 0, source, {}, {}, 0, 0, 0);
+                head[9] = QStringLiteral("1");
+                return save(head, {}, {}, {QStringLiteral("%1=%2").arg(key).arg(row)});
+            };
+
+            const int lines = int(fx->errorLogLines().size());
+            const QString refusal = QStringLiteral("该单据已被其它单据引用，不能删除！");
+            EXPECT_EQ(rowDeleted(quotedRow).result.value(0), refusal);
+            EXPECT_EQ(remove(r.sourceKind, source).result.value(0), refusal);
+            EXPECT_EQ(
+                value(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, QString::fromLatin1(r.parent)),
+                      {source})
+                    .toLongLong(),
+                2);
+            EXPECT_DOUBLE_EQ(referqty(), 2);
+
+            // A change of the quoted row keeps what quotes it counted.
+            const QString cond = QStringLiteral("%1=%2").arg(key).arg(quotedRow);
+            const Answer changed = save(this->header(r.sourceKind, 0, source, {}, {}, 0, 1, 0), {},
+                                        {QStringLiteral("qty=4"), cond, QStringLiteral("%1=0").arg(key), cond});
+            EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+            EXPECT_DOUBLE_EQ(referqty(), 2);
+            EXPECT_EQ(int(fx->errorLogLines().size()), lines) << log().toStdString();
+
+            // The row nothing quotes goes as ever; once the quoting bill is gone, so does the source.
+            const Answer other = rowDeleted(otherRow);
+            EXPECT_EQ(other.status, S_OK_) << other.result.value(0).toStdString() << log().toStdString();
+            if (quotingAudited)
+                ASSERT_EQ(unaudit(1, quoting).status, S_OK_) << log().toStdString();
+            ASSERT_EQ(remove(1, quoting).status, S_OK_) << log().toStdString();
+            EXPECT_DOUBLE_EQ(referqty(), 0);
+            EXPECT_EQ(remove(r.sourceKind, source).status, S_OK_) << log().toStdString();
+        }
+    }
 }
 
 // 终止 closes what an order row still awaits while an open receipt quotes part of it:
