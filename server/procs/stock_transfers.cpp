@@ -19,6 +19,11 @@
 //   un-audited.
 // - A shortage application moves no stock; its kind (billtype) stays as it was made;
 //   while a purchase order quotes one of its rows (referqty) it is not un-audited.
+// - An open application of either kind, or one of its rows, is not deleted while a
+//   transfer row or an order row quotes it: it is quoted by none but in older account
+//   sets (its un-audit is refused while one is), whose quoting rows would be left naming
+//   a row that is gone; such a transfer application row, changed, keeps counting what
+//   quotes it.
 // Only open bills change or are deleted; amounts are the server's. The header remark of
 // each kind holds 100 bytes as its entry counts them (a Chinese character two).
 #include "server/core/billregistry.h"
@@ -61,6 +66,7 @@ const QString kApplicationQuoted = QStringLiteral("该申请单已被调拨单�
 const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！");
 const QString kTypesFixed = QStringLiteral("申请类型和单据类型不能修改！");
 const QString kKindFixed = QStringLiteral("单据类型不能修改！");
+const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
 
 // ---------------------------------------------------------------- shared checks
 
@@ -119,6 +125,41 @@ void refuseWhileQuoted(ProcCall &p, const QString &table, const QString &key, qi
     if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ? and referqty > 0").arg(table, key), {id})
             .toLongLong() > 0)
         throw bills::BillRefused(why);
+}
+
+// The rows of other bills that quote an application's rows (referbilltype type).
+struct Quoted {
+    const char *detail, *key, *headerKey; // the application's rows
+    const char *by;                       // the quoting rows
+    int type;
+};
+const Quoted kApplicationRows{"st_applyallotdetail", "applyallotdetailid", "applyallotid", "st_allotdetail",
+                              kQuotesApplication};
+const Quoted kShortageRows{"st_shortstockdetail", "shortstockdetailid", "shortstockid", "pp_orderdetail", 3};
+
+// Refuses the delete of open bill id, or of its row rowId when above 0, while a row of
+// another bill quotes it.
+void refuseDeleteWhileQuoted(ProcCall &p, const Quoted &q, qint64 id, qint64 rowId = 0)
+{
+    const QString rows =
+        QStringLiteral("select %1 from %2 where %3 = ?")
+            .arg(QString::fromLatin1(q.key), QString::fromLatin1(q.detail), QString::fromLatin1(q.headerKey)) +
+        (rowId > 0 ? QStringLiteral(" and %1 = ?").arg(QString::fromLatin1(q.key)) : QString());
+    if (p.db.scalar(QStringLiteral("select count(*) from %1 where referbilltype = ? and referbillid in (%2)")
+                        .arg(QString::fromLatin1(q.by), rows),
+                    rowId > 0 ? QVariantList{q.type, id, rowId} : QVariantList{q.type, id})
+            .toLongLong() > 0)
+        throw bills::BillRefused(kQuotedDelete);
+}
+
+// Before a change: a row the change deletes (the edit's @iFlag2 3) is not quoted.
+void refuseRowDeleteWhileQuoted(ProcCall &p, const Quoted &q, qint64 id)
+{
+    if (p.integer(QStringLiteral("@iFlag2")) != 3)
+        return;
+    const QString detail = QString::fromLatin1(q.detail), key = QString::fromLatin1(q.key);
+    refuseDeleteWhileQuoted(p, q, id,
+                            bills::rowIdOf(*bills::gateOf(p.db), detail, key, p.text(QStringLiteral("@strCondition"))));
 }
 
 void nothing(ProcCall &, qint64) {}
@@ -387,6 +428,7 @@ QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").ar
 // Before a change: the types the application has, which the change must leave as they are.
 void rememberApplicationTypes(ProcCall &p, qint64 id)
 {
+    refuseRowDeleteWhileQuoted(p, kApplicationRows, id);
     const RowPacket r =
         p.db.query(QStringLiteral("select billtype, filedtype from st_applyallot where applyallotid = ?"), {id});
     if (!r.rows.isEmpty())
@@ -407,15 +449,23 @@ void checkApplication(ProcCall &p, qint64 id)
     stockbills::checkStore(p, row.value(2).toLongLong(), row.value(0).toInt(), kNoApplyStore);
 }
 
-// An open application's row is quoted by nobody: all of it is open.
+// An open application's row is quoted by nobody but in older account sets: all of it is
+// open less what the transfer rows quoting it hold.
 void checkApplicationRow(ProcCall &p, qint64, qint64 rowId)
 {
     const Row row = checkedRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId);
     priceRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId, row);
-    p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = 0, escqty = 0, notqty = qty where "
-                             "applyallotdetailid = ?"),
-              {rowId});
+    p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = round((select coalesce(sum(q.qty), 0) from "
+                             "st_allotdetail q where q.referbilltype = ? and q.referbillid = ?), 4), escqty = 0 "
+                             "where applyallotdetailid = ?"),
+              {kQuotesApplication, rowId, rowId});
+    p.db.exec(
+        QStringLiteral("update st_applyallotdetail set notqty = case when qty > referqty then round(qty - referqty, "
+                       "4) else 0 end where applyallotdetailid = ?"),
+        {rowId});
 }
+
+void refuseApplicationDelete(ProcCall &p, qint64 id) { refuseDeleteWhileQuoted(p, kApplicationRows, id); }
 
 void keepQuotedApplication(ProcCall &p, qint64 id)
 {
@@ -434,6 +484,7 @@ QVariant shortageKind(ProcCall &p, qint64 id)
 // Before a change: the kind the application has, which the change must leave as it is.
 void rememberShortageKind(ProcCall &p, qint64 id)
 {
+    refuseRowDeleteWhileQuoted(p, kShortageRows, id);
     if (const QVariant kind = shortageKind(p, id); kind.isValid() && !kind.isNull())
         rememberKept(shortageKindKey(id), {kind});
 }
@@ -448,6 +499,8 @@ void checkShortage(ProcCall &p, qint64 id)
     if (!keptAsBefore(shortageKindKey(id), {type}))
         throw bills::BillRefused(kKindFixed);
 }
+
+void refuseShortageDelete(ProcCall &p, qint64 id) { refuseDeleteWhileQuoted(p, kShortageRows, id); }
 
 void checkShortageRow(ProcCall &p, qint64, qint64 rowId)
 {
@@ -491,6 +544,7 @@ struct Registration {
              .checkHeader = checkApplication,
              .checkRow = checkApplicationRow,
              .beforeChange = rememberApplicationTypes,
+             .beforeRemove = refuseApplicationDelete,
              .move = nothing,
              .undo = keepQuotedApplication,
              .remarkBytes = 100,
@@ -511,6 +565,7 @@ struct Registration {
              .checkHeader = checkShortage,
              .checkRow = checkShortageRow,
              .beforeChange = rememberShortageKind,
+             .beforeRemove = refuseShortageDelete,
              .move = nothing,
              .undo = keepQuotedShortage,
              .remarkBytes = 100,

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -519,6 +521,81 @@ TEST_P(StockTransfersTest, QuotedRowsCountInTheApplicationAndBlockItsUnaudit)
     ASSERT_EQ(state(1, 1, again).status, S_OK_) << log().toStdString();
     EXPECT_DOUBLE_EQ(referQty(row), 0);
     EXPECT_EQ(state(0, 14, application).status, S_OK_) << log().toStdString();
+}
+
+// Older account sets hold transfer and shortage applications left open while a
+// transfer or a purchase order quotes their rows (their un-audit is refused while one
+// does). Deleting the quoted row or the whole application is refused and writes nothing,
+// a change of the row keeps what it counts as quoted, and once the quote is gone the
+// application is deleted as ever.
+TEST_P(StockTransfersTest, AnOpenApplicationAnotherBillQuotesKeepsItsRows)
+{
+    struct Road {
+        const char *what;
+        int kind;
+        const char *header, *key, *detail, *detailKey;
+        std::function<qint64()> application;
+        std::function<void(qint64 row)> quote, unquote;
+    };
+    qint64 transfer = 0, order = 0;
+    const Road roads[] = {
+        {"a transfer application a transfer quotes", 12, "st_applyallot", "applyallotid", "st_applyallotdetail",
+         "applyallotdetailid", [&] { return billOf(newApplication(0, 0, storeB, 1)); },
+         [&](qint64 row) {
+             transfer = billOf(newTransfer(0, storeA, storeB, "3", row));
+             ASSERT_GT(transfer, 0) << log().toStdString();
+         },
+         [&](qint64) { ASSERT_EQ(state(1, 1, transfer).status, S_OK_) << log().toStdString(); }},
+        {"a shortage application a purchase order quotes", 7, "st_shortstock", "shortstockid", "st_shortstockdetail",
+         "shortstockdetailid", [&] { return billOf(newShortage(0, 1)); },
+         [&](qint64 row) {
+             order = acc().insert("insert into pp_order (billcode, billstate) values ('CG1', 0)", {}, "orderid");
+             acc().exec("insert into pp_orderdetail (orderid, goodsid, qty, referbilltype, referbillid) "
+                        "values (?, ?, 3, 3, ?)",
+                        {order, goods, row});
+             acc().exec("update st_shortstockdetail set referqty = 3 where shortstockdetailid = ?", {row});
+         },
+         [&](qint64) {
+             acc().exec("delete from pp_orderdetail where orderid = ?", {order});
+             acc().exec("delete from pp_order where orderid = ?", {order});
+         }},
+    };
+    for (const Road &r : roads) {
+        SCOPED_TRACE(r.what);
+        const QString header = QString::fromLatin1(r.header), key = QString::fromLatin1(r.key),
+                      detail = QString::fromLatin1(r.detail), detailKey = QString::fromLatin1(r.detailKey);
+        const qint64 id = r.application();
+        ASSERT_GT(id, 0) << log().toStdString();
+        const qint64 row =
+            count(QStringLiteral("select min(%1) from %2 where %3 = ?").arg(detailKey, detail, key), {id});
+        r.quote(row);
+        acc().exec(QStringLiteral("update %1 set billstate = 0 where %2 = ?").arg(header, key), {id});
+        auto referqty = [&] {
+            return figure(QStringLiteral("select referqty from %1 where %2 = ?").arg(detail, detailKey), {row});
+        };
+        const QString cond = QStringLiteral("%1=%2").arg(detailKey).arg(row);
+        const int deleteKind = r.kind == 12 ? 14 : r.kind;
+
+        const int lines = int(fx->errorLogLines().size());
+        const QString refusal = QStringLiteral("该单据已被其它单据引用，不能删除！");
+        EXPECT_EQ(save(this->header(r.kind, key, 2, id, {}, {}, 0, 0, 1, 0), {}, {}, {cond}).result.value(0), refusal);
+        EXPECT_EQ(state(1, deleteKind, id).result.value(0), refusal);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(detail, key), {id}), 1);
+        EXPECT_EQ(billState(header, key, id), 0);
+        EXPECT_DOUBLE_EQ(referqty(), 3);
+
+        // A change of the quoted row keeps what quotes it counted.
+        const Answer changed = save(this->header(r.kind, key, 2, id, {}, {}, 0, 1, 0, 0), {},
+                                    {QStringLiteral("qty=6"), cond, detailKey + QStringLiteral("=0"), cond});
+        EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+        EXPECT_DOUBLE_EQ(referqty(), 3);
+        EXPECT_EQ(int(fx->errorLogLines().size()), lines) << log().toStdString();
+
+        // Once the quote is gone, the application goes as ever.
+        r.unquote(row);
+        EXPECT_EQ(state(1, deleteKind, id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(billState(header, key, id), -1);
+    }
 }
 
 TEST_P(StockTransfersTest, AQuoteMustNameAnOpenRowOfTheSameTypeAndStore)
