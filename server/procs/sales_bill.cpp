@@ -62,8 +62,9 @@
 //   would leave the customer's balance below 0; else everything the audit made is
 //   taken back.
 // - Delete: open bills only, with their rows, commission and coupon lines; refused
-//   while a reconciliation bill claims it or a row is quoted (older account sets hold
-//   such open bills).
+//   while a reconciliation bill claims it or a row is quoted by a return, a delivery
+//   order or a live installation order (older account sets hold such open bills), and
+//   so is the change deleting such a row.
 // - With the setting updatecustomer the contact, phone and address a save writes
 //   become the customer's record once the save is finished (customers_contacts.h).
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
@@ -194,6 +195,29 @@ struct KindRegistration {
         bills::registerKind(bills::Sales, kSaleKind, bills::Step::Delete, QStringLiteral("ss_sale_delete"));
     }
 } kindRegistration;
+
+// Whether a row of sale bill id (or its one row rowId when above 0) is quoted: taken back
+// by a return, on a delivery order, or registered by a live installation order (neither
+// cancelled nor ended cancelled). An open bill is quoted by none (its un-audit is refused
+// while one is) but in older account sets, whose quoting rows would be left naming a row
+// that is gone.
+bool rowsQuoted(ProcCall &p, qint64 id, qint64 rowId = 0)
+{
+    const QString one = rowId > 0 ? QStringLiteral(" and saledetailid = ?") : QString();
+    const QVariantList params = rowId > 0 ? QVariantList{id, rowId} : QVariantList{id};
+    if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and "
+                                   "(referqty <> 0 or expressqty <> 0)") +
+                        one,
+                    params)
+            .toLongLong() > 0)
+        return true;
+    return p.db.scalar(
+                   QStringLiteral("select count(*) from is_install o where o.referbilltype = 1 and o.referbillid in "
+                                  "(select saledetailid from ss_saledetail where saleid = ?") +
+                       one + QStringLiteral(") and coalesce(o.cancelid, 0) = 0 and o.billstate <> 20"),
+                   params)
+               .toLongLong() > 0;
+}
 
 // The machines a sale-out's audited generated bill moved out, taken back in, would leave
 // a row fewer machines out than the installation orders registered from it count.
@@ -1629,6 +1653,8 @@ VENDREL_PROCEDURE(ss_sale_edit)
         case 3: {
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
                                               QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
+            if (rowsQuoted(p, p.integer(QStringLiteral("@iTbid")), row))
+                throw bills::BillRefused(kQuotedDelete);
             const Quote before = quoteOf(p, row);
             bills::deleteDetail(p, saleTables());
             recount(p, before, true);
@@ -1893,10 +1919,7 @@ VENDREL_PROCEDURE(ss_sale_delete)
                            {id});
             !claim.rows.isEmpty())
             throw bills::BillRefused(kReconciledDelete.arg(claim.rows.first().value(0).toString()));
-        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and "
-                                       "(referqty <> 0 or expressqty <> 0)"),
-                        {id})
-                .toLongLong() > 0)
+        if (rowsQuoted(p, id))
             throw bills::BillRefused(kQuotedDelete);
         p.db.exec(QStringLiteral("delete from aa_dispatchdetail where referbilltype = ? and referbillid = ?"),
                   {kCommissionReferKind, id});

@@ -502,23 +502,51 @@ TEST_P(Reconciliation, AnOpenSaleItClaimsIsNotDeleted)
     acc().exec("update ss_saledetail set referqty = 1 where saleid = ?", {quoted});
     const qint64 carried = sale(1, "100", 0);
     acc().exec("update ss_saledetail set expressqty = 1 where saleid = ?", {carried});
+    // Installation orders registered from a row: a live one holds it, a cancelled one not.
+    const qint64 installed = sale(1, "100", 0), cancelled = sale(1, "100", 0);
+    const auto registerInstall = [&](qint64 id, int cancel) {
+        acc().exec("insert into is_install (billcode, billstate, cancelid, referbilltype, referbillid) "
+                   "select 'AZ' || saledetailid, 0, ?, 1, saledetailid from ss_saledetail where saleid = ?",
+                   {cancel, id});
+    };
+    registerInstall(installed, 0);
+    registerInstall(cancelled, 1);
     const auto removeSale = [&](qint64 id) {
         return simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(id), "57"});
     };
+    const auto removeRow = [&](qint64 id) {
+        const qint64 row = count("select min(saledetailid) from ss_saledetail where saleid = ?", {id});
+        return save({"1", "1", "2", QString::number(id), "saleid", "", "", "0", "0", "1", "57", "0", "0", QString()},
+                    {}, {}, {QStringLiteral("saledetailid=%1").arg(row)});
+    };
+    const QString quotedRefusal = QStringLiteral("该单据已被其它单据引用，不能删除！");
     const struct {
         const char *what;
         qint64 sale;
         QString message; // empty: deleted
+        bool rowHeld;    // the change deleting its row is refused with the same message
     } cases[] = {
         {"claimed by a reconciliation bill", claimed,
-         QStringLiteral("该单据已被对帐单【%1】引用，不能删除！").arg(code)},
-        {"a row taken back by a return", quoted, QStringLiteral("该单据已被其它单据引用，不能删除！")},
-        {"a row on a delivery order", carried, QStringLiteral("该单据已被其它单据引用，不能删除！")},
-        {"nothing holding it", sale(1, "100", 0), QString()},
+         QStringLiteral("该单据已被对帐单【%1】引用，不能删除！").arg(code), false},
+        {"a row taken back by a return", quoted, quotedRefusal, true},
+        {"a row on a delivery order", carried, quotedRefusal, true},
+        {"a row a live installation order was registered from", installed, quotedRefusal, true},
+        {"a row only a cancelled installation order was registered from", cancelled, QString(), false},
+        {"nothing holding it", sale(1, "100", 0), QString(), false},
     };
     const int lines = logLines();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.rowHeld) {
+            // A second row, so that the bill would keep one without the held row.
+            acc().exec("insert into ss_saledetail (saleid, goodsid, qty, subsidy) values (?, 1, 1, 100)", {c.sale});
+            const Answer row = removeRow(c.sale);
+            EXPECT_EQ(row.result.value(0), c.message) << log().toStdString();
+            EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ?", {c.sale}), 2);
+            acc().exec("delete from ss_saledetail where saleid = ? and saledetailid > (select min(saledetailid) from "
+                       "ss_saledetail where saleid = ?)",
+                       {c.sale, c.sale});
+        }
         const Answer a = removeSale(c.sale);
         EXPECT_EQ(a.result.value(0), c.message) << log().toStdString();
         EXPECT_EQ(a.status, c.message.isEmpty() ? S_OK_ : E_FAIL_);
