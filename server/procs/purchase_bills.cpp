@@ -49,7 +49,7 @@
 //   quotes it (a receipt row an order row; a return row or a delivery row a bill row).
 //   An open bill is quoted by none but in older account sets (its un-audit is refused
 //   while one is), whose quoting rows would be left naming a row that is gone; such an
-//   open row, changed, keeps counting what quotes it.
+//   open row, changed, keeps counting what quotes it and keeps its goods.
 // - Bill audit: receipt → payable 21 on the provider for totalamount, paid payamount
 //   (booked out of the settlement method's account), receivable 2 for the rebates when
 //   above 0; return → receivable 1 (paid payamount, booked in) and payable 22 for the
@@ -131,6 +131,7 @@ const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，�
 const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
 const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
+const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
 using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
@@ -841,7 +842,13 @@ int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QStr
     case 2: {
         const qint64 row = namedRow(p, t);
         const Quote before = quoteOf(p, t, row);
+        const QString goodsOf = QStringLiteral("select goodsid from %1 where %2 = ?").arg(t.detail, t.detailKey);
+        const qint64 goods = p.db.scalar(goodsOf, {row}).toLongLong();
         bills::updateDetail(p, t);
+        // A quoted row keeps the goods the quoting rows name.
+        if (p.db.scalar(goodsOf, {row}).toLongLong() != goods &&
+            quoted(p, t, quoters, p.integer(QStringLiteral("@iTbid")), row))
+            throw bills::BillRefused(kQuotedChange);
         const Quote after = quoteOf(p, t, row);
         if (!(before == after))
             recount(p, orderRows, before.type, before.id, true);

@@ -22,8 +22,8 @@
 // - An open application of either kind, or one of its rows, is not deleted while a
 //   transfer row or an order row quotes it: it is quoted by none but in older account
 //   sets (its un-audit is refused while one is), whose quoting rows would be left naming
-//   a row that is gone; such a transfer application row, changed, keeps counting what
-//   quotes it.
+//   a row that is gone; such a row, changed, keeps its goods, and a transfer
+//   application row keeps counting what quotes it.
 // Only open bills change or are deleted; amounts are the server's. The header remark of
 // each kind holds 100 bytes as its entry counts them (a Chinese character two).
 #include "server/core/billregistry.h"
@@ -67,6 +67,7 @@ const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购�
 const QString kTypesFixed = QStringLiteral("申请类型和单据类型不能修改！");
 const QString kKindFixed = QStringLiteral("单据类型不能修改！");
 const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
+const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
 
 // ---------------------------------------------------------------- shared checks
 
@@ -137,29 +138,54 @@ const Quoted kApplicationRows{"st_applyallotdetail", "applyallotdetailid", "appl
                               kQuotesApplication};
 const Quoted kShortageRows{"st_shortstockdetail", "shortstockdetailid", "shortstockid", "pp_orderdetail", 3};
 
-// Refuses the delete of open bill id, or of its row rowId when above 0, while a row of
-// another bill quotes it.
-void refuseDeleteWhileQuoted(ProcCall &p, const Quoted &q, qint64 id, qint64 rowId = 0)
+// Whether a row of another bill quotes a row of open bill id (or its row rowId when above 0).
+bool quotedRows(ProcCall &p, const Quoted &q, qint64 id, qint64 rowId = 0)
 {
     const QString rows =
         QStringLiteral("select %1 from %2 where %3 = ?")
             .arg(QString::fromLatin1(q.key), QString::fromLatin1(q.detail), QString::fromLatin1(q.headerKey)) +
         (rowId > 0 ? QStringLiteral(" and %1 = ?").arg(QString::fromLatin1(q.key)) : QString());
-    if (p.db.scalar(QStringLiteral("select count(*) from %1 where referbilltype = ? and referbillid in (%2)")
-                        .arg(QString::fromLatin1(q.by), rows),
-                    rowId > 0 ? QVariantList{q.type, id, rowId} : QVariantList{q.type, id})
-            .toLongLong() > 0)
+    return p.db.scalar(QStringLiteral("select count(*) from %1 where referbilltype = ? and referbillid in (%2)")
+                           .arg(QString::fromLatin1(q.by), rows),
+                       rowId > 0 ? QVariantList{q.type, id, rowId} : QVariantList{q.type, id})
+               .toLongLong() > 0;
+}
+
+void refuseDeleteWhileQuoted(ProcCall &p, const Quoted &q, qint64 id)
+{
+    if (quotedRows(p, q, id))
         throw bills::BillRefused(kQuotedDelete);
 }
 
-// Before a change: a row the change deletes (the edit's @iFlag2 3) is not quoted.
-void refuseRowDeleteWhileQuoted(ProcCall &p, const Quoted &q, qint64 id)
+QString quotedGoodsKey(const Quoted &q, qint64 rowId)
 {
-    if (p.integer(QStringLiteral("@iFlag2")) != 3)
+    return QStringLiteral("%1.quotedGoods.%2").arg(QString::fromLatin1(q.detail)).arg(rowId);
+}
+
+// Before a change of a quoted row: the change deleting it (the edit's @iFlag2 3) is
+// refused; one changing it (2) notes its goods, which it keeps (keepQuotedGoods).
+void guardQuotedRow(ProcCall &p, const Quoted &q, qint64 id)
+{
+    const int step = p.integer(QStringLiteral("@iFlag2"));
+    if (step != 2 && step != 3)
         return;
     const QString detail = QString::fromLatin1(q.detail), key = QString::fromLatin1(q.key);
-    refuseDeleteWhileQuoted(p, q, id,
-                            bills::rowIdOf(*bills::gateOf(p.db), detail, key, p.text(QStringLiteral("@strCondition"))));
+    const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), detail, key, p.text(QStringLiteral("@strCondition")));
+    if (!quotedRows(p, q, id, row))
+        return;
+    if (step == 3)
+        throw bills::BillRefused(kQuotedDelete);
+    bills::callMemo().insert(
+        quotedGoodsKey(q, row),
+        p.db.scalar(QStringLiteral("select goodsid from %1 where %2 = ?").arg(detail, key), {row}));
+}
+
+// After a change of a row: a quoted row keeps the goods the quoting rows name.
+void keepQuotedGoods(const Quoted &q, qint64 rowId, qint64 goods)
+{
+    const QVariant before = bills::callMemo().take(quotedGoodsKey(q, rowId));
+    if (before.isValid() && before.toLongLong() != goods)
+        throw bills::BillRefused(kQuotedChange);
 }
 
 void nothing(ProcCall &, qint64) {}
@@ -428,7 +454,7 @@ QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").ar
 // Before a change: the types the application has, which the change must leave as they are.
 void rememberApplicationTypes(ProcCall &p, qint64 id)
 {
-    refuseRowDeleteWhileQuoted(p, kApplicationRows, id);
+    guardQuotedRow(p, kApplicationRows, id);
     const RowPacket r =
         p.db.query(QStringLiteral("select billtype, filedtype from st_applyallot where applyallotid = ?"), {id});
     if (!r.rows.isEmpty())
@@ -454,6 +480,7 @@ void checkApplication(ProcCall &p, qint64 id)
 void checkApplicationRow(ProcCall &p, qint64, qint64 rowId)
 {
     const Row row = checkedRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId);
+    keepQuotedGoods(kApplicationRows, rowId, row.goods);
     priceRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId, row);
     p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = round((select coalesce(sum(q.qty), 0) from "
                              "st_allotdetail q where q.referbilltype = ? and q.referbillid = ?), 4), escqty = 0 "
@@ -484,7 +511,7 @@ QVariant shortageKind(ProcCall &p, qint64 id)
 // Before a change: the kind the application has, which the change must leave as it is.
 void rememberShortageKind(ProcCall &p, qint64 id)
 {
-    refuseRowDeleteWhileQuoted(p, kShortageRows, id);
+    guardQuotedRow(p, kShortageRows, id);
     if (const QVariant kind = shortageKind(p, id); kind.isValid() && !kind.isNull())
         rememberKept(shortageKindKey(id), {kind});
 }
@@ -504,7 +531,9 @@ void refuseShortageDelete(ProcCall &p, qint64 id) { refuseDeleteWhileQuoted(p, k
 
 void checkShortageRow(ProcCall &p, qint64, qint64 rowId)
 {
-    checkedRow(p, QStringLiteral("st_shortstockdetail"), QStringLiteral("shortstockdetailid"), rowId);
+    keepQuotedGoods(
+        kShortageRows, rowId,
+        checkedRow(p, QStringLiteral("st_shortstockdetail"), QStringLiteral("shortstockdetailid"), rowId).goods);
 }
 
 void keepQuotedShortage(ProcCall &p, qint64 id)

@@ -802,10 +802,11 @@ TEST_P(Purchasing, QuotesCountOnTheirSourceAndStayWithinIt)
 // Older account sets hold orders and receipts left open while a receipt or a return
 // quotes their rows (their un-audit is refused while one does). Deleting the quoted row
 // or the whole bill is refused and writes nothing, a change of the quoted row keeps its
-// count of what quotes it, and once the quoting bill is gone the source is deleted as
+// goods and its count of what quotes it, and once the quoting bill is gone the source is deleted as
 // ever.
 TEST_P(Purchasing, AnOpenBillAnotherQuotesKeepsTheQuotedRows)
 {
+    const qint64 fan = acc().insert("insert into aa_goods (tablecode, name) values ('F1', '风扇')", {}, "goodsid");
     struct Road {
         const char *what;
         int sourceKind;
@@ -862,15 +863,28 @@ TEST_P(Purchasing, AnOpenBillAnotherQuotesKeepsTheQuotedRows)
                 2);
             EXPECT_DOUBLE_EQ(referqty(), 2);
 
-            // A change of the quoted row keeps what quotes it counted.
+            // A change of the quoted row keeps its goods and what quotes it counted.
             const QString cond = QStringLiteral("%1=%2").arg(key).arg(quotedRow);
+            const Answer otherGoods =
+                save(this->header(r.sourceKind, 0, source, {}, {}, 0, 1, 0), {},
+                     {QStringLiteral("goodsid=%1").arg(fan), cond, QStringLiteral("%1=0").arg(key), cond});
+            EXPECT_EQ(otherGoods.result.value(0), QStringLiteral("该单据已被其它单据引用，不能修改！"));
+            EXPECT_EQ(
+                value(QStringLiteral("select goodsid from %1 where %2 = ?").arg(table, key), {quotedRow}).toLongLong(),
+                goods);
             const Answer changed = save(this->header(r.sourceKind, 0, source, {}, {}, 0, 1, 0), {},
                                         {QStringLiteral("qty=4"), cond, QStringLiteral("%1=0").arg(key), cond});
             EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
             EXPECT_DOUBLE_EQ(referqty(), 2);
             EXPECT_EQ(int(fx->errorLogLines().size()), lines) << log().toStdString();
 
-            // The row nothing quotes goes as ever; once the quoting bill is gone, so does the source.
+            // The row nothing quotes changes its goods and goes as ever; once the quoting bill
+            // is gone, so does the source.
+            const QString otherCond = QStringLiteral("%1=%2").arg(key).arg(otherRow);
+            const Answer freeGoods =
+                save(this->header(r.sourceKind, 0, source, {}, {}, 0, 1, 0), {},
+                     {QStringLiteral("goodsid=%1").arg(fan), otherCond, QStringLiteral("%1=0").arg(key), otherCond});
+            EXPECT_EQ(freeGoods.status, S_OK_) << freeGoods.result.value(0).toStdString() << log().toStdString();
             const Answer other = rowDeleted(otherRow);
             EXPECT_EQ(other.status, S_OK_) << other.result.value(0).toStdString() << log().toStdString();
             if (quotingAudited)

@@ -526,10 +526,11 @@ TEST_P(StockTransfersTest, QuotedRowsCountInTheApplicationAndBlockItsUnaudit)
 // Older account sets hold transfer and shortage applications left open while a
 // transfer or a purchase order quotes their rows (their un-audit is refused while one
 // does). Deleting the quoted row or the whole application is refused and writes nothing,
-// a change of the row keeps what it counts as quoted, and once the quote is gone the
+// a change of the row keeps its goods and what it counts as quoted, and once the quote is gone the
 // application is deleted as ever.
 TEST_P(StockTransfersTest, AnOpenApplicationAnotherBillQuotesKeepsItsRows)
 {
+    const qint64 fan = acc().insert("insert into aa_goods (name, tablecode) values ('风扇', 'F1')", {}, "goodsid");
     struct Road {
         const char *what;
         int kind;
@@ -584,7 +585,12 @@ TEST_P(StockTransfersTest, AnOpenApplicationAnotherBillQuotesKeepsItsRows)
         EXPECT_EQ(billState(header, key, id), 0);
         EXPECT_DOUBLE_EQ(referqty(), 3);
 
-        // A change of the quoted row keeps what quotes it counted.
+        // A change of the quoted row keeps its goods and what quotes it counted.
+        const Answer otherGoods =
+            save(this->header(r.kind, key, 2, id, {}, {}, 0, 1, 0, 0), {},
+                 {QStringLiteral("goodsid=%1").arg(fan), cond, detailKey + QStringLiteral("=0"), cond});
+        EXPECT_EQ(otherGoods.result.value(0), QStringLiteral("该单据已被其它单据引用，不能修改！"));
+        EXPECT_EQ(count(QStringLiteral("select goodsid from %1 where %2 = ?").arg(detail, detailKey), {row}), goods);
         const Answer changed = save(this->header(r.kind, key, 2, id, {}, {}, 0, 1, 0, 0), {},
                                     {QStringLiteral("qty=6"), cond, detailKey + QStringLiteral("=0"), cond});
         EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
