@@ -32,7 +32,8 @@
 //   stays within the source row's quantity over every live delivery row quoting it;
 //   the source's expressqty counts them. A row the save adds quotes a row of a bill the
 //   operator's list of such bills shows him (59 sales, 41 purchasing, 193 engineering).
-// - An order that a live installation order quotes does not go back to dispatch.
+// - An order that a live installation order quotes does not go back to dispatch, nor is
+//   it deleted, nor the row it quotes (older account sets hold such orders in dispatch).
 // - Stock moves only through generated stock bills: dispatch done makes the open bill
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
@@ -123,6 +124,7 @@ const QString kNoStore = QStringLiteral("第%1行仓库不能为空！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
 const QString kInstalled = QStringLiteral("配送单【%1】已被安装单引用，不能返回调度！");
+const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
 const QString kReturnStands = QStringLiteral("配送单【%1】签收退回的入库单【%2】已生成，请先取消签收！");
 const QString kInstalledOut = QStringLiteral("配送单【%1】出库的机器已登记安装单，不能反审核！");
 
@@ -865,6 +867,19 @@ void pass(ProcCall &p, const Order &o)
         smsrules::queue(p, smsrules::Moment::DeliveryAudited, smsrules::OrderTable::Delivery, o.id);
 }
 
+// Whether a live installation order was made from a row of order id (or from its row
+// rowId when above 0).
+bool installedFrom(ProcCall &p, qint64 id, qint64 rowId = 0)
+{
+    return p.db.scalar(QStringLiteral("select count(*) from is_install o join ex_expressdetail d on "
+                                      "d.expressdetailid = o.referbillid where o.referbilltype = 4 and d.expressid = ? "
+                                      "and %1%2")
+                           .arg(install::liveOrderSql(),
+                                rowId > 0 ? QStringLiteral(" and d.expressdetailid = ?") : QString()),
+                       rowId > 0 ? QVariantList{id, rowId} : QVariantList{id})
+               .toLongLong() > 0;
+}
+
 void back(ProcCall &p, const Order &o)
 {
     requireState(o, {kAudit});
@@ -877,11 +892,7 @@ void back(ProcCall &p, const Order &o)
         throw bills::BillRefused(kDeliverySettled.arg(o.code));
     // Back in dispatch its rows change and the order may be deleted: a live installation
     // order made from one of them would exceed the row or name a row that is gone.
-    if (p.db.scalar(QStringLiteral("select count(*) from is_install o join ex_expressdetail d on d.expressdetailid = "
-                                   "o.referbillid where o.referbilltype = 4 and d.expressid = ? and %1")
-                        .arg(install::liveOrderSql()),
-                    {o.id})
-            .toLongLong() > 0)
+    if (installedFrom(p, o.id))
         throw bills::BillRefused(kInstalled.arg(o.code));
     removeGenerated(p, movingSource(o), o.id);
     p.db.exec(QStringLiteral("update ex_express set billstate = ?, endempid = null, enddate = null where expressid = ?"),
@@ -901,6 +912,11 @@ void unaudit(ProcCall &p, const Order &o)
 void removeOrder(ProcCall &p, const Order &o)
 {
     requireState(o, {kDispatch, kVoid});
+    // An order in dispatch or cancelled has no live installation order made from its rows
+    // (going back to dispatch is refused while one stands) but in older account sets,
+    // whose installation orders would be left naming a row that is gone.
+    if (installedFrom(p, o.id))
+        throw bills::BillRefused(kQuotedDelete);
     const RowPacket quoted = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from "
                                                        "ex_expressdetail where expressid = ? and referbilltype > 0"),
                                         {o.id});
@@ -1070,6 +1086,8 @@ VENDREL_PROCEDURE(ex_editbill)
             if (!r.rows.isEmpty())
                 markRecount(r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong());
             if (what == 3) {
+                if (installedFrom(p, id, row))
+                    throw bills::BillRefused(kQuotedDelete);
                 bills::deleteDetail(p, deliveryTables());
                 break;
             }

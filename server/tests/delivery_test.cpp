@@ -389,6 +389,47 @@ TEST_P(DeliveryTest, DeleteOnlyFromDispatchAndCancelled)
     EXPECT_EQ(count("select count(*) from ex_express where expressid in (?, ?)", {audit, finished}), 2);
 }
 
+// Older account sets hold orders in dispatch, or cancelled, that a live installation
+// order was made from: deleting the order or the row it names is refused and writes
+// nothing (it would name a row that is gone); a cancelled installation order holds
+// nothing.
+TEST_P(DeliveryTest, AnOrderAnInstallationOrderNamesIsNotDeleted)
+{
+    const struct {
+        const char *what;
+        bool cancelled;
+        int installState;
+        bool held;
+    } cases[] = {
+        {"in dispatch, a live installation order", false, 0, true},
+        {"cancelled, a live installation order", true, 0, true},
+        {"in dispatch, a cancelled installation order", false, 20, false},
+    };
+    const QString refusal = QStringLiteral("该单据已被其它单据引用，不能删除！");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = created({Row{}, Row{}});
+        if (c.cancelled) {
+            ASSERT_EQ(step(id, 1).status, S_OK_);
+            installedFrom(id, c.installState);
+            acc().exec("update ex_express set billstate = 20 where expressid = ?", {id});
+        } else {
+            installedFrom(id, c.installState);
+        }
+        const int lines = int(fx->errorLogLines().size());
+        if (!c.cancelled) {
+            const QString cond = QStringLiteral("expressdetailid=%1").arg(firstRow(id));
+            const Answer row = edit(id, {}, {}, {}, {cond});
+            EXPECT_EQ(row.result.value(0), c.held ? refusal : QString()) << row.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {id}), c.held ? 2 : 1);
+        }
+        const Answer removed = step(id, 10);
+        EXPECT_EQ(removed.result.value(0), c.held ? refusal : QString()) << removed.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from ex_express where expressid = ?", {id}), c.held ? 1 : 0);
+        EXPECT_EQ(int(fx->errorLogLines().size()), lines);
+    }
+}
+
 // The pass of an order that was delivered queues the rules of its moment to the order's
 // mobile; a cancelled order's pass and an order without a mobile queue nothing.
 TEST_P(DeliveryTest, ThePassQueuesTheDeliveryRulesMessages)
