@@ -64,7 +64,7 @@
 // - Delete: open bills only, with their rows, commission and coupon lines; refused
 //   while a reconciliation bill claims it or a row is quoted by a return, a delivery
 //   order or a live installation order (older account sets hold such open bills), and
-//   so is the change deleting such a row.
+//   so is the change deleting such a row or giving it other goods.
 // - With the setting updatecustomer the contact, phone and address a save writes
 //   become the customer's record once the save is finished (customers_contacts.h).
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
@@ -153,6 +153,7 @@ const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不�
 const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
 const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
 const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
+const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
 const QString kReconciledDelete = QStringLiteral("该单据已被对帐单【%1】引用，不能删除！");
 const QString kInstalledOut = QStringLiteral("销售单【%1】出库的机器已登记安装单，不能反审核！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
@@ -1643,7 +1644,13 @@ VENDREL_PROCEDURE(ss_sale_edit)
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
                                               QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
             const Quote before = quoteOf(p, row);
+            const QString goodsOf = QStringLiteral("select goodsid from ss_saledetail where saledetailid = ?");
+            const qint64 goods = p.db.scalar(goodsOf, {row}).toLongLong();
             bills::updateDetail(p, saleTables());
+            // A quoted row keeps the goods the quoting rows name.
+            if (p.db.scalar(goodsOf, {row}).toLongLong() != goods &&
+                rowsQuoted(p, p.integer(QStringLiteral("@iTbid")), row))
+                throw bills::BillRefused(kQuotedChange);
             const Quote after = quoteOf(p, row);
             if (!(before == after))
                 recount(p, before, true);

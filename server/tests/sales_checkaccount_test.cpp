@@ -504,6 +504,9 @@ TEST_P(Reconciliation, AnOpenSaleItClaimsIsNotDeleted)
     acc().exec("update ss_saledetail set expressqty = 1 where saleid = ?", {carried});
     // Installation orders registered from a row: a live one holds it, a cancelled one not.
     const qint64 installed = sale(1, "100", 0), cancelled = sale(1, "100", 0);
+    // Other goods than the rows' goods 1.
+    const qint64 fan = 90;
+    acc().exec("insert into aa_goods (goodsid, tablecode, name) values (?, 'F1', '风扇')", {fan});
     const auto registerInstall = [&](qint64 id, int cancel) {
         acc().exec("insert into is_install (billcode, billstate, cancelid, referbilltype, referbillid) "
                    "select 'AZ' || saledetailid, 0, ?, 1, saledetailid from ss_saledetail where saleid = ?",
@@ -543,6 +546,14 @@ TEST_P(Reconciliation, AnOpenSaleItClaimsIsNotDeleted)
             const Answer row = removeRow(c.sale);
             EXPECT_EQ(row.result.value(0), c.message) << log().toStdString();
             EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ?", {c.sale}), 2);
+            // Nor does it take other goods: the quoting rows name its own.
+            const qint64 held = count("select min(saledetailid) from ss_saledetail where saleid = ?", {c.sale});
+            const QString cond = QStringLiteral("saledetailid=%1").arg(held);
+            const Answer otherGoods = save(
+                {"1", "1", "2", QString::number(c.sale), "saleid", "", "", "0", "1", "0", "57", "0", "0", QString()},
+                {}, {QStringLiteral("goodsid=%1").arg(fan), cond, QStringLiteral("saledetailid=0"), cond});
+            EXPECT_EQ(otherGoods.result.value(0), QStringLiteral("该单据已被其它单据引用，不能修改！"));
+            EXPECT_EQ(count("select goodsid from ss_saledetail where saledetailid = ?", {held}), 1);
             acc().exec("delete from ss_saledetail where saleid = ? and saledetailid > (select min(saledetailid) from "
                        "ss_saledetail where saleid = ?)",
                        {c.sale, c.sale});
