@@ -18,6 +18,8 @@
 //   anything is written: 21 letters of a number) is refused with its field's own
 //   message, as one longer in bytes is, not as a failed save.
 // - The contract type (0 sales, 1 repair, 2 installation) never changes once saved.
+// - A bill date (a save without one fails and logs, as every bill's does; approval asks
+//   nothing of it, so contracts on file stay approvable).
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
 //   and a customer on file (one the save puts there a customer, a salesman one in use
 //   with the salesman flag), and the department,
@@ -320,10 +322,12 @@ void checkContract(ProcCall &p, qint64 id, bool saving)
         throw bills::BillRefused(kNoCustomer);
     // A salesman in use with the salesman flag and a customer, as the boxes list them,
     // where the save put them there (one who lost the flag since keeps his contracts
-    // editable and approvable).
+    // editable and approvable); and its bill date, which the form always sends: a
+    // contract without one (null, '' or 1900-01-01) falls out of every date range of
+    // the contract lists, so the save fails as any bill's does.
     if (saving)
         bills::checkHeaderLookups(p, contractTables(), id, {bills::lookups::kSalesman, bills::lookups::kCustomer},
-                                  nullptr);
+                                  "billdate");
     // The lookups a contract names are on file: its lists show them by name.
     const struct {
         qint64 id;

@@ -3,6 +3,7 @@
 // document (AA_EditBillDoc) and the document fetched back (AA_ViewPic), the checks of a
 // save, approval, unapproval and deletion from each state and under each right, and a
 // contract that a repair registration quotes.
+#include "common/datetext.h"
 #include "common/protocol.h"
 #include "server/core/storage.h"
 #include "server/core/testing/methodtest.h"
@@ -26,8 +27,8 @@ namespace {
 // machine, D2 for another customer's machine.
 struct Contract {
     int kind = 0;
-    QString number = "'HT-001'", start = "'2026-06-01'", end = "'2026-12-31'", customer = "C", salesman = "S",
-            adr = "'北京路1号'", remark = "null";
+    QString billDate = "'2026-06-10'", number = "'HT-001'", start = "'2026-06-01'", end = "'2026-12-31'",
+            customer = "C", salesman = "S", adr = "'北京路1号'", remark = "null";
     QString more; // further ",column=value" pairs of the header
     QList<std::pair<QString, QString>> rows = {{"goodsid,newprice,oldprice,serviceqty,servicetype", "G,90,100,0,0"}};
 };
@@ -88,10 +89,11 @@ protected:
         for (const auto &[cols, vals] : c.rows)
             ins << cols << filled(vals) << "draftcontractdetailid=0" << QString() << "draftcontractdetailid";
         QString cols = "billtype,billdate,opid,contractno,startdate,enddate,customerid,salesmanid,adr,remark";
-        QString vals = QStringLiteral("%1,'2026-06-10',57,%2,%3,%4,%5,%6,%7,%8")
-                           .arg(c.kind)
-                           .arg(c.number, c.start, c.end, c.customer == "C" ? QString::number(customer) : c.customer,
-                                c.salesman == "S" ? QString::number(salesman) : c.salesman, c.adr, c.remark);
+        QString vals =
+            QStringLiteral("%1,%2,57,%3,%4,%5,%6,%7,%8,%9")
+                .arg(c.kind)
+                .arg(c.billDate, c.number, c.start, c.end, c.customer == "C" ? QString::number(customer) : c.customer,
+                     c.salesman == "S" ? QString::number(salesman) : c.salesman, c.adr, c.remark);
         for (const QString &pair : c.more.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             cols += QLatin1Char(',') + pair.section(QLatin1Char('='), 0, 0);
             vals += QLatin1Char(',') + pair.section(QLatin1Char('='), 1);
@@ -254,6 +256,48 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
         EXPECT_EQ(a.status, E_FAIL_);
     }
     EXPECT_EQ(count("select count(*) from oa_draftcontract where contractno = 'HT-9'"), 0);
+}
+
+// A contract keeps its bill date: a new one sent without it, with an empty date text
+// (which the gate reads as 1900-01-01) or with that day itself is not stored, and a
+// change that empties the date of one on file keeps the date it had, each failing with
+// one line in the error log. A contract stored without a date is still approved.
+TEST_P(Contracts, AContractIsSavedWithItsBillDate)
+{
+    for (const char *date : {"null", "''", "'1900-01-01'"}) {
+        SCOPED_TRACE(date);
+        Contract k;
+        k.billDate = QString::fromLatin1(date);
+        const int lines = logLines();
+        const Answer a = create(k);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！")) << log().toStdString();
+        EXPECT_EQ(a.result.value(2), QStringLiteral("0"));
+        EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+        EXPECT_EQ(count("select count(*) from oa_draftcontractdetail"), 0);
+        EXPECT_EQ(logLines(), lines + 1) << log().toStdString();
+    }
+
+    const qint64 id = made();
+    for (const char *date : {"null", "''"}) {
+        SCOPED_TRACE(date);
+        const Answer a =
+            saveDoc(header(0, 2, id, {}, QStringLiteral("billdate=%1,remark='改过'").arg(date), 0, 0, 0, 0), {}, {}, {},
+                    QVariant());
+        EXPECT_EQ(a.status, E_FAIL_);
+        const RowPacket kept =
+            acc().query("select billdate, remark from oa_draftcontract where draftcontractid = ?", {id});
+        ASSERT_EQ(kept.rows.size(), 1);
+        EXPECT_EQ(dayOf(kept.rows[0].value(0)), QDate(2026, 6, 10));
+        EXPECT_TRUE(kept.rows[0].value(1).isNull());
+    }
+    const Answer moved = saveDoc(header(0, 2, id, {}, "billdate='2026-06-11'", 0, 0, 0, 0), {}, {}, {}, QVariant());
+    EXPECT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString() << log().toStdString();
+
+    acc().exec("update oa_draftcontract set billdate = null where draftcontractid = ?", {id});
+    const Answer approved = approve(id);
+    EXPECT_EQ(approved.status, S_OK_) << approved.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(state(id), 1);
 }
 
 // A text longer than its column's characters (letters, one byte each) is refused with
