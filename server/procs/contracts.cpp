@@ -308,9 +308,11 @@ void checkContract(ProcCall &p, qint64 id, bool saving)
         throw bills::BillRefused(kNoNumber);
     if (textWidth(c.number) > 20)
         throw bills::BillRefused(kNumberTooLong);
-    if (c.start.isNull() || !c.start.toDateTime().isValid())
+    // An empty date text, which the gate reads as 1900-01-01, is no date: a contract
+    // would be in force since then, or never.
+    if (bills::noBillDate(c.start) || !c.start.toDateTime().isValid())
         throw bills::BillRefused(kNoStart);
-    if (c.end.isNull() || !c.end.toDateTime().isValid())
+    if (bills::noBillDate(c.end) || !c.end.toDateTime().isValid())
         throw bills::BillRefused(kNoEnd);
     if (!(c.start.toDateTime() < c.end.toDateTime()))
         throw bills::BillRefused(kBadPeriod);

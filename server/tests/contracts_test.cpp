@@ -155,6 +155,10 @@ TEST_P(Contracts, ASaveIsCheckedByTheServer)
          "合同编号太长！"},
         {"no start", [](Contract &c) { c.start = "null"; }, "生效日期不能为空，请重新选择！"},
         {"no end", [](Contract &c) { c.end = "null"; }, "截至日期不能为空，请重新选择！"},
+        // An empty date text reaches the server as 1900-01-01.
+        {"an empty start", [](Contract &c) { c.start = "''"; }, "生效日期不能为空，请重新选择！"},
+        {"a start of 1900-01-01", [](Contract &c) { c.start = "'1900-01-01'"; }, "生效日期不能为空，请重新选择！"},
+        {"an empty end", [](Contract &c) { c.end = "''"; }, "截至日期不能为空，请重新选择！"},
         {"start = end", [](Contract &c) { c.end = c.start; }, "时间不正确，请重新选择！"},
         {"no salesman", [](Contract &c) { c.salesman = "null"; }, "业务员不能为空，请重新选择！"},
         {"no customer", [](Contract &c) { c.customer = "null"; }, "客户名称不能为空，请重新选择！"},
@@ -298,6 +302,31 @@ TEST_P(Contracts, AContractIsSavedWithItsBillDate)
     const Answer approved = approve(id);
     EXPECT_EQ(approved.status, S_OK_) << approved.result.value(0).toStdString() << log().toStdString();
     EXPECT_EQ(state(id), 1);
+}
+
+// A change that empties the start or the end of a contract on file (the empty date text
+// the gate reads as 1900-01-01) is refused with that date's message and keeps both.
+TEST_P(Contracts, AChangeEmptyingAValidityDateIsRefused)
+{
+    const qint64 id = made();
+    const struct {
+        const char *set, *message;
+    } changes[] = {
+        {"startdate=''", "生效日期不能为空，请重新选择！"},
+        {"startdate='1900-01-01'", "生效日期不能为空，请重新选择！"},
+        {"enddate=''", "截至日期不能为空，请重新选择！"},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.set);
+        const Answer a = saveDoc(header(0, 2, id, {}, QString::fromLatin1(c.set), 0, 0, 0, 0), {}, {}, {}, QVariant());
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        const RowPacket kept =
+            acc().query("select startdate, enddate from oa_draftcontract where draftcontractid = ?", {id});
+        ASSERT_EQ(kept.rows.size(), 1);
+        EXPECT_EQ(dayOf(kept.rows[0].value(0)), QDate(2026, 6, 1));
+        EXPECT_EQ(dayOf(kept.rows[0].value(1)), QDate(2026, 12, 31));
+    }
 }
 
 // A text longer than its column's characters (letters, one byte each) is refused with
