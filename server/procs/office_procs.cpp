@@ -53,7 +53,8 @@ const QString kNoReceiver = QStringLiteral("收件人不存在，请重新选择
 //     with the time of sending. A receiver is one the send dialog lists, an operator
 //     (loginflag 1); another, or one not on file, is refused with kNoReceiver.
 //   1 mark read: the received copy @iTbid of @recerid gets state 1 and the time of
-//     reading; a notice that is not @recerid's own received copy is refused.
+//     reading, and so does the sender's copy of it (the outbox shows each receiver's
+//     time of reading); a notice that is not @recerid's own received copy is refused.
 //   2 fetch: the oldest unread received copy of @recerid comes back in @title,
 //     @content, @senderid, @sender (the sender's name), @senddate
 //     ("yyyy-mm-dd hh:mm:ss") and @iTbid; refused when none is waiting.
@@ -79,10 +80,28 @@ VENDREL_PROCEDURE(oa_opnotice)
         return 0;
     }
     if (flag == 1) {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const QDateTime now = p.now();
+        const bool unread = p.db.scalar(QStringLiteral("select count(*) from oa_notice where noticeid = ? and "
+                                                       "recerid = ? and flag = 1 and state = 0"),
+                                        {id, receiver})
+                                .toLongLong() > 0;
         const int n = p.db.exec(QStringLiteral("update oa_notice set state = 1, recdate = ? "
                                                "where noticeid = ? and recerid = ? and flag = 1"),
-                                {p.now(), p.integer(QStringLiteral("@iTbid")), receiver});
-        return n > 0 ? 0 : 1;
+                                {now, id, receiver});
+        if (n == 0)
+            return 1;
+        if (!unread)
+            return 0;
+        // The sender's copy of this notice to this receiver shows when it was read: the
+        // first of those still unread, as one send may hold the same text twice.
+        p.db.exec(QStringLiteral("update oa_notice set state = 1, recdate = ? where noticeid = (select min(o.noticeid) "
+                                 "from oa_notice o, oa_notice i where i.noticeid = ? and o.flag = 0 and "
+                                 "o.recdate is null and o.senderid = i.senderid and o.recerid = i.recerid and "
+                                 "o.senddate = i.senddate and coalesce(o.title, '') = coalesce(i.title, '') and "
+                                 "coalesce(o.content, '') = coalesce(i.content, ''))"),
+                  {now, id});
+        return 0;
     }
     if (flag == 2) {
         const RowPacket rows = p.db.query(

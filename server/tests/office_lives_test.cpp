@@ -124,6 +124,62 @@ TEST_P(NoticeDaysTest, FoldersFollowTheServersDayAndMonth)
     EXPECT_EQ(folder(kInbox, reader, kYesterday), QStringList{QStringLiteral("二月二日")});
 }
 
+// The sender's outbox shows each receiver's time of reading: a read marks the sender's
+// copy to that receiver alone, once, and the same notice sent twice at one time is
+// read copy by copy.
+TEST_P(NoticeDaysTest, TheOutboxShowsWhenEachReceiverRead)
+{
+    const QDateTime sent(QDate(2026, 3, 2), QTime(8, 0));
+    sendAt(sent, QStringLiteral("周会"));
+    sendAt(sent, QStringLiteral("周会"));
+    const QString readersCopies = QStringLiteral("flag = 1 and recerid = %1").arg(reader);
+    const QString senderCopies = QStringLiteral(" from oa_notice where flag = 0 and recerid = %1");
+    auto readAt = [&](const QDateTime &t, qint64 id) {
+        fx->clock().set(t);
+        actAs(reader);
+        return call(OA_OPnotice, {texts({"1", QString::number(reader), "", "", "1", QString::number(id), ""}),
+                                  texts({QString::number(reader)}), QVariant()})
+            .status;
+    };
+    auto readCopies = [&](qint64 receiver) {
+        return acc()
+            .scalar(QStringLiteral("select count(*)") + senderCopies.arg(receiver) +
+                    QStringLiteral(" and state = 1 and recdate is not null"))
+            .toLongLong();
+    };
+    const RowPacket ids = acc().query(QStringLiteral("select noticeid from oa_notice where ") + readersCopies +
+                                      QStringLiteral(" order by noticeid"));
+    ASSERT_EQ(ids.rows.size(), 2);
+    const QDateTime first(QDate(2026, 3, 2), QTime(9, 30));
+    ASSERT_EQ(readAt(first, ids.rows[0].value(0).toLongLong()), S_OK_) << log().toStdString();
+    EXPECT_EQ(readCopies(reader), 1);
+    EXPECT_EQ(readCopies(other), 0) << "the other receiver has not read his";
+    EXPECT_EQ(acc()
+                  .scalar(QStringLiteral("select count(*) from oa_notice o, oa_notice i where o.flag = 0 and "
+                                         "o.recerid = ? and i.noticeid = ? and o.recdate = i.recdate"),
+                          {reader, ids.rows[0].value(0)})
+                  .toLongLong(),
+              1)
+        << "the sender's copy holds the receiver's time of reading";
+    // Reading the first again changes nothing of the sender's; the second marks the other copy.
+    ASSERT_EQ(readAt(first.addSecs(60), ids.rows[0].value(0).toLongLong()), S_OK_);
+    EXPECT_EQ(readCopies(reader), 1);
+    ASSERT_EQ(readAt(first.addSecs(120), ids.rows[1].value(0).toLongLong()), S_OK_);
+    EXPECT_EQ(readCopies(reader), 2);
+    EXPECT_EQ(readCopies(other), 0);
+    // The outbox lists them to the sender with the receivers' times.
+    actAs(sender);
+    const Answer a =
+        call(AA_Query, {texts({"0", "0", "117", "1", kOutbox + QString::number(sender) + kAll}), QVariant()}, 1);
+    ASSERT_EQ(a.status, S_OK_);
+    const RowPacket &rows = fx->session().queryClt;
+    int withTime = 0;
+    for (const auto &r : rows.rows)
+        if (!r.value(rows.fieldIndex(QStringLiteral("recdate"))).isNull())
+            ++withTime;
+    EXPECT_EQ(withTime, 2);
+}
+
 // 全部删除 sends the folder's condition without the alias: it deletes the operator's
 // own copies of the folder's days and nothing of the other receiver's or the sender's
 // copies; another operator sending the same condition, which names the reader, deletes

@@ -70,7 +70,7 @@ TEST_P(OfficeTest, NoticesAreSentFetchedAndMarkedRead)
 
     a = notice(1, "", "", {"1"}, id.toInt());
     EXPECT_EQ(a.status, S_OK_);
-    EXPECT_EQ(count("select count(*) from oa_notice where state = 1 and recdate is not null"), 1);
+    EXPECT_EQ(count("select count(*) from oa_notice where flag = 1 and state = 1 and recdate is not null"), 1);
 
     // Nothing waiting: failure with an empty message and no log line.
     const int lines = logLines();
