@@ -621,6 +621,18 @@ void checkReferences(ProcCall &p, qint64 id, const QStringList &written)
     }
 }
 
+// A save that writes the plate number gives the order the vehicle of that plate, or none
+// when no vehicle has it, whatever vehicle id came with it: the trips list a vehicle's
+// orders by the id, and an id of another vehicle put the trip under the wrong one.
+void vehicleFollowsPlate(ProcCall &p, qint64 id, const QStringList &written)
+{
+    if (!written.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
+        return;
+    p.db.exec(QStringLiteral("update ex_express set vehicleid = (select min(v.vehicleid) from oa_vehicle v where "
+                             "v.carno = ex_express.carno and trim(ex_express.carno) <> '') where expressid = ?"),
+              {id});
+}
+
 // The stock bill a step generates or removes: 送货 out, 拉货 in.
 stockbills::Source movingSource(const Order &o)
 {
@@ -1127,6 +1139,7 @@ VENDREL_PROCEDURE(ex_checkbill)
             bills::noBillDate(p.db.scalar(QStringLiteral("select billdate from ex_express where expressid = ?"), {id})))
             throw bills::BillRefused(kNoBillDate);
         checkHeader(p, id);
+        vehicleFollowsPlate(p, id, written);
         checkReferences(p, id, written);
         checkRows(p, id, *o);
         if (!orders::inScope(p, deliveryKind(), id))

@@ -712,6 +712,42 @@ TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
     EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("李四"));
 }
 
+// The vehicle of an order is the one of its plate number: a registration or a change of
+// the plate that comes with another vehicle's id, or with none, is given the id of the
+// vehicle with that plate, or none for a plate no vehicle has. An order that named the
+// wrong vehicle was listed among that vehicle's trips.
+TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
+{
+    const qint64 first = acc().insert("insert into oa_vehicle (carno) values ('粤A1')", {}, "vehicleid");
+    const qint64 second = acc().insert("insert into oa_vehicle (carno) values ('粤B2')", {}, "vehicleid");
+    const Answer made =
+        create({Row{}}, 0, QStringLiteral(",carno,vehicleid"), QStringLiteral(",'粤A1',%1").arg(second));
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    EXPECT_EQ(value(id, "vehicleid").toLongLong(), first);
+    const struct {
+        const char *what;
+        QString set;
+        qint64 vehicle; // 0: none
+    } cases[] = {
+        {"a plate of another vehicle without its id", QStringLiteral("carno='粤B2'"), second},
+        {"a plate with the id of another vehicle", QStringLiteral("carno='粤A1',vehicleid=%1").arg(second), first},
+        {"a plate no vehicle has with an id", QStringLiteral("carno='粤X9',vehicleid=%1").arg(first), 0},
+        {"back to the first plate", QStringLiteral("carno='粤A1'"), first},
+        {"and then emptied", QStringLiteral("carno=''"), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = edit(id, c.set);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(value(id, "vehicleid").toLongLong(), c.vehicle);
+    }
+    // A save that leaves the plate alone leaves the vehicle as it was.
+    ASSERT_EQ(edit(id, QStringLiteral("carno='粤B2'")).status, S_OK_);
+    ASSERT_EQ(edit(id, QStringLiteral("linkman='李四'")).status, S_OK_);
+    EXPECT_EQ(value(id, "vehicleid").toLongLong(), second);
+}
+
 // A save that names 登记时间 gives a time: the editor's save or a registration that
 // empties it is refused and the order keeps the time it had. An emptied time left the
 // order out of every list searched by date and booked its settlements undated.
