@@ -181,7 +181,8 @@ const struct {
 
 // After an insert or change: every text it names within its limit, the department and
 // salesman it names of those the boxes list, the maintenance mileage not negative, and
-// no two vehicles sharing a non-empty plate (blanks count as empty).
+// no two vehicles sharing a non-empty plate (blanks count as empty, and blanks after a
+// plate count for nothing).
 QString vehicleAfter(const RowWrite &w)
 {
     if (const QString why = overTextLimit(w, kVehicleTexts); !why.isEmpty())
@@ -197,12 +198,15 @@ QString vehicleAfter(const RowWrite &w)
                 return QStringLiteral("保养里程不能为负数！");
     if (!w.names.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
         return QString();
-    const qint64 clashes =
-        w.p.db
-            .scalar(QStringLiteral("select count(*) from oa_vehicle a where trim(a.carno) <> '' and exists (select 1 "
-                                   "from oa_vehicle b where b.carno = a.carno and b.vehicleid <> a.vehicleid)"))
-            .toLongLong();
-    return clashes > 0 ? QStringLiteral("【车牌号码】已存在，请重新输入！") : QString();
+    // Blanks after a plate do not make it another (the lists show the two alike); a
+    // written plate is held against every other vehicle's.
+    const QString clash = QStringLiteral(
+        "select count(*) from oa_vehicle a where a.vehicleid = ? and trim(a.carno) <> '' and exists (select 1 "
+        "from oa_vehicle b where rtrim(b.carno) = rtrim(a.carno) and b.vehicleid <> a.vehicleid)");
+    for (const QVariant &k : w.keys)
+        if (w.p.db.scalar(clash, {k}).toLongLong() > 0)
+            return QStringLiteral("【车牌号码】已存在，请重新输入！");
+    return QString();
 }
 
 // After an insert or change of a saved statement: its name within 50 bytes and its SQL

@@ -221,6 +221,42 @@ TEST_P(OfficeRecordsTest, VehiclesKeepPlatesDatesAndServerColumns)
               1);
 }
 
+// A plate with blanks after it is the same plate, on an insert and on a change; a pair of
+// vehicles already sharing a plate (rows from before the check) does not stop other
+// vehicles' plates from being written, only a write of one of theirs.
+TEST_P(OfficeRecordsTest, APlateIsHeldAgainstTheOtherVehiclesPlates)
+{
+    actAs(operatorWith({"2402603", "2402604"}));
+    const Answer first = insert("oa_vehicle", "carno", "'京A12345'", "vehicleid");
+    ASSERT_EQ(first.status, S_OK_) << log().toStdString();
+    const Answer other = insert("oa_vehicle", "carno", "'京B1'", "vehicleid");
+    ASSERT_EQ(other.status, S_OK_);
+    const qint64 before = count("select count(*) from oa_vehicle");
+    for (const QString &plate : {QStringLiteral("京A12345 "), QStringLiteral("京A12345   ")}) {
+        SCOPED_TRACE(plate.toStdString());
+        const Answer added = insert("oa_vehicle", "carno", "'" + plate + "'", "vehicleid");
+        EXPECT_EQ(added.status, E_FAIL_);
+        EXPECT_EQ(added.result.value(0), QStringLiteral("【车牌号码】已存在，请重新输入！"));
+        const Answer changed = update("oa_vehicle", "carno='" + plate + "'", "vehicleid=" + other.result[1]);
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), QStringLiteral("【车牌号码】已存在，请重新输入！"));
+    }
+    EXPECT_EQ(count("select count(*) from oa_vehicle"), before);
+    EXPECT_EQ(count("select count(*) from oa_vehicle where carno = '京B1'"), 1);
+    // The vehicle's own plate with a blank more is still its own.
+    EXPECT_EQ(update("oa_vehicle", "carno='京A12345 '", "vehicleid=" + first.result[1]).status, S_OK_)
+        << log().toStdString();
+
+    acc().exec("insert into oa_vehicle (carno) values ('京D9')");
+    acc().exec("insert into oa_vehicle (carno) values ('京D9')");
+    const Answer fresh = insert("oa_vehicle", "carno", "'京E1'", "vehicleid");
+    EXPECT_EQ(fresh.status, S_OK_) << fresh.result.value(0).toStdString();
+    EXPECT_EQ(update("oa_vehicle", "carno='京E2'", "vehicleid=" + other.result[1]).status, S_OK_);
+    const qint64 twin = count("select max(vehicleid) from oa_vehicle where carno = '京D9'");
+    EXPECT_EQ(update("oa_vehicle", "carno='京D9',remark='x'", QStringLiteral("vehicleid=%1").arg(twin)).status,
+              E_FAIL_);
+}
+
 // The server holds a vehicle's texts to their limits in bytes (a Chinese character two),
 // on an insert and on a change, and writes nothing of a refused one.
 TEST_P(OfficeRecordsTest, VehicleTextsWithinTheirLimits)
