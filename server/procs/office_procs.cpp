@@ -53,8 +53,9 @@ const QString kNoReceiver = QStringLiteral("收件人不存在，请重新选择
 //     with the time of sending. A receiver is one the send dialog lists, an operator
 //     (loginflag 1); another, or one not on file, is refused with kNoReceiver.
 //   1 mark read: the received copy @iTbid of @recerid gets state 1 and the time of
-//     reading, and so does the sender's copy of it (the outbox shows each receiver's
-//     time of reading); a notice that is not @recerid's own received copy is refused.
+//     reading (the first, when it is read again), and so does the sender's copy of it
+//     (the outbox shows each receiver's time of reading); a notice that is not
+//     @recerid's own received copy is refused.
 //   2 fetch: the oldest unread received copy of @recerid comes back in @title,
 //     @content, @senderid, @sender (the sender's name), @senddate
 //     ("yyyy-mm-dd hh:mm:ss") and @iTbid; refused when none is waiting.
@@ -86,7 +87,8 @@ VENDREL_PROCEDURE(oa_opnotice)
                                                        "recerid = ? and flag = 1 and state = 0"),
                                         {id, receiver})
                                 .toLongLong() > 0;
-        const int n = p.db.exec(QStringLiteral("update oa_notice set state = 1, recdate = ? "
+        // A copy read before keeps its first time of reading, as the sender's copy does.
+        const int n = p.db.exec(QStringLiteral("update oa_notice set state = 1, recdate = coalesce(recdate, ?) "
                                                "where noticeid = ? and recerid = ? and flag = 1"),
                                 {now, id, receiver});
         if (n == 0)

@@ -154,16 +154,19 @@ TEST_P(NoticeDaysTest, TheOutboxShowsWhenEachReceiverRead)
     ASSERT_EQ(readAt(first, ids.rows[0].value(0).toLongLong()), S_OK_) << log().toStdString();
     EXPECT_EQ(readCopies(reader), 1);
     EXPECT_EQ(readCopies(other), 0) << "the other receiver has not read his";
-    EXPECT_EQ(acc()
-                  .scalar(QStringLiteral("select count(*) from oa_notice o, oa_notice i where o.flag = 0 and "
-                                         "o.recerid = ? and i.noticeid = ? and o.recdate = i.recdate"),
-                          {reader, ids.rows[0].value(0)})
-                  .toLongLong(),
-              1)
-        << "the sender's copy holds the receiver's time of reading";
-    // Reading the first again changes nothing of the sender's; the second marks the other copy.
+    auto sameTime = [&] {
+        return acc()
+            .scalar(QStringLiteral("select count(*) from oa_notice o, oa_notice i where o.flag = 0 and "
+                                   "o.recerid = ? and i.noticeid = ? and o.recdate = i.recdate"),
+                    {reader, ids.rows[0].value(0)})
+            .toLongLong();
+    };
+    EXPECT_EQ(sameTime(), 1) << "the sender's copy holds the receiver's time of reading";
+    // Reading the first again (the pop-up after the list) changes neither copy's time; the
+    // second marks the other copy.
     ASSERT_EQ(readAt(first.addSecs(60), ids.rows[0].value(0).toLongLong()), S_OK_);
     EXPECT_EQ(readCopies(reader), 1);
+    EXPECT_EQ(sameTime(), 1) << "both copies keep the first time of reading";
     ASSERT_EQ(readAt(first.addSecs(120), ids.rows[1].value(0).toLongLong()), S_OK_);
     EXPECT_EQ(readCopies(reader), 2);
     EXPECT_EQ(readCopies(other), 0);
