@@ -12,7 +12,10 @@
 // - A plan changes and is deleted only while unaudited; audit moves 0 -> 1 and withdraw
 //   1 -> 0 (auditor and time); stop and restart only an audited plan (useflag 0 <-> 1).
 //   The server writes the code (series 38), state, useflag and auditor.
-// - startdate < enddate; a salesman, who is one the box lists (in use, with the
+// - A save keeps the bill date (without it, or with an empty one, the list's date range
+//   never finds the plan: the default text and one log line); an audit alone asks
+//   nothing of it again.
+// - startdate < enddate, neither empty; a salesman, who is one the box lists (in use, with the
 //   salesman flag) where the save put him there: one who lost the flag since keeps his
 //   plans editable and auditable; a department and a brand on file or none (a by-goods
 //   plan keeps a brand chosen under 按品牌); by brand (promotiontype 1): a brand (rows entered
@@ -174,9 +177,11 @@ void checkTerms(const QVariant &storedPrice, const QVariant &disc)
 void checkPlan(ProcCall &p, qint64 id, bool saving)
 {
     const Plan plan = planOf(p, id);
-    if (plan.start.isNull() || !plan.start.isValid())
+    // An empty time ('' reaches the database as 1900-01-01) is no time: a plan "from
+    // 1900" would price every sale up to its end.
+    if (bills::noBillDate(plan.start))
         throw bills::BillRefused(kNoStart);
-    if (plan.end.isNull() || !plan.end.isValid())
+    if (bills::noBillDate(plan.end))
         throw bills::BillRefused(kNoEnd);
     if (!(plan.start.toDateTime() < plan.end.toDateTime()))
         throw bills::BillRefused(kBadPeriod);
@@ -186,7 +191,7 @@ void checkPlan(ProcCall &p, qint64 id, bool saving)
     if (saving)
         bills::checkHeaderLookups(p, planTables(), id,
                                   {bills::lookups::kDepartment, bills::lookups::kSalesman, bills::lookups::kBrand},
-                                  nullptr);
+                                  "billdate");
     if (textWidth(plan.remark) > 100)
         throw bills::BillRefused(kRemarkTooLong);
     if (plan.billType != 0 && plan.billType != 1)

@@ -30,7 +30,7 @@ protected:
 
     struct Plan {
         int billType = 0, promotionType = 0;
-        QString start = "'2026-06-01 00:00:00'", end = "'2026-06-30 23:59:59'";
+        QString billDate = "'2026-06-01'", start = "'2026-06-01 00:00:00'", end = "'2026-06-30 23:59:59'";
         QString salesman = "S", brand = "null", price = "0", disc = "1", remark = "'促销'";
         QList<std::pair<QString, QString>> rows = {{"90", "1"}}; // price, disc of the fixture's goods
     };
@@ -45,11 +45,12 @@ protected:
         for (const auto &[price, disc] : p.rows)
             ins << "goodsid,price,disc" << QStringLiteral("%1,%2,%3").arg(goods).arg(price, disc)
                 << "promotionplandetailid=0" << QString() << "promotionplandetailid";
-        const QString vals = QStringLiteral("'2026-06-01',57,%1,%2,%3,%4,%5,%6,%7,%8,%9")
-                                 .arg(p.billType)
-                                 .arg(p.promotionType)
-                                 .arg(p.start, p.end, p.salesman == "S" ? QString::number(salesman) : p.salesman,
-                                      p.brand == "B" ? QString::number(brand) : p.brand, p.price, p.disc, p.remark);
+        const QString vals =
+            QStringLiteral("%10,57,%1,%2,%3,%4,%5,%6,%7,%8,%9")
+                .arg(p.billType)
+                .arg(p.promotionType)
+                .arg(p.start, p.end, p.salesman == "S" ? QString::number(salesman) : p.salesman,
+                     p.brand == "B" ? QString::number(brand) : p.brand, p.price, p.disc, p.remark, p.billDate);
         return call(AA_EditBill,
                     {texts(header(1, 0,
                                   "billdate,opid,billtype,promotiontype,startdate,enddate,salesmanid,brandid,price,"
@@ -102,6 +103,11 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
         {"end before start", [](Plan &p) { p.end = "'2026-05-01 00:00:00'"; }, "时间不正确，请重新选择！"},
         {"no start", [](Plan &p) { p.start = "null"; }, "开始时间不能为空，请重新选择！"},
         {"no end", [](Plan &p) { p.end = "null"; }, "截至时间不能为空，请重新选择！"},
+        {"an empty start", [](Plan &p) { p.start = "''"; }, "开始时间不能为空，请重新选择！"},
+        {"an empty end", [](Plan &p) { p.end = "''"; }, "截至时间不能为空，请重新选择！"},
+        {"a start of 1900-01-01", [](Plan &p) { p.start = "'1900-01-01 00:00:00'"; }, "开始时间不能为空，请重新选择！"},
+        {"no bill date", [](Plan &p) { p.billDate = "null"; }, "保存失败！"},
+        {"an empty bill date", [](Plan &p) { p.billDate = "''"; }, "保存失败！"},
         {"neither by price nor by discount", [](Plan &p) { p.billType = 2; }, "单据类型错误！"},
         {"neither by goods nor by brand",
          [](Plan &p) {
