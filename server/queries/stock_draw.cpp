@@ -98,11 +98,10 @@ QString ofOrders(const char *table, const char *key, const QString &orders)
 // 领用开单 from a service order: a the part lines of its work orders, b their store. A
 // line that an unscrapped 领良品 requisition quotes is drawn already and left out, and so
 // are the lines bought outside and those of a cancelled order, which never leave their
-// store. The
-// lines are those of the orders the operator reaches: one his repair or installation
-// order list shows him (his own under 2700202, else his departments', with the kind's
-// audit right every order in audit), or on one of whose work orders he is a technician,
-// as a 领良品 quote of them asks.
+// store. The lines are those of the orders the operator reaches: one his repair or
+// installation order list shows him (his own under 2700202, else his departments', with
+// the kind's audit right every order in audit), or on one of whose work orders he is a
+// technician, as a 领良品 quote of them asks.
 Entry orderParts()
 {
     Entry e;
