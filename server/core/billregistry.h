@@ -226,6 +226,17 @@ void checkHeaderLookups(ProcCall &p, const BillTables &t, qint64 id, const QList
 // for (as SQL Server reads it). No form sends that day; a bill on it falls out of every
 // date range of its lists and reports, as one without a date does.
 bool noBillDate(const QVariant &v);
+// The rows of other bills that quote a bill's rows: their table and the referbilltype
+// values naming the bill's rows ("2, 4").
+struct QuotingRows {
+    QString table;
+    QString types;
+};
+// Whether rows of by quote a row of bill id of t (or its one row rowId when above 0). An
+// open bill is quoted by none but in older account sets (its un-audit is refused while
+// one is), whose quoting rows would be left naming a row that is gone or goods it no
+// longer has. One statement per entry of by.
+bool quotedBy(db::Connection &db, const BillTables &t, const QList<QuotingRows> &by, qint64 id, qint64 rowId = 0);
 // checkHeaderLookups of a header the call inserts, read with its insert
 // (insertHeaderReading's read): newHeaderLookupsRead is the select list over the new
 // row that answers its date (with a dateColumn) and then a flag per lookup, each role

@@ -316,6 +316,20 @@ QVariant heldBefore(const BillTables &t, qint64 id, const char *column)
     return callMemo().value(keptBeforeKey(t, id, column));
 }
 
+bool quotedBy(db::Connection &db, const BillTables &t, const QList<QuotingRows> &by, qint64 id, qint64 rowId)
+{
+    const QString rows = QStringLiteral("select %1 from %2 where %3 = ?").arg(t.detailKey, t.detail, t.headerKey) +
+                         (rowId > 0 ? QStringLiteral(" and %1 = ?").arg(t.detailKey) : QString());
+    const QVariantList params = rowId > 0 ? QVariantList{id, rowId} : QVariantList{id};
+    for (const QuotingRows &q : by)
+        if (db.scalar(QStringLiteral("select count(*) from %1 where referbilltype in (%2) and referbillid in (%3)")
+                          .arg(q.table, q.types, rows),
+                      params)
+                .toLongLong() > 0)
+            return true;
+    return false;
+}
+
 bool noBillDate(const QVariant &v)
 {
     if (v.isNull())

@@ -879,19 +879,6 @@ void pass(ProcCall &p, const Order &o)
         smsrules::queue(p, smsrules::Moment::DeliveryAudited, smsrules::OrderTable::Delivery, o.id);
 }
 
-// Whether a live installation order was made from a row of order id (or from its row
-// rowId when above 0).
-bool installedFrom(ProcCall &p, qint64 id, qint64 rowId = 0)
-{
-    return p.db.scalar(QStringLiteral("select count(*) from is_install o join ex_expressdetail d on "
-                                      "d.expressdetailid = o.referbillid where o.referbilltype = 4 and d.expressid = ? "
-                                      "and %1%2")
-                           .arg(install::liveOrderSql(),
-                                rowId > 0 ? QStringLiteral(" and d.expressdetailid = ?") : QString()),
-                       rowId > 0 ? QVariantList{id, rowId} : QVariantList{id})
-               .toLongLong() > 0;
-}
-
 void back(ProcCall &p, const Order &o)
 {
     requireState(o, {kAudit});
@@ -904,7 +891,7 @@ void back(ProcCall &p, const Order &o)
         throw bills::BillRefused(kDeliverySettled.arg(o.code));
     // Back in dispatch its rows change and the order may be deleted: a live installation
     // order made from one of them would exceed the row or name a row that is gone.
-    if (installedFrom(p, o.id))
+    if (install::registeredFrom(p.db, 4, o.id))
         throw bills::BillRefused(kInstalled.arg(o.code));
     removeGenerated(p, movingSource(o), o.id);
     p.db.exec(QStringLiteral("update ex_express set billstate = ?, endempid = null, enddate = null where expressid = ?"),
@@ -927,7 +914,7 @@ void removeOrder(ProcCall &p, const Order &o)
     // An order in dispatch or cancelled has no live installation order made from its rows
     // (going back to dispatch is refused while one stands) but in older account sets,
     // whose installation orders would be left naming a row that is gone.
-    if (installedFrom(p, o.id))
+    if (install::registeredFrom(p.db, 4, o.id))
         throw bills::BillRefused(kQuotedDelete);
     const RowPacket quoted = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from "
                                                        "ex_expressdetail where expressid = ? and referbilltype > 0"),
@@ -1098,7 +1085,7 @@ VENDREL_PROCEDURE(ex_editbill)
             if (!r.rows.isEmpty())
                 markRecount(r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong());
             if (what == 3) {
-                if (installedFrom(p, id, row))
+                if (install::registeredFrom(p.db, 4, id, row))
                     throw bills::BillRefused(kQuotedDelete);
                 bills::deleteDetail(p, deliveryTables());
                 break;

@@ -42,9 +42,10 @@ QString saleRowLeft()
 
 struct RowTable {
     int type;
-    const char *table, *key;
+    const char *table, *key, *billKey;
 };
-const RowTable kTables[] = {{1, "ss_saledetail", "saledetailid"}, {4, "ex_expressdetail", "expressdetailid"}};
+const RowTable kTables[] = {{1, "ss_saledetail", "saledetailid", "saleid"},
+                            {4, "ex_expressdetail", "expressdetailid", "expressid"}};
 
 // The table of a source kind; the delivery rows for any kind but a sale row.
 const RowTable &tableOf(int referBillType)
@@ -58,6 +59,19 @@ const RowTable &tableOf(int referBillType)
 } // namespace
 
 QString liveOrderSql() { return QStringLiteral("coalesce(o.cancelid, 0) = 0 and o.billstate <> 20"); }
+
+bool registeredFrom(db::Connection &db, int referBillType, qint64 id, qint64 rowId)
+{
+    const RowTable &t = tableOf(referBillType);
+    const QString key = QString::fromLatin1(t.key);
+    return db.scalar(QStringLiteral("select count(*) from is_install o join %1 d on d.%2 = o.referbillid where "
+                                    "o.referbilltype = %3 and d.%4 = ? and %5%6")
+                         .arg(QString::fromLatin1(t.table), key, QString::number(t.type),
+                              QString::fromLatin1(t.billKey), liveOrderSql(),
+                              rowId > 0 ? QStringLiteral(" and d.%1 = ?").arg(key) : QString()),
+                     rowId > 0 ? QVariantList{id, rowId} : QVariantList{id})
+               .toLongLong() > 0;
+}
 
 QString rowQuantitySql(int referBillType)
 {

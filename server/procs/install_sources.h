@@ -27,6 +27,9 @@ namespace vendrel::server::install {
 
 // The condition over an order (alias o) that makes it count against its row.
 QString liveOrderSql();
+// Whether a live installation order was registered from a row of bill id (or from its
+// one row rowId when above 0): referBillType 1 a sale bill's rows, 4 a delivery order's.
+bool registeredFrom(db::Connection &db, int referBillType, qint64 id, qint64 rowId = 0);
 // The orders a row allows, over the row (alias s): referBillType 1 a sale row
 // (ss_saledetail), 4 a delivery row (ex_expressdetail).
 QString rowQuantitySql(int referBillType);

@@ -476,28 +476,16 @@ Quote quoteOf(ProcCall &p, const bills::BillTables &t, qint64 rowId)
 
 // The rows that quote rows of an order or a purchase bill: receipt rows quote order rows;
 // return rows and the delivery rows hauling them quote bill rows.
-struct Quoters {
-    const char *table;
-    const char *types; // the referbilltype values naming such a row
-};
-const Quoters kOrderQuoters[] = {{"pp_purchasedetail", "1"}};
-const Quoters kBillQuoters[] = {{"pp_purchasedetail", "2"}, {"ex_expressdetail", "2, 4"}};
-
-// Whether a row quotes a row of bill id (or the one row rowId when above 0) of t.
-template <size_t N>
-bool quoted(ProcCall &p, const bills::BillTables &t, const Quoters (&by)[N], qint64 id, qint64 rowId = 0)
+const QList<bills::QuotingRows> &orderQuoters()
 {
-    for (const Quoters &q : by) {
-        const QString rows = QStringLiteral("select %1 from %2 where %3 = ?").arg(t.detailKey, t.detail, t.headerKey) +
-                             (rowId > 0 ? QStringLiteral(" and %1 = ?").arg(t.detailKey) : QString());
-        const QVariantList params = rowId > 0 ? QVariantList{id, rowId} : QVariantList{id};
-        if (p.db.scalar(QStringLiteral("select count(*) from %1 where referbilltype in (%2) and referbillid in (%3)")
-                            .arg(QString::fromLatin1(q.table), QString::fromLatin1(q.types), rows),
-                        params)
-                .toLongLong() > 0)
-            return true;
-    }
-    return false;
+    static const QList<bills::QuotingRows> by{{QStringLiteral("pp_purchasedetail"), QStringLiteral("1")}};
+    return by;
+}
+const QList<bills::QuotingRows> &billQuoters()
+{
+    static const QList<bills::QuotingRows> by{{QStringLiteral("pp_purchasedetail"), QStringLiteral("2")},
+                                              {QStringLiteral("ex_expressdetail"), QStringLiteral("2, 4")}};
+    return by;
 }
 
 // ---------------------------------------------------------------- orders
@@ -832,9 +820,9 @@ RowPacket quotesOf(ProcCall &p, const bills::BillTables &t, qint64 id)
 }
 
 // The edit step of either kind: the header's SET list, a new, changed or deleted row.
-template <typename CheckRow, size_t N>
+template <typename CheckRow>
 int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QString &headerCondition,
-             const QVariantList &headerParams, CheckRow checkRow, const Quoters (&quoters)[N])
+             const QVariantList &headerParams, CheckRow checkRow, const QList<bills::QuotingRows> &quoters)
 {
     switch (p.integer(QStringLiteral("@iFlag2"))) {
     case 0: bills::updateHeader(p, t, headerCondition, headerParams); return 0;
@@ -847,7 +835,7 @@ int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QStr
         bills::updateDetail(p, t);
         // A quoted row keeps the goods the quoting rows name.
         if (p.db.scalar(goodsOf, {row}).toLongLong() != goods &&
-            quoted(p, t, quoters, p.integer(QStringLiteral("@iTbid")), row))
+            bills::quotedBy(p.db, t, quoters, p.integer(QStringLiteral("@iTbid")), row))
             throw bills::BillRefused(kQuotedChange);
         const Quote after = quoteOf(p, t, row);
         if (!(before == after))
@@ -857,7 +845,7 @@ int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QStr
     }
     case 3: {
         const qint64 row = namedRow(p, t);
-        if (quoted(p, t, quoters, p.integer(QStringLiteral("@iTbid")), row))
+        if (bills::quotedBy(p.db, t, quoters, p.integer(QStringLiteral("@iTbid")), row))
             throw bills::BillRefused(kQuotedDelete);
         const Quote before = quoteOf(p, t, row);
         bills::deleteDetail(p, t);
@@ -906,7 +894,7 @@ VENDREL_PROCEDURE(pp_order_edit)
                                    : Decimal();
         return editStep(
             p, orderTables(), true, {}, {}, [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh, closed); },
-            kOrderQuoters);
+            orderQuoters());
     });
 }
 
@@ -970,7 +958,7 @@ VENDREL_PROCEDURE(pp_order_delete)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (headerOf(p, orderTables(), id).state != 0)
             throw bills::BillRefused(kAuditedDelete);
-        if (quoted(p, orderTables(), kOrderQuoters, id))
+        if (bills::quotedBy(p.db, orderTables(), orderQuoters(), id))
             throw bills::BillRefused(kQuotedDelete);
         const RowPacket quotes = quotesOf(p, orderTables(), id);
         p.db.exec(QStringLiteral("delete from pp_orderdetail where orderid = ?"), {id});
@@ -1011,7 +999,7 @@ VENDREL_PROCEDURE(pp_purchase_edit)
             throw bills::BillRefused(kAudited);
         const int ret = editStep(
             p, billTables(), false, QStringLiteral("billtype = ?"), {h.billtype},
-            [&](qint64 row, bool fresh) { checkBillRow(p, headerOf(p, billTables(), id), row, fresh); }, kBillQuoters);
+            [&](qint64 row, bool fresh) { checkBillRow(p, headerOf(p, billTables(), id), row, fresh); }, billQuoters());
         if (headerOf(p, billTables(), id).billtype != h.billtype)
             throw bills::BillRefused(kBadBillType);
         return ret;
@@ -1125,7 +1113,7 @@ VENDREL_PROCEDURE(pp_purchase_delete)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (headerOf(p, billTables(), id).state != 0)
             throw bills::BillRefused(kAuditedDelete);
-        if (quoted(p, billTables(), kBillQuoters, id))
+        if (bills::quotedBy(p.db, billTables(), billQuoters(), id))
             throw bills::BillRefused(kQuotedDelete);
         const RowPacket quotes = quotesOf(p, billTables(), id);
         p.db.exec(QStringLiteral("delete from pp_purchasedetail where purchaseid = ?"), {id});

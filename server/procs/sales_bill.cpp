@@ -212,12 +212,7 @@ bool rowsQuoted(ProcCall &p, qint64 id, qint64 rowId = 0)
                     params)
             .toLongLong() > 0)
         return true;
-    return p.db.scalar(
-                   QStringLiteral("select count(*) from is_install o where o.referbilltype = 1 and o.referbillid in "
-                                  "(select saledetailid from ss_saledetail where saleid = ?") +
-                       one + QStringLiteral(") and coalesce(o.cancelid, 0) = 0 and o.billstate <> 20"),
-                   params)
-               .toLongLong() > 0;
+    return install::registeredFrom(p.db, 1, id, rowId);
 }
 
 // The machines a sale-out's audited generated bill moved out, taken back in, would leave
@@ -1879,11 +1874,7 @@ VENDREL_PROCEDURE(ss_sale_unpass)
             throw bills::BillRefused(kDelivered);
         // A live installation order registered from one of its rows (neither cancelled
         // nor ended cancelled).
-        if (p.db.scalar(QStringLiteral("select count(*) from is_install o where o.referbilltype = 1 and o.referbillid in "
-                                       "(select saledetailid from ss_saledetail where saleid = ?) and "
-                                       "coalesce(o.cancelid, 0) = 0 and o.billstate <> 20"),
-                        {id})
-                .toLongLong() > 0)
+        if (install::registeredFrom(p.db, 1, id))
             throw bills::BillRefused(kInstalled);
         if (stockMovesWithAudit(p))
             stockbills::unauditGenerated(p, stockSourceOf(b), id);

@@ -35,6 +35,7 @@
 //   every member shares it).
 #include "service_engine.h"
 
+#include "common/datetext.h"
 #include "platform/db/database.h"
 #include "platform/db/keptvalues.h"
 #include "server/core/admission.h"
@@ -571,10 +572,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     QVariantList lines; // kLineValues a line, in the members' order
     // The lines' business date is the day (the lists compare it with day texts), as
     // every line binds it, written once.
-    const QDate earlierDay = earlier.isNull() ? QDate()
-                             : earlier.typeId() == QMetaType::QDateTime
-                                 ? earlier.toDateTime().date()
-                                 : QDate::fromString(earlier.toString().left(10), Qt::ISODate);
+    const QDate earlierDay = vendrel::dayOf(earlier);
     const QVariant now = p.db.bindable(earlierDay.isValid() ? QDateTime(earlierDay, QTime(0, 0)) : p.today());
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());

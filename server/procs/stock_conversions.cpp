@@ -295,6 +295,12 @@ void combineMove(ProcCall &p, qint64 id)
                    {id});
     for (const auto &r : rows.rows)
         checkGoods(p, r.value(1).toLongLong(), r.value(3));
+    // A row keeps the price and value the ledger booked for it.
+    const auto keepRow = [&](const QVariant &rowId, const Booked &part) {
+        p.db.exec(
+            QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
+            {part.price.toVariant(), part.amount.toVariant(), rowId});
+    };
     Decimal headValue;
     Booked head;
     if (h.billType == 0) {
@@ -330,9 +336,7 @@ void combineMove(ProcCall &p, qint64 id)
                                          .qty = qty,
                                          .price = price,
                                          .value = shares[i]});
-            p.db.exec(
-                QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
-                {part.price.toVariant(), part.amount.toVariant(), r.value(0)});
+            keepRow(r.value(0), part);
         }
     } else {
         for (const auto &r : rows.rows) {
@@ -354,9 +358,7 @@ void combineMove(ProcCall &p, qint64 id)
                     p.db.scalar(QStringLiteral("select coalesce(fullname, name) from aa_goods where goodsid = ?"),
                                 {h.goods})
                         .toString()));
-            p.db.exec(
-                QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
-                {part.price.toVariant(), part.amount.toVariant(), rowId});
+            keepRow(rowId, part);
         }
         head = post(p, {.family = bills::Stock,
                         .kind = kCombine,

@@ -141,14 +141,9 @@ const Quoted kShortageRows{"st_shortstockdetail", "shortstockdetailid", "shortst
 // Whether a row of another bill quotes a row of open bill id (or its row rowId when above 0).
 bool quotedRows(ProcCall &p, const Quoted &q, qint64 id, qint64 rowId = 0)
 {
-    const QString rows =
-        QStringLiteral("select %1 from %2 where %3 = ?")
-            .arg(QString::fromLatin1(q.key), QString::fromLatin1(q.detail), QString::fromLatin1(q.headerKey)) +
-        (rowId > 0 ? QStringLiteral(" and %1 = ?").arg(QString::fromLatin1(q.key)) : QString());
-    return p.db.scalar(QStringLiteral("select count(*) from %1 where referbilltype = ? and referbillid in (%2)")
-                           .arg(QString::fromLatin1(q.by), rows),
-                       rowId > 0 ? QVariantList{q.type, id, rowId} : QVariantList{q.type, id})
-               .toLongLong() > 0;
+    const bills::BillTables rows{QString(), QString::fromLatin1(q.headerKey), QString::fromLatin1(q.detail),
+                                 QString::fromLatin1(q.key)};
+    return bills::quotedBy(p.db, rows, {{QString::fromLatin1(q.by), QString::number(q.type)}}, id, rowId);
 }
 
 void refuseDeleteWhileQuoted(ProcCall &p, const Quoted &q, qint64 id)
