@@ -97,8 +97,16 @@ QVector<Column> deskColumns(DeskColumns which)
     QVector<Column> out;
     if (which == DeskColumns::Query)
         out << Column{.field = "by_billstate", .title = "单据状态", .width = 60};
-    for (const Field &f : kLeading)
+    for (const Field &f : kLeading) {
         out << columnOf(f);
+        const QLatin1String field(f.field);
+        // Which orders have pictures on file (the list fills the mark).
+        if (which == DeskColumns::Query && field == QLatin1String("serviceplanremark"))
+            out << Column{.field = "by_uploadingpic", .title = "已上传图片", .width = 70};
+        // The dispatcher's manufacturer; the later desks show it among the settlement columns.
+        if (which == DeskColumns::Dispatch && field == QLatin1String("by_technician"))
+            out << columnOf({"by_provider", "厂商名称", 100});
+    }
     if (which != DeskColumns::Dispatch)
         for (const Field &f : kSettlement)
             out << columnOf(f);

@@ -18,8 +18,9 @@ namespace vendrel::client::install {
 // The installation kind of the desks' shared items (安装明细, 服务进度, 图片管理, 操作日志 …).
 desks::DeskKind installKind();
 
-// The desks' order columns; the settlement, audit and query desks add the settlement
-// columns, the query desk the state first.
+// The desks' order columns; the dispatch desk names the manufacturer after the
+// technicians, the settlement, audit and query desks add the settlement columns, the
+// query desk the state first and the uploaded-pictures mark after the progress remark.
 enum class DeskColumns { Dispatch, Settlement, Query };
 QVector<frames::Column> deskColumns(DeskColumns which);
 

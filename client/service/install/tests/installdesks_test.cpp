@@ -564,6 +564,43 @@ TEST_P(InstallDesks, TheAuditAndDispatchDesksFollowTheirRows)
     EXPECT_EQ(control->command("MenuItem10")->text(), "确认完工");
 }
 
+// The dispatcher sees each order's manufacturer beside its technicians, as the later
+// desks do among the settlement columns; the query desk marks the orders with pictures.
+TEST_P(InstallDesks, TheDesksNameTheManufacturerAndTheQueryDeskThePictures)
+{
+    const qint64 maker = server->insert("insert into aa_company (tablecode, name, provider) values ('C1', '厂商乙', 1)",
+                                        {}, "companyid");
+    const struct {
+        const char *formClass;
+        int state;
+    } cases[] = {{"TForm_IS_Control", 0}, {"TForm_IS_Charge", 1}, {"TForm_IS_Finish", 2}, {"TForm_IS_Query1", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        const qint64 id = install(QStringLiteral("AZ-C%1").arg(c.state), c.state, "providerid = ?", {maker});
+        auto d = desk(QString::fromLatin1(c.formClass));
+        ASSERT_TRUE(d);
+        const int provider = d->grid()->findColumn("by_provider");
+        ASSERT_GE(provider, 0);
+        EXPECT_EQ(d->grid()->column(provider).title, "厂商名称");
+        EXPECT_TRUE(d->grid()->isColumnVisible(provider));
+        ASSERT_TRUE(d->rows().locate(u"installid", id));
+        EXPECT_EQ(d->rows().fieldValue(u"by_provider").toString(), "厂商乙");
+    }
+
+    // 已上传图片 marks the orders with a picture on file.
+    const qint64 pictured = install("AZ-P", 3);
+    server->exec("insert into aa_pic (name, installid) values ('现场', ?)", {pictured});
+    auto q = desk("TForm_IS_Query1");
+    ASSERT_TRUE(q);
+    const int pictures = q->grid()->findColumn("by_uploadingpic");
+    ASSERT_GE(pictures, 0);
+    EXPECT_EQ(q->grid()->column(pictures).title, "已上传图片");
+    ASSERT_TRUE(q->rows().locate(u"billcode", QStringLiteral("AZ-P")));
+    EXPECT_EQ(q->rows().fieldValue(u"by_uploadingpic").toInt(), 1);
+    ASSERT_TRUE(q->rows().locate(u"billcode", QStringLiteral("AZ-C3")));
+    EXPECT_EQ(q->rows().fieldValue(u"by_uploadingpic").toInt(), 0);
+}
+
 // 取消安装: No, or the reason dialog left without a reason, sends nothing; with a reason
 // the installation order is cancelled and leaves the desk.
 TEST_P(InstallDesks, CancellingAnInstallationNeedsYesAndAReason)
