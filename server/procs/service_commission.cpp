@@ -277,14 +277,10 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &
         f.set(u"合同毛利", contract - equipment.contractCost);
         f.set(u"施工毛利", service + goods - goodsCost);
     } else {
-        // Bands belong to a manufacturer: an order without one has none.
-        const qint64 providerId = o.integer("providerid");
-        f.set(u"里程补贴", providerId <= 0 ? 0.0
-                                           : number(p,
-                                                    QStringLiteral("select coalesce(max(dispatchamount), 0) from "
-                                                                   "aa_roadsubsidy where providerid = ? and startroad "
-                                                                   "<= ? and endroad > ?"),
-                                                    {providerId, o.value("road"), o.value("road")}));
+        // The commission of the band the order's road subsidy comes from (bands belong to a
+        // manufacturer: an order without one has none).
+        f.set(u"里程补贴",
+              Decimal::fromVariant(roadBand(p, o.value("providerid"), o.value("road"), "dispatchamount")).toDouble());
         // An order without a time limit is never late: its date is read only for one with a limit.
         const qint64 limit = o.amount("timelimit").toDouble() > 0 ? qint64(o.amount("timelimit").toDouble()) : 0;
         qint64 days = 0;

@@ -705,6 +705,19 @@ void vendrel::server::orders::removeVisits(ProcCall &p, int visitKind, qint64 or
     p.db.exec(QStringLiteral("delete from aa_visit where billtype = ? and referbillid = ?"), {visitKind, orderId});
 }
 
+QVariant vendrel::server::orders::roadBand(ProcCall &p, const QVariant &providerId, const QVariant &road,
+                                           const char *column)
+{
+    if (providerId.isNull() || providerId.toLongLong() <= 0)
+        return QVariant();
+    const RowPacket r =
+        p.db.query(QStringLiteral("select %1 from aa_roadsubsidy where providerid = ? and startroad <= ? "
+                                  "and endroad >= ? order by startroad desc, roadsubsidyid")
+                       .arg(QString::fromLatin1(column)),
+                   {providerId, road, road}, 1);
+    return r.rows.isEmpty() ? QVariant() : r.rows.first().value(0);
+}
+
 void vendrel::server::orders::keepSettlementTotals(ProcCall &p, const OrderKind &k, qint64 id)
 {
     if (k.kind == Kind::Engineering) {
@@ -874,10 +887,7 @@ void keepRoadSubsidy(ProcCall &p, const OrderKind &k, qint64 id)
         1);
     if (r.rows.isEmpty() || r.rows.first().value(2).toInt() != 0)
         return;
-    const QVariant provider = r.rows.first().value(0), road = r.rows.first().value(1);
-    const QVariant band = p.db.scalar(QStringLiteral("select subsidyamount from aa_roadsubsidy where providerid = ? "
-                                                     "and startroad <= ? and endroad > ? order by startroad desc"),
-                                      {provider.isNull() ? QVariant(0) : provider, road, road});
+    const QVariant band = roadBand(p, r.rows.first().value(0), r.rows.first().value(1), "subsidyamount");
     p.db.exec(QStringLiteral("update %1 set providerroadsubsidyamount = ? where %2 = ?").arg(k.table, k.key),
               {band.isNull() ? QVariant(0) : band, id});
     keepSettlementTotals(p, k, id);

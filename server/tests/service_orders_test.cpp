@@ -244,7 +244,8 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     ASSERT_EQ(step(1, id, 10, qcSet("qcadvice='((质检驳回)第二次)'")).status, S_OK_);
     EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("(第一次)((质检驳回)第二次)"));
 
-    // Road subsidy from the manufacturer's band, 0 without one.
+    // Road subsidy from the manufacturer's band, 0 without one; the end of the last band
+    // is still in it.
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 10, 5)",
                {provider});
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 10, 30, 12)",
@@ -253,11 +254,55 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     struct Road {
         const char *road;
         double subsidy;
-    } roads[] = {{"0", 5}, {"9.5", 5}, {"10", 12}, {"29", 12}, {"30", 0}};
+    } roads[] = {{"0", 5}, {"9.5", 5}, {"10", 12}, {"29", 12}, {"30", 12}, {"30.5", 0}};
     for (const Road &r : roads) {
         ASSERT_EQ(step(0, id, 2, QStringLiteral("road=") + r.road).status, S_OK_) << r.road;
         EXPECT_DOUBLE_EQ(column(0, id, "providerroadsubsidyamount").toDouble(), r.subsidy) << r.road;
     }
+}
+
+// Bands entered in whole kilometres (0-10, 11-20) end where their end says: a mileage on
+// a band's end takes that band's subsidy, and the commission of the move to audit
+// (里程补贴) comes from the same band; a mileage between two bands, or beyond the last,
+// has neither. Of two touching bands (11-20, 20-30) the one that starts there counts.
+TEST_P(ServiceOrdersTest, AMileageOnABandsEdgeTakesThatBandsSubsidyAndCommission)
+{
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount, dispatchamount) values "
+               "(?, 0, 10, 5, 1), (?, 11, 20, 8, 4), (?, 20, 30, 12, 3)",
+               {provider, provider, provider});
+    const qint64 maker =
+        acc().insert("insert into aa_staff (tablecode, name, rpformula, isformula) values ('M1', '制单甲', "
+                     "'<制单人>*<里程补贴>', '<制单人>*<里程补贴>')",
+                     {}, "staffid");
+    const struct {
+        const char *road;
+        double subsidy, commission;
+    } roads[] = {{"0", 5, 1},    {"10", 5, 1},  {"10.5", 0, 0}, {"11", 8, 4},
+                 {"19.9", 8, 4}, {"20", 12, 3}, {"30", 12, 3},  {"30.1", 0, 0}};
+    // Installation orders go to audit from settlement (1) with 18, repair orders (2) with 23.
+    const struct {
+        int kind, settleState, toAudit, referKind;
+    } kinds[] = {{0, 1, 18, 1}, {1, 2, 23, 2}};
+    for (const auto &k : kinds)
+        for (const auto &r : roads) {
+            SCOPED_TRACE(QStringLiteral("kind %1, road %2").arg(k.kind).arg(QString::fromLatin1(r.road)).toStdString());
+            const qint64 id = order(k.kind, 0, QStringLiteral("providerid = %1, opid = %2").arg(provider).arg(maker));
+            const Answer a = step(k.kind, id, 2, QStringLiteral("road=") + r.road);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_DOUBLE_EQ(column(k.kind, id, "providerroadsubsidyamount").toDouble(), r.subsidy);
+            EXPECT_DOUBLE_EQ(column(k.kind, id, "providertotalamount").toDouble(), r.subsidy);
+            acc().exec(QStringLiteral("update %1 set billstate = ? where %2 = ?")
+                           .arg(QString::fromLatin1(kTables[k.kind].table), QString::fromLatin1(kTables[k.kind].key)),
+                       {k.settleState, id});
+            const Answer audit = step(k.kind, id, k.toAudit);
+            ASSERT_EQ(audit.status, S_OK_) << audit.result.value(0).toStdString();
+            EXPECT_DOUBLE_EQ(acc()
+                                 .scalar("select coalesce(sum(amount), 0) from aa_dispatchdetail where referbilltype "
+                                         "= ? and referbillid = ? and staffid = ? and autoflag = 1",
+                                         {k.referKind, id, maker})
+                                 .toDouble(),
+                             r.commission);
+        }
 }
 
 // While its machine waits for the shipment to the manufacturer or is there, a repair
