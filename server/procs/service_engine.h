@@ -115,7 +115,8 @@ void keepMargin(ProcCall &p, const OrderKind &k, qint64 orderId);
 // The band of a manufacturer's road subsidies (aa_roadsubsidy) that a mileage falls in:
 // its start <= the mileage <= its end, the end belonging to the band it closes; of
 // two touching bands the one that starts at the mileage. The band's `column`
-// (subsidyamount or dispatchamount), a null value when no band holds the mileage.
+// (subsidyamount or dispatchamount), a null value when no band holds the mileage or
+// the mileage is 0 (no trip).
 QVariant roadBand(ProcCall &p, const QVariant &providerId, const QVariant &road, const char *column);
 
 // Writes one line of the operation log of the order's kind.

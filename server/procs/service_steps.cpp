@@ -708,7 +708,8 @@ void vendrel::server::orders::removeVisits(ProcCall &p, int visitKind, qint64 or
 QVariant vendrel::server::orders::roadBand(ProcCall &p, const QVariant &providerId, const QVariant &road,
                                            const char *column)
 {
-    if (providerId.isNull() || providerId.toLongLong() <= 0)
+    // No trip (a mileage of 0, as an order has before its mileage is entered) has no band.
+    if (providerId.isNull() || providerId.toLongLong() <= 0 || !Decimal::fromVariant(road).isPositive())
         return QVariant();
     const RowPacket r =
         p.db.query(QStringLiteral("select %1 from aa_roadsubsidy where providerid = ? and startroad <= ? "

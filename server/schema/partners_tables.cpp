@@ -11,7 +11,7 @@
 // one manufacturer never overlap, a band being [startroad, endroad), so touching
 // bands are fine and a changed band is compared with the others only. A mileage takes
 // the band it lies in, its end included; on the edge of two touching bands the one that
-// starts there (orders::roadBand). 全部删除 (an
+// starts there; a mileage of 0 (no trip) none (orders::roadBand). 全部删除 (an
 // empty delete condition) empties the table for holders of 0200605.
 #include "server/core/procedures.h"
 #include "server/core/schema.h"

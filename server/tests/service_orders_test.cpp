@@ -244,8 +244,8 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     ASSERT_EQ(step(1, id, 10, qcSet("qcadvice='((质检驳回)第二次)'")).status, S_OK_);
     EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("(第一次)((质检驳回)第二次)"));
 
-    // Road subsidy from the manufacturer's band, 0 without one; the end of the last band
-    // is still in it.
+    // Road subsidy from the manufacturer's band, 0 without one and for no trip (0); the
+    // end of the last band is still in it.
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 10, 5)",
                {provider});
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 10, 30, 12)",
@@ -254,7 +254,7 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     struct Road {
         const char *road;
         double subsidy;
-    } roads[] = {{"0", 5}, {"9.5", 5}, {"10", 12}, {"29", 12}, {"30", 12}, {"30.5", 0}};
+    } roads[] = {{"0", 0}, {"0.5", 5}, {"9.5", 5}, {"10", 12}, {"29", 12}, {"30", 12}, {"30.5", 0}};
     for (const Road &r : roads) {
         ASSERT_EQ(step(0, id, 2, QStringLiteral("road=") + r.road).status, S_OK_) << r.road;
         EXPECT_DOUBLE_EQ(column(0, id, "providerroadsubsidyamount").toDouble(), r.subsidy) << r.road;
@@ -264,7 +264,8 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
 // Bands entered in whole kilometres (0-10, 11-20) end where their end says: a mileage on
 // a band's end takes that band's subsidy, and the commission of the move to audit
 // (里程补贴) comes from the same band; a mileage between two bands, or beyond the last,
-// has neither. Of two touching bands (11-20, 20-30) the one that starts there counts.
+// has neither, nor has no trip (0) in the band from 0. Of two touching bands (11-20,
+// 20-30) the one that starts there counts.
 TEST_P(ServiceOrdersTest, AMileageOnABandsEdgeTakesThatBandsSubsidyAndCommission)
 {
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount, dispatchamount) values "
@@ -277,7 +278,7 @@ TEST_P(ServiceOrdersTest, AMileageOnABandsEdgeTakesThatBandsSubsidyAndCommission
     const struct {
         const char *road;
         double subsidy, commission;
-    } roads[] = {{"0", 5, 1},    {"10", 5, 1},  {"10.5", 0, 0}, {"11", 8, 4},
+    } roads[] = {{"0", 0, 0},    {"10", 5, 1},  {"10.5", 0, 0}, {"11", 8, 4},
                  {"19.9", 8, 4}, {"20", 12, 3}, {"30", 12, 3},  {"30.1", 0, 0}};
     // Installation orders go to audit from settlement (1) with 18, repair orders (2) with 23.
     const struct {
@@ -303,6 +304,15 @@ TEST_P(ServiceOrdersTest, AMileageOnABandsEdgeTakesThatBandsSubsidyAndCommission
                                  .toDouble(),
                              r.commission);
         }
+
+    // An order with no trip owes the manufacturer it is moved to no band of the one before.
+    const qint64 bandless =
+        acc().insert("insert into aa_company (name, provider, specialrepair) values ('厂商乙', 1, 1)", {}, "companyid");
+    const qint64 id = order(1, 0, QStringLiteral("providerid = %1").arg(provider));
+    ASSERT_EQ(step(1, id, 2, "road=0").status, S_OK_);
+    ASSERT_EQ(step(1, id, 0, QStringLiteral("providerid=%1").arg(bandless)).status, S_OK_);
+    EXPECT_DOUBLE_EQ(column(1, id, "providerroadsubsidyamount").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(column(1, id, "providertotalamount").toDouble(), 0);
 }
 
 // While its machine waits for the shipment to the manufacturer or is there, a repair
