@@ -42,7 +42,8 @@
 //   the sale rows it delivered would keep fewer machines out than their installation
 //   orders count (install_sources.h).
 // - The sign-in names a signer, a member in use who signs receipts (sign); without a
-//   sign time it is signed at the server's now.
+//   sign time it is signed at the server's now. It changes the returned quantity and
+//   remark of the order's own rows only.
 // - Money through the open-item ledger: the shop settlement is a receivable of the
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
 //   the pass of an order with 物流代收 a receivable of the logistics company (44);
@@ -84,6 +85,7 @@ const QString kCancelled = QStringLiteral("配送单【%1】已取消配送！")
 const QString kWrongKind = QStringLiteral("不支持的配送操作！");
 const QString kColumnRefused = QStringLiteral("配送单不能修改【%1】！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kRowGone = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoBillDate = QStringLiteral("登记时间不能为空！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kGoodsGone = QStringLiteral("第%1行商品不存在或已停用！");
@@ -1023,6 +1025,13 @@ VENDREL_PROCEDURE(ex_editbill)
             auto g = bills::gateOf(p.db);
             const qint64 row = bills::rowIdOf(*g, QStringLiteral("ex_expressdetail"), QStringLiteral("expressdetailid"),
                                               p.text(QStringLiteral("@strCondition")));
+            // A row of another order (or none) is not this order's: the sign-in would be
+            // taken with the clerk's returned quantity dropped.
+            if (!p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressdetailid = ? and "
+                                            "expressid = ?"),
+                             {row, id})
+                     .toLongLong())
+                throw bills::BillRefused(kRowGone);
             const SetList set = readSet(p, QStringLiteral("ex_expressdetail"), text, kSignInRowColumns);
             if (!set.nulls.isEmpty())
                 refuseEmptiedRowValues(set.nulls, lineOf(p, id, row));
@@ -1097,7 +1106,7 @@ VENDREL_PROCEDURE(ex_editbill)
                                                               "and expressid = ?")
                                                    .arg(set.sql),
                                                set.params + QVariantList{row, id}) == 0)
-                throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+                throw bills::BillRefused(kRowGone);
             break;
         }
         default:

@@ -1991,6 +1991,47 @@ TEST_P(DeliveryTest, AReturnVisitOfAnOrderInAuditAndItsDelete)
     EXPECT_EQ(count("select count(*) from aa_visit where visitid = ?", {installVisit}), 1);
 }
 
+// A sign-in's changed rows are rows of the order signed: one of another order, or one
+// that is not there, is refused, and neither order is signed nor its row written (the
+// sign-in went through with the clerk's returned quantity dropped).
+TEST_P(DeliveryTest, ASignInChangesOnlyRowsOfItsOrder)
+{
+    const qint64 other = inAudit();
+    const qint64 otherRow = firstRow(other);
+    const struct {
+        const char *what;
+        std::function<qint64(qint64 id)> row;
+    } cases[] = {
+        {"a row of another order", [&](qint64) { return otherRow; }},
+        {"a row that is not there", [&](qint64 id) { return firstRow(id) + 1000; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = inAudit();
+        const qint64 row = c.row(id);
+        const int lines = logLines();
+        const Answer a = save(
+            head(3, 2, id, {}, QStringLiteral("signmanid=%1,signtime='2026-03-02 10:00:00'").arg(signer), 0, 1, 0, 1),
+            {},
+            {QStringLiteral("factqty=0,remark='退回'"), QString::number(row), "0",
+             QStringLiteral("expressdetailid=%1").arg(row)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
+        EXPECT_EQ(value(id, "signflag").toInt(), 0);
+        EXPECT_TRUE(value(id, "signmanid").isNull());
+        EXPECT_EQ(value(other, "signflag").toInt(), 0);
+        EXPECT_EQ(count("select count(*) from ex_expressdetail where remark = '退回'"), 0);
+        EXPECT_EQ(logLines(), lines);
+    }
+    // Its own row is written.
+    const qint64 id = inAudit();
+    const Answer own = save(head(3, 2, id, {}, QStringLiteral("signmanid=%1").arg(signer), 0, 1, 0, 1), {},
+                            {QStringLiteral("remark='退回'"), QString::number(firstRow(id)), "0",
+                             QStringLiteral("expressdetailid=%1").arg(firstRow(id))});
+    ASSERT_EQ(own.status, S_OK_) << own.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where remark = '退回' and expressid = ?", {id}), 1);
+}
+
 // Query 148 lists a shop while it has an audited order neither shop-settled nor
 // cancelled, once however many it has.
 TEST_P(DeliveryTest, ShopsAreListedWhileAnOrderWaitsForTheirSettlement)
