@@ -755,8 +755,9 @@ void signIn(ProcCall &p, const Order &o)
     if (o.signedIn)
         throw bills::BillRefused(kSigned.arg(o.code));
     runPending(p, o.id);
-    const RowPacket h =
-        p.db.query(QStringLiteral("select coalesce(signmanid, 0), signtime from ex_express where expressid = ?"), {o.id});
+    const RowPacket h = p.db.query(
+        QStringLiteral("select coalesce(signmanid, 0), signtime, checktime from ex_express where expressid = ?"),
+        {o.id});
     const qint64 signer = h.rows.first().value(0).toLongLong();
     if (signer <= 0)
         throw bills::BillRefused(kNoSigner);
@@ -765,9 +766,13 @@ void signIn(ProcCall &p, const Order &o)
                      {signer})
              .toLongLong())
         throw bills::BillRefused(kUnknownSigner);
-    // A sign-in that names no sign time is signed now.
-    if (h.rows.first().value(1).isNull())
+    // A sign-in that names no sign time is signed now; an empty time text, which the
+    // SET list reads as 1900-01-01, names none (such an order fell out of every list
+    // and report searched by its sign time), as an emptied arrival time is none.
+    if (bills::noBillDate(h.rows.first().value(1)))
         p.db.exec(QStringLiteral("update ex_express set signtime = ? where expressid = ?"), {p.now(), o.id});
+    if (const QVariant arrival = h.rows.first().value(2); !arrival.isNull() && bills::noBillDate(arrival))
+        p.db.exec(QStringLiteral("update ex_express set checktime = null where expressid = ?"), {o.id});
     // What came back is at most what moved: the stock moved of a row with outinflag
     // (out of a 送货 order, in of a 拉货 order), the quantity of a row without.
     const RowPacket rows = p.db.query(QStringLiteral("select factqty, case when outinflag = 1 then (case when ? = 1 "

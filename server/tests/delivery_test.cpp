@@ -7,6 +7,7 @@
 // delivery orders with their delete, the shops waiting for their settlement (148), the
 // bill codes the quoted rows show (63), the lists' time in hand (61) and the query
 // desk's layout columns of an account set made before that layout.
+#include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
 #include "server/core/admission.h"
@@ -2030,6 +2031,38 @@ TEST_P(DeliveryTest, ASignInChangesOnlyRowsOfItsOrder)
                              QStringLiteral("expressdetailid=%1").arg(firstRow(id))});
     ASSERT_EQ(own.status, S_OK_) << own.result.value(0).toStdString();
     EXPECT_EQ(count("select count(*) from ex_expressdetail where remark = '退回' and expressid = ?", {id}), 1);
+}
+
+// An empty time text is read as 1900-01-01: a sign-in given one for its sign time is
+// signed at the server's now, and an arrival time given one has none, as when the
+// arrival time is emptied (null). Signed on 1900-01-01, the order fell out of every list
+// and report searched by its sign time.
+TEST_P(DeliveryTest, AnEmptySignOrArrivalTimeIsNone)
+{
+    const QDateTime now(QDate(2026, 5, 20), QTime(9, 30));
+    fx->clock().set(now);
+    const struct {
+        QString set;
+        QDate signedOn;
+    } cases[] = {
+        {QStringLiteral("signtime=''"), now.date()},
+        {QStringLiteral("signtime='1900-01-01'"), now.date()},
+        {QStringLiteral("signtime='',checktime=''"), now.date()},
+        {QStringLiteral("signtime='2026-03-02 10:00:00',checktime=''"), QDate(2026, 3, 2)},
+        {QStringLiteral("checktime=null"), now.date()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const qint64 id = inAudit();
+        const Answer a = step(id, 3, QStringLiteral("signmanid=%1,").arg(signer) + c.set);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(dayOf(value(id, "signtime")), c.signedOn);
+        EXPECT_TRUE(value(id, "checktime").isNull());
+    }
+    // An arrival time given stays.
+    const qint64 id = inAudit();
+    ASSERT_EQ(step(id, 3, QStringLiteral("signmanid=%1,checktime='2026-03-01 08:00:00'").arg(signer)).status, S_OK_);
+    EXPECT_EQ(dayOf(value(id, "checktime")), QDate(2026, 3, 1));
 }
 
 // Query 148 lists a shop while it has an audited order neither shop-settled nor
