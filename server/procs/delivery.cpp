@@ -171,7 +171,7 @@ const bills::BillTables &deliveryTables()
         QStringLiteral("expressid"),
         QStringLiteral("ex_expressdetail"),
         QStringLiteral("expressdetailid"),
-        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("opid")},
+        {QStringLiteral("billcode"), QStringLiteral("billstate")},
         {QStringLiteral("outqty"), QStringLiteral("inqty"), QStringLiteral("factqty")},
     };
     return t;
@@ -964,8 +964,8 @@ void progress(ProcCall &p, const Order &o, int state)
 
 // ex_createbill: a new delivery order (kind @iFlag 0, or 1 when the registration also
 // finishes dispatch) from the column and value lists, which name only the editor's
-// columns and the order's type: the next code of series 15, state 0, the acting
-// operator. Answers @strBillid and @iTbid.
+// columns, the order's type and its operator: the next code of series 15, state 0, the
+// acting operator (over any the lists name). Answers @strBillid and @iTbid.
 VENDREL_PROCEDURE(ex_createbill)
 {
     return bills::guarded(p, [&] {
@@ -975,8 +975,12 @@ VENDREL_PROCEDURE(ex_createbill)
         auto g = bills::gateOf(p.db);
         const gate::Fragment cols = gatecache::require(
             g->columnList(QStringLiteral("ex_express"), p.text(QStringLiteral("@strFldName"))), "header column list");
+        // The registration names its operator too (opid): the acting one is written
+        // whatever it names.
         for (const QString &c : cols.names)
-            if (!editorColumns().contains(c, Qt::CaseInsensitive) && c.compare(QLatin1String("billtype"), Qt::CaseInsensitive))
+            if (!editorColumns().contains(c, Qt::CaseInsensitive) &&
+                c.compare(QLatin1String("billtype"), Qt::CaseInsensitive) &&
+                c.compare(QLatin1String("opid"), Qt::CaseInsensitive))
                 throw bills::BillRefused(kColumnRefused.arg(c));
         // An emptied amount is refused by name, as a save's (a list the gate refuses is
         // refused by the insert).

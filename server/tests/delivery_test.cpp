@@ -1403,6 +1403,27 @@ TEST_P(DeliveryTest, TheRegistrationsSaveRequests)
     }
 }
 
+// The registration's header lists name the operator (opid, the clerk's staff id) with
+// the registration time: the order is saved, and its operator is the one acting, whoever
+// the list named. Refused, no registration was saved at all.
+TEST_P(DeliveryTest, TheRegistrationNamingItsOperatorIsSavedAsTheActingOne)
+{
+    const qint64 clerk = operatorWith({"0500103", "0500104"});
+    const qint64 another = operatorWith({});
+    for (const qint64 named : {clerk, another}) {
+        SCOPED_TRACE(named == clerk ? "the clerk" : "another staff member");
+        actAs(clerk);
+        const Answer a =
+            save(head(1, 1, 0, QStringLiteral("billtype,billdate,opid,customerid,linkman"),
+                      QStringLiteral("0,'2026-03-01 09:00:00',%1,%2,'张三'").arg(named).arg(customer), 1, 0, 0, 1),
+                 inserted(Row{}));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        EXPECT_EQ(value(id, "opid").toLongLong(), clerk);
+        EXPECT_EQ(state(id), 1);
+    }
+}
+
 // The registration counts its print under its own print right, as the desks do.
 TEST_P(DeliveryTest, TheRegistrationsPrintRightCountsThePrint)
 {
