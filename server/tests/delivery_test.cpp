@@ -476,6 +476,63 @@ TEST_P(DeliveryTest, StepsNeedTheirRightAndAnOrderInScope)
     EXPECT_EQ(state(id), 1);
 }
 
+// Each step of the audit desk and its dialogs needs the right of its button: a clerk who
+// may only browse the desk (0700102) and visit (0700103) is refused and changes nothing
+// of the order nor of its open items; one holding that right alone does the step.
+TEST_P(DeliveryTest, AuditDeskStepsNeedTheirOwnRight)
+{
+    const QString signing = QStringLiteral("signmanid=%1,signtime='2026-03-02 10:00:00'").arg(signer);
+    const struct {
+        const char *what;
+        int kind;
+        QString set;
+        const char *right;
+        std::function<void(qint64 id)> before;
+    } cases[] = {
+        {"sign-in", 3, signing, "0700104", {}},
+        {"sign-in undone", 4, {}, "0700105", [&](qint64 id) { EXPECT_EQ(signIn(id), QString()); }},
+        {"shop settlement", 5, QStringLiteral("shopamount=10"), "0700106", {}},
+        {"shop settlement undone",
+         6,
+         {},
+         "0700107",
+         [&](qint64 id) { EXPECT_EQ(step(id, 5, "shopamount=10").status, S_OK_); }},
+        {"logistics settlement", 7, QStringLiteral("deliveryamount=10"), "0700108", {}},
+        {"logistics settlement undone",
+         8,
+         {},
+         "0700109",
+         [&](qint64 id) { EXPECT_EQ(step(id, 7, "deliveryamount=10").status, S_OK_); }},
+        {"pass", 9, {}, "0700110", {}},
+        {"back to dispatch", 12, {}, "0700111", {}},
+    };
+    const char *kept[] = {"billstate",  "signflag",           "signmanid",     "shopchargeflag",
+                          "shopamount", "deliverychargeflag", "deliveryamount"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        const qint64 id = created();
+        acc().exec("update ex_express set replaceamount = 30 where expressid = ?", {id});
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        if (c.before)
+            c.before(id);
+        QVariantList before;
+        for (const char *column : kept)
+            before << value(id, column);
+        const qint64 items = count("select count(*) from ac_counteract where referbillid = ?", {id});
+        actAs(operatorWith({"0700102", "0700103"}));
+        const Answer refused = step(id, c.kind, c.set);
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        for (int i = 0; i < int(std::size(kept)); ++i)
+            EXPECT_EQ(value(id, kept[i]), before[i]) << kept[i];
+        EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ?", {id}), items);
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        const Answer done = step(id, c.kind, c.set);
+        EXPECT_EQ(done.status, S_OK_) << done.result.value(0).toStdString();
+    }
+}
+
 // A save may not move the order out of the operator's sight: a clerk kept to his own
 // orders who names another salesman is refused, and the order stays his.
 TEST_P(DeliveryTest, ASaveKeepsTheOrderInTheOperatorsScope)
