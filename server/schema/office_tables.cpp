@@ -246,7 +246,8 @@ const QList<vendrel::server::tables::Required> kTitleAndText{{.column = "title",
                                                             {.column = "content", .caption = "内容"}};
 
 const Registrar officeRules({
-    {.table = "oa_notice", .remove = {"2402202"},
+    {.table = "oa_notice",
+     .remove = {"2402202"},
      .ownRows = "(flag = 1 and recerid = {op}) or (flag = 0 and senderid = {op})"},
     // Saved statements: added, changed and deleted with the rights of 自定义统计's buttons;
     // running one is guarded by OA_MyQuery, not by who wrote it.
@@ -260,12 +261,14 @@ const Registrar officeRules({
     // Notes and knowledge-base entries: only the author changes or deletes his rows,
     // administrators included; the author and the time of writing are the server's. A
     // note's author restyles it (字体样式, 背景颜色) without the right to change notes.
+    // 私有 and 共享 are a flag: the lists read any value but 0 as 共享 and show others
+    // only the rows holding 1, so another value is stored as 1.
     {.table = "oa_note",
      .add = {"2402303"},
      .change = {"2402304"},
      .remove = {"2402305"},
      .ownRows = "opid = {op}",
-     .flags = {"bold", "italic", "underline", "strickout"},
+     .flags = {"flag", "bold", "italic", "underline", "strickout"},
      .checkAfter = noteAfter,
      .stateColumns = {"font", "fontsize", "color", "background", "bold", "italic", "underline", "strickout"},
      .stateChange = {vendrel::server::tables::kAnyOperator},
@@ -275,11 +278,17 @@ const Registrar officeRules({
      .change = {"2402004"},
      .remove = {"2402005"},
      .ownRows = "opid = {op}",
+     .flags = {"typeflag"},
      .checkAfter = studyAfter,
      .required = kTitleAndText},
-    {.table = "oa_vehicle", .add = {"2402603"}, .change = {"2402604"}, .remove = {"2402605"},
-     .stamps = {"updatetime", "updateopid"}, .flags = {"useflag"},
-     .wholeTableDelete = true, .checkAfter = vehicleAfter},
+    {.table = "oa_vehicle",
+     .add = {"2402603"},
+     .change = {"2402604"},
+     .remove = {"2402605"},
+     .stamps = {"updatetime", "updateopid"},
+     .flags = {"useflag"},
+     .wholeTableDelete = true,
+     .checkAfter = vehicleAfter},
 });
 
 const vendrel::server::tables::InsertStampRegistrar officeInsertStamps({

@@ -109,6 +109,42 @@ TEST_P(OfficeRecordsTest, AuthoredRowsBelongToTheirAuthor)
     }
 }
 
+// 私有 and 共享 as the lists read them: the author's list labels any value but 0 共享,
+// and the others' lists show the rows holding 1. A value sent for it, on an insert or a
+// change, is stored as 0 or 1, so that a row its author sees as shared is shared.
+TEST_P(OfficeRecordsTest, AnyNonZeroSharedFlagSharesTheRow)
+{
+    const struct {
+        const char *sent;
+        int stored;
+    } cases[] = {{"0", 0}, {"1", 1}, {"2", 1}, {"-1", 1}, {"'true'", 1}};
+    for (const AuthoredTable &t : kAuthored) {
+        SCOPED_TRACE(t.table);
+        const QString table = QString::fromLatin1(t.table), key = QString::fromLatin1(t.key),
+                      shared = QString::fromLatin1(t.shared), r = QString::fromLatin1(t.rights);
+        const qint64 author = operatorWith({r + "03", r + "04"}), reader = operatorWith({});
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.sent);
+            actAs(author);
+            const Answer added =
+                insert(table, "title,content," + shared, QStringLiteral("'t','c',%1").arg(c.sent), key);
+            ASSERT_EQ(added.status, S_OK_) << log().toStdString();
+            const Answer changed = insert(table, "title,content," + shared, "'t','c',0", key);
+            ASSERT_EQ(changed.status, S_OK_) << log().toStdString();
+            ASSERT_EQ(update(table, shared + "=" + c.sent, key + "=" + changed.result[1]).status, S_OK_)
+                << log().toStdString();
+            QStringList both{added.result[1], changed.result[1]};
+            std::sort(both.begin(), both.end());
+            const QString condition = key + " in (" + both.join(',') + ")";
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 and %3 = ?").arg(table, condition, shared),
+                            {c.stored}),
+                      2);
+            actAs(reader);
+            EXPECT_EQ(keys(t.query, key, condition), c.stored ? both : QStringList());
+        }
+    }
+}
+
 // A note's style: the flags are stored as 0/1, colours as the signed values sent.
 TEST_P(OfficeRecordsTest, NoteStyleIsStoredAsSent)
 {
