@@ -47,24 +47,25 @@ const Registrar reg({
                  "sendresult", "by_billtype", "by_billstate", "by_op", "by_mobilename"},
      .nonAdministratorWhere = "(a.billstate = 3 or a.opid = {op})",
      .readRights = {"2401402"}}, // 短信查询
-    // Notes: the operator's own and those others shared (flag 1), with the author's
-    // name; the notepad takes them all at once.
+    // Notes: the operator's own and those others shared (flag not 0, as the notepad
+    // labels them 共享), with the author's name; the notepad takes them all at once.
     {.number = 118,
      .select = "a.*, b.name as by_op",
      .from = "oa_note a left join aa_staff b on b.staffid = a.opid",
-     .operatorWhere = "(a.opid = {op} or a.flag = 1)",
+     .operatorWhere = "(a.opid = {op} or a.flag <> 0)",
      .aliases = {{"a", "oa_note"}, {"b", "aa_staff"}},
      .orderBy = "a.opdate desc, a.noteid desc",
      .paged = false,
      .columns = {"noteid", "opid", "opdate", "title", "content", "flag", "background", "font", "fontsize", "color",
                  "bold", "italic", "underline", "strickout", "by_op"}},
-    // Knowledge-base entries: the operator's own and the shared ones (typeflag 1), with
-    // the category (b, whose levelcode selects a subtree) and the author (c).
+    // Knowledge-base entries: the operator's own and the shared ones (typeflag not 0, as
+    // the list labels them 共享), with the category (b, whose levelcode selects a
+    // subtree) and the author (c).
     {.number = 123,
      .select = "a.*, b.name as by_studytype, c.name as by_op",
      .from = "oa_study a left join oa_studytype b on b.studytypeid = a.studytypeid "
              "left join aa_staff c on c.staffid = a.opid",
-     .operatorWhere = "(a.opid = {op} or a.typeflag = 1)",
+     .operatorWhere = "(a.opid = {op} or a.typeflag <> 0)",
      .aliases = {{"a", "oa_study"}, {"b", "oa_studytype"}, {"c", "aa_staff"}},
      .sortKey = "a.optime desc, a.studyid desc",
      .columns = {"studyid", "studytypeid", "title", "content", "opid", "optime", "typeflag", "by_op", "by_studytype"}},

@@ -110,8 +110,8 @@ TEST_P(OfficeRecordsTest, AuthoredRowsBelongToTheirAuthor)
 }
 
 // 私有 and 共享 as the lists read them: the author's list labels any value but 0 共享,
-// and the others' lists show the rows holding 1. A value sent for it, on an insert or a
-// change, is stored as 0 or 1, so that a row its author sees as shared is shared.
+// and so the others' lists show every such row. A value sent for it, on an insert or a
+// change, is stored as 0 or 1; a row kept from before with another value is shared too.
 TEST_P(OfficeRecordsTest, AnyNonZeroSharedFlagSharesTheRow)
 {
     const struct {
@@ -142,6 +142,11 @@ TEST_P(OfficeRecordsTest, AnyNonZeroSharedFlagSharesTheRow)
             actAs(reader);
             EXPECT_EQ(keys(t.query, key, condition), c.stored ? both : QStringList());
         }
+        const QString kept = QString::number(acc().insert(
+            QStringLiteral("insert into %1 (title, content, opid, %2) values ('t', 'c', ?, -1)").arg(table, shared),
+            {author}, key));
+        actAs(reader);
+        EXPECT_EQ(keys(t.query, key, key + "=" + kept), QStringList{kept});
     }
 }
 
