@@ -1437,16 +1437,24 @@ const QHash<QString, TForm_main::SpecialCommand> &TForm_main::specialCommands()
 
 void TForm_main::OpenRegistrationFormForCall(int kind)
 {
+    // The registrations open without a right test; the knowledge base, which takes
+    // nothing of the call, needs the right its menu entry tests.
     struct Target {
         const char16_t *caption;
         const char *form;
+        const char *right = nullptr;
     };
     static const Target targets[] = {
-        {u"事务登记", "TForm_OA_Job_Reg"}, {u"维修登记", "TForm_RP_Reg"},   {u"安装登记", "TForm_IS_Reg"},
-        {u"配送登记", "TForm_EX_Reg"},     {u"销售订单", "TForm_SS_Order"}, {u"知识库目录", "TForm_OA_StudyItem"},
+        {u"事务登记", "TForm_OA_Job_Reg"}, {u"维修登记", "TForm_RP_Reg"},
+        {u"安装登记", "TForm_IS_Reg"},     {u"配送登记", "TForm_EX_Reg"},
+        {u"销售订单", "TForm_SS_Order"},   {u"知识库目录", "TForm_OA_StudyItem", "2402002"},
     };
     if (kind < 0 || kind >= int(std::size(targets)))
         return;
+    if (targets[kind].right && !HasRight(QString::fromLatin1(targets[kind].right))) {
+        ShowMessage(this, kNoRightText);
+        return;
+    }
     const QString caption = QString::fromUtf16(targets[kind].caption);
     if (!openChild(QString(), QString::fromLatin1(targets[kind].form), caption, {}))
         return;

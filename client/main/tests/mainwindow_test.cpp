@@ -621,6 +621,35 @@ TEST_P(MainWindowTest, CallHandOverOpensTheTargetAndImportsTheCall)
     EXPECT_EQ(f.children().size(), 2);
 }
 
+// The knowledge base, the last of the call desk's targets, opens for a call only under
+// the browse right its menu entry tests; the registrations ask for none.
+TEST_P(MainWindowTest, TheKnowledgeBaseOpensForACallUnderItsRight)
+{
+    const struct {
+        QStringList codes;
+        bool admin;
+        bool opens;
+    } cases[] = {
+        {{}, false, false},
+        {{QStringLiteral("2402003")}, false, false},
+        {{QStringLiteral("2402002")}, false, true},
+        {{}, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(',').toStdString() + (c.admin ? " admin" : ""));
+        MainFixture f(*server);
+        f.child(QStringLiteral("TForm_OA_StudyItem"));
+        f.child(QStringLiteral("TForm_RP_Reg"));
+        f.rights(c.codes, c.admin);
+        TForm_main &w = f.open();
+        w.OpenRegistrationFormForCall(5);
+        EXPECT_EQ(f.children().contains(QStringLiteral("知识库目录")), c.opens);
+        EXPECT_EQ(f.msgs.texts(), c.opens ? QStringList() : QStringList{kNoRightText});
+        w.OpenRegistrationFormForCall(1);
+        EXPECT_TRUE(f.children().contains(QStringLiteral("维修登记")));
+    }
+}
+
 TEST_P(MainWindowTest, ToolbarFollowsRowsAndVisibility)
 {
     MainFixture f(*server);
