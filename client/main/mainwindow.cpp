@@ -1019,6 +1019,7 @@ void TForm_main::changeOperator()
 {
     if (!onlyNavigationOpen())
         return;
+    const qint64 leaving = m_s.state().op.staffId;
     tearDownLogin();
     ++m_replacingLogin;
     m_confirmOnClose = ChangeOperator(m_s, m_files, this);
@@ -1027,6 +1028,10 @@ void TForm_main::changeOperator()
         close();
         return;
     }
+    // The documents fetched into Tmp were handed to the operator who left: the next one
+    // at this desk opens only what the server hands him.
+    if (m_s.state().op.staffId != leaving)
+        m_files.cleanTmp();
     syncContext();
     PublishPrintHost(m_s);
     OpenNavigationPage();
@@ -1061,6 +1066,9 @@ void TForm_main::changeAccountSet(bool serverSettings)
         close();
         return;
     }
+    // The documents fetched into Tmp belong to the login that was left (staff ids of
+    // another account set are other people's).
+    m_files.cleanTmp();
     syncContext();
     LoadSettings();
     PublishPrintHost(m_s);

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -606,6 +608,72 @@ TEST_P(MainWindowTest, TheLoginsOwnWindowsMustCloseBeforeTheLoginIsReplaced)
     // With them closed the change goes ahead.
     w.runCommand(QStringLiteral("N14"));
     EXPECT_EQ(loginDialogs, 1);
+}
+
+// 更换操作员 and 更换帐套 at a shared desk: whoever comes in finds nothing of the
+// documents fetched into Tmp for the login that was left; an operator who stays on
+// keeps his.
+TEST_P(MainWindowTest, ANewLoginAtTheDeskFindsNoDocumentFetchedForTheLastOne)
+{
+    enum class Next { AnotherOperator, Cancel, SameOperator };
+    const struct {
+        const char *what, *command;
+        Next next;
+        bool kept;
+    } cases[] = {
+        {"another operator", "N14", Next::AnotherOperator, false},
+        {"the change of operator cancelled", "N14", Next::Cancel, true},
+        {"the account set entered again", "N227", Next::SameOperator, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MainFixture f(*server);
+        const qint64 other = server->addOperator(QStringLiteral("李四"), QStringLiteral("pw2"), {});
+        const qint64 first = f.operatorId();
+        TForm_main &w = f.open();
+        const QString fetched = f.files->tmpFolder() + QStringLiteral("/PLAN.DOC");
+        ASSERT_TRUE(QDir().mkpath(f.files->tmpFolder()));
+        {
+            QFile file(fetched);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("plan");
+        }
+        bool answered = false;
+        QTimer login;
+        login.setInterval(5);
+        QObject::connect(&login, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible())
+                return;
+            if (auto *a = qobject_cast<AccountLoginDialog *>(m)) {
+                a->okButton()->click();
+                return;
+            }
+            auto *d = qobject_cast<UserLoginDialog *>(m);
+            if (!d || answered)
+                return;
+            answered = true;
+            if (c.next == Next::Cancel) {
+                d->cancelButton()->click();
+                return;
+            }
+            const bool another = c.next == Next::AnotherOperator;
+            d->operatorBox()->clear();
+            d->operatorBox()->addItem(another ? QStringLiteral("李四") : QStringLiteral("张三"),
+                                      another ? other : first);
+            d->passwordEdit()->setText(another ? QStringLiteral("pw2") : QStringLiteral("pw"));
+            d->okButton()->click();
+        });
+        login.start();
+        w.runCommand(QString::fromLatin1(c.command));
+        login.stop();
+        MainFixture::settle();
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(f.session.state().operatorLoggedIn) << f.msgs.last().toStdString();
+        EXPECT_EQ(f.operatorId(), c.next == Next::AnotherOperator ? other : first);
+        EXPECT_EQ(QFile::exists(fetched), c.kept);
+        EXPECT_TRUE(QDir(f.files->tmpFolder()).exists());
+    }
 }
 
 TEST_P(MainWindowTest, CallHandOverOpensTheTargetAndImportsTheCall)
