@@ -751,6 +751,54 @@ TEST_P(DeskTest, JobSearchesNameTheQuerysAliases)
               QStringList{QStringLiteral("已解决")});
 }
 
+// 事务查询's 今日业务 and 本月业务, and 今日工单's opening list, compare the registration or
+// dispatch date with the server's day: across midnight and a month's end the lists follow
+// the server's clock, whatever day the workstation believes it is.
+TEST_P(DeskTest, TodaysAndThisMonthsListsFollowTheServersClock)
+{
+    const qint64 boss = operatorWith({"2402402"});
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid) values ('R1', 0, ?)",
+                                       {customer}, "repairid");
+    const std::pair<const char *, const char *> dated[] = {
+        {"J1", "2013-11-20 23:59:59"}, {"J2", "2013-11-21 00:00:00"}, {"J3", "2013-10-31 12:00:00"}};
+    for (const auto &[code, date] : dated) {
+        const qint64 id = registered();
+        acc().exec("update oa_jobdetail set billcode = ?, billdate = ? where jobdetailid = ?",
+                   {QString::fromLatin1(code), QString::fromLatin1(date), id});
+        acc().exec("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                   "values (?, 1, 0, ?, ?)",
+                   {QStringLiteral("W") + QLatin1String(code + 1), repair, QString::fromLatin1(date)});
+    }
+    const char *today = " convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate(),23)";
+    const char *month = " convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)";
+    const char *searchToday = " a.linkman like '%王%'  and convert(varchar(20),a.billdate,23)=convert(varchar(20),"
+                              "getdate(),23)";
+    const char *workToday = " convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)";
+    struct Case {
+        QDateTime now;
+        int query;
+        const char *condition;
+        QStringList codes;
+    } cases[] = {
+        {QDateTime(QDate(2013, 11, 20), QTime(23, 59, 59)), 125, today, {"J1"}},
+        {QDateTime(QDate(2013, 11, 21), QTime(0, 0)), 125, today, {"J2"}},
+        {QDateTime(QDate(2013, 11, 21), QTime(0, 0)), 125, searchToday, {"J2"}},
+        {QDateTime(QDate(2013, 11, 21), QTime(0, 0)), 125, month, {"J1", "J2"}},
+        {QDateTime(QDate(2013, 10, 31), QTime(23, 0)), 125, month, {"J3"}},
+        {QDateTime(QDate(2013, 12, 1), QTime(0, 0)), 125, month, {}},
+        {QDateTime(QDate(2013, 11, 20), QTime(8, 0)), 136, workToday, {"W1"}},
+        {QDateTime(QDate(2013, 11, 21), QTime(0, 0, 1)), 136, workToday, {"W2"}},
+        {QDateTime(QDate(2013, 11, 22), QTime(0, 0)), 136, workToday, {}},
+    };
+    actAs(boss);
+    for (const Case &c : cases) {
+        fx->clock().set(c.now);
+        QStringList got = list(c.query, QString::fromUtf8(c.condition), QStringLiteral("billcode"));
+        got.sort();
+        EXPECT_EQ(got, c.codes) << c.query << " at " << c.now.toString(Qt::ISODate).toStdString() << c.condition;
+    }
+}
+
 TEST_P(DeskTest, CallRecordSearchesNameTheQuerysAliases)
 {
     const qint64 type = acc().insert("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");

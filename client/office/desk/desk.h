@@ -50,7 +50,9 @@ QStringList jobPeriods();
 // whose condition suffix reads the period (periodOf).
 void addPeriodBox(frames::PagedList &list, QBoxLayout *bar);
 int periodOf(const frames::PagedList &list);
-QString jobPeriodCondition(int period, const QDate &today);
+// A period's condition on the registration date; today and this month are the server's
+// (getdate()), not the workstation's.
+QString jobPeriodCondition(int period);
 
 // The call records' periods (the job periods' captions): today, this month, open calls,
 // finished calls, all.

@@ -6,7 +6,6 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
-#include "client/common/clock.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -378,20 +377,16 @@ PagedListDecl queryList()
                    }},
                   logCommand(), frames::helpCommand()};
     d.exportRight = QStringLiteral("2401109");
-    d.opening = [](PagedList &list) {
-        list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0, workstationToday()));
-    };
+    d.opening = [](PagedList &list) { list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0)); };
     d.extendTop = addPeriodBox;
     // A period alone (its choice, 显示全部) is " 1=1" and the period.
-    d.conditionSuffix = [](PagedList &list) {
-        return QStringLiteral(" and") + jobPeriodCondition(periodOf(list), workstationToday());
-    };
+    d.conditionSuffix = [](PagedList &list) { return QStringLiteral(" and") + jobPeriodCondition(periodOf(list)); };
     d.searchCondition = [](const PagedList &list, const QString &text, const frames::TreeNode *) {
         const QString typed = list.findChild<QLineEdit *>(QStringLiteral("Edit1"))
                                   ? list.findChild<QLineEdit *>(QStringLiteral("Edit1"))->text()
                                   : QString();
         return jobSearchCondition(modeOf(list), text, typed.isEmpty()) + QStringLiteral(" and") +
-               jobPeriodCondition(periodOf(list), workstationToday());
+               jobPeriodCondition(periodOf(list));
     };
     d.rowChanged = [](PagedList &list) { showRow(list, {{QStringLiteral("DBMemo1"), QStringLiteral("content")}}); };
     d.lowerTabs = {};
@@ -476,10 +471,19 @@ QStringList jobPeriods()
             QStringLiteral("已结束业务"), QStringLiteral("全部业务")};
 }
 
-QString jobPeriodCondition(int period, const QDate &today)
+QString jobPeriodCondition(int period)
 {
-    return periodCondition(period, today, QStringLiteral("jobdetailid"), QStringLiteral(" a.billstate<>2"),
-                           QStringLiteral(" a.billstate=2"));
+    // 今日业务 and 本月业务 are the server's day and month (getdate() is its clock), also
+    // for a window left open across midnight.
+    switch (period) {
+    case 0:
+        return QStringLiteral(" convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate(),23)");
+    case 1:
+        return QStringLiteral(" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)");
+    default:
+        return periodCondition(period, QDate(), QStringLiteral("jobdetailid"), QStringLiteral(" a.billstate<>2"),
+                               QStringLiteral(" a.billstate=2"));
+    }
 }
 
 QString likeColumn(const QString &column) { return column + QStringLiteral(" like '%%1%' escape '\\'"); }

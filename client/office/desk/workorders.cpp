@@ -407,15 +407,18 @@ PagedListDecl todayWork()
         if (!list.rows().isEmpty())
             showOrder(list);
     };
+    // Today is the server's day: the opening list compares with its date, and the date
+    // boxes start on it (the workstation's when the server does not answer).
     d.opening = [](PagedList &list) {
-        list.setCondition(frames::todayCondition(QStringLiteral("a.billdate"), workstationToday()));
+        list.setCondition(QStringLiteral(" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"));
     };
     d.extendTop = [](PagedList &, QBoxLayout *bar) {
         QWidget *top = bar->parentWidget();
+        const QDate today = serverToday().value_or(workstationToday());
         int at = 0;
         bar->insertWidget(at++, new QLabel(QStringLiteral("派工日期："), top));
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
-            auto *e = new QDateEdit(workstationToday(), top);
+            auto *e = new QDateEdit(today, top);
             e->setObjectName(QString::fromLatin1(name));
             e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             e->setCalendarPopup(true);

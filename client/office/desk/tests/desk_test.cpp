@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -89,14 +90,15 @@ TEST(JobSearch, HandlingTextHoldsWhatWasGivenWithoutATrailingComma)
     EXPECT_EQ(office::jobHandlingText(QStringLiteral("x"), 3), QStringLiteral("advice='x',telresultid=3"));
 }
 
-TEST(JobSearch, PeriodsCompareDayAndMonthOfTheRegistration)
+TEST(JobSearch, PeriodsCompareDayAndMonthOfTheRegistrationWithTheServers)
 {
-    const QDate today(2013, 11, 20);
-    EXPECT_EQ(office::jobPeriodCondition(0, today), vendrel::client::frames::todayCondition("a.billdate", today));
-    EXPECT_EQ(office::jobPeriodCondition(1, today), vendrel::client::frames::monthCondition("a.billdate", today));
-    EXPECT_EQ(office::jobPeriodCondition(2, today), QStringLiteral(" a.billstate<>2"));
-    EXPECT_EQ(office::jobPeriodCondition(3, today), QStringLiteral(" a.billstate=2"));
-    EXPECT_EQ(office::jobPeriodCondition(4, today), QStringLiteral(" a.jobdetailid>0"));
+    EXPECT_EQ(office::jobPeriodCondition(0),
+              QStringLiteral(" convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate(),23)"));
+    EXPECT_EQ(office::jobPeriodCondition(1),
+              QStringLiteral(" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)"));
+    EXPECT_EQ(office::jobPeriodCondition(2), QStringLiteral(" a.billstate<>2"));
+    EXPECT_EQ(office::jobPeriodCondition(3), QStringLiteral(" a.billstate=2"));
+    EXPECT_EQ(office::jobPeriodCondition(4), QStringLiteral(" a.jobdetailid>0"));
 }
 
 TEST(LegacySearch, OneColumnOrABracketOfAll)
@@ -368,6 +370,7 @@ TEST_P(DeskForms, EnterWalksFromThePeriodToTheSearchText)
 TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
 {
     const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
     job(0, QStringLiteral("J1"), QStringLiteral("x"));
     const qint64 old = job(2, QStringLiteral("J0"), QStringLiteral("y"));
     server->exec("update oa_jobdetail set billdate = '2013-10-01 08:00:00' where jobdetailid = ?", {old});
@@ -381,6 +384,52 @@ TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
     EXPECT_EQ(codes(*query).size(), 2);
     searchList(query.get(), 0, QStringLiteral("审核")); // 按单据状态查询
     EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J0")});
+}
+
+// 今日业务, 本月业务 and 今日工单 are the server's day: a workstation whose clock is still
+// on the day before (or a month before) lists what the server dates today.
+TEST_P(DeskForms, TodaysJobsAndWorkOrdersAreThoseOfTheServersDay)
+{
+    const vendrel::client::ClockStandsStill clock(QDateTime(QDate(2013, 11, 30), QTime(23, 50)));
+    server->clock().set(QDateTime(QDate(2013, 12, 1), QTime(0, 5)));
+    const qint64 before = job(0, QStringLiteral("J1"), QStringLiteral("x"));
+    const qint64 after = job(1, QStringLiteral("J2"), QStringLiteral("y"));
+    server->exec("update oa_jobdetail set billdate = '2013-11-30 23:40:00' where jobdetailid = ?", {before});
+    server->exec("update oa_jobdetail set billdate = '2013-12-01 00:01:00' where jobdetailid = ?", {after});
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 repair =
+        add("insert into rp_repair (billcode, billstate, customerid) values ('R1', 0, ?)", {customer}, "repairid");
+    for (const auto &[code, date] : {std::pair{"W1", "2013-11-30 23:40:00"}, {"W2", "2013-12-01 00:01:00"}})
+        add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) values (?, 1, 0, ?, ?)",
+            {QString::fromLatin1(code), repair, QString::fromLatin1(date)}, "workdetailid");
+
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Job_Query1"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J2")});
+    auto *period = query->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(period, nullptr);
+    period->setCurrentIndex(1); // 本月业务: December's
+    emit period->activated(1);
+    EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J2")});
+    // A search within today's jobs; the window left open past the server's next midnight
+    // lists the new day's.
+    period->setCurrentIndex(0);
+    emit period->activated(0);
+    searchList(query.get(), 1, QStringLiteral("J")); // 按单据编号查询
+    EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J2")});
+    server->clock().set(QDateTime(QDate(2013, 12, 2), QTime(0, 0, 1)));
+    emit period->activated(0);
+    EXPECT_TRUE(codes(*query).isEmpty());
+    server->clock().set(QDateTime(QDate(2013, 12, 1), QTime(0, 5)));
+
+    auto today = open<PagedList>(QStringLiteral("TForm_OA_Todaywork"));
+    ASSERT_TRUE(today);
+    EXPECT_EQ(codes(*today), QStringList{QStringLiteral("W2")});
+    for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
+        auto *e = today->findChild<QDateEdit *>(QString::fromLatin1(name));
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->date(), QDate(2013, 12, 1)) << name;
+    }
 }
 
 TEST_P(DeskForms, TakenOverSalesShowTheirLines)
@@ -432,6 +481,7 @@ TEST_P(DeskForms, MyWorkOrdersHaveTheirButtonsAndTheEditButtonExplainsItself)
 TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnician)
 {
     const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
     const qint64 me = vendrel::client::clientContext().currentStaffId();
     const qint64 other = add("insert into aa_staff (tablecode, name, technician) values ('T2', '李工', 1)", {}, "staffid");
     const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
