@@ -1041,11 +1041,11 @@ TEST_P(DeskTest, AnOperatorWithoutTheRightSeesOnlyHisOwnWorkOrders)
     EXPECT_EQ(list(136, QStringLiteral(" 1=1"), QStringLiteral("by_customer")), QStringList{QStringLiteral("王五")});
 }
 
-// 今日工单 lists the work orders of a range of dispatch dates, today's when it opens: its
-// count and its pages read the work orders' date index, not every work order of the
-// years (the planner told to avoid full scans, so that the plan of an empty table is the
-// plan of a large one).
-TEST_P(DeskTest, TodaysWorkOrdersReadTheDateIndex)
+// 今日工单 lists the work orders of a range of dispatch dates, today's when it opens, and
+// 事务查询 the jobs of today or this month: their counts and their pages read the date
+// index, not every row of the years (the planner told to avoid full scans, so that the
+// plan of an empty table is the plan of a large one).
+TEST_P(DeskTest, TodaysWorkOrdersAndJobsReadTheDateIndex)
 {
     db::Connection &db = acc();
     const bool pg = db.dialect().isPostgres();
@@ -1053,19 +1053,28 @@ TEST_P(DeskTest, TodaysWorkOrdersReadTheDateIndex)
         db.exec("set enable_seqscan = off");
     auto g = gatecache::forConnection(db);
     const gate::ScopedNow now(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
-    const queries::Entry e = queries::forOperator(*queries::Catalogue::instance().find(136), 1);
-    for (const QString &condition :
-         {QStringLiteral(" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"),
-          QStringLiteral(
-              " convert(varchar,a.billdate,23)>='2013-11-01' and convert(varchar,a.billdate,23)<='2013-11-20'"),
-          // As the list sends its dates.
-          QStringLiteral(" a.billdate>='2013-11-01' and a.billdate<'2013-11-21' and exists (select 1 from "
-                         "aa_worktechnician aa where a.workdetailid=aa.workdetailid and aa.technicianid=7)")}) {
-        SCOPED_TRACE(condition.toStdString());
-        const queries::Statement s = queries::build(e, *g, 0, condition);
+    const struct {
+        int query;
+        const char *condition, *index;
+    } cases[] = {
+        {136, " convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)", "aa_workdetail_datekey"},
+        {136, " convert(varchar,a.billdate,23)>='2013-11-01' and convert(varchar,a.billdate,23)<='2013-11-20'",
+         "aa_workdetail_datekey"},
+        // As the list sends its dates.
+        {136,
+         " a.billdate>='2013-11-01' and a.billdate<'2013-11-21' and exists (select 1 from aa_worktechnician aa where "
+         "a.workdetailid=aa.workdetailid and aa.technicianid=7)",
+         "aa_workdetail_datekey"},
+        {125, " 1=1 and convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate(),23)", "oa_jobdetail_datekey"},
+        {125, " 1=1 and convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)", "oa_jobdetail_datekey"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.condition);
+        const queries::Entry e = queries::forOperator(*queries::Catalogue::instance().find(c.query), 1);
+        const queries::Statement s = queries::build(e, *g, 0, QString::fromUtf8(c.condition));
         for (const QString &sql : {s.count, s.select}) {
             const QString plan = planOf(sql, s.params);
-            EXPECT_TRUE(plan.contains(QLatin1String("aa_workdetail_datekey"))) << plan.toStdString();
+            EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString();
         }
     }
     if (pg)
