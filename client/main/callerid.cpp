@@ -133,7 +133,7 @@ QString CleanCallerNumber(const QByteArray &raw, int prefixDigits)
     return digits.mid(qMax(0, prefixDigits));
 }
 
-QString BuildRecordingFileName(const QString &root, const QDate &day)
+QString BuildRecordingFileName(const QString &root, const QDate &day, const QStringList &inUse)
 {
     const QString folder = root + QStringLiteral("/%1年/%2月/%3日")
                                       .arg(day.year(), 4, 10, QLatin1Char('0'))
@@ -141,7 +141,8 @@ QString BuildRecordingFileName(const QString &root, const QDate &day)
                                       .arg(day.day(), 2, 10, QLatin1Char('0'));
     QDir().mkpath(folder);
     int n = 0;
-    while (QFileInfo::exists(folder + QStringLiteral("/%1.wav").arg(n)))
+    while (QFileInfo::exists(folder + QStringLiteral("/%1.wav").arg(n)) ||
+           inUse.contains(folder + QStringLiteral("/%1.wav").arg(n)))
         ++n;
     return folder + QStringLiteral("/%1.wav").arg(n);
 }
@@ -180,6 +181,15 @@ qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at)
 CallerIdPoller::CallerIdPoller(CallerIdDevice *device, DeviceSettings settings, QString programFolder)
     : m_dev(device), m_settings(std::move(settings)), m_programFolder(std::move(programFolder))
 {
+}
+
+QStringList CallerIdPoller::filesInUse() const
+{
+    QStringList files;
+    for (const Channel &c : m_channels)
+        if (!c.recordingFile.isEmpty())
+            files << c.recordingFile;
+    return files;
 }
 
 QString CallerIdPoller::recordingRoot() const
@@ -240,7 +250,7 @@ void CallerIdPoller::pollRecordingBox()
             if (h == -1)
                 return;
             if (h == 1) {
-                ch.recordingFile = BuildRecordingFileName(recordingRoot(), workstationToday());
+                ch.recordingFile = BuildRecordingFileName(recordingRoot(), workstationToday(), filesInUse());
                 if (m_dev->startRecording(c, ch.recordingFile, 16777215) == -1) {
                     ch.recordingFile.clear();
                     return;
@@ -281,6 +291,13 @@ void CallerIdPoller::pollRecordingBox()
                     return;
                 ch.recording = 0;
                 callEvent(c, QString(), false);
+                // A call stored when its number rang in keeps no recording; the next call
+                // on the line must not take this one's. A call not stored (no server)
+                // keeps its recording with its number.
+                if (ch.number.isEmpty()) {
+                    ch.recordingFile.clear();
+                    ch.direction.clear();
+                }
             }
         }
     }

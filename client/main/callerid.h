@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -107,9 +108,11 @@ std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const DeviceSettings &s);
 // The leading run of digits of a reported number (at most 15), less the prefix digits.
 QString CleanCallerNumber(const QByteArray &raw, int prefixDigits);
 
-// root/yyyy年/MM月/dd日/n.wav with the smallest n whose file does not exist yet; the
-// folders are made when missing.
-QString BuildRecordingFileName(const QString &root, const QDate &day = workstationToday());
+// root/yyyy年/MM月/dd日/n.wav with the smallest n whose file does not exist yet and
+// that no other line records to (inUse: a box may make the file only when it writes);
+// the folders are made when missing.
+QString BuildRecordingFileName(const QString &root, const QDate &day = workstationToday(),
+                               const QStringList &inUse = {});
 
 // One stored call, handed to the incoming-call desk.
 struct IncomingCall {
@@ -162,6 +165,8 @@ public:
 
 private:
     QString recordingRoot() const;
+    // The recording files the lines hold.
+    QStringList filesInUse() const;
     CallerIdDevice *m_dev;
     DeviceSettings m_settings;
     QString m_programFolder;

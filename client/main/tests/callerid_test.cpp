@@ -158,6 +158,51 @@ TEST_P(CallerIdTest, OutgoingCallCollectsDigitsOverPolls)
     EXPECT_TRUE(req[2].contains(QStringLiteral("0.wav'"))) << req[2].toStdString();
 }
 
+// A recording belongs to the call of its conversation: an incoming call stored before
+// its receiver was lifted keeps no recording, and the next call on the line never takes
+// the recording of the one before.
+TEST_P(CallerIdTest, AnIncomingCallNeverTakesTheRecordingOfTheCallBefore)
+{
+    Poll t(0);
+    ASSERT_TRUE(t.poller->start());
+    for (const char *number : {"13800000001", "13800000002"}) {
+        SCOPED_TRACE(number);
+        t.dev.line[0].numbers.enqueue(number); // rings, on hook
+        t.poller->poll();
+        t.dev.line[0].hook = 1; // answered: recorded
+        t.poller->poll();
+        t.dev.line[0].hook = 0;
+        t.poller->poll();
+    }
+    ASSERT_EQ(t.desks.size(), 2);
+    EXPECT_TRUE(t.desks[1].recordingFile.isEmpty()) << t.desks[1].recordingFile.toStdString();
+    EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from oa_teldetail where recordfile <> ''")).toLongLong(),
+              0);
+    EXPECT_TRUE(t.poller->channel(0).recordingFile.isEmpty());
+}
+
+// The box may make a recording's file only when it writes to it: two lines lifted in one
+// poll, or recording at once, record into files of their own.
+TEST_P(CallerIdTest, TwoLinesRecordingAtOnceHaveFilesOfTheirOwn)
+{
+    Poll t(0, 1);
+    ASSERT_TRUE(t.poller->start());
+    t.dev.channels = 2;
+    t.dev.line[0].hook = 1;
+    t.dev.line[1].hook = 1;
+    t.poller->poll();
+    ASSERT_EQ(t.poller->channel(0).recording, 1);
+    ASSERT_EQ(t.poller->channel(1).recording, 1);
+    EXPECT_NE(t.dev.line[0].file.toStdString(), t.dev.line[1].file.toStdString());
+    EXPECT_TRUE(t.dev.line[1].file.endsWith(QStringLiteral("13日/1.wav"))) << t.dev.line[1].file.toStdString();
+    // The first line hangs up and is lifted again while the second still records.
+    t.dev.line[0].hook = 0;
+    t.poller->poll();
+    t.dev.line[0].hook = 1;
+    t.poller->poll();
+    EXPECT_NE(t.dev.line[0].file.toStdString(), t.dev.line[1].file.toStdString());
+}
+
 TEST(CallerId, ThreeRecordingsOfOneDayAreNumberedFromZero)
 {
     QTemporaryDir dir;
