@@ -133,6 +133,19 @@ QString CleanCallerNumber(const QByteArray &raw, int prefixDigits)
     return digits.mid(qMax(0, prefixDigits));
 }
 
+QString DialledKeys(const QByteArray &raw)
+{
+    static const QByteArray keys("0123456789*#ABCD");
+    QString out;
+    for (const char ch : raw.left(15)) {
+        if (ch == '\0')
+            break;
+        if (keys.contains(ch))
+            out.append(QLatin1Char(ch));
+    }
+    return out;
+}
+
 QString BuildRecordingFileName(const QString &root, const QDate &day, const QStringList &inUse)
 {
     const QString folder = root + QStringLiteral("/%1年/%2月/%3日")
@@ -274,9 +287,9 @@ void CallerIdPoller::pollRecordingBox()
                 return;
             if (r != 0) {
                 ch.direction = QStringLiteral("呼出");
-                // Digits are appended as reported (a 16-byte buffer: at most 15).
-                const int end = buf.indexOf('\0');
-                callEvent(c, QString::fromLatin1(end >= 0 ? buf.left(end) : buf).left(15), true);
+                // Digits are appended as reported (a 16-byte buffer: at most 15), less the
+                // bytes that no key of a telephone gives.
+                callEvent(c, DialledKeys(buf), true);
             }
             const int s = m_dev->recordingState(c);
             if (s == -1)
@@ -309,7 +322,8 @@ void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
         return;
     Channel &ch = m_channels[size_t(c)];
     if (append) {
-        ch.number += digits;
+        // A line that goes on reporting digits keeps as many as the call record holds.
+        ch.number = (ch.number + digits).left(kMaxNumberLength);
         return;
     }
     if (ch.number.isEmpty())

@@ -108,6 +108,10 @@ std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const DeviceSettings &s);
 // The leading run of digits of a reported number (at most 15), less the prefix digits.
 QString CleanCallerNumber(const QByteArray &raw, int prefixDigits);
 
+// The dialled digits a box reports: its buffer up to the end of its text (at most 15
+// bytes), keeping only what the keys of a telephone give (0-9, *, #, A-D).
+QString DialledKeys(const QByteArray &raw);
+
 // root/yyyy年/MM月/dd日/n.wav with the smallest n whose file does not exist yet and
 // that no other line records to (inUse: a box may make the file only when it writes);
 // the folders are made when missing.
@@ -126,6 +130,8 @@ struct IncomingCall {
 class CallerIdPoller {
 public:
     static constexpr int kMaxChannels = 16;
+    // The width of the call record's number (oa_teldetail.telno).
+    static constexpr int kMaxNumberLength = 50;
     struct Channel {
         QString recordingFile;
         QString number;

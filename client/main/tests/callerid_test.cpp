@@ -203,6 +203,50 @@ TEST_P(CallerIdTest, TwoLinesRecordingAtOnceHaveFilesOfTheirOwn)
     EXPECT_NE(t.dev.line[0].file.toStdString(), t.dev.line[1].file.toStdString());
 }
 
+// The box is outside input: what it reports as dialled is kept to the keys of a
+// telephone, and a line that goes on reporting digits still has its call stored, with
+// as many as the record holds.
+TEST_P(CallerIdTest, DialledDigitsAreTelephoneKeysAndTheRecordHoldsThem)
+{
+    const struct {
+        const char *what;
+        QList<QByteArray> reports; // one per poll
+        QString number;
+    } cases[] = {
+        {"keys of a telephone", {"0571*", "#12"}, QStringLiteral("0571*#12")},
+        {"bytes no key gives",
+         {QByteArray("1\x01\xff"
+                     "2"),
+          QByteArray("3\t'4\0"
+                     "99",
+                     7)},
+         QStringLiteral("1234")},
+        {"more digits than the record holds", QList<QByteArray>(5, "123456789012345"),
+         QString(QStringLiteral("123456789012345")).repeated(4).left(50)},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Poll t(0);
+        ASSERT_TRUE(t.poller->start());
+        t.dev.line[0].hook = 1;
+        for (const QByteArray &r : k.reports) {
+            t.dev.line[0].digits.enqueue(r);
+            t.poller->poll();
+        }
+        t.dev.line[0].hook = 0;
+        t.poller->poll();
+        ASSERT_EQ(t.desks.size(), 1);
+        EXPECT_EQ(t.desks[0].number.toStdString(), k.number.toStdString());
+        EXPECT_GT(t.desks[0].recordId, 0);
+        EXPECT_EQ(
+            server
+                ->scalar(QStringLiteral("select telno from oa_teldetail where teldetailid = ?"), {t.desks[0].recordId})
+                .toString()
+                .toStdString(),
+            k.number.toStdString());
+    }
+}
+
 TEST(CallerId, ThreeRecordingsOfOneDayAreNumberedFromZero)
 {
     QTemporaryDir dir;
