@@ -59,7 +59,7 @@ int SerialCallerIdDevice::open()
     return 1;
 }
 
-int SerialCallerIdDevice::channelCount() { return (m_port && m_port->isOpen()) || m_hasPending ? 1 : 0; }
+int SerialCallerIdDevice::channelCount() { return (m_port && m_port->isOpen()) || !m_pending.isEmpty() ? 1 : 0; }
 
 int SerialCallerIdDevice::channelBusy(int channel) { return channel == 0 ? 0 : -1; }
 
@@ -69,11 +69,9 @@ int SerialCallerIdDevice::callerNumber(int channel, QByteArray *number)
         return -1;
     if (m_port && m_port->isOpen())
         readPort();
-    if (!m_hasPending)
+    if (m_pending.isEmpty())
         return 0;
-    *number = m_pending.left(15);
-    m_pending.clear();
-    m_hasPending = false;
+    *number = m_pending.takeFirst().left(15);
     return 1;
 }
 
@@ -106,8 +104,10 @@ void SerialCallerIdDevice::feed(const QByteArray &bytes)
         if (line.startsWith("NMBR")) {
             const int eq = line.indexOf('=');
             if (eq >= 0) {
-                m_pending = line.mid(eq + 1).trimmed();
-                m_hasPending = true;
+                // A modem that reports without end drops its oldest reports, not the newest.
+                if (m_pending.size() >= kMaxPending)
+                    m_pending.removeFirst();
+                m_pending.append(line.mid(eq + 1).trimmed());
             }
         }
     }

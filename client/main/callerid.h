@@ -98,8 +98,10 @@ private:
     static constexpr qsizetype kMaxLine = 4096;
     QByteArray m_buffer;     // the line begun so far
     bool m_overlong = false; // the line begun is past kMaxLine: dropped to its end
-    QByteArray m_pending; // last reported number not yet polled
-    bool m_hasPending = false;
+    // Numbers reported and not yet polled, oldest first: a poll held up (by the reconnect
+    // dialog) still gets every call that rang meanwhile.
+    static constexpr qsizetype kMaxPending = 16;
+    QList<QByteArray> m_pending;
 };
 
 // The device a login uses: a serial modem when a port is set, otherwise none.

@@ -356,6 +356,29 @@ TEST(CallerId, SerialModemLinesEndAtEitherLineEndAndOverlongOnesAreDropped)
     }
 }
 
+// Two calls that ring in before the next poll (one held up by the reconnect dialog) are
+// both reported, in their order; a modem that reports without end keeps its latest.
+TEST(CallerId, SerialModemKeepsEveryNumberUntilItIsPolled)
+{
+    SerialCallerIdDevice modem(QString(), 9600);
+    modem.feed("RING\r\nNMBR = 05718888\r\nRING\r\nNMBR = 13900001111\r\n");
+    QList<QByteArray> polled;
+    QByteArray n;
+    while (modem.callerNumber(0, &n) == 1)
+        polled << n;
+    EXPECT_EQ(polled, (QList<QByteArray>{"05718888", "13900001111"}));
+    EXPECT_EQ(modem.channelCount(), 0);
+
+    for (int i = 0; i < 100; ++i)
+        modem.feed("NMBR = " + QByteArray::number(i) + "\r\n");
+    polled.clear();
+    while (modem.callerNumber(0, &n) == 1)
+        polled << n;
+    ASSERT_FALSE(polled.isEmpty());
+    EXPECT_LE(polled.size(), 16);
+    EXPECT_EQ(polled.last(), QByteArray("99"));
+}
+
 TEST(CallerId, DeviceSettingsDefaultsAndValues)
 {
     QTemporaryDir dir;
