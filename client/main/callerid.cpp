@@ -107,7 +107,8 @@ void SerialCallerIdDevice::feed(const QByteArray &bytes)
                 // A modem that reports without end drops its oldest reports, not the newest.
                 if (m_pending.size() >= kMaxPending)
                     m_pending.removeFirst();
-                m_pending.append(line.mid(eq + 1).trimmed());
+                // A modem may report the international form; the box reports national digits.
+                m_pending.append(NationalNumber(QString::fromLatin1(line.mid(eq + 1))).toLatin1());
             }
         }
     }
@@ -131,6 +132,22 @@ QString CleanCallerNumber(const QByteArray &raw, int prefixDigits)
         digits.append(QLatin1Char(ch));
     }
     return digits.mid(qMax(0, prefixDigits));
+}
+
+QString NationalNumber(const QString &number)
+{
+    const QString n = number.trimmed();
+    for (const QLatin1String country : {QLatin1String("+86"), QLatin1String("0086")}) {
+        if (!n.startsWith(country))
+            continue;
+        QString rest = n.mid(country.size());
+        if (rest.startsWith(QLatin1Char(' ')) || rest.startsWith(QLatin1Char('-')))
+            rest = rest.mid(1).trimmed();
+        if (rest.isEmpty() || !rest.at(0).isDigit())
+            return n;
+        return rest.startsWith(QLatin1Char('1')) || rest.startsWith(QLatin1Char('0')) ? rest : QLatin1Char('0') + rest;
+    }
+    return n;
 }
 
 QString DialledKeys(const QByteArray &raw)

@@ -109,6 +109,11 @@ std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const DeviceSettings &s);
 
 // The leading run of digits of a reported number (at most 15), less the prefix digits.
 QString CleanCallerNumber(const QByteArray &raw, int prefixDigits);
+// A number as customers' numbers and the area codes are kept: without the blanks around
+// it, and one in the international form (+86 or 0086, a blank or dash may follow) in the
+// national form: a mobile number as it is, any other with the leading 0 of its area
+// code ("+86 27 8888" gives "027 8888"). Any other text is answered as it is.
+QString NationalNumber(const QString &number);
 
 // The dialled digits a box reports: its buffer up to the end of its text (at most 15
 // bytes), keeping only what the keys of a telephone give (0-9, *, #, A-D).

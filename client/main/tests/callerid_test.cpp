@@ -102,6 +102,28 @@ TEST(CallerId, CleanCallerNumberCases)
         EXPECT_EQ(CleanCallerNumber(QByteArray(c.raw), c.head), QString::fromLatin1(c.out)) << c.raw;
 }
 
+TEST(CallerId, NationalNumberCases)
+{
+    const struct {
+        const char *typed, *national;
+    } cases[] = {
+        {"13912345678", "13912345678"},
+        {" 027-88886666 ", "027-88886666"},
+        {"+8613912345678", "13912345678"},
+        {"0086 13912345678", "13912345678"},
+        {"+86-2788886666", "02788886666"},
+        {"+86 027 8888", "027 8888"},
+        {"+86", "+86"},
+        {"+85212345678", "+85212345678"},
+        {"008", "008"},
+        {"", ""},
+        {"   ", ""},
+        {"+86abc", "+86abc"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NationalNumber(QString::fromLatin1(c.typed)).toStdString(), std::string(c.national)) << c.typed;
+}
+
 TEST_P(CallerIdTest, NumberWithoutDigitsOpensNothing)
 {
     Poll t(1);
@@ -367,6 +389,10 @@ TEST(CallerId, SerialModemKeepsEveryNumberUntilItIsPolled)
     while (modem.callerNumber(0, &n) == 1)
         polled << n;
     EXPECT_EQ(polled, (QList<QByteArray>{"05718888", "13900001111"}));
+    // A number in the international form is reported as the national digits.
+    modem.feed("NMBR = +8613900002222\r\n");
+    ASSERT_EQ(modem.callerNumber(0, &n), 1);
+    EXPECT_EQ(n, QByteArray("13900002222"));
     EXPECT_EQ(modem.channelCount(), 0);
 
     for (int i = 0; i < 100; ++i)

@@ -133,9 +133,12 @@ public:
         resize(812, 466);
     }
 
-    // Runs the lookup of the number in the box, as leaving the box does.
-    void lookUp(const QString &n)
+    // Runs the lookup of the number in the box, as leaving the box does. A number typed
+    // or pasted with blanks around it or in the international form is looked up as the
+    // customers' numbers are kept.
+    void lookUp(const QString &typed)
     {
+        const QString n = NationalNumber(typed);
         m_customerId = 0;
         m_customerCode.clear();
         if (n.isEmpty())

@@ -211,6 +211,10 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
         {"88886666", wang, false, "王五", "赵六", "未知"}, // part of a longer stored number
         {"55554444", 1, true, nullptr, "", "未知"},
         {"66660000", 0, false, "", "", "未知"},
+        // Typed or pasted with blanks, or in the international form.
+        {" 13912345678 ", wang, false, "王五", "赵六", "未知"},
+        {"+8613912345678", wang, false, "王五", "赵六", "未知"},
+        {"0086-13912345678", wang, false, "王五", "赵六", "未知"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
