@@ -98,7 +98,8 @@ int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
 // and differs (no leading comma for an empty telephone).
 QString callerPhone(const QString &phone, const QString &mobile);
 // The call record's change at the desk's close: empty (nothing written) without a call
-// record or a caller; callTypeId 0 leaves the type out.
+// record or a caller; callTypeId 0 leaves the type out, and so does a contact longer
+// than the record holds leave the contact out.
 QString callRecordChange(qint64 recordId, qint64 customerId, const QString &linkman, qint64 callTypeId);
 // The free space of the recording folder's disk as the status bar shows it.
 QString recordingSpaceText(qint64 freeBytes);

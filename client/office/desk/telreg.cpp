@@ -59,6 +59,8 @@ const QString kCustomerAdded = QStringLiteral("新增客户成功！");
 const QString kSaveCallerFirst = QStringLiteral("请先保存客户或选择临时客户！");
 const QString kDeviceForTemporary = QStringLiteral("您当前选择了临时客户新增机器档案，是否继续？");
 const QString kOrdersHint = QStringLiteral("双击显示明细");
+// oa_teldetail.linkman, in characters.
+constexpr int kCallLinkmanWidth = 50;
 
 // The sales orders' tab after the seven history tabs.
 frames::HistoryTab salesOrderTab()
@@ -580,7 +582,9 @@ QString callRecordChange(qint64 recordId, qint64 customerId, const QString &link
     if (recordId <= 0 || customerId <= 0)
         return {};
     QString s = QStringLiteral(" customerid=%1,billstate=1").arg(customerId);
-    if (!linkman.isEmpty())
+    // A contact longer than the record's 50 characters would have the whole change
+    // refused and the call left open: the call is completed without it.
+    if (!linkman.isEmpty() && linkman.size() <= kCallLinkmanWidth)
         s += QStringLiteral(",linkman=") + SqlLiteral(linkman);
     if (callTypeId > 0)
         s += QStringLiteral(",teltypeid=%1").arg(callTypeId);

@@ -114,10 +114,17 @@ TEST(CallDeskTexts, HandoverPhoneAndCallRecordChange)
         qint64 type;
         const char *out;
     } changes[] = {
-        {0, 5, "王", 3, ""},  // a desk opened from the menu writes nothing
-        {7, 0, "王", 3, ""},  // an unregistered caller leaves the call open
+        {0, 5, "王", 3, ""}, // a desk opened from the menu writes nothing
+        {7, 0, "王", 3, ""}, // an unregistered caller leaves the call open
         {7, 1, "", 0, " customerid=1,billstate=1"},
         {7, 5, "王'五", 3, " customerid=5,billstate=1,linkman='王''五',teltypeid=3"},
+        // 50 characters fit the record; one more would have the whole change refused.
+        {7, 5, "王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五",
+         0,
+         " customerid=5,billstate=1,linkman='"
+         "王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五'"},
+        {7, 5, "王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王五王",
+         0, " customerid=5,billstate=1"},
     };
     for (const Change &c : changes)
         EXPECT_EQ(office::callRecordChange(c.record, c.customer, QString::fromUtf8(c.linkman), c.type),
@@ -289,6 +296,16 @@ TEST_P(CallDesk, ClosingCompletesTheOwnCallRecordOnlyWithACaller)
         d->close();
     }
     EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ? and billstate = 1", {unknown}), 1);
+    // A contact longer than the record holds leaves the call completed without it.
+    const qint64 longContact = callRecord(QStringLiteral("13912345678"));
+    {
+        auto d = desk(QStringLiteral("13912345678"), longContact);
+        ASSERT_TRUE(d);
+        type(d.get(), QStringLiteral("Edit12"), QString(51, QLatin1Char('x')));
+        d->close();
+    }
+    EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ? and billstate = 1", {longContact}),
+              wang);
 }
 
 // A click on the kind already selected changes nothing: the caller found stays, and his
