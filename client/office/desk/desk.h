@@ -101,6 +101,9 @@ QString callerPhone(const QString &phone, const QString &mobile);
 // record or a caller; callTypeId 0 leaves the type out, and so does a contact longer
 // than the record holds leave the contact out.
 QString callRecordChange(qint64 recordId, qint64 customerId, const QString &linkman, qint64 callTypeId);
+// The folder whose disk the recordings go to: the recording folder, or the nearest
+// folder above it that exists (a folder set but not yet made by a first recording).
+QString recordingDiskFolder(const QString &folder);
 // The free space of the recording folder's disk as the status bar shows it.
 QString recordingSpaceText(qint64 freeBytes);
 

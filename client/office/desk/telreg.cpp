@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
@@ -189,7 +190,7 @@ protected:
             m && m->deviceSettings().recordingBox()) {
             const QString folder = m->deviceSettings().recordingFolder.isEmpty() ? m->programFolder()
                                                                                  : m->deviceSettings().recordingFolder;
-            m_space->setText(recordingSpaceText(QStorageInfo(folder).bytesAvailable()));
+            m_space->setText(recordingSpaceText(QStorageInfo(recordingDiskFolder(folder)).bytesAvailable()));
         }
         lookUp(m_number->text());
         m_radioArmed = true;
@@ -589,6 +590,18 @@ QString callRecordChange(qint64 recordId, qint64 customerId, const QString &link
     if (callTypeId > 0)
         s += QStringLiteral(",teltypeid=%1").arg(callTypeId);
     return s;
+}
+
+QString recordingDiskFolder(const QString &folder)
+{
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo(path).isDir()) {
+        const QString up = QFileInfo(path).path();
+        if (up == path)
+            break;
+        path = up;
+    }
+    return path;
 }
 
 QString recordingSpaceText(qint64 freeBytes)

@@ -12,9 +12,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -131,6 +133,25 @@ TEST(CallDeskTexts, HandoverPhoneAndCallRecordChange)
                   QString::fromUtf8(c.out))
             << c.record << " " << c.customer;
     EXPECT_EQ(office::recordingSpaceText(3LL * 1024 * 1024 * 1024 / 2), QStringLiteral("总共剩余录音空间：1.50GB"));
+}
+
+// The recording folder of new settings is made with the first recording: until then the
+// free space is that of the disk the folder will be on, not none.
+TEST(CallDeskTexts, TheRecordingSpaceIsThatOfTheDiskTheFolderGoesOn)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    const struct {
+        QString folder, disk;
+    } cases[] = {
+        {root, root},
+        {root + QStringLiteral("/录音/2013年/"), root},
+        {root + QStringLiteral("/a/../b"), root},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(office::recordingDiskFolder(c.folder).toStdString(), c.disk.toStdString());
+        EXPECT_TRUE(QStorageInfo(office::recordingDiskFolder(c.folder)).isValid()) << c.folder.toStdString();
+    }
 }
 
 TEST(CallDeskTexts, NewCallerListsTakeTheFilledBoxesAndRefuseTooLongTexts)
