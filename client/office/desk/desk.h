@@ -94,6 +94,10 @@ QString phoneCity(const QString &phoneDbPath, const QString &number);
 bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QString *error);
 int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
 
+// The number the desk looks the caller up by: the national form (NationalNumber), and a
+// mobile number that the exchange reported with a leading 0 (a call from another city)
+// without it, as the customer's mobile number is kept.
+QString callerLookupNumber(const QString &number);
 // The caller's phone handed over: the telephone, then "," and the mobile when it is set
 // and differs (no leading comma for an empty telephone).
 QString callerPhone(const QString &phone, const QString &mobile);

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QTabWidget>
@@ -136,12 +137,11 @@ public:
         resize(812, 466);
     }
 
-    // Runs the lookup of the number in the box, as leaving the box does. A number typed
-    // or pasted with blanks around it or in the international form is looked up as the
-    // customers' numbers are kept.
+    // Runs the lookup of the number in the box, as leaving the box does, on the number
+    // as the customers' numbers are kept (callerLookupNumber).
     void lookUp(const QString &typed)
     {
-        const QString n = NationalNumber(typed);
+        const QString n = callerLookupNumber(typed);
         m_customerId = 0;
         m_customerCode.clear();
         if (n.isEmpty())
@@ -590,6 +590,13 @@ QString callRecordChange(qint64 recordId, qint64 customerId, const QString &link
     if (callTypeId > 0)
         s += QStringLiteral(",teltypeid=%1").arg(callTypeId);
     return s;
+}
+
+QString callerLookupNumber(const QString &number)
+{
+    static const QRegularExpression mobileAfterZero(QStringLiteral("^01[3-9]\\d{9}$"));
+    const QString n = NationalNumber(number);
+    return mobileAfterZero.match(n).hasMatch() ? n.mid(1) : n;
 }
 
 QString recordingDiskFolder(const QString &folder)

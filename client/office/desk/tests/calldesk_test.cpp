@@ -135,6 +135,20 @@ TEST(CallDeskTexts, HandoverPhoneAndCallRecordChange)
     EXPECT_EQ(office::recordingSpaceText(3LL * 1024 * 1024 * 1024 / 2), QStringLiteral("总共剩余录音空间：1.50GB"));
 }
 
+TEST(CallDeskTexts, TheCallerIsLookedUpByTheNumberAsCustomersKeepIt)
+{
+    const struct {
+        const char *number, *lookup;
+    } cases[] = {
+        {"013912345678", "13912345678"}, {"+86 13912345678", "13912345678"}, {"01088886666", "01088886666"},
+        {"02788886666", "02788886666"},  {"0139123456789", "0139123456789"}, {"13912345678", "13912345678"},
+        {"88886666", "88886666"},        {"012345678901", "012345678901"},   {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(office::callerLookupNumber(QString::fromLatin1(c.number)).toStdString(), std::string(c.lookup))
+            << c.number;
+}
+
 // The recording folder of new settings is made with the first recording: until then the
 // free space is that of the disk the folder will be on, not none.
 TEST(CallDeskTexts, TheRecordingSpaceIsThatOfTheDiskTheFolderGoesOn)
@@ -243,6 +257,8 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
         {" 13912345678 ", wang, false, "王五", "赵六", "未知"},
         {"+8613912345678", wang, false, "王五", "赵六", "未知"},
         {"0086-13912345678", wang, false, "王五", "赵六", "未知"},
+        // A mobile number from another city comes with a leading 0.
+        {"013912345678", wang, false, "王五", "赵六", "未知"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
