@@ -317,7 +317,9 @@ void CallerIdPoller::pollRecordingBox()
             if (h == -1)
                 return;
             if (h == 0) {
-                if (m_dev->stopRecording(c) == -1)
+                // A recording the box reported stopped was stopped above: a box that then
+                // refuses to stop it again must not hold the line and its call for ever.
+                if (m_dev->stopRecording(c) == -1 && s != 0)
                     return;
                 ch.recording = 0;
                 callEvent(c, QString(), false);

@@ -19,6 +19,7 @@ public:
         int busy = 0;
         int recording = 0;           // recordingState while a recording runs
         bool failStart = false;
+        bool stopIdleFails = false;  // stopping a recording that has stopped answers -1
         QString file;                // the last recording's file
     };
 
@@ -71,6 +72,8 @@ public:
     int stopRecording(int c) override
     {
         log << QStringLiteral("stop %1").arg(c);
+        if (line[c].recording == 0 && line[c].stopIdleFails)
+            return -1;
         line[c].recording = 0;
         return 1;
     }

@@ -269,6 +269,33 @@ TEST_P(CallerIdTest, DialledDigitsAreTelephoneKeysAndTheRecordHoldsThem)
     }
 }
 
+// The box may end a recording by itself (a full disk, its longest recording) and then
+// refuse to stop it again: the call is still stored when the receiver is put down, once,
+// and the line takes new calls.
+TEST_P(CallerIdTest, ARecordingTheBoxEndedItselfStillEndsItsCall)
+{
+    Poll t(0);
+    ASSERT_TRUE(t.poller->start());
+    t.dev.line[0].hook = 1;
+    t.dev.line[0].digits.enqueue("12345");
+    t.poller->poll();
+    ASSERT_EQ(t.poller->channel(0).recording, 1);
+    t.dev.line[0].recording = 0; // ended by the box
+    t.dev.line[0].stopIdleFails = true;
+    t.poller->poll();
+    t.dev.line[0].hook = 0;
+    t.poller->poll();
+    t.poller->poll();
+    ASSERT_EQ(t.desks.size(), 1);
+    EXPECT_EQ(t.desks[0].number, QStringLiteral("12345"));
+    EXPECT_EQ(t.poller->channel(0).recording, 0);
+    EXPECT_EQ(t.server.count(AA_Insert1), 1);
+    t.dev.line[0].numbers.enqueue("13800000009");
+    t.poller->poll();
+    ASSERT_EQ(t.desks.size(), 2);
+    EXPECT_EQ(t.desks[1].number, QStringLiteral("13800000009"));
+}
+
 TEST(CallerId, ThreeRecordingsOfOneDayAreNumberedFromZero)
 {
     QTemporaryDir dir;
