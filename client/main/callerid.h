@@ -70,7 +70,9 @@ public:
 
 // A caller-ID modem on a serial port (one line, display box): it is told to report
 // caller numbers ("AT+VCID=1") and reports "NMBR = <number>" lines, which the poll
-// reads as new numbers. It cannot record; the recording operations answer -1.
+// reads as new numbers. It cannot record; the recording operations answer -1, and its
+// line is never seen off hook, so that the poll of a recording box (the default type)
+// still takes its numbers.
 class SerialCallerIdDevice : public QObject, public CallerIdDevice {
     Q_OBJECT
 public:
@@ -80,7 +82,7 @@ public:
     void setLineCount(int) override {}
     int channelCount() override;
     int channelBusy(int channel) override;
-    int hookState(int) override { return -1; }
+    int hookState(int channel) override { return channel == 0 ? 0 : -1; }
     int startRecording(int, const QString &, int) override { return -1; }
     int recordingState(int) override { return -1; }
     int stopRecording(int) override { return -1; }

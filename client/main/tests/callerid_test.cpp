@@ -432,6 +432,30 @@ TEST(CallerId, SerialModemKeepsEveryNumberUntilItIsPolled)
     EXPECT_EQ(polled.last(), QByteArray("99"));
 }
 
+// A caller-ID modem is a display box whichever type the settings name: left at the
+// default type, a recording box, its calls are still stored and shown.
+TEST_P(CallerIdTest, ASerialModemReportsItsCallsUnderTheRecordingBoxPoll)
+{
+    QTemporaryDir dir;
+    SerialCallerIdDevice modem(QString(), 9600);
+    DeviceSettings s;
+    s.enabled = true;
+    CallerIdPoller poller(&modem, s, dir.path());
+    QVector<IncomingCall> desks;
+    poller.checkConnection = [] { return true; };
+    poller.openDesk = [&](const IncomingCall &c) { desks.append(c); };
+    ASSERT_TRUE(s.recordingBox());
+    // Without a port the modem is not opened: the poll of the timer is run by hand.
+    modem.feed("RING\r\nNMBR = 05718888\r\n");
+    poller.pollRecordingBox();
+    ASSERT_EQ(desks.size(), 1);
+    EXPECT_EQ(desks[0].number, QStringLiteral("05718888"));
+    EXPECT_GT(desks[0].recordId, 0);
+    EXPECT_TRUE(desks[0].recordingFile.isEmpty());
+    poller.pollRecordingBox();
+    EXPECT_EQ(desks.size(), 1);
+}
+
 TEST(CallerId, DeviceSettingsDefaultsAndValues)
 {
     QTemporaryDir dir;
