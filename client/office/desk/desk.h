@@ -98,6 +98,11 @@ int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
 // mobile number that the exchange reported with a leading 0 (a call from another city)
 // without it, as the customer's mobile number is kept.
 QString callerLookupNumber(const QString &number);
+// The condition of query 44 that finds a caller by that number: a telephone, mobile or
+// fax number holding it (a local number inside the stored number with its area code),
+// and for a number of fewer than seven characters (an extension, a service number) one
+// equal to it.
+QString callerCondition(const QString &number);
 // The caller's phone handed over: the telephone, then "," and the mobile when it is set
 // and differs (no leading comma for an empty telephone).
 QString callerPhone(const QString &phone, const QString &mobile);

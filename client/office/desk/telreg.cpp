@@ -61,6 +61,9 @@ const QString kCustomerAdded = QStringLiteral("新增客户成功！");
 const QString kSaveCallerFirst = QStringLiteral("请先保存客户或选择临时客户！");
 const QString kDeviceForTemporary = QStringLiteral("您当前选择了临时客户新增机器档案，是否继续？");
 const QString kOrdersHint = QStringLiteral("双击显示明细");
+// A local number has seven digits at least: a shorter one (an extension, a service
+// number) is found only as a whole stored number, never inside a customer's number.
+constexpr int kShortestPartialNumber = 7;
 // oa_teldetail.linkman, in characters.
 constexpr int kCallLinkmanWidth = 50;
 
@@ -147,10 +150,7 @@ public:
         if (n.isEmpty())
             return;
         m_city->setText(phoneCity(QDir(localFolder()).filePath(QStringLiteral("phone.db")), n));
-        const QString t = frames::likeText(n);
-        const QString condition = QStringLiteral("(a.phone like '%%1%'%2 or a.mobile like '%%1%'%2 or a.fax like '%%1%'%2)")
-                                      .arg(t, frames::kLikeEscape);
-        const bool found = QuerySharedDataset2(44, condition) && !clientContext().cltCDS2.isEmpty();
+        const bool found = QuerySharedDataset2(44, callerCondition(n)) && !clientContext().cltCDS2.isEmpty();
         if (found) {
             const RowSet &r = clientContext().cltCDS2;
             const qint64 id = r.value(0, QStringLiteral("companyid")).toLongLong();
@@ -597,6 +597,16 @@ QString callerLookupNumber(const QString &number)
     static const QRegularExpression mobileAfterZero(QStringLiteral("^01[3-9]\\d{9}$"));
     const QString n = NationalNumber(number);
     return mobileAfterZero.match(n).hasMatch() ? n.mid(1) : n;
+}
+
+QString callerCondition(const QString &number)
+{
+    if (number.size() < kShortestPartialNumber) {
+        const QString n = SqlLiteral(number);
+        return QStringLiteral("(a.phone = %1 or a.mobile = %1 or a.fax = %1)").arg(n);
+    }
+    return QStringLiteral("(a.phone like '%%1%'%2 or a.mobile like '%%1%'%2 or a.fax like '%%1%'%2)")
+        .arg(frames::likeText(number), frames::kLikeEscape);
 }
 
 QString recordingDiskFolder(const QString &folder)

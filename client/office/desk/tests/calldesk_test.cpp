@@ -242,6 +242,8 @@ protected:
 TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
 {
     const qint64 wang = company(QStringLiteral("王五"), QStringLiteral("027-88886666"), QStringLiteral("13912345678"));
+    const qint64 li = company(QStringLiteral("李四"), QStringLiteral("0571-86801234"));
+    const qint64 desk801 = company(QStringLiteral("总机"), QStringLiteral("801"));
     server->exec("update aa_company set phone = '027-55554444' where companyid = 1");
     struct Case {
         const char *number;
@@ -259,6 +261,10 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
         {"0086-13912345678", wang, false, "王五", "赵六", "未知"},
         // A mobile number from another city comes with a leading 0.
         {"013912345678", wang, false, "王五", "赵六", "未知"},
+        // A short number (an extension) is only ever a whole stored number.
+        {"86801234", li, false, "李四", "赵六", "未知"},
+        {"801", desk801, false, "总机", "赵六", "未知"},
+        {"6801", 0, false, "", "", "未知"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
