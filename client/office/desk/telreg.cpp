@@ -107,13 +107,18 @@ QString deskGridHint(int tab)
     return hints.value(tab);
 }
 
-// The call types are read again each time the list drops down.
+// The call types are read again each time the list drops down; the type chosen before
+// stays chosen when the list is closed without a choice.
 class CallTypeBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
     void showPopup() override
     {
+        const qint64 chosen = currentText().isEmpty() ? 0 : ComboItemId(this);
         FillComboFromQuery(0, this, 15, QString(), QStringLiteral("name"), QStringLiteral("teltypeid"));
+        for (int i = 0; chosen > 0 && i < count(); ++i)
+            if (ComboItemId(this, i) == chosen)
+                setCurrentIndex(i);
         QComboBox::showPopup();
     }
 };

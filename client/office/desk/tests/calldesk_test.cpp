@@ -351,6 +351,33 @@ TEST_P(CallDesk, ClosingCompletesTheOwnCallRecordOnlyWithACaller)
               wang);
 }
 
+// The call types are read again each time the list drops down: a list opened again and
+// closed without a choice keeps the type chosen, and the call is completed with it.
+TEST_P(CallDesk, TheCallTypeChosenStaysWhenTheListDropsDownAgain)
+{
+    const qint64 wang = company(QStringLiteral("王五"), QStringLiteral("13912345678"));
+    const qint64 repair = add("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
+    add("insert into aa_teltype (name) values ('咨询')", {}, "teltypeid");
+    const qint64 record = callRecord(QStringLiteral("13912345678"));
+    {
+        auto d = desk(QStringLiteral("13912345678"), record);
+        ASSERT_TRUE(d);
+        auto *types = d->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+        ASSERT_NE(types, nullptr);
+        types->showPopup();
+        const int at = types->findText(QStringLiteral("报修"));
+        ASSERT_GT(at, 0);
+        types->setCurrentIndex(at);
+        types->hidePopup();
+        types->showPopup(); // dropped down again and closed without a choice
+        types->hidePopup();
+        EXPECT_EQ(types->currentText(), QStringLiteral("报修"));
+        d->close();
+    }
+    EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ?", {record}), wang);
+    EXPECT_EQ(count("select teltypeid from oa_teldetail where teldetailid = ?", {record}), repair);
+}
+
 // A click on the kind already selected changes nothing: the caller found stays, and his
 // call is completed with him; a click on the other kind switches.
 TEST_P(CallDesk, OnlyAKindThatBecomesSelectedSwitchesTheCaller)
