@@ -224,7 +224,11 @@ QStringList CallerIdPoller::filesInUse() const
 
 QString CallerIdPoller::recordingRoot() const
 {
-    return m_settings.recordingFolder.isEmpty() ? m_programFolder : m_settings.recordingFolder;
+    // A folder set without its full path lies in the program folder, as config.ini does:
+    // not in whatever folder the client was started from, which the stored path of a
+    // recording would not name to any other desk.
+    return m_settings.recordingFolder.isEmpty() ? m_programFolder
+                                                : QDir(m_programFolder).absoluteFilePath(m_settings.recordingFolder);
 }
 
 bool CallerIdPoller::start()

@@ -6,6 +6,8 @@
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -294,6 +296,34 @@ TEST_P(CallerIdTest, ARecordingTheBoxEndedItselfStillEndsItsCall)
     t.poller->poll();
     ASSERT_EQ(t.desks.size(), 2);
     EXPECT_EQ(t.desks[1].number, QStringLiteral("13800000009"));
+}
+
+// The recordings go to the folder set, or the program folder; a folder set without its
+// full path lies in the program folder, whatever folder the client was started from.
+TEST_P(CallerIdTest, RecordingsGoToTheFolderSetOrTheProgramFolder)
+{
+    QTemporaryDir elsewhere;
+    const struct {
+        QString folder, under; // under: relative to the program folder, or absolute
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("录音"), QStringLiteral("录音")},
+        {elsewhere.path() + QStringLiteral("/rec/"), elsewhere.path() + QStringLiteral("/rec")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.folder.toStdString());
+        Poll t(0);
+        DeviceSettings s = t.poller->settings();
+        s.recordingFolder = k.folder;
+        t.poller->setSettings(s);
+        ASSERT_TRUE(t.poller->start());
+        t.dev.line[0].hook = 1;
+        t.poller->poll();
+        const QString root = k.under.startsWith(QLatin1Char('/')) ? k.under : QDir(t.dir.path()).filePath(k.under);
+        EXPECT_EQ(QFileInfo(t.dev.line[0].file).absolutePath().toStdString(),
+                  QDir::cleanPath(root + QStringLiteral("/2013年/11月/13日")).toStdString());
+        EXPECT_TRUE(QFileInfo(QFileInfo(t.dev.line[0].file).absolutePath()).isDir());
+    }
 }
 
 TEST(CallerId, ThreeRecordingsOfOneDayAreNumberedFromZero)

@@ -193,8 +193,9 @@ protected:
         if (TForm_main *m = qobject_cast<TForm_main *>(parentWidget()) ? qobject_cast<TForm_main *>(parentWidget())
                                                                        : MainWindow();
             m && m->deviceSettings().recordingBox()) {
-            const QString folder = m->deviceSettings().recordingFolder.isEmpty() ? m->programFolder()
-                                                                                 : m->deviceSettings().recordingFolder;
+            // The folder the recordings go to: a folder set without its full path lies in
+            // the program folder.
+            const QString folder = QDir(m->programFolder()).absoluteFilePath(m->deviceSettings().recordingFolder);
             m_space->setText(recordingSpaceText(QStorageInfo(recordingDiskFolder(folder)).bytesAvailable()));
         }
         lookUp(m_number->text());
