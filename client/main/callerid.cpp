@@ -107,8 +107,12 @@ void SerialCallerIdDevice::feed(const QByteArray &bytes)
                 // A modem that reports without end drops its oldest reports, not the newest.
                 if (m_pending.size() >= kMaxPending)
                     m_pending.removeFirst();
-                // A modem may report the international form; the box reports national digits.
-                m_pending.append(NationalNumber(QString::fromLatin1(line.mid(eq + 1))).toLatin1());
+                // A modem may report the international form, or the number in groups; the
+                // box reports national digits.
+                m_pending.append(NationalNumber(QString::fromLatin1(line.mid(eq + 1)))
+                                     .remove(QLatin1Char(' '))
+                                     .remove(QLatin1Char('-'))
+                                     .toLatin1());
             }
         }
     }
@@ -145,7 +149,10 @@ QString NationalNumber(const QString &number)
             rest = rest.mid(1).trimmed();
         if (rest.isEmpty() || !rest.at(0).isDigit())
             return n;
-        return rest.startsWith(QLatin1Char('1')) || rest.startsWith(QLatin1Char('0')) ? rest : QLatin1Char('0') + rest;
+        // Mobile numbers begin 13 to 19; Beijing's area code is 10.
+        const bool mobile = rest.size() > 1 && rest.at(0) == QLatin1Char('1') && rest.at(1) >= QLatin1Char('3') &&
+                            rest.at(1) <= QLatin1Char('9');
+        return mobile || rest.startsWith(QLatin1Char('0')) ? rest : QLatin1Char('0') + rest;
     }
     return n;
 }

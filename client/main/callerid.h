@@ -113,8 +113,9 @@ std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const DeviceSettings &s);
 QString CleanCallerNumber(const QByteArray &raw, int prefixDigits);
 // A number as customers' numbers and the area codes are kept: without the blanks around
 // it, and one in the international form (+86 or 0086, a blank or dash may follow) in the
-// national form: a mobile number as it is, any other with the leading 0 of its area
-// code ("+86 27 8888" gives "027 8888"). Any other text is answered as it is.
+// national form: a mobile number (13 to 19) as it is, any other with the leading 0 of
+// its area code ("+86 27 8888" gives "027 8888", "+8610…" "010…"). Any other text is
+// answered as it is.
 QString NationalNumber(const QString &number);
 
 // The dialled digits a box reports: its buffer up to the end of its text (at most 15

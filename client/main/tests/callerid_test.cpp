@@ -121,6 +121,8 @@ TEST(CallerId, NationalNumberCases)
         {"", ""},
         {"   ", ""},
         {"+86abc", "+86abc"},
+        {"+861088886666", "01088886666"},
+        {"+8612345", "012345"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NationalNumber(QString::fromLatin1(c.typed)).toStdString(), std::string(c.national)) << c.typed;
@@ -446,10 +448,12 @@ TEST(CallerId, SerialModemKeepsEveryNumberUntilItIsPolled)
     while (modem.callerNumber(0, &n) == 1)
         polled << n;
     EXPECT_EQ(polled, (QList<QByteArray>{"05718888", "13900001111"}));
-    // A number in the international form is reported as the national digits.
-    modem.feed("NMBR = +8613900002222\r\n");
-    ASSERT_EQ(modem.callerNumber(0, &n), 1);
-    EXPECT_EQ(n, QByteArray("13900002222"));
+    // A number in the international form, or in groups, is reported as the national digits.
+    modem.feed("NMBR = +8613900002222\r\nNMBR = +86 10 8888-6666\r\nNMBR = 0571 8888 6666\r\n");
+    polled.clear();
+    while (modem.callerNumber(0, &n) == 1)
+        polled << n;
+    EXPECT_EQ(polled, (QList<QByteArray>{"13900002222", "01088886666", "057188886666"}));
     EXPECT_EQ(modem.channelCount(), 0);
 
     for (int i = 0; i < 100; ++i)
