@@ -215,6 +215,11 @@ qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at)
 
 // ---------------------------------------------------------------- poller
 
+namespace {
+const QString kIncoming = QStringLiteral("呼入");
+const QString kOutgoing = QStringLiteral("呼出");
+} // namespace
+
 CallerIdPoller::CallerIdPoller(CallerIdDevice *device, DeviceSettings settings, QString programFolder)
     : m_dev(device), m_settings(std::move(settings)), m_programFolder(std::move(programFolder))
 {
@@ -274,8 +279,9 @@ void CallerIdPoller::pollCallerId()
             return;
         if (r == 0)
             continue;
+        finishEarlierCall(c);
         m_channels[size_t(c)].number = CleanCallerNumber(buf, m_settings.prefixDigits);
-        m_channels[size_t(c)].direction = QStringLiteral("呼入");
+        m_channels[size_t(c)].direction = kIncoming;
         callEvent(c, QString(), false);
     }
 }
@@ -290,21 +296,32 @@ void CallerIdPoller::pollRecordingBox()
             const int h = m_dev->hookState(c);
             if (h == -1)
                 return;
+            bool startedNow = false;
             if (h == 1) {
+                // The receiver lifted answers the call that rang in and is held; a held
+                // call that was recorded already, or an outgoing one, is an earlier call.
+                if (!ch.recordingFile.isEmpty() || ch.direction == kOutgoing)
+                    finishEarlierCall(c);
                 ch.recordingFile = BuildRecordingFileName(recordingRoot(), workstationToday(), filesInUse());
                 if (m_dev->startRecording(c, ch.recordingFile, 16777215) == -1) {
                     ch.recordingFile.clear();
                     return;
                 }
                 ch.recording = 1;
+                startedNow = true;
             }
             QByteArray buf;
             const int r = m_dev->callerNumber(c, &buf);
             if (r == -1)
                 return;
             if (r != 0) {
+                // A new call rang in: what the line holds is an earlier call, except the
+                // recording just started, which is this call's.
+                const QString recording = startedNow ? std::exchange(ch.recordingFile, QString()) : QString();
+                finishEarlierCall(c);
+                ch.recordingFile = recording;
                 ch.number = CleanCallerNumber(buf, m_settings.prefixDigits);
-                ch.direction = QStringLiteral("呼入");
+                ch.direction = kIncoming;
                 callEvent(c, QString(), false);
             }
         }
@@ -314,7 +331,7 @@ void CallerIdPoller::pollRecordingBox()
             if (r == -1)
                 return;
             if (r != 0) {
-                ch.direction = QStringLiteral("呼出");
+                ch.direction = kOutgoing;
                 // Digits are appended as reported (a 16-byte buffer: at most 15), less the
                 // bytes that no key of a telephone gives.
                 callEvent(c, DialledKeys(buf), true);
@@ -346,6 +363,16 @@ void CallerIdPoller::pollRecordingBox()
     }
 }
 
+void CallerIdPoller::finishEarlierCall(int c)
+{
+    Channel &ch = m_channels[size_t(c)];
+    if (!ch.number.isEmpty())
+        callEvent(c, QString(), false);
+    ch.number.clear();
+    ch.recordingFile.clear();
+    ch.direction.clear();
+}
+
 void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
 {
     if (c < 0 || c >= kMaxChannels)
@@ -363,7 +390,7 @@ void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
     IncomingCall call;
     call.channel = c;
     call.number = ch.number;
-    call.incoming = ch.direction == QStringLiteral("呼入");
+    call.incoming = ch.direction == kIncoming;
     call.recordingFile = ch.recordingFile;
     const QDateTime at = workstationNow();
     call.recordId = storeCall ? storeCall(call, at) : InsertCallRecord(call, at);

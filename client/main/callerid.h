@@ -180,6 +180,10 @@ public:
     std::function<void(const IncomingCall &)> openDesk;
 
 private:
+    // A call the line still holds (not stored for want of the server) is stored before
+    // the next call on the line begins, or else dropped: nothing of it (its number, its
+    // recording) mixes into the next one.
+    void finishEarlierCall(int channel);
     QString recordingRoot() const;
     // The recording files the lines hold.
     QStringList filesInUse() const;

@@ -7,6 +7,7 @@
 #include "common/protocol.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -376,6 +377,81 @@ TEST_P(CallerIdTest, NoConnectionKeepsTheNumberForTheNextEvent)
     EXPECT_TRUE(t.desks.isEmpty());
     EXPECT_EQ(t.server.count(AA_Insert1), 0);
     EXPECT_EQ(t.poller->channel(0).number, QStringLiteral("0123"));
+}
+
+// A call held for want of the server is stored when the next call on its line begins,
+// before that one, or dropped when the server is still away; nothing of it (its number,
+// its recording) mixes into the next call. A held call that rang in is answered by the
+// receiver lifted, and keeps the recording of its conversation.
+TEST_P(CallerIdTest, AHeldCallIsStoredBeforeTheNextOneAndNeverMixesIntoIt)
+{
+    struct Step {
+        enum Kind { Ring, Lift, Hang, Dial, Server, NoServer } kind;
+        const char *text = "";
+    };
+    using S = Step;
+    const struct {
+        const char *what;
+        int type;
+        QVector<Step> steps;
+        QStringList calls; // number|direction|recording file's name, in the order stored
+    } cases[] = {
+        {"display box: a second call after one held",
+         1,
+         {{S::NoServer}, {S::Ring, "05718888"}, {S::Server}, {S::Ring, "13900001111"}},
+         {"05718888|in|", "13900001111|in|"}},
+        {"an outgoing call held, then a call rings in",
+         0,
+         {{S::NoServer}, {S::Lift}, {S::Dial, "1234"}, {S::Hang}, {S::Server}, {S::Ring, "13900001111"}},
+         {"1234|out|0.wav", "13900001111|in|"}},
+        {"an outgoing call held and dropped, then another",
+         0,
+         {{S::NoServer}, {S::Lift}, {S::Dial, "1234"}, {S::Hang}, {S::Lift}, {S::Server}, {S::Dial, "5678"}, {S::Hang}},
+         {"5678|out|1.wav"}},
+        {"a call held as it rings in is answered and recorded",
+         0,
+         {{S::NoServer}, {S::Ring, "13900001111"}, {S::Lift}, {S::Server}, {S::Hang}},
+         {"13900001111|in|0.wav"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Poll t(k.type);
+        ASSERT_TRUE(t.poller->start());
+        for (const Step &step : k.steps) {
+            switch (step.kind) {
+            case S::Ring:
+                t.dev.line[0].numbers.enqueue(step.text);
+                break;
+            case S::Lift:
+                t.dev.line[0].hook = 1;
+                break;
+            case S::Hang:
+                t.dev.line[0].hook = 0;
+                break;
+            case S::Dial:
+                t.dev.line[0].digits.enqueue(step.text);
+                break;
+            case S::Server:
+                t.connected = true;
+                continue;
+            case S::NoServer:
+                t.connected = false;
+                continue;
+            }
+            t.poller->poll();
+            // The box makes the file of a recording as it records.
+            if (!t.dev.line[0].file.isEmpty() && t.dev.line[0].hook == 1) {
+                QFile f(t.dev.line[0].file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+        }
+        QStringList calls;
+        for (const IncomingCall &c : t.desks)
+            calls << c.number + (c.incoming ? QStringLiteral("|in|") : QStringLiteral("|out|")) +
+                         (c.recordingFile.isEmpty() ? QString() : QFileInfo(c.recordingFile).fileName());
+        EXPECT_EQ(calls.join(QLatin1Char(' ')).toStdString(), k.calls.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(t.server.count(AA_Insert1), k.calls.size());
+    }
 }
 
 TEST_P(CallerIdTest, FailedInsertStillOpensTheDeskWithoutId)
