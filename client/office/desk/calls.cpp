@@ -140,13 +140,11 @@ PagedListDecl callRecords()
                    }}};
     d.exportRight = QStringLiteral("2401009");
     d.opening = [](PagedList &list) {
-        list.setCondition(QStringLiteral(" 1=1 and") + callPeriodCondition(0, workstationToday()));
+        list.setCondition(QStringLiteral(" 1=1 and") + callPeriodCondition(0));
         QObject::connect(&list, &QObject::destroyed, [] { stopPlaying(); });
     };
     d.extendTop = addPeriodBox;
-    d.conditionSuffix = [](PagedList &list) {
-        return QStringLiteral(" and") + callPeriodCondition(periodOf(list), workstationToday());
-    };
+    d.conditionSuffix = [](PagedList &list) { return QStringLiteral(" and") + callPeriodCondition(periodOf(list)); };
     return d;
 }
 
@@ -154,9 +152,9 @@ const frames::PagedListRegistrar records(callRecords());
 
 } // namespace
 
-QString callPeriodCondition(int period, const QDate &today)
+QString callPeriodCondition(int period)
 {
-    return periodCondition(period, today, QStringLiteral("teldetailid"), QStringLiteral(" a.billstate=0"),
+    return periodCondition(period, QStringLiteral("teldetailid"), QStringLiteral(" a.billstate=0"),
                            QStringLiteral(" a.billstate=1"));
 }
 

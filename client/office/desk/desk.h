@@ -24,9 +24,8 @@ namespace vendrel::client::office {
 // % or _ matches itself.
 QString likeColumn(const QString &column);
 // A period of the lists of today, this month, the open rows, the finished rows and all
-// rows (key > 0), over a.billdate.
-QString periodCondition(int period, const QDate &today, const QString &key, const QString &open,
-                        const QString &finished);
+// rows (key > 0), over a.billdate; today and this month are the server's (getdate()).
+QString periodCondition(int period, const QString &key, const QString &open, const QString &finished);
 
 // " a.客户名称 like '%%1%' escape '\'", or for several columns " (a.c1 like ... or a.cn like ...)";
 // %1 stands for the typed text, quoted and escaped.
@@ -56,7 +55,7 @@ QString jobPeriodCondition(int period);
 
 // The call records' periods (the job periods' captions): today, this month, open calls,
 // finished calls, all.
-QString callPeriodCondition(int period, const QDate &today);
+QString callPeriodCondition(int period);
 // The configured player (config.ini [Device] Player; aplay when empty) with the file, a
 // file name that starts like an option given by its full path.
 QStringList playerCommand(const QString &configured, const QString &file);

@@ -473,29 +473,21 @@ QStringList jobPeriods()
 
 QString jobPeriodCondition(int period)
 {
-    // 今日业务 and 本月业务 are the server's day and month (getdate() is its clock), also
+    return periodCondition(period, QStringLiteral("jobdetailid"), QStringLiteral(" a.billstate<>2"),
+                           QStringLiteral(" a.billstate=2"));
+}
+
+QString likeColumn(const QString &column) { return column + QStringLiteral(" like '%%1%' escape '\\'"); }
+
+QString periodCondition(int period, const QString &key, const QString &open, const QString &finished)
+{
+    // Today and this month are the server's day and month (getdate() is its clock), also
     // for a window left open across midnight.
     switch (period) {
     case 0:
         return QStringLiteral(" convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate(),23)");
     case 1:
         return QStringLiteral(" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)");
-    default:
-        return periodCondition(period, QDate(), QStringLiteral("jobdetailid"), QStringLiteral(" a.billstate<>2"),
-                               QStringLiteral(" a.billstate=2"));
-    }
-}
-
-QString likeColumn(const QString &column) { return column + QStringLiteral(" like '%%1%' escape '\\'"); }
-
-QString periodCondition(int period, const QDate &today, const QString &key, const QString &open,
-                        const QString &finished)
-{
-    switch (period) {
-    case 0:
-        return frames::todayCondition(QStringLiteral("a.billdate"), today);
-    case 1:
-        return frames::monthCondition(QStringLiteral("a.billdate"), today);
     case 2:
         return open;
     case 3:

@@ -386,8 +386,9 @@ TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
     EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J0")});
 }
 
-// 今日业务, 本月业务 and 今日工单 are the server's day: a workstation whose clock is still
-// on the day before (or a month before) lists what the server dates today.
+// 今日业务, 本月业务, 今日工单 and the call records' periods are the server's day: a
+// workstation whose clock is still on the day before (or a month before) lists what the
+// server dates today.
 TEST_P(DeskForms, TodaysJobsAndWorkOrdersAreThoseOfTheServersDay)
 {
     const vendrel::client::ClockStandsStill clock(QDateTime(QDate(2013, 11, 30), QTime(23, 50)));
@@ -421,6 +422,18 @@ TEST_P(DeskForms, TodaysJobsAndWorkOrdersAreThoseOfTheServersDay)
     emit period->activated(0);
     EXPECT_TRUE(codes(*query).isEmpty());
     server->clock().set(QDateTime(QDate(2013, 12, 1), QTime(0, 5)));
+
+    for (const auto &[telno, date] : {std::pair{"027-1", "2013-11-30 23:40:00"}, {"027-2", "2013-12-01 00:01:00"}})
+        server->exec("insert into oa_teldetail (billdate, telno, opid, billstate) values (?, ?, 1, 0)",
+                     {QString::fromLatin1(date), QString::fromLatin1(telno)});
+    auto calls = open<PagedList>(QStringLiteral("TForm_OA_TelQuery1"));
+    ASSERT_TRUE(calls);
+    EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QStringLiteral("027-2")});
+    auto *callPeriod = calls->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(callPeriod, nullptr);
+    callPeriod->setCurrentIndex(1); // this month: December's
+    emit callPeriod->activated(1);
+    EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QStringLiteral("027-2")});
 
     auto today = open<PagedList>(QStringLiteral("TForm_OA_Todaywork"));
     ASSERT_TRUE(today);
@@ -739,6 +752,7 @@ TEST_P(DeskForms, TheDispatchSlipPrintsTheCurrentWorkOrderOnItsKindsReport)
 TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
 {
     const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
     const qint64 customer = add("insert into aa_company (name, customer, linkman) values ('王五', 1, '赵六')", {}, "companyid");
     const qint64 type = add("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
     server->exec("insert into oa_teldetail (billdate, telno, customerid, teltypeid, opid, billstate) values "
@@ -771,6 +785,7 @@ TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
 TEST_P(DeskForms, TheDefaultPlayerOpensOnlyARecordingsWaveFile)
 {
     const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
     for (const char *file : {"/rec/2013年/11月/20日/0.WAV", "/tmp/x.desktop", "C:\\Windows\\System32\\calc.exe"})
         server->exec("insert into oa_teldetail (billdate, telno, opid, billstate, recordfile) values "
                      "('2013-11-20 09:00:00', '027-1', 1, 0, ?)",
