@@ -15,6 +15,8 @@ namespace vendrel::sms {
 // and the refusal of a longer one, which both the sending dialog and the server give.
 constexpr int kNumberBytes = 20;
 inline const QString kNumberTooLong = QStringLiteral("目标号码太长，请重新输入！");
+// The refusal of a blank number.
+inline const QString kNoNumber = QStringLiteral("目标号码不能为空，请重新输入！");
 
 // "<客户名称>", "<联系人>", ... "<购买日期>", in the order of their values.
 const QStringList &placeholders();

@@ -130,8 +130,9 @@ VENDREL_METHOD(OA_OPnotice)
 // acts), [5] message kind (not kept: a queued row has the channel 0 until the agent
 // sends it); vDetail the numbers. Queues one row per number with the
 // whole text, in one transaction; the SMS agent sends a long text as joined parts. A
-// text of more than kSmsMaxUnits UTF-16 units is refused, and so is a number of more than
-// sms::kNumberBytes bytes, with sms::kNumberTooLong. Result 0..1: [0] message.
+// text of more than kSmsMaxUnits UTF-16 units is refused, and so is a blank number (with
+// sms::kNoNumber) or one of more than sms::kNumberBytes bytes (sms::kNumberTooLong); a
+// number is queued without the blanks around it. Result 0..1: [0] message.
 VENDREL_METHOD(OA_Mysms)
 {
     const Request m = c.request(0);
@@ -155,13 +156,17 @@ VENDREL_METHOD(OA_Mysms)
         return refuse(c, res, 2, 10037, QStringLiteral("text of %1 units refused").arg(text.size()), kSmsFailed);
     }
     const Request numbers = optionalArray(c, 1);
-    // A number wider than the queue's column is the typist's, told as such; a missing
-    // one fails the write below.
-    for (int i = 0; i < n && numbers.has(i); ++i)
-        if (textWidth(numbers.text(i)) > sms::kNumberBytes)
+    // A number is kept without the blanks around it. A blank one, or one wider than the
+    // queue's column, is the typist's, told as such; a missing one fails the write below.
+    auto number = [&](int i) { return numbers.text(i).trimmed(); };
+    for (int i = 0; i < n && numbers.has(i); ++i) {
+        if (number(i).isEmpty())
+            return refuse(c, res, 2, 10037, QStringLiteral("number %1 is blank").arg(i), sms::kNoNumber);
+        if (textWidth(number(i)) > sms::kNumberBytes)
             return refuse(c, res, 2, 10037,
-                          QStringLiteral("number %1 of %2 bytes refused").arg(i).arg(textWidth(numbers.text(i))),
+                          QStringLiteral("number %1 of %2 bytes refused").arg(i).arg(textWidth(number(i))),
                           sms::kNumberTooLong);
+    }
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
         if (text.isEmpty())
             return;
@@ -169,7 +174,7 @@ VENDREL_METHOD(OA_Mysms)
             tx.run(QStringLiteral("oa_mysms"), ProcArgs()
                                                    .integer(QStringLiteral("@iFlag"), flag)
                                                    .integer(QStringLiteral("@iTbid"), rowId)
-                                                   .text(QStringLiteral("@strNo"), numbers.text(i), sms::kNumberBytes)
+                                                   .text(QStringLiteral("@strNo"), number(i), sms::kNumberBytes)
                                                    .text(QStringLiteral("@strContent"), text, 2 * kSmsMaxUnits)
                                                    .integer(QStringLiteral("@billtype"), 0)
                                                    .integer(QStringLiteral("@iOperatorid"), op));

@@ -245,6 +245,40 @@ TEST_P(OfficeTest, SmsQueueFailuresQueueNothing)
     EXPECT_EQ(count("select count(*) from oa_sms"), 0);
 }
 
+// A number is queued without the blanks around it; a blank one among the numbers (an
+// empty list cell, a box of blanks) refuses the whole call by name, queueing nothing.
+TEST_P(OfficeTest, SmsNumbersAreQueuedTrimmedAndABlankOneRefusesTheCall)
+{
+    const struct {
+        QStringList numbers;
+        QStringList queued; // empty: refused
+    } cases[] = {
+        {{" 13800000001", "13800000002\t "}, {"13800000001", "13800000002"}},
+        {{"13800000001", ""}, {}},
+        {{"   ", "13800000001"}, {}},
+        {{"13800000001", "\t"}, {}},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.numbers.join('|').toStdString());
+        fx->account().exec(QStringLiteral("delete from oa_sms"));
+        const int lines = logLines();
+        const Answer a = call(OA_Mysms, {texts({"0", "0", QString::number(cs.numbers.size()), "机器已修好", "1", "0"}),
+                                         texts(cs.numbers), QVariant()});
+        const RowPacket rows = fx->account().query(QStringLiteral("select mobile from oa_sms order by smsid"));
+        QStringList mobiles;
+        for (const auto &r : rows.rows)
+            mobiles << r[0].toString();
+        EXPECT_EQ(mobiles, cs.queued);
+        if (cs.queued.isEmpty()) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result[0], QStringLiteral("目标号码不能为空，请重新输入！"));
+            EXPECT_LE(logLines(), lines + 1);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        }
+    }
+}
+
 TEST_P(OfficeTest, SharedDocumentsKeepTheirFiles)
 {
     const QByteArray bytes(10240, 'x');

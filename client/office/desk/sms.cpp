@@ -44,7 +44,6 @@ using frames::PagedList;
 using frames::WriteAnswer;
 
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
-const QString kNoNumber = QStringLiteral("目标号码不能为空，请重新输入！");
 const QString kNoText = QStringLiteral("发送内容不能为空，请重新输入！");
 const QString kTooLong = QStringLiteral("发送内容不能超过500个字符，请重新输入！");
 const QString kQueued = QStringLiteral("加入发送队列成功！");
@@ -241,7 +240,7 @@ protected:
     {
         const QString number = m_number->text().trimmed();
         if (number.isEmpty()) {
-            ShowMessage(this, kNoNumber);
+            ShowMessage(this, sms::kNoNumber);
             m_number->setFocus();
             return std::nullopt;
         }
