@@ -64,7 +64,7 @@ QStringList playerCommand(const QString &configured, const QString &file);
 QString jobHandlingText(const QString &advice, qint64 resultTypeId);
 
 // A message's text without line breaks, checked before it is queued: empty, or longer
-// than 500 characters (as the counter counts) sets *why.
+// than 500 GBK bytes or 500 UTF-16 units (what the queue holds) sets *why.
 QString smsText(const QString &typed, QString *why);
 // A rule's type rows from the companies ticked in the company picker (selectflag): a
 // customer's type (customertypeid ≥ 1) or else a manufacturer's or shop's type

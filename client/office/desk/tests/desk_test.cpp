@@ -812,8 +812,12 @@ TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
     ASSERT_TRUE(sms);
     auto *text = sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     ASSERT_NE(text, nullptr);
-    // The limit is 500 bytes of the GBK text: 251 Chinese characters are too long.
-    for (const QString &tooLong : {QString(251, QChar(0x4e00)), QString(501, QLatin1Char('x'))}) {
+    // The limit is 500 bytes of the GBK text: 251 Chinese characters are too long. 251
+    // emoji are 251 bytes there but 502 UTF-16 units, more than the queue holds.
+    QString emoji;
+    for (int i = 0; i < 251; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (const QString &tooLong : {QString(251, QChar(0x4e00)), QString(501, QLatin1Char('x')), emoji}) {
         text->setPlainText(tooLong);
         h.clear();
         press(sms.get(), QStringLiteral("BitBtn2"));
@@ -842,6 +846,13 @@ TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
     text->setPlainText(QString(500, QLatin1Char('x')));
     press(sms.get(), QStringLiteral("BitBtn2"));
     EXPECT_EQ(count("select count(*) from oa_sms"), 3);
+    // 250 emoji fill the queue's 500 units and go whole.
+    emoji.chop(2);
+    text->setPlainText(emoji);
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！"));
+    EXPECT_EQ(server->scalar("select content from oa_sms order by smsid desc").toString(), emoji);
 }
 
 // A number wider than the queue's column (20 bytes: two numbers typed in one box, a
