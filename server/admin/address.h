@@ -13,11 +13,14 @@
 
 namespace vendrel::server::admin {
 
+// The largest answer a web request takes; a larger one is a failure.
+inline constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
 class HttpSender {
 public:
     virtual ~HttpSender() = default;
     // The response body, or an empty text on any failure (no connection, time-out,
-    // an error status). Never throws.
+    // an error status, an answer larger than kMaxAnswerBytes). Never throws.
     virtual QString post(const QUrl &url, const QByteArray &formBody, int connectMs, int readMs) = 0;
     virtual QString get(const QUrl &url, int connectMs, int readMs) = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
+#include "platform/testing/httpstub.h"
 #include "platform/testing/pgcluster.h"
 #include "server/admin/accountsets.h"
 #include "server/admin/address.h"
@@ -29,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -1831,6 +1833,39 @@ TEST(AdminSettings, AddressServiceIsOffByDefaultAndSendsEncodedValues)
 
     ASSERT_TRUE(disableAddressService(local).saved);
     EXPECT_FALSE(refreshServerAddress(local, prefs, http).serviceOn);
+}
+
+// The real sender against a web server on loopback: the body of a good answer, and
+// nothing for an error status or an answer far larger than an address or version
+// file, which is cut off rather than read to its end.
+TEST(AdminSettings, WebRequestsAnswerOnlySmallGoodBodies)
+{
+    vendrel::testing::HttpStub stub;
+    QtHttpSender http;
+    const QUrl url(stub.url(QStringLiteral("/GetIP.asp")));
+
+    stub.setAnswer({200, "203.0.113.7"});
+    EXPECT_EQ(http.post(url, QByteArrayLiteral("user=test"), 5000, 5000), QStringLiteral("203.0.113.7"));
+    ASSERT_EQ(stub.requests().size(), 1);
+    EXPECT_TRUE(stub.requests()[0].startsWith("POST /GetIP.asp "));
+    EXPECT_TRUE(stub.requests()[0].endsWith("\r\n\r\nuser=test"));
+    EXPECT_EQ(http.get(url, 5000, 5000), QStringLiteral("203.0.113.7"));
+    EXPECT_TRUE(stub.requests().value(1).startsWith("GET /GetIP.asp "));
+
+    stub.setAnswer({500, "203.0.113.7"});
+    EXPECT_EQ(http.post(url, QByteArrayLiteral("user=test"), 5000, 5000), QString());
+    stub.setAnswer({200, QByteArray(kMaxAnswerBytes, '7')});
+    EXPECT_EQ(http.get(url, 5000, 5000).size(), kMaxAnswerBytes);
+    stub.setAnswer({200, QByteArray(1 << 20, '7')});
+    EXPECT_TRUE(http.get(url, 5000, 5000).isEmpty());
+
+    vendrel::testing::HttpStub::Answer endless;
+    endless.endless = true;
+    stub.setAnswer(endless);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(http.get(url, 30000, 30000).isEmpty());
+    EXPECT_LT(t.elapsed(), 30000); // cut off, not read until the time-out
 }
 
 TEST(AdminSettings, UpdateCheckOnlyReadsTheVersion)
