@@ -64,12 +64,11 @@ private:
 
     void respond(QTcpSocket *s)
     {
+        // An endless body announces no length: it runs until the connection closes.
         const QByteArray length =
-            m_answer.endless ? QByteArray("1000000000000") : QByteArray::number(m_answer.body.size());
+            m_answer.endless ? QByteArray() : "Content-Length: " + QByteArray::number(m_answer.body.size()) + "\r\n";
         s->write("HTTP/1.1 " + QByteArray::number(m_answer.status) +
-                 " Answer\r\nContent-Type: text/plain\r\n"
-                 "Connection: close\r\nContent-Length: " +
-                 length + "\r\n\r\n");
+                 " Answer\r\nContent-Type: text/plain\r\nConnection: close\r\n" + length + "\r\n");
         if (!m_answer.endless) {
             s->write(m_answer.body);
             s->disconnectFromHost();

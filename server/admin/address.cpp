@@ -86,8 +86,13 @@ AddressStatus refreshServerAddress(LocalConfig &local, const HostPrefs &prefs, H
     const QUrl dir(prefs.directoryUrl);
     if (!c.userId.isEmpty() && acceptableServiceUrl(dir)) {
         http.post(reportUrl(prefs.directoryUrl, c.userId, c.authCode), QByteArrayLiteral("user=test"), 1000, 1000);
-        st.address = http.post(QUrl(directoryPath(prefs.directoryUrl, QStringLiteral("/GetIP.asp"))),
-                               QByteArrayLiteral("user=test"), 1000, 1000).trimmed();
+        // Only an address is shown: an error page or other text the directory sends
+        // in its place tells no address, as when it cannot be reached.
+        const QString answer = http.post(QUrl(directoryPath(prefs.directoryUrl, QStringLiteral("/GetIP.asp"))),
+                                         QByteArrayLiteral("user=test"), 1000, 1000)
+                                   .trimmed();
+        if (QHostAddress(answer).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
+            st.address = answer;
         st.serviceOn = true;
     } else {
         st.address = localHostAddress();

@@ -42,7 +42,8 @@ struct AddressStatus {
 // values URL-encoded.
 QUrl reportUrl(const QString &directory, const QString &userId, const QString &authCode);
 
-// Also loads the connection password into memory (setActiveConnectionPassword).
+// Also loads the connection password into memory (setActiveConnectionPassword). The
+// address shown is the directory's answer when that is an IP address, else empty.
 AddressStatus refreshServerAddress(LocalConfig &local, const HostPrefs &prefs, HttpSender &http);
 
 // The first IPv4 address of this computer that is not loopback (empty when none).

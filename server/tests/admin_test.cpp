@@ -1835,6 +1835,29 @@ TEST(AdminSettings, AddressServiceIsOffByDefaultAndSendsEncodedValues)
     EXPECT_FALSE(refreshServerAddress(local, prefs, http).serviceOn);
 }
 
+TEST(AdminSettings, TheShownAddressIsAnAddressOrNothing)
+{
+    QTemporaryDir home;
+    LocalConfig local(home.path());
+    ASSERT_TRUE(enableAddressService(local, QStringLiteral("shop1"), QStringLiteral("code")).saved);
+    HostPrefs prefs;
+    prefs.directoryUrl = QStringLiteral("https://directory.example");
+    FakeHttp http;
+    struct Case {
+        QString answer, shown;
+    };
+    for (const Case &c : std::vector<Case>{{"198.51.100.20\r\n", "198.51.100.20"},
+                                           {"2001:db8::5", "2001:db8::5"},
+                                           {"<html><body><h1>503 Service Unavailable</h1></body></html>", ""},
+                                           {"Reject", ""},
+                                           {"198.51.100.20 <b>x</b>", ""}}) {
+        http.answer = c.answer;
+        const AddressStatus st = refreshServerAddress(local, prefs, http);
+        EXPECT_EQ(st.address.toStdString(), c.shown.toStdString()) << c.answer.toStdString();
+        EXPECT_TRUE(st.serviceOn);
+    }
+}
+
 // The real sender against a web server on loopback: the body of a good answer, and
 // nothing for an error status or an answer far larger than an address or version
 // file, which is cut off rather than read to its end.
