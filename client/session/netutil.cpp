@@ -30,10 +30,17 @@ QString HttpPostForm(const QString &url)
     guard.setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The reply keeps all it receives in memory: a larger answer than any the
+    // directory gives is a failure, cut off before it is all read.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxHttpAnswerBytes || total > kMaxHttpAnswerBytes)
+            reply->abort();
+    });
     guard.start(6000); // connect + read
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     QString body;
-    if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError &&
+        reply->bytesAvailable() <= kMaxHttpAnswerBytes)
         body = QString::fromUtf8(reply->readAll().left(4096));
     reply->abort();
     reply->deleteLater();

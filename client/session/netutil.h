@@ -7,8 +7,12 @@
 
 namespace vendrel::client {
 
+// The largest answer HttpPostForm takes.
+inline constexpr qint64 kMaxHttpAnswerBytes = 64 * 1024;
+
 // One HTTP POST of the form field "user=test" to url, 3000 ms to connect and to read;
-// the reply body, or an empty text on any failure. Blocks (runs a local event loop).
+// the reply body (its first 4096 characters), or an empty text on any failure, an
+// answer larger than kMaxHttpAnswerBytes included. Blocks (runs a local event loop).
 QString HttpPostForm(const QString &url);
 
 // The poster the directory look-ups use (tests replace it).

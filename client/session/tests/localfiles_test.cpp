@@ -6,8 +6,10 @@
 #include "client/session/singleinstance.h"
 #include "client/testing/filemodes.h"
 #include "platform/db/database.h"
+#include "platform/testing/httpstub.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -155,6 +157,32 @@ TEST(NetUtil, DirectoryAnswersAreUsedOnlyWhenTheyAreAddresses)
     // An unreachable directory answers nothing, quickly.
     EXPECT_EQ(HttpPostForm("http://127.0.0.1:1/ip/RequestIP.asp"), "");
     EXPECT_EQ(HttpPostForm("file:///etc/passwd"), "");
+}
+
+// The real poster against a web server on loopback: a good answer's body; nothing for
+// an error status or an answer far larger than any the directory gives, which is cut
+// off rather than read to its end.
+TEST(NetUtil, PostsTheFormAndTakesOnlySmallGoodAnswers)
+{
+    vendrel::testing::HttpStub stub;
+    const QString url = stub.url(QStringLiteral("/ip/RequestIP.asp?UserID=a&AuthCode=b"));
+    stub.setAnswer({200, "203.0.113.9"});
+    EXPECT_EQ(HttpPostForm(url), "203.0.113.9");
+    ASSERT_EQ(stub.requests().size(), 1);
+    EXPECT_TRUE(stub.requests()[0].startsWith("POST /ip/RequestIP.asp?UserID=a&AuthCode=b "));
+    EXPECT_TRUE(stub.requests()[0].endsWith("\r\n\r\nuser=test"));
+
+    stub.setAnswer({404, "203.0.113.9"});
+    EXPECT_EQ(HttpPostForm(url), "");
+    stub.setAnswer({200, QByteArray(1 << 20, '9')});
+    EXPECT_TRUE(HttpPostForm(url).isEmpty());
+    vendrel::testing::HttpStub::Answer endless;
+    endless.endless = true;
+    stub.setAnswer(endless);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(HttpPostForm(url).isEmpty());
+    EXPECT_LT(t.elapsed(), 6000); // cut off, not read until the time-out
 }
 
 TEST(NetUtil, TokensAndHostLookups)
