@@ -13,6 +13,17 @@ namespace vendrel::client {
 namespace {
 const QString kConnPwd = QStringLiteral("ConnPwd");
 const QString kAuthCode = QStringLiteral("AuthCode");
+
+// iPort as stored, when it is a TCP port: a number beyond one would reach another
+// port once cut to 16 bits (70000 is 4464).
+std::optional<int> storedPort(const QVariant &v)
+{
+    bool ok = false;
+    const int port = v.toString().trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
 } // namespace
 
 LocalFiles::LocalFiles(const QString &programFolder, const QString &secretsPath)
@@ -47,10 +58,7 @@ std::optional<SrvConfigRow> LocalFiles::readSrvConfig()
     const auto &r = p.rows[0];
     SrvConfigRow row;
     row.srvAdr = r[0].toString();
-    bool ok = false;
-    const int port = r[1].toString().trimmed().toInt(&ok);
-    if (ok)
-        row.port = port;
+    row.port = storedPort(r[1]);
     row.ipService = r[2].toInt() != 0;
     row.userId = r[3].toString();
     row.connPwd = m_secrets->value(kConnPwd);
@@ -66,10 +74,8 @@ int LocalFiles::ensurePort()
                                       "values ('', 3002, '', 0, '', '')"));
         return 3002;
     }
-    bool ok = false;
-    const int port = p.rows[0][1].toString().trimmed().toInt(&ok);
-    if (ok)
-        return port;
+    if (const auto port = storedPort(p.rows[0][1]))
+        return *port;
     m_config->exec(QStringLiteral("update SrvConfig set iPort = 3002 where rowid = ?"), {p.rows[0][0]});
     return 3002;
 }

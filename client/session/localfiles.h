@@ -21,7 +21,7 @@ class SecretStore;
 
 struct SrvConfigRow {
     QString srvAdr;
-    std::optional<int> port;   // empty when iPort holds nothing
+    std::optional<int> port;   // empty when iPort holds no port (nothing, or not 1 to 65535)
     QString connPwd;           // from the secrets file
     bool ipService = false;
     QString userId;
@@ -46,8 +46,8 @@ public:
 
     // ---- SrvConfig (first row)
     std::optional<SrvConfigRow> readSrvConfig();
-    // Start-up: no row -> one row with iPort 3002; a row without a port -> 3002.
-    // Answers the port to use.
+    // Start-up: no row -> one row with iPort 3002; a row without a port, or with one
+    // that no TCP port is (not 1 to 65535), -> 3002. Answers the port to use.
     int ensurePort();
     // The directory service's answer becomes SrvAdr.
     void storeServerAddress(const QString &address);

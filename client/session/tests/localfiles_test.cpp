@@ -103,6 +103,25 @@ TEST(LocalFiles, PortIsRepairedAndTmpIsEmptiedButKept)
     EXPECT_EQ(f.ensurePort(), 3002);
     EXPECT_EQ(f.readSrvConfig()->port.value_or(0), 3002);
     EXPECT_EQ(f.readSrvConfig()->srvAdr, "host1");
+    // A stored value that is no TCP port is repaired the same way: cut to 16 bits it
+    // would reach another port.
+    struct Case {
+        QVariant stored;
+        std::optional<int> port; // nothing: no TCP port, repaired to 3002
+    };
+    for (const Case &c : {Case{"", {}}, Case{"30a2", {}}, Case{70000, {}}, Case{65536 + 3002, {}}, Case{0, {}},
+                          Case{-1, {}}, Case{65535, 65535}, Case{" 3005", 3005}}) {
+        {
+            db::ConnectionSettings s;
+            s.path = f.configDbPath();
+            auto raw = db::Connection::open(s, db::uniqueConnectionName("cfgtest"));
+            raw->exec("update SrvConfig set iPort = ?", {c.stored});
+        }
+        const std::string trace = c.stored.toString().toStdString();
+        EXPECT_EQ(f.readSrvConfig()->port, c.port) << trace;
+        EXPECT_EQ(f.ensurePort(), c.port.value_or(3002)) << trace;
+        EXPECT_EQ(f.readSrvConfig()->port.value_or(0), c.port.value_or(3002)) << trace;
+    }
 
     QDir().mkpath(f.tmpFolder() + "/a/b");
     QFile(f.tmpFolder() + "/a/b/x.txt").open(QIODevice::WriteOnly);
