@@ -142,6 +142,10 @@ bool HostRuntime::openCore()
         }
         opt.dbServer = local.serverLogin(*dbc);
         const SrvConfig srv = local.srvConfig();
+        // The connection password is in force from here on: the address refresh loads
+        // it again, but one that cannot read the settings must not leave the port open
+        // without it.
+        setActiveConnectionPassword(srv.connectionPasswordHash);
         m_storedPort = srv.port;
         opt.port = srv.port >= 1 && srv.port <= 65535 ? quint16(srv.port) : 0;
         opt.storageRoot = srv.storageRoot;

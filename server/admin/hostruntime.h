@@ -1,13 +1,15 @@
 // The server program's start-up and running state, shared by the window and the
 // headless mode. Start-up order:
-//   1. settings (srvlocal.db; the embedded database on first start), and the claim on
+//   1. settings (srvlocal.db; the embedded database on first start; the connection
+//      password is in force from here), and the claim on
 //      the data (servingclaim.h): a second server on the same system database ends
 //      here, before it writes anything
 //   2. the system database (created and brought up to date)
 //   3. the first account set when the system lists none, with its administrator
 //   4. the schema upgrade of every account set in use
 //   5. the clean-up of the login log and of the operators' logged-on marks
-//   6. the address refresh (loads the connection password into memory)
+//   6. the address refresh (loads the connection password into memory again; when it
+//      cannot read srvlocal.db, the password of step 1 stays in force)
 //   7. the socket port, with the stopped-service gate in front of every call
 //   8. the backup schedule and the daily address refresh; the service starts
 // Single instance: a lock file in the server's folder.
@@ -151,6 +153,8 @@ public:
 
 signals:
     void progress(const QString &text);
+    // A step of start() begins (the names of steps()).
+    void stepStarted(const QString &name);
     void addressChanged(const AddressStatus &s);
     void clientCountChanged(int n);
     void serviceChanged(bool started);
@@ -166,7 +170,11 @@ private:
     void adoptClaim(std::unique_ptr<ServingClaim> claim);
     void startScheduler();
     bool openHost(quint16 port);
-    void step(const QString &name) { m_steps << name; }
+    void step(const QString &name)
+    {
+        m_steps << name;
+        emit stepStarted(name);
+    }
     Options m_options;
     Failure m_failure = Failure::None;
     int m_storedPort = 3002; // SrvConfig.iPort as stored, before it is checked

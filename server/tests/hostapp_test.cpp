@@ -495,6 +495,37 @@ TEST_P(HostAppTest, AFailedRestartOnNewSettingsRefusesTheAdministrationUntilOneW
 // A port in srvlocal.db that no socket can have (a file edited by hand, or written by an
 // older version that took any integer) ends the start as a busy port does; it is not
 // cut down to another port, on which no client would look for the server.
+// The address refresh of the start also loads the connection password; when it cannot
+// read the settings file, the password read at the start of the core is in force, not
+// none at all.
+TEST_P(HostAppTest, AnAddressRefreshThatCannotReadTheSettingsLeavesThePasswordInForce)
+{
+    LocalConfig(m_home.path()).savePortAndPassword(3002, QStringLiteral("连接pw"));
+    setActiveConnectionPassword({}); // as in a fresh process
+    const QString file = QDir(m_home.path()).filePath(QStringLiteral("srvlocal.db"));
+    const QString aside = QDir(m_home.path()).filePath(QStringLiteral("aside"));
+    QDir().mkpath(aside);
+    HostRuntime rt(options());
+    QObject::connect(&rt, &HostRuntime::stepStarted, [&](const QString &name) {
+        if (name != QLatin1String("address"))
+            return;
+        // The file is gone and a folder stands in its place: no database opens there.
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::rename(file + QLatin1String(suffix), aside + QStringLiteral("/srvlocal.db") + QLatin1String(suffix));
+        QDir().mkpath(file);
+    });
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    EXPECT_TRUE(errorLogOf(m_home.path()).contains(QStringLiteral("错误代码：20005")));
+    EXPECT_FALSE(activeConnectionPasswordMatches(QString()));
+    EXPECT_FALSE(activeConnectionPasswordMatches(QStringLiteral("wrong")));
+    EXPECT_TRUE(activeConnectionPasswordMatches(QStringLiteral("连接pw")));
+    rt.stop();
+    QDir(file).removeRecursively();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::rename(aside + QStringLiteral("/srvlocal.db") + QLatin1String(suffix), file + QLatin1String(suffix));
+    setActiveConnectionPassword({});
+}
+
 TEST_P(HostAppTest, AStoredPortOutOfRangeEndsTheStartAtThePort)
 {
     for (const int stored : {70000, -1}) {
