@@ -171,14 +171,30 @@ QWidget *dialogOwner(ClientSession &s) { return s.state().mainWindowUp ? mainWin
 
 // ---------------------------------------------------------------- connection
 
+QString VersionMismatchMessage(qint64 serverVersion)
+{
+    if (serverVersion < kClientVersion)
+        return QStringLiteral("您当前使用的客户端版本高于服务器版本，请使用在线升级或下载安装最新的服务器版本！");
+    if (serverVersion > kClientVersion)
+        // A newer server: the user is told; nothing is downloaded or run.
+        return QStringLiteral("您当前使用的客户端版本过低，请下载安装最新版本的客户端！");
+    return {};
+}
+
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent)
 {
     const widgets::BusyCursor busy;
     const auto o = s.connectAndCheck();
-    if (o == ClientSession::ConnectOutcome::Ok)
-        return true;
-    ShowMessage(parent, ClientSession::connectMessage(o));
-    return false;
+    if (o != ClientSession::ConnectOutcome::Ok) {
+        ShowMessage(parent, ClientSession::connectMessage(o));
+        return false;
+    }
+    if (const QString other = VersionMismatchMessage(s.state().serverVersion); !other.isEmpty()) {
+        s.disconnect();
+        ShowMessage(parent, other);
+        return false;
+    }
+    return true;
 }
 
 bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent)
@@ -376,6 +392,13 @@ CommandResult ChangeServerSettings(ClientSession &s, LocalFiles &files, QWidget 
     }
     if (!s.state().serverConnected)
         return CommandResult::Ended;
+    // As at the start: this client works only with a server of its own version.
+    if (const QString other = VersionMismatchMessage(s.state().serverVersion); !other.isEmpty()) {
+        ShowMessage(mainWindow, other);
+        s.disconnect();
+        s.state().serverConnected = false;
+        return CommandResult::Ended;
+    }
     AccountLoginDialog a(s, files, mainWindow);
     a.exec();
     return loginAgain(s, files, mainWindow);
@@ -466,14 +489,8 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
     if (!st.serverConnected)
         return StartupEnd::Ended;
 
-    if (st.serverVersion < kClientVersion) {
-        ShowMessage(nullptr, QStringLiteral("您当前使用的客户端版本高于服务器版本，请使用在线升级或下载安装最新的服务器版本！"));
-        s.disconnect();
-        return StartupEnd::Ended;
-    }
-    if (st.serverVersion > kClientVersion) {
-        // A newer server: the user is told; nothing is downloaded or run.
-        ShowMessage(nullptr, QStringLiteral("您当前使用的客户端版本过低，请下载安装最新版本的客户端！"));
+    if (const QString other = VersionMismatchMessage(st.serverVersion); !other.isEmpty()) {
+        ShowMessage(nullptr, other);
         s.disconnect();
         return StartupEnd::Ended;
     }

@@ -48,7 +48,12 @@ void PublishSession(ClientSession &s);
 // The operator as the shared helpers know him.
 OperatorInfo publishedOperator(const OperatorState &op);
 
-// Connects from scratch and checks the server; shows the reason on failure.
+// What the user is told when the server's version number is not this client's (empty
+// when they are equal): a client and a server of other versions do not work together.
+QString VersionMismatchMessage(qint64 serverVersion);
+// Connects from scratch and checks the server; shows the reason on failure. A server
+// of another version than this client fails the check too (it may have been replaced
+// since the client started).
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent = nullptr);
 // AA_CheckConn; when the server is gone, sets connectionLost and, if asked, runs the
 // reconnect dialog; answers whether the connection works (again).

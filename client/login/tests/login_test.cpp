@@ -467,6 +467,82 @@ TEST_P(LoginFixture, ReconnectFailures)
     }
 }
 
+// The versions are compared at the start, but the server may be replaced by one of
+// another version while the client runs (or the user may point it at another server):
+// a reconnect, a login's connection and a change of server then refuse it as the start
+// does, and nothing more is sent to it.
+TEST_P(LoginFixture, AServerOfAnotherVersionIsRefusedAfterTheStartToo)
+{
+    loginAs(zhang, "it's");
+    struct Case {
+        qint64 version;
+        QString message;
+    } cases[] = {
+        {kServerVersion + 1, "您当前使用的客户端版本过低，请下载安装最新版本的客户端！"},
+        {kServerVersion - 1, "您当前使用的客户端版本高于服务器版本，请使用在线升级或下载安装最新的服务器版本！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        const QVariantList check{QStringLiteral("1"), QStringLiteral("1"), QString::number(c.version)};
+        s.calls().answer(XT_CheckSrvState, check);
+        EXPECT_FALSE(ConnectAndCheckServer(s));
+        EXPECT_EQ(msgs.last(), c.message);
+        EXPECT_FALSE(s.connected());
+
+        // A reconnect: the account set is not entered on that server.
+        s.calls().clear();
+        s.calls().answer(XT_CheckSrvState, check);
+        {
+            ReconnectDialog d(s);
+            d.show();
+            d.timer()->stop();
+            msgs.answers = {false};
+            for (int i = 0; i < 66; ++i)
+                d.tick();
+            EXPECT_TRUE(msgs.texts().contains(c.message));
+            EXPECT_TRUE(d.endedApplication());
+        }
+        EXPECT_EQ(s.calls().count(XT_LoginAccount), 0);
+        EXPECT_EQ(s.calls().count(XT_LoginOP), 0);
+        EXPECT_FALSE(s.connected());
+
+        // A change of server: the program ends there, without the account-set dialog.
+        ASSERT_TRUE(ConnectAndCheckServer(s)) << msgs.last().toStdString();
+        s.calls().clear();
+        s.calls().answer(XT_CheckSrvState, check);
+        ModalDriver drive;
+        drive.then([this](QWidget *w) {
+            auto *d = vendrel::testing::as<SrvConfigDialog>(w);
+            if (!d)
+                return false;
+            d->addressEdit()->setText("127.0.0.1");
+            d->portEdit()->setText(QString::number(server->port()));
+            d->passwordEdit()->setText("secret");
+            d->okButton()->click();
+            return true;
+        });
+        // Any dialog after it (the account sets, the operator login) is one too many.
+        QStringList after;
+        const auto refuse = [&after](QWidget *w) {
+            after << w->metaObject()->className();
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->QDialog::done(QDialog::Rejected);
+            return true;
+        };
+        drive.then(refuse);
+        drive.then(refuse);
+        msgs.answers = {true};
+        EXPECT_EQ(ChangeServerSettings(s, *files, nullptr), CommandResult::Ended);
+        EXPECT_EQ(drive.handled, 1) << after.join(",").toStdString();
+        EXPECT_EQ(msgs.last(), c.message);
+        EXPECT_EQ(s.calls().count(XT_LoginAccount), 0);
+        EXPECT_FALSE(s.connected());
+        EXPECT_FALSE(s.state().serverConnected);
+    }
+    // The server of this client's version is taken up again.
+    EXPECT_TRUE(ConnectAndCheckServer(s)) << msgs.last().toStdString();
+}
+
 // After a reconnect the login cannot be continued (the server's restart ended it), and
 // the operator, asked to log in again, takes the exit instead: the program ends with
 // nothing more asked or told.
