@@ -129,7 +129,15 @@ void LocalFiles::setRememberedUser(qint64 staffId)
 
 bool LocalFiles::deviceEnabled() { return m_ini->value(QStringLiteral("Device/Start"), 0).toInt() == 1; }
 
-QString LocalFiles::directoryUrl() { return m_ini->value(QStringLiteral("Service/DirectoryUrl")).toString().trimmed(); }
+QString LocalFiles::directoryUrl()
+{
+    // Written by hand with a comma and without quotes, the address reads as a list of
+    // its parts: they are joined again, or it would read as empty.
+    const QVariant v = m_ini->value(QStringLiteral("Service/DirectoryUrl"));
+    const QString url =
+        v.metaType().id() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+    return url.trimmed();
+}
 
 bool LocalFiles::cleanTmp()
 {

@@ -89,6 +89,29 @@ TEST(LocalFiles, SrvConfigPortRulesAndSecretsStayOutOfTheSharedFiles)
     EXPECT_TRUE(other.readSrvConfig()->connPwd.isEmpty());
 }
 
+// The directory's address is written into config.ini by hand; one with a comma reads,
+// without quotes, as a list. It reads as the address, also after the client wrote its
+// own settings into the file.
+TEST(LocalFiles, AHandWrittenDirectoryAddressWithACommaReadsWhole)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.path() + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Service]\nDirectoryUrl=https://dir.example.com/ip,cn\n");
+    }
+    LocalFiles f(dir.path(), dir.path() + "/s/secrets");
+    f.open();
+    EXPECT_EQ(f.directoryUrl(), "https://dir.example.com/ip,cn");
+    f.setDbid(3);
+    f.setRememberedUser(7);
+    EXPECT_EQ(f.directoryUrl(), "https://dir.example.com/ip,cn");
+    LocalFiles again(dir.path(), dir.path() + "/s/secrets");
+    again.open();
+    EXPECT_EQ(again.directoryUrl(), "https://dir.example.com/ip,cn");
+    EXPECT_EQ(again.dbid(), 3);
+}
+
 TEST(LocalFiles, PortIsRepairedAndTmpIsEmptiedButKept)
 {
     QTemporaryDir dir;
