@@ -10,6 +10,17 @@ namespace vendrel::server::admin {
 
 namespace {
 QString iniPath(const QString &home) { return QDir(home).filePath(QStringLiteral("config.ini")); }
+
+// A text of config.ini. One written by hand with a comma and without quotes (an
+// address such as "https://host/a,b") reads as a list of its parts: they are joined
+// again, or the address would read as empty.
+QString iniText(const QSettings &ini, const QString &key)
+{
+    const QVariant v = ini.value(key);
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
 } // namespace
 
 HostPrefs HostPrefs::load(const QString &home)
@@ -18,10 +29,10 @@ HostPrefs HostPrefs::load(const QString &home)
     HostPrefs p;
     p.startMinimised = ini.value(QStringLiteral("Other/MinForm"), 0).toInt() == 1;
     p.autoUpdate = std::clamp(ini.value(QStringLiteral("Other/Autoupdate"), 0).toInt(), 0, 2);
-    p.directoryUrl = ini.value(QStringLiteral("Network/DirectoryUrl")).toString();
-    p.updateInfoUrl = ini.value(QStringLiteral("Network/UpdateInfoUrl")).toString();
-    p.servicePageUrl = ini.value(QStringLiteral("Network/ServicePageUrl")).toString();
-    p.defaultUserId = ini.value(QStringLiteral("Network/DefaultUserId")).toString();
+    p.directoryUrl = iniText(ini, QStringLiteral("Network/DirectoryUrl"));
+    p.updateInfoUrl = iniText(ini, QStringLiteral("Network/UpdateInfoUrl"));
+    p.servicePageUrl = iniText(ini, QStringLiteral("Network/ServicePageUrl"));
+    p.defaultUserId = iniText(ini, QStringLiteral("Network/DefaultUserId"));
     return p;
 }
 

@@ -1891,6 +1891,43 @@ TEST(AdminSettings, WebRequestsAnswerOnlySmallGoodBodies)
     EXPECT_LT(t.elapsed(), 30000); // cut off, not read until the time-out
 }
 
+// config.ini is written by hand for the web addresses. One with a comma reads, without
+// quotes, as a list; it must read as the address, and a save of another setting must
+// not put it back empty.
+TEST(AdminSettings, HandWrittenAddressesOfConfigIniSurviveTheSettingsSaves)
+{
+    QTemporaryDir home;
+    {
+        QFile f(home.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\nMinForm=0\n\n[Network]\nDirectoryUrl=https://dir.example/ip,cn\n"
+                "UpdateInfoUrl=\"https://updates.example/srv.txt;v=2\"\nServicePageUrl=https://dir.example/help\n"
+                "DefaultUserId=shop 1\n");
+    }
+    const auto expectAddresses = [&](const char *after) {
+        const HostPrefs p = HostPrefs::load(home.path());
+        EXPECT_EQ(p.directoryUrl.toStdString(), "https://dir.example/ip,cn") << after;
+        EXPECT_EQ(p.updateInfoUrl.toStdString(), "https://updates.example/srv.txt;v=2") << after;
+        EXPECT_EQ(p.servicePageUrl.toStdString(), "https://dir.example/help") << after;
+        EXPECT_EQ(p.defaultUserId.toStdString(), "shop 1") << after;
+    };
+    expectAddresses("read");
+    ASSERT_TRUE(saveUpdateMode(home.path(), 2));
+    expectAddresses("the update mode saved");
+    HostPrefs p = HostPrefs::load(home.path());
+    EXPECT_EQ(p.autoUpdate, 2);
+    p.startMinimised = true;
+    ASSERT_TRUE(p.save(home.path()));
+    expectAddresses("start minimised saved");
+    EXPECT_TRUE(HostPrefs::load(home.path()).startMinimised);
+    EXPECT_EQ(HostPrefs::load(home.path()).autoUpdate, 2);
+
+    // A changed address is stored and read back as it was given.
+    p.directoryUrl = QStringLiteral("https://other.example/a,b;c");
+    ASSERT_TRUE(p.save(home.path()));
+    EXPECT_EQ(HostPrefs::load(home.path()).directoryUrl.toStdString(), "https://other.example/a,b;c");
+}
+
 TEST(AdminSettings, UpdateCheckOnlyReadsTheVersion)
 {
     struct Case {
