@@ -28,6 +28,9 @@
 //   is in a state the action starts from.
 // - A quality check (pass or reject) takes the QC person its change text names; a
 //   check sent without its change is refused, whoever an earlier check left on the order.
+//   Its opinion is added to those the order carries: one entry holds the 500 bytes the
+//   dialogs let be typed, with its brackets, and the order's opinions 4000 bytes, so
+//   that an order checked again and again can still be rejected.
 // - Settlements run only in the kind's settlement state, never for cancelled orders,
 //   with the settlement's flag 0 (undo: 1); the amounts are recomputed from the
 //   service and goods lines of the order's work orders that are not cancelled.
@@ -152,7 +155,10 @@ const QString kToQc = QStringLiteral("转入质检");
 const QString kQcTooLong = QStringLiteral("质检意见太长！");
 const QString kNoQcPerson = QStringLiteral("请选择质检员！");
 const QString kNoQcAdvice = QStringLiteral("质检意见不能为空！");
-constexpr int kQcAdviceBytes = 500;
+// The opinions an order carries (rp_repair.qcadvice), and one check's entry: the 500
+// bytes the dialogs let be typed with its brackets and the rejection's tag "(质检驳回)".
+constexpr int kQcAdviceBytes = 4000;
+constexpr int kQcEntryBytes = 500 + 12;
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kCustomerNotListed = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoInfoFeeParty = QStringLiteral("该信息费结算对象不存在，请重新选择！");
@@ -976,7 +982,7 @@ int changeOrder(ProcCall &p, Kind kind)
             // Every opinion, passed or rejected, is added to what the order already
             // carries (each comes bracketed); none is cut short.
             const QString joined = o->value("qcadvice").toString() + item.value.toString();
-            if (textWidth(joined) > kQcAdviceBytes)
+            if (textWidth(item.value.toString()) > kQcEntryBytes || textWidth(joined) > kQcAdviceBytes)
                 return refuseWith(p, kQcTooLong);
             parts << QStringLiteral("qcadvice = ?");
             params << joined;

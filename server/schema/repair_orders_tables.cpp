@@ -42,3 +42,12 @@ VENDREL_SCHEMA_STEP(acc_1478_repair_any_state_audit_date_index, AccountSet, "147
 {
     db.exec(QStringLiteral("create index if not exists rp_repair_anyauditdate on rp_repair (empdate, repairid)"));
 }
+
+// The quality check's opinions: every pass with an opinion and every rejection adds its
+// entry to those the order carries, each up to the 500 bytes the dialogs let be typed,
+// with its brackets. 500 bytes held not one such entry, and an order checked a few times
+// could no longer be rejected.
+VENDREL_SCHEMA_STEP(acc_1499_repair_qc_opinions, AccountSet, "1499-repair-qc-opinion-length")
+{
+    vendrel::server::widenTextColumn(db, QStringLiteral("rp_repair"), QStringLiteral("qcadvice"), 4000);
+}

@@ -354,8 +354,8 @@ TEST_P(ServiceOrdersTest, AnOrderOnTheFactoryRoadStaysInDispatch)
 
 // What a change text may not set, per action: nothing of it is written.
 // The quality check's opinions, passed or rejected, are appended to the order's; an
-// opinion that would not fit and an inspector who is no QC staff member are refused
-// with nothing written.
+// entry longer than the dialogs send, opinions that would not fit and an inspector who
+// is no QC staff member are refused with nothing written.
 TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
 {
     const qint64 passed = order(1, 1, "qcadvice = '((质检驳回)门封破损)'");
@@ -372,12 +372,16 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
     const qint64 left =
         acc().insert("insert into aa_staff (tablecode, name, qc, useflag) values ('C2', '离职', 1, 1)", {}, "staffid");
     const QString chinese250(250, QChar(0x4e2d)); // 500 bytes
+    // The longest entry the reject dialog sends (512 bytes), and opinions that leave no
+    // room for it (3600 bytes).
+    const QString fullReject = QStringLiteral("((质检驳回)") + chinese250 + QLatin1Char(')');
+    const QString nearlyFull = QString(1800, QChar(0x4e2d));
     const struct {
         const char *what;
         QString stored, set, refusal;
     } refused[] = {
-        {"over 500 bytes alone", {}, qcSet("qcadvice='" + chinese250 + "x'"), "质检意见太长"},
-        {"over 500 bytes with the stored one", "(旧)", qcSet("qcadvice='" + chinese250 + "'"), "质检意见太长"},
+        {"an entry longer than the dialogs send", {}, qcSet("qcadvice='" + fullReject + "x'"), "质检意见太长"},
+        {"over 4000 bytes with the stored ones", nearlyFull, qcSet("qcadvice='" + fullReject + "'"), "质检意见太长"},
         {"no QC staff member", {}, QStringLiteral("qcid=%1,qcadvice='(好)'").arg(clerk), "请选择质检员"},
         {"no staff member at all", {}, QStringLiteral("qcid=99999,qcadvice='(好)'"), "请选择质检员"},
         {"a QC inspector who left", {}, QStringLiteral("qcid=%1,qcadvice='(好)'").arg(left), "请选择质检员"},
@@ -409,6 +413,27 @@ TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
     const qint64 full = order(1, 1);
     ASSERT_EQ(step(1, full, 9, qcSet("qcadvice='" + chinese250 + "'")).status, S_OK_);
     EXPECT_EQ(column(1, full, "qcadvice").toString(), chinese250);
+
+    // The dialogs' longest opinion (500 bytes typed), bracketed, is taken by an order that
+    // carries earlier ones, and an order checked round after round can still be rejected.
+    const QString fullPass = QLatin1Char('(') + chinese250 + QLatin1Char(')');
+    for (const int action : {9, 10}) {
+        SCOPED_TRACE(action);
+        const qint64 id = order(1, 1, QStringLiteral("qcadvice = '(初检)'"));
+        const QString entry = action == 9 ? fullPass : fullReject;
+        const Answer a = step(1, id, action, qcSet("qcadvice='" + entry + "'"));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("(初检)") + entry);
+    }
+    const qint64 again = order(1, 1, QStringLiteral("repairmodeid = %1").arg(qcMode));
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(state(1, again), 1);
+        const Answer a = step(1, again, 10, qcSet("qcadvice='" + fullReject + "'"));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        ASSERT_EQ(step(1, again, 8).status, S_OK_);
+    }
+    EXPECT_EQ(column(1, again, "qcadvice").toString(), fullReject.repeated(6));
 }
 
 // A quality check takes the QC person its own change names: an order that an earlier

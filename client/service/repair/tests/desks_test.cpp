@@ -423,18 +423,16 @@ TEST_P(RepairDesks, RejectingAQualityCheck)
         memo->setPlainText(QString(251, QChar(0x4e2d)));
         press(r, "BitBtn1");
         EXPECT_EQ(h.last(), "质检意见太长！");
-        // 500 bytes pass the dialog, but the stored opinions would not fit.
+        EXPECT_TRUE(r->isVisible());
+        // 500 bytes pass the dialog and are added to the order's earlier opinion.
         memo->setPlainText(QString(250, QChar(0x4e2d)));
         press(r, "BitBtn1");
-        EXPECT_EQ(h.last(), "质检意见太长！");
-        EXPECT_TRUE(r->isVisible());
-        memo->setPlainText("门封漏水");
-        press(r, "BitBtn1");
-        EXPECT_FALSE(r->isVisible());
+        EXPECT_FALSE(r->isVisible()) << h.last().toStdString();
         return r->result();
     });
     trigger(d.get(), "N3");
-    EXPECT_EQ(server->scalar("select qcadvice from rp_repair where repairid = ?", {a}).toString(), "(初检)((质检驳回)门封漏水)");
+    EXPECT_EQ(server->scalar("select qcadvice from rp_repair where repairid = ?", {a}).toString(),
+              "(初检)((质检驳回)" + QString(250, QChar(0x4e2d)) + ")");
     EXPECT_NE(count("select billstate from rp_repair where repairid = ?", {a}), 1);
     EXPECT_TRUE(d->rows().isEmpty());
     EXPECT_FALSE(enabled(d.get(), "N1"));
