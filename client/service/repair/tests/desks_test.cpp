@@ -4,7 +4,8 @@
 // their dialogs through a real server: the conditions the searches send, the lower tab
 // loaded once after a refresh, the popup's 刷新, cancelling an order and undoing a
 // work order's completion, the quality-check dialogs with their header checks and the
-// real advanced query, and the lookup boxes of the step dialogs.
+// real advanced query, a pass of many orders one of which was moved meanwhile, a
+// pick-up from the settlement desk, and the lookup boxes of the step dialogs.
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -651,6 +652,81 @@ TEST_P(RepairDesks, SendingToTheFactoryNeedsTheManufacturer)
     trigger(d.get(), "N7");
     EXPECT_EQ(count("select backstate from rp_repair where repairid = ?", {sent}), 1);
     EXPECT_EQ(d->rows().fieldValue(u"repairid").toLongLong(), sent) << "the desk refreshed, keeping the order";
+}
+
+// 质检通过 over every order of the desk, one of which another operator passed meanwhile:
+// the others move on, the refused one is reported with the server's reason and its code,
+// and the desk, refreshed after the dialog, lists neither.
+TEST_P(RepairDesks, APassOfManyOrdersReportsTheOneMovedMeanwhile)
+{
+    const qint64 person = qcPerson();
+    const qint64 a = order("WA", 1, "billdate = '2026-12-10 09:00:00'");
+    const qint64 b = order("WB", 1, "billdate = '2026-12-11 09:00:00'");
+    const qint64 c = order("WC", 1, "billdate = '2026-12-12 09:00:00'");
+    auto d = desk("TForm_RP_QC");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 3);
+    QStringList memos;
+    h.drivers.push_back([&](QDialog *dialog) {
+        auto *batch = static_cast<frames::ServiceBatchDialog *>(dialog);
+        EXPECT_EQ(batch->rows().rowCount(), 1) << "the desk's order";
+        press(batch, "BitBtn1"); // the search with an empty text: every order in the check
+        EXPECT_EQ(batch->rows().rowCount(), 3);
+        trigger(batch, frames::cmd::markAll);
+        batch->findChild<PickerCombo *>("BoxSalesman")->setChosen(person, "质检甲");
+        server->exec("update rp_repair set billstate = 2 where repairid = ?", {b});
+        h.drivers.push_back([&](QDialog *result) {
+            memos = {result->findChild<QPlainTextEdit *>("Memo1")->toPlainText(),
+                     result->findChild<QPlainTextEdit *>("Memo2")->toPlainText()};
+            result->findChild<QPushButton *>("BitBtn3")->click(); // 否: the dialog closes
+            return 0;
+        });
+        trigger(batch, "confirm");
+        EXPECT_FALSE(batch->isVisible());
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "N1");
+    ASSERT_EQ(memos.size(), 2);
+    EXPECT_EQ(memos[0], "(WC)转入结算\n(WA)转入结算");
+    EXPECT_EQ(memos[1], "服务单【WB】的状态已改变，请刷新后重试！(WB)");
+    for (const qint64 id : {a, c})
+        EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {id}), 2);
+    EXPECT_EQ(count("select qcid from rp_repair where repairid = ?", {b}), 0) << "nothing written to the refused one";
+    EXPECT_TRUE(d->rows().isEmpty());
+    EXPECT_FALSE(enabled(d.get(), "N1"));
+}
+
+// 取机发货 from the settlement desk: the dialog lists the desk's order under its customer,
+// the bill marks it delivered, and the refreshed desk keeps the order with 已取机标志
+// ticked and 取机发货 off.
+TEST_P(RepairDesks, APickUpFromTheSettlementDeskMarksTheOrderDelivered)
+{
+    const qint64 a = order("WA", 2, "needdelivery = 1, billdate = '2026-12-10 09:00:00'");
+    order("WB", 2, "billdate = '2026-12-11 09:00:00'");
+    auto d = desk("TForm_RP_Charge");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().locate(u"repairid", a));
+    ASSERT_TRUE(enabled(d.get(), "N16"));
+    h.drivers.push_back([&](QDialog *dialog) {
+        auto *batch = static_cast<frames::ServiceBatchDialog *>(dialog);
+        EXPECT_EQ(listed(batch->rows()), QStringList{"WA"});
+        EXPECT_TRUE(batch->isMarked(0));
+        EXPECT_EQ(batch->chosenNode(), customer);
+        batch->findChild<QLineEdit *>("Edit4")->setText("FH-1");
+        h.answers.push_back(QMessageBox::No);
+        trigger(batch, "confirm");
+        EXPECT_EQ(h.last(), "发货成功，是否继续？");
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "N16");
+    EXPECT_EQ(count("select deliveryed from rp_repair where repairid = ?", {a}), 1);
+    EXPECT_EQ(count("select count(*) from rp_backdetail d join rp_back b on b.backid = d.backid where b.billtype = 2 "
+                    "and b.billcode = 'FH-1' and d.repairid = ?",
+                    {a}),
+              1);
+    EXPECT_EQ(d->rows().fieldValue(u"repairid").toLongLong(), a) << "the desk refreshed, keeping the order";
+    EXPECT_FALSE(enabled(d.get(), "N16"));
+    EXPECT_TRUE(d->findChild<QCheckBox *>("DBCheckBox2")->isChecked());
 }
 
 VENDREL_LIVE_BACKENDS(RepairDesks);
