@@ -925,17 +925,26 @@ std::optional<qint64> auditedSalesman(ProcCall &p, const OrderKind &k, const Act
         .toLongLong();
 }
 
+// The refusal of a list the gate refused: a text longer than its column (named) with
+// the field's message, as one beyond its bytes: the form's, or a step's own (the cancel
+// remark, the invoice number, the QC opinions), else the text of an input longer than
+// its column (a progress remark typed at a desk); anything else (a number beyond its
+// column) kBadChange.
+QString beyondColumn(Kind kind, const QString &column)
+{
+    if (column.isEmpty())
+        return kBadChange;
+    if (const QString why = tooLongText(kind, column); !why.isEmpty())
+        return why;
+    static const QHash<QString, QString> steps{{QStringLiteral("uncomment"), kCancelRemarkTooLong},
+                                               {QStringLiteral("invoiceno"), kInvoiceTooLong},
+                                               {QStringLiteral("qcadvice"), kQcTooLong}};
+    return steps.value(column.toLower(), kTextTooLong);
+}
+
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text); the serial numbers it
 // sets are filed as kept.
-// The refusal of a list the gate refused: a text longer than its column (named) with
-// the field's message, as one beyond its bytes; anything else kBadChange.
-QString beyondColumn(Kind kind, const QString &column)
-{
-    const QString why = column.isEmpty() ? QString() : tooLongText(kind, column);
-    return why.isEmpty() ? kBadChange : why;
-}
-
 int changeOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();

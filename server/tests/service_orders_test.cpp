@@ -593,6 +593,49 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
     EXPECT_EQ(column(1, id, "needvisit").toInt(), 1);
 }
 
+// A text longer than its column is refused as too long, with a step's own text where it
+// has one: 服务进度 of each desk with a remark of 201 characters, a cancel with one of its
+// remark. Nothing of the change is written and the error log stays quiet; 200
+// characters are within the progress remark's column.
+TEST_P(ServiceOrdersTest, ATextBeyondItsColumnIsRefusedAsTooLong)
+{
+    const qint64 plan = acc().insert("insert into aa_serviceplan (name) values ('待料')", {}, "serviceplanid");
+    const QString long201(201, QChar(0x5728)), fits200(200, QChar(0x5728));
+    const QString progress = QStringLiteral("serviceplanid=%1,serviceplanremark='%2'").arg(plan);
+    const QString tooLong = QStringLiteral("输入内容太长，请重新输入！");
+    const struct {
+        int kind, action, state;
+        QString set, message;
+    } cases[] = {
+        {1, 1, 0, progress.arg(long201), tooLong},
+        {1, 29, 1, progress.arg(long201), tooLong},
+        {1, 22, 2, progress.arg(long201), tooLong},
+        {1, 24, 3, progress.arg(long201), tooLong},
+        {0, 1, 0, progress.arg(long201), tooLong},
+        {2, 1, 2, progress.arg(long201), tooLong},
+        {1, 100, 0, QStringLiteral("cancelid=1,uncomment='%1'").arg(long201), QStringLiteral("备注内容太长！")},
+        {0, 100, 0, QStringLiteral("cancelid=1,uncomment='%1'").arg(long201), QStringLiteral("备注内容太长！")},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1, action %2").arg(c.kind).arg(c.action).toStdString());
+        const qint64 id = order(c.kind, c.state, "serviceplanremark = 'before'");
+        const Answer a = step(c.kind, id, c.action, c.set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(state(c.kind, id), c.state);
+        EXPECT_EQ(column(c.kind, id, "serviceplanremark").toString(), QStringLiteral("before"));
+        EXPECT_TRUE(column(c.kind, id, "serviceplanid").isNull());
+        EXPECT_EQ(column(c.kind, id, "cancelid").toInt(), 0);
+    }
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+
+    const qint64 id = order(1, 1);
+    const Answer a = step(1, id, 29, progress.arg(fits200));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(column(1, id, "serviceplanremark").toString(), fits200);
+}
+
 // 服务进度 of every desk names a progress of the list: none, or one that is not on
 // file, is refused with the picker's text and writes nothing of the change.
 TEST_P(ServiceOrdersTest, AProgressNamesAProgressOfTheList)
