@@ -40,6 +40,11 @@ const QString kAskGoOnAfterPickUp = QStringLiteral("发货成功，是否继续�
 const char *const kToShip = " a.billstate=0 and a.backstate=1";
 const char *const kToReceive = " a.billstate=0 and a.backstate=2";
 const char *const kToDeliver = " a.billstate=2 and a.needdelivery=1 and a.deliveryed=0";
+// The pick-up list: orders in settlement, and of them those waiting for delivery under
+// every load, so that an advanced query (whose condition holds the state alone) lists no
+// order the bill cannot carry.
+const char *const kSettling = " a.billstate=2";
+const char *const kWaitingForDelivery = " and a.needdelivery=1 and a.deliveryed=0";
 const char *const kToSettle = " a.billstate=0 and a.backstate=3 and a.backchargeflag=0";
 
 int billtypeOf(const ServiceBatchDialog &d) { return d.property("billtype").toInt() == kReceiveBill ? kReceiveBill : kShipBill; }
@@ -180,13 +185,14 @@ const frames::ServiceBatchRegistrar pickUp({
     .formClass = "TForm_RP_Delivery1",
     .caption = "取机发货",
     .queries = {0, 89, 0},
-    .stateCondition = [](int) { return QString::fromLatin1(kToDeliver); },
+    .stateCondition = [](int) { return QString::fromLatin1(kSettling); },
     .searchCondition = searchOf,
     .columns = repairColumnsOf(
         {"billcode",      "by_billtype",    "by_customer", "linkman",     "phone", "adr",   "by_provider", "by_brand",
          "by_repairtype", "by_repairmodal", "sn1",         "sn2",         "face",  "affix", "by_shop",     "shopno",
          "buydate",       "buyinvoiceno",   "producedate", "installdate", "myno",  "remark"},
         {{"shopno", "厂商单号"}}),
+    .loadSuffix = [](const ServiceBatchDialog &) { return QString::fromLatin1(kWaitingForDelivery); },
     .tree = {.title = "待发货客户",
              .queries = {0, 95, 0},
              .condition = [](const ServiceBatchDialog &) { return QString::fromLatin1(kToDeliver); },

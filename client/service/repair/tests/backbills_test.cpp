@@ -362,6 +362,36 @@ TEST_P(BackForms, PickUpDeliversTheCustomersMachines)
     EXPECT_EQ(count("select deliveryed from rp_repair where repairid = ?", {a}), 1);
 }
 
+// The pick-up dialog's advanced query locks the state on 结算 and its condition holds
+// nothing more: the list still shows only orders waiting for delivery (not one the
+// customer takes himself, nor one delivered), so that the bill carries what it lists.
+TEST_P(BackForms, PickUpAdvancedQueryListsOnlyOrdersWaitingForDelivery)
+{
+    // Registered this month, as the advanced query's dates are at first.
+    const qint64 a = order("WA", 2, "needdelivery = 1, billdate = '2013-11-05 09:00:00'");
+    order("WB", 2, "needdelivery = 0, billdate = '2013-11-05 09:00:00'");
+    order("WC", 2, "needdelivery = 1, deliveryed = 1, billdate = '2013-11-05 09:00:00'");
+    order("WD", 1, "needdelivery = 1, billdate = '2013-11-05 09:00:00'");
+    auto d = dialog("TForm_RP_Delivery1", {{"OrderId", a}, {"CurrentCustomerId", customer}});
+    ASSERT_TRUE(d);
+    ASSERT_EQ(column(d->rows(), "billcode"), QStringList{"WA"});
+    h.drivers.push_back([](QDialog *g) {
+        EXPECT_EQ(g->findChild<QComboBox *>("BoxBillState")->currentText(), "结算");
+        press(g, "BitBtn2"); // the state alone
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "advancedQuery");
+    EXPECT_EQ(column(d->rows(), "billcode"), QStringList{"WA"});
+    trigger(d.get(), frames::cmd::refresh);
+    EXPECT_EQ(column(d->rows(), "billcode"), QStringList{"WA"});
+    d->setMark(0, true);
+    type(d.get(), "Edit4", "FH-2");
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), "发货成功，是否继续？");
+    EXPECT_EQ(count("select deliveryed from rp_repair where repairid = ?", {a}), 1);
+}
+
 // The factory settlement: the fee typed in the list, below 0 set to 0, sent in its
 // shortest form; the settled order keeps backstate 3 and owes the manufacturer.
 TEST_P(BackForms, FactorySettlementSendsEachRowsFee)
