@@ -15,6 +15,8 @@
 //   8 assemble, 9 scrap/refurbish): a dismantle its head in the bill's store, an assembly
 //   its components in their stores, a scrap its rows in the good-goods store, a refurbish
 //   in the waste store.
+// - An operator assigned to stores makes, changes, deletes, audits and un-audits only the
+//   bills whose every store is one of his.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
@@ -71,6 +73,28 @@ void keepType(const char *header, qint64 id, int type)
         throw bills::BillRefused(kTypeFixed);
 }
 
+// A bill is changed and deleted only by an operator of every store it names as it stands
+// (its audit moves stock in each of them): a clerk kept to other stores neither adds,
+// changes nor deletes its rows, nor deletes it. The stores are read by one statement
+// over the header (and the rows), each id once.
+void storesOfOperator(ProcCall &p, const QString &sql, qint64 id)
+{
+    for (const auto &r : p.db.query(sql, {id, id}).rows)
+        if (const qint64 store = r.value(0).toLongLong(); store > 0)
+            if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
+                throw bills::BillRefused(why);
+}
+
+// Before a change: the type as stored and the stores of the operator.
+std::function<void(ProcCall &, qint64)> beforeChange(const char *header, const char *key,
+                                                     std::function<void(ProcCall &, qint64)> stores)
+{
+    return [remember = rememberType(header, key), stores](ProcCall &p, qint64 id) {
+        stores(p, id);
+        remember(p, id);
+    };
+}
+
 // Goods in use (and dismountable when asked) in a quantity above 0 that its column
 // holds; answers their name.
 QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismountable = false)
@@ -122,6 +146,14 @@ Stores reconditionStores(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoBill);
     return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong(),
             r.rows.first().value(2).toLongLong()};
+}
+
+void reconditionStoresOfOperator(ProcCall &p, qint64 id)
+{
+    storesOfOperator(p,
+                     QStringLiteral("select outstoreid from st_disrecondition where disreconditionid = ? union "
+                                    "select instoreid from st_disrecondition where disreconditionid = ?"),
+                     id);
 }
 
 void reconditionHeader(ProcCall &p, qint64 id)
@@ -206,6 +238,14 @@ CombineHead combineHead(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNoBill);
     const auto &h = r.rows.first();
     return {h.value(0).toInt(), h.value(1).toLongLong(), h.value(2).toLongLong(), h.value(3), h.value(4)};
+}
+
+void combineStoresOfOperator(ProcCall &p, qint64 id)
+{
+    storesOfOperator(p,
+                     QStringLiteral("select storeid from st_discombin where discombinid = ? union select storeid from "
+                                    "st_discombindetail where discombinid = ?"),
+                     id);
 }
 
 // A dismountable head in use in a quantity above 0, at a price of at least 0, in a store
@@ -385,7 +425,8 @@ struct Registration {
                                              "disreconditiondetailid"),
              .checkHeader = reconditionHeader,
              .checkRow = reconditionRow,
-             .beforeChange = rememberType("st_disrecondition", "disreconditionid"),
+             .beforeChange = beforeChange("st_disrecondition", "disreconditionid", reconditionStoresOfOperator),
+             .beforeRemove = reconditionStoresOfOperator,
              .move = reconditionMove,
              .remarkBytes = kRemarkBytes,
              .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
@@ -393,16 +434,18 @@ struct Registration {
         // audit writes the ledger's; a dismantle spreads the head's value by the rows' amounts.
         const bills::BillTables combine =
             stockbills::ownTables("st_discombin", "discombinid", "st_discombindetail", "discombindetailid");
-        stockbills::registerOwnKind({.kind = kCombine,
-                                     .name = "st_discombin",
-                                     .codeSeries = 24,
-                                     .tables = combine,
-                                     .checkHeader = combineHeader,
-                                     .checkRow = combineRow,
-                                     .beforeChange = rememberType("st_discombin", "discombinid"),
-                                     .move = combineMove,
-                                     .remarkBytes = kRemarkBytes,
-                                     .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
+        stockbills::registerOwnKind(
+            {.kind = kCombine,
+             .name = "st_discombin",
+             .codeSeries = 24,
+             .tables = combine,
+             .checkHeader = combineHeader,
+             .checkRow = combineRow,
+             .beforeChange = beforeChange("st_discombin", "discombinid", combineStoresOfOperator),
+             .beforeRemove = combineStoresOfOperator,
+             .move = combineMove,
+             .remarkBytes = kRemarkBytes,
+             .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
     }
 };
 const Registration registration;

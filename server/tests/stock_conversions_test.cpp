@@ -855,6 +855,100 @@ TEST_P(StockConversionsTest, TheLedgersCostsOfABillAreWithheldUnder2702602)
     actAs(1, true);
 }
 
+// A clerk kept to some stores works only on the bills whose every store is his, as the
+// audit moves stock in each of them: he neither adds, changes nor deletes a row of a scrap
+// bill out of another good store, nor of a dismantle with a part going into one, nor
+// deletes either bill. Such rows went in and such bills went, the audit then refused.
+TEST_P(StockConversionsTest, AnOperatorWorksOnlyOnTheBillsOfHisStores)
+{
+    stockIn(plain, good, "5", "8");
+    stockIn(plain, good2, "5", "8");
+    stockIn(set, good, "3", "100");
+    const Answer scrap = recondition(0, good2, waste, "1", 0);
+    ASSERT_EQ(scrap.status, S_OK_) << log().toStdString();
+    const Answer apart = combine(0, set, "1", {part(indoor, good, "1", "0"), part(outdoor, good2, "1", "0")}, 0);
+    ASSERT_EQ(apart.status, S_OK_) << log().toStdString();
+    const qint64 scrapRow = count("select disreconditiondetailid from st_disreconditiondetail");
+    const qint64 indoorRow = count("select discombindetailid from st_discombindetail where goodsid = ?", {indoor});
+
+    const qint64 clerk = operatorWith({"2201103", "2201104", "2201107", "2201205", "2201207", "2201208", "2201303",
+                                       "2201304", "2201307", "2201405", "2201407", "2201408"});
+    for (const qint64 store : {good, waste})
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, store});
+    actAs(clerk);
+    // A change of an open bill (kind 4 scrap, 3 dismantle), its change lists as the
+    // editor sends them: rows added, and rows changed by a SET list or deleted.
+    const auto change = [&](int kind, const QString &id, const QStringList &ins, const QStringList &upd,
+                            const QStringList &del) {
+        const QString key = kind == 4 ? QStringLiteral("disreconditionid") : QStringLiteral("discombinid");
+        const QString rowKey = key.chopped(2) + QStringLiteral("detailid");
+        QStringList insList;
+        for (const QString &v : ins)
+            insList << (kind == 4 ? QStringLiteral("goodsid,qty,price,goodsamount")
+                                  : QStringLiteral("goodsid,storeid,qty,price,goodsamount"))
+                    << v << rowKey + QStringLiteral("=0") << QString() << rowKey;
+        return call(AA_EditBill,
+                    {texts({"2", QString::number(kind), "0", id, key, "", "", QString::number(ins.size()),
+                            QString::number(upd.size() / 4), QString::number(del.size()), "57", "0", ""}),
+                     texts(insList << QString()), texts(QStringList(upd) << QString()),
+                     texts(QStringList(del) << QString()), QVariant()},
+                    4);
+    };
+    const auto assigned = [](int kind, qint64 row, const QString &assignments) {
+        const QString cond =
+            QStringLiteral("%1=%2").arg(kind == 4 ? "disreconditiondetailid" : "discombindetailid").arg(row);
+        return QStringList{assignments, cond, cond.section('=', 0, 0) + QStringLiteral("=0"), cond};
+    };
+    const auto rowOf = [](int kind, qint64 row) {
+        return QStringLiteral("%1=%2").arg(kind == 4 ? "disreconditiondetailid" : "discombindetailid").arg(row);
+    };
+    const auto remove = [&](int kind, const QString &id) {
+        return simple(AA_NoPassDelBill, {"2", "1", QString::number(kind), id, "57"});
+    };
+    const QString s = scrap.result.value(2), a = apart.result.value(2);
+    const struct {
+        const char *what;
+        std::function<Answer()> act;
+    } cases[] = {
+        {"a row added to the scrap", [&] { return change(4, s, {QStringLiteral("%1,1,0,0").arg(plain)}, {}, {}); }},
+        {"a scrap row changed", [&] { return change(4, s, {}, assigned(4, scrapRow, "qty=3"), {}); }},
+        {"a scrap row deleted", [&] { return change(4, s, {}, {}, {rowOf(4, scrapRow)}); }},
+        {"the scrap deleted", [&] { return remove(4, s); }},
+        {"a part of his store added to the dismantle",
+         [&] { return change(3, a, {part(plain, good, "1", "0")}, {}, {}); }},
+        {"a part of his store changed", [&] { return change(3, a, {}, assigned(3, indoorRow, "qty=3"), {}); }},
+        {"a part of his store deleted", [&] { return change(3, a, {}, {}, {rowOf(3, indoorRow)}); }},
+        {"the dismantle deleted", [&] { return remove(3, a); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer r = c.act();
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_EQ(r.result.value(0).toStdString(), std::string("您没有该仓库的操作权限！"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from st_disreconditiondetail where disreconditionid = ? and qty = 1", {s}), 1);
+    EXPECT_EQ(count("select count(*) from st_discombindetail where discombinid = ? and qty = 1", {a}), 2);
+    EXPECT_EQ(count("select count(*) from st_disrecondition") + count("select count(*) from st_discombin"), 2);
+
+    // His own bills he changes and deletes.
+    const Answer mine = recondition(0, good, waste, "1", 0);
+    ASSERT_EQ(mine.status, S_OK_) << mine.result.value(0).toStdString() << log().toStdString();
+    const qint64 mineRow =
+        count("select disreconditiondetailid from st_disreconditiondetail where disreconditionid = ?",
+              {mine.result.value(2)});
+    EXPECT_EQ(change(4, mine.result.value(2), {}, assigned(4, mineRow, "qty=2"), {}).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(remove(4, mine.result.value(2)).status, S_OK_) << log().toStdString();
+    const Answer ownSet = combine(0, set, "1", {part(indoor, good, "1", "0")}, 0);
+    ASSERT_EQ(ownSet.status, S_OK_) << ownSet.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(change(3, ownSet.result.value(2), {part(outdoor, good, "1", "0")}, {}, {}).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(remove(3, ownSet.result.value(2)).status, S_OK_) << log().toStdString();
+    actAs(1, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
