@@ -10,7 +10,8 @@
 // cost, and the row keeps the value the move booked (a count that empties the store
 // takes out what its lines left there). The un-audit reverses. An open count's rows that found less than their book
 // figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those
-// goods are not there to leave.
+// goods are not there to leave. Of several open counts of a store listing one goods, the
+// newest alone reserves.
 // Its audit is never held back by the lock of reserved stock (fixedusedstock): it sets
 // the stock to what was counted.
 // An operator assigned to stores makes, changes, deletes, audits and un-audits only the
@@ -268,7 +269,12 @@ const openlines::Registrar countLines({
      .kind = openlines::Kind::Reserved,
      .referBillType = 6,
      .from = "st_baldetail d join st_bal h on h.balid = d.balid",
-     .where = "h.billstate = 0 and d.plqty < 0",
+     // Open counts of one store that list the same goods found one shortfall, not one each:
+     // the newest of them reserves it (what the store was last found to hold), the older
+     // ones nothing.
+     .where = "h.billstate = 0 and d.plqty < 0 and not exists (select 1 from st_bal n join st_baldetail m on m.balid "
+              "= n.balid and m.goodsid = d.goodsid where n.billstate = 0 and n.storeid = h.storeid and n.balid > "
+              "h.balid)",
      .goods = "d.goodsid",
      .store = "h.storeid",
      .qty = "-d.plqty",

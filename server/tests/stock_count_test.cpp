@@ -214,6 +214,40 @@ TEST_P(StockCountTest, AnOpenCountReservesItsShortfallByTheStoresFiguresNotTheCl
     EXPECT_DOUBLE_EQ(stockIn(good), 10) << "an open count moves nothing";
 }
 
+// Two open counts of one store that both list a goods found one shortfall: the newest
+// reserves what it found missing, the older nothing (each reserved its own, and 10 at
+// hand with 7 and 8 counted held 5 of them from sale). A count of another store, or of
+// other goods, reserves as before; once the newest goes, the older reserves again.
+TEST_P(StockCountTest, OpenCountsOfAStoreReserveAGoodsShortfallOnce)
+{
+    receive(goods, good, "10", "2.5");
+    receive(spare, good, "4", "1");
+    receive(goods, other, "6", "2.5");
+    const auto reserved = [&](qint64 what, qint64 store) {
+        return openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, {what}).value({what, store}).toDouble();
+    };
+    const qint64 first = billOf(
+        countBill(good, 0, {QStringLiteral("%1,7,0,0,0,0").arg(goods), QStringLiteral("%1,3,0,0,0,0").arg(spare)}, 0));
+    const qint64 second = billOf(countBill(good, 0, {QStringLiteral("%1,8,0,0,0,0").arg(goods)}, 0));
+    const qint64 elsewhere = billOf(countBill(other, 0, {QStringLiteral("%1,5,0,0,0,0").arg(goods)}, 0));
+    ASSERT_GT(first * second * elsewhere, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(reserved(goods, good), 2) << "the newest count's shortfall alone";
+    EXPECT_DOUBLE_EQ(reserved(spare, good), 1) << "goods only the older count lists";
+    EXPECT_DOUBLE_EQ(reserved(goods, other), 1);
+    const RowPacket lines =
+        acc().query(QStringLiteral("select referbillid, qty from (%1) a where goodsid = ? and storeid = ?")
+                        .arg(openlines::lines(openlines::Kind::Reserved)),
+                    {goods, good});
+    ASSERT_EQ(lines.rows.size(), 1);
+    EXPECT_EQ(lines.rows[0].value(0).toLongLong(), second);
+
+    ASSERT_EQ(state(2, 1, second).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(reserved(goods, good), 3) << "the older count once the newer is gone";
+    ASSERT_EQ(save(header(2, 0, first, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(reserved(goods, good), 0);
+    EXPECT_DOUBLE_EQ(stockIn(good), 7);
+}
+
 TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
 {
     receive(goods, good, "4", "3");
