@@ -5,7 +5,8 @@
 // waste), one row per goods, a counted quantity not below 0, a place of that store or
 // none; its store stays as made. The book figures are the server's, never the ones a
 // client sends, taken at each save of a row and again at the audit: accqty := the
-// store's stock now, price := the store's cost, plqty = qty − accqty, plamount = plqty
+// store's stock now, price := the store's cost (the goods' cost where the store's row
+// holds neither stock nor a cost), plqty = qty − accqty, plamount = plqty
 // × price; at the audit each non-zero plqty is posted in or out of the store at that
 // cost, and the row keeps the value the move booked (a count that empties the store
 // takes out what its lines left there). The un-audit reverses. An open count's rows that found less than their book
@@ -147,11 +148,14 @@ void countRowFigures(ProcCall &p, qint64 rowId, const CountFigures &f, const QSt
 
 // A row's goods in use, once on the bill, and a counted quantity not below 0; its place
 // (storeareaid) none (null or 0) or one of the counted store's. Its book figures are the
-// counted store's now.
+// counted store's now: its stock, and its cost where it has one; a store row that holds
+// no stock and no cost (none, or one the goods editor made for the store's limits or
+// place) has none, and the goods' own cost is taken.
 CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, d.qty, coalesce(s.stock, 0), coalesce(s.costprice, g.costprice, 0), g.name, "
+        QStringLiteral("select d.goodsid, d.qty, coalesce(s.stock, 0), case when s.stock > 0 or s.costprice <> 0 "
+                       "then s.costprice else coalesce(g.costprice, 0) end, g.name, "
                        "g.useflag, case when d.storeareaid <> 0 and not exists (select 1 from aa_storearea a where "
                        "a.storeareaid = d.storeareaid and a.storeid = h.storeid) then 1 else 0 end from st_baldetail d "
                        "join st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid left join "

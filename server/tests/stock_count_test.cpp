@@ -248,6 +248,48 @@ TEST_P(StockCountTest, OpenCountsOfAStoreReserveAGoodsShortfallOnce)
     EXPECT_DOUBLE_EQ(stockIn(good), 7);
 }
 
+// A surplus comes in at the store's cost where the store has one, else at the goods'
+// cost: a store row that holds no stock and no cost (one the goods editor made for the
+// store's limits or place) has none. Such a row gave the surplus a cost of 0, and the
+// goods' cost fell with it (5 at 2.5 and 2 at 0: 1.7857), where a store without a row
+// took the goods' 2.5.
+TEST_P(StockCountTest, ASurplusInAStoreWithoutACostComesInAtTheGoodsCost)
+{
+    // The counted store's row of goods g before the count.
+    const auto storeRow = [&](qint64 g, const char *stock, const char *cost) {
+        acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, ?, ?)",
+                   {g, good, QString::fromLatin1(stock), QString::fromLatin1(cost)});
+    };
+    const struct {
+        const char *what;
+        std::function<void(qint64 g)> before;
+        double price, goodsCost; // of the surplus of 2; the goods' cost after it
+    } cases[] = {
+        {"no row of the store", [](qint64) {}, 2.5, 2.5},
+        {"a row at nothing", [&](qint64 g) { storeRow(g, "0", "0"); }, 2.5, 2.5},
+        {"a row emptied at a cost of its own", [&](qint64 g) { storeRow(g, "0", "3"); }, 3, 2.6429},
+        {"a row holding stock at a cost of 0", [&](qint64 g) { receive(g, good, "1", "0"); }, 0, 1.5625},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        const qint64 g = acc().insert("insert into aa_goods (name, tablecode) values (?, ?)",
+                                      {QStringLiteral("配件%1").arg(n), QStringLiteral("P%1").arg(n)}, "goodsid");
+        receive(g, other, "5", "2.5");
+        c.before(g);
+        const double book =
+            figure("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and storeid = ?", {g, good});
+        const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,%2,0,0,0,0").arg(g).arg(book + 2)}, 1));
+        ASSERT_GT(id, 0) << log().toStdString();
+        EXPECT_DOUBLE_EQ(figure("select price from st_baldetail where balid = ?", {id}), c.price);
+        EXPECT_DOUBLE_EQ(figure("select plamount from st_baldetail where balid = ?", {id}), 2 * c.price);
+        EXPECT_DOUBLE_EQ(figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {g, good}),
+                         c.price);
+        EXPECT_DOUBLE_EQ(figure("select costprice from aa_goods where goodsid = ?", {g}), c.goodsCost);
+    }
+}
+
 TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
 {
     receive(goods, good, "4", "3");
