@@ -139,8 +139,11 @@ Decimal goodsCost(db::Connection &db, qint64 goods, Decimal fallback)
 }
 
 // The new stock and cost of a store row and the goods after a change of qty with
-// the given value (signed) that left the store at newCost.
-void book(db::Connection &db, qint64 goods, qint64 store, bool waste, Position &pos, Decimal qty, Decimal newCost)
+// the given value (signed) that left the store at newCost. The goods' cost, when no good
+// store holds stock, is goodsFallback where given (a reversal: the goods' cost before
+// the line), else newCost.
+void book(db::Connection &db, qint64 goods, qint64 store, bool waste, Position &pos, Decimal qty, Decimal newCost,
+          const std::optional<Decimal> &goodsFallback = std::nullopt)
 {
     const Decimal newStock = pos.stock + qty;
     if (pos.partStoreId == 0)
@@ -157,7 +160,7 @@ void book(db::Connection &db, qint64 goods, qint64 store, bool waste, Position &
         db.exec(QStringLiteral("update aa_goods set wastestock = ? where goodsid = ?"), {pos.wasteStock.toVariant(), goods});
     } else {
         pos.goodStock += qty;
-        pos.goodsCost = goodsCost(db, goods, newCost);
+        pos.goodsCost = goodsCost(db, goods, goodsFallback.value_or(newCost));
         db.exec(QStringLiteral("update aa_goods set goodstock = ?, costprice = ? where goodsid = ?"),
                 {pos.goodStock.toVariant(), pos.goodsCost.toVariant(), goods});
     }
@@ -278,14 +281,19 @@ QString Ledger::post(const Movement &m, Booking *booked)
         return kValueTooLarge.arg(pos->name);
     if (qty.isNegative() && !m.counted)
         LockedStock::noteFall(m.goodsId, m.storeId, pos->stock);
+    // The goods' cost before a move of good goods, which its reversal gives back when it
+    // leaves no store holding stock (the store's cost before may be none: a row the move
+    // made, or one at nothing).
+    const QVariant goodsCostBefore = store->waste ? QVariant() : pos->goodsCost.toVariant();
     book(m_db, m.goodsId, m.storeId, store->waste, *pos, qty, cost);
     m_db.exec(
         QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, qty, "
-                       "price, amount, costbefore, stockafter, costafter, opid, optime) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "price, amount, costbefore, stockafter, costafter, goodscostbefore, opid, optime) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {m.family, m.kind, m.billId, m.rowId, m.goodsId, m.storeId, store->waste ? 1 : 0, qty.toVariant(),
          price.toVariant(), amount->toVariant(), before.toVariant(), pos->stock.toVariant(), cost.toVariant(),
-         m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(), dateTimeText(m_actor.now)});
+         goodsCostBefore, m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(),
+         dateTimeText(m_actor.now)});
     moveTotals(m_db, m.goodsId, m.storeId, pos->totals, qty, *amount, 1);
     if (booked)
         *booked = {price, *amount};
@@ -299,8 +307,9 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
             return why;
     const RowPacket lines = m_db.query(
         QStringLiteral(
-            "select goodsid, storeid, typeflag, qty, amount, stockjournalid, costbefore, stockafter, costafter "
-            "from st_stockjournal where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
+            "select goodsid, storeid, typeflag, qty, amount, stockjournalid, costbefore, stockafter, costafter, "
+            "goodscostbefore from st_stockjournal where family = ? and kind = ? and billid = ? order by "
+            "stockjournalid desc"),
         {family, kind, billId});
     for (const auto &r : lines.rows) {
         const qint64 goods = r.value(0).toLongLong(), store = r.value(1).toLongLong();
@@ -346,7 +355,11 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         }
         if (qty.isPositive())
             LockedStock::noteFall(goods, store, pos->stock);
-        book(m_db, goods, store, waste, *pos, -qty, cost);
+        // Left with no good store holding stock, the goods take back the cost they had
+        // before the line (lines written before the journal kept it: the store's cost).
+        const std::optional<Decimal> goodsBefore =
+            r.value(9).isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromVariant(r.value(9)));
+        book(m_db, goods, store, waste, *pos, -qty, cost, goodsBefore);
         moveTotals(m_db, goods, store, pos->totals, -qty, -amount, -1);
     }
     if (!lines.rows.isEmpty())

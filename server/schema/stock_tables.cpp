@@ -35,6 +35,15 @@ VENDREL_SCHEMA_STEP(acc_1400_stock_journal_costafter, AccountSet, "1400-stock-jo
     vendrel::server::execTypedSql(db, {"alter table st_stockjournal add column costafter numeric(18,4)"});
 }
 
+// goodscostbefore: the goods' cost before a move of good goods (null for waste stores and
+// on the lines of moves made before), which the move's un-audit gives the goods back when
+// it leaves no good store holding stock: the store's cost before was none where the move
+// made the store's row, and the goods were left at a cost of 0.
+VENDREL_SCHEMA_STEP(acc_1505_stock_journal_goods_cost_before, AccountSet, "1505-stock-journal-goods-cost-before")
+{
+    vendrel::server::execTypedSql(db, {"alter table st_stockjournal add column goodscostbefore numeric(18,4)"});
+}
+
 // The stock reports read a period's movements from their bills' dates: the opening
 // stock of the store rows (family 0) by the time it was posted, and the goods used by
 // the service work orders (family 50) by their goods line. The movements of one goods

@@ -290,6 +290,31 @@ TEST_P(StockCountTest, ASurplusInAStoreWithoutACostComesInAtTheGoodsCost)
     }
 }
 
+// A count's un-audit gives the goods back the cost they had. A surplus found in a store
+// that never held the goods comes in at the goods' cost (2.5, all sold out of the other
+// store); taken back, it left the goods, held in no store, at the 0 of the store row it
+// had made, and audited again the surplus came in at that 0.
+TEST_P(StockCountTest, TheUnauditOfASurplusInANewStoreGivesTheGoodsTheirCostBack)
+{
+    receive(goods, other, "5", "2.5");
+    const Answer sold = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-03',57,1", 1, 1),
+                             rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                  {QStringLiteral("%1,%2,5,0,0,0").arg(goods).arg(other)}));
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+    ASSERT_DOUBLE_EQ(goodsCost(), 2.5);
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,3,0,0,0,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 3);
+    EXPECT_DOUBLE_EQ(costIn(good), 2.5);
+    ASSERT_EQ(state(2, 0, id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 0);
+    EXPECT_DOUBLE_EQ(goodsCost(), 2.5);
+    ASSERT_EQ(save(header(2, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select plamount from st_baldetail where balid = ?", {id}), 7.5);
+    EXPECT_DOUBLE_EQ(costIn(good), 2.5);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
 {
     receive(goods, good, "4", "3");

@@ -135,6 +135,24 @@ TEST_P(StockTest, IncomingMovesOntoNegativeStockTakeTheirPrice)
     EXPECT_GE(value("select min(costprice) from aa_partstore where goodsid=?", {goods}).toDouble(), 0);
 }
 
+// A reversal that leaves no good store holding stock gives the goods the cost they had
+// before the line. The goods' cost is the cost of the store just moved when none holds
+// stock, and a store row the line made had none to go back to: the goods were left at 0.
+TEST_P(StockTest, AReversalLeavingNoStockGivesTheGoodsTheirCostBack)
+{
+    const Step steps[] = {
+        {"in 5 at 4", 'p', 1, &store1, "5", "4", "", 5, 4, 0, 0, 5, 4, 0},
+        {"all out again: the goods keep 4", 'p', 2, &store1, "-5", "0", "", 0, 4, 0, 0, 0, 4, 0},
+        {"in 2 at 9 into the second store, no row of it yet", 'p', 3, &store2, "2", "9", "", 0, 4, 2, 9, 2, 9, 0},
+        {"taken back: the goods' 4 again", 'r', 3, nullptr, "", "", "", 0, 4, 0, 0, 0, 4, 0},
+        {"in 1 at 6 onto that row at nothing", 'p', 4, &store2, "1", "6", "", 0, 4, 1, 6, 1, 6, 0},
+        {"in 3 at 2 into the first", 'p', 5, &store1, "3", "2", "", 3, 2, 1, 6, 4, 3, 0},
+        {"the first taken back, the second holding stock: its cost", 'r', 5, nullptr, "", "", "", 0, 4, 1, 6, 1, 6, 0},
+        {"the second taken back: 4 once more", 'r', 4, nullptr, "", "", "", 0, 4, 0, 0, 0, 4, 0},
+    };
+    walk(steps);
+}
+
 TEST_P(StockTest, NegativeStockReversalsGuardsAndStores)
 {
     stock::Ledger l = ledger();
