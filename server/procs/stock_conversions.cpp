@@ -76,13 +76,20 @@ void keepType(const char *header, qint64 id, int type)
 // A bill is changed and deleted only by an operator of every store it names as it stands
 // (its audit moves stock in each of them): a clerk kept to other stores neither adds,
 // changes nor deletes its rows, nor deletes it. The stores are read by one statement
-// over the header (and the rows), each id once.
-void storesOfOperator(ProcCall &p, const QString &sql, qint64 id)
+// over the header (and the rows), each id once, at the first change of the bill in a
+// call: the rows a save adds or changes after it are checked by their own store, so
+// that a long bill's rows do not read all rows before them.
+void storesOfOperator(ProcCall &p, const char *header, const QString &sql, qint64 id)
 {
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("%1.stores:%2").arg(QLatin1String(header)).arg(id);
+    if (memo.contains(key))
+        return;
     for (const auto &r : p.db.query(sql, {id, id}).rows)
         if (const qint64 store = r.value(0).toLongLong(); store > 0)
             if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
                 throw bills::BillRefused(why);
+    memo.insert(key, true);
 }
 
 // Before a change: the type as stored and the stores of the operator.
@@ -150,7 +157,7 @@ Stores reconditionStores(ProcCall &p, qint64 id)
 
 void reconditionStoresOfOperator(ProcCall &p, qint64 id)
 {
-    storesOfOperator(p,
+    storesOfOperator(p, "st_disrecondition",
                      QStringLiteral("select outstoreid from st_disrecondition where disreconditionid = ? union "
                                     "select instoreid from st_disrecondition where disreconditionid = ?"),
                      id);
@@ -242,7 +249,7 @@ CombineHead combineHead(ProcCall &p, qint64 id)
 
 void combineStoresOfOperator(ProcCall &p, qint64 id)
 {
-    storesOfOperator(p,
+    storesOfOperator(p, "st_discombin",
                      QStringLiteral("select storeid from st_discombin where discombinid = ? union select storeid from "
                                     "st_discombindetail where discombinid = ?"),
                      id);

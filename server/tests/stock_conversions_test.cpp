@@ -7,6 +7,7 @@
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -947,6 +948,23 @@ TEST_P(StockConversionsTest, AnOperatorWorksOnlyOnTheBillsOfHisStores)
         << log().toStdString();
     EXPECT_EQ(remove(3, ownSet.result.value(2)).status, S_OK_) << log().toStdString();
     actAs(1, true);
+}
+
+// The stores of a bill are read once in a save, at its first change: the rows it adds
+// after are checked by their own stores, so that a dismantle into a thousand parts costs
+// each of its rows no more than one into ten does (each row read all rows before it).
+TEST_P(StockConversionsTest, ARowOfALongBillIsCheckedInTheStepsOfAShortOne)
+{
+    QList<double> perRow;
+    for (const int n : {1, 10, 1000}) {
+        SCOPED_TRACE(n);
+        const StatementWork work(acc());
+        const Answer apart = combine(0, set, "1", QStringList(n, part(indoor, good, "1", "1")), 0);
+        perRow << double(work.steps()) / n;
+        ASSERT_EQ(apart.status, S_OK_) << apart.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_discombindetail where discombinid = ?", {apart.result.value(2)}), n);
+    }
+    EXPECT_LE(perRow[2], 2 * perRow[1] + 50) << "of the short bill " << perRow[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
