@@ -282,8 +282,8 @@ QString Ledger::post(const Movement &m, Booking *booked)
     if (qty.isNegative() && !m.counted)
         LockedStock::noteFall(m.goodsId, m.storeId, pos->stock);
     // The goods' cost before a move of good goods, which its reversal gives back when it
-    // leaves no store holding stock (the store's cost before may be none: a row the move
-    // made, or one at nothing).
+    // leaves no good store holding stock (the store's cost before may be none: a row the
+    // move made, or one at nothing).
     const QVariant goodsCostBefore = store->waste ? QVariant() : pos->goodsCost.toVariant();
     book(m_db, m.goodsId, m.storeId, store->waste, *pos, qty, cost);
     m_db.exec(

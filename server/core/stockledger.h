@@ -24,7 +24,8 @@
 //   valued at the store's cost, never at a price the caller sent, except that one that
 //   empties a store takes out the value the store's journal lines left there (when it is
 //   not below 0), so that no value stays with no stock; the goods' costprice is the same
-//   average over its stores of good goods that hold stock;
+//   average over its stores of good goods that hold stock (none holding any: the cost of
+//   the store just moved, or after a reversal the goods' cost before the line);
 // - quantities have 2 places, prices and amounts 4, rounded half up (common/decimal.h);
 // - a move that leaves a store below 0 is refused ("【name】库存不足！") unless the goods
 //   allows negative stock (losestock 1); a reversal that would is refused
