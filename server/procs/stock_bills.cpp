@@ -183,6 +183,26 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
               {storedProduct(qty, price, bills::kRowTooLarge.arg(name)).toVariant(), rowId});
 }
 
+// A row is changed or deleted only by an operator of the store it names as it stands,
+// and a bill deleted only by an operator of every store its rows name: a clerk kept to
+// other stores neither moves another store's row into his nor takes it away. The rows'
+// stores are read by one statement, each store once.
+void rowStoresOfOperator(ProcCall &p, const KindSpec &k, const QString &column, qint64 id)
+{
+    for (const auto &r :
+         p.db.query(QStringLiteral("select distinct storeid from %1 where %2 = ?").arg(k.tables.detail, column), {id})
+             .rows)
+        if (const qint64 store = r.value(0).toLongLong(); store > 0)
+            if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
+                throw bills::BillRefused(why);
+}
+
+qint64 conditionRow(ProcCall &p, const KindSpec &k)
+{
+    auto g = bills::gateOf(p.db);
+    return bills::rowIdOf(*g, k.tables.detail, k.tables.detailKey, p.text(QStringLiteral("@strCondition")));
+}
+
 // Raises (sign 1) or lowers (-1) the counter of the source rows a generated bill's
 // rows name, to the quantities' places (a row's counter adds up the rows of every bill
 // that names it, which SQLite would add as binary fractions).
@@ -255,13 +275,16 @@ int edit(ProcCall &p, const KindSpec &k)
             break;
         case 1: checkRow(p, k, bills::insertDetail(p, k.tables)); break;
         case 2: {
+            const qint64 row = conditionRow(p, k);
+            rowStoresOfOperator(p, k, k.tables.detailKey, row);
             bills::updateDetail(p, k.tables);
-            auto g = bills::gateOf(p.db);
-            checkRow(p, k,
-                     bills::rowIdOf(*g, k.tables.detail, k.tables.detailKey, p.text(QStringLiteral("@strCondition"))));
+            checkRow(p, k, row);
             break;
         }
-        case 3: bills::deleteDetail(p, k.tables); break;
+        case 3:
+            rowStoresOfOperator(p, k, k.tables.detailKey, conditionRow(p, k));
+            bills::deleteDetail(p, k.tables);
+            break;
         default: throw bills::BillRefused(kBadAction);
         }
         return 0;
@@ -351,6 +374,7 @@ int removeBill(ProcCall &p, const KindSpec &k)
             throw bills::BillRefused(kAuditedDelete);
         if (s.referBillType > 0)
             throw bills::BillRefused(kGenerated);
+        rowStoresOfOperator(p, k, k.tables.headerKey, id);
         deleteBill(p, k, id);
         return 0;
     });

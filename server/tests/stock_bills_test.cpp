@@ -364,6 +364,70 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
     EXPECT_EQ(count("select storeid from st_inoutdetail"), store1);
 }
 
+// A clerk kept to one store neither changes, moves into his store nor deletes a row of
+// another's, nor deletes a bill that holds one; his own rows and bills he does.
+TEST_P(StockBillsTest, AClerkWorksOnlyOnTheRowsOfHisStores)
+{
+    const qint64 foreign = newBill(0, store2, "2", "1");
+    const qint64 mixed = newBill(0, store1, "2", "1");
+    ASSERT_GT(foreign, 0) << log().toStdString();
+    ASSERT_GT(mixed, 0) << log().toStdString();
+    ASSERT_EQ(save(header(0, mixed, {}, {}, 1, 0, 0), row(rowValues(store2, "2", "1"))).status, S_OK_)
+        << log().toStdString();
+    const qint64 foreignRow = count("select inoutdetailid from st_inoutdetail where inoutid = ?", {foreign});
+    const qint64 mixedForeignRow =
+        count("select inoutdetailid from st_inoutdetail where inoutid = ? and storeid = ?", {mixed, store2});
+    const qint64 mixedOwnRow =
+        count("select inoutdetailid from st_inoutdetail where inoutid = ? and storeid = ?", {mixed, store1});
+
+    const qint64 clerk = operatorWith({"2200503", "2200504", "2200605"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, store1});
+    actAs(clerk);
+    const auto changed = [&](qint64 bill, qint64 rowId, const QString &set) {
+        const QString cond = QStringLiteral("inoutdetailid=%1").arg(rowId);
+        return save(header(0, bill, {}, {}, 0, 1, 0), {}, {set, cond, QStringLiteral("inoutdetailid=0"), cond});
+    };
+    const auto deleted = [&](qint64 bill, qint64 rowId) {
+        QStringList head = header(0, bill, {}, {}, 0, 0, 0);
+        head[9] = QStringLiteral("1");
+        return call(AA_EditBill,
+                    {texts(head), texts({QString()}), texts({QString()}),
+                     texts({QStringLiteral("inoutdetailid=%1").arg(rowId), QString()}), QVariant()},
+                    4);
+    };
+    const struct {
+        const char *what;
+        std::function<Answer()> act;
+    } cases[] = {
+        {"another store's row changed", [&] { return changed(foreign, foreignRow, QStringLiteral("qty=5")); }},
+        {"another store's row moved into his",
+         [&] { return changed(foreign, foreignRow, QStringLiteral("storeid=%1").arg(store1)); }},
+        {"another store's row deleted", [&] { return deleted(foreign, foreignRow); }},
+        {"a bill of another store deleted", [&] { return remove(foreign); }},
+        {"another store's row of a shared bill deleted", [&] { return deleted(mixed, mixedForeignRow); }},
+        {"a bill holding another store's row deleted", [&] { return remove(mixed); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer r = c.act();
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_EQ(r.result.value(0), QStringLiteral("您没有该仓库的操作权限！")) << log().toStdString();
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from st_inoutdetail where storeid = ? and qty = 2", {store2}), 2);
+    EXPECT_EQ(count("select count(*) from st_inout"), 2);
+
+    // His own row of the shared bill he changes and deletes; a bill of his store he deletes.
+    EXPECT_EQ(changed(mixed, mixedOwnRow, QStringLiteral("qty=3")).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(deleted(mixed, mixedOwnRow).status, S_OK_) << log().toStdString();
+    const qint64 own = newBill(0, store1, "1", "1");
+    ASSERT_GT(own, 0) << log().toStdString();
+    EXPECT_EQ(remove(own).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_inout where inoutid = ?", {own}), 0);
+    actAs(1, true);
+}
+
 TEST_P(StockBillsTest, ListScopeIsTheServersWhateverTheClientSends)
 {
     const qint64 dept = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
