@@ -202,8 +202,14 @@ void PieChart::setSlices(const QString &title, const QVector<PieSlice> &slices)
     double total = 0;
     for (const PieSlice &s : slices)
         total += s.value;
+    // The slices are made whole and handed to the series at once: the series lays out
+    // all its slices again at every slice added or changed in it, which took seconds for
+    // a few hundred slices and minutes for a thousand.
+    QList<QPieSlice *> made;
+    made.reserve(slices.size());
     for (const PieSlice &s : slices) {
-        auto *slice = m_view->m_series->append(s.label, s.value);
+        auto *slice = new QPieSlice(s.label, s.value);
+        made << slice;
         slice->setColor(s.colour);
         slice->setLabel(QStringLiteral("%1%").arg(total > 0 ? s.value * 100.0 / total : 0, 0, 'f', 0));
         slice->setLabelVisible(true);
@@ -213,6 +219,7 @@ void PieChart::setSlices(const QString &title, const QVector<PieSlice> &slices)
         // The legend names the slice; the callout shows its share.
         slice->setProperty("name", s.label);
     }
+    m_view->m_series->append(made);
     // One legend entry per slice, by its label.
     const auto markers = m_view->chart()->legend()->markers(m_view->m_series);
     for (int i = 0; i < markers.size() && i < slices.size(); ++i)

@@ -25,7 +25,11 @@
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLegend>
+#include <QLegendMarker>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +62,47 @@ TEST(PieSlices, CycleTheEighteenColoursAndSkipTheRowsWithoutACount)
         {192, 192, 192}, {0, 128, 128},   {255, 255, 255}, {128, 128, 128}, {255, 0, 0},   {0, 255, 255}, {0, 0, 255}};
     for (int i = 0; i < slices.size(); ++i)
         EXPECT_EQ(slices[i].colour, expected[i]) << i;
+}
+
+// A chart of a thousand groups (the trouble texts of a year) hands its slices to the
+// series at once: slice by slice the series laid all its slices out again at every one,
+// and the window froze for minutes. A reload replaces every slice and the legend.
+TEST(PieChartSlices, AThousandGroupsReachTheSeriesAtOnceAndAReloadReplacesThem)
+{
+    QWidget top;
+    auto *chart = new PieChart(&top);
+    top.resize(835, 500);
+    auto *series = static_cast<QPieSeries *>(chart->findChild<QChartView *>("Chart1")->chart()->series().constFirst());
+    QSignalSpy added(series, &QPieSeries::added);
+    QVector<reports::PieSlice> many;
+    double total = 0;
+    for (int i = 0; i < 1000; ++i) {
+        many.push_back({QStringLiteral("故障%1").arg(i), double(i % 7 + 1), reports::pieColour(i)});
+        total += i % 7 + 1;
+    }
+    chart->setSlices(QStringLiteral("故障分布图--按品牌"), many);
+    EXPECT_EQ(added.count(), 1);
+    ASSERT_EQ(series->count(), 1000);
+    const QVector<reports::PieSlice> shown = chart->slices();
+    for (int i : {0, 1, 17, 18, 999}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].label, many[i].label);
+        EXPECT_EQ(shown[i].value, many[i].value);
+        EXPECT_EQ(shown[i].colour, many[i].colour);
+        EXPECT_EQ(series->slices()[i]->label(), QStringLiteral("%1%").arg(many[i].value * 100 / total, 0, 'f', 0));
+    }
+
+    const QVector<reports::PieSlice> three = {{QStringLiteral("甲"), 1, reports::pieColour(0)},
+                                              {QStringLiteral("乙"), 1, reports::pieColour(1)},
+                                              {QStringLiteral("丙"), 2, reports::pieColour(2)}};
+    chart->setSlices(QStringLiteral("故障分布图--按类别"), three);
+    EXPECT_EQ(chart->title(), QStringLiteral("故障分布图--按类别"));
+    ASSERT_EQ(chart->slices().size(), 3);
+    EXPECT_EQ(chart->slices()[2].label, QStringLiteral("丙"));
+    EXPECT_EQ(series->slices()[2]->label(), QStringLiteral("50%"));
+    const auto markers = chart->findChild<QChartView *>("Chart1")->chart()->legend()->markers(series);
+    ASSERT_EQ(markers.size(), 3);
+    EXPECT_EQ(markers[0]->label(), QStringLiteral("甲"));
 }
 
 class ChartReportForms : public reporttest::ReportFormTest {
