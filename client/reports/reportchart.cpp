@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include <algorithm>
 #include <cmath>
 
 namespace vendrel::client::reports {
@@ -53,6 +53,51 @@ QRectF calloutText(double angle, double radius, double arm, const QSizeF &size)
 constexpr unsigned kPieColours[18] = {255, 16776960, 16711680, 8421504, 16711935, 65535,    32768,   65280,    12632256,
                                       128, 8388608,  32896,    8388736, 0,        12632256, 8421376, 16777215, 8421504};
 
+// The callout texts placed so far, found by the cells of a grid that they lie in: a
+// chart of thousands of slices would else test each text against all texts before it at
+// every step of its arm, for seconds at every layout.
+class PlacedTexts {
+public:
+    explicit PlacedTexts(const QVector<QSizeF> &sizes)
+    {
+        for (const QSizeF &s : sizes) {
+            m_cell.rwidth() = qMax(m_cell.width(), qAbs(s.width()));
+            m_cell.rheight() = qMax(m_cell.height(), qAbs(s.height()));
+        }
+    }
+    bool covers(const QRectF &r) const
+    {
+        bool found = false;
+        forCells(r, [&](quint64 cell) {
+            for (int i : m_cells.value(cell))
+                if (m_texts[i].intersects(r))
+                    found = true;
+        });
+        return found;
+    }
+    void add(const QRectF &r)
+    {
+        const int i = int(m_texts.size());
+        m_texts << r;
+        forCells(r, [&](quint64 cell) { m_cells[cell] << i; });
+    }
+
+private:
+    template <typename F> void forCells(const QRectF &r, F f) const
+    {
+        const QRectF n = r.normalized();
+        const auto cell = [](double v, double size) { return qint64(std::floor(v / size)); };
+        const qint64 x0 = cell(n.left(), m_cell.width()), x1 = cell(n.right(), m_cell.width());
+        const qint64 y0 = cell(n.top(), m_cell.height()), y1 = cell(n.bottom(), m_cell.height());
+        for (qint64 x = x0; x <= x1; ++x)
+            for (qint64 y = y0; y <= y1; ++y)
+                f((quint64(x) << 32) ^ quint64(quint32(y)));
+    }
+    QSizeF m_cell{1, 1};
+    QVector<QRectF> m_texts;
+    QHash<quint64, QVector<int>> m_cells;
+};
+
 } // namespace
 
 QColor pieColour(int k)
@@ -66,7 +111,7 @@ QVector<PieSlice> pieSlices(const RowSet &rows, const QString &labelField, const
     QVector<PieSlice> out;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const double count = rows.value(r, countField).toDouble();
-        if (count <= 0)
+        if (!(count > 0)) // nor a count that is no number
             continue;
         out.push_back({rows.value(r, labelField).toString(), count, pieColour(int(out.size()))});
     }
@@ -80,7 +125,7 @@ Callouts calloutArms(const QVector<double> &values, double radius, const QVector
     for (double v : values)
         total += qMax(0.0, v);
     Callouts out;
-    QVector<QRectF> placed;
+    PlacedTexts placed(textSizes);
     double start = 0;
     for (int i = 0; i < values.size(); ++i) {
         const double span = total > 0 ? qMax(0.0, values[i]) * 360.0 / total : 0;
@@ -89,9 +134,7 @@ Callouts calloutArms(const QVector<double> &values, double radius, const QVector
         const QSizeF size = textSizes.value(i);
         double arm = kArm;
         QRectF text = calloutText(middle, radius, arm, size);
-        const auto covers = [&](const QRectF &r) {
-            return std::any_of(placed.begin(), placed.end(), [&](const QRectF &p) { return p.intersects(r); });
-        };
+        const auto covers = [&](const QRectF &r) { return placed.covers(r); };
         while (covers(text)) {
             const QRectF further = calloutText(middle, radius, arm + kArmStep, size);
             if (!bounds.contains(further))
@@ -102,7 +145,8 @@ Callouts calloutArms(const QVector<double> &values, double radius, const QVector
         if (covers(text))
             ++out.covered;
         out.arms << arm;
-        placed << text;
+        out.texts << text;
+        placed.add(text);
     }
     return out;
 }

@@ -41,10 +41,11 @@ QVector<PieSlice> pieSlices(const RowSet &rows, const QString &labelField, const
 // to the left on the left half). A slice keeps the standard arm unless its text would
 // cover an earlier slice's text; then its arm grows until the text is clear, as long as
 // the text stays within bounds (the pie's centre at (0, 0)); covered counts the texts
-// that found no clear place.
+// that found no clear place; texts holds where each text stands.
 struct Callouts {
     QVector<double> arms;
     int covered = 0;
+    QVector<QRectF> texts;
 };
 Callouts calloutArms(const QVector<double> &values, double radius, const QVector<QSizeF> &textSizes,
                      const QRectF &bounds);

@@ -450,6 +450,32 @@ TEST(PieCallouts, SlicesOfRoomyShareKeepTheStandardArm)
         << "no room to grow";
 }
 
+// Thousands of slices of callouts of many widths, most of them crowded: a text counts
+// as covered exactly when it lies on an earlier one, however far apart on the chart the
+// two were placed, and every other text stands clear of all before it.
+TEST(PieCallouts, ACrowdOfSlicesCountsEveryTextThatLiesOnAnother)
+{
+    const int n = 3000;
+    QVector<double> values(n, 1);
+    QVector<QSizeF> sizes;
+    for (int i = 0; i < n; ++i) {
+        values[i] = i % 50 == 0 ? 400 : 1 + i % 3;
+        sizes << QSizeF(20 + (i * 37) % 90, 12 + (i * 11) % 9);
+    }
+    const reports::Callouts c = reports::calloutArms(values, 120, sizes, QRectF(-400, -250, 800, 500));
+    ASSERT_EQ(c.texts.size(), n);
+    int covered = 0;
+    for (int i = 0; i < n; ++i) {
+        bool lies = false;
+        for (int k = 0; k < i && !lies; ++k)
+            lies = c.texts[k].intersects(c.texts[i]);
+        covered += lies;
+    }
+    EXPECT_EQ(c.covered, covered);
+    EXPECT_GT(covered, 0);
+    EXPECT_LT(covered, n);
+}
+
 VENDREL_LIVE_BACKENDS(ChartReportForms);
 
 } // namespace
