@@ -186,7 +186,11 @@ void AddressPicker::showEvent(QShowEvent *e)
     list(1)->setCurrentIndex(list(1)->findData(m_work.first));
     fill(2, m_book->children(2, m_work.first));
     list(2)->setCurrentIndex(list(2)->findData(m_work.second));
-    fill(3, m_book->children(3, m_work.second));
+    // The counties are those of the city shown: a work city that is not one of the work
+    // province's cities (its staff row names another province's, or a newer list moved
+    // it) offers none, so that no county of another city is joined under this province.
+    const int city = list(2)->currentIndex();
+    fill(3, city > 0 ? m_book->children(3, list(2)->itemData(city).toLongLong()) : QVector<District>());
     list(3)->setCurrentIndex(-1);
     // A file that cannot be read is told once; the lists stay empty and the street
     // text alone can still be handed back.

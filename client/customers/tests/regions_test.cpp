@@ -122,6 +122,38 @@ TEST(AddressPicker, TheFallbackWorkRegionIsAProvinceAndItsCityOfTheShippedFile)
     EXPECT_GT(p.list(3)->findText("东城区"), 0);
 }
 
+// A work city that is not one of the work province's cities, or a work province that
+// names no row, selects no city, and the county list then holds only its empty item:
+// no county of a city that is not shown can be joined under the province shown.
+TEST(AddressPicker, AWorkCityOutsideTheWorkProvinceOffersNoCounties)
+{
+    const struct {
+        const char *what;
+        int province, city;
+        const char *provinceText;
+    } cases[] = {
+        {"another province's city", 330000, vendrel::kFallbackWorkCityId, "浙江省"},
+        {"no province", 0, 330100, ""},
+        {"a city that names no row", 330000, 999999, "浙江省"},
+    };
+    for (const auto &c : cases) {
+        vendrel::client::testing::Headless h;
+        AddressPicker p(QStringLiteral(VENDREL_CITY_DB), {c.province, c.city}, nullptr);
+        p.show();
+        EXPECT_EQ(p.list(1)->currentText(), QString::fromUtf8(c.provinceText)) << c.what;
+        EXPECT_EQ(p.list(2)->currentIndex(), -1) << c.what;
+        EXPECT_EQ(p.list(3)->count(), 1) << c.what;
+        EXPECT_EQ(p.list(3)->itemData(0).toLongLong(), 0) << c.what;
+        EXPECT_EQ(p.addressText(), QString::fromUtf8(c.provinceText)) << c.what;
+        // Picking a city of the province shown brings its own counties.
+        if (c.province == 330000) {
+            p.choose(2, "杭州市");
+            EXPECT_GT(p.list(3)->findText("西湖区"), 0) << c.what;
+        }
+        EXPECT_TRUE(h.shown.isEmpty()) << c.what << ": " << h.last().toStdString();
+    }
+}
+
 TEST(RegionImport, ABrokenListKeepsTheOldFileAGoodOneBringsTowns)
 {
     QTemporaryDir dir;
