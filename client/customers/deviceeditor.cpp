@@ -393,6 +393,17 @@ void DeviceEditor::load(int kind)
     auto edit = [this](const QString &c) { return static_cast<QLineEdit *>(m_byColumn.value(c)); };
     frames::PickerCombo *customer = box(QStringLiteral("BoxCustomer"));
     customer->setEnabled(m_s.customerMode == 2);
+    if (m_s.customerMode == 1 && kind == 1 && haveRow) {
+        // The fixed customer is the shown device's: a list of many customers' devices (the
+        // customer picker's device search) stepped through shows each device under its own
+        // customer, writes its row back under it and adds beside it for it.
+        const qint64 owner = rows->fieldValue(u"customerid").toLongLong();
+        if (owner != 0 && owner != m_s.customerId) {
+            m_s.customerId = owner;
+            m_s.customerName = rows->fieldValue(u"by_customer").toString();
+            m_s.customerNo = rows->fieldValue(u"by_customerno").toString();
+        }
+    }
     if (m_s.customerMode != 2) {
         customer->setChosen(m_s.customerId, m_s.customerName);
         m_customerNo->setText(m_s.customerNo);

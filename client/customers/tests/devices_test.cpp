@@ -293,6 +293,55 @@ TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)
     EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'GRID-1' and customerid = ?", {a}), 1);
 }
 
+// A fixed customer over a list of several customers' devices (the customer picker's
+// device search): stepping to another customer's device shows it under its own
+// customer, its saved row keeps that customer, and a device added beside it is his.
+TEST_P(Devices, SteppingToAnotherCustomersDeviceShowsAndKeepsItsCustomer)
+{
+    const qint64 a = customer("K1", "甲");
+    const qint64 b = customer("K2", "乙");
+    device(a, "A-1");
+    const qint64 theirs = device(b, "B-1");
+    auto l = archive();
+    ASSERT_TRUE(l);
+    ASSERT_EQ(column(l->rows(), "sn1"), (QStringList{"A-1", "B-1"}));
+    l->rows().setCurrentRow(0);
+    auto e = editor({{"editMode", 1},
+                     {"customerMode", 1},
+                     {"customerId", a},
+                     {"customerName", "甲"},
+                     {"customerNo", "K1"},
+                     {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->box("BoxCustomer")->currentText(), "甲");
+    QTest::mouseClick(e->findChild<QPushButton *>("SpeedButton2"), Qt::LeftButton);
+    ASSERT_EQ(l->rows().currentRow(), 1);
+    EXPECT_EQ(frametest::text(e.get(), "Edit17"), "B-1");
+    EXPECT_EQ(e->box("BoxCustomer")->currentText(), "乙");
+    EXPECT_EQ(frametest::text(e.get(), "Edit2"), "K2");
+    EXPECT_FALSE(e->isChanged());
+    e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
+    ASSERT_TRUE(e->saveRecord(1)) << h.last().toStdString();
+    EXPECT_EQ(l->rows().value(1, u"by_customer").toString(), "乙");
+    EXPECT_EQ(l->rows().value(1, u"by_customerno").toString(), "K2");
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where devicedetailid = ? and customerid = ? and "
+                    "remark = '换过压缩机'",
+                    {theirs, b}),
+              1);
+    // 保存新增 beside his device: a device of his.
+    e->findChild<QLineEdit *>("Edit17")->setText("B-2");
+    ASSERT_TRUE(e->saveRecord(0)) << h.last().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'B-2' and customerid = ?", {b}), 1);
+    ASSERT_TRUE(l->rows().locate(u"sn1", QStringLiteral("B-2")));
+    EXPECT_EQ(l->rows().fieldValue(u"by_customer").toString(), "乙");
+    // Back to the first device: under its own customer again.
+    l->rows().setCurrentRow(1);
+    QTest::mouseClick(e->findChild<QPushButton *>("SpeedButton1"), Qt::LeftButton);
+    EXPECT_EQ(frametest::text(e.get(), "Edit17"), "A-1");
+    EXPECT_EQ(e->box("BoxCustomer")->currentText(), "甲");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+}
+
 // Enter runs down the form from the customer number to the first enabled save button;
 // a picked customer moves on to the model, not to the read-only number.
 TEST_P(Devices, EnterRunsDownTheFormAndAPickedCustomerGoesToTheModel)
