@@ -2,6 +2,7 @@
 // The customer history against a real server on both backends: each tab asks its own
 // query for the customer, again on every visit; a double click names the detail view
 // of the row's area.
+#include "client/common/clientcontext.h"
 #include "client/customers/history.h"
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
@@ -35,8 +36,7 @@ TEST_P(History, EveryTabAsksItsQueryForTheCustomerOnEveryVisit)
     device(a, "LATER");
     pages->setCurrentIndex(0);
     EXPECT_EQ(w->rows(0).rowCount(), 2);
-    // The service orders' tabs answer the customer's orders (none here); the sales tab,
-    // whose list is not there yet, stays empty without a message.
+    // The orders' and bills' tabs answer the customer's (none here), without a message.
     for (int tab : {1, 2, 3, 4, 6}) {
         pages->setCurrentIndex(tab);
         EXPECT_TRUE(w->rows(tab).isEmpty()) << tab;
@@ -65,6 +65,47 @@ TEST_P(History, EveryTabAsksItsQueryForTheCustomerOnEveryVisit)
     // An empty grid's double click opens nothing.
     w->openDetail(1);
     EXPECT_TRUE(h.shown.isEmpty());
+}
+
+// The order and bill tabs list each of the customer's orders and bills once, newest
+// first (the sales bills oldest first, as the sales list has them), none of another
+// customer's; an operator who sees only his own business sees his own of them.
+TEST_P(History, TheOrdersAndBillsOfTheCustomerOnceEachWithinTheOperatorsScope)
+{
+    const qint64 a = customer("K1", "甲");
+    const qint64 b = customer("K2", "乙");
+    loginOperator({"2700202"}, "业务员甲");
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other = server->insert("insert into aa_staff (tablecode, name) values ('Y9', '别人')", {}, "staffid");
+    struct Kind {
+        int tab;
+        const char *table, *code;
+    };
+    const Kind kinds[] = {
+        {1, "rp_repair", "WX"}, {2, "is_install", "AZ"}, {3, "ex_express", "PS"}, {4, "ss_sale", "XS"}};
+    for (const Kind &k : kinds) {
+        const QString sql =
+            QStringLiteral("insert into %1 (billcode, billdate, customerid, salesmanid%2) values "
+                           "(?, ?, ?, ?%3)")
+                .arg(QLatin1String(k.table), k.tab == 4 ? QStringLiteral(", typeflag, billtype, billstate") : QString(),
+                     k.tab == 4 ? QStringLiteral(", 0, 0, 0") : QString());
+        const QString c = QString::fromLatin1(k.code);
+        server->exec(sql, {c + "-1", "2024-03-01 09:00:00", a, me});
+        server->exec(sql, {c + "-2", "2024-03-02 09:00:00", a, other});
+        server->exec(sql, {c + "-3", "2024-03-03 09:00:00", a, me});
+        server->exec(sql, {c + "-9", "2024-03-04 09:00:00", b, me});
+    }
+    auto w = make<CustomerHistory>("TForm_AA_CustomerHistory", {{"CustomerId", a}});
+    ASSERT_TRUE(w);
+    w->show();
+    auto *pages = w->findChild<QTabWidget *>("PageControl1");
+    for (const Kind &k : kinds) {
+        pages->setCurrentIndex(k.tab);
+        const QString c = QString::fromLatin1(k.code);
+        const QStringList own = k.tab == 4 ? QStringList{c + "-1", c + "-3"} : QStringList{c + "-3", c + "-1"};
+        EXPECT_EQ(column(w->rows(k.tab), "billcode"), own) << k.table;
+    }
+    EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
 }
 
 TEST(HistoryDetail, DoubleClickNamesTheDetailViewOfTheRowsArea)
