@@ -156,6 +156,23 @@ QString screenFormula(const QString &substituted)
     return QString();
 }
 
+bool variableAgainstNumber(const QString &formula, int kind)
+{
+    const auto isNumberChar = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    };
+    for (const FormulaVariable &v : formulaVariables(kind)) {
+        const QString token = QLatin1Char('<') + QString::fromUtf16(v.caption) + QLatin1Char('>');
+        for (qsizetype at = formula.indexOf(token); at >= 0; at = formula.indexOf(token, at + token.size())) {
+            const qsizetype after = at + token.size();
+            if ((at > 0 && isNumberChar(formula.at(at - 1))) ||
+                (after < formula.size() && isNumberChar(formula.at(after))))
+                return true;
+        }
+    }
+    return false;
+}
+
 FormulaDialog::FormulaDialog(const int &formKind, const QVariantMap &args, QWidget *owner)
     : FormulaDialog(formKind == 0 ? args.value(QStringLiteral("formulaKind")).toInt() : formKind, owner)
 {
@@ -290,6 +307,12 @@ bool FormulaDialog::checkFormula(const QString &trimmed)
     const QString substituted = substituteVariables(trimmed, m_kind);
     if (const QString why = screenFormula(substituted); !why.isEmpty()) {
         ShowMessage(this, why);
+        return false;
+    }
+    // The server sees only the substituted text, in which such a variable has become
+    // part of a number.
+    if (variableAgainstNumber(trimmed, m_kind)) {
+        ShowMessage(this, kFormulaInvalid);
         return false;
     }
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &) {

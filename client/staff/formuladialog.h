@@ -48,6 +48,11 @@ QString substituteVariables(const QString &formula, int kind);
 // (a double-byte character first, over the whole text; then any character outside the
 // digits, the point, + - * / and the three bracket pairs); empty when none.
 QString screenFormula(const QString &substituted);
+// Whether a variable of the dialog stands directly against a digit or a point, as in
+// "5<业务总额>" or "<业务总额>5": replaced by "0.1" it merges with that number into
+// another ("50.1", "0.15"), which the server's check accepts although the formula has
+// no operator there and cannot be computed.
+bool variableAgainstNumber(const QString &formula, int kind);
 
 inline const QString kFormulaTooLong = QStringLiteral("提成公式内容太长，请重新输入！");
 inline const QString kFormulaInvalid = QStringLiteral("您输入的提成公式有误，请重新输入！");

@@ -500,6 +500,10 @@ TEST_P(StaffForms, FormulaDialogsCheckAChangedFormulaOnly)
         {1, "", "[<业务总额>-{<配件成本>*2}]*0.1", "", 1},
         {0, "", QString(251, QChar(0x4E00)), "提成公式内容太长，请重新输入！", 0},
         {0, QString(501, QChar('1')), "", "提成公式内容太长，请重新输入！", 0},
+        // A number against a variable merges with its 0.1: the server would see 50.1.
+        {0, "", "5<业务总额>", "您输入的提成公式有误，请重新输入！", 0},
+        {staff::kEngineeringFormula, "", "<合同金额>*0.1+<施工金额>2", "您输入的提成公式有误，请重新输入！", 0},
+        {2, "", "<业务总额>*5", "", 1},
         {0, "<业务总额>*5%", " \n", "", 0}, // cleared: no formula to check
         {0, "  1", "", "", 1},              // trimming is a change
     };

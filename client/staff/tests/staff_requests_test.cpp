@@ -176,6 +176,28 @@ TEST(FormulaCheck, SubstitutionAndScansNameTheFirstIllegalCharacter)
     EXPECT_EQ(substituteVariables("<业务总额>*<业务总额>", 0), "0.1*0.1");
 }
 
+// A variable directly against a digit or a point becomes part of a number once it is
+// replaced; one of another dialog is not looked at (the scans refuse it), nor a number
+// behind a bracket (the server refuses "(0.1)5").
+TEST(FormulaCheck, AVariableAgainstANumberIsFound)
+{
+    const std::tuple<int, QString, bool> cases[] = {
+        {0, "5<业务总额>", true},
+        {0, "<业务总额>5", true},
+        {0, "<业务总额>.5", true},
+        {0, "0.<制单人>", true},
+        {0, "<制单人>*<业务总额>*0.05", false},
+        {0, "(<业务总额>)5", false},
+        {0, "<业务总额><业务毛利>", false},
+        {0, "<合同金额>5", false},
+        {kEngineeringFormula, "<合同金额>5", true},
+        {2, "<业务总额>*2+<销售退货>1", true},
+        {0, "<业务总额>*2+<业务总额>1", true}, // a later occurrence of the same variable
+    };
+    for (const auto &[kind, formula, against] : cases)
+        EXPECT_EQ(variableAgainstNumber(formula, kind), against) << formula.toStdString();
+}
+
 // The variable buttons per kind: 30 for repair, 28 for installation, the 7 of sales,
 // the 23 of the engineering dialog.
 TEST(FormulaCheck, EachKindEnablesItsVariables)
