@@ -24,6 +24,8 @@ struct Counters {
     QHash<QString, QHash<QString, quint64>> last;
     // database -> its write transactions counted so far (committedWrites)
     QHash<QString, quint64> commits;
+    // database -> table -> commits of it under way (holdBack)
+    QHash<QString, QHash<QString, int>> held;
 };
 
 Counters &counters()
@@ -52,11 +54,14 @@ QVector<quint64> ChangeCounters::versions(const QString &database, const QString
     Counters &c = counters();
     QMutexLocker l(&c.lock);
     const QHash<QString, quint64> of = c.last.value(database);
+    const auto held = c.held.constFind(database);
+    const bool anyHeld = held != c.held.constEnd() && !held->isEmpty();
+    const bool everyHeld = anyHeld && held->contains(kEveryTable);
     QVector<quint64> out;
     out.reserve(tables.size() + 1);
-    out << std::max(of.value(kEveryTable), c.everyDatabase);
+    out << (everyHeld ? ++c.sequence : std::max(of.value(kEveryTable), c.everyDatabase));
     for (const QString &t : tables)
-        out << of.value(t);
+        out << (anyHeld && held->contains(t) ? ++c.sequence : of.value(t));
     return out;
 }
 
@@ -66,6 +71,33 @@ void ChangeCounters::bump(const QString &database, const QSet<QString> &tables)
         return;
     Counters &c = counters();
     QMutexLocker l(&c.lock);
+    QHash<QString, quint64> &of = c.last[database];
+    const quint64 n = ++c.sequence;
+    for (const QString &t : tables)
+        of[t] = n;
+}
+
+void ChangeCounters::holdBack(const QString &database, const QSet<QString> &tables)
+{
+    if (tables.isEmpty())
+        return;
+    Counters &c = counters();
+    QMutexLocker l(&c.lock);
+    QHash<QString, int> &held = c.held[database];
+    for (const QString &t : tables)
+        ++held[t];
+}
+
+void ChangeCounters::release(const QString &database, const QSet<QString> &tables)
+{
+    if (tables.isEmpty())
+        return;
+    Counters &c = counters();
+    QMutexLocker l(&c.lock);
+    QHash<QString, int> &held = c.held[database];
+    for (const QString &t : tables)
+        if (auto it = held.find(t); it != held.end() && --*it <= 0)
+            held.erase(it);
     QHash<QString, quint64> &of = c.last[database];
     const quint64 n = ++c.sequence;
     for (const QString &t : tables)

@@ -8,7 +8,9 @@
 // bumps them after its commit (at once outside a transaction); a statement that
 // changes the schema bumps every table of its database. A rolled-back write bumps
 // nothing. A counter is bumped only after its write is visible, so that a value
-// worked out under the counters read first is never stale under them.
+// worked out under the counters read first is never stale under them; between the
+// start of a transaction's commit and that bump its tables are held back (holdBack),
+// so that no value worked out before is answered once the write is visible.
 //
 // The counters are kept per database, whatever login reaches it (databaseKey): an
 // account set with a login of its own is written by the administration with the
@@ -36,6 +38,15 @@ public:
     QVector<quint64> versions(const QString &database, const QStringList &tables) const;
     // Bumps the tables of database; "*" stands for every table.
     void bump(const QString &database, const QSet<QString> &tables);
+    // A commit of writes to tables of database is under way: from now until release(),
+    // versions() answers each of them (and "*": every table) with a number it never
+    // answered before, so that nothing is found or kept under them while the commit
+    // may already be visible and the bump is still to come. A transaction that took the
+    // write lock the moment the commit gave it up would otherwise still find what was
+    // worked out before the write.
+    void holdBack(const QString &database, const QSet<QString> &tables);
+    // Ends one holdBack of the same tables and bumps them.
+    void release(const QString &database, const QSet<QString> &tables);
     // Bumps every table of every database, those not seen yet too: what was worked out
     // before may have been written past this process meanwhile.
     void bumpEveryDatabase();

@@ -837,10 +837,20 @@ void Connection::commit()
 {
     if (!m_inTx)
         return;
-    if (!m_written.isEmpty())
+    if (!m_written.isEmpty()) {
         ChangeCounters::instance().countCommit(databaseKey(m_settings));
+        // Held back from here to the bump: the commit gives the write lock up before
+        // this thread gets to the bump.
+        ChangeCounters::instance().holdBack(databaseKey(m_settings), m_written);
+        m_heldBack = true;
+    }
     if (m_dialect.backend() == Backend::SQLite) {
-        execKept(QStringLiteral("commit"));
+        try {
+            execKept(QStringLiteral("commit"));
+        } catch (...) {
+            releaseHeldBack();
+            throw;
+        }
     } else if (!m_db->commit()) {
         const QSqlError e = m_db->lastError();
         m_inTx = false;
@@ -901,8 +911,19 @@ void Connection::publishWrites()
 {
     if (m_written.isEmpty())
         return;
-    ChangeCounters::instance().bump(databaseKey(m_settings), m_written);
+    if (m_heldBack)
+        releaseHeldBack();
+    else
+        ChangeCounters::instance().bump(databaseKey(m_settings), m_written);
     m_written.clear();
+}
+
+void Connection::releaseHeldBack()
+{
+    if (!m_heldBack)
+        return;
+    m_heldBack = false;
+    ChangeCounters::instance().release(databaseKey(m_settings), m_written);
 }
 
 void Connection::rollback()
@@ -910,6 +931,7 @@ void Connection::rollback()
     if (!m_inTx)
         return;
     m_inTx = false;
+    releaseHeldBack();
     m_written.clear();
     if (m_dialect.backend() == Backend::SQLite) {
         m_rollingBack = true;

@@ -255,6 +255,7 @@ private:
     bool m_inTx = false;
     // The tables written since the transaction began (ChangeCounters).
     QSet<QString> m_written;
+    bool m_heldBack = false; // m_written is held back for a commit under way (ChangeCounters::holdBack)
     // Of each table: the statements that wrote it since the connection opened (writesOf).
     QHash<QString, quint64> m_writeCounts;
     // Of each statement text: the table it writes, and whether it keeps its columns
@@ -267,6 +268,8 @@ private:
     // Notes the table the statement writes; answers keepsItsColumns(sql).
     bool noteStatement(const SqlKey &sql);
     void publishWrites();
+    // Ends the hold-back of m_written, bumping it.
+    void releaseHeldBack();
     struct Cached {
         std::unique_ptr<QSqlQuery> query;
         quint64 lastUse = 0;

@@ -1,6 +1,7 @@
 #include "platform/db/changes.h"
 #include "platform/db/database.h"
 #include "platform/db/filereplace.h"
+#include "platform/db/keptvalues.h"
 #include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
@@ -244,6 +245,49 @@ TEST_P(DatabaseTest, AConnectionTellsTheTablesItWroteAndHowOften)
     }
     EXPECT_FALSE(conn->wroteInTransaction("goods")) << "rolled back";
     EXPECT_EQ(conn->writesOf("goods") - goods, quint64(5)) << "a rolled-back write still counts";
+}
+
+// A value worked out from a table before a write is not answered once the write's commit
+// is visible, even before the committing thread got to its bump: a transaction that takes
+// the write lock the moment the commit gives it up reads what the write left. What is
+// worked out meanwhile is kept for no later reader, and after the bump values are kept
+// and found again. (SQLite tells a commit's end through its log hook, on the committing
+// thread, after the commit and before the connection goes on.)
+TEST_P(DatabaseTest, AValueKeptBeforeAWriteIsNotAnsweredOnceItsCommitIsVisible)
+{
+    if (GetParam() != Backend::SQLite)
+        GTEST_SKIP() << "the log hook is SQLite's";
+    auto other = Connection::open(settings, uniqueConnectionName("dbt2"));
+    KeptValues<int> kept({QStringLiteral("goods")});
+    const auto t0 = kept.terms(*other, QStringLiteral("n"));
+    ASSERT_TRUE(t0);
+    kept.keep(*t0, 1);
+    std::optional<int> foundInWindow;
+    bool hookRan = false, visibleInWindow = false;
+    conn->watchLog([&](int) {
+        if (hookRan)
+            return;
+        hookRan = true;
+        visibleInWindow = other->scalar("select count(*) from goods").toInt() == 1;
+        const auto t = kept.terms(*other, QStringLiteral("n"));
+        ASSERT_TRUE(t);
+        foundInWindow = kept.find(*t);
+        kept.keep(*t, 2); // worked out meanwhile
+    });
+    {
+        Transaction tx(*conn);
+        conn->exec("insert into goods (strName) values ('x')");
+        tx.commit();
+    }
+    conn->watchLog({});
+    ASSERT_TRUE(hookRan);
+    EXPECT_TRUE(visibleInWindow);
+    EXPECT_EQ(foundInWindow, std::nullopt);
+    const auto after = kept.terms(*other, QStringLiteral("n"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(kept.find(*after), std::nullopt);
+    kept.keep(*after, 3);
+    EXPECT_EQ(kept.find(*kept.terms(*other, QStringLiteral("n"))), 3);
 }
 
 // The committed writes of a database: a transaction that wrote counts once; a write
@@ -587,6 +631,42 @@ TEST(ChangeCounters, TheTableAStatementWritesIsToldWhateverComesBeforeItsVerb)
     };
     for (const auto &c : cases)
         EXPECT_EQ(writtenTable(QString::fromUtf8(c.sql)).toStdString(), c.table) << c.sql;
+}
+
+// Held back for a commit, a table (or every table, for "*") answers a new number at each
+// read, so that nothing kept under its counters is found or found again; its other
+// tables and other databases are not touched. Two commits under way hold it back until
+// both are released, and a release bumps it.
+TEST(ChangeCounters, AHeldBackTableAnswersNoNumberTwiceUntilReleased)
+{
+    ChangeCounters &c = ChangeCounters::instance();
+    const QString db = QStringLiteral("test:held-back"), otherDb = QStringLiteral("test:held-back-2");
+    const QStringList both{QStringLiteral("a"), QStringLiteral("b")};
+    const QSet<QString> a{QStringLiteral("a")}, every{QStringLiteral("*")};
+    c.bump(db, {QStringLiteral("a"), QStringLiteral("b")});
+    const QVector<quint64> before = c.versions(db, both), otherBefore = c.versions(otherDb, both);
+
+    c.holdBack(db, a);
+    c.holdBack(db, a);
+    const QVector<quint64> first = c.versions(db, both), second = c.versions(db, both);
+    EXPECT_EQ(first[0], before[0]);
+    EXPECT_NE(first[1], before[1]);
+    EXPECT_NE(second[1], first[1]);
+    EXPECT_EQ(first[2], before[2]) << "b is not held back";
+    EXPECT_EQ(c.versions(otherDb, both), otherBefore);
+    c.release(db, a);
+    EXPECT_NE(c.versions(db, both)[1], c.versions(db, both)[1]) << "still held by the other commit";
+    c.release(db, a);
+    const QVector<quint64> released = c.versions(db, both);
+    EXPECT_EQ(c.versions(db, both), released);
+    EXPECT_NE(released[1], before[1]);
+    EXPECT_EQ(released[2], before[2]);
+
+    c.holdBack(db, every);
+    EXPECT_NE(c.versions(db, both)[0], c.versions(db, both)[0]);
+    c.release(db, every);
+    EXPECT_EQ(c.versions(db, both), c.versions(db, both));
+    EXPECT_NE(c.versions(db, both)[0], before[0]);
 }
 
 TEST_P(DatabaseTest, DialectExpressionsAgreeAcrossBackends)
