@@ -5,6 +5,7 @@
 // the storage settings of the server.
 #include "common/protocol.h"
 #include "server/core/localconfig.h"
+#include "server/core/membersecret.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
 #include "server/core/testing/methodtest.h"
@@ -81,11 +82,15 @@ TEST_P(IntegrationTest, RightsGroupsMembershipsAndMemberLoginAreWrittenByAdminis
     a = staffSave("0101", group);
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(count("select count(*) from aa_staffauthority where staffid=? and authorityid=" + group, {a.result[1]}), 1);
-    // The membership dialog's portal login, stored as given.
+    // The membership dialog's portal login: the name as given, the password protected.
     a = simple(AA_Update1, {"xt_accountset", "memberuser='会员A',memberpwd='p''w 1'", "accountsetid>0", "accountsetid<0",
                             "accountsetid>0", "0"});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-    EXPECT_EQ(fx->account().scalar("select memberpwd from xt_accountset").toString(), QStringLiteral("p'w 1"));
+    const QString storedPwd = fx->account().scalar("select memberpwd from xt_accountset").toString();
+    EXPECT_TRUE(membersecret::isProtected(storedPwd)) << storedPwd.toStdString();
+    QString revealed;
+    EXPECT_TRUE(membersecret::reveal(storedPwd, membersecret::keyOf(fx->home()), &revealed));
+    EXPECT_EQ(revealed, QStringLiteral("p'w 1"));
     EXPECT_EQ(fx->account().scalar("select memberuser from xt_accountset").toString(), QStringLiteral("会员A"));
 
     // What stays refused for an administrator too: the administrators' flag and group,
@@ -171,6 +176,58 @@ TEST_P(IntegrationTest, MemberPasswordIsAnsweredAsAMask)
     fx->account().exec("update xt_accountset set memberpwd = null");
     ASSERT_EQ(query(0, 133, QString()).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("memberpwd")).toString(), QString());
+}
+
+// The membership dialog's password is kept only protected, within the dialog's 20 bytes
+// (a Chinese character two) and the column's width; nothing of it reaches the error log.
+TEST_P(IntegrationTest, MemberPasswordIsStoredProtectedAndWithinItsLimit)
+{
+    const QByteArray key = membersecret::keyOf(fx->home());
+    const QString twenty = QString(10, QChar(0x5BC6)); // 密 ten times: 20 bytes
+    struct Case {
+        QString password;
+        bool saved;
+    } cases[] = {
+        {QStringLiteral("p w&%#'"), true},
+        {twenty, true},
+        {QStringLiteral("12345678901234567890"), true},
+        {twenty + QStringLiteral("a"), false},
+        {QStringLiteral("123456789012345678901"), false},
+    };
+    for (const Case &c : cases) {
+        fx->account().exec("update xt_accountset set memberpwd = 'before'");
+        QString quoted = c.password;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        const Answer a = simple(AA_Update1, {"xt_accountset", "memberuser='会员A',memberpwd='" + quoted + "'",
+                                             "accountsetid>0", "accountsetid<0", "accountsetid>0", "0"});
+        const QString stored = fx->account().scalar("select memberpwd from xt_accountset").toString();
+        if (!c.saved) {
+            EXPECT_EQ(a.status, E_FAIL_) << c.password.toStdString();
+            EXPECT_EQ(a.result[0], QStringLiteral("密码太长，请重新输入！"));
+            EXPECT_EQ(stored, QStringLiteral("before"));
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << c.password.toStdString() << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_TRUE(membersecret::isProtected(stored)) << stored.toStdString();
+        EXPECT_FALSE(stored.contains(c.password));
+        QString plain;
+        EXPECT_TRUE(membersecret::reveal(stored, key, &plain));
+        EXPECT_EQ(plain, c.password);
+        // Sealed afresh each time, and with another key it does not open.
+        EXPECT_NE(membersecret::protect(c.password, key), stored);
+        EXPECT_FALSE(membersecret::reveal(stored, QByteArray(key.size(), '\0'), &plain));
+    }
+    // An empty password is none; a value of older data reads as it is.
+    ASSERT_EQ(
+        simple(AA_Update1, {"xt_accountset", "memberpwd=''", "accountsetid>0", "accountsetid<0", "accountsetid>0", "0"})
+            .status,
+        S_OK_);
+    EXPECT_EQ(fx->account().scalar("select memberpwd from xt_accountset").toString(), QString());
+    QString plain;
+    EXPECT_TRUE(membersecret::reveal(QStringLiteral("old one"), key, &plain));
+    EXPECT_EQ(plain, QStringLiteral("old one"));
+    for (const QString &line : fx->errorLogLines())
+        EXPECT_FALSE(line.contains(QStringLiteral("p w&")) || line.contains(twenty)) << line.toStdString();
 }
 
 TEST_P(IntegrationTest, SavedStatementsAreWrittenOnlyWithTheirRights)
