@@ -366,6 +366,12 @@ void TForm_Welcome::fetchNews()
 {
     if (!m_news)
         return;
+    if (QNetworkReply *older = m_newsReply.data()) {
+        m_newsReply.clear();
+        older->disconnect(this);
+        older->abort();
+        older->deleteLater();
+    }
     const QString host = m_main ? m_main->providerSettings().newsUrl : QString();
     const QUrl base = WebAddress(host);
     if (!base.isValid()) {
@@ -380,11 +386,13 @@ void TForm_Welcome::fetchNews()
     req.setTransferTimeout(10000);
     QNetworkReply *reply =
         m_net->post(req, QByteArray("n=") + QByteArray::number(QRandomGenerator::global()->bounded(10001)));
+    m_newsReply = reply;
     QPointer<QLabel> news = m_news;
-    connect(reply, &QNetworkReply::finished, this, [reply, news] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, news] {
         reply->deleteLater();
-        if (!news)
+        if (m_newsReply != reply || !news)
             return;
+        m_newsReply.clear();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
             news->setText(QStringLiteral("获取最新信息失败..."));

@@ -14,6 +14,7 @@
 class QButtonGroup;
 class QLabel;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
@@ -70,6 +71,9 @@ private:
     QLabel *m_news = nullptr;
     QLabel *m_reminderNote = nullptr; // the server's refusal of the counts, shown in their place
     QNetworkAccessManager *m_net = nullptr;
+    // The news request in flight: a new visit drops it, so that requests do not pile up
+    // and a late answer to an older visit never overwrites the newer one's.
+    QPointer<QNetworkReply> m_newsReply;
     int m_current = 0;
     int m_reminderCalls = 0;
     bool m_mayClose = false;

@@ -6,6 +6,9 @@
 #include "server/core/refusals.h"
 
 #include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -107,6 +110,52 @@ TEST_P(NavigationTest, RefusedRemindersShowTheServersReasonInPlace)
     page->showSection(1);
     EXPECT_TRUE(note->isHidden());
     EXPECT_EQ(page->reminderText(QStringLiteral("#dyzxkc")), QStringLiteral("低于最小库存(2)"));
+}
+
+// Each visit of the reminders asks for the news anew. A news host that is slow to
+// answer must not collect one open request per visit, and the answer to an older
+// visit must not replace the newer one's.
+TEST_P(NavigationTest, NewsOfAnEarlierVisitIsDroppedForTheLatest)
+{
+    QTcpServer host;
+    ASSERT_TRUE(host.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> requests;
+    QObject::connect(&host, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = host.nextPendingConnection())
+            requests << s;
+    });
+    const auto received = [&](int i) {
+        return requests.size() > i && requests[i]->bytesAvailable() > 0 &&
+               requests[i]->peek(4096).contains("\r\n\r\nn=");
+    };
+    const auto answer = [](QTcpSocket *s, const QByteArray &body) {
+        s->readAll();
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        s->flush();
+    };
+    MainFixture f(*server);
+    f.files->ini().setValue(QStringLiteral("Service/NewsUrl"), QStringLiteral("127.0.0.1:%1").arg(host.serverPort()));
+    TForm_main &w = f.open();
+    TForm_Welcome *page = w.navigationPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(0); }, 20000));
+    EXPECT_EQ(page->newsText(), QStringLiteral("正在获取最新信息..."));
+    // The first answer is late; the operator visits the reminders again meanwhile.
+    page->showSection(2);
+    page->showSection(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(1); }, 20000));
+    answer(requests[1], "<ul><li>第二次</li></ul>");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->newsText() == QStringLiteral("第二次"); }, 20000))
+        << page->newsText().toStdString();
+    // Whatever still comes for the first visit changes nothing.
+    if (requests[0]->state() == QAbstractSocket::ConnectedState) {
+        answer(requests[0], "<p>第一次</p>");
+        QTest::qWaitFor([&] { return page->newsText() != QStringLiteral("第二次"); }, 3000);
+    }
+    EXPECT_EQ(page->newsText(), QStringLiteral("第二次"));
+    // The first request was given up, not left open beside the second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests[0]->state() == QAbstractSocket::UnconnectedState; }, 20000));
+    EXPECT_EQ(requests.size(), 2);
 }
 
 TEST_P(NavigationTest, SectionLinksRunVisibleCommandsOnly)
