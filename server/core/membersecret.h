@@ -12,7 +12,8 @@
 
 namespace vendrel::server::membersecret {
 
-// The largest password accepted, in GBK bytes (the dialog's limit).
+// The longest member name and password accepted, in GBK bytes (the dialog's limits).
+constexpr int kMostNameBytes = 50;
 constexpr int kMostPasswordBytes = 20;
 
 // The key kept in home; made (with its folder) when missing. Throws std::runtime_error

@@ -26,31 +26,53 @@ using vendrel::server::tables::kAdministrators;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 
-// The member password a change wrote, as the client sends it (plain), is replaced in
-// the same transaction by its protected form; one longer than the dialog allows is
-// refused. Nothing of it is logged.
-QString protectMemberPassword(const RowWrite &w)
+// The member-portal login a change wrote, as the membership dialog sends it: a name
+// of at most 50 GBK bytes and a password of at most 20 (a Chinese character two; the
+// columns alone would take 50 and 100 characters), and the password, sent plain, is
+// replaced in the same transaction by its protected form. Nothing of it is logged.
+int gbkBytes(const QString &text)
+{
+    int bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : 2;
+    return bytes;
+}
+
+bool names(const RowWrite &w, const char *column)
+{
+    return std::any_of(w.names.cbegin(), w.names.cend(), [column](const QString &n) {
+        return n.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString checkMemberLogin(const RowWrite &w)
 {
     namespace ms = vendrel::server::membersecret;
-    const bool named = std::any_of(w.names.cbegin(), w.names.cend(), [](const QString &n) {
-        return n.compare(QLatin1String("memberpwd"), Qt::CaseInsensitive) == 0;
-    });
-    if (!named || w.keys.isEmpty())
+    const bool user = names(w, "memberuser"), pwd = names(w, "memberpwd");
+    if ((!user && !pwd) || w.keys.isEmpty())
         return {};
-    if (!w.p.app)
-        throw std::runtime_error("member password written without a server");
-    const QByteArray key = ms::keyOf(w.p.app->options().home);
+    QByteArray key;
     for (const QVariant &id : w.keys) {
-        const QString plain =
-            w.p.db.scalar(QStringLiteral("select memberpwd from xt_accountset where accountsetid = ?"), {id})
-                .toString();
-        int bytes = 0;
-        for (const QChar c : plain)
-            bytes += c.unicode() < 0x80 ? 1 : 2;
-        if (bytes > ms::kMostPasswordBytes)
+        const vendrel::RowPacket row = w.p.db.query(
+            QStringLiteral("select memberuser, memberpwd from xt_accountset where accountsetid = ?"), {id});
+        if (row.rows.isEmpty())
+            continue;
+        if (user && gbkBytes(row.rows[0].value(0).toString()) > ms::kMostNameBytes)
+            return QStringLiteral("会员名太长，请重新输入！");
+        if (!pwd)
+            continue;
+        const QString plain = row.rows[0].value(1).toString();
+        if (gbkBytes(plain) > ms::kMostPasswordBytes)
             return QStringLiteral("密码太长，请重新输入！");
+        if (plain.isEmpty())
+            continue;
+        if (key.isEmpty()) {
+            if (!w.p.app)
+                throw std::runtime_error("member password written without a server");
+            key = ms::keyOf(w.p.app->options().home);
+        }
         w.p.db.exec(QStringLiteral("update xt_accountset set memberpwd = ? where accountsetid = ?"),
-                    {plain.isEmpty() ? QVariant(plain) : QVariant(ms::protect(plain, key)), id});
+                    {ms::protect(plain, key), id});
     }
     return {};
 }
@@ -68,7 +90,7 @@ const Registrar settingsRules({
                "exdpassbillt",      "notnullsn",          "twocost",         "promotionplan",
                "allowenddateedit",  "hidenegativestock",  "fixedusedstock"},
      .liftColumns = {"memberuser", "memberpwd"},
-     .checkAfter = protectMemberPassword},
+     .checkAfter = checkMemberLogin},
 });
 
 const Registrar settingsBill({BillRule{.family = vendrel::server::bills::Settings, .change = {kAdministrators}}});

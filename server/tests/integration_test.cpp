@@ -178,35 +178,44 @@ TEST_P(IntegrationTest, MemberPasswordIsAnsweredAsAMask)
     EXPECT_EQ(fx->session().queryClt.value(0, QStringLiteral("memberpwd")).toString(), QString());
 }
 
-// The membership dialog's password is kept only protected, within the dialog's 20 bytes
-// (a Chinese character two) and the column's width; nothing of it reaches the error log.
+// The membership dialog's name and password are kept within the dialog's 50 and 20
+// bytes (a Chinese character two), the password only protected; nothing of it reaches
+// the error log.
 TEST_P(IntegrationTest, MemberPasswordIsStoredProtectedAndWithinItsLimit)
 {
     const QByteArray key = membersecret::keyOf(fx->home());
     const QString twenty = QString(10, QChar(0x5BC6)); // 密 ten times: 20 bytes
+    const QString fifty = QString(25, QChar(0x4F1A));  // 会 25 times: 50 bytes
+    const QString kNameTooLong = QStringLiteral("会员名太长，请重新输入！");
+    const QString kPasswordTooLong = QStringLiteral("密码太长，请重新输入！");
     struct Case {
-        QString password;
-        bool saved;
+        QString name, password;
+        QString refusal; // empty: saved
     } cases[] = {
-        {QStringLiteral("p w&%#'"), true},
-        {twenty, true},
-        {QStringLiteral("12345678901234567890"), true},
-        {twenty + QStringLiteral("a"), false},
-        {QStringLiteral("123456789012345678901"), false},
+        {QStringLiteral("会员A"), QStringLiteral("p w&%#'"), {}},
+        {fifty, twenty, {}},
+        {QString(50, QLatin1Char('m')), QStringLiteral("12345678901234567890"), {}},
+        {QStringLiteral("会员A"), twenty + QStringLiteral("a"), kPasswordTooLong},
+        {QStringLiteral("会员A"), QStringLiteral("123456789012345678901"), kPasswordTooLong},
+        {fifty + QStringLiteral("m"), QStringLiteral("pw"), kNameTooLong},
+        {fifty + QStringLiteral("m"), twenty + QStringLiteral("a"), kNameTooLong},
     };
     for (const Case &c : cases) {
-        fx->account().exec("update xt_accountset set memberpwd = 'before'");
+        fx->account().exec("update xt_accountset set memberuser = 'old', memberpwd = 'before'");
         QString quoted = c.password;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-        const Answer a = simple(AA_Update1, {"xt_accountset", "memberuser='会员A',memberpwd='" + quoted + "'",
+        const Answer a = simple(AA_Update1, {"xt_accountset", "memberuser='" + c.name + "',memberpwd='" + quoted + "'",
                                              "accountsetid>0", "accountsetid<0", "accountsetid>0", "0"});
         const QString stored = fx->account().scalar("select memberpwd from xt_accountset").toString();
-        if (!c.saved) {
-            EXPECT_EQ(a.status, E_FAIL_) << c.password.toStdString();
-            EXPECT_EQ(a.result[0], QStringLiteral("密码太长，请重新输入！"));
+        const QString storedName = fx->account().scalar("select memberuser from xt_accountset").toString();
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, E_FAIL_) << c.name.toStdString() << " " << c.password.toStdString();
+            EXPECT_EQ(a.result[0], c.refusal);
             EXPECT_EQ(stored, QStringLiteral("before"));
+            EXPECT_EQ(storedName, QStringLiteral("old"));
             continue;
         }
+        EXPECT_EQ(storedName, c.name);
         ASSERT_EQ(a.status, S_OK_) << c.password.toStdString() << fx->errorLogLines().join('\n').toStdString();
         EXPECT_TRUE(membersecret::isProtected(stored)) << stored.toStdString();
         EXPECT_FALSE(stored.contains(c.password));
