@@ -29,7 +29,8 @@ using vendrel::server::tables::RowWrite;
 // The member-portal login a change wrote, as the membership dialog sends it: a name
 // of at most 50 GBK bytes and a password of at most 20 (a Chinese character two; the
 // columns alone would take 50 and 100 characters), and the password, sent plain, is
-// replaced in the same transaction by its protected form. Nothing of it is logged.
+// replaced in the same transaction by its protected form (so is one of older data kept
+// in clear, at the next save of the name). Nothing of it is logged.
 int gbkBytes(const QString &text)
 {
     int bytes = 0;
@@ -59,12 +60,11 @@ QString checkMemberLogin(const RowWrite &w)
             continue;
         if (user && gbkBytes(row.rows[0].value(0).toString()) > ms::kMostNameBytes)
             return QStringLiteral("会员名太长，请重新输入！");
-        if (!pwd)
-            continue;
         const QString plain = row.rows[0].value(1).toString();
-        if (gbkBytes(plain) > ms::kMostPasswordBytes)
+        if (pwd && gbkBytes(plain) > ms::kMostPasswordBytes)
             return QStringLiteral("密码太长，请重新输入！");
-        if (plain.isEmpty())
+        // A save of the name alone seals a password that older data kept in clear.
+        if (plain.isEmpty() || (!pwd && (ms::isProtected(plain) || gbkBytes(plain) > ms::kMostPasswordBytes)))
             continue;
         if (key.isEmpty()) {
             if (!w.p.app)

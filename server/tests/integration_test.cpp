@@ -232,9 +232,25 @@ TEST_P(IntegrationTest, MemberPasswordIsStoredProtectedAndWithinItsLimit)
             .status,
         S_OK_);
     EXPECT_EQ(fx->account().scalar("select memberpwd from xt_accountset").toString(), QString());
+    // A password older data kept in clear reads as it is, and is sealed at the next save
+    // of the name; a sealed one stays as it was.
     QString plain;
     EXPECT_TRUE(membersecret::reveal(QStringLiteral("old one"), key, &plain));
     EXPECT_EQ(plain, QStringLiteral("old one"));
+    fx->account().exec("update xt_accountset set memberpwd = 'old one'");
+    for (const char *name : {"会员B", "会员C"}) {
+        const QString before = fx->account().scalar("select memberpwd from xt_accountset").toString();
+        ASSERT_EQ(simple(AA_Update1, {"xt_accountset", QStringLiteral("memberuser='%1'").arg(QString::fromUtf8(name)),
+                                      "accountsetid>0", "accountsetid<0", "accountsetid>0", "0"})
+                      .status,
+                  S_OK_);
+        const QString sealed = fx->account().scalar("select memberpwd from xt_accountset").toString();
+        EXPECT_TRUE(membersecret::isProtected(sealed));
+        if (membersecret::isProtected(before))
+            EXPECT_EQ(sealed, before);
+        EXPECT_TRUE(membersecret::reveal(sealed, key, &plain));
+        EXPECT_EQ(plain, QStringLiteral("old one"));
+    }
     for (const QString &line : fx->errorLogLines())
         EXPECT_FALSE(line.contains(QStringLiteral("p w&")) || line.contains(twenty)) << line.toStdString();
 }
