@@ -398,14 +398,27 @@ void TForm_Welcome::fetchNews()
             news->setText(QStringLiteral("获取最新信息失败..."));
             return;
         }
-        QString html = QString::fromUtf8(reply->read(65536));
-        // Shown as plain text: scripts and styles go with their contents.
-        static const QRegularExpression blocks(QStringLiteral("<(script|style)[^>]*>.*?</\\1\\s*>"),
-                                               QRegularExpression::CaseInsensitiveOption |
-                                                   QRegularExpression::DotMatchesEverythingOption);
-        html.remove(blocks);
-        news->setText(QTextDocumentFragment::fromHtml(html).toPlainText().trimmed());
+        news->setText(NewsText(reply->rawHeader("Content-Type"), reply->read(65536)));
     });
+}
+
+QString TForm_Welcome::NewsText(const QByteArray &contentType, const QByteArray &body)
+{
+    static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString charset = charsetRe.match(QString::fromLatin1(contentType)).captured(1);
+    if (charset.isEmpty()) // the page's own <meta ... charset=...>
+        charset = charsetRe.match(QString::fromLatin1(body.left(1024))).captured(1);
+    charset = charset.toLower();
+    const bool gbk = charset == QLatin1String("gb2312") || charset == QLatin1String("gbk") ||
+                     charset == QLatin1String("gb18030") || charset == QLatin1String("x-gbk");
+    QString html = gbk ? fromGbk(body) : QString::fromUtf8(body);
+    // Shown as plain text: scripts and styles go with their contents.
+    static const QRegularExpression blocks(QStringLiteral("<(script|style)[^>]*>.*?</\\1\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    html.remove(blocks);
+    return QTextDocumentFragment::fromHtml(html).toPlainText().trimmed();
 }
 
 QString TForm_Welcome::ReminderCondition(const QString &code, int days)

@@ -50,6 +50,12 @@ public:
     // that take one; empty for others).
     static QString ReminderCondition(const QString &code, int days);
 
+    // The news column's text of a reply: its body read in the character set its
+    // Content-Type header names, else the one its page declares, else UTF-8 (the
+    // provider's pages are GBK: gb2312, gbk and gb18030 read as GBK); scripts and styles
+    // dropped, the mark-up shown as plain text.
+    static QString NewsText(const QByteArray &contentType, const QByteArray &body);
+
     // Closing is refused unless the main window tears the page down.
     void allowClose() { m_mayClose = true; }
 

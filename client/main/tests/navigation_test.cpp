@@ -2,6 +2,8 @@
 #include "client/main/workflowdiagram.h"
 #include "mainfixture.h"
 
+#include "client/common/textutil.h"
+
 #include "server/core/frame.h"
 #include "server/core/refusals.h"
 
@@ -128,9 +130,11 @@ TEST_P(NavigationTest, NewsOfAnEarlierVisitIsDroppedForTheLatest)
         return requests.size() > i && requests[i]->bytesAvailable() > 0 &&
                requests[i]->peek(4096).contains("\r\n\r\nn=");
     };
-    const auto answer = [](QTcpSocket *s, const QByteArray &body) {
+    // The provider's news comes in GBK.
+    const auto answer = [](QTcpSocket *s, const QString &html) {
+        const QByteArray body = toGbk(html);
         s->readAll();
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
         s->flush();
     };
@@ -144,18 +148,44 @@ TEST_P(NavigationTest, NewsOfAnEarlierVisitIsDroppedForTheLatest)
     page->showSection(2);
     page->showSection(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received(1); }, 20000));
-    answer(requests[1], "<ul><li>第二次</li></ul>");
+    answer(requests[1], QStringLiteral("<ul><li>第二次</li></ul>"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->newsText() == QStringLiteral("第二次"); }, 20000))
         << page->newsText().toStdString();
     // Whatever still comes for the first visit changes nothing.
     if (requests[0]->state() == QAbstractSocket::ConnectedState) {
-        answer(requests[0], "<p>第一次</p>");
+        answer(requests[0], QStringLiteral("<p>第一次</p>"));
         QTest::qWaitFor([&] { return page->newsText() != QStringLiteral("第二次"); }, 3000);
     }
     EXPECT_EQ(page->newsText(), QStringLiteral("第二次"));
     // The first request was given up, not left open beside the second.
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests[0]->state() == QAbstractSocket::UnconnectedState; }, 20000));
     EXPECT_EQ(requests.size(), 2);
+}
+
+// The news is read in the character set its reply names (the provider's pages are GBK),
+// and shown as text without its scripts.
+TEST(Navigation, NewsIsReadInTheCharacterSetOfItsReply)
+{
+    const QString text = QStringLiteral("新品上市：空调");
+    const QByteArray gbk = toGbk(QStringLiteral("<ul><li>") + text + QStringLiteral("</li></ul>"));
+    const QByteArray utf8 = (QStringLiteral("<ul><li>") + text + QStringLiteral("</li></ul>")).toUtf8();
+    const QByteArray metaGbk =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>" + gbk +
+        "<script>alert(1)</script></body></html>";
+    struct Case {
+        const char *contentType;
+        QByteArray body;
+    } cases[] = {
+        {"text/html; charset=gb2312", gbk},
+        {"text/html;charset=GBK", gbk},
+        {"text/html; charset=\"gb18030\"", gbk},
+        {"text/html", metaGbk},
+        {"", metaGbk},
+        {"text/html; charset=utf-8", utf8},
+        {"text/html", utf8},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TForm_Welcome::NewsText(c.contentType, c.body), text) << c.contentType;
 }
 
 TEST_P(NavigationTest, SectionLinksRunVisibleCommandsOnly)
