@@ -57,6 +57,8 @@ const QString kPartIsGoods = QStringLiteral("拆装关系中的配件不能是�
 const QString kPartQty = QStringLiteral("拆装关系中的额定数量必须大于0！");
 const QString kPartMissing = QStringLiteral("拆装关系中的配件不存在，请重新选择！");
 const QString kAreaElsewhere = QStringLiteral("仓位不属于该仓库，请重新选择！");
+const QString kNegativeLimit = QStringLiteral("最大库存和最小库存不能小于0！");
+const QString kLimitsCrossed = QStringLiteral("最小库存不能大于最大库存！");
 const QString kPartLoop = QStringLiteral("配件【%1】的拆装关系中已有产品【%2】，不能互为配件！");
 const QString kRuleTarget = QStringLiteral("需调价的价格不正确！");
 const QString kRuleBase = QStringLiteral("使用基准价格不正确！");
@@ -494,6 +496,14 @@ QString storeRowsHold(const tables::RowWrite &w)
         any(QStringLiteral("r.storeareaid <> 0 and not exists (select 1 from aa_storearea a where a.storeareaid = "
                            "r.storeareaid and a.storeid = r.storeid)")))
         return kAreaElsewhere;
+    // The limits a write names: none below 0 (a maximum of -1 put every stock above it),
+    // and a minimum not above a maximum that is set (0 is no limit).
+    if (listed(w.names, QStringLiteral("minstock")) || listed(w.names, QStringLiteral("maxstock"))) {
+        if (any(QStringLiteral("r.minstock < 0 or r.maxstock < 0")))
+            return kNegativeLimit;
+        if (any(QStringLiteral("r.maxstock <> 0 and r.minstock > r.maxstock")))
+            return kLimitsCrossed;
+    }
     return QString();
 }
 

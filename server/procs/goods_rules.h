@@ -72,7 +72,8 @@ QString openingCostRefusal(const tables::RowWrite &w);
 // aa_dismountingconfig: a part is never the goods itself and its quantity is above 0.
 QString partsHold(db::Connection &db);
 // aa_partstore insert and update (checkAfter): a new row's store is on file, and the
-// storage place a write names is one of the row's store (or none).
+// storage place a write names is one of the row's store (or none), and the stock limits
+// it names are not below 0, the minimum not above a maximum that is set.
 QString storeRowsHold(const tables::RowWrite &w);
 // aa_dismountingconfig insert and update (checkAfter): a part that is no goods on file is
 // refused, and so is one among whose parts, all the way down, the goods is already,

@@ -698,6 +698,15 @@ TEST_P(GoodsTest, GridRowsNameStoresPlacesAndPartsOnFile)
         {[&] { return storeRow("storeid,storeareaid", QStringLiteral("%1,-5").arg(store1)); },
          "仓位不属于该仓库，请重新选择！"},
         {[&] { return partRow(part + 100); }, "拆装关系中的配件不存在，请重新选择！"},
+        // Stock limits: none below 0, the minimum not above a maximum that is set.
+        {[&] { return storeRow("storeid,maxstock,minstock", QStringLiteral("%1,-1,0").arg(store1)); },
+         "最大库存和最小库存不能小于0！"},
+        {[&] { return storeRow("storeid,minstock", QStringLiteral("%1,-0.5").arg(store1)); },
+         "最大库存和最小库存不能小于0！"},
+        {[&] { return storeRow("storeid,maxstock,minstock", QStringLiteral("%1,5,8").arg(store1)); },
+         "最小库存不能大于最大库存！"},
+        {[&] { return storeRow("storeid,maxstock,minstock", QStringLiteral("%1,5,5.01").arg(store1)); },
+         "最小库存不能大于最大库存！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -726,6 +735,37 @@ TEST_P(GoodsTest, GridRowsNameStoresPlacesAndPartsOnFile)
     s.upd[0] = QStringLiteral("storeareaid=NULL");
     EXPECT_EQ(save(s).status, S_OK_);
     EXPECT_TRUE(value("select storeareaid from aa_partstore where partstoreid=?", {row}).isNull());
+
+    // Limits changed on a row on file: a minimum above the maximum or one below 0 is
+    // refused and the row keeps its limits; a minimum equal to the maximum, or any
+    // minimum under a maximum of 0 (no maximum), stands.
+    acc().exec("update aa_partstore set minstock=2, maxstock=10 where partstoreid=?", {row});
+    struct Limits {
+        const char *set;
+        const char *refusal; // null: it stands
+        double min, max;
+    };
+    const Limits limits[] = {
+        {"minstock=11", "最小库存不能大于最大库存！", 2, 10},
+        {"maxstock=1", "最小库存不能大于最大库存！", 2, 10},
+        {"maxstock=-10", "最大库存和最小库存不能小于0！", 2, 10},
+        {"minstock=10", nullptr, 10, 10},
+        {"maxstock=0,minstock=40", nullptr, 40, 0},
+        {"maxstock=50", nullptr, 40, 50},
+    };
+    for (const Limits &l : limits) {
+        SCOPED_TRACE(l.set);
+        s.upd[0] = QString::fromLatin1(l.set);
+        a = save(s);
+        if (l.refusal) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(l.refusal));
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        }
+        EXPECT_EQ(value("select minstock from aa_partstore where partstoreid=?", {row}).toDouble(), l.min);
+        EXPECT_EQ(value("select maxstock from aa_partstore where partstoreid=?", {row}).toDouble(), l.max);
+    }
     EXPECT_EQ(logLines(), lines);
 }
 
