@@ -76,6 +76,7 @@ const QString kNoFullName = QStringLiteral("产品全称不能为空！");
 const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输入！");
 const QString kNoSuchStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
+const QString kPriceBelowZero = QStringLiteral("产品【%1】调价后的%2小于0！");
 const QString kSerialFlagWithStock = QStringLiteral("产品【%1】还有库存，不能修改序列号管理标志！");
 const QString kSerialFlagWithSerials = QStringLiteral("产品【%1】还有在库序列号，不能取消序列号管理标志！");
 
@@ -240,21 +241,31 @@ QString formulasWithinColumns(const tables::RowWrite &w)
         const QString value = formulaSql(p, *g, a, &params);
         // Whole digits the column holds: 10^(precision - scale) is beyond it.
         const QString limit = QLatin1Char('1') + QString(c->precision - c->scale, QLatin1Char('0'));
-        const RowPacket over = p.db.query(QStringLiteral("select coalesce(fullname, name, tablecode) from aa_goods "
-                                                         "where goodsid in (%1) and abs(%2) >= %3")
-                                                  .arg(inList(ids), value, limit) +
-                                              p.db.dialect().limit(1),
-                                          params);
-        if (!over.rows.isEmpty()) {
+        const auto first = [&](const QString &wrong) {
+            const RowPacket found =
+                p.db.query(QStringLiteral("select coalesce(fullname, name, tablecode) from aa_goods "
+                                          "where goodsid in (%1) and %2 order by goodsid")
+                                   .arg(inList(ids), wrong) +
+                               p.db.dialect().limit(1),
+                           params);
+            return found.rows.isEmpty() ? QString() : found.rows.first().value(0).toString();
+        };
+        const auto caption = [&] {
             static const QList<PriceCaption> others = {{"保外成本价", "costprice2", true},
                                                        {"节能补贴", "highenvironmental", true}};
-            QString caption = a.column.toLower();
+            QString text = a.column.toLower();
             for (const QList<PriceCaption> *captions : {&priceCaptions(), &others})
                 for (const PriceCaption &pc : *captions)
-                    if (caption == QLatin1String(pc.column))
-                        caption = QString::fromUtf8(pc.caption);
-            return kPriceTooLarge.arg(over.rows.first().value(0).toString(), caption);
-        }
+                    if (text == QLatin1String(pc.column))
+                        text = QString::fromUtf8(pc.caption);
+            return text;
+        };
+        if (const QString goods = first(QStringLiteral("abs(%1) >= %2").arg(value, limit)); !goods.isEmpty())
+            return kPriceTooLarge.arg(goods, caption());
+        // A price lowered by more than it was ("参考售价 = 参考进价 - 50" on a goods bought
+        // at 30) is no price.
+        if (const QString goods = first(value + QStringLiteral(" < 0")); !goods.isEmpty())
+            return kPriceBelowZero.arg(goods, caption());
     }
     return QString();
 }

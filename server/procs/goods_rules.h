@@ -45,7 +45,8 @@ QString beforeGoodsWrite(const tables::RowWrite &w);
 QString serialFlagKept(const tables::RowWrite &w);
 // aa_goods change: a price formula whose result for one of the goods changed does not
 // fit its column (a figure beyond it: refused on PostgreSQL by the column, stored as it
-// came on SQLite) is refused before the write, naming the goods and the price.
+// came on SQLite), or falls below 0, is refused before the write, naming the goods and
+// the price.
 QString formulasWithinColumns(const tables::RowWrite &w);
 // aa_goods delete: refused while a goods is used (stock, movements, open
 // bill lines, the references to aa_goods), naming the goods and the use; otherwise its

@@ -1098,7 +1098,7 @@ TEST_P(GoodsTest, PriceFormulasKeepTheirResultsWithinTheirColumns)
 {
     const qint64 g = goodsNamed("空调", "K1"), h = goodsNamed("冰箱", "K2");
     acc().exec("update aa_goods set pprice=12345678, sprice=1, lprice3=9999999999990000 where goodsid=?", {g});
-    acc().exec("update aa_goods set pprice=2, sprice=1 where goodsid=?", {h});
+    acc().exec("update aa_goods set pprice=2, sprice=1, lprice3=10000 where goodsid=?", {h});
     struct Case {
         const char *set;
         const char *message; // null: taken
@@ -1113,6 +1113,12 @@ TEST_P(GoodsTest, PriceFormulasKeepTheirResultsWithinTheirColumns)
         {"costprice2=pprice*1000000", nullptr},
         {"highenvironmental=pprice*1000000000", "产品【空调】调价后的节能补贴太大！"},
         {"sprice=2,lprice2=pprice*1000000000", "产品【空调】调价后的批发价2太大！"},
+        // Below 0 after its rounding: refused; 0 is a price.
+        {"lprice1=sprice-2", "产品【空调】调价后的批发价1小于0！"},
+        {"sprice=sprice/-2", "产品【空调】调价后的参考售价小于0！"},
+        {"lprice2=isnull(sprice,0)-1.006", "产品【空调】调价后的批发价2小于0！"},
+        {"lprice2=isnull(sprice,0)-1.004", nullptr},
+        {"lprice1=sprice-1", nullptr},
     };
     const auto one = [&](const QString &set) {
         return simple(AA_Update1, {"aa_goods", set, QStringLiteral("goodsid=%1").arg(g), " goodsid<0",
@@ -1143,6 +1149,14 @@ TEST_P(GoodsTest, PriceFormulasKeepTheirResultsWithinTheirColumns)
         }
     }
     EXPECT_EQ(value("select costprice2 from aa_goods where goodsid=?", {g}).toDouble(), 0.0);
+    // One goods of a batch below 0 refuses the batch, naming it; the others keep theirs.
+    acc().exec("update aa_goods set sprice=1");
+    Answer a = both("sprice=pprice-5");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("产品【冰箱】调价后的参考售价小于0！"));
+    EXPECT_EQ(count("select count(*) from aa_goods where sprice=1"), 2);
+    ASSERT_EQ(one("sprice=pprice-5").status, S_OK_);
+    EXPECT_EQ(value("select sprice from aa_goods where goodsid=?", {g}).toDouble(), 12345673.0);
     ASSERT_EQ(one("sprice=pprice*100000000").status, S_OK_);
     EXPECT_EQ(value("select sprice from aa_goods where goodsid=?", {g}).toDouble(), 1234567800000000.0);
 }
