@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QStringTokenizer>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -536,7 +537,13 @@ QString treeTable(const gate::Gate &g, const tables::Rule &rule, const QString &
     return table;
 }
 
-// The next path code under a parent: the parent's code followed by three digits.
+// A parent whose three digits are all taken by its children.
+struct LevelFull {};
+
+// The next path code under a parent: the parent's code followed by three digits, one
+// above the highest a child holds; past 999 the lowest number no child holds (a fourth
+// digit would make the code of a child read as the start of another's, and the next
+// child would get the same code again). Throws LevelFull when 001 to 999 are all held.
 QString nextLevelCode(db::Connection &db, const QString &table, const QString &key, qint64 parentId, qint64 exceptId)
 {
     QString prefix;
@@ -548,14 +555,32 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
     }
     const RowPacket rows = db.query(QStringLiteral("select levelcode from %1 where parentid = ? and %2 <> ?").arg(table, key),
                                     {parentId > 0 ? parentId : -1, exceptId});
+    constexpr int kLast = 999;
+    std::vector<bool> held(kLast + 1, false);
     int last = 0;
     for (const auto &r : rows.rows) {
         const QString lc = r.value(0).toString();
-        if (lc.size() == prefix.size() + 3 && lc.startsWith(prefix))
-            last = std::max(last, lc.right(3).toInt());
+        if (lc.size() != prefix.size() + 3 || !lc.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const int n = lc.right(3).toInt(&ok);
+        if (!ok || n < 1 || n > kLast)
+            continue;
+        held[n] = true;
+        last = std::max(last, n);
     }
-    return prefix + QStringLiteral("%1").arg(last + 1, 3, 10, QLatin1Char('0'));
+    int next = last + 1;
+    if (next > kLast) {
+        next = 1;
+        while (next <= kLast && held[next])
+            ++next;
+        if (next > kLast)
+            throw LevelFull{};
+    }
+    return prefix + QStringLiteral("%1").arg(next, 3, 10, QLatin1Char('0'));
 }
+
+const QString kLevelFull = QStringLiteral("该类别的下级分类已满，不能再增加！");
 
 } // namespace
 
@@ -596,6 +621,8 @@ int insertNode(ProcCall &p)
         level = nextLevelCode(p.db, table, key, parent, -1);
     } catch (const std::invalid_argument &) {
         return p.refuse(QStringLiteral("上级类别不存在！"));
+    } catch (const LevelFull &) {
+        return p.refuse(kLevelFull);
     }
     const qint64 id = p.db.insert(QStringLiteral("insert into %1 (name, namecode, tablecode, parentid, levelcode) values (%2, ?)")
                                       .arg(table, values.sql),
@@ -673,6 +700,8 @@ int updateNode(ProcCall &p)
             level = nextLevelCode(p.db, table, key, parent, id);
         } catch (const std::invalid_argument &) {
             return p.refuse(QStringLiteral("上级类别不存在！"));
+        } catch (const LevelFull &) {
+            return p.refuse(kLevelFull);
         }
         p.db.exec(QStringLiteral("update %1 set parentid = ?, levelcode = ? where %2 = ?").arg(table, key),
                   {parent > 0 ? parent : -1, level, id});

@@ -397,6 +397,79 @@ TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
 // A tree write names the table's own key: a crafted key column that is another column
 // (parentid, which every child of a class holds) would add or change other rows than
 // the one meant. Refused, and no class changes.
+// A class's path code is its parent's followed by three digits. Once a child holds 999
+// the next one takes the lowest number no child holds: a fourth digit would make
+// "1000" read as a class under "100" to every prefix search, and the child after it
+// would get "1000" again. With 001 to 999 all held the class is refused, nothing written.
+TEST_P(DataTest, ATreeNodeKeepsToThreeDigitsUnderItsParent)
+{
+    const auto [ac, child] = airConditionerClasses(); // 001 and 001001
+    ASSERT_FALSE(HasFailure());
+    // What years of adding and removing classes leave: the last number taken is 999.
+    const auto hang = [&](const QString &name, qint64 parent, const QString &level) {
+        return fx->account().insert(
+            "insert into aa_goodstype (name, tablecode, parentid, levelcode) values (?, ?, ?, ?)",
+            {name, name, parent, level}, "goodstypeid");
+    };
+    hang("顶级999", -1, "999");
+    hang("挂机999", ac, "001999");
+    const qint64 other = hang("洗衣机", -1, "100");
+    const auto levelOf = [&](const QString &code) {
+        return fx->account().scalar("select levelcode from aa_goodstype where tablecode = ?", {code}).toString();
+    };
+    const struct {
+        const char *what, *code;
+        qint64 parent;
+        const char *level;
+    } cases[] = {
+        {"at the top", "02", -1, "002"},
+        {"under a class", "0102", ac, "001002"},
+        {"the next at the top", "03", -1, "003"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString code = QString::fromLatin1(c.code);
+        const Answer a = tree({"aa_goodstype", QStringLiteral("'类%1','L','%1',%2").arg(code).arg(c.parent),
+                               QStringLiteral("tablecode='%1'").arg(code), "goodstypeid", QString::number(c.parent)},
+                              {});
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        EXPECT_EQ(levelOf(code), QString::fromLatin1(c.level));
+    }
+    // A class moved under a parent whose children reached 999 takes a free number too,
+    // and its subtree follows.
+    const Answer mv = tree(
+        {}, {"1", "aa_goodstype", "name='空调'", "'~'", "goodstypeid", QString::number(ac), QString::number(other)});
+    ASSERT_EQ(mv.status, S_OK_) << mv.result.join('|').toStdString();
+    EXPECT_EQ(levelOf("01"), QStringLiteral("100001"));
+    EXPECT_EQ(levelOf("0101"), QStringLiteral("100001001"));
+    EXPECT_EQ(count(QStringLiteral("select parentid from aa_goodstype where goodstypeid = %1").arg(child)), ac);
+
+    // Every number under 洗衣机 held: no further child, added or moved there.
+    QStringList rows;
+    QVariantList params;
+    for (int n = 2; n <= 999; ++n) {
+        rows << QStringLiteral("(?, ?, ?, ?)");
+        const QString name = QStringLiteral("满%1").arg(n);
+        params << name << name << other << QStringLiteral("100%1").arg(n, 3, 10, QLatin1Char('0'));
+    }
+    fx->account().exec("insert into aa_goodstype (name, tablecode, parentid, levelcode) values " + rows.join(','),
+                       params);
+    const qint64 before = count("select count(*) from aa_goodstype");
+    const Answer added = tree({"aa_goodstype", QStringLiteral("'多余','DY','X1',%1").arg(other), "tablecode='X1'",
+                               "goodstypeid", QString::number(other)},
+                              {});
+    EXPECT_EQ(added.status, E_FAIL_);
+    EXPECT_EQ(added.result.value(0), QStringLiteral("该类别的下级分类已满，不能再增加！"));
+    const qint64 top02 = count("select goodstypeid from aa_goodstype where tablecode='02'");
+    const Answer moved = tree(
+        {}, {"1", "aa_goodstype", "name='类02'", "'~'", "goodstypeid", QString::number(top02), QString::number(other)});
+    EXPECT_EQ(moved.status, E_FAIL_);
+    EXPECT_EQ(moved.result.value(0), QStringLiteral("该类别的下级分类已满，不能再增加！"));
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), before);
+    EXPECT_EQ(levelOf("02"), QStringLiteral("002"));
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(DataTest, ATreeWriteKeysItsRowsByTheTablesOwnKey)
 {
     const qint64 ac = airConditionerClasses().first;
