@@ -246,6 +246,18 @@ Rule stockTypes()
     return r;
 }
 
+// A storage place belongs to a store on file, or to none (NULL or 0: the lookup
+// window's places): a place left naming a store that is not there is offered for it
+// by no list and would hand that store's id to the goods' rows.
+QString storeAreaAfter(const vendrel::server::tables::RowWrite &w)
+{
+    if (const QString why = textsFit(w); !why.isEmpty())
+        return why;
+    if (!w.keys.isEmpty() && vendrel::server::tables::namesAMissingRow(w, "aa_storearea", "storeid", "aa_store"))
+        throw vendrel::server::tables::WriteRefused(QStringLiteral("aa_storearea: storeid names no row of aa_store"));
+    return QString();
+}
+
 Rule storeAreas()
 {
     // Also written by the store editor's grid of storage places (0100503 / 0100504);
@@ -256,6 +268,7 @@ Rule storeAreas()
     r.remove << QStringLiteral("0100503") << QStringLiteral("0100504");
     r.unique.clear();
     r.names.clear();
+    r.checkAfter = storeAreaAfter;
     return r;
 }
 

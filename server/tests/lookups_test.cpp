@@ -216,6 +216,44 @@ TEST_P(LookupsTest, AMethodsDefaultAccountIsOnFile)
     EXPECT_EQ(logLines(), before + 3);
 }
 
+// A storage place names a store on file or none: a place added or changed to name a
+// store that is not there is refused with one log line and nothing written; one of no
+// store (the lookup window's) and one of a store on file are saved.
+TEST_P(LookupsTest, AStoragePlaceNamesAStoreOnFile)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const QString gone = QString::number(store + 100);
+    const qint64 place =
+        acc().insert("insert into aa_storearea (name, storeid) values ('A区', ?)", {store}, "storeareaid");
+    const QString own = "storeareaid=" + QString::number(place);
+    const int before = logLines();
+    for (const QString &wrong : {gone, QStringLiteral("-5")}) {
+        SCOPED_TRACE(wrong.toStdString());
+        const Answer added = simple(AA_Insert1, {"aa_storearea", "name,namecode,storeid", "'B区','BQ'," + wrong,
+                                                 "name='B区'", "仓位", "storeareaid"});
+        EXPECT_EQ(added.status, E_FAIL_);
+        EXPECT_EQ(added.result.value(0), kSaveFailed);
+        const Answer changed = simple(AA_Update1, {"aa_storearea", "storeid=" + wrong, own, "storeareaid<0", own, "0"});
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), kSaveFailed);
+    }
+    EXPECT_EQ(logLines(), before + 4);
+    EXPECT_EQ(count("select count(*) from aa_storearea"), 1);
+    EXPECT_EQ(count("select storeid from aa_storearea where " + own), store);
+    for (const QString &value : {QStringLiteral("NULL"), QStringLiteral("0"), QString::number(store)}) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(simple(AA_Update1, {"aa_storearea", "storeid=" + value, own, "storeareaid<0", own, "0"}).status,
+                  S_OK_);
+        EXPECT_EQ(simple(AA_Insert1, {"aa_storearea", "name,namecode,storeid", "'C区" + value + "','CQ'," + value,
+                                      "storeareaid<0", "仓位", "storeareaid"})
+                      .status,
+                  S_OK_);
+    }
+    EXPECT_EQ(insert("aa_storearea", "storeareaid", "D区").status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_storearea"), 5);
+    EXPECT_EQ(logLines(), before + 4);
+}
+
 // A row still named by another table is not deleted, alone or by 全部删除: the whole
 // request fails with its message and no log line. Once the naming row is gone it goes.
 TEST_P(LookupsTest, ReferencedRowsAreNotDeleted)
