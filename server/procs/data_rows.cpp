@@ -580,6 +580,21 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
     return prefix + QStringLiteral("%1").arg(next, 3, 10, QLatin1Char('0'));
 }
 
+// Whether class `node` is class `id` or hangs beneath it, by the parents on file: a
+// class without a path code (one written other than by the tree editor) has no prefix
+// to be found by. A chain that comes round to a class already passed ends the walk.
+bool hangsUnder(db::Connection &db, const QString &table, const QString &key, qint64 node, qint64 id)
+{
+    QSet<qint64> passed;
+    while (node > 0 && !passed.contains(node)) {
+        if (node == id)
+            return true;
+        passed.insert(node);
+        node = db.scalar(QStringLiteral("select parentid from %1 where %2 = ?").arg(table, key), {node}).toLongLong();
+    }
+    return false;
+}
+
 const QString kLevelFull = QStringLiteral("该类别的下级分类已满，不能再增加！");
 
 } // namespace
@@ -687,7 +702,7 @@ int updateNode(ProcCall &p)
         return p.refuse(why);
     if (p.integer(QStringLiteral("@iFlag")) == 1) {
         const qint64 parent = p.integer(QStringLiteral("@iParentid"));
-        if (parent == id)
+        if (parent == id || (parent > 0 && hangsUnder(p.db, table, key, parent, id)))
             return p.refuse(QStringLiteral("不能移动到自身或下级类别下！"));
         if (parent > 0) {
             const QString parentLevel =

@@ -394,6 +394,46 @@ TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
     EXPECT_EQ(nodes(), before);
 }
 
+// Classes written other than by the tree editor may have no path codes: a move under
+// the class's own child or grandchild is found by the parents on file and refused, so
+// that no chain of parents comes round to itself; a move elsewhere goes on.
+TEST_P(DataTest, AClassWithoutPathCodesIsNotMovedUnderItsOwnSubtree)
+{
+    const auto hang = [&](const QString &name, qint64 parent) {
+        return fx->account().insert("insert into aa_goodstype (name, tablecode, parentid) values (?, ?, ?)",
+                                    {name, name, parent}, "goodstypeid");
+    };
+    const qint64 top = hang("家电", -1);
+    const qint64 child = hang("空调", top);
+    const qint64 grandchild = hang("挂机", child);
+    const auto parents = [&] {
+        QStringList out;
+        for (const auto &r : fx->account().query("select name, parentid from aa_goodstype order by goodstypeid").rows)
+            out << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
+        return out;
+    };
+    const QStringList before = parents();
+    const struct {
+        const char *what;
+        qint64 node, parent;
+    } cases[] = {{"under its child", top, child},
+                 {"under its grandchild", top, grandchild},
+                 {"under its own child, from the middle", child, grandchild}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = tree({}, {"1", "aa_goodstype", "name='改名'", "'~'", "goodstypeid", QString::number(c.node),
+                                   QString::number(c.parent)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("不能移动到自身或下级类别下！"));
+        EXPECT_EQ(parents(), before);
+    }
+    const Answer out = tree({}, {"1", "aa_goodstype", "name='挂机'", "'~'", "goodstypeid", QString::number(grandchild),
+                                 QString::number(top)});
+    ASSERT_EQ(out.status, S_OK_) << out.result.join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select parentid from aa_goodstype where goodstypeid = %1").arg(grandchild)), top);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // A tree write names the table's own key: a crafted key column that is another column
 // (parentid, which every child of a class holds) would add or change other rows than
 // the one meant. Refused, and no class changes.
