@@ -65,16 +65,26 @@ QVector<quint64> ChangeCounters::versions(const QString &database, const QString
     return out;
 }
 
+namespace {
+
+// Gives the tables of database one new number; under c.lock.
+void bumpLocked(Counters &c, const QString &database, const QSet<QString> &tables)
+{
+    QHash<QString, quint64> &of = c.last[database];
+    const quint64 n = ++c.sequence;
+    for (const QString &t : tables)
+        of[t] = n;
+}
+
+} // namespace
+
 void ChangeCounters::bump(const QString &database, const QSet<QString> &tables)
 {
     if (tables.isEmpty())
         return;
     Counters &c = counters();
     QMutexLocker l(&c.lock);
-    QHash<QString, quint64> &of = c.last[database];
-    const quint64 n = ++c.sequence;
-    for (const QString &t : tables)
-        of[t] = n;
+    bumpLocked(c, database, tables);
 }
 
 void ChangeCounters::holdBack(const QString &database, const QSet<QString> &tables)
@@ -98,10 +108,7 @@ void ChangeCounters::release(const QString &database, const QSet<QString> &table
     for (const QString &t : tables)
         if (auto it = held.find(t); it != held.end() && --*it <= 0)
             held.erase(it);
-    QHash<QString, quint64> &of = c.last[database];
-    const quint64 n = ++c.sequence;
-    for (const QString &t : tables)
-        of[t] = n;
+    bumpLocked(c, database, tables);
 }
 
 void ChangeCounters::bumpEveryDatabase()
