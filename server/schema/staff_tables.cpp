@@ -18,8 +18,9 @@
 // - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights, 0101703 for
 //   the rows of a new member saved with them, 0101704 for any other write; a
 //   non-administrator does not add, change or delete his own rows, nor, bound to
-//   departments, the rows of a member he does not see. An empty list means "all"
-//   (stores, price kinds, departments).
+//   departments, the rows of a member he does not see. A row names a member, and a
+//   store, department or price kind, on file, and stays with its member. An empty list
+//   means "all" (stores, price kinds, departments).
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
@@ -28,6 +29,7 @@
 #include "server/core/schema.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/staff_prices.h"
 
 #include <QSet>
 #include <QStringList>
@@ -414,6 +416,51 @@ QString listRightsAndOwnRows(const RowWrite &w)
     return listsOutside(w);
 }
 
+// A list row names a member on file and a store, department or price kind that the
+// editor's pickers offer: a row of a member not (yet) on file would hand his lists to
+// whoever takes the id next, and one of a store or department not on file would stand
+// for nothing in the member's scope.
+void listRowsOnFile(const RowWrite &w)
+{
+    Connection &db = w.p.db;
+    const QString table = db.dialect().quoteIdent(w.rule.table);
+    QString other;
+    if (w.rule.table == QLatin1String("aa_staffstore"))
+        other = QStringLiteral("not exists (select 1 from aa_store t where t.storeid = l.storeid)");
+    else if (w.rule.table == QLatin1String("aa_staffdepartment"))
+        other = QStringLiteral("not exists (select 1 from aa_department t where t.departmentid = l.departmentid)");
+    else {
+        QStringList kinds;
+        for (const vendrel::server::staff::PriceKind &k : vendrel::server::staff::priceKinds())
+            kinds << QString::number(k.type);
+        other = QStringLiteral("coalesce(l.pricetype, 0) not in (%1)").arg(kinds.join(QLatin1Char(',')));
+    }
+    const qint64 wrong =
+        db.scalar(QStringLiteral("select count(*) from %1 l where l.%2 in (%3) and (not exists (select 1 from "
+                                 "aa_staff s where s.staffid = l.staffid) or %4)")
+                      .arg(table, w.key, marks(w.keys), other),
+                  w.keys)
+            .toLongLong();
+    if (wrong > 0)
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("%1: a row names no member, or no entry of the editor's list, on file").arg(w.rule.table));
+}
+
+// After the rights and scope of both members: a list row stays with the member it was
+// written for. No editor changes a row in place, and a change of its member would move
+// one member's stores, price kinds or departments to another.
+QString listAfter(const RowWrite &w)
+{
+    if (const QString why = listRightsAndOwnRows(w); !why.isEmpty())
+        return why;
+    if (w.op == Op::Change && names(w, "staffid"))
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("%1: a list row is not moved to another member").arg(w.rule.table));
+    if (w.op != Op::Delete && !w.keys.isEmpty())
+        listRowsOnFile(w);
+    return QString();
+}
+
 vendrel::server::tables::Rule staffList(const char *table)
 {
     return {.table = QString::fromLatin1(table),
@@ -421,7 +468,7 @@ vendrel::server::tables::Rule staffList(const char *table)
             .change = {"0101703", "0101704"},
             .remove = {"0101703", "0101704"},
             .checkBefore = listRightsAndOwnRows,
-            .checkAfter = listRightsAndOwnRows};
+            .checkAfter = listAfter};
 }
 
 const Registrar staffRules({

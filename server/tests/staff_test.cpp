@@ -503,6 +503,77 @@ TEST_P(StaffTest, ANewStoreOrDepartmentDoesNotWriteAnExistingMembersLists)
     }
 }
 
+// A list row names a member on file and a store, department or price kind the editor's
+// pickers offer, and stays with its member: a row for an id no member holds yet, one
+// naming nothing on file, and a row moved to another member or re-pointed in place are
+// refused as no editor sends them (the default text, one log line), nothing written.
+TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
+{
+    const qint64 main = store("主仓");
+    const qint64 department = acc().insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
+    const qint64 one = member("M1"), two = member("M2");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {one, main});
+    const QString row = QString::number(count("select staffstoreid from aa_staffstore where staffid=?", {one}));
+    actAs(operatorWith({"0101703", "0101704"}, "C1"));
+    const qint64 noMember = count("select max(staffid) from aa_staff") + 1;
+    auto insert = [](const char *table, const char *column, qint64 staff, qint64 value) {
+        const QString key = QString::fromLatin1(table).mid(3) + QStringLiteral("id");
+        return QStringList{QString::fromLatin1(table),
+                           QStringLiteral("staffid,") + QLatin1String(column),
+                           QStringLiteral("%1,%2").arg(staff).arg(value),
+                           key + QStringLiteral("<0"),
+                           "",
+                           key};
+    };
+    auto update = [&](const QString &set) {
+        return QStringList{"aa_staffstore", set, "staffstoreid=" + row, "staffstoreid<0", "staffstoreid=" + row, "0"};
+    };
+    struct Case {
+        const char *what;
+        int method;
+        QStringList request;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"a store of a member", AA_Insert1, insert("aa_staffstore", "storeid", two, main), true},
+        {"a department of a member", AA_Insert1, insert("aa_staffdepartment", "departmentid", two, department), true},
+        {"a price kind of a member", AA_Insert1, insert("aa_staffprice", "pricetype", two, 1), true},
+        {"a store of no member", AA_Insert1, insert("aa_staffstore", "storeid", noMember, main), false},
+        {"a department of no member", AA_Insert1, insert("aa_staffdepartment", "departmentid", noMember, department),
+         false},
+        {"a store not on file", AA_Insert1, insert("aa_staffstore", "storeid", two, main + 1000), false},
+        {"a department not on file", AA_Insert1, insert("aa_staffdepartment", "departmentid", two, department + 1000),
+         false},
+        {"a price kind no picker offers", AA_Insert1, insert("aa_staffprice", "pricetype", two, 999), false},
+        {"a row moved to another member", AA_Update1, update(QStringLiteral("staffid=%1").arg(two)), false},
+        {"a row re-pointed to a store not on file", AA_Update1, update(QStringLiteral("storeid=%1").arg(main + 1000)),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from aa_staffstore") +
+                              count("select count(*) from aa_staffdepartment") +
+                              count("select count(*) from aa_staffprice");
+        const int lines = logLines();
+        const Answer a = simple(c.method, c.request);
+        EXPECT_EQ(a.status == S_OK_, c.goes) << a.result.value(0).toStdString();
+        if (c.goes)
+            continue;
+        EXPECT_EQ(a.result.value(0), kSaveFailed);
+        EXPECT_EQ(logLines(), lines + 1);
+        EXPECT_EQ(count("select count(*) from aa_staffstore") + count("select count(*) from aa_staffdepartment") +
+                      count("select count(*) from aa_staffprice"),
+                  before);
+    }
+    EXPECT_EQ(count("select staffid from aa_staffstore where staffstoreid=?", {row}), one);
+    EXPECT_EQ(count("select storeid from aa_staffstore where staffstoreid=?", {row}), main);
+    // The member who takes the next id finds no lists of his own.
+    const qint64 next = member("M3");
+    EXPECT_EQ(count("select count(*) from aa_staffstore where staffid=?", {next}) +
+                  count("select count(*) from aa_staffdepartment where staffid=?", {next}),
+              0);
+}
+
 // Nobody deletes himself, nor a member still named on orders, work orders, commission
 // lines or bills; a member named nowhere goes.
 TEST_P(StaffTest, DeleteRefusesOneselfAndMembersStillNamed)
