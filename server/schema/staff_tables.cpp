@@ -4,7 +4,7 @@
 // work-order tables the technician picker counts. The rules of the staff tables hold
 // inside every generic write and multi-table save, whoever sends it:
 // - aa_staff: rights 0101703 add, 0101704 change, 0101705 delete; administrators' rows
-//   only by administrators; texts within their byte limits (GBK: ASCII 1, others 2);
+//   only by administrators; a name (not blanks alone); texts within their byte limits (GBK: ASCII 1, others 2);
 //   discounts not below 0; every commission formula written compiles for its kind;
 //   a member who leaves (useflag set) is no customer's salesman any more, in the same
 //   transaction; from the commit on he acts without rights on the connection he
@@ -487,7 +487,9 @@ const Registrar staffRules({
      .checkAfter = staffAfter,
      .stateColumns = {"workproid", "workcityid"},
      .stateChange = {kAnyOperator},
-     .referencedText = kStaffReferenced},
+     .referencedText = kStaffReferenced,
+     // Every list shows a member by his name, the login's among them.
+     .required = {{.column = "name", .caption = "姓名"}}},
     staffList("aa_staffstore"),
     staffList("aa_staffprice"),
     staffList("aa_staffdepartment"),

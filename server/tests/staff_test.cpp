@@ -574,6 +574,47 @@ TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
               0);
 }
 
+// A member has a name on the server too, as every list and the login show him by it: a
+// new member without one and a change that empties it are refused with the editor's
+// message, nothing written, nothing logged.
+TEST_P(StaffTest, AMemberKeepsHisName)
+{
+    const qint64 one = member("M1");
+    actAs(operatorWith({"0101703", "0101704"}, "C1"));
+    const QString own = QStringLiteral("staffid=%1").arg(one);
+    const QString refusal = QStringLiteral("姓名不能为空！");
+    struct Case {
+        const char *what;
+        int method;
+        QStringList request;
+    };
+    const Case cases[] = {
+        {"a new member without a name",
+         AA_Insert1,
+         {"aa_staff", "tablecode", "'N1'", "tablecode='N1'", "编号", "staffid"}},
+        {"a new member with an empty name",
+         AA_Insert1,
+         {"aa_staff", "tablecode,name", "'N1',''", "tablecode='N1'", "编号", "staffid"}},
+        {"a name emptied", AA_Update1, {"aa_staff", "name=''", own, "staffid<0", own, "0"}},
+        {"a name of blanks", AA_Update1, {"aa_staff", "name='   '", own, "staffid<0", own, "0"}},
+        {"a name made null", AA_Update1, {"aa_staff", "name=null", own, "staffid<0", own, "0"}},
+    };
+    const qint64 members = count("select count(*) from aa_staff");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = simple(c.method, c.request);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), refusal);
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from aa_staff"), members);
+    EXPECT_EQ(acc().scalar("select name from aa_staff where staffid=?", {one}).toString(), QStringLiteral("M1"));
+    // The editor's save of a new member with a name goes as before.
+    const Answer a = insertStaff("N2", "remark", "'新'");
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+}
+
 // Nobody deletes himself, nor a member still named on orders, work orders, commission
 // lines or bills; a member named nowhere goes.
 TEST_P(StaffTest, DeleteRefusesOneselfAndMembersStillNamed)
