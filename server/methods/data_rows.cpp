@@ -477,6 +477,24 @@ void checkPictureOwner(CallContext &c, db::Connection &db, const PictureStep &ps
     if (!tables::allows(newRecord ? o.add : o.change, who))
         throw tables::RightRefused(
             QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(ps.kind), kNoRight, true);
+    // A member's photo is his record: a save that changes only the photo reaches only
+    // the members a change of the record reaches (an administrator's photo only by
+    // administrators, an operator bound to departments only those of his departments).
+    if (!newRecord && ps.kind == 3)
+        if (const tables::Rule *rule = tables::Registry::instance().find(QLatin1String(o.table))) {
+            ProcCall p(db, ProcArgs(), QString(), &c.session, &c.app);
+            gate::Fragment where;
+            where.ok = true;
+            where.sql = QStringLiteral("staffid = ?");
+            where.params = {masterId};
+            (void)tables::boundCondition(p, *rule, tables::Op::Change, where);
+            if (const QString why = tables::runCheck(p, *rule, rule->checkBefore, tables::Op::Change,
+                                                     QStringLiteral("staffid"), {}, {masterId});
+                !why.isEmpty())
+                throw tables::RightRefused(
+                    QStringLiteral("operator %1 may not change the photo of member %2").arg(who.id).arg(masterId), why,
+                    true);
+        }
 }
 
 const QString kRecordGone = QStringLiteral("该记录不存在，请刷新后重试！");
@@ -508,7 +526,8 @@ bool masterGone(db::Connection &db, const QString &table, const QString &key, qi
 // rows are the master's: the server appends its key to every insert, and refuses a
 // change or delete that selects another record's rows (tables::DetailScope). The
 // picture is the record's too: a goods picture or staff photo only of the master saved
-// (checkPictureOwner), with its rights also when nothing else is saved. Result 0..4:
+// (checkPictureOwner), with its rights also when nothing else is saved (a staff photo
+// then only of a member whose record the operator may change). Result 0..4:
 // [0] message, [1] master id, [2] drawn code, [3] picture id.
 VENDREL_METHOD(AA_MutliTB)
 {

@@ -8,6 +8,7 @@
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/session.h"
+#include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
 
@@ -613,6 +614,54 @@ TEST_P(StaffTest, AMemberKeepsHisName)
     // The editor's save of a new member with a name goes as before.
     const Answer a = insertStaff("N2", "remark", "'新'");
     EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+}
+
+// A save that changes only a member's photo reaches the members a change of his record
+// reaches: a non-administrator never an administrator's photo, an operator bound to
+// departments only the photos of his departments' members; refused with nothing
+// stored, one log line.
+TEST_P(StaffTest, APhotoAloneReachesOnlyTheMembersAChangeReaches)
+{
+    keepFilesInHome();
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    const qint64 inside = member("E1", "departmentid", {east}), outside = member("W1", "departmentid", {west});
+    const qint64 unbound = operatorWith({"0101704"}, "U1");
+    const qint64 bound = operatorWith({"0101704"}, "B1");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+    struct Case {
+        qint64 who;
+        bool administrator;
+        qint64 member;
+        const char *refusal; // null: the photo is stored
+    };
+    const char *const noRight = "您没有此项权限，请联系管理员！";
+    const Case cases[] = {
+        {unbound, false, 1, "保存失败！"}, // the administrator's photo
+        {bound, false, outside, noRight},   {bound, false, 1, "保存失败！"}, {bound, false, inside, nullptr},
+        {unbound, false, outside, nullptr}, {1, true, 1, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("operator %1, member %2").arg(c.who).arg(c.member).toStdString());
+        actAs(c.who, c.administrator);
+        const QString name = QStringLiteral("p%1.jpg").arg(++n);
+        const QString own = QStringLiteral("staffid=%1").arg(c.member);
+        const int lines = logLines();
+        const Answer a =
+            call(AA_MutliTB,
+                 {1, 0, texts({"3", "0", QString::number(c.member), "0", name, QString::number(c.who)}),
+                  QVariant(server::testing::jpegSample()), texts({}), texts({}),
+                  texts({"aa_staff", "", own, "staffid<0", own, "staffid", QString::number(c.member), ""}), 0,
+                  texts({}), texts({}), texts({}), texts({}), texts({}), texts({}), texts({}), QVariant()},
+                 15);
+        EXPECT_EQ(a.status == S_OK_, c.refusal == nullptr) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from aa_pic where name=? and staffid=?", {name, c.member}), c.refusal ? 0 : 1);
+        if (!c.refusal)
+            continue;
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(logLines(), lines + 1);
+    }
 }
 
 // Nobody deletes himself, nor a member still named on orders, work orders, commission
