@@ -18,9 +18,9 @@
 // - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights, 0101703 for
 //   the rows of a new member saved with them, 0101704 for any other write; a
 //   non-administrator does not add, change or delete his own rows, nor, bound to
-//   departments, the rows of a member he does not see. A row names a member, and a
-//   store, department or price kind, on file, and stays with its member. An empty list
-//   means "all" (stores, price kinds, departments).
+//   departments, the rows of a member he does not see, nor an administrator's rows.
+//   A row names a member, and a store, department or price kind, on file, and stays
+//   with its member. An empty list means "all" (stores, price kinds, departments).
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
@@ -416,6 +416,34 @@ QString listRightsAndOwnRows(const RowWrite &w)
     return listsOutside(w);
 }
 
+// An administrator's lists are his record, as his row is: a non-administrator writes
+// none of their rows (as they stand before a change or delete, and after a write).
+void administratorsLists(const RowWrite &w)
+{
+    if (w.who.administrator || w.keys.isEmpty())
+        return;
+    const qint64 rows =
+        w.p.db
+            .scalar(QStringLiteral("select count(*) from %1 l where l.%2 in (%3) and exists (select 1 from "
+                                   "aa_staffauthority sa join xt_authority sg on sg.authorityid = sa.authorityid "
+                                   "where sa.staffid = l.staffid and sg.sysflag = 1)")
+                        .arg(w.p.db.dialect().quoteIdent(w.rule.table), w.key, marks(w.keys)),
+                    w.keys)
+            .toLongLong();
+    if (rows > 0)
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("%1: an administrator's rows are the administrators'").arg(w.rule.table));
+}
+
+QString listBefore(const RowWrite &w)
+{
+    if (const QString why = listRightsAndOwnRows(w); !why.isEmpty())
+        return why;
+    if (w.op != Op::Add)
+        administratorsLists(w);
+    return QString();
+}
+
 // A list row names a member on file and a store, department or price kind that the
 // editor's pickers offer: a row of a member not (yet) on file would hand his lists to
 // whoever takes the id next, and one of a store or department not on file would stand
@@ -456,8 +484,10 @@ QString listAfter(const RowWrite &w)
     if (w.op == Op::Change && names(w, "staffid"))
         throw vendrel::server::tables::WriteRefused(
             QStringLiteral("%1: a list row is not moved to another member").arg(w.rule.table));
-    if (w.op != Op::Delete && !w.keys.isEmpty())
+    if (w.op != Op::Delete && !w.keys.isEmpty()) {
         listRowsOnFile(w);
+        administratorsLists(w);
+    }
     return QString();
 }
 
@@ -467,7 +497,7 @@ vendrel::server::tables::Rule staffList(const char *table)
             .add = {"0101703", "0101704"},
             .change = {"0101703", "0101704"},
             .remove = {"0101703", "0101704"},
-            .checkBefore = listRightsAndOwnRows,
+            .checkBefore = listBefore,
             .checkAfter = listAfter};
 }
 

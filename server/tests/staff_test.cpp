@@ -575,6 +575,61 @@ TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
               0);
 }
 
+// An administrator's stores, price kinds and departments are his record as his row is:
+// a non-administrator with the editor's rights neither adds, deletes nor re-points their
+// rows, by the editor's save or a write of the list alone (the default text, one log
+// line, nothing written); an administrator does.
+TEST_P(StaffTest, AnAdministratorsListsAreTheAdministrators)
+{
+    const qint64 main = store("主仓"), second = store("二仓");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (1, ?)", {main});
+    const QString row = QString::number(count("select staffstoreid from aa_staffstore where staffid=1"));
+    const qint64 clerk = operatorWith({"0101703", "0101704"}, "C1");
+    Lists dropRow;
+    dropRow.delCounts[1] = "1";
+    dropRow.del = {"staffstoreid=" + row, ""};
+    struct Case {
+        const char *what;
+        std::function<Answer()> write;
+        QString refusal = kSaveFailed; // the method's default text
+    };
+    const Case cases[] = {
+        {"the editor's save adding a store", [&] { return changeStaff(1, "", storeRow(second)); }},
+        {"the editor's save dropping a store", [&] { return changeStaff(1, "", dropRow); }},
+        {"an insert of a list row",
+         [&] {
+             return simple(AA_Insert1, {"aa_staffstore", "staffid,storeid", QStringLiteral("1,%1").arg(second),
+                                        "staffstoreid<0", "", "staffstoreid"});
+         }},
+        {"a delete of a list row",
+         [&] {
+             return simple(AA_Delete1, {"aa_staffstore", "staffstoreid=" + row});
+         },
+         QStringLiteral("删除失败！")},
+        {"a list row re-pointed",
+         [&] {
+             return simple(AA_Update1, {"aa_staffstore", QStringLiteral("storeid=%1").arg(second),
+                                        "staffstoreid=" + row, "staffstoreid<0", "staffstoreid=" + row, "0"});
+         }},
+    };
+    actAs(clerk);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = c.write();
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), c.refusal);
+        EXPECT_EQ(logLines(), lines + 1);
+        EXPECT_EQ(column(acc().query("select storeid from aa_staffstore where staffid=1"), "storeid"),
+                  QStringList{QString::number(main)});
+    }
+    actAs(1, true);
+    EXPECT_EQ(changeStaff(1, "", storeRow(second)).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(simple(AA_Delete1, {"aa_staffstore", "staffstoreid=" + row}).status, S_OK_);
+    EXPECT_EQ(column(acc().query("select storeid from aa_staffstore where staffid=1"), "storeid"),
+              QStringList{QString::number(second)});
+}
+
 // A member has a name on the server too, as every list and the login show him by it: a
 // new member without one and a change that empties it are refused with the editor's
 // message, nothing written, nothing logged.
