@@ -445,33 +445,42 @@ QString listBefore(const RowWrite &w)
 }
 
 // A list row names a member on file and a store, department or price kind that the
-// editor's pickers offer: a row of a member not (yet) on file would hand his lists to
-// whoever takes the id next, and one of a store or department not on file would stand
-// for nothing in the member's scope.
+// editor's pickers offer, one the member's list does not hold yet: a row of a member
+// not (yet) on file would hand his lists to whoever takes the id next, and one of a
+// store or department not on file would stand for nothing in the member's scope.
 void listRowsOnFile(const RowWrite &w)
 {
     Connection &db = w.p.db;
     const QString table = db.dialect().quoteIdent(w.rule.table);
-    QString other;
-    if (w.rule.table == QLatin1String("aa_staffstore"))
+    QString other, entry;
+    if (w.rule.table == QLatin1String("aa_staffstore")) {
+        entry = QStringLiteral("storeid");
         other = QStringLiteral("not exists (select 1 from aa_store t where t.storeid = l.storeid)");
-    else if (w.rule.table == QLatin1String("aa_staffdepartment"))
+    } else if (w.rule.table == QLatin1String("aa_staffdepartment")) {
+        entry = QStringLiteral("departmentid");
         other = QStringLiteral("not exists (select 1 from aa_department t where t.departmentid = l.departmentid)");
-    else {
+    } else {
+        entry = QStringLiteral("pricetype");
         QStringList kinds;
         for (const vendrel::server::staff::PriceKind &k : vendrel::server::staff::priceKinds())
             kinds << QString::number(k.type);
         other = QStringLiteral("coalesce(l.pricetype, 0) not in (%1)").arg(kinds.join(QLatin1Char(',')));
     }
+    // The editor lists an entry once per member (a second pick of it adds nothing).
+    const QString twice = QStringLiteral("exists (select 1 from %1 d where d.staffid = l.staffid and d.%2 = l.%2 and "
+                                         "d.%3 <> l.%3)")
+                              .arg(table, entry, w.key);
     const qint64 wrong =
         db.scalar(QStringLiteral("select count(*) from %1 l where l.%2 in (%3) and (not exists (select 1 from "
-                                 "aa_staff s where s.staffid = l.staffid) or %4)")
-                      .arg(table, w.key, marks(w.keys), other),
+                                 "aa_staff s where s.staffid = l.staffid) or %4 or %5)")
+                      .arg(table, w.key, marks(w.keys), other, twice),
                   w.keys)
             .toLongLong();
     if (wrong > 0)
         throw vendrel::server::tables::WriteRefused(
-            QStringLiteral("%1: a row names no member, or no entry of the editor's list, on file").arg(w.rule.table));
+            QStringLiteral("%1: a row names no member, no entry of the editor's list on file, or an entry the member "
+                           "has")
+                .arg(w.rule.table));
 }
 
 // After the rights and scope of both members: a list row stays with the member it was

@@ -505,12 +505,13 @@ TEST_P(StaffTest, ANewStoreOrDepartmentDoesNotWriteAnExistingMembersLists)
 }
 
 // A list row names a member on file and a store, department or price kind the editor's
-// pickers offer, and stays with its member: a row for an id no member holds yet, one
-// naming nothing on file, and a row moved to another member or re-pointed in place are
-// refused as no editor sends them (the default text, one log line), nothing written.
+// pickers offer, once, and stays with its member: a row for an id no member holds yet,
+// one naming nothing on file or an entry the member's list holds, and a row moved to
+// another member or re-pointed in place are refused as no editor sends them (the
+// default text, one log line), nothing written.
 TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
 {
-    const qint64 main = store("主仓");
+    const qint64 main = store("主仓"), second = store("二仓");
     const qint64 department = acc().insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
     const qint64 one = member("M1"), two = member("M2");
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {one, main});
@@ -546,6 +547,8 @@ TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
         {"a department not on file", AA_Insert1, insert("aa_staffdepartment", "departmentid", two, department + 1000),
          false},
         {"a price kind no picker offers", AA_Insert1, insert("aa_staffprice", "pricetype", two, 999), false},
+        {"a store the member's list holds", AA_Insert1, insert("aa_staffstore", "storeid", one, main), false},
+        {"a price kind the member's list holds", AA_Insert1, insert("aa_staffprice", "pricetype", two, 1), false},
         {"a row moved to another member", AA_Update1, update(QStringLiteral("staffid=%1").arg(two)), false},
         {"a row re-pointed to a store not on file", AA_Update1, update(QStringLiteral("storeid=%1").arg(main + 1000)),
          false},
@@ -566,6 +569,14 @@ TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
                       count("select count(*) from aa_staffprice"),
                   before);
     }
+    // The editor's save picking one store twice stores neither.
+    Lists twice;
+    twice.insCounts[1] = "2";
+    twice.ins = {"storeid", QString::number(second), "staffstoreid=0", "", "staffstoreid",
+                 "storeid", QString::number(second), "staffstoreid=0", "", "staffstoreid",
+                 ""};
+    EXPECT_NE(changeStaff(one, "", twice).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_staffstore where storeid=?", {second}), 0);
     EXPECT_EQ(count("select staffid from aa_staffstore where staffstoreid=?", {row}), one);
     EXPECT_EQ(count("select storeid from aa_staffstore where staffstoreid=?", {row}), main);
     // The member who takes the next id finds no lists of his own.
@@ -1099,7 +1110,13 @@ TEST_P(StaffTest, ABoundOperatorWritesOnlyTheMembersOfHisDepartments)
         actAs(who, administrator);
         EXPECT_EQ(update(QStringLiteral("remark='%1'").arg(who), w1).status, S_OK_)
             << fx->errorLogLines().join('\n').toStdString();
-        EXPECT_EQ(addStore(n0).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        // Each a store of his own: a member's list holds a store once.
+        const qint64 own = store(QStringLiteral("仓%1").arg(who));
+        EXPECT_EQ(simple(AA_Insert1, {"aa_staffstore", "staffid,storeid", QStringLiteral("%1,%2").arg(n0).arg(own),
+                                      "staffstoreid<0", "", "staffstoreid"})
+                      .status,
+                  S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
     }
     actAs(1, true);
 }
