@@ -1567,6 +1567,15 @@ qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const 
                              s.params, e.dependsOnViewer() ? viewer : -1, [&] { return recordCount(db, s); });
 }
 
+// The count's key and counters before a first page that may hold the whole list.
+std::optional<countcache::ReadCount> countBeforeRows(db::Connection &db, const gate::Gate &g, const Entry &e,
+                                                     const Statement &s, qint64 viewer)
+{
+    return countcache::beforeReading(
+        db, g.catalogue(), QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where,
+        s.params, e.dependsOnViewer() ? viewer : -1);
+}
+
 // The same count when it is kept already (-1: not kept); nothing is counted.
 qint64 countIfKept(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
 {
@@ -1668,6 +1677,10 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
         // An uncounted first page reads one row more: a list that fills the page exactly
         // is then known to be whole, and nobody asks for the empty page after it.
         const bool probe = total < 0 && offset == 0;
+        // Its count, when the page holds the whole list, is kept as a count is: the same
+        // search again then ends its page at the last matching row.
+        const std::optional<countcache::ReadCount> before =
+            probe ? countBeforeRows(db, g, e, s, r.viewer) : std::nullopt;
         // Past the end: no rows, but the fields still describe the query.
         const qint64 take = probe             ? pageSize + 1
                             : total < 0       ? pageSize
@@ -1686,6 +1699,8 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
             out.recordCount = out.rows.rows.size();
             out.pageCount = out.recordCount > 0 ? 1 : 0;
             out.counted = true;
+            if (before)
+                countcache::keepRead(*before, out.recordCount);
         }
     }
     out.firstKey = keyText(out.rows, 0, terms);

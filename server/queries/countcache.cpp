@@ -205,6 +205,23 @@ qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString
     return n;
 }
 
+std::optional<ReadCount> beforeReading(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql,
+                                       const QVariantList &params, qint64 viewer)
+{
+    if (db.inTransaction())
+        return std::nullopt;
+    const QString database = db::databaseKey(db.settings());
+    return ReadCount{keyOf(database, sql, params, viewer),
+                     db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql))};
+}
+
+void keepRead(const ReadCount &read, qint64 n)
+{
+    Cache &c = cache();
+    QMutexLocker l(&c.lock);
+    c.counts.keep(read.key, Kept{read.versions, n});
+}
+
 std::shared_ptr<const Boundaries> keptBoundaries(db::Connection &db, const gate::Catalogue &catalogue,
                                                  const QString &sql, const QVariantList &params, qint64 viewer)
 {

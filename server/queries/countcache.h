@@ -39,6 +39,18 @@ qint64 count(db::Connection &db, const gate::Catalogue &tables, const QString &s
 std::optional<qint64> kept(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
                            const QVariantList &params, qint64 viewer);
 
+// A count read with the rows themselves (a first page that holds the whole list): the
+// key and the counters of its tables read before the rows, so that what is kept is
+// never newer than what was read. None inside a transaction.
+struct ReadCount {
+    QString key;
+    QVector<quint64> versions;
+};
+std::optional<ReadCount> beforeReading(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
+                                       const QVariantList &params, qint64 viewer);
+// Keeps n as the count of what was read after beforeReading().
+void keepRead(const ReadCount &read, qint64 n);
+
 // Rows between two kept boundaries of a list.
 constexpr qint64 kBoundaryEvery = 1024;
 

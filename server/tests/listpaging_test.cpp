@@ -766,6 +766,37 @@ TEST_P(ListPagingTest, ANextPageDeepInAListSeeksFromItsKeyWhateverTheConditionBo
     EXPECT_LE(deep, 2 * near + 100) << "near the start " << near << " steps, deep " << deep;
 }
 
+// A first page that holds the whole list (a search finding a few rows) keeps its count:
+// the same search again ends its page at the last matching row instead of reading the
+// rest of a long table, until a write makes the count stale.
+TEST_P(ListPagingTest, ASearchFindingAFewRowsKeepsItsCountForTheSameSearchAgain)
+{
+    addRows(acc(), QStringLiteral("xt_oplog"), QStringLiteral("billid, logflag, opid, opdate, opcontent"),
+            QStringLiteral("i, 0, 1, ?, 'x'"), kLongList, {QDateTime(QDate(2024, 1, 1), QTime(8, 0))});
+    auto g = gatecache::forConnection(acc());
+    const queries::Entry e = logList("a.oplogid");
+    const QString condition = QStringLiteral("a.billid<=3");
+    auto search = [&](qint64 *steps) {
+        queries::PageRequest r;
+        r.count = queries::PageRequest::Count::Later;
+        (void)stepsSinceLast(acc());
+        const queries::Page p = queries::run(acc(), *g, e, 0, condition, 30, r);
+        *steps = stepsSinceLast(acc());
+        EXPECT_TRUE(p.counted);
+        EXPECT_EQ(p.recordCount, p.rows.rows.size());
+        return p.rows.rows.size();
+    };
+    qint64 first = 0, again = 0, afterWrite = 0;
+    EXPECT_EQ(search(&first), 3);
+    EXPECT_EQ(search(&again), 3);
+    acc().exec("insert into xt_oplog (billid, logflag, opid, opcontent) values (2, 0, 1, 'y')");
+    EXPECT_EQ(search(&afterWrite), 4);
+    if (GetParam() == db::Backend::SQLite) {
+        EXPECT_LT(again * 100, first) << "the same search again read the whole table";
+        EXPECT_GT(afterWrite * 10, first) << "a stale count cut the search after a write short";
+    }
+}
+
 // A jump by offset deep into a long list seeks from its kept boundaries and answers
 // exactly the rows the offset gives: at and around the boundaries, where runs of equal
 // sort values straddle them, for keys that run one way and keys that mix directions.
