@@ -72,7 +72,7 @@ QString smsText(const QString &typed, QString *why);
 void addRuleTypes(RowSet &types, const RowSet &picked);
 // The SMS query's tree node (0 收件箱 … 3 its month, 4 发件箱 of operator op … 7) as a
 // condition over query 161.
-QString smsBoxCondition(int node, qint64 op, const QDate &today);
+QString smsBoxCondition(int node, qint64 op);
 
 // One AdrGetPoint call per work order with an address, joined by ";": every value
 // written as the content of a single-quoted JavaScript string.

@@ -623,7 +623,7 @@ frames::PagedListDecl queryDecl()
     d.contentField = QStringLiteral("content");
     // The node's condition is made when it is used: its days are today's.
     d.nodeCondition = [](const PagedList &, const frames::TreeNode *node) {
-        return smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), workstationToday());
+        return smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId());
     };
     d.searchCondition = [](const PagedList &list, const QString &text, const frames::TreeNode *node) {
         const auto *mode = list.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
@@ -633,11 +633,11 @@ frames::PagedListDecl queryDecl()
         if (edit && !edit->text().isEmpty() && m >= 0 && m < 3)
             cond = QString(list.declaration().searchModes[m].condition).replace(QStringLiteral("%1"), text);
         return cond + QStringLiteral(" and") +
-               smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), workstationToday());
+               smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId());
     };
     d.opening = [](PagedList &list) {
         list.selectNode(kOutboxToday);
-        list.setCondition(smsBoxCondition(kOutboxToday - 1, clientContext().currentStaffId(), workstationToday()));
+        list.setCondition(smsBoxCondition(kOutboxToday - 1, clientContext().currentStaffId()));
     };
     return d;
 }
@@ -676,22 +676,27 @@ void addRuleTypes(RowSet &types, const RowSet &picked)
     types.enableControls();
 }
 
-QString smsBoxCondition(int node, qint64 op, const QDate &today)
+QString smsBoxCondition(int node, qint64 op)
 {
+    // The days are the server's (getdate() is its clock); 本月 is this year's month.
     const bool inbox = node < 4;
     const QString box = inbox ? QStringLiteral("a.billstate=3") : QStringLiteral("a.opid=%1").arg(op);
     const QString date = inbox ? QStringLiteral("a.recdate") : QStringLiteral("a.createdate");
+    QString day;
     switch (node % 4) {
     case 1:
-        return QStringLiteral(" (") + box + QStringLiteral(" and") + frames::todayCondition(date, today) + QLatin1Char(')');
+        day = QStringLiteral(" and convert(varchar(20),%1,23)=convert(varchar(20),getdate(),23)");
+        break;
     case 2:
-        return QStringLiteral(" (") + box + QStringLiteral(" and") + frames::todayCondition(date, today.addDays(-1)) +
-               QLatin1Char(')');
+        day = QStringLiteral(" and convert(varchar(20),%1,23)=convert(varchar(20),getdate()-1,23)");
+        break;
     case 3:
-        return QStringLiteral(" (") + box + QStringLiteral(" and") + frames::monthCondition(date, today) + QLatin1Char(')');
+        day = QStringLiteral(" and convert(varchar(7),%1,120)=convert(varchar(7),getdate(),120)");
+        break;
     default:
-        return QStringLiteral(" (") + box + QLatin1Char(')');
+        break;
     }
+    return QStringLiteral(" (") + box + day.arg(date) + QLatin1Char(')');
 }
 
 } // namespace vendrel::client::office

@@ -991,6 +991,7 @@ TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
 TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
 {
     const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
     const qint64 id = add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
                           "('13912345678', 'x', 2, 3, ?, ?)",
                           {vendrel::client::clientContext().currentStaffId(), QDateTime(QDate(2013, 11, 20), QTime(9, 0))}, "smsid");
@@ -1008,6 +1009,7 @@ TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
 TEST_P(DeskForms, TheSmsQueryDeletesAMessageAndShowsItsText)
 {
     const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
     const auto queue = [&](const char *mobile, const QString &text) {
         return add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
                    "(?, ?, 0, 0, ?, ?)",
@@ -1057,9 +1059,12 @@ TEST_P(DeskForms, TheSmsQueryDeletesAMessageAndShowsItsText)
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("明天上门"));
 }
 
+// The days are the server's: a workstation whose clock is still on the day before lists
+// what the server dates today, yesterday and this month.
 TEST_P(DeskForms, TheSmsQueryTreeHoldsTheDaysUnderEachBox)
 {
-    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 19));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(0, 5)));
     const qint64 me = vendrel::client::clientContext().currentStaffId();
     auto sms = [&](const char *mobile, int state, const QDateTime &created, const QDateTime &received) {
         server->exec("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate, recdate) values "
