@@ -1,5 +1,7 @@
 #include "netutil.h"
 
+#include "platform/net/boundedreply.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -30,17 +32,12 @@ QString HttpPostForm(const QString &url)
     guard.setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // The reply keeps all it receives in memory: a larger answer than any the
-    // directory gives is a failure, cut off before it is all read.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxHttpAnswerBytes || total > kMaxHttpAnswerBytes)
-            reply->abort();
-    });
+    // A larger answer than any the directory gives is a failure.
+    net::boundReply(reply, kMaxHttpAnswerBytes);
     guard.start(6000); // connect + read
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     QString body;
-    if (reply->isFinished() && reply->error() == QNetworkReply::NoError &&
-        reply->bytesAvailable() <= kMaxHttpAnswerBytes)
+    if (net::withinBound(reply, kMaxHttpAnswerBytes))
         body = QString::fromUtf8(reply->readAll().left(4096));
     reply->abort();
     reply->deleteLater();

@@ -1,5 +1,7 @@
 #include "address.h"
 
+#include "platform/net/boundedreply.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -28,17 +30,13 @@ QString send(const QUrl &url, const QByteArray *body, int connectMs, int readMs)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // The reply keeps all it receives in memory: an answer beyond any address or
-    // version file is no answer, and it is cut off before it is all read.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxAnswerBytes || total > kMaxAnswerBytes)
-            reply->abort();
-    });
+    // An answer beyond any address or version file is no answer.
+    net::boundReply(reply, kMaxAnswerBytes);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     guard.start(connectMs + readMs);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     QString out;
-    if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= kMaxAnswerBytes)
+    if (net::withinBound(reply, kMaxAnswerBytes))
         out = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
     return out;

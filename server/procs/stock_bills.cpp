@@ -189,12 +189,8 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
 // stores are read by one statement, each store once.
 void rowStoresOfOperator(ProcCall &p, const KindSpec &k, const QString &column, qint64 id)
 {
-    for (const auto &r :
-         p.db.query(QStringLiteral("select distinct storeid from %1 where %2 = ?").arg(k.tables.detail, column), {id})
-             .rows)
-        if (const qint64 store = r.value(0).toLongLong(); store > 0)
-            if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
-                throw bills::BillRefused(why);
+    refuseOthersStores(p, QStringLiteral("select distinct storeid from %1 where %2 = ?").arg(k.tables.detail, column),
+                       {id});
 }
 
 qint64 conditionRow(ProcCall &p, const KindSpec &k)

@@ -85,10 +85,7 @@ void storesOfOperator(ProcCall &p, const char *header, const QString &sql, qint6
     const QString key = QStringLiteral("%1.stores:%2").arg(QLatin1String(header)).arg(id);
     if (memo.contains(key))
         return;
-    for (const auto &r : p.db.query(sql, {id, id}).rows)
-        if (const qint64 store = r.value(0).toLongLong(); store > 0)
-            if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
-                throw bills::BillRefused(why);
+    stockbills::refuseOthersStores(p, sql, {id, id});
     memo.insert(key, true);
 }
 

@@ -237,6 +237,14 @@ void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missin
         throw bills::BillRefused(why);
 }
 
+void refuseOthersStores(ProcCall &p, const QString &sql, const QVariantList &params)
+{
+    for (const auto &r : p.db.query(sql, params).rows)
+        if (const qint64 store = r.value(0).toLongLong(); store > 0)
+            if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
+                throw bills::BillRefused(why);
+}
+
 Decimal storedFigure(const QVariant &v, const QString &refusal)
 {
     const std::optional<Decimal> d = Decimal::fromStored(v);

@@ -64,6 +64,10 @@ bool keptAsBefore(const QString &key, const QVariantList &values);
 // typeflag (-1: any) and of the operator's stores; throws bills::BillRefused.
 void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing);
 
+// Every store id (above 0) in the first column of sql's rows is one of the operator's
+// stores; throws bills::BillRefused with the ledger's text otherwise.
+void refuseOthersStores(ProcCall &p, const QString &sql, const QVariantList &params);
+
 // Posts a move of a stock bill: a refusal of the ledger refuses the bill with its text
 // (bills::BillRefused). Answers what the ledger booked, as the move's journal line holds it.
 stock::Booking postOrRefuse(ProcCall &p, const stock::Movement &m);

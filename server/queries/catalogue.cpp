@@ -1470,11 +1470,17 @@ RowPacket keyPage(db::Connection &db, const gate::Gate &g, const Entry &e, const
     return rowsOfKeys(db, g, e, s, mode, pagingKey(g, e), k.sql, k.params);
 }
 
-// The record count, with only the joins that the condition needs.
+// The count statement of a list, with only the joins that the condition needs: what
+// is counted, and what its count is kept under.
+QString countStatement(const Statement &s)
+{
+    return QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where;
+}
+
+// The record count.
 qint64 recordCount(db::Connection &db, const Statement &s)
 {
-    return db.scalar(QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where, s.params)
-        .toLongLong();
+    return db.scalar(countStatement(s), s.params).toLongLong();
 }
 
 // The entry's footer sums over the rows the count counts, by field; 0 over no rows.
@@ -1559,30 +1565,27 @@ QString keyText(const RowPacket &rows, int row, const QList<KeyTerm> &terms)
 
 namespace {
 
+// The viewer a list's count is kept for: none for a list every operator sees alike.
+qint64 countViewer(const Entry &e, qint64 viewer) { return e.dependsOnViewer() ? viewer : -1; }
+
 // The record count of a statement, kept while its tables are unchanged.
 qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
 {
-    return countcache::count(db, g.catalogue(),
-                             QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where,
-                             s.params, e.dependsOnViewer() ? viewer : -1, [&] { return recordCount(db, s); });
+    return countcache::count(db, g.catalogue(), countStatement(s), s.params, countViewer(e, viewer),
+                             [&] { return recordCount(db, s); });
 }
 
 // The count's key and counters before a first page that may hold the whole list.
 std::optional<countcache::ReadCount> countBeforeRows(db::Connection &db, const gate::Gate &g, const Entry &e,
                                                      const Statement &s, qint64 viewer)
 {
-    return countcache::beforeReading(
-        db, g.catalogue(), QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where,
-        s.params, e.dependsOnViewer() ? viewer : -1);
+    return countcache::beforeReading(db, g.catalogue(), countStatement(s), s.params, countViewer(e, viewer));
 }
 
 // The same count when it is kept already (-1: not kept); nothing is counted.
 qint64 countIfKept(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
 {
-    return countcache::kept(db, g.catalogue(),
-                            QStringLiteral("select count(*) from ") + reducedFrom(s.countFrom, s.where) + s.where,
-                            s.params, e.dependsOnViewer() ? viewer : -1)
-        .value_or(-1);
+    return countcache::kept(db, g.catalogue(), countStatement(s), s.params, countViewer(e, viewer)).value_or(-1);
 }
 
 // The request as it is to be read. A page before a row that is page 1 is the list's
