@@ -96,17 +96,17 @@ QVariantList dropZeroRows(RowSet &rows)
     return dropped;
 }
 
-void restoreRows(RowSet &rows, const QVariantList &dropped, const QString &keyField)
+void restoreRows(RowSet &rows, const QVariantList &dropped, const QString &keyField, const QString &billField)
 {
     if (dropped.isEmpty())
         return;
-    const int key = rows.fieldIndex(keyField);
+    const int key = rows.fieldIndex(keyField), bill = rows.fieldIndex(billField);
     rows.disableControls();
     for (const QVariant &d : dropped) {
         const QVariantList values = d.toList();
         const int r = rows.insertRow(qMin(values.value(0).toInt(), rows.rowCount()));
         for (int i = 0; i < rows.fieldCount() && i + 1 < values.size(); ++i)
-            if (i != key && !rows.isCalculated(i))
+            if (i != key && i != bill && !rows.isCalculated(i))
                 rows.setValue(r, i, values.at(i + 1));
     }
     rows.enableControls();

@@ -43,9 +43,12 @@ int appendPicked(RowSet &rows, const QVariantList &picked);
 // The settlement rows of 0 that a save leaves out (they settle nothing and the server
 // takes none), each as its place and its values, so that a refused save gives them back.
 // dropZeroRows removes them from rows (a row's amount in the field amount); restoreRows
-// puts them back where they stood, all but the key field and the calculated ones.
+// puts them back where they stood, all but the key field, the field naming the bill and
+// the calculated ones. A row given back is a new row: a stored row dropped stays deleted,
+// and a save sends the one given back as a row to insert, which names its bill only
+// through the save (the server refuses a row list that names the bill's key).
 QVariantList dropZeroRows(RowSet &rows);
-void restoreRows(RowSet &rows, const QVariantList &dropped, const QString &keyField);
+void restoreRows(RowSet &rows, const QVariantList &dropped, const QString &keyField, const QString &billField);
 
 // An amount column of the open-item lists and pickers: two decimals (an amount worked
 // out by the query, as the open part, shows them as the stored ones do) and its sum in

@@ -244,7 +244,7 @@ void restoreDroppedRows(BillForm &f, bool saved)
     const QVariantList dropped = f.property(kDroppedRows).toList();
     f.setProperty(kDroppedRows, QVariant());
     if (!saved)
-        restoreRows(f.detail().rows(), dropped, QStringLiteral("cashdetailid"));
+        restoreRows(f.detail().rows(), dropped, QStringLiteral("cashdetailid"), QStringLiteral("cashid"));
 }
 
 // A partner box: companies in use; a name that is not on file may be added on leaving.

@@ -381,7 +381,8 @@ public:
         ClearBatch();
         if (!reportWrite(this, a, QStringLiteral("保存失败！"))) {
             for (int side = 0; side < 2; ++side)
-                restoreRows(m_sides[side]->rows(), dropped[side], QStringLiteral("cashdetailid"));
+                restoreRows(m_sides[side]->rows(), dropped[side], QStringLiteral("cashdetailid"),
+                            QStringLiteral("cashid"));
             m_amount->setFocus();
             return false;
         }

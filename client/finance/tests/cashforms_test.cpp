@@ -1117,6 +1117,63 @@ TEST_P(CashForms, TheAdvancedSearchBuildsItsConditionFromTheTickedCriteria)
     EXPECT_TRUE(d->property("ConditionText").toString().isEmpty());
 }
 
+// A row of 0 in the cash bill editor is left out of the save (the stored row is deleted);
+// a refused save gives it back, and the clerk may then settle on it again: the row given
+// back is saved as a new row of the bill, not as a row list naming the bill, which the
+// server refused ("保存失败！") however often the clerk tried.
+TEST_P(CashForms, ARowOfZeroGivenBackByARefusedSaveIsSavedAgainInTheEditor)
+{
+    const qint64 k = partner("K9");
+    const qint64 first = item(k, 0, 100), second = item(k, 0, 60);
+    const qint64 cash = account();
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->setChosen("companyid", k, "K9");
+    tickAll();
+    trigger(f.get(), "addRows");
+    f->findChild<QPushButton *>("BitBtn5")->click();
+    f->setChosen("chargeaccountid", cash, "现金");
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    const qint64 id = server->scalar("select cashid from ac_cash").toLongLong();
+    auto rowsOf = [&](qint64 counteract) {
+        return count("select count(*) from ac_cashdetail where cashid = ? and counteractid = ?", {id, counteract});
+    };
+    auto amountOf = [&](qint64 counteract) {
+        return server
+            ->scalar("select amount from ac_cashdetail where cashid = ? and counteractid = ?", {id, counteract})
+            .toDouble();
+    };
+
+    auto e = open<BillForm>("TForm_AC_Cash_Edit1", {{"cashid", id}, {"billstate", 0}});
+    ASSERT_TRUE(e);
+    RowSet &rows = e->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    rows.setValue(1, u"amount", QStringLiteral("0"));
+    EXPECT_TRUE(e->postRow(1));
+    setText(*e, "aramount", "100");
+    // Another clerk stops the account meanwhile: the save is refused, the row comes back.
+    server->exec("update aa_chargeaccount set useflag = 1");
+    h.clear();
+    EXPECT_FALSE(e->save(false));
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("结算账户【现金】已停用！")});
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(1, u"counteractid").toLongLong(), second);
+    EXPECT_EQ(rowsOf(second), 1) << "nothing of the refused save is stored";
+
+    server->exec("update aa_chargeaccount set useflag = 0");
+    rows.setValue(1, u"amount", QStringLiteral("30"));
+    EXPECT_TRUE(e->postRow(1));
+    setText(*e, "aramount", "130");
+    h.clear();
+    ASSERT_TRUE(e->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ?", {id}), 2);
+    EXPECT_EQ(rowsOf(first), 1);
+    EXPECT_EQ(rowsOf(second), 1);
+    EXPECT_DOUBLE_EQ(amountOf(first), 100);
+    EXPECT_DOUBLE_EQ(amountOf(second), 30);
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and aramount = 130", {id}), 1);
+}
+
 VENDREL_LIVE_BACKENDS(CashForms);
 
 } // namespace
