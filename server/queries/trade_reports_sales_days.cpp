@@ -103,7 +103,10 @@ QString serviceLinesOf(Connection &db, int kind, const Periods &days)
              queries::periodsBound(QStringLiteral("h.billdate"), QStringLiteral("h.empdate"), days));
 }
 
-// The sale lines as the reports read them (alias a). Within days (when they have an
+// The sale lines as the reports read them (alias a). A line's billdate is its bill's day,
+// as an order's is: a sale bill saved with a time of day ("2026-06-30 18:30") is in the
+// ranking's " and a.billdate<='2026-06-30'" as it is in that day's row of the day report
+// and in the lines behind it. Within days (when they have an
 // end) each part reads only the bills or orders of those days, by their date indexes:
 // the sale bills lead (queries::billLines) and their lines' goods is no column of an index
 // (b.goodsid + 0), so that a condition on the goods reads the lines of those bills, not
@@ -114,7 +117,7 @@ QString linesOf(Connection &db, const Periods &days)
     const queries::BillLines head = queries::billLines(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail"),
                                                        QStringLiteral("saleid"), days, QStringLiteral("s"));
     return QStringLiteral(
-               "(select s.saleid, s.billcode, s.billdate, s.empdate, %1 as by_billdate, %2 as by_empdate, "
+               "(select s.saleid, s.billcode, %9 as billdate, s.empdate, %1 as by_billdate, %2 as by_empdate, "
                "s.billstate, s.billtype, s.typeflag, s.saletype, nullif(s.customerid, 0) as customerid, "
                "nullif(s.departmentid, 0) as departmentid, s.linkman, s.invoiceno, s.opid, s.empid, "
                "s.salesmanid as billsalesmanid, coalesce(nullif(b.salesmanid, 0), nullif(s.salesmanid, 0)) "
@@ -127,7 +130,8 @@ QString linesOf(Connection &db, const Periods &days)
         .arg(d.formatDate(QStringLiteral("s.billdate"), 23), d.formatDate(QStringLiteral("s.empdate"), 23),
              serviceLinesOf(db, 0, days), serviceLinesOf(db, 1, days),
              queries::periodsBound(QStringLiteral("s.billdate"), QStringLiteral("s.empdate"), days))
-        .arg(head.from, head.where, days.bounded() ? QStringLiteral("b.goodsid + 0") : QStringLiteral("b.goodsid"));
+        .arg(head.from, head.where, days.bounded() ? QStringLiteral("b.goodsid + 0") : QStringLiteral("b.goodsid"),
+             queries::billDay(d, QStringLiteral("s.billdate")));
 }
 
 // What a client's condition may name of the lines.

@@ -571,6 +571,45 @@ TEST_P(SalesDayReports, ARestrictedOperatorSeesHisOwnBillsAndNoProfitUnder270260
     EXPECT_DOUBLE_EQ(num(lines(""), 0, "by_saleoutin_profit"), 140); // May's 空调
 }
 
+// A sale bill saved with a time of day on the last day of a month counts on that day in
+// the day, month and ranking reports alike, and in the lines behind their rows.
+TEST_P(SalesDayReports, ABillWithATimeOfDayCountsOnItsDayInEveryReport)
+{
+    const qint64 late = bill(0, "2026-06-30 18:30:00", wang, own, fridge, "1", "100");
+    const QString fridgeId = QString::number(fridge);
+    const RowPacket day = report({"1", "0", "2026-06-30", "2026-06-30", ""});
+    ASSERT_EQ(day.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(num(day, 0, "by_saleout_qty"), 1);
+    const RowPacket month = report({"1", "1", "20266", "20267", ""});
+    ASSERT_EQ(month.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(num(month, 0, "by_saleout_qty"), 2 + 1 + 1);
+    // The ranking's own fragments, and the rows behind a ranking row.
+    const struct {
+        QString condition;
+        double fridges;
+    } cases[] = {
+        {" and a.billdate>='2026-06-30' and a.billdate<='2026-06-30'", 1},
+        {" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'", 2},
+        {" and a.billdate>='2026-06-01' and a.billdate<='2026-06-29'", 1},
+        {" and a.billdate>='2026-07-01' and a.billdate<='2026-07-31'", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        double ranked = 0;
+        const RowPacket rows = ranking(0, c.condition);
+        for (int r = 0; r < rows.rows.size(); ++r)
+            if (rows.value(r, "by_id").toLongLong() == fridge)
+                ranked += num(rows, r, "by_saleout_qty");
+        EXPECT_DOUBLE_EQ(ranked, c.fridges);
+        double listed = 0;
+        const RowPacket behind = lines(c.condition + " and a.goodsid=" + fridgeId);
+        for (int r = 0; r < behind.rows.size(); ++r)
+            listed += num(behind, r, "by_saleoutin_qty");
+        EXPECT_DOUBLE_EQ(listed, c.fridges);
+    }
+    EXPECT_EQ(ids(lines(" and a.by_billdate='2026-06-30'")), (QList<qint64>{late}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesDayReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
