@@ -10,7 +10,8 @@
 //   half up, to 2 places.
 // - The order's automatic lines (autoflag 1) are replaced; lines entered by hand
 //   (autoflag 0) stay. The automatic lines go again when the order is sent back from
-//   audit or cancelled (service_steps.cpp).
+//   audit or cancelled, and are worked out again when the audit desk's editor changes
+//   the salesman or a figure they are worked out from (service_steps.cpp).
 // - A line carries the member's commission role: 技术员 before 业务员 before 派工人
 //   before 回访员 before 制单人 when he has several; a role missing from the role list is added to
 //   it as a system row.

@@ -53,8 +53,10 @@
 //   from audit (返回结算, 返回施工) removes them, as a cancel does: the salary sheet sums
 //   every line of its month, and the work is not done until the next move to audit
 //   computes them again. Lines entered by hand at the audit desk stay. The audit desk's
-//   editor that puts another salesman on an engineering order computes them again for
-//   its members as they then are.
+//   editor that puts another salesman on an order, or changes a figure the lines of a
+//   repair or installation order are worked out from (order type, repeat mark,
+//   performance points, time limit, registration time), computes them again for its
+//   members as they then are.
 // - Passing the audit names the auditor and the time (auditid, auditdate; repair and
 //   installation orders also empid, empdate); un-auditing takes them back.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
@@ -909,20 +911,49 @@ bool names(const gate::Assignments &list, const char *column)
     return false;
 }
 
-// The salesman of an engineering order in audit whose editor's change names him, read
-// before and after the change: the move to audit gave the automatic commission lines to
-// the members the order then had, and a salesman put there in audit earns his formula's
-// line in place of the one before him, as the next move to audit would give it (lines
-// entered by hand stay). Nothing for a cancelled order, which earns none.
-std::optional<qint64> auditedSalesman(ProcCall &p, const OrderKind &k, const Action &a, const Order &o,
-                                      const gate::Assignments &list)
+// The state an order of the kind is audited in: where its move to audit takes it.
+int auditState(Kind kind)
 {
-    if (k.kind != Kind::Engineering || a.columns != Columns::EditorLocked || o.integer("cancelid") > 0 ||
-        !names(list, "salesmanid"))
+    for (const Action &a : actionsOf(kind))
+        if (a.effect == Effect::ToAudit)
+            return a.to;
+    return -1;
+}
+
+// The columns of an order in audit that its members' commission lines are worked out
+// from and that the audit desk's editor may still set: the salesman of every kind, and
+// of a repair or installation order the order type, the repeat mark, the performance
+// points and the time limit with the registration time (the lateness).
+const char *const kAuditedInputs[] = {"salesmanid",       "billtype",  "repeatrepair",
+                                      "performancepoint", "timelimit", "billdate"};
+
+// The commission inputs of an order in audit whose editor's change names one of them,
+// read before and after the change: the move to audit gave the automatic commission
+// lines to the members the order then had by the figures it then had, and an order
+// corrected in audit earns the lines the next move to audit would give it (lines
+// entered by hand stay). Nothing for a cancelled order, which earns none.
+std::optional<QStringList> auditedInputs(ProcCall &p, const OrderKind &k, const Action &a, const Order &o,
+                                         const gate::Assignments &list)
+{
+    if (a.columns != Columns::EditorLocked || o.state != auditState(k.kind) || o.integer("cancelid") > 0)
         return std::nullopt;
-    return p.db
-        .scalar(QStringLiteral("select coalesce(salesmanid, 0) from ep_engineering where engineeringid = ?"), {o.id})
-        .toLongLong();
+    QStringList named;
+    for (const char *column : kAuditedInputs)
+        if ((k.kind != Kind::Engineering || qstrcmp(column, "salesmanid") == 0) && names(list, column))
+            named << QString::fromLatin1(column);
+    if (named.isEmpty())
+        return std::nullopt;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1 from %2 where %3 = ?").arg(named.join(QStringLiteral(", ")), k.table, k.key), {o.id},
+        1);
+    QStringList values;
+    for (int i = 0; i < named.size(); ++i) {
+        const QVariant v = r.rows.isEmpty() ? QVariant() : r.rows.first().value(i);
+        values << (v.isNull() || (named[i] == QLatin1String("salesmanid") && v.toLongLong() == 0)
+                       ? QString()
+                       : QStringLiteral("=") + v.toString());
+    }
+    return values;
 }
 
 // The refusal of a list the gate refused: a text longer than its column (named) with
@@ -1010,7 +1041,7 @@ int changeOrder(ProcCall &p, Kind kind)
         return refuseWith(p, kNoBatch);
     if (const QString why = qcNamed(*a, list); !why.isEmpty())
         return refuseWith(p, why);
-    const std::optional<qint64> salesmanBefore = auditedSalesman(p, k, *a, *o, list);
+    const std::optional<QStringList> inputsBefore = auditedInputs(p, k, *a, *o, list);
     if (!parts.isEmpty()) {
         params << o->id;
         p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(k.table, parts.join(QStringLiteral(", ")), k.key),
@@ -1044,7 +1075,7 @@ int changeOrder(ProcCall &p, Kind kind)
     }
     if (margin)
         keepMargin(p, k, o->id);
-    if (salesmanBefore && *auditedSalesman(p, k, *a, *o, list) != *salesmanBefore)
+    if (inputsBefore && *auditedInputs(p, k, *a, *o, list) != *inputsBefore)
         computeCommissions(p, k, *loadOrder(p, k, o->id, commissionColumns()));
     // The editor may move the order to another party: its items follow, and so does the
     // stock bill an engineering order in construction generated.

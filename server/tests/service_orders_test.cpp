@@ -3044,6 +3044,111 @@ TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
     EXPECT_EQ(lines(), expected);
 }
 
+// The audit desk's editor corrects an order whose move to audit gave its members their
+// commission lines: another salesman, other performance points or another order type
+// earn the lines the next move to audit would give (lines entered by hand stay), for
+// repair and installation orders alike. A change of other columns, or the same values
+// again, computes nothing, and neither does a change before audit or of a cancelled
+// order, which earn no automatic line.
+TEST_P(WorkOrdersTest, AnOrderCorrectedInAuditEarnsTheCommissionOfWhatItNowIs)
+{
+    struct KindCase {
+        int kind, settleState, toAudit, auditState, referKind;
+        const char *formula;
+    };
+    const KindCase kinds[] = {{1, 2, 23, 3, 2, "rpformula"}, {0, 1, 18, 2, 1, "isformula"}};
+    for (const KindCase &k : kinds) {
+        SCOPED_TRACE(k.formula);
+        auto staff = [&](const char *code, const char *formula) {
+            return acc().insert(
+                QStringLiteral("insert into aa_staff (tablecode, name, salesman, %1) values (?, ?, 1, ?)")
+                    .arg(QString::fromLatin1(k.formula)),
+                {QString::fromLatin1(code) + QString::number(k.kind), QString::fromLatin1(code),
+                 QString::fromUtf8(formula)},
+                "staffid");
+        };
+        const qint64 first = staff("S1", "<业务员>*10");
+        const qint64 second = staff("S2", "<业务员>*(20+<保内单>*5)");
+        const qint64 tech = staff("T1", "<技术员>*<业绩点>");
+        auto lines = [&](qint64 id) {
+            QStringList out;
+            for (const auto &r : acc()
+                                     .query("select staffid, amount, autoflag from aa_dispatchdetail where "
+                                            "referbilltype = ? and referbillid = ? order by autoflag, staffid",
+                                            {k.referKind, id})
+                                     .rows)
+                out << QStringLiteral("%1:%2%3")
+                           .arg(r[0].toLongLong() == first    ? QStringLiteral("first")
+                                : r[0].toLongLong() == second ? QStringLiteral("second")
+                                : r[0].toLongLong() == tech   ? QStringLiteral("tech")
+                                                              : r[0].toString())
+                           .arg(r[1].toDouble())
+                           .arg(r[2].toInt() == 1 ? QString() : QStringLiteral(" by hand"));
+            return out.join(QLatin1Char(' ')).toStdString();
+        };
+        // An order of the first salesman with 2 performance points whose technician did
+        // its work order, in settlement.
+        auto inSettlement = [&] {
+            const qint64 id = order(k.kind, k.settleState,
+                                    QStringLiteral("salesmanid = %1, performancepoint = 2, billtype = 0").arg(first));
+            const qint64 w =
+                acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 1, ?)",
+                             {kTables[k.kind].workBilltype, id}, "workdetailid");
+            acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, tech});
+            return id;
+        };
+
+        const qint64 id = inSettlement();
+        // Before audit the editor's change gives no line.
+        ASSERT_EQ(step(k.kind, id, 200, QStringLiteral("salesmanid=%1").arg(second)).status, S_OK_);
+        EXPECT_EQ(lines(id), "");
+        ASSERT_EQ(step(k.kind, id, 200, QStringLiteral("salesmanid=%1").arg(first)).status, S_OK_);
+        const Answer audited = step(k.kind, id, k.toAudit);
+        ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+        ASSERT_EQ(state(k.kind, id), k.auditState);
+        acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+                   "values (0, ?, ?, ?, 3, 0)",
+                   {k.referKind, id, first});
+        ASSERT_EQ(lines(id), "first:3 by hand first:10 tech:2");
+        // A change of the formulas alone is no reason to compute the lines again.
+        acc().exec(QStringLiteral("update aa_staff set %1 = '<技术员>*<业绩点>+1' where staffid = ?")
+                       .arg(QString::fromLatin1(k.formula)),
+                   {tech});
+        const struct {
+            const char *set;
+            std::string lines;
+        } edits[] = {
+            {"remark='改备注'", "first:3 by hand first:10 tech:2"},
+            {"salesmanid=%1,performancepoint=2,billtype=0", "first:3 by hand first:10 tech:2"},
+            {"performancepoint=4", "first:3 by hand first:10 tech:5"},
+            {"salesmanid=%2", "first:3 by hand second:20 tech:5"},
+            {"billtype=1", "first:3 by hand second:25 tech:5"},
+            {"salesmanid=null", "first:3 by hand tech:5"},
+        };
+        for (const auto &e : edits) {
+            const QString set = QString::fromUtf8(e.set)
+                                    .replace(QStringLiteral("%1"), QString::number(first))
+                                    .replace(QStringLiteral("%2"), QString::number(second));
+            SCOPED_TRACE(set.toStdString());
+            const Answer a = step(k.kind, id, 200, set);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(lines(id), e.lines);
+        }
+        EXPECT_EQ(state(k.kind, id), k.auditState);
+
+        // A cancelled order in audit earns nothing, corrected or not.
+        if (k.kind == 1) {
+            const qint64 cancelled = order(k.kind, 0, QStringLiteral("salesmanid = %1").arg(first));
+            const Answer c = step(k.kind, cancelled, 100, "cancelid=1,uncomment=''");
+            ASSERT_EQ(c.status, S_OK_) << c.result.value(0).toStdString();
+            ASSERT_EQ(state(k.kind, cancelled), k.auditState);
+            ASSERT_EQ(step(k.kind, cancelled, 200, QStringLiteral("salesmanid=%1").arg(second)).status, S_OK_);
+            EXPECT_EQ(lines(cancelled), "");
+        }
+    }
+    EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // The order's return visits reach the formulas: 回访单数量 counts them, 回访奖惩 sums the
 // reward and penalty amounts the results catalogue holds for the results they recorded,
 // and whoever made one is a member as 回访员; the visits of another kind of order under
