@@ -14,8 +14,9 @@
 // - "含对冲单" unticked (as the windows open) leaves the offset bills out.
 // - A day or month row drills into its bills within the condition its rows were loaded
 //   with (account, item, department, partner, offsets), so that the bills add up to the
-//   row whatever the boxes show meanwhile. A month row sends its month's first day and
-//   the next month's, months of two digits.
+//   row whatever the boxes show meanwhile. A day row names the day of the bill date, a
+//   month row its month's first day and the next month's, months of two digits: a bill
+//   dated at a time of its day is among them.
 // - A summary row drills into the bills of the condition its rows were loaded with,
 //   narrowed by the grouping they were loaded under (empty or 0 for the bills without one).
 #include "client/reports/reportframe.h"
@@ -113,11 +114,12 @@ QVector<Column> incomeColumns(Column first)
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-// The bills of a day row, within the condition the rows were loaded with.
+// The bills of a day row, within the condition the rows were loaded with: those whose
+// bill date falls on that day at any time, as the row sums them.
 QString dayBills(ReportWindow &w)
 {
     const QString day = w.rows().fieldValue(u"by_curdate").toString().left(10);
-    return QStringLiteral(" and a.billdate='") + day + QLatin1Char('\'') + w.condition();
+    return QStringLiteral(" and convert(varchar,a.billdate,23)='") + day + QLatin1Char('\'') + w.condition();
 }
 
 // A month row ("201303"): from its first day to the next month's first, within the

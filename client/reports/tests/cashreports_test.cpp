@@ -142,7 +142,7 @@ TEST_P(CashReportForms, TheDayReportLeavesOffsetsOutAndDrillsIntoADayAndABill)
         lines = drill(bills);
     });
     EXPECT_EQ(d.form, "TForm_RE_AC_Cash_Detail1");
-    EXPECT_EQ(d.condition, " and a.billdate='2026-06-05'" + prop(w.get(), "ReportCondition"));
+    EXPECT_EQ(d.condition, " and convert(varchar,a.billdate,23)='2026-06-05'" + prop(w.get(), "ReportCondition"));
     EXPECT_EQ(d.number, 6);
     EXPECT_EQ(d.codes, (QStringList{"K1", "K2"}));
     EXPECT_EQ(d.red, (QList<bool>{false, true}));
@@ -207,6 +207,39 @@ TEST_P(CashReportForms, ADayOrMonthRowDrillsIntoTheBillsThatMakeItUp)
         EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_out_fact").toDouble(), 0);
         choose(*w, "CheckBox4", "ComboBox1", 0);
         EXPECT_EQ(drill(*w).codes, QStringList{"K1"});
+    }
+}
+
+// A bill dated at a time of its day (K5 in the afternoon of 5 June, K6 in the evening of
+// the range's last day) is summed in its day's and month's row and listed by their 明细.
+TEST_P(CashReportForms, ARowsBillsAreThoseOfItsDaysAtAnyTimeOfDay)
+{
+    const qint64 k5 = bill("K5", 0, 0, "2026-06-05", "40", "0", 0, 0, "2026-06-05 17:00:00");
+    const qint64 k6 = bill("K6", 0, 0, "2026-06-20", "7", "0", 0, 0, "2026-06-20 19:00:00");
+    server->exec("update ac_cash set billdate = '2026-06-05 16:30:00' where cashid = ?", {k5});
+    server->exec("update ac_cash set billdate = '2026-06-20 18:45:00' where cashid = ?", {k6});
+    struct Case {
+        const char *form;
+        QStringList rows;           // first column=received
+        QList<QStringList> drilled; // the bills of each row
+    };
+    const Case cases[] = {
+        {"TForm_RE_AC_Cash_Day", {"2026-06-05=130", "2026-06-20=7"}, {{"K1", "K2", "K5"}, {"K6"}}},
+        {"TForm_RE_AC_Cash_Month", {"202606=137"}, {{"K1", "K2", "K5", "K6"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto w = open<ReportWindow>(c.form);
+        ASSERT_TRUE(w);
+        QStringList rows;
+        for (int i = 0; i < w->rows().rowCount(); ++i)
+            rows << w->rows().value(i, 0).toString().left(10) + QLatin1Char('=') +
+                        QString::number(w->rows().value(i, u"by_in_fact").toDouble());
+        ASSERT_EQ(rows, c.rows);
+        for (int i = 0; i < c.rows.size(); ++i) {
+            w->rows().setCurrentRow(i);
+            EXPECT_EQ(drill(*w).codes, c.drilled[i]) << c.rows[i].toStdString();
+        }
     }
 }
 
