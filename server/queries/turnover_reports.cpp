@@ -33,7 +33,8 @@
 // - 0 and 4 take the days [2] .. [3] (both included); 1 and 5 the month texts (20135
 //   for May 2013) of the first month and of the month after the last (excluded); a day
 //   or a month that is none, or a range that runs backwards, is refused before anything
-//   is read. 3 and 6 take the condition alone.
+//   is read. 3 and 6 take the condition alone; the days it holds by_billdate to bound
+//   the bills and orders each line reads by their own date column.
 // - The rows of 3 and 6 carry by_id, the bill's or order's id, and by_invoiceno its
 //   invoice number (an engineering order's too); they are ordered by day, line and id.
 #include "engineering_margin.h"
@@ -43,8 +44,6 @@
 #include "server/core/gatecache.h"
 
 #include <QDate>
-
-#include <optional>
 
 namespace {
 
@@ -73,25 +72,18 @@ struct Line {
 };
 constexpr Line kLines[] = {{"sale", "2702602"}, {"install", "2701902"}, {"repair", "2702002"}, {"engineering", ""}};
 
-// The days [first, bound) of a day or month report; none for the rows of 3 and 6.
-struct Period {
-    QDate first, bound;
-};
-
 // The bills and orders of the four lines (alias a); hidden[i]: line i's profit as null.
-// With a period each line reads only the bills and orders of its days, by their own
-// date column, which the database reads through its index.
-QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden, const std::optional<Period> &period)
+// Each line reads only the bills and orders of the days [days.first, days.bound) (an end
+// not given: none there), by their own date column, which the database reads through
+// its index.
+QString businessOf(Connection &db, bool audit, const QVector<bool> &hidden, const queries::ConditionDays &days)
 {
     const auto &d = db.dialect();
     const auto day = [&](const char *billDate, const char *auditDate) {
         return d.formatDate(QString::fromLatin1(audit ? auditDate : billDate), 23);
     };
     const auto within = [&](const char *billDate, const char *auditDate) {
-        if (!period)
-            return QString();
-        return QStringLiteral(" and ") +
-               queries::rangeCondition(QString::fromLatin1(audit ? auditDate : billDate), period->first, period->bound);
+        return queries::daysBound(QString::fromLatin1(audit ? auditDate : billDate), days);
     };
     const auto profit = [&](int line, const QString &expr) {
         return hidden.value(line) ? QStringLiteral("cast(null as decimal(18, 2))") : expr;
@@ -200,13 +192,14 @@ RowPacket turnoverReport(Connection &db, const gate::Gate &g, const servicerules
     t.bills.where = QStringLiteral("1 = 1") + (r.shape == Shape::Rows ? QString() : periodOf(r, q));
     t.bills.scopes = queries::orderScopes();
     t.relations = {businessRelation()};
-    std::optional<Period> period;
-    if (r.shape != Shape::Rows) {
-        const bool days = r.shape == Shape::Day;
-        period = Period{days ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom),
-                        days ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo)};
-    }
-    t.from = businessOf(db, r.audit, hidden, period);
+    // The days of a day or month report; those the condition of 3 and 6 holds by_billdate
+    // to (the drill-down's day or month, which bounds every row it lists).
+    const queries::ConditionDays days =
+        r.shape == Shape::Rows
+            ? queries::conditionDays(q.condition1, {QStringLiteral("a.by_billdate")})
+            : queries::reportRange(r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months,
+                                   q.dateFrom, q.dateTo);
+    t.from = businessOf(db, r.audit, hidden, days);
     const auto &d = db.dialect();
     switch (r.shape) {
     case Shape::Day:

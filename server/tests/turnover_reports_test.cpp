@@ -4,8 +4,11 @@
 // orders: the amount and gross profit of each line per day and per month by bill date
 // and by audit date, returns negative, bills not audited and orders not ended left out,
 // the bills one by one behind a day with the conditions of the report windows, the data
-// scope of a restricted operator, the sales profit withheld under 2702602, and requests
-// refused before anything is read.
+// scope of a restricted operator, the sales profit withheld under 2702602, requests
+// refused before anything is read, and a period or a row's bills that read the bills and
+// orders of their days only.
+#include "step_count.h"
+
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -254,6 +257,55 @@ TEST_P(TurnoverReports, RequestsThatAreNoneAreRefused)
         EXPECT_TRUE(report(r, &status).rows.isEmpty());
         EXPECT_NE(status, S_OK_);
     }
+}
+
+// The days and months and the bills behind a row, by either date, read the bills and
+// orders of their days: six years of older sales, installations, repairs and engineering
+// orders (billed on 3 June, audited on 4 June) add few steps on SQLite, and every read
+// answers the same rows.
+TEST_P(TurnoverReports, APeriodAndTheBillsOfARowReadOnlyTheBillsOfTheirDays)
+{
+    const QStringList reads[] = {
+        {"0", "2026-06-01", "2026-06-30"},
+        {"5", "20266", "20268"},
+        {"3", "", "", " and a.by_billdate='2026-06-05'"},
+        {"6", "", "", " and a.by_billdate='2026-06-10'"},
+        {"3", "", "",
+         " and a.by_billdate>='2026-06-01' and a.by_billdate<'2026-07-01' and a.by_customer like '%O''Neil%'"},
+        {"6", "", "", " and a.by_billdate>='2026-07-01' and a.by_billdate<'2026-08-01'"},
+        {"3", "", "",
+         " and a.departmentid=" + QString::number(dept) +
+             " and a.by_billdate<='2026-06-05' and "
+             "a.by_billdate>='2026-06-05'"},
+    };
+    const QString many =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) ");
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(reads)), [&](int i) { return report(reads[i]); },
+        [&] {
+            for (int year = 2020; year <= 2025; ++year) {
+                const QVariantList days = {QDateTime(QDate(year, 6, 3), QTime(9, 0)),
+                                           QDateTime(QDate(year, 6, 4), QTime(9, 0)), wang, own};
+                acc().exec(many + QStringLiteral("insert into ss_sale (billcode, billdate, empdate, billtype, "
+                                                 "typeflag, billstate, customerid, salesmanid) select 'OLD', ?, ?, 0, "
+                                                 "0, 1, ?, ? from n"),
+                           days);
+                for (const char *table : {"is_install", "rp_repair"})
+                    acc().exec(many + QStringLiteral("insert into %1 (billcode, billdate, empdate, billstate, "
+                                                     "customerid, salesmanid, customertotalamount) select 'OLD', ?, "
+                                                     "?, %2, ?, ?, 10 from n")
+                                          .arg(QString::fromLatin1(table))
+                                          .arg(QLatin1String(table) == QLatin1String("rp_repair") ? 4 : 3),
+                               days);
+                acc().exec(many + QStringLiteral("insert into ep_engineering (billcode, billdate, auditdate, "
+                                                 "billstate, customerid, salesmanid, customertotalamount) select "
+                                                 "'OLD', ?, ?, 4, ?, ?, 10 from n"),
+                           days);
+            }
+            acc().exec("insert into ss_saledetail (saleid, goodsid, qty, amount, goodsamount, costprice) "
+                       "select saleid, ?, 1, 10, 10, 5 from ss_sale where billcode = 'OLD'",
+                       {goods});
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TurnoverReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
