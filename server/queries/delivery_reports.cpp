@@ -15,7 +15,8 @@
 // - The day report takes [2] .. [3] as "yyyy-mm-dd", both days included; the month
 //   report the month texts of the first month and of the month after the last, the
 //   bound excluded. A text that is no day or month, or a range that runs backwards, is
-//   refused before anything is read. The summaries take their range in the condition.
+//   refused before anything is read. The summaries take their range in the condition;
+//   the days it holds the bill date to bound the orders read, as the range does.
 // - An order's amounts belong to the whole order: the goods summary (5) sums the rows'
 //   quantities alone and answers its amounts as 0, so that no order is counted twice.
 // - Summary rows carry by_id, the group's id (0 for orders without one, whose column
@@ -76,10 +77,13 @@ QString figures(const QString &out, const QString &in, bool amounts)
         .join(QStringLiteral(", "));
 }
 
-// The orders with their moved quantities, one row each.
-const QString kOrders = QStringLiteral(
-    "ex_express a left join (select expressid, sum(outqty) as outqty, sum(inqty) as inqty from ex_expressdetail "
-    "group by expressid) q on q.expressid = a.expressid");
+// What an order's goods rows moved out of and into stock, read for the orders the report
+// keeps only (a sum over every goods row of the account set would read them all).
+QString moved(const char *column)
+{
+    return QStringLiteral("coalesce((select sum(x.%1) from ex_expressdetail x where x.expressid = a.expressid), 0)")
+        .arg(QLatin1String(column));
+}
 
 queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
 {
@@ -90,18 +94,25 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
     t.relations = {{QStringLiteral("a"), QStringLiteral("ex_express"), {}}};
     const auto &d = db.dialect();
     const QString day = d.formatDate(QStringLiteral("a.billdate"), 23);
-    const QString orderFigures =
-        figures(QStringLiteral("coalesce(q.outqty, 0)"), QStringLiteral("coalesce(q.inqty, 0)"), true);
-    t.from = kOrders;
+    const QString orderFigures = figures(moved("outqty"), moved("inqty"), true);
+    t.from = QStringLiteral("ex_express a");
+    // The range, or the days the summaries' condition holds the bill date to, bound the
+    // bill date itself too: the date's index gives the orders of the period, not of all
+    // the years.
+    const QString billDate = QStringLiteral("a.billdate");
+    if (r.shape == Shape::Day || r.shape == Shape::Month) {
+        const queries::ConditionDays range = queries::reportRange(
+            r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
+        t.bills.where += QStringLiteral(" and ") + queries::rangeCondition(day, range.first, range.bound) +
+                         queries::daysBound(billDate, range);
+    } else {
+        t.bills.where += queries::conditionBounds(q.condition1, {billDate});
+    }
     switch (r.shape) {
     case Shape::Day:
-        t.bills.where +=
-            QStringLiteral(" and ") + queries::rangeCondition(day, queries::RangeKind::Days, q.dateFrom, q.dateTo);
         queries::summaryByDay(t, day, orderFigures);
         break;
     case Shape::Month:
-        t.bills.where +=
-            QStringLiteral(" and ") + queries::rangeCondition(day, queries::RangeKind::Months, q.dateFrom, q.dateTo);
         queries::summaryByMonth(t, d, day, orderFigures);
         break;
     case Shape::Party:

@@ -4,7 +4,10 @@
 // customer, shop, logistics company and goods split into 送货 and 拉货, counting only
 // audited and finished orders without a cancel reason, each order's amounts once;
 // the charts' counts per group (the orders without one as by_id 0); refused days,
-// months and fragments with one log line; and the order scope of restricted operators.
+// months and fragments with one log line; the order scope of restricted operators; and
+// a period that reads the orders of its days only.
+#include "step_count.h"
+
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -269,6 +272,45 @@ TEST_P(DeliveryReports, RestrictedOperatorsSeeTheOrdersOfTheirScope)
         EXPECT_EQ(groups(report(7, 7, "", "", ""), "by_count"), (QStringList{"客户取消#=1", "无=1"}))
             << "both cancels are his and of 售后部";
     }
+}
+
+// The days, the months and the summaries of a period read the orders of its days and
+// their goods rows: six years of older finished orders (on 3 June, each with a goods row)
+// add few steps on SQLite, and every report answers the same rows.
+TEST_P(DeliveryReports, APeriodReadsOnlyTheOrdersOfItsDays)
+{
+    const QString june = QStringLiteral(" and convert(varchar,a.billdate,23)>='2026-06-01' and "
+                                        "convert(varchar,a.billdate,23)<='2026-06-30'");
+    struct Read {
+        int number;
+        const char *from, *to;
+        QString condition;
+    };
+    const Read reads[] = {
+        {0, "2026-06-01", "2026-06-30", ""},
+        {1, "20266", "20267", ""},
+        {2, "", "", june},
+        {3, "", "", june},
+        {4, "", "", june},
+        {5, "", "", june + " and a.departmentid=" + QString::number(service)},
+    };
+    expectTheSameRowsInFewSteps(
+        acc(), int(std::size(reads)),
+        [&](int i) {
+            SCOPED_TRACE(reads[i].number);
+            return report(7, reads[i].number, reads[i].from, reads[i].to, reads[i].condition);
+        },
+        [&] {
+            for (int year = 2020; year <= 2025; ++year)
+                acc().exec("insert into ex_express (billcode, billtype, billstate, billdate, customerid, shopid, "
+                           "deliveryid, departmentid, salesmanid, shopamount, deliveryamount) with recursive n(i) as "
+                           "(select 1 union all select i + 1 from n where i < 500) select 'OLD', 0, 2, ?, ?, ?, ?, ?, "
+                           "?, 10, 20 from n",
+                           {QDateTime(QDate(year, 6, 3), QTime(9, 0)), jia, shop, carrier, service, own});
+            acc().exec("insert into ex_expressdetail (expressid, goodsid, qty, outqty, inqty) select expressid, ?, 1, "
+                       "1, 0 from ex_express where billcode = 'OLD'",
+                       {fridge});
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeliveryReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
