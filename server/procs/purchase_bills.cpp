@@ -1042,7 +1042,8 @@ VENDREL_PROCEDURE(pp_purchase_finish)
             throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), t.total.toString()));
         if (pay.isPositive() && row.value(3).toLongLong() <= 0)
             throw bills::BillRefused(kNoChargeType);
-        if (pay.isPositive() && (row.value(4).isNull() || row.value(4).toString().trimmed().isEmpty()))
+        // An empty date text is stored as the empty date (1900-01-01): no settlement date either.
+        if (pay.isPositive() && bills::noBillDate(row.value(4)))
             throw bills::BillRefused(kNoChargeDate);
         p.db.exec(QStringLiteral("update pp_purchase set totalamount = ? where purchaseid = ?"),
                   {t.total.toVariant(), id});
