@@ -365,9 +365,9 @@ struct RowFacts {
     qint64 referId = 0;
 };
 
-// A saved row with its goods' name, use and purchase rebate terms: goods in use, qty
-// above 0.
-RowFacts checkedRow(ProcCall &p, const bills::BillTables &t, qint64 rowId)
+// A saved row with its goods' name, use and purchase rebate terms: goods in use (unless
+// inUse is false: a row the save did not write keeps goods stopped since), qty above 0.
+RowFacts checkedRow(ProcCall &p, const bills::BillTables &t, qint64 rowId, bool inUse = true)
 {
     const bool bill = t.header == QLatin1String("pp_purchase");
     const RowPacket r = p.db.query(
@@ -385,7 +385,7 @@ RowFacts checkedRow(ProcCall &p, const bills::BillTables &t, qint64 rowId)
     f.goods = row.value(0).toLongLong();
     f.store = row.value(1).toLongLong();
     f.name = row.value(2).toString();
-    if (row.value(3).toInt() != 0)
+    if (inUse && row.value(3).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(f.name));
     // Figures as a column holds them (never read as 0 or wrapped); a typed price, tax
     // rate or rebate below 0 would turn the payable round.
@@ -1026,12 +1026,13 @@ VENDREL_PROCEDURE(pp_purchase_finish)
             throw bills::BillRefused(kRemarkTooLong);
         if (rowCount(p, billTables(), id) == 0)
             throw bills::BillRefused(kNoRows);
-        // A provider changed after the rows were quoted: the quotes are checked again.
+        // A provider changed after the rows were quoted: the quotes are checked again (a
+        // row's goods stopped since stays, as on the rows the save did not quote from).
         const RowPacket quoting = p.db.query(
             QStringLiteral("select purchasedetailid from pp_purchasedetail where purchaseid = ? and referbilltype <> 0"),
             {id});
         for (const auto &q : quoting.rows)
-            checkBillQuote(p, h, checkedRow(p, billTables(), q.value(0).toLongLong()), false);
+            checkBillQuote(p, h, checkedRow(p, billTables(), q.value(0).toLongLong(), false), false);
         const BillTotals t = billTotals(p, id);
         const Decimal pay = Decimal::fromVariant(row.value(2));
         if (pay.isNegative())

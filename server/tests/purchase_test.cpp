@@ -1640,3 +1640,44 @@ INSTANTIATE_TEST_SUITE_P(Backends, Purchasing, ::testing::Values(db::Backend::SQ
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
+
+// Goods stopped after a bill's rows were saved: the open bill's header is still changed
+// and the bill saved and audited in one call (the editor's 审核), whether its row quotes
+// an order row, a receipt row or nothing; a change of the row itself is refused.
+TEST_P(Purchasing, AnOpenBillWhoseGoodsWereStoppedSinceIsChangedAndAudited)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 100)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    const qint64 orderRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", madeOrder({Row{.qty = "3"}}));
+    const qint64 receiptRow = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", madeBill({}, {Row{}}));
+    const struct {
+        const char *what;
+        Bill bill;
+        Row row;
+    } cases[] = {
+        {"a receipt row quoting an order row", {}, Row{.qty = "1", .referType = 1, .referId = orderRow}},
+        {"a return row quoting a receipt row", {.billtype = 1}, Row{.qty = "1", .referType = 2, .referId = receiptRow}},
+        {"a row quoting nothing", {}, Row{.qty = "1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_goods set useflag = 0 where goodsid = ?", {goods});
+        const qint64 id = madeBill(c.bill, {c.row}, 0);
+        ASSERT_GT(id, 0);
+        acc().exec("update aa_goods set useflag = 1 where goodsid = ?", {goods});
+        const QString cond = QStringLiteral("purchasedetailid=%1")
+                                 .arg(firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", id));
+        const int lines = logLines();
+        EXPECT_EQ(save(header(1, 2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {},
+                       {QStringLiteral("qty=1"), cond, QStringLiteral("purchasedetailid=0"), cond})
+                      .result.value(0),
+                  QStringLiteral("产品【空调】已停用！"));
+        EXPECT_EQ(count("select count(*) from pp_purchase where purchaseid = ? and remark = '改'", {id}), 0);
+        const Answer a = save(header(1, 2, id, {}, QStringLiteral("remark='改'"), 0, 0, 1));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(
+            count("select count(*) from pp_purchase where purchaseid = ? and remark = '改' and billstate = 1", {id}),
+            1);
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+}
