@@ -1681,3 +1681,38 @@ TEST_P(Purchasing, AnOpenBillWhoseGoodsWereStoppedSinceIsChangedAndAudited)
         EXPECT_EQ(logLines(), lines) << log().toStdString();
     }
 }
+
+// A bill whose rows quote an order row or a receipt row keeps their provider: a change
+// of its provider alone is refused, nothing written; the provider's own bills change.
+TEST_P(Purchasing, AQuotingBillKeepsTheProviderOfWhatItQuotes)
+{
+    const qint64 orderRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", madeOrder({Row{.qty = "3"}}));
+    const qint64 receiptRow = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", madeBill({}, {Row{}}));
+    const struct {
+        const char *what;
+        Bill bill;
+        Row row;
+        const char *message;
+    } cases[] = {
+        {"a receipt quoting an order row",
+         {},
+         Row{.qty = "1", .referType = 1, .referId = orderRow},
+         "引用的采购订单明细不存在、未审核、已终止或厂商不符！"},
+        {"a return quoting a receipt row",
+         {.billtype = 1},
+         Row{.qty = "1", .referType = 2, .referId = receiptRow},
+         "引用的采购入库单明细不存在、未审核或厂商、产品不符！"},
+        {"a receipt quoting nothing", {}, Row{.qty = "1"}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = madeBill(c.bill, {c.row}, 0);
+        ASSERT_GT(id, 0);
+        const int lines = logLines();
+        const Answer a = save(header(1, 2, id, {}, QStringLiteral("providerid=%1").arg(other), 0, 0, 0));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select providerid from pp_purchase where purchaseid = ?", {id}),
+                  *c.message ? provider : other);
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+}
