@@ -442,7 +442,8 @@ VENDREL_PROCEDURE(ep_checkbill)
                 p.db.scalar(QStringLiteral("select count(*) from aa_chargetype where chargetypeid = ?"), {r.value(11)})
                         .toLongLong() == 0)
                 throw bills::BillRefused(kNoChargeType);
-            if (!vendrel::dayOf(r.value(12)).isValid())
+            // An empty date text is stored as the empty date (1900-01-01): no date either.
+            if (bills::noBillDate(r.value(12)))
                 throw bills::BillRefused(kNoChargeDate);
             if (prepaid > due)
                 throw bills::BillRefused(kPrepaymentTooHigh);

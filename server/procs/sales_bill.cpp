@@ -1773,7 +1773,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
             throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), due.toString()));
         if (pay.isPositive() && h.header.chargeType <= 0)
             throw bills::BillRefused(kNoChargeType);
-        if (pay.isPositive() && (h.chargeDate.isNull() || h.chargeDate.toString().trimmed().isEmpty()))
+        // An empty date text is stored as the empty date (1900-01-01): no settlement date either.
+        if (pay.isPositive() && bills::noBillDate(h.chargeDate))
             throw bills::BillRefused(kNoChargeDate);
         if (wholeDiscGiven(id))
             if (const std::optional<Decimal> low = lowestDiscount(p, b); low && h.disc < *low)

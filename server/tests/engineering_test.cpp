@@ -309,6 +309,13 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
              h.chargetype = QString::number(method);
          },
          "结算日期不能为空！"},
+        {"prepayment with an empty date text",
+         [&](Header &h, Row &) {
+             h.prepaid = "100";
+             h.chargetype = QString::number(method);
+             h.chargedate = "''";
+         },
+         "结算日期不能为空！"},
         {"prepayment above the amount due",
          [&](Header &h, Row &r) {
              h.prepaid = "1160.01";

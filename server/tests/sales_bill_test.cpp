@@ -226,6 +226,12 @@ TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
          {.typeflag = 1, .extraColumns = ",payamount,chargetypeid", .extraValues = QStringLiteral(",1,%1").arg(cash)},
          {Row{}},
          "结算日期不能为空！"},
+        {"paid with an empty settlement date text",
+         {.typeflag = 1,
+          .extraColumns = ",payamount,chargetypeid,chargedate",
+          .extraValues = QStringLiteral(",1,%1,''").arg(cash)},
+         {Row{}},
+         "结算日期不能为空！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
