@@ -69,8 +69,8 @@
 //   become the customer's record once the save is finished (customers_contacts.h).
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
 //   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
-//   returns; 5 an audited sales contract in force, only on retail sale-outs; each of
-//   the bill's customer. A row that comes to quote an order or sale-out row names one
+//   returns; 5 an audited sales contract in force that lists the row's goods, only on
+//   retail sale-outs; each of the bill's customer. A row that comes to quote an order or sale-out row names one
 //   of a bill the operator's list shows him (the open-order and sale pickers' scope).
 //   The rows quoting one order or sale-out row never exceed its qty (an order row's
 //   less what 终止 closed of it); the source's referqty (and an order row's notqty)
@@ -506,6 +506,7 @@ const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过销售
 const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！");
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
+const QString kContractGoods = QStringLiteral("产品【%1】与引用的单据明细的产品不符！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 const QString kOrderCustomer = QStringLiteral("客户与引用的销售订单客户不一致，请重新选择！");
 const QString kSaleCustomer = QStringLiteral("客户与引用的销售出库单客户不一致，请重新选择！");
@@ -648,6 +649,13 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
         // The contract picker lists the contracts the operator's contract list shows him.
         if (fresh && !bills::listShows(p, kContractList, QStringLiteral("draftcontractid"), q.id))
             throw bills::BillRefused(kNoContract);
+        // The contract is quoted with its goods: a row of other goods would be sold under
+        // a contract that never named them, and hold the contract as quoted for them.
+        if (p.db.scalar(QStringLiteral("select count(*) from oa_draftcontractdetail where draftcontractid = ? and "
+                                       "goodsid = ?"),
+                        {q.id, goodsId})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kContractGoods.arg(goods));
         return;
     }
     }

@@ -1415,6 +1415,8 @@ TEST_P(SaleBills, ASaleQuotingASalesContractIsMadeToItsCustomer)
                      "values ('HT1', ?, 0, 1, ?, ?)",
                      {customer, QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 1, 1), QTime(0, 0))},
                      "draftcontractid");
+    acc().exec("insert into oa_draftcontractdetail (draftcontractid, goodsid, newprice) values (?, ?, 180)",
+               {contract, goods});
     Row quoting;
     quoting.extraColumns = QStringLiteral(",referbilltype,referbillid");
     quoting.extraValues = QStringLiteral(",5,%1").arg(contract);
@@ -1426,6 +1428,74 @@ TEST_P(SaleBills, ASaleQuotingASalesContractIsMadeToItsCustomer)
     EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), 0);
     a = create(Bill(), {quoting});
     EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+}
+
+// A contract is quoted with the goods it lists: a row of other goods naming it, new or
+// changed to them, is refused and nothing of the save stays.
+TEST_P(SaleBills, ASaleQuotingASalesContractSellsTheGoodsItLists)
+{
+    const qint64 fridge = acc().insert("insert into aa_goods (tablecode, name) values ('K2', '冰箱')", {}, "goodsid");
+    const qint64 washer = acc().insert("insert into aa_goods (tablecode, name) values ('K3', '洗衣机')", {}, "goodsid");
+    const qint64 contract =
+        acc().insert("insert into oa_draftcontract (billcode, customerid, billtype, billstate, startdate, enddate) "
+                     "values ('HT1', ?, 0, 1, ?, ?)",
+                     {customer, QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 1, 1), QTime(0, 0))},
+                     "draftcontractid");
+    for (const qint64 g : {goods, washer})
+        acc().exec("insert into oa_draftcontractdetail (draftcontractid, goodsid, newprice) values (?, ?, 180)",
+                   {contract, g});
+    // Another contract of the customer that lists the fridge, so that a goods on some
+    // contract but not on the one quoted shows.
+    const qint64 other =
+        acc().insert("insert into oa_draftcontract (billcode, customerid, billtype, billstate, startdate, enddate) "
+                     "values ('HT2', ?, 0, 1, ?, ?)",
+                     {customer, QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 1, 1), QTime(0, 0))},
+                     "draftcontractid");
+    acc().exec("insert into oa_draftcontractdetail (draftcontractid, goodsid, newprice) values (?, ?, 180)",
+               {other, fridge});
+    auto quoting = [&](qint64 g) {
+        Row r;
+        r.goods = g;
+        r.extraColumns = QStringLiteral(",referbilltype,referbillid");
+        r.extraValues = QStringLiteral(",5,%1").arg(contract);
+        return r;
+    };
+    struct Case {
+        const char *what;
+        QList<Row> rows;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"the goods it lists", {quoting(goods), quoting(washer)}, ""},
+        {"goods it does not list", {quoting(fridge)}, "产品【冰箱】与引用的单据明细的产品不符！"},
+        {"one row of goods it does not list among its own",
+         {quoting(goods), quoting(fridge)},
+         "产品【冰箱】与引用的单据明细的产品不符！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create(Bill(), c.rows);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (*c.message ? 0 : 1));
+    }
+
+    // A saved row quoting the contract keeps goods the contract lists.
+    const Answer made = create(Bill(), {quoting(goods)});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    const qint64 rowId = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
+    const QString rowCond = QStringLiteral("saledetailid=%1").arg(rowId);
+    for (const auto &[to, message] :
+         {std::pair{fridge, "产品【冰箱】与引用的单据明细的产品不符！"}, std::pair{washer, ""}}) {
+        SCOPED_TRACE(message);
+        const Answer a =
+            save(header(0, id, {}, {}, 0, 1, 0), {},
+                 {QStringLiteral("goodsid=%1").arg(to), rowCond, QStringLiteral("saledetailid=0"), rowCond});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(message)) << log().toStdString();
+        EXPECT_EQ(value("select goodsid from ss_saledetail where saledetailid = ?", {rowId}).toLongLong(),
+                  *message ? goods : washer);
+    }
 }
 
 TEST_P(SaleBills, ARowWithoutGoodsIsRefused)
