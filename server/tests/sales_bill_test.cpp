@@ -243,6 +243,50 @@ TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
     }
 }
 
+// The bill date is the bill's day: a date sent with a time of day, new or changed, is
+// kept at the midnight of its day, so that the list's day and its filter's range ending
+// on that day find the bill, and the item its audit posts is of that day too.
+TEST_P(SaleBills, ABillDateSentWithATimeOfDayKeepsItsDay)
+{
+    auto listed = [&](const QString &condition) {
+        const Answer a = call(AA_Query, {texts({"0", "0", "59", "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        QStringList codes;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            codes << rows.value(r, "billcode").toString();
+        return codes;
+    };
+    auto midnightOf = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); };
+    const QString vals = QStringLiteral("0,0,'2026-06-30 18:30',1,57,%1").arg(customer);
+    const Answer a = save(header(1, 0, kHeaderColumns, vals, 1, 0, 1), {row(Row{})});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const QString code = a.result[1];
+    EXPECT_EQ(value("select count(*) from ss_sale where saleid = ? and billdate = ?", {id, midnightOf(2026, 6, 30)})
+                  .toLongLong(),
+              1);
+    EXPECT_EQ(listed(" a.billdate='2026-06-30'"), QStringList{code}) << "今日业务 of its day";
+    EXPECT_EQ(listed(" a.saleid>0 and (a.billdate>='2026-06-01' and a.billdate<='2026-06-30')"), QStringList{code})
+        << "高级查询 of a range ending on its day";
+    EXPECT_EQ(value("select count(*) from ac_counteract where referbillid = ? and billdate = ?",
+                    {id, midnightOf(2026, 6, 30)})
+                  .toLongLong(),
+              1)
+        << "the item of the audit in the same save";
+
+    // A change of an open bill's date to a time of day.
+    const Answer open = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(open.status, S_OK_) << log().toStdString();
+    const qint64 openId = open.result[2].toLongLong();
+    ASSERT_EQ(save(header(2, openId, {}, QStringLiteral("billdate='2026-07-01 09:15:00'"), 0, 0, 0)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(value("select count(*) from ss_sale where saleid = ? and billdate = ?", {openId, midnightOf(2026, 7, 1)})
+                  .toLongLong(),
+              1);
+    EXPECT_EQ(listed(" a.billdate='2026-07-01'"), QStringList{open.result[1]});
+}
+
 // The receivable is posted to the cent, so a bill whose amount due has four places is
 // paid in full at the bill by that amount to the cent as well as by the four places;
 // its item is then settled. Above both it is refused, the retail entry's allowance of
