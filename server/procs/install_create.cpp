@@ -38,7 +38,8 @@
 //   audited sale-out; a machine row of a 送货 order that is finished, or in audit and
 //   not cancelled; an audited installation (for a repair order: repair) contract in
 //   force on the server's date. A sale or delivery row is of a bill the operator's list
-//   of such bills shows him.
+//   of such bills shows him. The bill binds the order to its customer, a sale-out's
+//   buyer, a delivery order's or a contract's customer: the order editor keeps it so.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -239,7 +240,25 @@ const QString kRepairColumnRefused = QStringLiteral("维修登记不能填写【
 const QString kUnknownId = QStringLiteral("【%1】所选的记录不存在，请刷新后重试！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kBadSource = QStringLiteral("引用单据不正确！");
-const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
+
+// The quoted rows that bind the order to their bill's customer (by referbilltype): a
+// sold or delivered machine is installed for whom it was sold or delivered to, a
+// contract's machine for the contract's customer.
+struct BoundCustomer {
+    int type;
+    const char *customerOfRow; // the bill's customer of the quoted row (bound: its id)
+    const char *message;
+};
+const BoundCustomer kBoundCustomers[] = {
+    {1, "select h.customerid from ss_saledetail s join ss_sale h on h.saleid = s.saleid where s.saledetailid = ?",
+     "客户与引用的销售出库单客户不一致，请重新选择！"},
+    {4,
+     "select h.customerid from ex_expressdetail s join ex_express h on h.expressid = s.expressid where "
+     "s.expressdetailid = ?",
+     "客户与引用的配送单客户不一致，请重新选择！"},
+    {5, "select customerid from oa_draftcontract where draftcontractid = ?",
+     "客户与引用的合同客户不一致，请重新选择！"},
+};
 constexpr int kContractSource = 5; // referbilltype of an order made from a contract
 constexpr int kContractList = 209;
 
@@ -364,8 +383,8 @@ bool isOffered(ProcCall &p, const Offered &o, qint64 id)
 }
 
 // The quoted row of an order of the table: a kind of 0 names none; any other names a
-// row the pickers offer, within its quantity where it counts; a contract binds its
-// customer, so the order is the contract's customer's.
+// row the pickers offer, within its quantity where it counts, and of the order's
+// customer where its bill binds one.
 QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &type, const QVariant &row,
                     const QVariant &customer)
 {
@@ -391,13 +410,7 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
         return kBadSource;
     if (t == kContractSource && !bills::listShows(p, kContractList, QStringLiteral("draftcontractid"), id))
         return kBadSource;
-    if (t == kContractSource &&
-        p.db.scalar(
-                QStringLiteral("select count(*) from oa_draftcontract where draftcontractid = ? and customerid = ?"),
-                {id, customer.toLongLong()})
-                .toLongLong() == 0)
-        return kContractCustomer;
-    return QString();
+    return orders::quotedCustomerRefusal(p, t, id, customer);
 }
 
 } // namespace
@@ -420,6 +433,23 @@ QString referenceCaption(const QString &column)
                                                   {QStringLiteral("repairmodalid"), QStringLiteral("机器型号")},
                                                   {QStringLiteral("shopid"), QStringLiteral("购买商场")}};
     return captions.value(column.toLower(), column);
+}
+
+QString quotedCustomerRefusal(ProcCall &p, int referBillType, qint64 referBillId, const QVariant &customer)
+{
+    for (const BoundCustomer &b : kBoundCustomers) {
+        if (b.type != referBillType)
+            continue;
+        const RowPacket r = p.db.query(QString::fromLatin1(b.customerOfRow), {referBillId}, 1);
+        // A row no longer on file binds nobody (a registration has found it on file before).
+        if (r.rows.isEmpty())
+            return QString();
+        const QVariant billCustomer = r.rows.first().value(0);
+        const bool same =
+            !billCustomer.isNull() && !customer.isNull() && billCustomer.toLongLong() == customer.toLongLong();
+        return same ? QString() : QString::fromUtf8(b.message);
+    }
+    return QString();
 }
 
 QString refuseCreatedColumns(Kind kind, const QStringList &names)

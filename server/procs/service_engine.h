@@ -217,6 +217,11 @@ QString carriedByBackBill(ProcCall &p, qint64 repairId, const QString &billCode)
 // rules: always).
 QString refuseCreatedColumns(Kind kind, const QStringList &names);
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id);
+// The refusal of an order of the customer quoting a row (referbilltype, referbillid)
+// whose bill binds another: a sale-out row, a delivery row or a contract is the
+// customer's of its bill; empty when it may stand (a kind that binds nobody, a row no
+// longer on file).
+QString quotedCustomerRefusal(ProcCall &p, int referBillType, qint64 referBillId, const QVariant &customer);
 // The columns the order editor of an installation or repair order sets (actions 0
 // and 200), in its order; empty for an engineering order.
 QStringList editedColumns(Kind kind);

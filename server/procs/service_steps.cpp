@@ -124,7 +124,6 @@ namespace {
 const QString kUnknownAction = QStringLiteral("不支持的操作！");
 const QString kBadChange = QStringLiteral("修改内容不正确，请检查后重试！");
 const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！");
-const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kTooLarge = QStringLiteral("【%1】太大！");
 const QString kTotalTooLarge = QStringLiteral("服务单【%1】的结算金额太大！");
@@ -870,18 +869,18 @@ QString fixedParty(ProcCall &p, const OrderKind &k, const Order &o, const gate::
     return held != 0 ? kInfoPartyFixed.arg(code(o)) : QString();
 }
 
-// A repair or installation order made from a contract (referbilltype 5) stays the
-// contract's customer's: a change of its customer to anyone else is refused.
-bool leavesContractCustomer(ProcCall &p, const OrderKind &k, qint64 id, const QVariant &customer)
+// A repair or installation order made from a bill row that binds its customer (a
+// sale-out or delivery row, a contract) stays that customer's: the refusal of a
+// change of its customer to anyone else.
+QString leavesQuotedCustomer(ProcCall &p, const OrderKind &k, qint64 id, const QVariant &customer)
 {
     if (k.kind != Kind::Repair && k.kind != Kind::Installation)
-        return false;
-    return p.db.scalar(QStringLiteral("select count(*) from %1 o join oa_draftcontract c on c.draftcontractid = "
-                                      "o.referbillid where o.%2 = ? and o.referbilltype = 5 and "
-                                      "(c.customerid is null or c.customerid <> ?)")
-                           .arg(k.table, k.key),
-                       {id, customer.isNull() ? QVariant(0) : customer})
-               .toLongLong() > 0;
+        return QString();
+    const RowPacket r = p.db.query(
+        QStringLiteral("select referbilltype, referbillid from %1 where %2 = ?").arg(k.table, k.key), {id}, 1);
+    if (r.rows.isEmpty())
+        return QString();
+    return quotedCustomerRefusal(p, r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong(), customer);
 }
 
 // The road subsidy of a repair or installation order not yet settled with its
@@ -1010,9 +1009,9 @@ int changeOrder(ProcCall &p, Kind kind)
             if (const QString why = fixedParty(p, k, *o, item); !why.isEmpty())
                 return refuseWith(p, why);
         const QString column = item.column.toLower();
-        if (column == QLatin1String("customerid") &&
-            leavesContractCustomer(p, k, p.integer(QStringLiteral("@iTbid")), item.value))
-            return refuseWith(p, kContractCustomer);
+        if (column == QLatin1String("customerid"))
+            if (const QString why = leavesQuotedCustomer(p, k, o->id, item.value); !why.isEmpty())
+                return refuseWith(p, why);
         margin = margin || kMarginInputs.contains(column);
         if (a->columns == Columns::RunningTotals && column != QLatin1String("batchchargeid"))
             continue; // recomputed below

@@ -68,8 +68,9 @@ protected:
     // A machine row of qty of a new finished 送货 order; `order` and `row` as above.
     qint64 deliveryRow(int qty, const QString &order = QString(), const QString &row = QString())
     {
-        const qint64 bill = acc().insert("insert into ex_express (billcode, billtype, billstate) values ('PS1', 0, 2)",
-                                         {}, "expressid");
+        const qint64 bill =
+            acc().insert("insert into ex_express (billcode, customerid, billtype, billstate) values ('PS1', ?, 0, 2)",
+                         {customer}, "expressid");
         if (!order.isEmpty())
             acc().exec(QStringLiteral("update ex_express set %1 where expressid = ?").arg(order), {bill});
         const qint64 id = acc().insert("insert into ex_expressdetail (expressid, goodsid, qty) values (?, ?, ?)",
@@ -263,7 +264,8 @@ TEST_P(InstallCreateTest, OrdersOfADeliveryRowCountAgainstItsSaleRow)
     acc().exec("update xt_accountset set installrefersale = 1");
     const qint64 sale = saleRow(3, 3);
     const qint64 delivery =
-        acc().insert("insert into ex_express (billcode, billtype, billstate) values ('PS1', 0, 2)", {}, "expressid");
+        acc().insert("insert into ex_express (billcode, customerid, billtype, billstate) values ('PS1', ?, 0, 2)",
+                     {customer}, "expressid");
     const qint64 deliveryRow = acc().insert("insert into ex_expressdetail (expressid, goodsid, qty, referbilltype, "
                                             "referbillid) values (?, ?, 2, 1, ?)",
                                             {delivery, machine, sale}, "expressdetailid");
@@ -412,6 +414,76 @@ TEST_P(InstallCreateTest, AQuotedRowIsOneThePickersOffer)
             c.offered ? 1 : 0);
     }
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
+// A sold or delivered machine is installed for the customer its bill names: a
+// registration quoting a row of another customer's bill is refused, nothing written,
+// and the order editor does not hand an order made from one to another customer.
+TEST_P(InstallCreateTest, AQuotedBillRowIsInstalledForItsBillsCustomer)
+{
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('客户乙', 1)", {}, "companyid");
+    const QString sale = QStringLiteral("1,%1"), delivery = QStringLiteral("4,%1");
+    const QString ofSale = QStringLiteral("客户与引用的销售出库单客户不一致，请重新选择！"),
+                  ofDelivery = QStringLiteral("客户与引用的配送单客户不一致，请重新选择！");
+    const struct {
+        const char *what;
+        QString ref;
+        qint64 registeredFor;
+        QString refusal; // empty: registered
+    } cases[] = {
+        {"a sale row of the customer", sale.arg(saleRow(1, 1)), customer, {}},
+        {"a sale row of another customer", sale.arg(saleRow(1, 1)), other, ofSale},
+        {"a sale row of the walk-in customer", sale.arg(saleRow(1, 1, "customerid = 1")), customer, ofSale},
+        {"a walk-in customer's sale row for him", sale.arg(saleRow(1, 1, "customerid = 1")), 1, {}},
+        {"a delivery row of the customer", delivery.arg(deliveryRow(1)), customer, {}},
+        {"a delivery row of another customer", delivery.arg(deliveryRow(1)), other, ofDelivery},
+        {"a delivery row of an order without customer", delivery.arg(deliveryRow(1, "customerid = null")), customer,
+         ofDelivery},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from is_install");
+        // The bill's own row, then a row of the other customer: one refused row, none written.
+        const Answer a = create({row(),
+                                 {QStringLiteral("customerid,billtype,referbilltype,referbillid"),
+                                  QStringLiteral("%1,1,%2").arg(c.registeredFor).arg(c.ref)}});
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from is_install"), before + 2);
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.refusal);
+        EXPECT_EQ(count("select count(*) from is_install"), before);
+    }
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+
+    // The editor: an order made from a sale or delivery row keeps its bill's customer;
+    // one typed by hand takes another.
+    const qint64 bySale =
+                     count("select installid from is_install where referbilltype = 1 and customerid = ?", {customer}),
+                 byDelivery = count("select installid from is_install where referbilltype = 4"),
+                 typed = count("select max(installid) from is_install where referbilltype = 0");
+    for (const auto &[id, refusal] :
+         {std::pair{bySale, ofSale}, std::pair{byDelivery, ofDelivery}, std::pair{typed, QString()}}) {
+        SCOPED_TRACE(id);
+        const Answer a = call(
+            ISRP_EditBill,
+            {texts({"0", "2", QString::number(id), QStringLiteral("myno='moved',customerid=%1").arg(other), "1", "0"}),
+             QVariant()});
+        EXPECT_EQ(a.result.value(0), refusal);
+        EXPECT_EQ(count("select customerid from is_install where installid = ?", {id}),
+                  refusal.isEmpty() ? other : customer);
+        // Sent unchanged, the bill's customer passes.
+        if (!refusal.isEmpty()) {
+            const Answer kept =
+                call(ISRP_EditBill, {texts({"0", "2", QString::number(id),
+                                            QStringLiteral("myno='kept',customerid=%1").arg(customer), "1", "0"}),
+                                     QVariant()});
+            EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+        }
+    }
 }
 
 // A clerk bound to his own bills (2700202) registers orders only from the sale bills and
