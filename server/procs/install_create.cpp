@@ -31,7 +31,8 @@
 //   are never emptied.
 // - An installation order's referbilltype is 0 (typed by hand), 1 a sale row, 4 a
 //   delivery row or 5 a contract, and names its row in referbillid; the live orders of
-//   a row (neither cancelled nor ended cancelled) never exceed its quantity. A repair
+//   a row (neither cancelled nor ended cancelled) never exceed its quantity, and two
+//   of them never carry one serial number (the same machine twice). A repair
 //   order's is 0 or 5, a repair contract, which its machines may be repaired under any
 //   number of times.
 // - The quoted row is one the registration's pickers offer: a row to install of an
@@ -240,6 +241,7 @@ const QString kRepairColumnRefused = QStringLiteral("维修登记不能填写【
 const QString kUnknownId = QStringLiteral("【%1】所选的记录不存在，请刷新后重试！");
 const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kBadSource = QStringLiteral("引用单据不正确！");
+const QString kSerialTaken = QStringLiteral("引用的单据明细中序列号【%1】的机器已登记，不能再登记！");
 
 // The quoted rows that bind the order to their bill's customer (by referbilltype): a
 // sold or delivered machine is installed for whom it was sold or delivered to, a
@@ -382,11 +384,27 @@ bool isOffered(ProcCall &p, const Offered &o, qint64 id)
                .toLongLong() > 0;
 }
 
+// Whether another live order of the table quoting the row carries the serial number
+// (blanks around it and the letters' case aside): the row's machine of that number is
+// registered already.
+bool serialTaken(ProcCall &p, const orders::OrderKind &k, int type, qint64 row, const QString &serial)
+{
+    const QString sn = serial.trimmed().toLower();
+    if (sn.isEmpty())
+        return false;
+    // The order just written is one of them.
+    return p.db.scalar(QStringLiteral("select count(*) from %1 o where o.referbilltype = ? and o.referbillid = ? and "
+                                      "lower(trim(o.sn1)) = ? and (%2)")
+                           .arg(k.table, install::liveOrderSql()),
+                       {type, row, sn})
+               .toLongLong() > 1;
+}
+
 // The quoted row of an order of the table: a kind of 0 names none; any other names a
-// row the pickers offer, within its quantity where it counts, and of the order's
-// customer where its bill binds one.
+// row the pickers offer, within its quantity where it counts, each of its machines
+// (by serial number) once, and of the order's customer where its bill binds one.
 QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &type, const QVariant &row,
-                    const QVariant &customer)
+                    const QVariant &customer, const QString &serial)
 {
     const int t = type.toInt();
     const qint64 id = row.toLongLong();
@@ -398,6 +416,8 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
     if (o->counted)
         if (const QString why = sourcerows::checkQuoted(p.db, k.table, install::liveOrderSql(), t, id); !why.isEmpty())
             return why;
+    if (o->counted && serialTaken(p, k, t, id, serial))
+        return kSerialTaken.arg(serial.trimmed());
     if (!isOffered(p, *o, id))
         return kBadSource;
     // The pickers offer the rows of the bills the operator's sale (59) and delivery (61)
@@ -512,18 +532,21 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
         1);
     const auto &row = r.rows.first();
     QVariant type, source, customer;
+    QString serial;
     for (int i = 0; i < int(rules.size()); ++i) {
         const QString why = checkValue(p, *rules[i], row.value(i));
         if (!why.isEmpty())
             return why;
         if (qstrcmp(rules[i]->name, "customerid") == 0)
             customer = row.value(i);
+        if (qstrcmp(rules[i]->name, "sn1") == 0)
+            serial = row.value(i).toString();
         if (rules[i]->value == Value::Source)
             type = row.value(i);
         if (rules[i]->value == Value::SourceRow)
             source = row.value(i);
     }
-    return checkSource(p, k, type, source, customer);
+    return checkSource(p, k, type, source, customer, serial);
 }
 
 } // namespace vendrel::server::orders

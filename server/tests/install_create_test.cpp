@@ -416,6 +416,60 @@ TEST_P(InstallCreateTest, AQuotedRowIsOneThePickersOffer)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// A bill row's machine (by its serial number) is registered once while its order lives:
+// taken over again, in the same call or a later one, it is refused and nothing is written;
+// another row's machine of that number, or one whose order was cancelled, is not.
+TEST_P(InstallCreateTest, ABillRowsMachineIsRegisteredOnce)
+{
+    acc().exec("update xt_accountset set installrefersale = 1");
+    const auto quoting = [&](int type, qint64 id, const QString &sn) {
+        return row("referbilltype,referbillid,sn1", QStringLiteral("%1,%2,'%3'").arg(type).arg(id).arg(sn));
+    };
+    const struct {
+        const char *what;
+        int type;
+        std::function<qint64()> source; // a row of 3 machines
+    } sources[] = {
+        {"a sale row", 1, [this] { return saleRow(3, 3); }},
+        {"a delivery row", 4, [this] { return deliveryRow(3); }},
+        {"a contract", 5,
+         [this] {
+             const qint64 id = contract();
+             acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {id});
+             acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {id});
+             return id;
+         }},
+    };
+    const int lines = logLines();
+    for (const auto &c : sources) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = c.source(), other = c.source();
+        const qint64 before = count("select count(*) from is_install");
+        Answer a = create({quoting(c.type, id, "SN-1"), quoting(c.type, id, " sn-1 ")});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("引用的单据明细中序列号【sn-1】的机器已登记，不能再登记！"));
+        EXPECT_EQ(count("select count(*) from is_install"), before);
+
+        ASSERT_EQ(
+            create({quoting(c.type, id, "SN-1"), quoting(c.type, id, "SN-2"), quoting(c.type, other, "SN-1")}).status,
+            S_OK_);
+        a = create({quoting(c.type, id, "sn-2")});
+        EXPECT_EQ(a.status, E_FAIL_) << "a later registration alike";
+        EXPECT_EQ(count("select count(*) from is_install"), before + 3);
+        // Machines without a number are counted by the quantity only.
+        EXPECT_EQ(create({row("referbilltype,referbillid", QStringLiteral("%1,%2").arg(c.type).arg(id))}).status,
+                  S_OK_);
+        acc().exec("update is_install set cancelid = 1, billstate = 20 where sn1 = 'SN-2' and referbilltype = ? and "
+                   "referbillid = ?",
+                   {c.type, id});
+        a = create({quoting(c.type, other, "SN-2")});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        a = create({quoting(c.type, id, "SN-2")});
+        EXPECT_EQ(a.status, S_OK_) << "the cancelled order gave its machine back: " << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 // A sold or delivered machine is installed for the customer its bill names: a
 // registration quoting a row of another customer's bill is refused, nothing written,
 // and the order editor does not hand an order made from one to another customer.
