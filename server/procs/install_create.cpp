@@ -384,27 +384,26 @@ bool isOffered(ProcCall &p, const Offered &o, qint64 id)
                .toLongLong() > 0;
 }
 
-// Whether another live order of the table quoting the row carries the serial number
-// (blanks around it and the letters' case aside): the row's machine of that number is
-// registered already.
-bool serialTaken(ProcCall &p, const orders::OrderKind &k, int type, qint64 row, const QString &serial)
+// Whether a live order of the table quoting the row, other than the order, carries the
+// serial number (blanks around it and the letters' case aside): the row's machine of
+// that number is registered already.
+bool serialTaken(ProcCall &p, const orders::OrderKind &k, int type, qint64 row, const QString &serial, qint64 order)
 {
     const QString sn = serial.trimmed().toLower();
     if (sn.isEmpty())
         return false;
-    // The order just written is one of them.
     return p.db.scalar(QStringLiteral("select count(*) from %1 o where o.referbilltype = ? and o.referbillid = ? and "
-                                      "lower(trim(o.sn1)) = ? and (%2)")
-                           .arg(k.table, install::liveOrderSql()),
-                       {type, row, sn})
-               .toLongLong() > 1;
+                                      "lower(trim(o.sn1)) = ? and o.%2 <> ? and (%3)")
+                           .arg(k.table, k.key, install::liveOrderSql()),
+                       {type, row, sn, order})
+               .toLongLong() > 0;
 }
 
 // The quoted row of an order of the table: a kind of 0 names none; any other names a
 // row the pickers offer, within its quantity where it counts, each of its machines
 // (by serial number) once, and of the order's customer where its bill binds one.
 QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &type, const QVariant &row,
-                    const QVariant &customer, const QString &serial)
+                    const QVariant &customer, const QString &serial, qint64 order)
 {
     const int t = type.toInt();
     const qint64 id = row.toLongLong();
@@ -416,7 +415,7 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
     if (o->counted)
         if (const QString why = sourcerows::checkQuoted(p.db, k.table, install::liveOrderSql(), t, id); !why.isEmpty())
             return why;
-    if (o->counted && serialTaken(p, k, t, id, serial))
+    if (o->counted && serialTaken(p, k, t, id, serial, order))
         return kSerialTaken.arg(serial.trimmed());
     if (!isOffered(p, *o, id))
         return kBadSource;
@@ -431,6 +430,25 @@ QString checkSource(ProcCall &p, const orders::OrderKind &k, const QVariant &typ
     if (t == kContractSource && !bills::listShows(p, kContractList, QStringLiteral("draftcontractid"), id))
         return kBadSource;
     return orders::quotedCustomerRefusal(p, t, id, customer);
+}
+
+// The order editor's serial number of an order made from a counted row: a number it
+// changes to is not one that another live order of the row carries. The number the
+// order has stays (the editor sends every column again), so that orders registered
+// twice before stay editable.
+QString serialOfQuotedRow(ProcCall &p, Kind kind, const QString &serial, qint64 order)
+{
+    const orders::OrderKind &k = orders::kindOf(kind);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select referbilltype, referbillid, sn1 from %1 where %2 = ?").arg(k.table, k.key), {order}, 1);
+    if (r.rows.isEmpty() ||
+        r.rows.first().value(2).toString().trimmed().compare(serial.trimmed(), Qt::CaseInsensitive) == 0)
+        return QString();
+    const int type = r.rows.first().value(0).toInt();
+    const qint64 row = r.rows.first().value(1).toLongLong();
+    const Offered *o = sourceOf(kind, type);
+    return o && o->counted && serialTaken(p, k, type, row, serial, order) ? kSerialTaken.arg(serial.trimmed())
+                                                                          : QString();
 }
 
 } // namespace
@@ -505,6 +523,9 @@ QString judgeEdited(ProcCall &p, Kind kind, const QString &column, const QVarian
     const ColumnRule *c = columnOf(kind, column, Use::Editor);
     if (!c)
         return QString();
+    if (qstrcmp(c->name, "sn1") == 0)
+        if (const QString why = serialOfQuotedRow(p, kind, value.toString(), orderId); !why.isEmpty())
+            return why;
     bool fresh = true;
     if (c->roleWhere && !value.isNull()) {
         const OrderKind &k = kindOf(kind);
@@ -546,7 +567,7 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
         if (rules[i]->value == Value::SourceRow)
             source = row.value(i);
     }
-    return checkSource(p, k, type, source, customer, serial);
+    return checkSource(p, k, type, source, customer, serial, id);
 }
 
 } // namespace vendrel::server::orders

@@ -459,6 +459,28 @@ TEST_P(InstallCreateTest, ABillRowsMachineIsRegisteredOnce)
         // Machines without a number are counted by the quantity only.
         EXPECT_EQ(create({row("referbilltype,referbillid", QStringLiteral("%1,%2").arg(c.type).arg(id))}).status,
                   S_OK_);
+        // Nor does the order editor give one of the row's orders another's number.
+        const qint64 bare = count("select installid from is_install where referbilltype = ? and referbillid = ? and "
+                                  "coalesce(sn1, '') = ''",
+                                  {c.type, id}),
+                     first = count("select installid from is_install where referbilltype = ? and referbillid = ? and "
+                                   "sn1 = 'SN-1'",
+                                   {c.type, id});
+        const auto serialOf = [&](qint64 order, const QString &sn) {
+            return call(
+                ISRP_EditBill,
+                {texts({"0", "2", QString::number(order), QStringLiteral("sn1='%1'").arg(sn), "1", "0"}), QVariant()});
+        };
+        a = serialOf(bare, "sn-2 ");
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("引用的单据明细中序列号【sn-2】的机器已登记，不能再登记！"));
+        EXPECT_EQ(serialOf(first, "sn-1").status, S_OK_) << "its own number";
+        // Two orders that carry one number from before stay editable, each keeping it.
+        acc().exec("update is_install set sn1 = 'SN-1' where installid = ?", {bare});
+        EXPECT_EQ(serialOf(bare, "SN-1").status, S_OK_);
+        EXPECT_EQ(serialOf(first, "SN-2").status, E_FAIL_);
+        EXPECT_EQ(serialOf(bare, "SN-3").status, S_OK_);
+        EXPECT_EQ(serialOf(bare, "").status, S_OK_);
         acc().exec("update is_install set cancelid = 1, billstate = 20 where sn1 = 'SN-2' and referbilltype = ? and "
                    "referbillid = ?",
                    {c.type, id});
