@@ -697,7 +697,7 @@ bool holdsAControl(const QString &text)
 
 gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
 {
-    for (const QStringList *columns : {&r.codes, &r.names})
+    for (const QStringList *columns : {&r.codes, &r.names, &r.setNames})
         for (const auto &[column, at] : codeValues(*columns, list, insert)) {
             const QString code = list.params[at].toString();
             if (holdsAControl(code)) // the clerk's to mend (a pasted tab, say): answered, not logged

@@ -120,6 +120,10 @@ struct Rule {
     // same name, blanks after it there not counting ("上门 " is "上门"), with the unique
     // rule's refusal.
     QStringList names{};
+    // Names unique only together with other columns (a unique set of this rule names
+    // them): written without their trailing blanks, so that the set finds "KFR " to be
+    // the "KFR" on file beside the same other columns.
+    QStringList setNames{};
     // An empty or always-true delete condition empties the table (the catalogue
     // lists' 全部删除, clearing a classification tree), for holders of the delete right.
     bool wholeTableDelete = false;

@@ -213,10 +213,12 @@ const Registrar rules({
         r.checkAfter = typeNamesHold;
         return r;
     }(),
-    // A model name repeats under other brands and machine types.
+    // A model name repeats under other brands and machine types; within them it is one
+    // whatever blanks follow it (a goods' model taken over, a name typed on the fly).
     [] {
         Rule r = catalogue("aa_repairmodal", "01007", {"useflag"},
                            {{"name", "coalesce(brandid,0)", "coalesce(repairtypeid,0)"}});
+        r.setNames = {QStringLiteral("name")};
         r.checkAfter = modelNamesHold;
         return r;
     }(),

@@ -531,6 +531,59 @@ TEST_P(CataloguesTest, AModelsBrandAndTypeAreRowsOnFile)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// A model name is one whatever blanks follow it under its brand and machine type, as the
+// registration makes models on the fly from a typed name or a goods' model: "KFR " beside
+// "KFR" of the same brand and type is refused and nothing is written; under another brand
+// it is added, and filed without its blanks.
+TEST_P(CataloguesTest, AModelNameIsOneWhateverBlanksFollowItUnderItsBrand)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
+    const qint64 other = acc().insert("insert into aa_brand (name) values ('品牌乙')", {}, "brandid");
+    const qint64 type = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    // dup: the registration's duplicate condition, the exact name (none for the rows on file).
+    const auto add = [&](const QString &name, qint64 b, qint64 t, bool dup = true) {
+        const QString columns = QStringLiteral("name,namecode") + (b ? QStringLiteral(",brandid") : QString()) +
+                                (t ? QStringLiteral(",repairtypeid") : QString());
+        QString values = "'" + name + "','KFR'";
+        if (b)
+            values += QLatin1Char(',') + QString::number(b);
+        if (t)
+            values += QLatin1Char(',') + QString::number(t);
+        return insert("aa_repairmodal", columns, values, dup ? "name='" + name + "'" : QString(), "型号",
+                      "repairmodalid");
+    };
+    for (const auto &[b, t] : {std::pair{brand, qint64(0)}, std::pair{brand, type}, std::pair{qint64(0), qint64(0)}})
+        ASSERT_EQ(add("KFR", b, t, false).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 models = count("select count(*) from aa_repairmodal");
+    const int lines = logLines();
+    const struct {
+        const char *what;
+        QString name;
+        qint64 brand, type;
+        QString filed; // empty: refused
+    } cases[] = {
+        {"a blank after it, same brand", "KFR ", brand, 0, {}},
+        {"an ideographic blank after it, same brand and type", QStringLiteral("KFR\u3000"), brand, type, {}},
+        {"blanks after it, no brand nor type", "KFR  ", 0, 0, {}},
+        {"a blank after it, another brand", "KFR ", other, 0, "KFR"},
+        {"a blank before it", " KFR", brand, 0, " KFR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from aa_repairmodal");
+        const Answer a = add(c.name, c.brand, c.type);
+        const bool added = !c.filed.isEmpty();
+        EXPECT_EQ(a.status, added ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from aa_repairmodal"), before + (added ? 1 : 0));
+        if (added)
+            EXPECT_EQ(
+                acc().scalar("select name from aa_repairmodal where repairmodalid = ?", {a.result.value(1)}).toString(),
+                c.filed);
+    }
+    EXPECT_EQ(count("select count(*) from aa_repairmodal"), models + 2);
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 // A model name as long as its column (100 characters) is added with its initials, as
 // the registration makes a model on the fly (and the take-over from a goods' model).
 TEST_P(CataloguesTest, ALongModelNameIsAddedWithItsInitials)
