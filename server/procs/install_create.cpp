@@ -32,7 +32,8 @@
 // - An installation order's referbilltype is 0 (typed by hand), 1 a sale row, 4 a
 //   delivery row or 5 a contract, and names its row in referbillid; the live orders of
 //   a row (neither cancelled nor ended cancelled) never exceed its quantity, and two
-//   of them never carry one serial number (the same machine twice). A repair
+//   of them never carry one serial number (the same machine twice; a sale row's orders
+//   and those of the delivery rows that delivered it are one row's). A repair
 //   order's is 0 or 5, a repair contract, which its machines may be repaired under any
 //   number of times.
 // - The quoted row is one the registration's pickers offer: a row to install of an
@@ -384,18 +385,39 @@ bool isOffered(ProcCall &p, const Offered &o, qint64 id)
                .toLongLong() > 0;
 }
 
-// Whether a live order of the table quoting the row, other than the order, carries the
-// serial number (blanks around it and the letters' case aside): the row's machine of
-// that number is registered already.
+// The orders (alias o) that quote the machines of a row: the row's own and, for a sale
+// row, those of the delivery rows that delivered it, a delivery row of a sale row
+// standing for that sale row; with the parameters.
+std::pair<QString, QVariantList> machinesOfRow(ProcCall &p, int type, qint64 row)
+{
+    qint64 sale = type == 1 ? row : 0;
+    if (type == 4)
+        sale = p.db.scalar(QStringLiteral("select referbillid from ex_expressdetail where expressdetailid = ? and "
+                                          "referbilltype = 1"),
+                           {row})
+                   .toLongLong();
+    if (sale <= 0)
+        return {QStringLiteral("o.referbilltype = ? and o.referbillid = ?"), {type, row}};
+    return {QStringLiteral("((o.referbilltype = 1 and o.referbillid = ?) or (o.referbilltype = 4 and o.referbillid "
+                           "in (select d.expressdetailid from ex_expressdetail d where d.referbilltype = 1 and "
+                           "d.referbillid = ?)))"),
+            {sale, sale}};
+}
+
+// Whether a live order of the table quoting the row's machines, other than the order,
+// carries the serial number (blanks around it and the letters' case aside): the row's
+// machine of that number is registered already.
 bool serialTaken(ProcCall &p, const orders::OrderKind &k, int type, qint64 row, const QString &serial, qint64 order)
 {
     const QString sn = serial.trimmed().toLower();
     if (sn.isEmpty())
         return false;
-    return p.db.scalar(QStringLiteral("select count(*) from %1 o where o.referbilltype = ? and o.referbillid = ? and "
-                                      "lower(trim(o.sn1)) = ? and o.%2 <> ? and (%3)")
-                           .arg(k.table, k.key, install::liveOrderSql()),
-                       {type, row, sn, order})
+    auto [machines, params] = machinesOfRow(p, type, row);
+    params << sn << order;
+    return p.db.scalar(QStringLiteral("select count(*) from %1 o where %2 and lower(trim(o.sn1)) = ? and o.%3 <> ? "
+                                      "and (%4)")
+                           .arg(k.table, machines, k.key, install::liveOrderSql()),
+                       params)
                .toLongLong() > 0;
 }
 

@@ -489,6 +489,20 @@ TEST_P(InstallCreateTest, ABillRowsMachineIsRegisteredOnce)
         a = create({quoting(c.type, id, "SN-2")});
         EXPECT_EQ(a.status, S_OK_) << "the cancelled order gave its machine back: " << a.result.value(0).toStdString();
     }
+
+    // A sale row's machine delivered by a delivery row is one machine, whichever row
+    // the order quotes; a delivery row of no sale row stands for itself.
+    const qint64 sale = saleRow(3, 3);
+    const qint64 delivery = deliveryRow(2, {}, QStringLiteral("referbilltype = 1, referbillid = %1").arg(sale)),
+                 sibling = deliveryRow(1, {}, QStringLiteral("referbilltype = 1, referbillid = %1").arg(sale)),
+                 alone = deliveryRow(1);
+    ASSERT_EQ(create({quoting(1, sale, "D-1"), quoting(4, delivery, "D-2")}).status, S_OK_);
+    for (const auto &[type, id, sn, taken] : {std::tuple{4, delivery, "D-1", true}, std::tuple{4, sibling, "D-2", true},
+                                              std::tuple{1, sale, "d-2", true}, std::tuple{4, alone, "D-1", false}}) {
+        SCOPED_TRACE(std::to_string(id) + sn);
+        const Answer a = create({quoting(type, id, QString::fromLatin1(sn))});
+        EXPECT_EQ(a.status, taken ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+    }
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
