@@ -56,6 +56,26 @@ bool holdsSerial(const RowSet &grid, const QString &sn1, qint64 type = -1, qint6
 
 void append(RowSet &grid, const MachineData &m) { writeMachineRow(grid, grid.appendRow(), m); }
 
+// The serial numbers (blanks around them and the letters' case aside) of the live
+// installation orders made from the bill row: its machines already registered, which
+// the save would be refused. A failed read answers none.
+QSet<QString> registeredSerials(const TakeOverReads &reads, int type, qint64 rowId)
+{
+    QSet<QString> serials;
+    RowSet orders;
+    if (!reads.query(75,
+                     QStringLiteral(" a.referbilltype=%1 and a.referbillid=%2 and a.billstate<>20 and "
+                                    "(a.cancelid is null or a.cancelid=0)")
+                         .arg(type)
+                         .arg(rowId),
+                     orders))
+        return serials;
+    for (int r = 0; r < orders.rowCount(); ++r)
+        if (const QString sn = orders.value(r, u"sn1").toString().trimmed().toLower(); !sn.isEmpty())
+            serials.insert(sn);
+    return serials;
+}
+
 MachineData machineOfDevice(const Row &d, const QString &content, double timeLimit)
 {
     MachineData m;
@@ -154,9 +174,11 @@ int appendBillMachines(RowSet &grid, const RowSet &billRows, const BillSource &s
             QStringLiteral(" a.referbilltype=%1 and a.referbillid=%2").arg(source.referBillType).arg(rowId);
         RowSet devices;
         if (reads.query(74, refer, devices) && !devices.isEmpty()) {
+            const QSet<QString> registered = registeredSerials(reads, source.referBillType, rowId);
             for (int d = 0; d < devices.rowCount(); ++d) {
                 const MachineData m = machineOfDevice(Row{devices, d}, content, timeLimit);
-                if (holdsSerial(grid, m.sn1, m.referBillType, m.referBillId))
+                if (holdsSerial(grid, m.sn1, m.referBillType, m.referBillId) ||
+                    registered.contains(m.sn1.trimmed().toLower()))
                     continue;
                 append(grid, m);
             }

@@ -59,7 +59,9 @@ TakeOverReads sessionReads();
 
 // Appends the machines of the ticked rows of a picked bill (by_selectflag) to the
 // registration's rows; the quantity field is qty, or outinqty for a sale row while
-// the setting installrefersale is off. Answers the number of rows added.
+// the setting installrefersale is off. A recorded machine (query 74) whose serial
+// number a live order of the row carries (query 75) is registered already and left
+// out. Answers the number of rows added.
 int appendBillMachines(RowSet &grid, const RowSet &billRows, const BillSource &source, bool referSaleQty,
                        double timeLimit, const TakeOverReads &reads);
 // Appends the machines of a contract's rows (referbilltype 5, the contract's id).

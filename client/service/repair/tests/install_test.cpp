@@ -223,6 +223,7 @@ TEST(InstallTakeOver, BillRowsAddTheirRecordedMachinesElseTheirOpenQuantity)
     add(bill, {{"saledetailid", 4}, {"by_selectflag", 1}, {"qty", 2}, {"outinqty", 2}}); // no machine
     QStringList asked;
     int modelsMade = 0;
+    QString registeredSn; // the serial of a live order of sale row 1
     TakeOverReads reads;
     reads.query = [&](int query, const QString &condition, RowSet &out) {
         asked << QString::number(query) + condition;
@@ -235,6 +236,11 @@ TEST(InstallTakeOver, BillRowsAddTheirRecordedMachinesElseTheirOpenQuantity)
                       {"referbillid", 1},
                       {"buydate", "2026-02-01"}});
             add(out, {{"sn1", "D-2"}, {"referbilltype", 1}, {"referbillid", 1}});
+            return true;
+        }
+        if (query == 75 && condition.startsWith(QLatin1String(" a.referbilltype=1 and a.referbillid=1 "))) {
+            shape(out, {"sn1"});
+            add(out, {{"sn1", registeredSn}});
             return true;
         }
         if (query == 150 && condition.endsWith(QLatin1String("saledetailid=2"))) {
@@ -277,6 +283,13 @@ TEST(InstallTakeOver, BillRowsAddTheirRecordedMachinesElseTheirOpenQuantity)
     RowSet other;
     other.setFields(machineRowFields(OrderKind::Installation));
     EXPECT_EQ(appendBillMachines(other, bill, saleSource(), false, 2, reads), 3);
+    // A recorded machine that a live order of its row carries is registered already.
+    registeredSn = QStringLiteral(" d-2 ");
+    RowSet again;
+    again.setFields(machineRowFields(OrderKind::Installation));
+    EXPECT_EQ(appendBillMachines(again, bill, saleSource(), true, 2, reads), 3);
+    EXPECT_EQ(machineOfRow(again, 0).sn1, "D-1");
+    EXPECT_TRUE(machineOfRow(again, 1).sn1.isEmpty());
 }
 
 TEST(InstallTakeOver, ThePickedBillsHeaderAndRemark)
@@ -644,6 +657,37 @@ TEST_P(InstallRegistrationLive, ASaleBillTakenOverFillsTheHeaderAndAddsItsRecord
     EXPECT_EQ(machineOfRow(*rows(), 1).installContent, "挂墙");
     EXPECT_EQ(machineOfRow(*rows(), 1).referBillId, 41);
     EXPECT_EQ(machineOfRow(*rows(), 1).timeLimit, 3);
+}
+
+// A machine recorded for the bill row that a live order of the row already carries
+// (blanks and letter case aside; a finished order is one) is not taken over again: the
+// save would be refused. One whose order ended cancelled is.
+TEST_P(InstallRegistrationLive, ASaleBillTakenOverLeavesOutTheMachinesItsLiveOrdersCarry)
+{
+    for (const char *sn : {"S-1", "S-2", "S-3"})
+        server->exec("insert into aa_devicedetail (customerid, sn1, referbilltype, referbillid) values (1, ?, 1, 41)",
+                     {QString::fromLatin1(sn)});
+    for (const auto &[sn, state] : {std::pair{"s-1 ", 0}, std::pair{"S-2", 20}, std::pair{"S-3", 3}})
+        server->exec("insert into is_install (billcode, billstate, customerid, billtype, billdate, referbilltype, "
+                     "referbillid, sn1) values ('AZ-1', ?, 1, 1, '2026-12-17 09:00:00', 1, 41, ?)",
+                     {state, QString::fromLatin1(sn)});
+    FormRegistry::registerForm(QStringLiteral("TForm_SS_Sale_Select1"), [&](const FormRequest &, QWidget *owner) {
+        auto *picker = new QWidget(owner);
+        picker->setProperty("Selected", true);
+        auto *bills = new RowSet(picker);
+        bills->setObjectName("ClientDataSet1");
+        shape(*bills, {"customerid", "by_customer"});
+        add(*bills, {{"customerid", 1}, {"by_customer", "临时客户"}});
+        auto *lines = new RowSet(picker);
+        lines->setObjectName("ClientDataSet2");
+        shape(*lines, {"saledetailid", "by_selectflag", "qty", "outinqty"});
+        add(*lines, {{"saledetailid", 41}, {"by_selectflag", 1}, {"qty", 3}, {"outinqty", 3}});
+        return picker;
+    });
+    form->findChild<QAction *>("MenuItem4")->trigger();
+    FormRegistry::unregisterForm(QStringLiteral("TForm_SS_Sale_Select1"));
+    ASSERT_EQ(rows()->rowCount(), 1) << h.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(machineOfRow(*rows(), 0).sn1, "S-2");
 }
 
 VENDREL_LIVE_BACKENDS(InstallRegistrationLive);
