@@ -24,6 +24,8 @@
 //   sets (its un-audit is refused while one is), whose quoting rows would be left naming
 //   a row that is gone; such a row, changed, keeps its goods, and a transfer
 //   application row keeps counting what quotes it.
+// A clerk kept to stores changes, un-audits and deletes only the transfers and applications
+// whose stores, as they stand, are his.
 // Only open bills change or are deleted; amounts are the server's. The header remark of
 // each kind holds 100 bytes as its entry counts them (a Chinese character two).
 #include "server/core/billregistry.h"
@@ -185,6 +187,22 @@ void keepQuotedGoods(const Quoted &q, qint64 rowId, qint64 goods)
 
 void nothing(ProcCall &, qint64) {}
 
+// The stores a bill names as it stands (sql: its store ids, one parameter, the bill) are
+// the operator's: a clerk kept to other stores neither changes, un-audits nor deletes
+// another store's bill, nor moves it into his stores. Asked once a call.
+void keepToOperatorsStores(ProcCall &p, const char *sql, qint64 id)
+{
+    const QString key = QStringLiteral("%1.stores:%2").arg(QString::fromLatin1(sql)).arg(id);
+    if (bills::callMemo().contains(key))
+        return;
+    stockbills::refuseOthersStores(p, QString::fromLatin1(sql), {id});
+    bills::callMemo().insert(key, true);
+}
+
+const char *const kTransferStores = "select s.storeid from aa_store s join st_allot a on s.storeid = a.outstoreid or "
+                                    "s.storeid = a.instoreid where a.allotid = ?";
+const char *const kApplicationStore = "select inoutstoreid from st_applyallot where applyallotid = ?";
+
 // ---------------------------------------------------------------- transfers
 
 using stockbills::keptAsBefore;
@@ -293,6 +311,7 @@ QString quoteOf(const QVariant &row, qint64 applicationRow)
 // leave as it is); a row added gives back nothing ...
 void releaseQuotes(ProcCall &p, qint64 id)
 {
+    keepToOperatorsStores(p, kTransferStores, id);
     if (const QVariant type = p.db.scalar(QStringLiteral("select billtype from st_allot where allotid = ?"), {id});
         type.isValid() && !type.isNull())
         rememberKept(transferTypeKey(id), {type});
@@ -333,6 +352,7 @@ void closeGivenUp(ProcCall &p, qint64 id, const QVariantMap &held, const QSet<QS
 // closed with them where 终止 closed the application row (bills::closeGivenBack).
 void releaseQuotesForGood(ProcCall &p, qint64 id)
 {
+    keepToOperatorsStores(p, kTransferStores, id);
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
     QMap<qint64, Decimal> before; // each application row's referqty before
     for (const auto &r : rows.rows) {
@@ -449,6 +469,7 @@ QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").ar
 // Before a change: the types the application has, which the change must leave as they are.
 void rememberApplicationTypes(ProcCall &p, qint64 id)
 {
+    keepToOperatorsStores(p, kApplicationStore, id);
     guardQuotedRow(p, kApplicationRows, id);
     const RowPacket r =
         p.db.query(QStringLiteral("select billtype, filedtype from st_applyallot where applyallotid = ?"), {id});
@@ -487,10 +508,15 @@ void checkApplicationRow(ProcCall &p, qint64, qint64 rowId)
         {rowId});
 }
 
-void refuseApplicationDelete(ProcCall &p, qint64 id) { refuseDeleteWhileQuoted(p, kApplicationRows, id); }
+void refuseApplicationDelete(ProcCall &p, qint64 id)
+{
+    keepToOperatorsStores(p, kApplicationStore, id);
+    refuseDeleteWhileQuoted(p, kApplicationRows, id);
+}
 
 void keepQuotedApplication(ProcCall &p, qint64 id)
 {
+    keepToOperatorsStores(p, kApplicationStore, id);
     refuseWhileQuoted(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotid"), id, kApplicationQuoted);
 }
 

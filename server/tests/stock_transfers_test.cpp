@@ -1109,6 +1109,81 @@ TEST_P(StockTransfersTest, EachRowOfALongTransferFromAnApplicationTakesOnlyItsOw
     EXPECT_LE(perRow[2], 2 * perRow[1] + 5) << "of the short transfer " << perRow[1];
 }
 
+// A clerk kept to 甲仓 holds every right of transfers and applications: the transfer from
+// 乙仓 to 丙仓 and the application of 乙仓 are not his, and each step on them is refused
+// with nothing written. A clerk of 乙仓 and 丙仓 takes the same steps.
+TEST_P(StockTransfersTest, AClerkKeptToOtherStoresLeavesTheirTransfersAndApplications)
+{
+    const qint64 id = billOf(newTransfer(0, storeB, storeC, "1"));
+    const qint64 application = billOf(newApplication(0, 0, storeB, 1));
+    const qint64 openApplication = billOf(newApplication(0, 0, storeB));
+    ASSERT_GT(id * application * openApplication, 0) << log().toStdString();
+    const qint64 detail = count("select allotdetailid from st_allotdetail where allotid = ?", {id});
+    const qint64 appDetail = applicationRow(openApplication);
+    const auto rowChange = [](const char *key, qint64 row, const char *set) {
+        const QString cond = QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(row);
+        return QStringList{QString::fromLatin1(set), cond, QStringLiteral("%1=0").arg(QLatin1String(key)), cond};
+    };
+    const QStringList rights{"2200703", "2200704", "2200707", "2200805", "2200807", "2200808",
+                             "2203103", "2203104", "2203107", "2203205", "2203208"};
+    const struct Step {
+        const char *what;
+        std::function<Answer()> run;
+    } steps[] = {
+        {"add a transfer row",
+         [&] {
+             return save(header(1, "allotid", 0, id, {}, {}, 1, 0, 0, 0),
+                         insertRow("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                                   QStringLiteral("%1,2,0,0,0,0").arg(goods)));
+         }},
+        {"change a transfer row",
+         [&] {
+             return save(header(1, "allotid", 0, id, {}, {}, 0, 1, 0, 0), {},
+                         rowChange("allotdetailid", detail, "qty=4"));
+         }},
+        {"delete a transfer row",
+         [&] {
+             return save(header(1, "allotid", 0, id, {}, {}, 0, 0, 1, 0), {}, {},
+                         {QStringLiteral("allotdetailid=%1").arg(detail)});
+         }},
+        {"delete the transfer", [&] { return state(1, 1, id); }},
+        {"change an application row",
+         [&] {
+             return save(header(12, "applyallotid", 0, openApplication, {}, {}, 0, 1, 0, 0), {},
+                         rowChange("applyallotdetailid", appDetail, "qty=9"));
+         }},
+        {"delete the application", [&] { return state(1, 14, openApplication); }},
+        {"un-audit the application", [&] { return state(0, 14, application); }},
+    };
+    const qint64 foreign = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {foreign, storeA});
+    actAs(foreign);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        const int lines = logLines();
+        const Answer a = st.run();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有该仓库的操作权限！"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from st_allotdetail where allotid = ? and qty = 1", {id}), 1);
+    EXPECT_EQ(count("select count(*) from st_allotdetail where allotid = ?", {id}), 1);
+    EXPECT_EQ(count("select count(*) from st_applyallotdetail where applyallotid = ? and qty = 5", {openApplication}),
+              1);
+    EXPECT_EQ(billState("st_applyallot", "applyallotid", application), 1);
+
+    const qint64 own = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?), (?, ?)", {own, storeB, own, storeC});
+    actAs(own);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        EXPECT_EQ(st.run().status, S_OK_) << log().toStdString();
+    }
+    EXPECT_EQ(billState("st_allot", "allotid", id), -1);
+    EXPECT_EQ(billState("st_applyallot", "applyallotid", openApplication), -1);
+    EXPECT_EQ(billState("st_applyallot", "applyallotid", application), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
