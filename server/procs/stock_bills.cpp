@@ -184,9 +184,9 @@ void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
 }
 
 // A row is changed or deleted only by an operator of the store it names as it stands,
-// and a bill deleted only by an operator of every store its rows name: a clerk kept to
-// other stores neither moves another store's row into his nor takes it away. The rows'
-// stores are read by one statement, each store once.
+// and a bill's header changed or the bill deleted only by an operator of every store its
+// rows name: a clerk kept to other stores neither moves another store's row into his nor
+// takes it away. The rows' stores are read by one statement, each store once.
 void rowStoresOfOperator(ProcCall &p, const KindSpec &k, const QString &column, qint64 id)
 {
     refuseOthersStores(p, QStringLiteral("select distinct storeid from %1 where %2 = ?").arg(k.tables.detail, column),
@@ -260,6 +260,7 @@ int edit(ProcCall &p, const KindSpec &k)
             throw bills::BillRefused(kGenerated);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0:
+            rowStoresOfOperator(p, k, k.tables.headerKey, id);
             bills::updateHeader(p, k.tables);
             checkHeader(p, k, id);
             // The direction stays as the bill was made: its editor shows it and cannot change it.

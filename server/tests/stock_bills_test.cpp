@@ -365,7 +365,8 @@ TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
 }
 
 // A clerk kept to one store neither changes, moves into his store nor deletes a row of
-// another's, nor deletes a bill that holds one; his own rows and bills he does.
+// another's, nor changes the header of or deletes a bill that holds one; his own rows and
+// bills he does.
 TEST_P(StockBillsTest, AClerkWorksOnlyOnTheRowsOfHisStores)
 {
     const qint64 foreign = newBill(0, store2, "2", "1");
@@ -406,6 +407,10 @@ TEST_P(StockBillsTest, AClerkWorksOnlyOnTheRowsOfHisStores)
         {"a bill of another store deleted", [&] { return remove(foreign); }},
         {"another store's row of a shared bill deleted", [&] { return deleted(mixed, mixedForeignRow); }},
         {"a bill holding another store's row deleted", [&] { return remove(mixed); }},
+        {"the header of another store's bill changed",
+         [&] { return save(header(2, foreign, {}, QStringLiteral("remark='改'"), 0, 0, 0)); }},
+        {"the header of a bill holding another store's row changed",
+         [&] { return save(header(2, mixed, {}, QStringLiteral("remark='改'"), 0, 0, 0)); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,12 +422,16 @@ TEST_P(StockBillsTest, AClerkWorksOnlyOnTheRowsOfHisStores)
     }
     EXPECT_EQ(count("select count(*) from st_inoutdetail where storeid = ? and qty = 2", {store2}), 2);
     EXPECT_EQ(count("select count(*) from st_inout"), 2);
+    EXPECT_EQ(count("select count(*) from st_inout where remark = '改'"), 0);
 
-    // His own row of the shared bill he changes and deletes; a bill of his store he deletes.
+    // His own row of the shared bill he changes and deletes; a bill of his store he
+    // changes and deletes.
     EXPECT_EQ(changed(mixed, mixedOwnRow, QStringLiteral("qty=3")).status, S_OK_) << log().toStdString();
     EXPECT_EQ(deleted(mixed, mixedOwnRow).status, S_OK_) << log().toStdString();
     const qint64 own = newBill(0, store1, "1", "1");
     ASSERT_GT(own, 0) << log().toStdString();
+    EXPECT_EQ(save(header(2, own, {}, QStringLiteral("remark='改'"), 0, 0, 0)).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_inout where inoutid = ? and remark = '改'", {own}), 1);
     EXPECT_EQ(remove(own).status, S_OK_) << log().toStdString();
     EXPECT_EQ(count("select count(*) from st_inout where inoutid = ?", {own}), 0);
     actAs(1, true);
