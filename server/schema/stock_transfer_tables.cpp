@@ -8,6 +8,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
+#include "server/core/stockledger.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/printcounts.h"
 
@@ -144,20 +145,24 @@ gate::Fragment readClosing(vendrel::server::ProcCall &, const gate::Gate &, cons
 }
 
 // Only open rows (something left, not closed) of audited applications are closed, and
-// only of applications the operator's list (申请查询, query 214) shows him.
+// only of applications the operator's list (申请查询, query 214) shows him, of a store of
+// his (an operator kept to other stores never quotes them).
 QString closableRows(const RowWrite &w)
 {
     for (const QVariant &key : w.keys) {
         const vendrel::RowPacket open = w.p.db.query(
-            QStringLiteral("select h.applyallotid from st_applyallotdetail d join st_applyallot h on h.applyallotid = "
-                           "d.applyallotid where d.applyallotdetailid = ? and h.billstate = 1 and d.escqty = 0 and "
-                           "d.qty > d.referqty"),
+            QStringLiteral("select h.applyallotid, h.inoutstoreid from st_applyallotdetail d join st_applyallot h on "
+                           "h.applyallotid = d.applyallotid where d.applyallotdetailid = ? and h.billstate = 1 and "
+                           "d.escqty = 0 and d.qty > d.referqty"),
             {key});
         if (open.rows.isEmpty())
             return kNotOpenRow;
         if (!bills::listShows(w.p, kApplicationList, QStringLiteral("applyallotid"),
                               open.rows.first().value(0).toLongLong()))
             return bills::kOutOfScope;
+        if (const QString why = vendrel::server::stock::storeRefusal(w.p, open.rows.first().value(1).toLongLong());
+            !why.isEmpty())
+            return why;
     }
     return {};
 }

@@ -653,11 +653,13 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
         const char *set, *right;
         bool accepted;
         bool ownRowsOnly = false; // 2700202: his list shows only his own salesman's bills
+        bool otherStore = false;  // he is kept to 甲仓, the application is 乙仓's
     } cases[] = {
         {"without a right", audited, "escqty=notqty", "2203103", false},
         {"another value", audited, "escqty=5", "2203104", false},
         {"a row of an unaudited application", open, "escqty=notqty", "2203104", false},
         {"a row of an application his list does not show", audited, "escqty=notqty", "2203104", false, true},
+        {"a row of another store's application", audited, "escqty=notqty", "2203104", false, false, true},
         {"under the application's change right", audited, "escqty=notqty", "2203104", true},
         {"a row closed already", audited, "escqty=notqty", "2200703", false},
     };
@@ -666,7 +668,10 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
         QStringList rights{QString::fromLatin1(c.right)};
         if (c.ownRowsOnly)
             rights << QStringLiteral("2700202");
-        actAs(operatorWith(rights));
+        const qint64 clerk = operatorWith(rights);
+        if (c.otherStore)
+            acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, storeA});
+        actAs(clerk);
         EXPECT_EQ(close(c.row, c.set).status, c.accepted ? S_OK_ : E_FAIL_) << log().toStdString();
     }
     EXPECT_DOUBLE_EQ(figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {audited}), 3);
