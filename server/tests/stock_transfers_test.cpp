@@ -1116,7 +1116,8 @@ TEST_P(StockTransfersTest, EachRowOfALongTransferFromAnApplicationTakesOnlyItsOw
 
 // A clerk kept to 甲仓 holds every right of transfers and applications: the transfer from
 // 乙仓 to 丙仓 and the application of 乙仓 are not his, and each step on them is refused
-// with nothing written. A clerk of 乙仓 and 丙仓 takes the same steps.
+// with nothing written; one of 甲仓 and 丙仓 does not move the transfer into his stores. A
+// clerk of 乙仓 and 丙仓 takes the same steps.
 TEST_P(StockTransfersTest, AClerkKeptToOtherStoresLeavesTheirTransfersAndApplications)
 {
     const qint64 id = billOf(newTransfer(0, storeB, storeC, "1"));
@@ -1176,6 +1177,15 @@ TEST_P(StockTransfersTest, AClerkKeptToOtherStoresLeavesTheirTransfersAndApplica
     EXPECT_EQ(count("select count(*) from st_applyallotdetail where applyallotid = ? and qty = 5", {openApplication}),
               1);
     EXPECT_EQ(billState("st_applyallot", "applyallotid", application), 1);
+
+    // A clerk of 甲仓 and 丙仓 does not take the transfer from 乙仓 over by naming his own
+    // store in its place.
+    const qint64 half = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?), (?, ?)", {half, storeA, half, storeC});
+    actAs(half);
+    const Answer moved = save(header(1, "allotid", 2, id, {}, QStringLiteral("outstoreid=%1").arg(storeA), 0, 0, 0, 0));
+    EXPECT_EQ(moved.result.value(0), QStringLiteral("您没有该仓库的操作权限！"));
+    EXPECT_EQ(count("select outstoreid from st_allot where allotid = ?", {id}), storeB);
 
     const qint64 own = operatorWith(rights);
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?), (?, ?)", {own, storeB, own, storeC});
