@@ -602,12 +602,14 @@ qint64 writeGenerated(ProcCall &p, const SourceSpec &src, qint64 sourceId, const
     const int out = direction(source);
     const QString code = bills::drawBillCode(p, k.codeSeries);
     const SourceParties parties = sourceParties(src, sourceId);
+    // Dated by the day, as an entry dates its bill: the lists find a day's bills by
+    // billdate = that day.
     const qint64 id = p.db.insert(
         QStringLiteral(
             "insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
             "billstate, opid, printqty, departmentid, salesmanid) values (?, ?, ?, ?, ?, ?, 0, ?, 0, %1, %2)")
             .arg(parties.department, parties.salesman),
-        QVariantList{code, p.now(), out, int(source), sourceId, sourceCode, actingOp(p)} + parties.params,
+        QVariantList{code, p.today(), out, int(source), sourceId, sourceCode, actingOp(p)} + parties.params,
         QStringLiteral("inoutid"));
     for (const GeneratedRow &r : rows)
         if (!r.qty.isPositive())

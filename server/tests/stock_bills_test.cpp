@@ -519,9 +519,10 @@ protected:
     }
     int runSource(const char *proc, stockbills::Source s, qint64 id, QString *message = nullptr)
     {
-        const ProcResult r = callProcedure(QString::fromLatin1(proc), acc(),
-                                           ProcArgs().integer(QStringLiteral("@iFlag"), int(s)).integer(QStringLiteral("@iTbid"), id),
-                                           QString(), &fx->session(), nullptr);
+        const ProcResult r =
+            callProcedure(QString::fromLatin1(proc), acc(),
+                          ProcArgs().integer(QStringLiteral("@iFlag"), int(s)).integer(QStringLiteral("@iTbid"), id),
+                          QString(), &fx->session(), &fx->app());
         if (message)
             *message = r.message;
         return r.ret;
@@ -764,6 +765,24 @@ TEST_P(StockBillsTest, AnOutgoingBillOfManyRowsTakesItsRowsValuesInTheStepsOfASh
                   n);
     }
     EXPECT_LE(perRow[2], 2 * perRow[1] + 50) << "of the short bill " << perRow[1];
+}
+
+// A generated bill is dated by the day of its source's audit, as the entry dates a bill
+// by its day: the list's 今日业务 (billdate = the day) and a range ending that day find
+// one generated in the afternoon.
+TEST_P(GeneratedBillsTest, AGeneratedBillIsListedUnderTheDayItWasMade)
+{
+    fx->clock().set(QDateTime(QDate(2026, 6, 10), QTime(15, 30)));
+    const qint64 src = source("CG-78", {3});
+    ASSERT_EQ(runSource("test_src_audit", stockbills::Source::PurchaseIn, src), 0);
+    const QString code = acc().scalar("select billcode from st_inout where inoutid = ?", {generated(src)}).toString();
+    ASSERT_FALSE(code.isEmpty());
+    for (const char *condition : {" a.billdate='2026-06-10'", " a.billdate>='2026-06-01' and a.billdate<='2026-06-10'",
+                                  " convert(varchar,a.billdate,23)='2026-06-10'"}) {
+        SCOPED_TRACE(condition);
+        EXPECT_EQ(list(QString::fromLatin1(condition)), QStringList{code});
+    }
+    EXPECT_EQ(list(" a.billdate='2026-06-11'"), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
