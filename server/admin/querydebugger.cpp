@@ -3,8 +3,13 @@
 #include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 
+#include <unicode/ucnv.h>
+
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -13,6 +18,108 @@ namespace vendrel::server::admin {
 namespace {
 std::mutex g_fileMutex;
 QString g_rememberedFile;
+TextEncoding g_rememberedEncoding = TextEncoding::Utf8;
+
+struct ConverterDeleter {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterDeleter>;
+
+// The system code page of the files the administrator's other tools write. GB18030
+// reads GBK bytes as GBK, and writes every character: one outside GBK takes four bytes
+// instead of being lost.
+Converter systemCodePage()
+{
+    UErrorCode err = U_ZERO_ERROR;
+    Converter c(ucnv_open("GB18030", &err));
+    if (U_FAILURE(err))
+        throw std::runtime_error("the converter of the system code page is missing");
+    return c;
+}
+
+QString fromSystemCodePage(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    const Converter c = systemCodePage();
+    UErrorCode err = U_ZERO_ERROR;
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &err);
+    if (U_FAILURE(err))
+        throw std::runtime_error("the file could not be read in the system code page");
+    out.truncate(n);
+    return out;
+}
+
+QByteArray toSystemCodePage(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const Converter c = systemCodePage();
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t cap = int32_t(text.size()) * 4 + 4;
+    QByteArray out(cap, Qt::Uninitialized);
+    const int32_t n = ucnv_fromUChars(c.get(), out.data(), cap, reinterpret_cast<const UChar *>(text.utf16()),
+                                      int32_t(text.size()), &err);
+    if (U_FAILURE(err))
+        throw std::runtime_error("the text could not be written in the system code page");
+    out.truncate(n);
+    return out;
+}
+
+// The text of bytes in encoding; the byte-order mark stays out of the text.
+QString decoded(const QByteArray &bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Gb18030:
+        return fromSystemCodePage(bytes);
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: {
+        QStringDecoder d(encoding == TextEncoding::Utf16Le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::Default);
+        const QString text = d.decode(bytes.mid(2));
+        return text;
+    }
+    case TextEncoding::Utf8Bom:
+        return QString::fromUtf8(bytes.mid(3));
+    case TextEncoding::Utf8:
+        break;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+TextEncoding encodingOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TextEncoding::Utf8Bom;
+    if (bytes.startsWith("\xFF\xFE"))
+        return TextEncoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TextEncoding::Utf16Be;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Default);
+    const QString asUtf8 = utf8.decode(bytes); // the decoding runs when the result becomes a text
+    return utf8.hasError() ? TextEncoding::Gb18030 : TextEncoding::Utf8;
+}
+
+QByteArray encoded(const QString &text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Gb18030:
+        return toSystemCodePage(text);
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: {
+        QStringEncoder e(encoding == TextEncoding::Utf16Le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::WriteBom);
+        return e.encode(text);
+    }
+    case TextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextEncoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
 } // namespace
 
 QList<QPair<int, QString>> QueryDebugger::accountSets()
@@ -190,29 +297,40 @@ QString QueryDebugger::rememberedFile()
     return g_rememberedFile;
 }
 
-void QueryDebugger::setRememberedFile(const QString &f)
+TextEncoding QueryDebugger::rememberedEncoding()
+{
+    std::lock_guard lock(g_fileMutex);
+    return g_rememberedEncoding;
+}
+
+void QueryDebugger::setRememberedFile(const QString &f, TextEncoding encoding)
 {
     std::lock_guard lock(g_fileMutex);
     g_rememberedFile = f;
+    g_rememberedEncoding = encoding;
 }
 
-QString QueryDebugger::loadText(const QString &file)
+TextFile QueryDebugger::loadText(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("无法打开文件：%1").arg(file).toStdString());
-    QString t = QString::fromUtf8(f.readAll());
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QByteArray bytes = f.readAll();
+    TextFile t;
+    t.encoding = encodingOf(bytes);
+    t.text = decoded(bytes, t.encoding);
+    t.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return t;
 }
 
-void QueryDebugger::saveText(const QString &file, const QString &text)
+void QueryDebugger::saveText(const QString &file, const QString &text, TextEncoding encoding)
 {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QByteArray bytes = encoded(t, encoding);
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(t.toUtf8()) < 0)
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error(QStringLiteral("无法保存文件：%1").arg(file).toStdString());
 }
 

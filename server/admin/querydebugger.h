@@ -15,6 +15,16 @@ namespace vendrel::server::admin {
 // The most rows a run shows of a statement's result; the rest are not read.
 constexpr qint64 kDebuggerMaxRows = 10000;
 
+// How a text file of the debugger is written. A file is saved back in the encoding it
+// was read in: a file another program wrote in the system code page (GBK) or in
+// UTF-16 stays readable to it.
+enum class TextEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be, Gb18030 };
+
+struct TextFile {
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
 struct QueryRun {
     bool ok = false;
     bool needsWriteConfirmation = false; // a statement would change data; nothing ran
@@ -42,12 +52,17 @@ public:
     // SELECT, WITH, VALUES, EXPLAIN and SHOW read; everything else may write.
     static bool isReadStatement(const QString &statement);
 
-    // The file last opened or saved in this run of the program.
+    // The file last opened or saved in this run of the program, with the encoding it
+    // is saved in.
     static QString rememberedFile();
-    static void setRememberedFile(const QString &f);
-    // Plain text files, lines ending in CR LF. Throw std::runtime_error on failure.
-    static QString loadText(const QString &file);
-    static void saveText(const QString &file, const QString &text);
+    static TextEncoding rememberedEncoding();
+    static void setRememberedFile(const QString &f, TextEncoding encoding = TextEncoding::Utf8);
+    // Plain text files, lines ending in CR LF. A file is read by its byte-order mark,
+    // else as UTF-8 when it is valid UTF-8, else in the system code page (GB18030,
+    // which reads every GBK file as GBK does; the mark itself is not part of the
+    // text). Throw std::runtime_error on failure.
+    static TextFile loadText(const QString &file);
+    static void saveText(const QString &file, const QString &text, TextEncoding encoding = TextEncoding::Utf8);
 
 private:
     AdminEnv m_env;

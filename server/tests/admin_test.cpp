@@ -1993,6 +1993,53 @@ TEST(AdminSettings, SystemDatabaseSettingsAreStoredOnlyAfterTheyWork)
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data2/Vendrel_System.db"))));
 }
 
+// A debugger file is read in the encoding it was written in, by another program too
+// (the system code page, UTF-16, a UTF-8 mark before the text), and saved back in it.
+TEST(AdminText, DebuggerFilesKeepTheirEncoding)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = QStringLiteral("select '条码' from t\nwhere k = 1");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        TextEncoding encoding;
+    } const cases[] = {
+        {"UTF-8", QByteArray("select '\xE6\x9D\xA1\xE7\xA0\x81' from t\r\nwhere k = 1"), TextEncoding::Utf8},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBFselect '\xE6\x9D\xA1\xE7\xA0\x81' from t\r\nwhere k = 1"),
+         TextEncoding::Utf8Bom},
+        {"GBK", QByteArray("select '\xCC\xF5\xC2\xEB' from t\r\nwhere k = 1"), TextEncoding::Gb18030},
+        {"UTF-16",
+         QByteArray("\xFF\xFE", 2) +
+             QByteArray(reinterpret_cast<const char *>(QStringLiteral("select '条码' from t\r\nwhere k = 1").utf16()),
+                        2 * 31),
+         TextEncoding::Utf16Le},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QString::fromLatin1(c.what) + QStringLiteral(".txt"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        const TextFile loaded = QueryDebugger::loadText(file);
+        EXPECT_EQ(loaded.text, text);
+        EXPECT_EQ(loaded.encoding, c.encoding);
+        QueryDebugger::saveText(file, loaded.text, loaded.encoding);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes) << "saved back as it was";
+    }
+    // A character outside GBK is kept in a file of the system code page.
+    const QString file = dir.filePath(QStringLiteral("wide.txt"));
+    const QString wide = QStringLiteral("select '条码\U0001F600'");
+    QueryDebugger::saveText(file, wide, TextEncoding::Gb18030);
+    const TextFile back = QueryDebugger::loadText(file);
+    EXPECT_EQ(back.text, wide);
+    EXPECT_EQ(back.encoding, TextEncoding::Gb18030);
+}
+
 TEST(AdminText, FindReplaceAndStatements)
 {
     QString t = QStringLiteral("word Word word\nword");

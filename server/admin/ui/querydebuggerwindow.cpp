@@ -174,8 +174,9 @@ void QueryDebuggerWindow::openFile()
     if (f.isEmpty())
         return;
     try {
-        editor->setPlainText(QueryDebugger::loadText(f));
-        QueryDebugger::setRememberedFile(f);
+        const TextFile loaded = QueryDebugger::loadText(f);
+        editor->setPlainText(loaded.text);
+        QueryDebugger::setRememberedFile(f, loaded.encoding);
         editor->moveCursor(QTextCursor::Start);
     } catch (const std::exception &e) {
         info(this, QString::fromUtf8(e.what()));
@@ -189,7 +190,8 @@ void QueryDebuggerWindow::saveFile()
         return;
     }
     try {
-        QueryDebugger::saveText(QueryDebugger::rememberedFile(), editor->toPlainText());
+        QueryDebugger::saveText(QueryDebugger::rememberedFile(), editor->toPlainText(),
+                                QueryDebugger::rememberedEncoding());
     } catch (const std::exception &e) {
         info(this, QString::fromUtf8(e.what()));
     }
