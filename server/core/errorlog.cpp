@@ -11,6 +11,9 @@ namespace {
 // statement, conditions the client built included.
 constexpr qsizetype kLongestField = 4000;
 
+// The line that closes a day's file which reached its bound. Code 0 is no writer's.
+const QString kDayFull = QStringLiteral("本日错误日志已达上限，其后的错误不再记录");
+
 // One field of a line. Line breaks and every other control character become spaces: a
 // tab of a message would read as a field of its own, an escape sequence would drive the
 // terminal of whoever reads the log. A context keeps its tabs, which separate its
@@ -34,8 +37,8 @@ QString field(QString s, bool keepTabs)
 
 } // namespace
 
-ErrorLog::ErrorLog(QString folder, std::shared_ptr<const Clock> clock)
-    : m_folder(std::move(folder)), m_clock(clockOrSystem(std::move(clock)))
+ErrorLog::ErrorLog(QString folder, std::shared_ptr<const Clock> clock, qint64 mostDayBytes)
+    : m_folder(std::move(folder)), m_clock(clockOrSystem(std::move(clock))), m_mostDayBytes(mostDayBytes)
 {
 }
 
@@ -53,15 +56,22 @@ QString ErrorLog::fileFor(const QDate &day) const
 
 void ErrorLog::write(const QString &text, const QDate &day)
 {
-    const QByteArray bytes = text.toUtf8();
+    QByteArray bytes = text.toUtf8();
+    const QDate fileDay = day.isValid() ? day : m_clock->now().date();
     std::lock_guard lock(m_mutex);
+    if (fileDay == m_fullDay)
+        return;
     QDir().mkpath(m_folder);
-    QFile f(fileFor(day.isValid() ? day : m_clock->now().date()));
+    QFile f(fileFor(fileDay));
     // Unbuffered: the line goes out in one write, which no other writer of the file
     // (a second server on the folder) splits.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
     const qint64 before = f.size();
+    if (before + bytes.size() > m_mostDayBytes) {
+        m_fullDay = fileDay;
+        bytes = line(0, kDayFull, {}, m_clock->now()).toUtf8();
+    }
     // A line written in part (the disk full) is taken back: the next line would be glued
     // to it.
     if (f.write(bytes) != bytes.size())

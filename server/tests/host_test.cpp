@@ -367,6 +367,45 @@ TEST(ErrorLog, ALineWrittenInPartIsTakenBack)
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
+// A day's file stops at its bound with one line saying so, also when the server starts
+// again that day; the next day's file takes lines again.
+TEST(ErrorLog, ADaysFileStopsAtItsBoundWithOneLineSayingSo)
+{
+    QTemporaryDir home;
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    const QString folder = home.path() + "/ErrorLog";
+    const qint64 bound = 2000;
+    const QString message(100, QLatin1Char('x'));
+    const qint64 lineBytes = ErrorLog::line(10002, message, {}, clock->now()).toUtf8().size();
+    const auto linesOf = [](const QString &file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(lines.takeLast().isEmpty());
+        return lines;
+    };
+    const QString full = QStringLiteral("错误代码：0\t错误信息：本日错误日志已达上限，其后的错误不再记录\t");
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        ErrorLog log(folder, clock, bound);
+        for (int i = 0; i < 100; ++i)
+            log.write(10002, message);
+        const QStringList lines = linesOf(log.fileFor(QDate(2026, 12, 16)));
+        const int written = int(bound / lineBytes);
+        ASSERT_EQ(lines.size(), written + run);
+        for (int i = 0; i < written; ++i)
+            EXPECT_TRUE(lines[i].startsWith(QStringLiteral("错误代码：10002\t错误信息：") + message)) << i;
+        for (int i = written; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(full)) << lines[i].toStdString();
+    }
+    ErrorLog log(folder, clock, bound);
+    clock->advance(24 * 3600 * 1000);
+    log.write(10003, QStringLiteral("next day"));
+    const QStringList next = linesOf(log.fileFor(QDate(2026, 12, 17)));
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_TRUE(next[0].startsWith(QStringLiteral("错误代码：10003\t错误信息：next day\t")));
+}
+
 TEST(Schema, StepsRunOnceAndAFailedStepResumes)
 {
     int runs = 0;
