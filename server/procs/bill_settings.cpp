@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include <span>
 
@@ -147,7 +148,12 @@ void checkFolders(const gate::Fragment &set, const QHash<QString, QVariant> &bou
     }
 }
 
-// The settings row's SET list: the schema version and the key are not the client's;
+// The columns of the settings row that the server alone writes: the key, the schema
+// version, the set's own database name (which a backup is matched by before it is
+// restored into a set) and the work date of the day's start.
+const char *const kServerSettings[] = {"accountsetid", "versionno", "databasename", "initializationdate"};
+
+// The settings row's SET list: the columns of kServerSettings are not the client's;
 // an administrator may set the storage folders, as plain folder names only (the gate
 // keeps them and every secret from everyone else). Answers whether the row exists.
 bool updateSettings(ProcCall &p)
@@ -164,8 +170,8 @@ bool updateSettings(ProcCall &p)
     const gate::Gate lifted(cat, g->dialect(), g->limits());
     const gate::Fragment set = need(lifted.setList(QStringLiteral("xt_accountset"), text), "settings SET list");
     for (const QString &n : set.names)
-        if (n.compare(QLatin1String("accountsetid"), Qt::CaseInsensitive) == 0 ||
-            n.compare(QLatin1String("versionno"), Qt::CaseInsensitive) == 0)
+        if (std::any_of(std::cbegin(kServerSettings), std::cend(kServerSettings),
+                        [&n](const char *c) { return n.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; }))
             throw FragmentRefused(QStringLiteral("settings SET list refused: it names a column the server writes"));
     const QHash<QString, QVariant> bound = boundValues(set);
     checkTexts(bound, kSettingTexts);

@@ -17,8 +17,9 @@ VENDREL_SCHEMA_STEP(acc_0001_accountset, AccountSet, "0001-accountset")
 }
 
 // The settings row: administrators change it (the membership dialog also writes the
-// member-portal login, which the gate otherwise hides); its schema version is the
-// server's. The settings "bill" (settings and bill-number rules) is an administrator's.
+// member-portal login, which the gate otherwise hides); its schema version, the set's
+// own database name (which a backup is matched by before a restore) and the work date
+// of the day's start are the server's. The settings "bill" (settings and bill-number rules) is an administrator's.
 namespace {
 
 using vendrel::server::tables::BillRule;
@@ -81,7 +82,7 @@ QString checkMemberLogin(const RowWrite &w)
 const Registrar settingsRules({
     {.table = "xt_accountset",
      .change = {kAdministrators},
-     .serverColumns = {"versionno"},
+     .serverColumns = {"versionno", "databasename", "initializationdate"},
      .flags = {"printview",         "hidezerostock",      "showbarcode",     "saleoutvalidstock",
                "saleoutpricelimit", "saleshop",           "defaultprint",    "repeatsaleinvoiceno",
                "installrefersale",  "showtimes",          "selectstore",     "purchaseinout",

@@ -554,6 +554,38 @@ TEST_P(SysAdminTest, SettingsAndRuleTextsKeepToTheirBytes)
     EXPECT_EQ(acc().scalar("select billtype from xt_billconfig where billconfigid=10").toString(),
               QStringLiteral("销售单"));
 }
+// The set's own database name, which a backup is matched by before it is restored into
+// a set, and the work date of the day's start are the server's: neither the settings
+// dialog's save nor a change of the row writes them; the settings around them it does.
+TEST_P(SysAdminTest, TheSettingsRowKeepsTheColumnsTheServerWrites)
+{
+    acc().exec(
+        "update xt_accountset set databasename = 'Vendrel_A', initializationdate = '2026-12-30', pagecount = 30");
+    const QString row = QString::number(settingsRow());
+    const auto update = [&](const QString &set) {
+        return simple(AA_Update1,
+                      {"xt_accountset", set, "accountsetid=" + row, "accountsetid<0", "accountsetid=" + row, "0"});
+    };
+    for (const bool bill : {true, false}) {
+        for (const char *item : {"databasename='Vendrel_B'", "initializationdate='2099-01-01'", "versionno=1"}) {
+            SCOPED_TRACE(std::string(bill ? "settings save: " : "row change: ") + item);
+            const QString set = QString::fromUtf8(item) + QStringLiteral(",pagecount=41");
+            const int lines = logLines();
+            const Answer a = bill ? saveSettings(set) : update(set);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_LE(logLines(), lines + 1);
+            EXPECT_EQ(acc().scalar("select databasename from xt_accountset").toString(), QStringLiteral("Vendrel_A"));
+            EXPECT_EQ(acc().scalar("select initializationdate from xt_accountset").toString(),
+                      QStringLiteral("2026-12-30"));
+            EXPECT_EQ(count("select pagecount from xt_accountset"), 30) << "nothing of a refused save is kept";
+        }
+        const Answer a = bill ? saveSettings("pagecount=42") : update("pagecount=42");
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select pagecount from xt_accountset"), 42);
+        acc().exec("update xt_accountset set pagecount = 30");
+    }
+}
+
 TEST_P(SysAdminTest, CompanyRecordTakesNineFullBoxes)
 {
     QStringList set;
