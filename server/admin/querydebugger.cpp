@@ -211,8 +211,11 @@ bool QueryDebugger::isReadStatement(const QString &statement)
     }
     static const QRegularExpression word(QStringLiteral("^([A-Za-z]+)"));
     const QString w = word.match(s).captured(1).toLower();
-    return w == QLatin1String("select") || w == QLatin1String("with") || w == QLatin1String("values")
-        || w == QLatin1String("explain") || w == QLatin1String("show");
+    const bool reads = w == QLatin1String("select") || w == QLatin1String("with") || w == QLatin1String("values") ||
+                       w == QLatin1String("explain") || w == QLatin1String("show");
+    // A WITH list may stand before an insert, update or delete (SQLite, whose read
+    // transaction would not refuse it, too), or write itself.
+    return reads && db::writtenTable(s).isEmpty();
 }
 
 QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)

@@ -49,7 +49,8 @@ public:
 
     // Statements of a batch, split at ';' outside quotes and comments.
     static QStringList splitStatements(const QString &sql);
-    // SELECT, WITH, VALUES, EXPLAIN and SHOW read; everything else may write.
+    // SELECT, WITH, VALUES, EXPLAIN and SHOW read, unless a WITH list writes or stands
+    // before a statement that writes; everything else may write.
     static bool isReadStatement(const QString &statement);
 
     // The file last opened or saved in this run of the program, with the encoding it

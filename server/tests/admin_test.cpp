@@ -1555,6 +1555,17 @@ TEST_P(AdminTest, QueryDebuggerIsReadOnlyUnlessAWriteIsConfirmed)
     EXPECT_FALSE(r.hasRows);
     EXPECT_EQ(account(id)->scalar(QStringLiteral("select k from t_q")).toInt(), 2); // once
 
+    // A WITH list before a write makes the statement a write: asked for, then done once.
+    const QString withInsert = QStringLiteral("with n(k) as (select 5) insert into t_q (k, note) select k, 'w' from n");
+    const QString written = QStringLiteral("select count(*) from t_q where note = 'w'");
+    r = qd.run(id, withInsert, false);
+    EXPECT_TRUE(r.needsWriteConfirmation);
+    EXPECT_EQ(account(id)->scalar(written).toInt(), 0);
+    r = qd.run(id, withInsert, true);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(account(id)->scalar(written).toInt(), 1);
+    account(id)->exec(QStringLiteral("delete from t_q where note = 'w'"));
+
     r = qd.run(id, QStringLiteral("select * from no_such_table"), false);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
@@ -2053,7 +2064,10 @@ TEST(AdminText, FindReplaceAndStatements)
               (QStringList{"select ';'", "-- a;b\nselect 2", "/* x;y */ select $$a;b$$"}));
     EXPECT_TRUE(QueryDebugger::isReadStatement(QStringLiteral("-- c\n (SELECT 1)")));
     EXPECT_TRUE(QueryDebugger::isReadStatement(QStringLiteral("with x as (select 1) select * from x")));
-    for (const char *w : {"update t set a=1", "pragma query_only=0", "set transaction read write", "delete from t", "do $$ $$"})
+    for (const char *w :
+         {"update t set a=1", "pragma query_only=0", "set transaction read write", "delete from t", "do $$ $$",
+          "with x as (select 1) delete from t", "with x as (delete from t returning *) select 1",
+          "-- c\n with x as (select 1) update t set a=1"})
         EXPECT_FALSE(QueryDebugger::isReadStatement(QString::fromLatin1(w))) << w;
 }
 
