@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -19,6 +20,9 @@ namespace {
 std::mutex g_fileMutex;
 QString g_rememberedFile;
 TextEncoding g_rememberedEncoding = TextEncoding::Utf8;
+
+const QString kNoTransactionStatements =
+    QStringLiteral("批查询中不能有事务语句（BEGIN、COMMIT、ROLLBACK 等），每次运行本身就是一个事务！");
 
 struct ConverterDeleter {
     void operator()(UConverter *c) const { ucnv_close(c); }
@@ -191,9 +195,11 @@ QStringList QueryDebugger::splitStatements(const QString &sql)
     return out;
 }
 
-bool QueryDebugger::isReadStatement(const QString &statement)
+namespace {
+
+// The statement from its first word on: the comments and opening brackets before it go.
+QString fromFirstWord(const QString &statement)
 {
-    // The first word after comments and opening brackets.
     QString s = statement;
     for (;;) {
         s = s.trimmed();
@@ -209,13 +215,36 @@ bool QueryDebugger::isReadStatement(const QString &statement)
             break;
         }
     }
-    static const QRegularExpression word(QStringLiteral("^([A-Za-z]+)"));
-    const QString w = word.match(s).captured(1).toLower();
+    return s;
+}
+
+// The first two words of a statement, in small letters.
+QStringList firstWords(const QString &statement)
+{
+    static const QRegularExpression words(QStringLiteral("^([A-Za-z]+)(?:\\s+([A-Za-z]+))?"));
+    const auto m = words.match(fromFirstWord(statement));
+    return {m.captured(1).toLower(), m.captured(2).toLower()};
+}
+
+} // namespace
+
+bool QueryDebugger::isReadStatement(const QString &statement)
+{
+    const QString w = firstWords(statement).first();
     const bool reads = w == QLatin1String("select") || w == QLatin1String("with") || w == QLatin1String("values") ||
                        w == QLatin1String("explain") || w == QLatin1String("show");
     // A WITH list may stand before an insert, update or delete (SQLite, whose read
     // transaction would not refuse it, too), or write itself.
-    return reads && db::writtenTable(s).isEmpty();
+    return reads && db::writtenTable(fromFirstWord(statement)).isEmpty();
+}
+
+bool QueryDebugger::isTransactionStatement(const QString &statement)
+{
+    const QStringList w = firstWords(statement);
+    static const QStringList ends = {QStringLiteral("begin"), QStringLiteral("start"), QStringLiteral("commit"),
+                                     QStringLiteral("end"),   QStringLiteral("abort"), QStringLiteral("rollback")};
+    // ROLLBACK TO a savepoint stays inside the run's transaction.
+    return ends.contains(w[0]) && !(w[0] == QLatin1String("rollback") && w[1] == QLatin1String("to"));
 }
 
 QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
@@ -230,6 +259,10 @@ QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
         return r;
     }
     const QStringList statements = splitStatements(sql);
+    if (std::any_of(statements.cbegin(), statements.cend(), isTransactionStatement)) {
+        r.message = kNoTransactionStatements;
+        return r;
+    }
     if (!allowWrite) {
         for (const QString &s : statements)
             if (!isReadStatement(s)) {

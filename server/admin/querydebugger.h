@@ -44,7 +44,8 @@ public:
     // The sets in use, newest first: (sysinfoid, accountname).
     QList<QPair<int, QString>> accountSets();
     // Runs every statement of sql once, in one transaction that is committed only
-    // when allowWrite is set (and rolled back otherwise).
+    // when allowWrite is set (and rolled back otherwise); a batch with a transaction
+    // statement is refused before anything runs.
     QueryRun run(int sysinfoId, const QString &sql, bool allowWrite);
 
     // Statements of a batch, split at ';' outside quotes and comments.
@@ -52,6 +53,11 @@ public:
     // SELECT, WITH, VALUES, EXPLAIN and SHOW read, unless a WITH list writes or stands
     // before a statement that writes; everything else may write.
     static bool isReadStatement(const QString &statement);
+    // BEGIN, START, COMMIT, END, ABORT and ROLLBACK (not ROLLBACK TO a savepoint): a
+    // statement that would end the run's transaction or open another. A batch holding
+    // one is not run: the statements after a COMMIT would be kept one by one, and a
+    // later failure would roll back only part of the batch.
+    static bool isTransactionStatement(const QString &statement);
 
     // The file last opened or saved in this run of the program, with the encoding it
     // is saved in.

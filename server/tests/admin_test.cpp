@@ -1566,6 +1566,17 @@ TEST_P(AdminTest, QueryDebuggerIsReadOnlyUnlessAWriteIsConfirmed)
     EXPECT_EQ(account(id)->scalar(written).toInt(), 1);
     account(id)->exec(QStringLiteral("delete from t_q where note = 'w'"));
 
+    // A batch that would end the run's transaction halfway is not run: a failure after
+    // its COMMIT would undo only what came after it.
+    for (const bool allowWrite : {false, true}) {
+        r = qd.run(id, QStringLiteral("update t_q set k=99; commit; insert into no_such_table values (1)"), allowWrite);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.needsWriteConfirmation);
+        EXPECT_EQ(r.message,
+                  QStringLiteral("批查询中不能有事务语句（BEGIN、COMMIT、ROLLBACK 等），每次运行本身就是一个事务！"));
+        EXPECT_EQ(account(id)->scalar(QStringLiteral("select k from t_q")).toInt(), 2);
+    }
+
     r = qd.run(id, QStringLiteral("select * from no_such_table"), false);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
@@ -2063,6 +2074,18 @@ TEST(AdminText, FindReplaceAndStatements)
     EXPECT_EQ(QueryDebugger::splitStatements(QStringLiteral("select ';' ; -- a;b\nselect 2;; /* x;y */ select $$a;b$$")),
               (QStringList{"select ';'", "-- a;b\nselect 2", "/* x;y */ select $$a;b$$"}));
     EXPECT_TRUE(QueryDebugger::isReadStatement(QStringLiteral("-- c\n (SELECT 1)")));
+    const struct {
+        const char *statement;
+        bool transaction;
+    } transactionCases[] = {
+        {"begin", true},          {"BEGIN IMMEDIATE", true},  {"start transaction", true},
+        {"/* x */ commit", true}, {"-- x\n End", true},       {"abort", true},
+        {"rollback", true},       {"rollback to s1", false},  {"savepoint s1", false},
+        {"release s1", false},    {"select 'commit'", false}, {"update t set a='begin'", false},
+    };
+    for (const auto &c : transactionCases)
+        EXPECT_EQ(QueryDebugger::isTransactionStatement(QString::fromLatin1(c.statement)), c.transaction)
+            << c.statement;
     EXPECT_TRUE(QueryDebugger::isReadStatement(QStringLiteral("with x as (select 1) select * from x")));
     for (const char *w :
          {"update t set a=1", "pragma query_only=0", "set transaction read write", "delete from t", "do $$ $$",
