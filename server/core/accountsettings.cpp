@@ -17,6 +17,26 @@ db::KeptValues<SettingsRow> &keptSettings()
     return kept;
 }
 
+// The numeric settings with their captions in the settings dialog and their least values.
+struct SettingNumber {
+    const char *column;
+    const char *caption;
+    int least;
+};
+const SettingNumber kSettingNumbers[] = {
+    {"pagecount", "分页大小", 1},        {"purchaserate", "采购税率", 0},
+    {"salerate", "销售税率", 0},         {"saleintegralnorm", "销售积分", 0},
+    {"repairdays", "维保天数", 0},       {"repairtimelimit", "维修时限", 0},
+    {"installtimelimit", "安装时限", 0}, {"sysidlemin", "离开锁定", 0},
+    {"smsextraction", "短信发送", 0},    {"pausecoefficient", "效率系数", 0},
+    {"providerahead", "保内到期", 0},    {"repairahead", "维保到期", 0},
+    {"ppahead", "采购订单", 0},          {"ssahead", "销售订单", 0},
+    {"birthdayahead", "生日提醒", 0},    {"chargeahead", "账款到期", 0},
+    {"repairorderahead", "预约维修", 0}, {"installorderahead", "预约安装", 0},
+    {"promotionalvisit", "促销拜访", 0}, {"warningserviceparts", "预警配件", 0},
+};
+const QString kSettingTooSmall = QStringLiteral("%1不能小于%2，请重新输入！");
+
 SettingsRow readSettings(db::Connection &db)
 {
     const RowPacket p = db.query(QStringLiteral("select * from xt_accountset order by accountsetid"), {}, 1);
@@ -43,6 +63,30 @@ QVariant accountSetting(db::Connection &db, const QString &column)
     if (terms)
         keptSettings().keep(*terms, std::move(row));
     return v;
+}
+
+QString settingNumbersRefusal(db::Connection &db, const QVariant &id, const QStringList &names)
+{
+    QList<const SettingNumber *> named;
+    for (const SettingNumber &n : kSettingNumbers)
+        if (names.contains(QLatin1String(n.column), Qt::CaseInsensitive))
+            named << &n;
+    if (named.isEmpty())
+        return {};
+    QStringList columns;
+    for (const SettingNumber *n : named)
+        columns << QString::fromLatin1(n->column);
+    const RowPacket p = db.query(
+        QStringLiteral("select %1 from xt_accountset where accountsetid = ?").arg(columns.join(QLatin1String(", "))),
+        {id});
+    if (p.rows.isEmpty())
+        return {};
+    for (int i = 0; i < named.size(); ++i) {
+        const QVariant v = p.rows.first().value(i);
+        if (!v.isNull() && v.toDouble() < named[i]->least)
+            return kSettingTooSmall.arg(QString::fromUtf8(named[i]->caption)).arg(named[i]->least);
+    }
+    return {};
 }
 
 } // namespace vendrel::server

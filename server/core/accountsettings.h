@@ -8,6 +8,7 @@
 
 #include "platform/db/database.h"
 
+#include <QStringList>
 #include <QVariant>
 
 namespace vendrel::server {
@@ -16,5 +17,13 @@ namespace vendrel::server {
 // as the row holds it; a null QVariant when the row or the column is missing. Throws
 // the database's error when the row cannot be read.
 QVariant accountSetting(db::Connection &db, const QString &column);
+
+// The refusal of the numbers that a write assigned to the settings row whose key is id
+// (names: the columns its SET list names), read back as stored: the settings take no
+// negative number and a page size of at least 1, as the settings dialog keeps them. A
+// value beyond them would break what reads it for every operator (a negative tax rate
+// refuses every line that takes the set's). Empty when they hold; columns the write did
+// not name are not looked at.
+QString settingNumbersRefusal(db::Connection &db, const QVariant &id, const QStringList &names);
 
 } // namespace vendrel::server

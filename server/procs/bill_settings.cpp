@@ -1,6 +1,7 @@
 // The settings "bill" (the account set's settings row and its bill-number rules) and
 // the operation log of bills.
 #include "common/text.h"
+#include "server/core/accountsettings.h"
 #include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
 #include "server/core/storage.h"
@@ -182,6 +183,8 @@ bool updateSettings(ProcCall &p)
                   set.params + QVariantList{id}) == 0)
         return false;
     checkStoredTexts(p, QStringLiteral("xt_accountset"), QStringLiteral("accountsetid"), id, set.names, kSettingTexts);
+    if (const QString why = settingNumbersRefusal(p.db, id, set.names); !why.isEmpty())
+        throw bills::BillRefused(why);
     if (administrator && storage::documentsShareAFolder(p.db))
         throw bills::BillRefused(kDocumentsShareAFolder);
     return true;

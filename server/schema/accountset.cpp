@@ -1,4 +1,5 @@
 // The account-set database's own record: its schema version (one row).
+#include "server/core/accountsettings.h"
 #include "server/core/appserver.h"
 #include "server/core/billregistry.h"
 #include "server/core/membersecret.h"
@@ -78,6 +79,16 @@ QString checkMemberLogin(const RowWrite &w)
     return {};
 }
 
+// A change of the settings row: its numbers within the settings' bounds, then the
+// member-portal login.
+QString checkSettingsRow(const RowWrite &w)
+{
+    for (const QVariant &id : w.keys)
+        if (const QString why = vendrel::server::settingNumbersRefusal(w.p.db, id, w.names); !why.isEmpty())
+            return why;
+    return checkMemberLogin(w);
+}
+
 // The yes/no settings: a ticked box travels as -1 and is stored as 1.
 const Registrar settingsRules({
     {.table = "xt_accountset",
@@ -91,7 +102,7 @@ const Registrar settingsRules({
                "exdpassbillt",      "notnullsn",          "twocost",         "promotionplan",
                "allowenddateedit",  "hidenegativestock",  "fixedusedstock"},
      .liftColumns = {"memberuser", "memberpwd"},
-     .checkAfter = checkMemberLogin},
+     .checkAfter = checkSettingsRow},
 });
 
 const Registrar settingsBill({BillRule{.family = vendrel::server::bills::Settings, .change = {kAdministrators}}});

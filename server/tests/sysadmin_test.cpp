@@ -586,6 +586,54 @@ TEST_P(SysAdminTest, TheSettingsRowKeepsTheColumnsTheServerWrites)
     }
 }
 
+// The settings take no negative number and a page size of at least 1, as the settings
+// dialog keeps them, by whichever write they come: a negative tax rate would refuse
+// every line that takes the set's, for every operator. A number stored before and not
+// named by the save does not stand in its way.
+TEST_P(SysAdminTest, SettingsNumbersKeepToTheDialogsBounds)
+{
+    const QString row = QString::number(settingsRow());
+    const auto update = [&](const QString &set) {
+        return simple(AA_Update1,
+                      {"xt_accountset", set, "accountsetid=" + row, "accountsetid<0", "accountsetid=" + row, "0"});
+    };
+    acc().exec("update xt_accountset set pagecount = 30, salerate = 0.17, sysidlemin = 5, warningserviceparts = 2");
+    const struct {
+        const char *item;
+        const char *message;
+    } cases[] = {
+        {"pagecount=0", "分页大小不能小于1，请重新输入！"},
+        {"salerate=-0.17", "销售税率不能小于0，请重新输入！"},
+        {"sysidlemin=-5", "离开锁定不能小于0，请重新输入！"},
+        {"warningserviceparts=-1", "预警配件不能小于0，请重新输入！"},
+    };
+    for (const bool bill : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(bill ? "settings save: " : "row change: ") + c.item);
+            const int lines = logLines();
+            const QString set = QStringLiteral("purchaserate=0.13,") + QString::fromUtf8(c.item);
+            const Answer a = bill ? saveSettings(set) : update(set);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+            EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+            const RowPacket stored = acc().query(
+                "select pagecount, salerate, sysidlemin, warningserviceparts, purchaserate from xt_accountset");
+            EXPECT_EQ(stored.rows[0][0].toInt(), 30);
+            EXPECT_DOUBLE_EQ(stored.rows[0][1].toDouble(), 0.17);
+            EXPECT_EQ(stored.rows[0][2].toInt(), 5);
+            EXPECT_EQ(stored.rows[0][3].toInt(), 2);
+            EXPECT_DOUBLE_EQ(stored.rows[0][4].toDouble(), 0) << "nothing of a refused save is kept";
+        }
+        // The bounds themselves are taken, and an older number beyond them not named.
+        acc().exec("update xt_accountset set pausecoefficient = -1");
+        const QString least = QStringLiteral("pagecount=1,salerate=0,sysidlemin=0");
+        const Answer a = bill ? saveSettings(least) : update(least);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select pagecount from xt_accountset"), 1);
+        acc().exec("update xt_accountset set pagecount = 30, salerate = 0.17, sysidlemin = 5, purchaserate = 0");
+    }
+}
+
 TEST_P(SysAdminTest, CompanyRecordTakesNineFullBoxes)
 {
     QStringList set;
