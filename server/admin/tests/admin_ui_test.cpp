@@ -283,6 +283,50 @@ TEST_F(UiTest, QueryDebuggerShowsTheFirstRowsOfALargeResult)
     EXPECT_EQ(w.errorMemo->toPlainText(), QString());
 }
 
+// A file another program wrote in the system code page opens as it reads, and is saved
+// back in that code page, also after 新增 (which keeps the file opened before); 另存为
+// writes a new file as UTF-8.
+TEST_F(UiTest, QueryDebuggerSavesAFileInTheEncodingItWasOpenedIn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gbkFile = dir.filePath(QStringLiteral("gbk.txt")), newFile = dir.filePath(QStringLiteral("new.txt"));
+    {
+        QFile f(gbkFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("select '\xCC\xF5\xC2\xEB'\r\n"); // select '条码' in GBK
+    }
+    QString chosen = gbkFile;
+    const auto shown = Prompts::file;
+    Prompts::file = [&](QWidget *, const QString &, const QString &, const QString &, bool) { return chosen; };
+    struct Restore {
+        decltype(Prompts::file) was;
+        ~Restore()
+        {
+            Prompts::file = was;
+            QueryDebugger::setRememberedFile(QString());
+        }
+    } restore{shown};
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+
+    QueryDebuggerWindow w(window->runtime().adminEnv());
+    w.openFile();
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("select '条码'\n"));
+    w.newText();
+    w.editor->setPlainText(QStringLiteral("select '型号'"));
+    w.saveFile();
+    EXPECT_EQ(bytesOf(gbkFile), QByteArray("select '\xD0\xCD\xBA\xC5'"));
+
+    chosen = newFile;
+    w.saveFileAs();
+    EXPECT_EQ(bytesOf(newFile), QStringLiteral("select '型号'").toUtf8());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
 {
     auto sys = window->runtime().adminEnv().openSystem();
