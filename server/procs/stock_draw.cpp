@@ -575,7 +575,8 @@ int makeWasteReturn(ProcCall &p, qint64 repairId)
         QStringLiteral("select storeid from aa_store where typeflag = 1 and companyflag = 0 and useflag = 0"));
     const QVariant inStore = stores.rows.size() == 1 ? stores.rows.first().value(0) : QVariant();
     // One bill for each technician, in the order of his first line; the lines of no
-    // technician go on one bill without a salesman, for the storekeeper to name.
+    // technician go on one bill without a salesman, for the storekeeper to name. Dated by
+    // the day, as an entry dates its bill: the lists find a day's bills by billdate = that day.
     QList<QVariant> technicians;
     QList<qint64> made;
     for (const auto &l : lines.rows) {
@@ -587,7 +588,7 @@ int makeWasteReturn(ProcCall &p, qint64 repairId)
             made << p.db.insert(
                 QStringLiteral("insert into st_draw (billcode, billdate, billtype, instoreid, "
                                "salesmanid, billstate, opid, printqty) values (?, ?, 2, ?, ?, 0, ?, 0)"),
-                {bills::drawBillCode(p, 30), p.now(), inStore, technician, actingOp(p)}, QStringLiteral("drawid"));
+                {bills::drawBillCode(p, 30), p.today(), inStore, technician, actingOp(p)}, QStringLiteral("drawid"));
         }
         p.db.insert(
             QStringLiteral("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, "

@@ -3270,8 +3270,12 @@ TEST_P(WorkOrdersTest, DispatchDoneLeavesTheWasteReturnOfInWarrantyParts)
                {work(id), store, goods});
     auto bills = [&] { return count("select count(*) from st_draw where billtype = 2"); };
 
+    fx->clock().set(QDateTime(QDate(2026, 6, 10), QTime(15, 30)));
     ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     ASSERT_EQ(bills(), 1);
+    // Dated by the day it was made, as the list's 今日业务 finds a day's bills.
+    EXPECT_EQ(count("select count(*) from st_draw where billdate = ?", {QDateTime(QDate(2026, 6, 10), QTime(0, 0))}),
+              1);
     const RowPacket bill = acc().query("select h.drawid, h.billstate, h.instoreid, h.salesmanid, d.goodsid, d.qty, "
                                        "d.referbilltype, d.referbillid from st_draw h join st_drawdetail d on "
                                        "d.drawid = h.drawid");
