@@ -154,7 +154,8 @@ TEST_P(NavigationTest, NewsOfAnEarlierVisitIsDroppedForTheLatest)
     // Whatever still comes for the first visit changes nothing.
     if (requests[0]->state() == QAbstractSocket::ConnectedState) {
         answer(requests[0], QStringLiteral("<p>第一次</p>"));
-        QTest::qWaitFor([&] { return page->newsText() != QStringLiteral("第二次"); }, 3000);
+        // Given the time to do harm: a change within it is the fault looked for.
+        static_cast<void>(QTest::qWaitFor([&] { return page->newsText() != QStringLiteral("第二次"); }, 3000));
     }
     EXPECT_EQ(page->newsText(), QStringLiteral("第二次"));
     // The first request was given up, not left open beside the second.
