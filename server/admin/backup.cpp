@@ -28,6 +28,12 @@ std::atomic<int> g_copyBusyLimitMs{30000};
 
 void setCopyBusyLimitForTests(int ms) { g_copyBusyLimitMs = ms; }
 
+namespace {
+std::function<void()> g_restoreSwapHook;
+}
+
+void setRestoreSwapHookForTests(std::function<void()> hook) { g_restoreSwapHook = std::move(hook); }
+
 QString findPgTool(const QString &name)
 {
     const QString onPath = QStandardPaths::findExecutable(name);
@@ -549,17 +555,45 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         // restored one under its name: that is what its backup is kept for.
         const bool live =
             c->scalar(QStringLiteral("select count(*) from pg_database where datname=?"), {dbName}).toInt() > 0;
+        const auto allowConnections = [&](const QString &name, bool allow) {
+            c->exec(QStringLiteral("alter database %1 allow_connections %2")
+                        .arg(d.quoteIdent(name), allow ? QStringLiteral("true") : QStringLiteral("false")));
+        };
         if (live) {
-            c->exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname=? and "
-                                   "pid<>pg_backend_pid()"),
-                    {dbName});
-            c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(dbName), d.quoteIdent(old)));
+            // The set's sessions are ended and none may come back before the rename: a
+            // client reconnecting at once (as a clerk's next save does) would otherwise
+            // hold the database and fail the restore. A session ended still takes a
+            // moment to go, which the rename waits for; a few more tries cover a busy
+            // machine.
+            allowConnections(dbName, false);
+            try {
+                for (int attempt = 1;; ++attempt) {
+                    c->exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname=? "
+                                           "and pid<>pg_backend_pid()"),
+                            {dbName});
+                    if (g_restoreSwapHook)
+                        g_restoreSwapHook();
+                    try {
+                        c->exec(QStringLiteral("alter database %1 rename to %2")
+                                    .arg(d.quoteIdent(dbName), d.quoteIdent(old)));
+                        break;
+                    } catch (const db::DbError &) {
+                        if (attempt == 5)
+                            throw;
+                    }
+                }
+            } catch (const db::DbError &) {
+                allowConnections(dbName, true);
+                throw;
+            }
         }
         try {
             c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(staging), d.quoteIdent(dbName)));
         } catch (const db::DbError &) {
-            if (live)
+            if (live) {
                 c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(old), d.quoteIdent(dbName)));
+                allowConnections(dbName, true);
+            }
             throw;
         }
         c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));

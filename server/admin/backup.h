@@ -19,6 +19,9 @@ namespace vendrel::server::admin {
 // either file, and a PostgreSQL backup for a table another program holds, before it
 // fails as busy (30 s unless a test sets it).
 void setCopyBusyLimitForTests(int ms);
+// Called by a PostgreSQL restore over a live set right after it ended the set's
+// sessions and before it renames the set's database away (none when empty).
+void setRestoreSwapHookForTests(std::function<void()> hook);
 
 // pg_dump/pg_restore on PATH or under /usr/lib/postgresql/<newest>/bin; empty when missing.
 QString findPgTool(const QString &name);

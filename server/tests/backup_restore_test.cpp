@@ -464,6 +464,40 @@ TEST_P(BackupRestoreTest, ABackupGoesUnderANameOfSpacesChineseAndQuotesAndNowher
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
 }
 
+// A PostgreSQL restore ends the set's sessions before it renames the set away: a
+// client that connects again at once (a clerk's next save does) is turned away until
+// the restored set stands in its place, and does not make the restore fail.
+TEST_P(BackupRestoreTest, AClientConnectingAgainDuringTheSwapIsTurnedAway)
+{
+    if (GetParam() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "the swap of databases is PostgreSQL's";
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+    const QString f = file(QStringLiteral("swap.bak"));
+    admin::AccountSetAdmin admin = administration();
+    ASSERT_TRUE(admin.backup(m_setId, f).ok);
+    ASSERT_EQ(saveSale(fx->session()).status, S_OK_);
+    std::unique_ptr<db::Connection> comeBack;
+    QString turnedAway;
+    admin::setRestoreSwapHookForTests([&] {
+        if (comeBack || !turnedAway.isEmpty())
+            return;
+        try {
+            comeBack = db::Connection::open(fx->app().databaseSettings(fx->accountDbName()),
+                                            db::uniqueConnectionName(QStringLiteral("back")));
+            comeBack->scalar(QStringLiteral("select 1"));
+        } catch (const db::DbError &e) {
+            comeBack.reset();
+            turnedAway = e.text();
+        }
+    });
+    const admin::AdminResult r = admin.restore(m_setId, f);
+    admin::setRestoreSwapHookForTests({});
+    comeBack.reset();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_FALSE(turnedAway.isEmpty()) << "a session came back in the middle of the swap";
+    EXPECT_EQ(openSet()->scalar("select count(*) from ss_sale").toInt(), 1);
+}
+
 // A restore over a set a clerk is saving sales in: a save it overlaps may fail and
 // leaves nothing half there, and every save begun once the restore has answered goes
 // through into the restored set.
