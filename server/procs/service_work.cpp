@@ -10,7 +10,7 @@
 //   sequence; the server sets its state, maker and code.
 // - Dispatch actions: 0 creates a work order for an order in dispatch (engineering:
 //   in construction); 1 changes an open work order; 2 completes it (0 -> 1) with a
-//   completion time, refused while it is paused; 3 cancels it, open or completed (-> 20),
+//   completion time not before its dispatch time, refused while it is paused; 3 cancels it, open or completed (-> 20),
 //   with a reason that only its header brings;
 //   4 takes the completion back (1 -> 0). With the setting serviceitem a repair work
 //   order is completed only with a service line (the lines are typed while it is
@@ -37,7 +37,8 @@
 //   not deleted, nor changed to other goods, below the requisition's quantity or (for a
 //   draw) out of the staff stores.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
-//   (with its time), the restart of a paused one (restart not before the pause; the hours of the pause
+//   (with its time; the empty date text is none), the restart of a paused one (with its
+//   time, not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
 // - A subquery of a line's row condition reads other tables only as far as the
 //   operator's lists show them (tables::conditionReach); a table closed to him refuses
@@ -72,6 +73,7 @@ const QString kWorkState = QStringLiteral("派工单【%1】的状态已改变�
 const QString kOrderNotDispatching = QStringLiteral("服务单【%1】不在调度中，不能派工！");
 const QString kPaused = QStringLiteral("派工单【%1】已停滞，请先启用后再完工！");
 const QString kNoEndDate = QStringLiteral("完工时间不能为空，请填写！");
+const QString kEndBeforeDispatch = QStringLiteral("完工时间不能早于派工时间！");
 const QString kNoReason = QStringLiteral("请选择取消原因！");
 const QString kBadText = QStringLiteral("派工单内容不正确，请检查后重试！");
 const QString kColumnRefused = QStringLiteral("派工单不能修改【%1】！");
@@ -95,6 +97,7 @@ QString lineCaption(const QString &column)
 }
 const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时间！");
 const QString kNoPauseTime = QStringLiteral("停滞时间不能为空！");
+const QString kNoRestartTime = QStringLiteral("启用时间不能为空！");
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
 const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
@@ -137,14 +140,27 @@ struct Work {
     QString code;
     bool paused = false;
     qint64 cancelId = 0;
-    QVariant endDate;
+    QVariant endDate, billDate;
 };
+
+// A stored time as the two backends give it back (a date-time, or its text on SQLite);
+// invalid for none. An empty date text is stored as 1900-01-01, which is no time either.
+QDateTime timeOf(const QVariant &v)
+{
+    if (v.isNull() || bills::noBillDate(v))
+        return QDateTime();
+    QDateTime t = v.toDateTime();
+    if (!t.isValid())
+        t = QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t;
+}
 
 std::optional<Work> loadWork(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select billstate, billtype, referbillid, billcode, pauseflag, "
-                                                  "cancelid, enddate from aa_workdetail where workdetailid = ?"),
-                                   {id}, 1);
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billstate, billtype, referbillid, billcode, pauseflag, "
+                                  "cancelid, enddate, billdate from aa_workdetail where workdetailid = ?"),
+                   {id}, 1);
     if (r.rows.isEmpty())
         return std::nullopt;
     const auto &row = r.rows.first();
@@ -157,6 +173,7 @@ std::optional<Work> loadWork(ProcCall &p, qint64 id)
     w.paused = row.value(4).toInt() != 0;
     w.cancelId = row.value(5).toLongLong();
     w.endDate = row.value(6);
+    w.billDate = row.value(7);
     if (!w.kind)
         return std::nullopt;
     return w;
@@ -661,8 +678,12 @@ int dispatchAction(ProcCall &p)
         why = check(r.complete, true, {0});
         if (why.isEmpty() && w->paused)
             why = kPaused.arg(w->code);
-        if (why.isEmpty() && w->endDate.isNull())
+        // An emptied completion time arrives as the empty date text (1900-01-01); a work
+        // order is not completed before it was dispatched.
+        if (why.isEmpty() && !timeOf(w->endDate).isValid())
             why = kNoEndDate;
+        if (why.isEmpty() && timeOf(w->billDate).isValid() && timeOf(w->endDate) < timeOf(w->billDate))
+            why = kEndBeforeDispatch;
         if (why.isEmpty() && w->kind->kind == Kind::Repair && setting(p, "serviceitem") != 0 &&
             serviceLines(p, w->id) == 0)
             why = kNoServiceItem.arg(w->code);
@@ -789,14 +810,6 @@ QString beforeWorkChange(const tables::RowWrite &w)
     return QString();
 }
 
-QDateTime timeOf(const QVariant &v)
-{
-    QDateTime t = v.toDateTime();
-    if (!t.isValid())
-        t = QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return t;
-}
-
 // The hours of a pause: the time between its start and its end, to the column's four
 // places (two minutes are 0.0333 h, not the hour boundary between them).
 QString afterWorkChange(const tables::RowWrite &w)
@@ -804,7 +817,8 @@ QString afterWorkChange(const tables::RowWrite &w)
     if (w.op != tables::Op::Change || isPrint(w))
         return QString();
     if (!isRestart(w)) {
-        // A pause without its time could never be restarted (nor the work order completed).
+        // A pause without its time (or with the empty date text) could never be restarted
+        // (nor the work order completed), and its hours would count from 1900.
         for (const QVariant &key : w.keys)
             if (!timeOf(w.p.db.scalar(QStringLiteral("select pausedate from aa_workdetail where workdetailid = ?"), {key}))
                      .isValid())
@@ -815,7 +829,9 @@ QString afterWorkChange(const tables::RowWrite &w)
         const RowPacket r = w.p.db.query(
             QStringLiteral("select pausedate, restartdate from aa_workdetail where workdetailid = ?"), {key});
         const QDateTime from = timeOf(r.rows.first().value(0)), to = timeOf(r.rows.first().value(1));
-        if (!from.isValid() || !to.isValid() || to < from)
+        if (!to.isValid())
+            return kNoRestartTime;
+        if (!from.isValid() || to < from)
             return kRestartEarly;
         const double hours = double(qRound64(double(from.secsTo(to)) / 0.36)) / 10000.0;
         // Held to its 4 places: SQLite adds the hours as binary fractions.

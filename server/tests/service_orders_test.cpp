@@ -3733,6 +3733,63 @@ TEST_P(WorkOrdersTest, ADrawQuotesNoPartLineBoughtOutside)
     }
 }
 
+// A completion time and a pause or restart time emptied in their date edits arrive as
+// the empty date text, which the database keeps as 1900-01-01: such a completion, or a
+// completion before the dispatch time, is refused, and so is such a pause (its hours
+// would count from 1900) or restart; nothing is written.
+TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
+{
+    struct Completion {
+        QString set;
+        QString message; // empty: completed
+    } completions[] = {
+        {"enddate=''", QStringLiteral("完工时间不能为空，请填写！")},
+        {"enddate='2026-01-02 07:59:59'", QStringLiteral("完工时间不能早于派工时间！")},
+        {"enddate='2026-01-02 08:00:00'", {}},
+    };
+    for (const Completion &c : completions) {
+        SCOPED_TRACE(c.set.toStdString());
+        const qint64 id = order(1, 0);
+        ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,1,null,0,0").arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        const Answer r = act(w, 2, c.set);
+        EXPECT_EQ(r.status, c.message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(r.result.value(0), c.message);
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), c.message.isEmpty() ? 1 : 0);
+        EXPECT_EQ(workColumn(w, "enddate").isNull(), !c.message.isEmpty());
+    }
+
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,1,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w = work(id);
+    const QString self = QStringLiteral("workdetailid=%1").arg(w);
+    const QString pause = QStringLiteral("pausedate='%1',pauseqty=pauseqty+1,pauseflag=1");
+    const QString restart =
+        QStringLiteral("restartdate='%1',pauseflag=0,pausehours=pausehours+datediff(hh,pausedate,'%1')");
+    struct Step {
+        QString set;
+        QString message; // empty: written
+        int paused;
+        double hours;
+    } steps[] = {
+        {pause.arg(QString()), QStringLiteral("停滞时间不能为空！"), 0, 0},
+        {pause.arg("2026-01-02 09:00:00"), {}, 1, 0},
+        {restart.arg(QString()), QStringLiteral("启用时间不能为空！"), 1, 0},
+        {restart.arg("2026-01-02 10:30:00"), {}, 0, 1.5},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.set.toStdString());
+        const Answer r =
+            call(AA_Update1, {texts({"aa_workdetail", s.set, self, "workdetailid<0", self, "0"}), QVariant()});
+        EXPECT_EQ(r.status, s.message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(r.result.value(0), s.message);
+        EXPECT_EQ(workColumn(w, "pauseflag").toInt(), s.paused);
+        EXPECT_NEAR(workColumn(w, "pausehours").toDouble(), s.hours, 1e-6);
+    }
+    EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 1);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
