@@ -29,7 +29,10 @@
 //   change leave the work order with at least one technician.
 // - A work order's work type and cancel reason, and its lines' service items, goods and
 //   stores, are on file (an empty one passes); its dispatch time is never emptied.
-// - Lines are written only to an open work order of the call. Goods lines get
+// - A work order's lines change only while its order is in dispatch (engineering: in
+//   construction), its header until the order goes to audit; later only the completion
+//   time and the cancel reason are written. Lines are written only to an open work
+//   order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
 //   changes in work orders) the prices of new and changed lines are the server's
@@ -73,6 +76,7 @@ const QString kWorkState = QStringLiteral("派工单【%1】的状态已改变�
 const QString kOrderNotDispatching = QStringLiteral("服务单【%1】不在调度中，不能派工！");
 const QString kPaused = QStringLiteral("派工单【%1】已停滞，请先启用后再完工！");
 const QString kNoEndDate = QStringLiteral("完工时间不能为空，请填写！");
+const QString kOrderAudited = QStringLiteral("服务单【%1】已转入审核，不能修改派工单！");
 const QString kEndBeforeDispatch = QStringLiteral("完工时间不能早于派工时间！");
 const QString kNoReason = QStringLiteral("请选择取消原因！");
 const QString kBadText = QStringLiteral("派工单内容不正确，请检查后重试！");
@@ -469,10 +473,38 @@ bool mayChange(ProcCall &p, const Work &w)
     return actor(p).holds(QString::fromLatin1(workRights(w.kind->kind).change)) || worksOn(p, w.id);
 }
 
+// The refusal of a change of a work order whose order has left dispatch (engineering:
+// construction), empty while it is there.
+QString orderDispatching(ProcCall &p, const Work &w)
+{
+    const std::optional<Order> o = loadOrder(p, *w.kind, w.orderId);
+    if (o && o->state == dispatchState(w.kind->kind))
+        return QString();
+    return kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString());
+}
+
+// The state of audit of each order kind, from which on the order's commissions are
+// computed from its work orders (their work types among them).
+int auditState(Kind kind) { return kind == Kind::Installation ? 2 : 3; }
+
+// The refusal of a change of a work order's header once its order went to audit, empty
+// before: its commissions and time in hand were taken from it. Only the completion and
+// the cancel bring their own columns later.
+QString orderBeforeAudit(ProcCall &p, const Work &w)
+{
+    const std::optional<Order> o = loadOrder(p, *w.kind, w.orderId);
+    if (!o)
+        return kNoOrder;
+    if (o->state < auditState(w.kind->kind))
+        return QString();
+    return kOrderAudited.arg(o->value("billcode").toString());
+}
+
 int changeHeader(ProcCall &p, const Work &w)
 {
     const int action = callAction(p);
     std::optional<bool> changer; // asked once, when a column needs it
+    std::optional<QString> beforeAudit; // likewise
     auto g = gatecache::forConnection(p.db);
     const gate::Assignments list = g->assignments(QStringLiteral("aa_workdetail"), p.text(QStringLiteral("@strFldContent")));
     if (!list)
@@ -490,6 +522,12 @@ int changeHeader(ProcCall &p, const Work &w)
                 changer = mayChange(p, w);
             if (!*changer)
                 return p.refuse(kNoRight);
+        }
+        if (action != 0 && !((action == 2 || action == 3) && actionsOwn(action, column))) {
+            if (!beforeAudit)
+                beforeAudit = orderBeforeAudit(p, w);
+            if (!beforeAudit->isEmpty())
+                return p.refuse(*beforeAudit);
         }
         if (a.kind != gate::Assignment::Kind::Value)
             return p.refuse(kBadText);
@@ -620,9 +658,8 @@ int editWork(ProcCall &p)
     if (const int action = callAction(p); action != 0 && action != 1 && !mayChange(p, *w))
         return p.refuse(kNoRight);
     // Once dispatch is done the goods have left their stores: the lines stay as they are.
-    const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
-    if (!o || o->state != dispatchState(w->kind->kind))
-        return p.refuse(kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString()));
+    if (const QString why = orderDispatching(p, *w); !why.isEmpty())
+        return p.refuse(why);
     const int st = changeLine(p, *w, *t, int(p.integer(QStringLiteral("@iFlag3"))));
     if (st != 0)
         return st;
@@ -658,18 +695,12 @@ int dispatchAction(ProcCall &p)
     // Dispatching, cancelling and reopening a work order change what the order's
     // dispatch done takes out of the stores and what its settlements charge: only while
     // the order is in dispatch. A completion changes neither and is taken later too.
-    auto orderInDispatch = [&] {
-        const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
-        if (o && o->state == dispatchState(w->kind->kind))
-            return QString();
-        return kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString());
-    };
     QString why;
     switch (action) {
     case 0:
         why = check(r.dispatch, false, {0});
         if (why.isEmpty())
-            why = orderInDispatch();
+            why = orderDispatching(p, *w);
         break;
     case 1:
         why = check(r.change, true, {0});
@@ -693,7 +724,7 @@ int dispatchAction(ProcCall &p)
     case 3:
         why = check(r.cancel, false, {0, 1});
         if (why.isEmpty())
-            why = orderInDispatch();
+            why = orderDispatching(p, *w);
         if (why.isEmpty() && w->cancelId <= 0)
             why = kNoReason;
         if (why.isEmpty()) {
@@ -706,7 +737,7 @@ int dispatchAction(ProcCall &p)
     case 4:
         why = check(r.undo, false, {1});
         if (why.isEmpty())
-            why = orderInDispatch();
+            why = orderDispatching(p, *w);
         if (why.isEmpty())
             p.db.exec(QStringLiteral("update aa_workdetail set billstate = 0, enddate = null where workdetailid = ?"),
                       {w->id});

@@ -2709,6 +2709,59 @@ TEST_P(WorkOrdersTest, AfterDispatchDoneAWorkOrderIsOnlyCompleted)
     }
 }
 
+// Once the order went to audit (its commissions are computed from its work orders),
+// the work-order editor's save of an open work order (its work type, which the
+// commissions count, its dispatch time, which the time in hand starts from, its texts)
+// is refused, also for its technician, and a completion brings its time alone; nothing
+// is written. Before audit the header still changes.
+TEST_P(WorkOrdersTest, InAuditAnOpenWorkOrderIsNotEdited)
+{
+    const qint64 type =
+        acc().insert("insert into aa_worktype (name, dispatchamount) values ('上门', 8)", {}, "worktypeid");
+    const QString end = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 50, 10)", {goods, store});
+    const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(qcMode));
+    ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,0,1,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+    const qint64 w = work(id);
+    // In dispatch the editor changes it.
+    ASSERT_EQ(act(w, 1, QStringLiteral("remark='派工时',worktypeid=%1").arg(type)).status, S_OK_);
+    ASSERT_EQ(step(1, id, 8).status, S_OK_);
+    ASSERT_EQ(state(1, id), 1) << "in quality check";
+    ASSERT_EQ(act(w, 1, QStringLiteral("remark='改前'")).status, S_OK_);       // the header still changes
+    acc().exec("update rp_repair set billstate = 3 where repairid = ?", {id}); // in audit
+    struct Case {
+        const char *name;
+        bool technicianActs;
+        int action;
+        QString set;
+    } cases[] = {
+        {"remark", false, 1, "remark='改后'"},
+        {"work type", false, 1, "worktypeid=null"},
+        {"dispatch time", false, 1, "billdate='2026-01-02 06:00:00'"},
+        {"fault text", true, 1, "checktrouble='漏水'"},
+        {"completion with a remark", false, 2, end + ",remark='改后'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.technicianActs)
+            actAs(technician, false);
+        const Answer a = act(w, c.action, c.set);
+        actAs(1, true);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0),
+                  QStringLiteral("服务单【%1】已转入审核，不能修改派工单！").arg(column(1, id, "billcode").toString()));
+        EXPECT_EQ(workColumn(w, "remark").toString(), QStringLiteral("改前"));
+        EXPECT_EQ(workColumn(w, "worktypeid").toLongLong(), type);
+        EXPECT_EQ(workColumn(w, "checktrouble").toString(), QString());
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
+    }
+    EXPECT_TRUE(workColumn(w, "billdate").toString().contains(QStringLiteral("08:00:00")));
+    const Answer done = act(w, 2, end);
+    EXPECT_EQ(done.status, S_OK_) << done.result.value(0).toStdString();
+    EXPECT_EQ(workColumn(w, "billstate").toInt(), 1);
+}
+
 // Figures of a line no stored column holds (10^14 and more) are refused by name with
 // nothing saved: a goods line's amount, tax or sum that price × quantity makes (it was
 // multiplied wrapped in 64 bits and stored), a service line's amounts (read wrapped).
