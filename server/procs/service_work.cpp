@@ -260,6 +260,56 @@ QString headerReferences(ProcCall &p, qint64 workId, const QStringList &named)
     return QString();
 }
 
+// The texts of a work order's header as the dispatch dialog and the editor hold them,
+// in bytes as they count (a Chinese character two): the remark, the fault and the
+// measure (the construction log of an installation or engineering work order), and the
+// remark of its cancel reason; with the message of a text that is too long.
+struct HeaderText {
+    const char *column;
+    int bytes;
+    QString tooLong;
+};
+QList<HeaderText> headerTexts(Kind kind)
+{
+    return {
+        {"remark", 100, QStringLiteral("备注太长，请重新输入！")},
+        {"checktrouble", 500, QStringLiteral("检测故障太长，请重新输入！")},
+        {"repairmeasure", 500,
+         kind == Kind::Repair ? QStringLiteral("维修措施太长，请重新输入！")
+                              : QStringLiteral("施工日志太长，请重新输入！")},
+        {"uncomment", 100, QStringLiteral("备注内容太长！")},
+    };
+}
+
+// The refusal of a header the gate refused: for a text beyond its column the message of
+// that text (of the kind's, when the kind is known), or the general one.
+QString headerRefused(std::optional<Kind> kind, int tooLongAt, const QString &column)
+{
+    if (tooLongAt < 0)
+        return kBadText;
+    if (kind || column.compare(QLatin1String("repairmeasure"), Qt::CaseInsensitive) != 0)
+        for (const HeaderText &t : headerTexts(kind.value_or(Kind::Repair)))
+            if (column.compare(QLatin1String(t.column), Qt::CaseInsensitive) == 0)
+                return t.tooLong;
+    return kTextTooLong;
+}
+
+// Of the header texts the write names, the message of the first one that is too long;
+// empty when they hold. A text the write leaves is not judged.
+QString headerTextsHold(ProcCall &p, const Work &w, const QStringList &named)
+{
+    for (const HeaderText &t : headerTexts(w.kind->kind)) {
+        const QString column = QString::fromLatin1(t.column);
+        if (!named.contains(column, Qt::CaseInsensitive))
+            continue;
+        const QVariant v =
+            p.db.scalar(QStringLiteral("select %1 from aa_workdetail where workdetailid = ?").arg(column), {w.id});
+        if (textWidth(v.toString()) > t.bytes)
+            return t.tooLong;
+    }
+    return QString();
+}
+
 // ------------------------------------------------------------------ creation
 
 const QStringList kCreateColumns = {"billdate", "opid", "worktypeid", "remark", "billtype", "referbillid",
@@ -271,7 +321,7 @@ int createWork(ProcCall &p)
     const gate::Fragment row = g->insertRow(QStringLiteral("aa_workdetail"), p.text(QStringLiteral("@strFldName")),
                                             p.text(QStringLiteral("@strFldContent")));
     if (!row)
-        return p.refuse(kBadText);
+        return p.refuse(headerRefused(std::nullopt, row.tooLongAt, row.tooLongColumn));
     for (const QString &n : row.names)
         if (!kCreateColumns.contains(n.toLower()))
             return p.refuse(kColumnRefused.arg(n.toLower()));
@@ -303,6 +353,8 @@ int createWork(ProcCall &p)
               {code, p.session ? actingOperator(*p.session) : -1,
                bills::noBillDate(dispatched) ? QVariant(p.now()) : dispatched, id});
     if (const QString why = headerReferences(p, id, row.names); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = headerTextsHold(p, *w, row.names); !why.isEmpty())
         return p.refuse(why);
     p.out(QStringLiteral("@strBillid"), code);
     p.out(QStringLiteral("@iTbid"), id);
@@ -508,7 +560,7 @@ int changeHeader(ProcCall &p, const Work &w)
     auto g = gatecache::forConnection(p.db);
     const gate::Assignments list = g->assignments(QStringLiteral("aa_workdetail"), p.text(QStringLiteral("@strFldContent")));
     if (!list)
-        return p.refuse(kBadText);
+        return p.refuse(headerRefused(w.kind->kind, list.tooLongAt, list.tooLongColumn));
     QStringList parts, named;
     QVariantList params;
     for (const gate::Assignment &a : list.items) {
@@ -544,6 +596,8 @@ int changeHeader(ProcCall &p, const Work &w)
                       QStringLiteral(" where workdetailid = ?"),
                   params + QVariantList{w.id});
     if (const QString why = headerReferences(p, w.id, named); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = headerTextsHold(p, w, named); !why.isEmpty())
         return p.refuse(why);
     return 0;
 }
@@ -847,6 +901,10 @@ QString afterWorkChange(const tables::RowWrite &w)
 {
     if (w.op != tables::Op::Change || isPrint(w))
         return QString();
+    // The reason, in bytes as the pause dialog counts them.
+    static const tables::TextLimit kPauseReason{"pause", 100, "备注内容太长，请重新输入！"};
+    if (const QString why = tables::overTextLimit(w, {&kPauseReason, 1}); !why.isEmpty())
+        return why;
     if (!isRestart(w)) {
         // A pause without its time (or with the empty date text) could never be restarted
         // (nor the work order completed), and its hours would count from 1900.

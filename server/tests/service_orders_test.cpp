@@ -2762,6 +2762,83 @@ TEST_P(WorkOrdersTest, InAuditAnOpenWorkOrderIsNotEdited)
     EXPECT_EQ(workColumn(w, "billstate").toInt(), 1);
 }
 
+// The texts of a work order are held to the bytes its dialogs count (a Chinese
+// character two): the remark 100, the fault and the measure or construction log 500,
+// the cancel remark and the pause reason 100; one beyond them, or beyond its column,
+// is refused by its own message at the dispatch, the change, the cancel and the pause,
+// and nothing is written.
+TEST_P(WorkOrdersTest, WorkOrderTextsAreHeldToTheBytesTheDialogsCount)
+{
+    const QString cn50(50, QChar(0x4E2D)), cn51(51, QChar(0x4E2D)), cn250(250, QChar(0x4E2D)),
+        cn251(251, QChar(0x4E2D));
+    const QString tooLongRemark = QStringLiteral("备注太长，请重新输入！");
+    // The dispatch.
+    for (const auto &[remark, message] : {std::pair{cn50, QString()}, std::pair{cn51, tooLongRemark},
+                                          std::pair{QString(501, QLatin1Char('x')), tooLongRemark}}) {
+        SCOPED_TRACE(remark.size());
+        const qint64 id = order(1, 0);
+        const Answer a = dispatch(
+            {.header = {"1", "1", "0", "billdate,opid,worktypeid,remark,billtype,referbillid",
+                        QStringLiteral("'2026-01-02 08:00:00',1,null,'%1',1,%2").arg(remark).arg(id), "3", "1", "0"},
+             .insCount = {"1", "0", "0"},
+             .ins = {"technicianid", QString::number(technician), "", "", ""}});
+        EXPECT_EQ(a.status, message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), message);
+        EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {id}), message.isEmpty() ? 1 : 0);
+    }
+
+    // The editor's change and the cancel, on a repair and an installation work order.
+    struct Case {
+        int kind;
+        int action;
+        const char *column;
+        QString text;
+        QString message; // empty: written
+    } cases[] = {
+        {1, 1, "remark", cn50, {}},
+        {1, 1, "remark", QString(101, QLatin1Char('x')), tooLongRemark},
+        {1, 1, "checktrouble", cn250, {}},
+        {1, 1, "checktrouble", cn251, QStringLiteral("检测故障太长，请重新输入！")},
+        {1, 1, "repairmeasure", cn251, QStringLiteral("维修措施太长，请重新输入！")},
+        {0, 1, "repairmeasure", cn251, QStringLiteral("施工日志太长，请重新输入！")},
+        {0, 1, "repairmeasure", QString(501, QLatin1Char('x')), QStringLiteral("施工日志太长，请重新输入！")},
+        {1, 3, "uncomment", cn51, QStringLiteral("备注内容太长！")},
+        {1, 3, "uncomment", QString(201, QLatin1Char('x')), QStringLiteral("备注内容太长！")},
+        {1, 3, "uncomment", cn50, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 of kind %2, %3 characters").arg(c.column).arg(c.kind).arg(c.text.size()).toStdString());
+        qint64 line = 0;
+        const qint64 w = workWithLine(c.kind, order(c.kind, 0), 1, 1, &line);
+        const QString set = (c.action == 3 ? QStringLiteral("cancelid=2,") : QString()) +
+                            QStringLiteral("%1='%2'").arg(QString::fromLatin1(c.column), c.text);
+        const Answer a = actOn(c.kind, w, c.action, set);
+        EXPECT_EQ(a.status, c.message.isEmpty() ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(workColumn(w, c.column).toString(), c.message.isEmpty() ? c.text : QString());
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), c.action == 3 && c.message.isEmpty() ? 20 : 0);
+    }
+
+    // The pause reason.
+    qint64 line = 0;
+    const qint64 w = workWithLine(1, order(1, 0), 1, 1, &line);
+    const QString self = QStringLiteral("workdetailid=%1").arg(w);
+    for (const auto &[reason, paused] : {std::pair{cn51, 0}, std::pair{cn50, 1}}) {
+        const Answer a = call(AA_Update1, {texts({"aa_workdetail",
+                                                  "pausedate='2026-01-02 09:00:00',pauseqty=pauseqty+1,pauseflag=1,"
+                                                  "pause='" +
+                                                      reason + "'",
+                                                  self, "workdetailid<0", self, "0"}),
+                                           QVariant()});
+        EXPECT_EQ(a.status, paused ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(a.result.value(0), paused ? QString() : QStringLiteral("备注内容太长，请重新输入！"));
+        EXPECT_EQ(workColumn(w, "pauseflag").toInt(), paused);
+    }
+    EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 1);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // Figures of a line no stored column holds (10^14 and more) are refused by name with
 // nothing saved: a goods line's amount, tax or sum that price × quantity makes (it was
 // multiplied wrapped in 64 bits and stored), a service line's amounts (read wrapped).
