@@ -40,7 +40,7 @@
 //   not deleted, nor changed to other goods, below the requisition's quantity or (for a
 //   draw) out of the staff stores.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
-//   (with its time; the empty date text is none), the restart of a paused one (with its
+//   (with its time, not before the dispatch; the empty date text is none), the restart of a paused one (with its
 //   time, not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
 // - A subquery of a line's row condition reads other tables only as far as the
@@ -102,6 +102,7 @@ QString lineCaption(const QString &column)
 const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时间！");
 const QString kNoPauseTime = QStringLiteral("停滞时间不能为空！");
 const QString kNoRestartTime = QStringLiteral("启用时间不能为空！");
+const QString kPauseBeforeDispatch = QStringLiteral("停滞时间不能早于派工时间！");
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
 const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
@@ -907,11 +908,17 @@ QString afterWorkChange(const tables::RowWrite &w)
         return why;
     if (!isRestart(w)) {
         // A pause without its time (or with the empty date text) could never be restarted
-        // (nor the work order completed), and its hours would count from 1900.
-        for (const QVariant &key : w.keys)
-            if (!timeOf(w.p.db.scalar(QStringLiteral("select pausedate from aa_workdetail where workdetailid = ?"), {key}))
-                     .isValid())
+        // (nor the work order completed), and its hours would count from 1900; one before
+        // the dispatch would leave the work order less than no time in hand.
+        for (const QVariant &key : w.keys) {
+            const RowPacket r = w.p.db.query(
+                QStringLiteral("select pausedate, billdate from aa_workdetail where workdetailid = ?"), {key});
+            const QDateTime from = timeOf(r.rows.first().value(0)), dispatched = timeOf(r.rows.first().value(1));
+            if (!from.isValid())
                 return kNoPauseTime;
+            if (dispatched.isValid() && from < dispatched)
+                return kPauseBeforeDispatch;
+        }
         return QString();
     }
     for (const QVariant &key : w.keys) {
@@ -920,9 +927,11 @@ QString afterWorkChange(const tables::RowWrite &w)
         const QDateTime from = timeOf(r.rows.first().value(0)), to = timeOf(r.rows.first().value(1));
         if (!to.isValid())
             return kNoRestartTime;
-        if (!from.isValid() || to < from)
+        if (from.isValid() && to < from)
             return kRestartEarly;
-        const double hours = double(qRound64(double(from.secsTo(to)) / 0.36)) / 10000.0;
+        // A pause stored without its time (before pauses were held to one) is restarted
+        // counting no hours, rather than staying paused for good.
+        const double hours = from.isValid() ? double(qRound64(double(from.secsTo(to)) / 0.36)) / 10000.0 : 0.0;
         // Held to its 4 places: SQLite adds the hours as binary fractions.
         w.p.db.exec(QStringLiteral("update aa_workdetail set pausehours = round(pausehours + ?, 4) where "
                                    "workdetailid = ?"),

@@ -3866,7 +3866,8 @@ TEST_P(WorkOrdersTest, ADrawQuotesNoPartLineBoughtOutside)
 // A completion time and a pause or restart time emptied in their date edits arrive as
 // the empty date text, which the database keeps as 1900-01-01: such a completion, or a
 // completion before the dispatch time, is refused, and so is such a pause (its hours
-// would count from 1900) or restart; nothing is written.
+// would count from 1900), a pause before the dispatch time, or such a restart; nothing
+// is written.
 TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
 {
     struct Completion {
@@ -3903,6 +3904,7 @@ TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
         double hours;
     } steps[] = {
         {pause.arg(QString()), QStringLiteral("停滞时间不能为空！"), 0, 0},
+        {pause.arg("2026-01-02 07:59:59"), QStringLiteral("停滞时间不能早于派工时间！"), 0, 0},
         {pause.arg("2026-01-02 09:00:00"), {}, 1, 0},
         {restart.arg(QString()), QStringLiteral("启用时间不能为空！"), 1, 0},
         {restart.arg("2026-01-02 10:30:00"), {}, 0, 1.5},
@@ -3917,6 +3919,16 @@ TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
         EXPECT_NEAR(workColumn(w, "pausehours").toDouble(), s.hours, 1e-6);
     }
     EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 1);
+    // A pause stored with the empty date text before such pauses were refused is
+    // restarted, counting no hours.
+    acc().exec("update aa_workdetail set pauseflag = 1, pausedate = ? where workdetailid = ?",
+               {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), w});
+    const Answer legacy = call(
+        AA_Update1,
+        {texts({"aa_workdetail", restart.arg("2026-01-02 12:00:00"), self, "workdetailid<0", self, "0"}), QVariant()});
+    EXPECT_EQ(legacy.status, S_OK_) << legacy.result.value(0).toStdString();
+    EXPECT_EQ(workColumn(w, "pauseflag").toInt(), 0);
+    EXPECT_NEAR(workColumn(w, "pausehours").toDouble(), 1.5, 1e-6);
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 
