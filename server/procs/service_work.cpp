@@ -234,10 +234,10 @@ QString anyWorkAccess(ProcCall &p, const Work &w)
 }
 
 // Whether column of row id of table names a row on file in refTable (an empty or 0
-// reference names nothing and passes). Only a column the write names is judged: a row
-// keeps what it named before.
+// reference names nothing and passes), and one the condition inUse holds when given. Only a column the write names is
+// judged: a row keeps what it named before.
 bool namesOnFile(ProcCall &p, const QString &table, const QString &key, qint64 id, const char *column,
-                 const char *refTable, const QStringList &named)
+                 const char *refTable, const QStringList &named, const char *inUse = nullptr)
 {
     const QString c = QString::fromLatin1(column);
     if (!named.contains(c, Qt::CaseInsensitive))
@@ -245,16 +245,18 @@ bool namesOnFile(ProcCall &p, const QString &table, const QString &key, qint64 i
     const QVariant v = p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(c, table, key), {id});
     if (v.isNull() || v.toLongLong() == 0)
         return true;
-    return p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(QString::fromLatin1(refTable), c),
-                       {v})
-               .toLongLong() > 0;
+    QString sql = QStringLiteral("select count(*) from %1 where %2 = ?").arg(QString::fromLatin1(refTable), c);
+    if (inUse)
+        sql += QStringLiteral(" and ") + QString::fromLatin1(inUse);
+    return p.db.scalar(sql, {v}).toLongLong() > 0;
 }
 
-// What a work order's header names: its work type (none allowed) and its cancel reason.
+// What a work order's header names: its work type (none allowed; one the work-type
+// list offers, in use, when the write names it) and its cancel reason.
 QString headerReferences(ProcCall &p, qint64 workId, const QStringList &named)
 {
     const QString table = QStringLiteral("aa_workdetail"), key = QStringLiteral("workdetailid");
-    if (!namesOnFile(p, table, key, workId, "worktypeid", "aa_worktype", named))
+    if (!namesOnFile(p, table, key, workId, "worktypeid", "aa_worktype", named, "useflag = 0"))
         return kNoWorkType;
     if (!namesOnFile(p, table, key, workId, "cancelid", "aa_cancel", named))
         return kNoReason;

@@ -2274,6 +2274,8 @@ TEST_P(WorkOrdersTest, AWorkOrderNamesWhatIsOnFile)
 {
     const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
     const qint64 worktype = acc().insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const qint64 stopped =
+        acc().insert("insert into aa_worktype (name, useflag) values ('停用类别', 1)", {}, "worktypeid");
     const QString tech = QString::number(technician);
     struct Case {
         const char *name;
@@ -2290,6 +2292,7 @@ TEST_P(WorkOrdersTest, AWorkOrderNamesWhatIsOnFile)
          nullptr},
         {"no work type", "null", {}, 0, nullptr},
         {"work type gone", "99999", {}, 0, "工单类别"},
+        {"work type no longer in use", QString::number(stopped), {}, 0, "工单类别"},
         {"service item gone",
          "null",
          {"serviceid,chargeflag,oldamount,disc,newamount", "99999,0,50,1,50"},
@@ -2336,8 +2339,15 @@ TEST_P(WorkOrdersTest, AWorkOrderNamesWhatIsOnFile)
                                        .upd = {"goodsid=99999", "", "", QStringLiteral("goodsdetailid=%1").arg(line)}});
     EXPECT_EQ(goodsGone.result.value(0), QStringLiteral("该配件不存在，请重新选择！"));
     EXPECT_EQ(count("select goodsid from aa_goodsdetail where goodsdetailid = ?", {line}), goods);
+    const Answer toStopped = dispatch(
+        {.header = {"1", "2", QString::number(w), "", QStringLiteral("worktypeid=%1").arg(stopped), "3", "1", "1"}});
+    EXPECT_EQ(toStopped.result.value(0), QStringLiteral("该工单类别不存在，请重新选择！"));
+    EXPECT_EQ(workColumn(w, "worktypeid").toLongLong(), worktype);
+    // A work type stopped since the dispatch stays through the work order's other changes.
+    acc().exec("update aa_worktype set useflag = 1 where worktypeid = ?", {worktype});
     const Answer remark = dispatch({.header = {"1", "2", QString::number(w), "", "remark='改了'", "3", "1", "1"}});
     EXPECT_EQ(remark.status, S_OK_) << remark.result.value(0).toStdString();
+    EXPECT_EQ(workColumn(w, "worktypeid").toLongLong(), worktype);
 }
 
 // The work-order editor keeps the dispatch time: a change that empties it is refused
