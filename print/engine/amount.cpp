@@ -22,9 +22,23 @@ QString unitOf(int p)
 // notation from 0.00001 up to 15 integer digits, an exponent outside that range.
 // (printf's %g turns to an exponent already below 0.0001, which would leave amounts
 // from 0.00001 up to 0.0001 without a text.)
+//
+// From 10^13 up to 10^14, the largest amounts the server lets a money column hold, 15
+// digits no longer reach the cent: 12345678901234.56 would read 12345678901234.6 (陆角,
+// its 分 lost) and 99999999999999.99 a whole 100000000000000. There the amount is
+// written rounded to the cent, which a double holds exactly up to 2^46 (about 7 * 10^13)
+// and to within a cent above.
 QString decimalText(double amount)
 {
     const double a = std::fabs(amount);
+    if (a >= 1e13 && a < 1e14) {
+        QString t = QString::number(amount, 'f', 2);
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+        return t;
+    }
     if (a < 1e-5 || a >= 1e-4)
         return QString::number(amount, 'g', 15);
     // Five leading zeros after the point, then the 15 significant digits.

@@ -9,7 +9,8 @@ namespace vendrel::report {
 // four, 万 亿 万亿 between groups, 圆 for the units place, then 角 and 分, "整" for a whole
 // amount and "负" in front of a negative one. Zeros inside the number read as one "零";
 // a group of four zeros writes no unit (100000000 is "壹亿圆整"). The amount is cut, not
-// rounded, after the second decimal place. Answers "" for an amount it cannot write:
+// rounded, after the second decimal place; from 10^13 to 10^14, where a double holds no
+// finer figure, it is rounded to the cent. Answers "" for an amount it cannot write:
 // 10^15 or more in magnitude, or below 0.00001 other than 0 (no exact 15-digit text).
 QString amountToCapitals(double amount);
 
