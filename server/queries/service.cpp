@@ -179,8 +179,9 @@ Entry withHiddenProfit(Entry e)
 // The work orders of one order kind (78 installation, 91 repair, 195 engineering):
 // a the work order, e the service order, f its customer (his service and sales
 // discounts and price kind price the lines the dialogs add), b the work type, o the
-// maker, l the cancel reason; the machine of an installation or repair order (i brand,
-// j type, k model, md its mode; mode names the mode table).
+// maker, l the cancel reason; the machine of an installation or repair order (g brand,
+// h machine type, i model, md its mode; mode names the mode table), which conditions
+// may name: the advanced query of the batch print finds work orders by them.
 // Scope: under 2700302 a technician sees only the work orders he works on. Any other
 // operator under 2700202 or bound to departments sees the work orders of the orders
 // his order list shows him: those he is the salesman of, or of his departments, and
@@ -212,13 +213,13 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
     if (mode) {
         const QString modeTable = QString::fromLatin1(mode);
         const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
-        e.select += QStringLiteral(", i.name as by_brand, j.name as by_repairtype, k.name as by_repairmodal, "
+        e.select += QStringLiteral(", g.name as by_brand, h.name as by_repairtype, i.name as by_repairmodal, "
                                    "e.sn1 as by_sn1, e.sn2 as by_sn2, e.affix as by_affix, md.name as by_%1, "
                                    "e.billtype as by_orderbilltype, e.brandid as by_brandid")
                         .arg(modeTable.mid(3));
-        e.from += QStringLiteral(" left join aa_brand i on i.brandid = e.brandid "
-                                 "left join aa_repairtype j on j.repairtypeid = e.repairtypeid "
-                                 "left join aa_repairmodal k on k.repairmodalid = e.repairmodalid "
+        e.from += QStringLiteral(" left join aa_brand g on g.brandid = e.brandid "
+                                 "left join aa_repairtype h on h.repairtypeid = e.repairtypeid "
+                                 "left join aa_repairmodal i on i.repairmodalid = e.repairmodalid "
                                  "left join %1 md on md.%2 = e.%2")
                       .arg(modeTable, modeKey);
     } else {
@@ -233,6 +234,10 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
                  {QStringLiteral("e"), QString::fromLatin1(table)},
                  {QStringLiteral("f"), QStringLiteral("aa_company")},
                  {QStringLiteral("b"), QStringLiteral("aa_worktype")}};
+    if (mode)
+        e.aliases += {{QStringLiteral("g"), QStringLiteral("aa_brand")},
+                      {QStringLiteral("h"), QStringLiteral("aa_repairtype")},
+                      {QStringLiteral("i"), QStringLiteral("aa_repairmodal")}};
     // Pages by work order (the batch dialogs' lists of open work orders); an order's
     // work orders and one work order are read whole.
     e.sortKey = QStringLiteral("a.workdetailid");

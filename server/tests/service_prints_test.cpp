@@ -153,6 +153,54 @@ TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherAreThoseOfTheConditionAndTheR
     EXPECT_EQ(count("select count(*) from aa_workdetail"), 4);
 }
 
+// The advanced query of 批量打印派工单 names the machine of the order as g the brand, h
+// the machine category and i the model: the work-order lists of installations and
+// repairs, and the print of the ticked work orders, take those conditions and answer
+// the work orders of the orders that match.
+TEST_P(ServicePrintsTest, WorkOrdersAreFoundByTheMachineOfTheirOrder)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name, namecode) values ('美的', 'MD')", {}, "brandid");
+    const qint64 type =
+        acc().insert("insert into aa_repairtype (name, namecode) values ('空调', 'KT')", {}, "repairtypeid");
+    const qint64 model =
+        acc().insert("insert into aa_repairmodal (name, namecode) values ('KFR-35', 'K35')", {}, "repairmodalid");
+    acc().insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
+    const QString machine =
+        QStringLiteral("brandid = %1, repairtypeid = %2, repairmodalid = %3").arg(brand).arg(type).arg(model);
+    struct Kind {
+        int orderKind, list, printKind, report;
+    } kinds[] = {{0, 78, 5, 601}, {1, 91, 4, 503}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.list);
+        const qint64 matching = work(k.orderKind, order(k.orderKind, 0, customer, machine), {technicianA});
+        const qint64 bare = work(k.orderKind, order(k.orderKind, 0, customer), {technicianA});
+        const QStringList expected{QString::number(matching)};
+        const char *const conditions[] = {
+            " a.billstate=0 and (g.name like '%美的%' or g.namecode like '%美的%')",
+            " a.billstate=0 and (g.name like '%md%' or g.namecode like '%MD%')",
+            " a.billstate=0 and (h.name like '%KT%' or h.namecode like '%KT%')",
+            " a.billstate=0 and (i.name like '%K35%' or i.namecode like '%K35%')",
+        };
+        for (const char *c : conditions) {
+            SCOPED_TRACE(c);
+            const QString condition =
+                QString::fromUtf8(c) + QStringLiteral(" and a.workdetailid in (%1, %2)").arg(matching).arg(bare);
+            QVariantList args{texts({"0", "0", QString::number(k.list), "1", condition}), QVariant()};
+            ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            const RowPacket listed = fx->session().queryClt;
+            EXPECT_EQ(column(listed, "workdetailid"), expected);
+            EXPECT_EQ(column(print(k.printKind, k.report, 0, 0, condition), "workdetailid"), expected);
+        }
+        // The list still names the machine of each row.
+        QVariantList args{texts({"0", "0", QString::number(k.list), "1", ids({matching})}), QVariant()};
+        ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_);
+        const RowPacket row = fx->session().queryClt;
+        EXPECT_EQ(column(row, "by_brand"), QStringList{QStringLiteral("美的")});
+        EXPECT_EQ(column(row, "by_repairtype"), QStringList{QStringLiteral("空调")});
+        EXPECT_EQ(column(row, "by_repairmodal"), QStringList{QStringLiteral("KFR-35")});
+    }
+}
+
 TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherStayInsideTheOperatorsScope)
 {
     const qint64 his = work(1, order(1, 0, customer), {technicianA});
