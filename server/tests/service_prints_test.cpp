@@ -165,8 +165,11 @@ TEST_P(ServicePrintsTest, WorkOrdersAreFoundByTheMachineOfTheirOrder)
     const qint64 model =
         acc().insert("insert into aa_repairmodal (name, namecode) values ('KFR-35', 'K35')", {}, "repairmodalid");
     acc().insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
-    const QString machine =
-        QStringLiteral("brandid = %1, repairtypeid = %2, repairmodalid = %3").arg(brand).arg(type).arg(model);
+    const QString machine = QStringLiteral("brandid = %1, repairtypeid = %2, repairmodalid = %3, sn1 = 'SN-1', "
+                                           "ordertime = '2026-01-15 10:00:00'")
+                                .arg(brand)
+                                .arg(type)
+                                .arg(model);
     struct Kind {
         int orderKind, list, printKind, report;
     } kinds[] = {{0, 78, 5, 601}, {1, 91, 4, 503}};
@@ -175,16 +178,25 @@ TEST_P(ServicePrintsTest, WorkOrdersAreFoundByTheMachineOfTheirOrder)
         const qint64 matching = work(k.orderKind, order(k.orderKind, 0, customer, machine), {technicianA});
         const qint64 bare = work(k.orderKind, order(k.orderKind, 0, customer), {technicianA});
         const QStringList expected{QString::number(matching)};
-        const char *const conditions[] = {
+        const QString conditions[] = {
             " a.billstate=0 and (g.name like '%美的%' or g.namecode like '%美的%')",
             " a.billstate=0 and (g.name like '%md%' or g.namecode like '%MD%')",
             " a.billstate=0 and (h.name like '%KT%' or h.namecode like '%KT%')",
             " a.billstate=0 and (i.name like '%K35%' or i.namecode like '%K35%')",
+            // Every kind of condition the dialog writes at once.
+            QStringLiteral(" a.billstate=0 and (convert(varchar,e.ordertime,23)>='2026-01-01' and "
+                           "convert(varchar,e.ordertime,23)<='2026-01-15') and (a.worktypeid=%1) and exists (select 1 "
+                           "from aa_worktechnician x where a.workdetailid=x.workdetailid and x.technicianid=%2) and "
+                           "(f.name like '%客户甲%' or f.namecode like '%客户甲%') and (e.linkman like '%王%') and "
+                           "(e.sn1 like '%SN%') and (g.name like '%美的%' or g.namecode like '%美的%') and "
+                           "(h.name like '%空调%' or h.namecode like '%空调%') and (i.name like '%KFR%' or i.namecode "
+                           "like '%KFR%')")
+                .arg(worktype)
+                .arg(technicianA),
         };
-        for (const char *c : conditions) {
-            SCOPED_TRACE(c);
-            const QString condition =
-                QString::fromUtf8(c) + QStringLiteral(" and a.workdetailid in (%1, %2)").arg(matching).arg(bare);
+        for (const QString &c : conditions) {
+            SCOPED_TRACE(c.toStdString());
+            const QString condition = c + QStringLiteral(" and a.workdetailid in (%1, %2)").arg(matching).arg(bare);
             QVariantList args{texts({"0", "0", QString::number(k.list), "1", condition}), QVariant()};
             ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
             const RowPacket listed = fx->session().queryClt;
