@@ -20,7 +20,6 @@
 
 #include "common/decimal.h"
 #include "platform/db/transaction.h"
-#include "server/core/admission.h"
 #include "server/procs/service_engine.h"
 #include "server/queries/catalogue.h"
 
@@ -59,25 +58,12 @@ void requireDataSets(const servicerules::PrintRequest &q, int count)
             QStringLiteral("report %1 has %2 data sets, not %3").arg(q.reportNo).arg(count).arg(q.dataSet + 1));
 }
 
-// The operator the print runs for, as the lists' data scopes see him.
-queries::Viewer viewerOf(db::Connection &db, qint64 operatorId)
+// The operator the print runs for, as the lists see him: his data scopes and the codes
+// that lift them (the audit desks see every order in audit), as in the lists he prints
+// from.
+queries::Viewer viewerOf(db::Connection &db, const servicerules::PrintRequest &q)
 {
-    queries::Viewer v;
-    v.operatorId = operatorId;
-    if (operatorId <= 0)
-        return v;
-    const OperatorRights rights = buildRightsTexts(db, operatorId);
-    v.administrator = rights.administrator;
-    if (v.administrator)
-        return v;
-    const QStringList codes = rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    v.ownBusiness = codes.contains(QStringLiteral("2700202"));
-    v.ownTechnician = codes.contains(QStringLiteral("2700302"));
-    const QVariantList op{operatorId};
-    v.departments =
-        db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
-    v.stores = db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
-    return v;
+    return queries::viewerOf(db, q.operatorId, q.administrator, q.codes);
 }
 
 const queries::Entry &listEntry(int number)
@@ -95,7 +81,7 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     requireDataSets(q, 1);
     const OrderKind &k = orders::kindOf(batchPrint(q.kind).kind);
     const int list = k.kind == Kind::Installation ? 78 : k.kind == Kind::Repair ? 91 : 195;
-    queries::Viewer viewer = viewerOf(db, q.operatorId);
+    queries::Viewer viewer = viewerOf(db, q);
     if (q.ownWork) {
         // His own work, as a technician bound to it sees the list.
         viewer = queries::Viewer{};
@@ -247,8 +233,8 @@ RowPacket orderSettlementSheet(db::Connection &db, const servicerules::PrintRequ
     // between the two would print the order's settled amount over records that leave it out.
     const db::OneMoment oneMoment(db);
     const OrderKind &k = orders::kindOf(Kind::Engineering);
-    const RowPacket lines = settledLines(db, k, q.billId, inScope(k, viewerOf(db, q.operatorId)),
-                                         QStringLiteral("s.engineeringid = ?"));
+    const RowPacket lines =
+        settledLines(db, k, q.billId, inScope(k, viewerOf(db, q)), QStringLiteral("s.engineeringid = ?"));
     if (q.dataSet == 1)
         return lines;
     return withLineSums(db.query(QStringLiteral("select a.engineeringid, a.billcode, a.billdate, o.name as by_op, "
@@ -270,7 +256,7 @@ RowPacket settlementSheet(db::Connection &db, const gate::Gate &, const servicer
                     .toLongLong() > 0
             ? q.billId
             : 0;
-    const RowPacket lines = settledLines(db, k, batch, inScope(k, viewerOf(db, q.operatorId)));
+    const RowPacket lines = settledLines(db, k, batch, inScope(k, viewerOf(db, q)));
     return q.dataSet == 0 ? batchHeader(db, k, batch, lines) : lines;
 }
 
@@ -282,7 +268,7 @@ RowPacket engineeringContract(db::Connection &db, const gate::Gate &, const serv
 {
     requireDataSets(q, 3);
     const OrderKind &k = orders::kindOf(Kind::Engineering);
-    const QString scope = inScope(k, viewerOf(db, q.operatorId));
+    const QString scope = inScope(k, viewerOf(db, q));
     const qint64 id = db.scalar(QStringLiteral("select count(*) from ep_engineering a where a.engineeringid = ?") + scope,
                                 {q.billId})
                               .toLongLong() > 0

@@ -8,6 +8,7 @@
 #include "one_moment.h"
 
 #include "common/protocol.h"
+#include "server/core/servicerules.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,38 @@ TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherStayInsideTheOperatorsScope)
     EXPECT_EQ(column(print(4, 503, 0, 0, ids({his, others})), "workdetailid"), QStringList{QString::number(his)});
     actAs(1, true);
     EXPECT_EQ(print(4, 503, 0, 0, ids({his, others})).rows.size(), 2);
+}
+
+// A clerk of the repair audit desk (1800103) bound to his department sees in the
+// work-order list the work orders of every order in audit, as the order list lifts his
+// scope for them: their batch print gives him the same work orders, no fewer.
+TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherAreThoseTheListShowsUnderAScopeLift)
+{
+    const QStringList printCodes = servicerules::printCodesOfAreas({18});
+    ASSERT_FALSE(printCodes.isEmpty());
+    const qint64 own = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 clerk =
+        acc().insert("insert into aa_staff (tablecode, name, loginflag) values ('S9', '审核员', 1)", {}, "staffid");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, own});
+    const qint64 group =
+        acc().insert("insert into xt_authority (name, sysflag) values ('审核组', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '1800103'), (?, ?)",
+               {group, group, printCodes.first()});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {clerk, group});
+    const QString elsewhere = QStringLiteral("departmentid = %1").arg(away);
+    const qint64 inAudit = work(1, order(1, 3, customer, elsewhere), {technicianA});
+    const qint64 inDispatch = work(1, order(1, 0, customer, elsewhere), {technicianA});
+    const qint64 ofHisDepartment = work(1, order(1, 0, customer, QStringLiteral("departmentid = %1").arg(own)), {});
+    const QString selection = ids({inAudit, inDispatch, ofHisDepartment});
+    const QStringList expected{QString::number(inAudit), QString::number(ofHisDepartment)};
+
+    actAs(clerk);
+    QVariantList args{texts({"0", "0", "91", "1", selection}), QVariant()};
+    ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(column(fx->session().queryClt, "workdetailid"), expected);
+    EXPECT_EQ(column(print(4, 503, 0, 0, selection), "workdetailid"), expected);
+    actAs(1, true);
 }
 
 // A technician without the desks' print right prints the slip of a work order he is on
