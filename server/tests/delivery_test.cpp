@@ -778,6 +778,11 @@ TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
 {
     const qint64 first = acc().insert("insert into oa_vehicle (carno) values ('粤A1')", {}, "vehicleid");
     const qint64 second = acc().insert("insert into oa_vehicle (carno) values ('粤B2')", {}, "vehicleid");
+    // A plate registered again: the stopped vehicle came first.
+    acc().insert("insert into oa_vehicle (carno, useflag) values ('粤C3', 1)", {}, "vehicleid");
+    const qint64 again = acc().insert("insert into oa_vehicle (carno) values ('粤C3')", {}, "vehicleid");
+    const qint64 stoppedOnly =
+        acc().insert("insert into oa_vehicle (carno, useflag) values ('粤D4', 1)", {}, "vehicleid");
     const Answer made =
         create({Row{}}, 0, QStringLiteral(",carno,vehicleid"), QStringLiteral(",'粤A1',%1").arg(second));
     ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
@@ -792,7 +797,12 @@ TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
         {"a plate with the id of another vehicle", QStringLiteral("carno='粤A1',vehicleid=%1").arg(second), first},
         {"a plate no vehicle has with an id", QStringLiteral("carno='粤X9',vehicleid=%1").arg(first), 0},
         {"back to the first plate", QStringLiteral("carno='粤A1'"), first},
+        {"the id of another vehicle alone", QStringLiteral("vehicleid=%1").arg(second), first},
+        {"no vehicle alone", QStringLiteral("vehicleid=null"), first},
+        {"a plate in use again after its stop", QStringLiteral("carno='粤C3'"), again},
+        {"a plate of a stopped vehicle alone", QStringLiteral("carno='粤D4'"), stoppedOnly},
         {"and then emptied", QStringLiteral("carno=''"), 0},
+        {"an id with the plate emptied", QStringLiteral("vehicleid=%1").arg(first), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
