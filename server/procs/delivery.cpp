@@ -623,20 +623,22 @@ void checkReferences(ProcCall &p, qint64 id, const QStringList &written)
     }
 }
 
-// A save that writes the plate number or the vehicle id gives the order the vehicle of
-// its plate, or none when no vehicle has it, whatever vehicle id came with it: the trips
-// list a vehicle's orders by the id, and an id of another vehicle put the trip under the
-// wrong one. Of several vehicles with the plate (one stopped and registered again) the
-// one in use is taken.
+// A save that writes the plate number gives the order the vehicle of that plate, or none
+// when no vehicle has it, whatever vehicle id came with it, and so does a save that writes
+// the vehicle id alone of an order with a plate (an order without one keeps the id): the
+// trips list a vehicle's orders by the id, and an id of another vehicle put the trip under
+// the wrong one. Of several vehicles with the plate (one stopped and registered again)
+// the one in use is taken.
 void vehicleFollowsPlate(ProcCall &p, qint64 id, const QStringList &written)
 {
-    if (!written.contains(QStringLiteral("carno"), Qt::CaseInsensitive) &&
-        !written.contains(QStringLiteral("vehicleid"), Qt::CaseInsensitive))
+    const bool plate = written.contains(QStringLiteral("carno"), Qt::CaseInsensitive);
+    if (!plate && !written.contains(QStringLiteral("vehicleid"), Qt::CaseInsensitive))
         return;
     p.db.exec(QStringLiteral("update ex_express set vehicleid = coalesce((select min(v.vehicleid) from oa_vehicle v "
                              "where v.carno = ex_express.carno and v.useflag = 0 and trim(ex_express.carno) <> ''), "
                              "(select min(v.vehicleid) from oa_vehicle v where v.carno = ex_express.carno and "
-                             "trim(ex_express.carno) <> '')) where expressid = ?"),
+                             "trim(ex_express.carno) <> '')) where expressid = ?%1")
+                  .arg(plate ? QString() : QStringLiteral(" and trim(coalesce(carno, '')) <> ''")),
               {id});
 }
 

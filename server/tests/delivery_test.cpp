@@ -772,8 +772,9 @@ TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
 
 // The vehicle of an order is the one of its plate number: a registration or a change of
 // the plate that comes with another vehicle's id, or with none, is given the id of the
-// vehicle with that plate, or none for a plate no vehicle has. An order that named the
-// wrong vehicle was listed among that vehicle's trips.
+// vehicle with that plate (the one in use of a plate registered again), or none for a
+// plate no vehicle has; so is an id sent alone for an order with a plate. An order that
+// named the wrong vehicle was listed among that vehicle's trips.
 TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
 {
     const qint64 first = acc().insert("insert into oa_vehicle (carno) values ('粤A1')", {}, "vehicleid");
@@ -802,7 +803,7 @@ TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
         {"a plate in use again after its stop", QStringLiteral("carno='粤C3'"), again},
         {"a plate of a stopped vehicle alone", QStringLiteral("carno='粤D4'"), stoppedOnly},
         {"and then emptied", QStringLiteral("carno=''"), 0},
-        {"an id with the plate emptied", QStringLiteral("vehicleid=%1").arg(first), 0},
+        {"an id of an order without a plate", QStringLiteral("vehicleid=%1").arg(first), first},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
