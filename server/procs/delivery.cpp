@@ -26,8 +26,8 @@
 // - An id a save writes in the header names a row of its table; a company there is a
 //   customer, shop or logistics company as its column says, a salesman the save puts
 //   there one in use with the salesman flag (kHeaderReferences).
-// - Rows change in state 0 only; each names goods and a store in use and a quantity
-//   above 0; an order keeps one row at least; a row quoting a sale-out or sale-return
+// - Rows change in state 0 only; each names goods and a store (in use, on the rows a
+//   save writes) and a quantity above 0; an order keeps one row at least; a row quoting a sale-out or sale-return
 //   row needs a customer. A quoted row (sales 1 / 3, purchasing 2 / 4, engineering 5)
 //   stays within the source row's quantity over every live delivery row quoting it;
 //   the source's expressqty counts them. A row the save adds quotes a row of a bill the
@@ -264,6 +264,7 @@ QString createdKey(qint64 id) { return QStringLiteral("ex_express.created:") + Q
 QString pendingKey(qint64 id) { return QStringLiteral("ex_express.pending:") + QString::number(id); }
 QString recountKey() { return QStringLiteral("ex_express.recount"); }
 QString freshKey(qint64 id) { return QStringLiteral("ex_express.fresh:") + QString::number(id); }
+QString changedKey(qint64 id) { return QStringLiteral("ex_express.changed:") + QString::number(id); }
 QString contactsKey(qint64 id) { return QStringLiteral("ex_express.contacts:") + QString::number(id); }
 
 // The header columns a save wrote, for their reference check and the customer record
@@ -512,10 +513,14 @@ bool quoteShown(ProcCall &p, int type, qint64 quoted)
                                        QString::fromLatin1(l->detailKey), quoted);
 }
 
-// Each row checked in order; the quoted rows counted again.
+// Each row checked in order; the quoted rows counted again. Goods and a store in use are
+// asked of the rows the save wrote (added or changed): a row it left keeps goods or a
+// store stopped since, or no change of the order's header, its contact or its times, could
+// be saved any more.
 void checkRows(ProcCall &p, qint64 id, const Order &o)
 {
     const QVariantList fresh = bills::callMemo().take(freshKey(id)).toList();
+    const QVariantList changed = bills::callMemo().take(changedKey(id)).toList();
     const RowPacket rows = p.db.query(
         QStringLiteral("select d.expressdetailid, d.qty, d.outinflag, d.referbilltype, d.referbillid, g.goodsid, "
                        "g.useflag, s.storeid, s.useflag from ex_expressdetail d "
@@ -527,9 +532,11 @@ void checkRows(ProcCall &p, qint64 id, const Order &o)
     int line = 0;
     for (const auto &r : rows.rows) {
         ++line;
-        if (r.value(5).isNull() || r.value(6).toInt() != 0)
+        const QVariant rowId(r.value(0).toLongLong());
+        const bool written = fresh.contains(rowId) || changed.contains(rowId);
+        if (r.value(5).isNull() || (written && r.value(6).toInt() != 0))
             throw bills::BillRefused(kGoodsGone.arg(line));
-        if (r.value(7).isNull() || r.value(8).toInt() != 0)
+        if (r.value(7).isNull() || (written && r.value(8).toInt() != 0))
             throw bills::BillRefused(kStoreGone.arg(line));
         if (!Decimal::fromVariant(r.value(1)).isPositive())
             throw bills::BillRefused(kQuantity.arg(line));
@@ -1123,6 +1130,12 @@ VENDREL_PROCEDURE(ex_editbill)
                                                    .arg(set.sql),
                                                set.params + QVariantList{row, id}) == 0)
                 throw bills::BillRefused(kRowGone);
+            {
+                auto &memo = bills::callMemo();
+                QVariantList changed = memo.value(changedKey(id)).toList();
+                changed << row;
+                memo.insert(changedKey(id), changed);
+            }
             break;
         }
         default:

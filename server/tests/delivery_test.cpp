@@ -1050,6 +1050,49 @@ TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
 
 // A sale-out row of 5: the delivery rows quoting it stay within 5, and its expressqty
 // follows the saves, the cancel and the delete.
+// Goods or a store stopped after an order's rows were saved: the order in dispatch still
+// takes a change of its header and new rows, and the row whose store is stopped takes
+// another store; a change of such a row otherwise is refused with its line and nothing
+// of the save is written. Before, every save of the order was refused.
+TEST_P(DeliveryTest, AnOrderWhoseGoodsOrStoreWereStoppedSinceIsStillEdited)
+{
+    const qint64 open = acc().insert("insert into aa_store (name, typeflag) values ('新仓', 0)", {}, "storeid");
+    const struct {
+        const char *what, *stop, *refusal;
+    } cases[] = {
+        {"goods stopped", "update aa_goods set useflag = 1 where goodsid = ?", "第1行商品不存在或已停用！"},
+        {"store stopped", "update aa_store set useflag = 1 where storeid = ?", "第1行仓库不存在或已停用！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_goods set useflag = 0 where goodsid = ?", {goods});
+        acc().exec("update aa_store set useflag = 0 where storeid = ?", {store});
+        const qint64 id = created({Row{}, Row{}});
+        acc().exec(c.stop, {QString::fromLatin1(c.what).startsWith(QLatin1String("goods")) ? goods : store});
+        const QString row = QStringLiteral("expressdetailid=%1").arg(firstRow(id));
+
+        const Answer header = edit(id, QStringLiteral("linkman='王五',phone='139'"));
+        EXPECT_EQ(header.status, S_OK_) << header.result.value(0).toStdString();
+        EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("王五"));
+
+        const int lines = logLines();
+        const Answer changed =
+            edit(id, QStringLiteral("linkman='赵六'"), {}, {"qty=3", QString::number(firstRow(id)), "0", row});
+        EXPECT_EQ(changed.status, E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("王五")) << "nothing of the save written";
+        EXPECT_EQ(logLines(), lines);
+
+        const Answer moved =
+            edit(id, {}, {}, {QStringLiteral("storeid=%1").arg(open), QString::number(firstRow(id)), "0", row});
+        if (c.refusal == std::string_view("第1行仓库不存在或已停用！"))
+            EXPECT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+        else
+            EXPECT_EQ(moved.result.value(0), QString::fromUtf8(c.refusal));
+        ASSERT_EQ(step(id, 1).status, S_OK_) << "and it is still sent on";
+    }
+}
+
 TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
 {
     const SaleRow quotable = saleToDeliver("XS1");
