@@ -635,16 +635,18 @@ void checkReferences(ProcCall &p, qint64 id, const QStringList &written)
 // the vehicle id alone of an order with a plate (an order without one keeps the id): the
 // trips list a vehicle's orders by the id, and an id of another vehicle put the trip under
 // the wrong one. Of several vehicles with the plate (one stopped and registered again)
-// the one in use is taken.
+// the one in use is taken. Blanks around a plate do not make it another (the editor
+// looks the vehicle up by the plate without them, the vehicle records hold it so).
 void vehicleFollowsPlate(ProcCall &p, qint64 id, const QStringList &written)
 {
     const bool plate = written.contains(QStringLiteral("carno"), Qt::CaseInsensitive);
     if (!plate && !written.contains(QStringLiteral("vehicleid"), Qt::CaseInsensitive))
         return;
     p.db.exec(QStringLiteral("update ex_express set vehicleid = coalesce((select min(v.vehicleid) from oa_vehicle v "
-                             "where v.carno = ex_express.carno and v.useflag = 0 and trim(ex_express.carno) <> ''), "
-                             "(select min(v.vehicleid) from oa_vehicle v where v.carno = ex_express.carno and "
-                             "trim(ex_express.carno) <> '')) where expressid = ?%1")
+                             "where trim(v.carno) = trim(ex_express.carno) and v.useflag = 0 and "
+                             "trim(ex_express.carno) <> ''), (select min(v.vehicleid) from oa_vehicle v where "
+                             "trim(v.carno) = trim(ex_express.carno) and trim(ex_express.carno) <> '')) "
+                             "where expressid = ?%1")
                   .arg(plate ? QString() : QStringLiteral(" and trim(coalesce(carno, '')) <> ''")),
               {id});
 }

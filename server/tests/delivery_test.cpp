@@ -798,6 +798,8 @@ TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
         {"a plate with the id of another vehicle", QStringLiteral("carno='粤A1',vehicleid=%1").arg(second), first},
         {"a plate no vehicle has with an id", QStringLiteral("carno='粤X9',vehicleid=%1").arg(first), 0},
         {"back to the first plate", QStringLiteral("carno='粤A1'"), first},
+        {"a plate typed with blanks around it", QStringLiteral("carno=' 粤B2 '"), second},
+        {"and the first again", QStringLiteral("carno='粤A1'"), first},
         {"the id of another vehicle alone", QStringLiteral("vehicleid=%1").arg(second), first},
         {"no vehicle alone", QStringLiteral("vehicleid=null"), first},
         {"a plate in use again after its stop", QStringLiteral("carno='粤C3'"), again},
