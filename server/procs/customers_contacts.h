@@ -6,7 +6,9 @@
 //
 // Rules: only the walk-in customer (company 1) is never changed; only the columns the
 // save named are carried, and only with a value (an emptied field on a bill leaves the
-// customer's as it is); with the setting off nothing is written.
+// customer's as it is); with the setting off nothing is written. A phone text the bill
+// forms combined from the customer's phone and mobile ("phone,mobile") leaves his mobile
+// out of his phone.
 #pragma once
 
 #include "server/core/procedures.h"

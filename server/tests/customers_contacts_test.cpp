@@ -227,6 +227,54 @@ TEST_P(CustomerContactsTest, ContactsTypedOnABillUpdateTheCustomerRecord)
     }
 }
 
+// The bill forms show a customer's phone and mobile as one text ("111,139"): saved on a
+// bill and carried back, that text leaves the mobile out of his phone, or his phone grew
+// by the mobile with every bill ("111,139,139" on the next one).
+TEST_P(CustomerContactsTest, APhoneTextWithTheMobileLeavesTheMobileOutOfThePhone)
+{
+    acc().exec("update xt_accountset set updatecustomer = 1");
+    const QString repairColumns = QStringLiteral("billdate,customerid,billtype,phone");
+    struct Case {
+        const char *what;
+        std::function<Answer(qint64, const QString &)> save;
+    };
+    const QList<Case> saves = {
+        {"repair registration",
+         [&](qint64 c, const QString &phone) {
+             return registration(1, repairColumns, QStringLiteral("'2026-03-10 15:00:00',%1,0,'%2'").arg(c).arg(phone));
+         }},
+        {"delivery registration",
+         [&](qint64 c, const QString &phone) {
+             return deliveryRegistration(c, QStringLiteral("phone"), QStringLiteral("'%1'").arg(phone));
+         }},
+        {"delivery editor",
+         [&](qint64 c, const QString &phone) { return deliveryEditor(c, QStringLiteral("phone='%1'").arg(phone)); }},
+        {"sale bill",
+         [&](qint64 c, const QString &phone) {
+             return saleRegistration(c, QStringLiteral("phone"), QStringLiteral("'%1'").arg(phone));
+         }},
+    };
+    const struct {
+        const char *typed, *phone;
+    } phones[] = {
+        {"111,139", "111"}, // as his record shows it
+        {"222,139", "222"}, // another phone beside his mobile
+        {"222", "222"},
+        {"222,138", "222,138"}, // another mobile: the clerk's text as it stands
+    };
+    for (const Case &c : saves)
+        for (const auto &ph : phones) {
+            SCOPED_TRACE(std::string(c.what) + " " + ph.typed);
+            const qint64 customer = newCustomer();
+            for (int twice = 0; twice < 2; ++twice) {
+                const Answer a = c.save(customer, QString::fromLatin1(ph.typed));
+                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            }
+            EXPECT_EQ(contacts(customer).value(1), QString::fromLatin1(ph.phone));
+            EXPECT_EQ(contacts(customer).value(2), QStringLiteral("139"));
+        }
+}
+
 // The walk-in customer (company 1) stands for anyone: no bill changes its record.
 TEST_P(CustomerContactsTest, TheWalkInCustomerIsNeverChanged)
 {
