@@ -112,7 +112,18 @@ QString typedNumberText(const QString &typed)
     return ok ? t : numberText(v);
 }
 
-QString numberText(double v) { return QString::number(v, 'g', 15); }
+QString numberText(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v, 'g', 15);
+    // A whole number that a double holds exactly keeps all its digits.
+    if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0)
+        return QString::number(qint64(v));
+    // Else 15 significant digits (0.1 + 0.2 is 0.3), written without an exponent: the
+    // server and Decimal read no "1e-05".
+    const double r = QString::number(v, 'g', 15).toDouble();
+    return QString::number(r, 'f', QLocale::FloatingPointShortest);
+}
 
 QString likeText(const QString &typed)
 {

@@ -74,7 +74,8 @@ bool toNumber(const QString &text, double *out = nullptr);
 // server and Decimal read it: "12.50" as typed, "１２．５" as "12.5", "¥1,200" as "1200";
 // empty when toNumber refuses the text.
 QString typedNumberText(const QString &typed);
-// The general form of a number (up to 15 significant digits).
+// A number as the server reads it: a whole number with all its digits, any other with
+// up to 15 significant digits, never with an exponent ("0.00001", "1000000000000000").
 QString numberText(double v);
 // The label without its colon: "类别：" -> "类别".
 QString captionOfLabel(const QString &label);

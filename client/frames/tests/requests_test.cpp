@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTabWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -226,4 +227,34 @@ TEST(TypedNumbers, EveryReaderReadsOneTextAsOneNumber)
             EXPECT_DOUBLE_EQ(rs.value(0, u"amount").toDouble(), 7.0);
         }
     }
+}
+
+// The text of a number that goes into a request or a condition: the server and Decimal
+// read it back as the same number, so it never has an exponent, and a whole number a
+// double holds exactly keeps every digit.
+TEST(TypedNumbers, ANumberSentIsWrittenWithoutExponent)
+{
+    const struct {
+        double value;
+        QString text;
+    } cases[] = {
+        {0.00001, QStringLiteral("0.00001")},
+        {-0.00005, QStringLiteral("-0.00005")},
+        {1e15, QStringLiteral("1000000000000000")},
+        {1234567890123456.0, QStringLiteral("1234567890123456")},
+        {0.1 + 0.2, QStringLiteral("0.3")},
+        {1200.05, QStringLiteral("1200.05")},
+        {-3, QStringLiteral("-3")},
+        {-0.0, QStringLiteral("0")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(numberText(c.value), c.text);
+        if (std::fabs(c.value) < 1e13) // within the money range Decimal holds
+            EXPECT_TRUE(vendrel::Decimal::fromText(numberText(c.value)));
+    }
+    // A typed rate of a few hundred-thousandths reaches the insert request as typed.
+    const EditorDecl e{.fields = {{.field = "name", .label = "名称："},
+                                  {.field = "rate", .label = "比率：", .kind = FieldKind::Number}}};
+    EXPECT_EQ(texts(insertRequest(e, "t", "tid", {"a", "0.00005"})).value(2), QStringLiteral("'a',0.00005"));
 }
