@@ -137,6 +137,18 @@ QString likeText(const QString &typed)
     return QuoteSql(t);
 }
 
+QString likeContains(const QString &quoted)
+{
+    QString t;
+    t.reserve(quoted.size() + 8);
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            t += QLatin1Char('\\');
+        t += c;
+    }
+    return QStringLiteral(" like '%") + t + QStringLiteral("%'") + kLikeEscape;
+}
+
 QString likeFilled(const QString &condition, const QString &typed)
 {
     static const QRegularExpression likeBefore(QStringLiteral("\\blike\\s*N?$"),

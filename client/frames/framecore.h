@@ -83,6 +83,9 @@ QString captionOfLabel(const QString &label);
 // match themselves in a condition that follows the pattern with kLikeEscape.
 QString likeText(const QString &typed);
 inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
+// " like '%T%' escape '\'" for a text T that QuoteSql has quoted: T's \, % and _
+// escaped, so that the pattern finds the text as typed anywhere in a column.
+QString likeContains(const QString &quoted);
 // A search condition with the typed text in place of each %1: inside a like pattern
 // escaped by likeText, the pattern followed by kLikeEscape unless it names an escape of
 // its own, so that a typed % or _ matches itself; anywhere else only quoted.

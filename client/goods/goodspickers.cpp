@@ -474,7 +474,7 @@ private:
         const QString t = QuoteSql(m_search->text());
         QStringList parts;
         for (const QString &col : m_decl.searched)
-            parts << col + QStringLiteral(" like '%") + t + QStringLiteral("%'");
+            parts << col + frames::likeContains(t);
         m_condition = c + QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
         restartAndLoad();
         m_search->setFocus();

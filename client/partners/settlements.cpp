@@ -47,7 +47,7 @@ QString settlementSearch(int kind, const QString &t)
 {
     if (t.isEmpty())
         return QString();
-    const QString like = QStringLiteral(" like '%") + t + QStringLiteral("%'");
+    const QString like = frames::likeContains(t);
     const auto named = [&like](const char *alias) {
         const QString a = QString::fromLatin1(alias);
         return QStringLiteral(" (") + a + QStringLiteral(".name") + like + QStringLiteral(" or ") + a +

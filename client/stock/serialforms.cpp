@@ -689,8 +689,8 @@ private:
         QString cond = seconds ? QStringLiteral(" a.billstate=0 and b.goodsid=") + goods
                                : QStringLiteral(" a.billstate=0 and a.goodsid=") + goods;
         if (!typed.isEmpty())
-            cond += QStringLiteral(" and a.%1 like '%").arg(seconds ? QStringLiteral("sn2") : QStringLiteral("sn1")) +
-                    typed + QStringLiteral("%'");
+            cond += QStringLiteral(" and a.") + (seconds ? QStringLiteral("sn2") : QStringLiteral("sn1")) +
+                    frames::likeContains(typed);
         RowSet found;
         RowSet &target = seconds ? *m_second : *m_first;
         target.disableControls();

@@ -156,8 +156,8 @@ TEST_P(GoodsPickers, BillsPickerNeedsAUseStoreForEveryTickedRow)
 }
 
 // Select1's filters: -1 lists goods with stock only, on every load, without the store
-// panel; a brand narrows the first show only; the search doubles quotes; an empty
-// list confirms nothing.
+// panel; a brand narrows the first show only; the search doubles quotes and finds a
+// typed % or _ as typed; an empty list confirms nothing.
 TEST_P(GoodsPickers, BillsPickerFiltersAndSearches)
 {
     const qint64 brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
@@ -180,6 +180,15 @@ TEST_P(GoodsPickers, BillsPickerFiltersAndSearches)
     tick(p.get(), "G2");
     trigger(p.get(), "confirm");
     EXPECT_TRUE(p->property("picked").toBool()) << "no store needed when the bill takes none";
+
+    // A typed % or _ matches itself, not any text.
+    goods("G4", "节能50%");
+    goods("G5", "节能5001");
+    p = picker("TForm_AA_GoodsItem_Select1");
+    search(p.get(), "50%");
+    EXPECT_EQ(codes(p.get()), QStringList{"G4"});
+    search(p.get(), "50_1");
+    EXPECT_EQ(codes(p.get()), QStringList{});
 
     p = picker("TForm_AA_GoodsItem_Select1");
     search(p.get(), "nothing like this");

@@ -37,8 +37,13 @@ TEST(Settlements, AmountRuleAndTexts)
     EXPECT_TRUE(engineering.contains("d.namecode like '%x%'"));
     EXPECT_FALSE(engineering.contains("sn1"));
     const QString install = settlementSearch(0, "x");
-    for (const char *piece : {"a.sn1 like '%x%'", "a.shopno like '%x%'", "a.myno like '%x%')", "k.namecode"})
+    for (const char *piece :
+         {"a.sn1 like '%x%'", "a.shopno like '%x%'", "a.myno like '%x%' escape '\\')", "k.namecode"})
         EXPECT_TRUE(install.contains(QLatin1String(piece))) << piece;
+    // A typed %, _ or \ matches itself: escaped in every pattern, each with its escape.
+    const QString typed = settlementSearch(0, "5%_\\");
+    EXPECT_EQ(typed.count("like '%5\\%\\_\\\\%' escape '\\'"), typed.count(" like "));
+    EXPECT_GT(typed.count(" like "), 0);
 }
 
 class SettlementDialogs : public PartnerFormTest {

@@ -18,9 +18,10 @@ namespace {
 
 QString searchGroup(const QString &q)
 {
-    return QStringLiteral(" and (a.billcode like '%%1%' or c.name like '%%1%' or a.linkman like '%%1%' or "
-                          "a.phone like '%%1%' or a.adr like '%%1%')")
-        .arg(q);
+    const QString like = frames::likeContains(q);
+    return QStringLiteral(" and (a.billcode") + like + QStringLiteral(" or c.name") + like +
+           QStringLiteral(" or a.linkman") + like + QStringLiteral(" or a.phone") + like + QStringLiteral(" or a.adr") +
+           like + QLatin1Char(')');
 }
 
 QVector<Column> batchColumns(bool audit)

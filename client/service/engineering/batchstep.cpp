@@ -32,9 +32,7 @@ QString searchOf(const QString &q)
 {
     if (q.isEmpty())
         return {};
-    const auto like = [&q](const char *column) {
-        return QString::fromLatin1(column) + QStringLiteral(" like '%") + q + QStringLiteral("%'");
-    };
+    const auto like = [&q](const char *column) { return QString::fromLatin1(column) + frames::likeContains(q); };
     const auto named = [&](const char *alias) {
         const QString a = QString::fromLatin1(alias);
         return QStringLiteral("(") + like((a + QStringLiteral(".name")).toLatin1().constData()) +

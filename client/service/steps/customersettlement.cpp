@@ -130,7 +130,7 @@ QString pendingCondition(bool engineering, int kind)
 
 QString engineeringSearch(const QString &t)
 {
-    const QString like = QStringLiteral(" like '%") + t + QStringLiteral("%'");
+    const QString like = frames::likeContains(t);
     auto named = [&like](const char *alias) {
         const QString a = QString::fromLatin1(alias);
         return QStringLiteral(" (") + a + QStringLiteral(".name") + like + QStringLiteral(" or ") + a +

@@ -47,17 +47,7 @@ QVector<Column> orderColumns()
             {.field = "remark", .title = "备注", .width = 150}};
 }
 
-QString containsPattern(const QString &quoted)
-{
-    QString t;
-    t.reserve(quoted.size() + 8);
-    for (const QChar c : quoted) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            t += QLatin1Char('\\');
-        t += c;
-    }
-    return QStringLiteral(" like '%") + t + QStringLiteral("%'") + frames::kLikeEscape;
-}
+QString containsPattern(const QString &quoted) { return frames::likeContains(quoted); }
 
 QString orderSearch(const QString &t, bool withRemark)
 {

@@ -57,7 +57,7 @@ const QString kMark = QStringLiteral("by_selectflag");
 
 QString settledSearch(const QString &t)
 {
-    const QString like = QStringLiteral(" like '%") + t + QStringLiteral("%'");
+    const QString like = frames::likeContains(t);
     QString s = QStringLiteral(" and (a.billcode") + like;
     for (const char *c : {"b.name", "b.namecode", "a.linkman", "a.phone", "a.adr", "h.name", "h.namecode", "j.name",
                           "j.namecode", "k.name", "k.namecode", "a.remark"})

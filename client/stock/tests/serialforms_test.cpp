@@ -499,6 +499,32 @@ TEST_P(SerialForms, GoneOutRecordsAreRedAndTickedRowsAqua)
     EXPECT_FALSE(firsts->value(0, u"selectflag").toBool());
 }
 
+// The outbound editor's search finds the typed text in the numbers in stock: a typed %
+// or _ matches itself, a quote is taken as typed.
+TEST_P(SerialForms, TheOutboundEditorsSearchMatchesTheTypedText)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 aircon = serialGoods("K1");
+    const Movement in = move(aircon, good, 0, 3);
+    for (const char *sn1 : {"A50%1", "A5001", "A'7"})
+        server->exec("insert into st_goodssn1detail (goodssnid, goodsid, sn1, inreferbilltype, inreferbillid, "
+                     "inreferdetailid, billstate) values (1, ?, ?, 10, ?, ?, 0)",
+                     {aircon, QString::fromLatin1(sn1), in.bill, in.row});
+    auto editor = open<FrameWindow>("TForm_ST_GoodsSN_EditSN4", {{"GoodsId", aircon}, {"RowQty", 1}});
+    ASSERT_TRUE(editor);
+    RowSet *firsts = rowsOf(editor.get(), "ClientDataSet1");
+    const std::pair<const char *, QStringList> cases[] = {
+        {"50%", {"A50%1"}}, {"50_1", {}}, {"A'", {"A'7"}}, {"A50", {"A50%1", "A5001"}}};
+    for (const auto &[typed, found] : cases) {
+        auto *box = editor->findChild<QLineEdit *>("Edit3");
+        box->setText(QString::fromLatin1(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        QStringList listed = column(*firsts, "sn1");
+        listed.sort();
+        EXPECT_EQ(listed, found) << typed;
+    }
+}
+
 TEST_P(SerialForms, TheSaveNeedsItsRight)
 {
     loginOperator({"2202302"});

@@ -265,6 +265,25 @@ TEST_P(DeliveryDesks, DispatchDoneRunsTheStepPerTickedOrder)
     EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {empty}), 0);
 }
 
+// The batch dialog's search: a typed % or _ matches itself, a quote is taken as typed.
+TEST_P(DeliveryDesks, TheBatchSearchMatchesTheTypedText)
+{
+    for (const char *code : {"PS50%1", "PS5001", "PS'7"})
+        order(QString::fromLatin1(code), 0);
+    auto d = make<frames::ServiceBatchDialog>("TForm_EX_Control_Finish1", {{"OrderKind", 3}}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    const std::pair<const char *, QStringList> cases[] = {
+        {"50%", {"PS50%1"}}, {"50_1", {}}, {"S'", {"PS'7"}}, {"S50", {"PS50%1", "PS5001"}}};
+    for (const auto &[typed, found] : cases) {
+        d->findChild<QLineEdit *>("Edit1")->setText(QString::fromLatin1(typed));
+        frametest::press(d.get(), "BitBtn1");
+        QStringList listed = frametest::column(d->rows(), "billcode");
+        listed.sort();
+        EXPECT_EQ(listed, found) << typed;
+    }
+}
+
 // 调度完成 whose answer never came for an order stops there: that order is told as such,
 // neither done nor failed, and the ticked orders after it are not sent but listed as not
 // run. One the server had closed the connection before never ran: a plain failure, and

@@ -1478,7 +1478,7 @@ TEST_P(EngineeringFormsTest, BatchRunReportsRefusalsWithTheirCodes)
 }
 
 // The step dialog's search finds an order by its maker, salesman, department and cancel
-// reason, by name and by initials, but not by its customer.
+// reason, by name and by initials, but not by its customer; a typed % or _ matches itself.
 TEST_P(EngineeringFormsTest, BatchSearchNamesTheMakerAndTheDepartment)
 {
     const qint64 maker = server->insert(
@@ -1500,8 +1500,16 @@ TEST_P(EngineeringFormsTest, BatchSearchNamesTheMakerAndTheDepartment)
         const char *typed;
         QStringList listed;
     } cases[] = {
-        {"制单乙", {"GC1"}}, {"ZDY", {"GC1"}},      {"工程部", {"GC1"}}, {"GCB", {"GC1"}},
-        {"业务甲", {"GC1"}}, {"客户改期", {"GC1"}}, {"工程客户", {}},
+        {"制单乙", {"GC1"}},
+        {"ZDY", {"GC1"}},
+        {"工程部", {"GC1"}},
+        {"GCB", {"GC1"}},
+        {"业务甲", {"GC1"}},
+        {"客户改期", {"GC1"}},
+        {"工程客户", {}},
+        // A typed % or _ matches itself, not any text.
+        {"GC_", {}},
+        {"C%", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);

@@ -218,6 +218,27 @@ TEST_P(Settlements, EngineeringOrderSettledTwiceKeepsItsRunningTotals)
     EXPECT_EQ(desk.value(0, u"customerchargeflag").toInt(), 1);
 }
 
+// The search box of the engineering orders' settlement: a typed % or _ matches itself,
+// a quote is taken as typed.
+TEST_P(Settlements, TheEngineeringSearchMatchesTheTypedText)
+{
+    for (const char *code : {"GC50%1", "GC5001", "GC'7"})
+        server->insert("insert into ep_engineering (billcode, billstate, customerid, factamount) values (?, 2, ?, 100)",
+                       {QString::fromLatin1(code), customer}, "engineeringid");
+    loadDesk(193, " a.billstate=2");
+    auto d = settlement("TForm_AA_CustomerCharge2", 2, 0, 0);
+    clickNode(*d, QStringLiteral("客户甲"));
+    const std::pair<const char *, QStringList> cases[] = {
+        {"50%", {"GC50%1"}}, {"50_1", {}}, {"C'", {"GC'7"}}, {"C50", {"GC50%1", "GC5001"}}};
+    for (const auto &[typed, found] : cases) {
+        d->findChild<QLineEdit *>("Edit1")->setText(QString::fromLatin1(typed));
+        d->findChild<QPushButton *>("BitBtn1")->click();
+        QStringList listed = codes(*d);
+        listed.sort();
+        EXPECT_EQ(listed, found) << typed;
+    }
+}
+
 // The amounts typed last, their cell still open, are what 确定 settles: the button and
 // its shortcut leave the focus in the cell.
 TEST_P(Settlements, AmountStillBeingTypedIsSettled)

@@ -158,6 +158,39 @@ TEST_P(SettlementReversalTest, WithoutOrderTheCustomerMustBeChosen)
     EXPECT_EQ(records(d.get()).rowCount(), 2);
 }
 
+// The search box over the customer's settled orders: a typed % or _ matches itself, a
+// quote is taken as typed.
+TEST_P(SettlementReversalTest, TheSearchMatchesTheTypedText)
+{
+    const qint64 first = order;
+    for (const char *code : {"GC50%1", "GC5001", "GC'7"}) {
+        order = server->insert("insert into ep_engineering (billcode, billstate, customerid, factamount, linkman) "
+                               "values (?, 2, ?, 1000, '赵工')",
+                               {QString::fromLatin1(code), customer}, "engineeringid");
+        settle(100);
+    }
+    order = first;
+    auto d = hedge(0, 0);
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    const RowSet &orders = *d->findChild<RowSet *>("ClientDataSet1");
+    const std::pair<const char *, QStringList> cases[] = {{"50%", {"GC50%1"}},
+                                                          {"50_1", {}},
+                                                          {"C'", {"GC'7"}},
+                                                          {"C50", {"GC50%1", "GC5001"}},
+                                                          {"", {"GC'7", "GC001", "GC50%1", "GC5001"}}};
+    for (const auto &[typed, found] : cases) {
+        d->findChild<QLineEdit *>("Edit1")->setText(QString::fromLatin1(typed));
+        d->findChild<QPushButton *>("BitBtn1")->click();
+        QStringList codes;
+        for (int r = 0; r < orders.rowCount(); ++r)
+            codes << orders.value(r, u"billcode").toString();
+        codes.sort();
+        EXPECT_EQ(codes, found) << typed;
+    }
+}
+
 VENDREL_LIVE_BACKENDS(SettlementReversalTest);
 
 } // namespace
