@@ -18,6 +18,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
@@ -62,11 +63,11 @@ QString programmeCondition(qint64 programme, const QString &text, bool search)
     const QString node = QStringLiteral("a.visitprogrammeid=") + QString::number(programme);
     if (!search)
         return programme > 0 ? QLatin1Char(' ') + node : QString();
-    const QString t = QuoteSql(text);
+    // The typed text quoted, and escaped in the patterns so that a typed % or _ matches itself.
     return (programme > 0 ? node : QStringLiteral("1=1")) +
-           QStringLiteral(" and (b.billcode like '%%1%' or b.name like '%%1%' or a.remark like '%%1%' "
-                          "or b.namecode like '%%1%')")
-               .arg(t);
+           frames::likeFilled(QStringLiteral(" and (b.billcode like '%%1%' or b.name like '%%1%' or a.remark like "
+                                             "'%%1%' or b.namecode like '%%1%')"),
+                              text);
 }
 
 // 设置期限天数: the days (any whole number; a text that is none becomes 0 on leaving

@@ -251,6 +251,9 @@ TEST_P(VisitProgrammes, TheTreeAndTheSearchNarrowTheSteps)
         {"全部", "KTHF", {"KT02"}},
         {"空调回访", "上门", {}},
         {"全部", "'", {}},
+        // A typed % or _ matches itself, not any text.
+        {"全部", "F_01", {}},
+        {"全部", "%", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.node) + "/" + c.text.toStdString());
