@@ -479,15 +479,17 @@ private:
 
     void search()
     {
-        const QString s = QuoteSql(m_search->text());
+        const QString typed = m_search->text();
         m_condition = own();
-        if (!s.isEmpty())
-            m_condition += QStringLiteral(" and (b.tablecode like '%%1%' or (b.name like '%%1%' or b.namecode like "
-                                          "'%%1%') or b.goodsmodal like '%%1%' or c.name like '%%1%' or s.name like "
-                                          "'%%1%' or aa_getengineeringsn(0,"
-                                          "a.engineeringdetailid) like '%%1%' or aa_getengineeringsn(1,"
-                                          "a.engineeringdetailid) like '%%1%')")
-                               .arg(s);
+        // The text quoted, and escaped in the patterns so that a typed % or _ matches itself.
+        if (!typed.isEmpty())
+            m_condition += frames::likeFilled(
+                QStringLiteral(" and (b.tablecode like '%%1%' or (b.name like '%%1%' or b.namecode like "
+                               "'%%1%') or b.goodsmodal like '%%1%' or c.name like '%%1%' or s.name like "
+                               "'%%1%' or aa_getengineeringsn(0,"
+                               "a.engineeringdetailid) like '%%1%' or aa_getengineeringsn(1,"
+                               "a.engineeringdetailid) like '%%1%')"),
+                typed);
         load();
     }
 

@@ -1477,6 +1477,32 @@ TEST_P(EngineeringFormsTest, BatchRunReportsRefusalsWithTheirCodes)
     EXPECT_TRUE(d->processed());
 }
 
+// The order's serial-number list: its search finds the typed text in the rows' goods,
+// a typed % or _ matching itself.
+TEST_P(EngineeringFormsTest, TheSerialListsSearchMatchesTheTypedText)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 1);
+    for (const char *code : {"G50%1", "G5001"}) {
+        const qint64 g = server->insert("insert into aa_goods (tablecode, name) values (?, '配件')",
+                                        {QString::fromLatin1(code)}, "goodsid");
+        server->exec("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver) values "
+                     "(?, ?, ?, 1, 0)",
+                     {id, g, store});
+    }
+    Headless h;
+    auto d = open<frames::FrameWindow>(QStringLiteral("TForm_EP_Engineeringsn"), {{"EngineeringId", id}});
+    ASSERT_TRUE(d);
+    d->show();
+    const RowSet &rows = *d->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    const std::pair<const char *, QStringList> cases[] = {
+        {"", {"G1", "G50%1", "G5001"}}, {"50%", {"G50%1"}}, {"50_1", {}}, {"G50", {"G50%1", "G5001"}}};
+    for (const auto &[typed, found] : cases) {
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::fromLatin1(typed));
+        frametest::press(d.get(), QStringLiteral("BitBtn4"));
+        EXPECT_EQ(frametest::column(rows, QStringLiteral("by_goodsno")), found) << typed;
+    }
+}
+
 // The step dialog's search finds an order by its maker, salesman, department and cancel
 // reason, by name and by initials, but not by its customer; a typed % or _ matches itself.
 TEST_P(EngineeringFormsTest, BatchSearchNamesTheMakerAndTheDepartment)
