@@ -898,13 +898,15 @@ struct PickerMode {
     const char *caption;
     const char *condition;
 };
+// The text comes escaped (likeEscape), so that a typed % or _ matches itself.
 const PickerMode kPickerModes[] = {
-    {"按业务类型查询", " (a.by_billname like '%%1%' or dbo.aa_getnamecode(a.by_billname) like '%%1%')"},
-    {"按业务单号查询", " a.by_billcode like '%%1%'"},
-    {"按制单日期查询", " a.by_billdate like '%%1%'"},
-    {"按产品编号查询", " b.tablecode like '%%1%'"},
-    {"按产品名称查询", " (b.name like '%%1%' or b.namecode like '%%1%')"},
-    {"按规格型号查询", " b.goodsmodal like '%%1%'"},
+    {"按业务类型查询",
+     " (a.by_billname like '%%1%' escape '\\' or dbo.aa_getnamecode(a.by_billname) like '%%1%' escape '\\')"},
+    {"按业务单号查询", " a.by_billcode like '%%1%' escape '\\'"},
+    {"按制单日期查询", " a.by_billdate like '%%1%' escape '\\'"},
+    {"按产品编号查询", " b.tablecode like '%%1%' escape '\\'"},
+    {"按产品名称查询", " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
+    {"按规格型号查询", " b.goodsmodal like '%%1%' escape '\\'"},
     {"显示全部", ""},
 };
 const QString kModeBox = QStringLiteral("ComboBox1");
@@ -982,6 +984,7 @@ PagedListDecl rowPicker(bool outbound)
         .commands = {{.name = "N10", .caption = "业务明细", .run = openQuotedBill}},
         .child = false,
         .readOnly = true,
+        .likeEscape = true,
         .pick = frames::Pick::Multi,
         .opening =
             [outbound](PagedList &list) {

@@ -356,9 +356,19 @@ TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
         int mode;
         QString text;
         int rows;
-    } cases[] = {{0, kind, 1},    {0, client::GetNameCode(kind), 1}, {1, code.right(4), 1}, {2, "2024-06", 1},
-                 {3, "K1", 1},    {4, "kt", 1},              {4, "产品K", 1},       {5, "KF-", 1},
-                 {3, "O'K", 0},   {0, "", 1}};
+    } cases[] = {{0, kind, 1},
+                 {0, client::GetNameCode(kind), 1},
+                 {1, code.right(4), 1},
+                 {2, "2024-06", 1},
+                 {3, "K1", 1},
+                 {4, "kt", 1},
+                 {4, "产品K", 1},
+                 {5, "KF-", 1},
+                 {3, "O'K", 0},
+                 {0, "", 1},
+                 // A typed % or _ matches itself, not any text.
+                 {3, "K_", 0},
+                 {5, "KF%", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         searchList(picker.get(), c.mode, c.text);
