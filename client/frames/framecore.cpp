@@ -137,7 +137,7 @@ QString likeText(const QString &typed)
     return QuoteSql(t);
 }
 
-QString likeContains(const QString &quoted)
+QString likeEscaped(const QString &quoted)
 {
     QString t;
     t.reserve(quoted.size() + 8);
@@ -146,7 +146,12 @@ QString likeContains(const QString &quoted)
             t += QLatin1Char('\\');
         t += c;
     }
-    return QStringLiteral(" like '%") + t + QStringLiteral("%'") + kLikeEscape;
+    return t;
+}
+
+QString likeContains(const QString &quoted)
+{
+    return QStringLiteral(" like '%") + likeEscaped(quoted) + QStringLiteral("%'") + kLikeEscape;
 }
 
 QString likeFilled(const QString &condition, const QString &typed)

@@ -83,6 +83,9 @@ QString captionOfLabel(const QString &label);
 // match themselves in a condition that follows the pattern with kLikeEscape.
 QString likeText(const QString &typed);
 inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
+// A text that QuoteSql has quoted with its \, % and _ escaped, for a like pattern that
+// kLikeEscape follows.
+QString likeEscaped(const QString &quoted);
 // " like '%T%' escape '\'" for a text T that QuoteSql has quoted: T's \, % and _
 // escaped, so that the pattern finds the text as typed anywhere in a column.
 QString likeContains(const QString &quoted);

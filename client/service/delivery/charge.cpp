@@ -27,9 +27,10 @@ const frames::ServiceBatchRegistrar deliveryCharge(ServiceBatchDecl{
     .stateCondition = [](int) { return kPending; },
     .searchCondition =
         [](int, const QString &q) {
-            return QStringLiteral(" and (a.billcode like '%%1%' or c.name like '%%1%' or a.linkman like '%%1%' or "
-                                  "a.phone like '%%1%' or a.adr like '%%1%')")
-                .arg(q);
+            const QString like = frames::likeContains(q);
+            return QStringLiteral(" and (a.billcode") + like + QStringLiteral(" or c.name") + like +
+                   QStringLiteral(" or a.linkman") + like + QStringLiteral(" or a.phone") + like +
+                   QStringLiteral(" or a.adr") + like + QLatin1Char(')');
         },
     .columns = {{.field = "by_billtype", .title = "单据类型", .width = 60},
                 {.field = "billcode", .title = "单据编号", .width = 125},

@@ -27,8 +27,9 @@ const frames::ServiceBatchRegistrar shopCharge(ServiceBatchDecl{
     .stateCondition = [](int) { return kPending; },
     .searchCondition =
         [](int, const QString &q) {
-            return QStringLiteral(" and (a.billcode like '%%1%' or c.name like '%%1%' or c.namecode like '%%1%')")
-                .arg(q);
+            const QString like = frames::likeContains(q);
+            return QStringLiteral(" and (a.billcode") + like + QStringLiteral(" or c.name") + like +
+                   QStringLiteral(" or c.namecode") + like + QLatin1Char(')');
         },
     .columns = {{.field = "by_billtype", .title = "单据类型", .width = 60},
                 {.field = "billcode", .title = "单据编号", .width = 125},

@@ -28,11 +28,14 @@ QString searchOf(int, const QString &x)
 {
     if (x.isEmpty())
         return QString();
-    return QStringLiteral(" and (e.billcode like '%%1%' or (h.name like '%%1%' or h.namecode like '%%1%') or "
-                          "e.linkman like '%%1%' or e.phone like '%%1%' or e.adr like '%%1%' or (i.name like '%%1%' "
-                          "or i.namecode like '%%1%') or (j.name like '%%1%' or j.namecode like '%%1%') or e.remark "
-                          "like '%%1%')")
-        .arg(x);
+    // The text escaped in the patterns, each followed by its escape, so that a typed % or
+    // _ matches itself.
+    QString c = QStringLiteral(" and (e.billcode like '%%1%' or (h.name like '%%1%' or h.namecode like '%%1%') or "
+                               "e.linkman like '%%1%' or e.phone like '%%1%' or e.adr like '%%1%' or (i.name like "
+                               "'%%1%' or i.namecode like '%%1%') or (j.name like '%%1%' or j.namecode like '%%1%') or "
+                               "e.remark like '%%1%')");
+    c.replace(QStringLiteral("'%%1%'"), QStringLiteral("'%%1%'") + frames::kLikeEscape);
+    return c.arg(frames::likeEscaped(x));
 }
 
 steps::LineSettings lineSettings()

@@ -284,6 +284,35 @@ TEST_P(DeliveryDesks, TheBatchSearchMatchesTheTypedText)
     }
 }
 
+// The search of 物流结算 and 商场结算 over the chosen company's orders: a typed % or _
+// matches itself.
+TEST_P(DeliveryDesks, TheSettlementsSearchMatchesTheTypedText)
+{
+    const qint64 company =
+        server->insert("insert into aa_company (name, express) values ('顺路物流', 1)", {}, "companyid");
+    const qint64 shop = server->insert("insert into aa_company (name, shop) values ('百货商场', 1)", {}, "companyid");
+    for (const char *code : {"PS50%1", "PS5001"})
+        order(QString::fromLatin1(code), 1, QStringLiteral("deliveryid = %1, shopid = %2").arg(company).arg(shop));
+    const std::pair<const char *, QVariantMap> forms[] = {
+        {"TForm_EX_DeliveryCharge1", {{"OrderKind", 3}, {"OrderId", 0}, {"PresetDeliveryId", company}}},
+        {"TForm_EX_ShopCharge1", {{"OrderKind", 3}, {"OrderId", 0}, {"ShopId", shop}}}};
+    const std::pair<const char *, QStringList> cases[] = {
+        {"PS50", {"PS50%1", "PS5001"}}, {"50%", {"PS50%1"}}, {"50_1", {}}};
+    for (const auto &[form, args] : forms) {
+        SCOPED_TRACE(form);
+        auto d = make<frames::ServiceBatchDialog>(form, args, true);
+        ASSERT_TRUE(d);
+        QApplication::processEvents();
+        for (const auto &[typed, found] : cases) {
+            d->findChild<QLineEdit *>("Edit1")->setText(QString::fromLatin1(typed));
+            frametest::press(d.get(), "BitBtn1");
+            QStringList listed = frametest::column(d->rows(), "billcode");
+            listed.sort();
+            EXPECT_EQ(listed, found) << typed;
+        }
+    }
+}
+
 // 调度完成 whose answer never came for an order stops there: that order is told as such,
 // neither done nor failed, and the ticked orders after it are not sent but listed as not
 // run. One the server had closed the connection before never ran: a plain failure, and

@@ -1477,6 +1477,25 @@ TEST_P(EngineeringFormsTest, BatchRunReportsRefusalsWithTheirCodes)
     EXPECT_TRUE(d->processed());
 }
 
+// 工程调度's search over the orders in construction: a typed % or _ matches itself.
+TEST_P(EngineeringFormsTest, TheDispatchSearchMatchesTheTypedText)
+{
+    order(QStringLiteral("GC50%1"), 2);
+    order(QStringLiteral("GC5001"), 2);
+    Headless h;
+    auto d = open<frames::ServiceBatchDialog>(QStringLiteral("TForm_EP_Dispatch"), {{"OrderKind", 2}, {"OrderId", 0}});
+    ASSERT_TRUE(d);
+    const std::pair<const char *, QStringList> cases[] = {
+        {"GC50", {"GC50%1", "GC5001"}}, {"50%", {"GC50%1"}}, {"50_1", {}}};
+    for (const auto &[typed, found] : cases) {
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::fromLatin1(typed));
+        frametest::press(d.get(), QStringLiteral("BitBtn1"));
+        QStringList listed = frametest::column(d->rows(), QStringLiteral("billcode"));
+        listed.sort();
+        EXPECT_EQ(listed, found) << typed;
+    }
+}
+
 // The order's serial-number list: its search finds the typed text in the rows' goods,
 // a typed % or _ matching itself.
 TEST_P(EngineeringFormsTest, TheSerialListsSearchMatchesTheTypedText)
