@@ -271,6 +271,9 @@ void checkRowLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<He
 // names the key or one of serverColumns is refused like any hostile fragment
 // (FragmentRefused). On PostgreSQL one statement, on SQLite the insert and a read of the
 // new row by its key; one more when the client sent an opid that is not the operator's.
+// A header whose billdate is a day (every bill family's but a delivery order's and a
+// visit's) keeps a date sent with a time of day as the midnight of its day; so does
+// updateHeader.
 qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns = {}, const QVariantList &values = {},
                     const QString &mustHold = {}, const QVariantList &mustHoldParams = {});
 // insertHeader that also answers the new row's values of read, a select list over the

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <mutex>
 
 namespace vendrel::server::bills {
@@ -671,6 +672,50 @@ std::optional<qint64> goodsOfValues(const gate::Gate &g, const KnownColumns &kno
 
 bool tooLarge(const gate::Fragment &f) { return !f && f.tooLargeAt >= 0; }
 
+// The bill headers whose billdate is the bill's day: their forms send it as a day, and
+// their lists, filters and pickers compare it with day texts (" a.billdate='2026-06-30'",
+// "a.billdate<='2026-06-30'"), as the reports that sum by day read it. A delivery order's
+// or a visit's billdate is a registration time and is not among them.
+bool billDateIsADay(const QString &header)
+{
+    static const QSet<QString> tables{
+        QStringLiteral("pp_order"),       QStringLiteral("pp_purchase"),      QStringLiteral("ss_sale"),
+        QStringLiteral("ss_order"),       QStringLiteral("ss_checkaccount"),  QStringLiteral("sp_promotionplan"),
+        QStringLiteral("ac_cash"),        QStringLiteral("ac_rebate"),        QStringLiteral("st_inout"),
+        QStringLiteral("st_allot"),       QStringLiteral("st_applyallot"),    QStringLiteral("st_shortstock"),
+        QStringLiteral("st_draw"),        QStringLiteral("st_wastemanage"),   QStringLiteral("st_adjust"),
+        QStringLiteral("st_bal"),         QStringLiteral("st_discombin"),     QStringLiteral("st_disrecondition"),
+        QStringLiteral("st_goodssn"),     QStringLiteral("st_assetsin"),      QStringLiteral("st_assetsborrow"),
+        QStringLiteral("ep_engineering"), QStringLiteral("oa_draftcontract"),
+    };
+    return tables.contains(header.toLower());
+}
+
+// A bill date written with a time of day ("2026-06-30 18:30") takes the midnight of its
+// day, so that the bill stays in its own day and in every range that ends on it; what
+// reads the header later in the call (the audit of the same save, its open item and its
+// stock bill) reads that day. A date already at midnight, or no date, is left as it is.
+void keepBillDay(ProcCall &p, const BillTables &t, qint64 id)
+{
+    if (id <= 0 || !billDateIsADay(t.header))
+        return;
+    const QString table = p.dialect().quoteIdent(t.header);
+    const QVariant stored =
+        p.db.scalar(QStringLiteral("select billdate from %1 where %2 = ?").arg(table, t.headerKey), {id});
+    const QDate day = vendrel::dayOf(stored);
+    if (!day.isValid())
+        return;
+    const QDateTime midnight(day, QTime(0, 0));
+    const QDateTime at =
+        stored.typeId() == QMetaType::QDateTime
+            ? stored.toDateTime()
+            : QDateTime::fromString(stored.toString().trimmed().left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                    Qt::ISODate);
+    if (at.isValid() && at == midnight)
+        return;
+    p.db.exec(QStringLiteral("update %1 set billdate = ? where %2 = ?").arg(table, t.headerKey), {midnight, id});
+}
+
 // The header insert of the list known for the server's columns of t and the caller's
 // columns, check and read; a list naming none of the columns the server writes is
 // checked once (a list that names one is refused at every use).
@@ -769,6 +814,7 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
         return out; // the caller refuses: the row stays as written, for the rollback
     out.id = row.value(0).toLongLong();
     callMemo().insert(newHeaderKey(t, out.id), true);
+    keepBillDay(p, t, out.id);
     if (!read.isEmpty())
         out.values = row.mid(3);
     if (!statement.clientOpid || isOperator(row.value(1), op))
@@ -812,7 +858,11 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
         sql += QStringLiteral(" and (") + extraCondition + QLatin1Char(')');
         params += extraParams;
     }
-    return gatecache::execSet(p.db, set, sql, params) > 0;
+    if (gatecache::execSet(p.db, set, sql, params) <= 0)
+        return false;
+    if (namesAny(set.names, {QStringLiteral("billdate")}))
+        keepBillDay(p, t, id);
+    return true;
 }
 
 bool NewRow::names(const QString &column) const { return m_names.contains(column, Qt::CaseInsensitive); }

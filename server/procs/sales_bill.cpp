@@ -77,7 +77,6 @@
 //   follows every save, change and removal of them. What a removed row gave back of an
 //   order row closed by 终止 is closed with the row (escqty): no sale quotes a closed
 //   row afresh.
-#include "common/datetext.h"
 #include "common/linerules.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
@@ -1072,7 +1071,6 @@ struct BillRow {
     bool customerKnown = false;
     Settings settings;
     QString invoiceNo, linkman, phone, address, remark;
-    QVariant billDate; // as stored
 };
 BillRow readBillRow(ProcCall &p, qint64 id)
 {
@@ -1105,7 +1103,6 @@ BillRow readBillRow(ProcCall &p, qint64 id)
             b.phone = v.value(22).toString();
             b.address = v.value(23).toString();
             b.remark = v.value(24).toString();
-            b.billDate = v.value(11);
         });
     if (!found)
         throw bills::BillRefused(kNoBill);
@@ -1340,26 +1337,6 @@ void checkInvoiceUnique(ProcCall &p, const Bill &b, const QString &invoiceNo)
 Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
 {
     return b.retail() ? t.goods - t.subsidy - discount : t.goods - discount;
-}
-
-// The bill date is the bill's day, as the forms send it: the lists, their filters and
-// the pickers compare it with day texts (" a.billdate='2026-06-30'", "a.billdate<=
-// '2026-06-30'"), so a date saved with a time of day would drop the bill out of its own
-// day and of every range that ends on it. Such a date takes the midnight of its day, for
-// the audit in the same call too.
-void keepBillDay(ProcCall &p, qint64 id, const QVariant &stored, Header &h)
-{
-    const QDate day = vendrel::dayOf(stored);
-    if (!day.isValid())
-        return;
-    const QDateTime midnight(day, QTime(0, 0));
-    const QDateTime at = stored.typeId() == QMetaType::QDateTime
-                             ? stored.toDateTime()
-                             : QDateTime::fromString(
-                                   stored.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
-    h.date = midnight;
-    if (at != midnight)
-        p.db.exec(QStringLiteral("update ss_sale set billdate = ? where saleid = ?"), {midnight, id});
 }
 
 // ---------------------------------------------------------------- audit
@@ -1739,8 +1716,6 @@ VENDREL_PROCEDURE(ss_sale_finish)
         // store may wait for the delivery (none: null or 0), but one it names is on file:
         // the audit's stock bill and the delivery would refuse it only later.
         bills::checkRowLookups(p, saleTables(), id, {bills::lookups::kSalesman, bills::lookups::kRowStore});
-        Header header = h.header;
-        keepBillDay(p, id, h.billDate, header);
         if (textWidth(h.invoiceNo) > 50)
             throw bills::BillRefused(kInvoiceTooLong);
         if (settings.uniqueInvoice)
@@ -1820,7 +1795,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         customercontacts::carry(p, QStringLiteral("ss_sale"), QStringLiteral("saleid"), id,
                                 bills::callMemo().take(contactsKey(id)).toStringList());
         rows.kept.bill = b;
-        rows.kept.header = header;
+        rows.kept.header = h.header;
         keep(id, std::move(rows.kept));
         if (const QVariant waived = bills::callMemo().value(QStringLiteral("ss_sale.waived")); waived.isValid()) {
             bills::callMemo().remove(QStringLiteral("ss_sale.waived"));

@@ -6,9 +6,11 @@
 // writes nothing to the error log (BillLifeTest). Real bills saved with their audit,
 // un-audited, audited again, un-audited and deleted leave no stock line, open item,
 // account line, generated stock bill or row behind (BillLivesTest).
+#include "common/datetext.h"
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -308,6 +310,14 @@ INSTANTIATE_TEST_SUITE_P(Backends, BillLifeTest, ::testing::Values(db::Backend::
 // the un-audit, and the delete leaves no row of the bill behind.
 class BillLivesTest : public MethodTest {
 protected:
+    // A real bill of one family and kind, saved with its audit.
+    struct Life {
+        const char *what;
+        int family, kind, area;
+        const char *header, *key, *detail;
+        std::function<Answer()> make;
+        bool moves = true, posts = false; // its audit moves stock or its cost, posts what is owed
+    };
     void prepare() override
     {
         good = acc().insert("insert into aa_store (name, typeflag) values ('良品仓', 0)", {}, "storeid");
@@ -364,9 +374,16 @@ protected:
         const QString rowKey = k.chopped(2) + QStringLiteral("detailid");
         const QStringList rows = row.isEmpty() ? QStringList{QString()}
                                                : QStringList{row.value(0), row.value(1), rowKey + "=0", "", rowKey, ""};
+        QString values = vals;
+        if (!billedAt.isEmpty()) {
+            // The bill date, the first day of the values, with a time of day.
+            static const QRegularExpression day(QStringLiteral("'(\\d{4}-\\d\\d-\\d\\d)'"));
+            if (const QRegularExpressionMatch m = day.match(values); m.hasMatch())
+                values.replace(m.capturedStart(1), m.capturedLength(1), m.captured(1) + QLatin1Char(' ') + billedAt);
+        }
         return call(AA_EditBill,
-                    {texts({QString::number(family), QString::number(kind), "1", "0", k, cols, vals,
-                            row.isEmpty() ? "0" : "1", "0", "0", "57", QString::number(audit), twelve}),
+                    {texts({QString::number(family), QString::number(kind), "1", "0", k, cols, values,
+                            row.isEmpty() ? "0" : "1", "0", "0", "57", QString::number(keepOpen ? 0 : audit), twelve}),
                      texts(rows), texts({QString()}), texts({QString()}), QVariant()},
                     4);
     }
@@ -399,192 +416,193 @@ protected:
         return acc().scalar("select coalesce(sum(amount), 0) from ac_accountjournal").toString() + QLatin1Char('/') +
                acc().scalar("select coalesce(sum(ar), 0) - coalesce(sum(ap), 0) from aa_company").toString();
     }
+    std::vector<Life> lives()
+    {
+        const QString g = QString::number(goods);
+        return {
+            {"出库单", 2, 0, 2, "st_inout", "inoutid", "st_inoutdetail",
+             [this, g] {
+                 return make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-02',57,1",
+                             {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                              QStringLiteral("%1,%2,3,0,0,0").arg(g).arg(good)});
+             },
+             true, false},
+            {"调拨单", 2, 1, 2, "st_allot", "allotid", "st_allotdetail",
+             [this, g] {
+                 return make(1, "allotid", 1, "billdate,opid,billtype,outstoreid,instoreid",
+                             QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(good2),
+                             {"goodsid,qty,price,goodsamount,referbilltype,referbillid", g + ",3,0,0,0,0"});
+             },
+             true, false},
+            {"盘点单", 2, 2, 2, "st_bal", "balid", "st_baldetail",
+             [this, g] {
+                 return make(2, "balid", 1, "billdate,opid,billtype,storeid",
+                             QStringLiteral("'2024-06-02',57,0,%1").arg(good),
+                             {"goodsid,qty,accqty,price,plqty,plamount", g + ",23,20,50,3,150"});
+             },
+             true, false},
+            {"拆卸单", 2, 3, 2, "st_discombin", "discombinid", "st_discombindetail",
+             [this, g] {
+                 return make(
+                     3, "discombinid", 1, "billdate,opid,billtype,storeid,goodsid,qty",
+                     QStringLiteral("'2024-06-02',57,0,%1,%2,1").arg(good).arg(set),
+                     {"goodsid,storeid,qty,price,goodsamount", QStringLiteral("%1,%2,2,0,0").arg(g).arg(good2)});
+             },
+             true, false},
+            {"报废翻新单", 2, 4, 2, "st_disrecondition", "disreconditionid", "st_disreconditiondetail",
+             [this, g] {
+                 return make(4, "disreconditionid", 1, "billdate,opid,billtype,outstoreid,instoreid",
+                             QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(waste),
+                             {"goodsid,qty,price,goodsamount", g + ",2,0,0"});
+             },
+             true, false},
+            {"调价单", 2, 5, 2, "st_adjust", "adjustid", "st_adjustdetail",
+             [this, g] {
+                 return make(5, "adjustid", 1, "billdate,opid,disc", "'2024-06-02',57,0.9",
+                             {"goodsid,accqty,oldprice,disc,newprice,plamount", g + ",60,50,0.9,45,-300"});
+             },
+             true, false},
+            {"废品处理单", 2, 6, 2, "st_wastemanage", "wastemanageid", "st_wastemanagedetail",
+             [this, g] {
+                 return make(6, "wastemanageid", 1, "billdate,opid,providerid,storeid",
+                             QStringLiteral("'2024-06-02',57,%1,%2").arg(provider).arg(waste),
+                             {"goodsid,qty,price,goodsamount", g + ",4,3,999"});
+             },
+             true, true},
+            {"资产入库单", 2, 10, 2, "st_assetsin", "assetsinid", "st_assetsindetail",
+             [this, g] {
+                 return make(10, "assetsinid", 1, "billdate,opid,providerid",
+                             QStringLiteral("'2024-06-02',57,%1").arg(provider),
+                             {"assetsid,qty,newprice,amount", QStringLiteral("%1,3,10,999").arg(asset)});
+             },
+             true, false},
+            {"资产借用单", 2, 11, 2, "st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail",
+             [this, g] {
+                 return make(11, "assetsborrowid", 1, "billdate,opid,billtype,salesmanid",
+                             QStringLiteral("'2024-06-02',57,0,%1").arg(staff),
+                             {"assetsid,qty", QStringLiteral("%1,2").arg(asset)});
+             },
+             true, false},
+            {"收款单（预收）", 3, 0, 3, "ac_cash", "cashid", "ac_cashdetail",
+             [this, g] {
+                 return make(3, 0, "cashid", 1, "billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid",
+                             QStringLiteral("0,1,'2024-06-02',100,57,%1,%2").arg(customer).arg(cash), {}, "");
+             },
+             false, true},
+            {"补充返利单", 3, 2, 3, "ac_rebate", "rebateid", "",
+             [this, g] {
+                 return make(3, 2, "cashid", 1, "billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid",
+                             QStringLiteral("0,'2024-06-02',100,30,57,%1,%2").arg(provider).arg(method), {}, "");
+             },
+             false, true},
+            {"销售对账单", 1, 2, 1, "ss_checkaccount", "checkaccountid", "ss_checkaccountdetail",
+             [this, g] {
+                 const qint64 office =
+                     acc().insert("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
+                 const qint64 sale =
+                     acc().insert("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, "
+                                  "billstate, customerid, linkman) values ('XS-LIFE', '2026-06-01', 0, 1, "
+                                  "0, 1, ?, '李四')",
+                                  {customer}, "saleid");
+                 acc().exec("insert into ss_saledetail (saleid, goodsid, qty, subsidy) values (?, ?, 1, 100)",
+                            {sale, goods});
+                 return make(1, 2, "checkaccountid", 1, "billtype,billdate,opid,companyid,payamount,totalamount",
+                             QStringLiteral("0,'2026-06-02',57,%1,0,99999").arg(office),
+                             {"saleid,amount,idcard,changedocno,remark",
+                              QStringLiteral("%1,50,'110101199001011234','HX-1','备注'").arg(sale)});
+             },
+             false, true},
+            {"调拨申请单", 2, 14, 2, "st_applyallot", "applyallotid", "st_applyallotdetail",
+             [this, g] {
+                 return make(2, 12, "applyallotid", 1, "billdate,opid,billtype,filedtype,inoutstoreid",
+                             QStringLiteral("'2024-06-02',57,0,0,%1").arg(good),
+                             {"goodsid,qty,price,goodsamount", g + ",5,3,0"});
+             },
+             false, false},
+            {"缺货登记", 2, 7, 2, "st_shortstock", "shortstockid", "st_shortstockdetail",
+             [this, g] {
+                 return make(7, "shortstockid", 1, "billdate,opid,billtype", "'2024-06-02',57,0",
+                             {"goodsid,qty", g + ",2"});
+             },
+             false, false},
+            {"采购订单", 0, 0, 0, "pp_order", "orderid", "pp_orderdetail",
+             [this, g] {
+                 return make(0, 0, "orderid", 1, "billdate,opid,providerid,contractno",
+                             QStringLiteral("'2024-06-02',57,%1,'HT-1'").arg(provider),
+                             {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,referqty,notqty,"
+                              "referbilltype,referbillid",
+                              g + ",2,100,1,100,0.17,1,1,1,7,7,0,0"});
+             },
+             false, false},
+            {"销售订单", 1, 0, 1, "ss_order", "orderid", "ss_orderdetail",
+             [this, g] {
+                 return make(1, 0, "orderid", 1, "billdate,opid,customerid,contractno",
+                             QStringLiteral("'2024-06-02',57,%1,'HT-1'").arg(customer),
+                             {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,remark",
+                              g + ",2,100,0.8,80,0.17,1,1,1,'备注'"});
+             },
+             false, false},
+            {"采购入库单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
+             [this, g] {
+                 return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
+                             QStringLiteral("'2024-06-02',57,0,%1,99999").arg(provider),
+                             {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
+                              "rebatesamount,pull,referqty,referbilltype,referbillid",
+                              QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
+             },
+             true, true},
+            {"采购退货单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
+             [this, g] {
+                 return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
+                             QStringLiteral("'2024-06-02',57,1,%1,99999").arg(provider),
+                             {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
+                              "rebatesamount,pull,referqty,referbilltype,referbillid",
+                              QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
+             },
+             true, true},
+            {"零售出库单", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
+             [this, g] {
+                 return make(1, 1, "saleid", 1, "billtype,saletype,billdate,typeflag,opid,customerid",
+                             QStringLiteral("0,0,'2024-06-02',0,57,%1").arg(customer),
+                             {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
+                              "deliver,typeflag",
+                              QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
+             },
+             true, true},
+            {"工程单（预收款）", 7, 0, 4, "ep_engineering", "engineeringid", "ep_engineeringdetail",
+             [this, g] {
+                 return make(
+                     7, 0, "engineeringid", 1,
+                     "billdate,customerid,contract,payamount,chargetypeid,chargedate,startdate,enddate",
+                     QStringLiteral("'2026-03-01',%1,'HT-1',300,%2,'2026-03-01','2026-03-01','2026-06-30'")
+                         .arg(customer)
+                         .arg(method),
+                     {"storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver",
+                      QStringLiteral("%1,%2,2,500,1,0.17,1,1,0,1,0").arg(good).arg(g)},
+                     "");
+             },
+             false, true},
+            {"零售出库单（现结）", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
+             [this, g] {
+                 return make(1, 1, "saleid", 1,
+                             "billtype,saletype,billdate,typeflag,opid,customerid,payamount,chargetypeid,chargedate",
+                             QStringLiteral("0,0,'2024-06-02',0,57,%1,100,%2,'2024-06-02'").arg(customer).arg(method),
+                             {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
+                              "deliver,typeflag",
+                              QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
+             },
+             true, true},
+        };
+    }
+    bool keepOpen = false; // make() saves the bill without its audit
+    QString billedAt;      // a time of day the bill dates of make() are sent with, when not empty
     qint64 good = 0, good2 = 0, waste = 0, goods = 0, provider = 0, customer = 0, method = 0, asset = 0, staff = 0,
            cash = 0, set = 0;
 };
 
 TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
 {
-    const QString g = QString::number(goods);
-    const struct Life {
-        const char *what;
-        int family, kind, area;
-        const char *header, *key, *detail;
-        std::function<Answer()> make;
-        bool moves = true, posts = false; // its audit moves stock or its cost, posts what is owed
-    } lives[] = {
-        {"出库单", 2, 0, 2, "st_inout", "inoutid", "st_inoutdetail",
-         [&] {
-             return make(0, "inoutid", 1, "billdate,opid,billtype", "'2024-06-02',57,1",
-                         {"goodsid,storeid,qty,price,goodsamount,referbilltype",
-                          QStringLiteral("%1,%2,3,0,0,0").arg(g).arg(good)});
-         },
-         true, false},
-        {"调拨单", 2, 1, 2, "st_allot", "allotid", "st_allotdetail",
-         [&] {
-             return make(1, "allotid", 1, "billdate,opid,billtype,outstoreid,instoreid",
-                         QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(good2),
-                         {"goodsid,qty,price,goodsamount,referbilltype,referbillid", g + ",3,0,0,0,0"});
-         },
-         true, false},
-        {"盘点单", 2, 2, 2, "st_bal", "balid", "st_baldetail",
-         [&] {
-             return make(2, "balid", 1, "billdate,opid,billtype,storeid",
-                         QStringLiteral("'2024-06-02',57,0,%1").arg(good),
-                         {"goodsid,qty,accqty,price,plqty,plamount", g + ",23,20,50,3,150"});
-         },
-         true, false},
-        {"拆卸单", 2, 3, 2, "st_discombin", "discombinid", "st_discombindetail",
-         [&] {
-             return make(3, "discombinid", 1, "billdate,opid,billtype,storeid,goodsid,qty",
-                         QStringLiteral("'2024-06-02',57,0,%1,%2,1").arg(good).arg(set),
-                         {"goodsid,storeid,qty,price,goodsamount", QStringLiteral("%1,%2,2,0,0").arg(g).arg(good2)});
-         },
-         true, false},
-        {"报废翻新单", 2, 4, 2, "st_disrecondition", "disreconditionid", "st_disreconditiondetail",
-         [&] {
-             return make(4, "disreconditionid", 1, "billdate,opid,billtype,outstoreid,instoreid",
-                         QStringLiteral("'2024-06-02',57,0,%1,%2").arg(good).arg(waste),
-                         {"goodsid,qty,price,goodsamount", g + ",2,0,0"});
-         },
-         true, false},
-        {"调价单", 2, 5, 2, "st_adjust", "adjustid", "st_adjustdetail",
-         [&] {
-             return make(5, "adjustid", 1, "billdate,opid,disc", "'2024-06-02',57,0.9",
-                         {"goodsid,accqty,oldprice,disc,newprice,plamount", g + ",60,50,0.9,45,-300"});
-         },
-         true, false},
-        {"废品处理单", 2, 6, 2, "st_wastemanage", "wastemanageid", "st_wastemanagedetail",
-         [&] {
-             return make(6, "wastemanageid", 1, "billdate,opid,providerid,storeid",
-                         QStringLiteral("'2024-06-02',57,%1,%2").arg(provider).arg(waste),
-                         {"goodsid,qty,price,goodsamount", g + ",4,3,999"});
-         },
-         true, true},
-        {"资产入库单", 2, 10, 2, "st_assetsin", "assetsinid", "st_assetsindetail",
-         [&] {
-             return make(10, "assetsinid", 1, "billdate,opid,providerid",
-                         QStringLiteral("'2024-06-02',57,%1").arg(provider),
-                         {"assetsid,qty,newprice,amount", QStringLiteral("%1,3,10,999").arg(asset)});
-         },
-         true, false},
-        {"资产借用单", 2, 11, 2, "st_assetsborrow", "assetsborrowid", "st_assetsborrowdetail",
-         [&] {
-             return make(11, "assetsborrowid", 1, "billdate,opid,billtype,salesmanid",
-                         QStringLiteral("'2024-06-02',57,0,%1").arg(staff),
-                         {"assetsid,qty", QStringLiteral("%1,2").arg(asset)});
-         },
-         true, false},
-        {"收款单（预收）", 3, 0, 3, "ac_cash", "cashid", "ac_cashdetail",
-         [&] {
-             return make(3, 0, "cashid", 1, "billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid",
-                         QStringLiteral("0,1,'2024-06-02',100,57,%1,%2").arg(customer).arg(cash), {}, "");
-         },
-         false, true},
-        {"补充返利单", 3, 2, 3, "ac_rebate", "rebateid", "",
-         [&] {
-             return make(3, 2, "cashid", 1, "billtype,billdate,totalamount,payamount,opid,companyid,chargetypeid",
-                         QStringLiteral("0,'2024-06-02',100,30,57,%1,%2").arg(provider).arg(method), {}, "");
-         },
-         false, true},
-        {"销售对账单", 1, 2, 1, "ss_checkaccount", "checkaccountid", "ss_checkaccountdetail",
-         [&] {
-             const qint64 office =
-                 acc().insert("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
-             const qint64 sale = acc().insert("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, "
-                                              "billstate, customerid, linkman) values ('XS-LIFE', '2026-06-01', 0, 1, "
-                                              "0, 1, ?, '李四')",
-                                              {customer}, "saleid");
-             acc().exec("insert into ss_saledetail (saleid, goodsid, qty, subsidy) values (?, ?, 1, 100)",
-                        {sale, goods});
-             return make(1, 2, "checkaccountid", 1, "billtype,billdate,opid,companyid,payamount,totalamount",
-                         QStringLiteral("0,'2026-06-02',57,%1,0,99999").arg(office),
-                         {"saleid,amount,idcard,changedocno,remark",
-                          QStringLiteral("%1,50,'110101199001011234','HX-1','备注'").arg(sale)});
-         },
-         false, true},
-        {"调拨申请单", 2, 14, 2, "st_applyallot", "applyallotid", "st_applyallotdetail",
-         [&] {
-             return make(2, 12, "applyallotid", 1, "billdate,opid,billtype,filedtype,inoutstoreid",
-                         QStringLiteral("'2024-06-02',57,0,0,%1").arg(good),
-                         {"goodsid,qty,price,goodsamount", g + ",5,3,0"});
-         },
-         false, false},
-        {"缺货登记", 2, 7, 2, "st_shortstock", "shortstockid", "st_shortstockdetail",
-         [&] {
-             return make(7, "shortstockid", 1, "billdate,opid,billtype", "'2024-06-02',57,0",
-                         {"goodsid,qty", g + ",2"});
-         },
-         false, false},
-        {"采购订单", 0, 0, 0, "pp_order", "orderid", "pp_orderdetail",
-         [&] {
-             return make(0, 0, "orderid", 1, "billdate,opid,providerid,contractno",
-                         QStringLiteral("'2024-06-02',57,%1,'HT-1'").arg(provider),
-                         {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,referqty,notqty,"
-                          "referbilltype,referbillid",
-                          g + ",2,100,1,100,0.17,1,1,1,7,7,0,0"});
-         },
-         false, false},
-        {"销售订单", 1, 0, 1, "ss_order", "orderid", "ss_orderdetail",
-         [&] {
-             return make(1, 0, "orderid", 1, "billdate,opid,customerid,contractno",
-                         QStringLiteral("'2024-06-02',57,%1,'HT-1'").arg(customer),
-                         {"goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,remark",
-                          g + ",2,100,0.8,80,0.17,1,1,1,'备注'"});
-         },
-         false, false},
-        {"采购入库单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
-         [&] {
-             return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
-                         QStringLiteral("'2024-06-02',57,0,%1,99999").arg(provider),
-                         {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
-                          "rebatesamount,pull,referqty,referbilltype,referbillid",
-                          QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
-         },
-         true, true},
-        {"采购退货单", 0, 1, 0, "pp_purchase", "purchaseid", "pp_purchasedetail",
-         [&] {
-             return make(0, 1, "purchaseid", 1, "billdate,opid,billtype,providerid,totalamount",
-                         QStringLiteral("'2024-06-02',57,1,%1,99999").arg(provider),
-                         {"storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,"
-                          "rebatesamount,pull,referqty,referbilltype,referbillid",
-                          QStringLiteral("%1,%2,2,100,1,100,0.17,1,1,1,0,0,9,0,0").arg(good).arg(g)});
-         },
-         true, true},
-        {"零售出库单", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
-         [&] {
-             return make(1, 1, "saleid", 1, "billtype,saletype,billdate,typeflag,opid,customerid",
-                         QStringLiteral("0,0,'2024-06-02',0,57,%1").arg(customer),
-                         {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
-                          "deliver,typeflag",
-                          QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
-         },
-         true, true},
-        {"工程单（预收款）", 7, 0, 4, "ep_engineering", "engineeringid", "ep_engineeringdetail",
-         [&] {
-             return make(
-                 7, 0, "engineeringid", 1,
-                 "billdate,customerid,contract,payamount,chargetypeid,chargedate,startdate,enddate",
-                 QStringLiteral("'2026-03-01',%1,'HT-1',300,%2,'2026-03-01','2026-03-01','2026-06-30'")
-                     .arg(customer)
-                     .arg(method),
-                 {"storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver",
-                  QStringLiteral("%1,%2,2,500,1,0.17,1,1,0,1,0").arg(good).arg(g)},
-                 "");
-         },
-         false, true},
-        {"零售出库单（现结）", 1, 1, 1, "ss_sale", "saleid", "ss_saledetail",
-         [&] {
-             return make(1, 1, "saleid", 1,
-                         "billtype,saletype,billdate,typeflag,opid,customerid,payamount,chargetypeid,chargedate",
-                         QStringLiteral("0,0,'2024-06-02',0,57,%1,100,%2,'2024-06-02'").arg(customer).arg(method),
-                         {"goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,"
-                          "deliver,typeflag",
-                          QStringLiteral("%1,%2,2,200,0.9,180,0.17,1,1,0,0,0,0").arg(g).arg(good)});
-         },
-         true, true},
-    };
-    for (const Life &l : lives) {
+    for (const Life &l : lives()) {
         SCOPED_TRACE(l.what);
         const QStringList before = stock();
         const QString moneyBefore = money();
@@ -671,6 +689,59 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
         EXPECT_EQ(stock(), before);
         EXPECT_EQ(logLines(), lines) << log();
     }
+}
+
+// A bill date sent with a time of day is kept as the midnight of its day, new (with the
+// audit in the same save: its open items are of that day) or changed, in every family
+// whose bill date is a day: the lists' 今日业务 and every range ending on a day compare it
+// with the day's text.
+TEST_P(BillLivesTest, ABillDateSentWithATimeOfDayIsKeptAsItsDay)
+{
+    const auto storedDate = [&](const Life &l, qint64 id) {
+        return acc().scalar(QStringLiteral("select billdate from %1 where %2 = ?").arg(l.header, l.key), {id});
+    };
+    const auto atMidnight = [&](const Life &l, qint64 id, const QDate &day) {
+        return count(QStringLiteral("select count(*) from %1 where %2 = ? and billdate = ?").arg(l.header, l.key),
+                     {id, QDateTime(day, QTime(0, 0))}) == 1;
+    };
+    const int lines = logLines();
+    for (const Life &l : lives()) {
+        SCOPED_TRACE(l.what);
+        billedAt = QStringLiteral("18:30:00");
+        const Answer made = l.make();
+        billedAt.clear();
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log();
+        const qint64 id = made.result.value(2).toLongLong();
+        const QDate day = vendrel::dayOf(storedDate(l, id));
+        ASSERT_TRUE(day.isValid());
+        EXPECT_TRUE(atMidnight(l, id, day)) << storedDate(l, id).toString().toStdString();
+        EXPECT_EQ(count("select count(*) from ac_counteract where billcode = ? and billdate <> ?",
+                        {made.result.value(1), QDateTime(day, QTime(0, 0))}),
+                  0)
+            << "the open items of its audit";
+
+        // An open bill whose date is changed to a time of day, audited in the same save.
+        keepOpen = true;
+        const Answer opened = l.make();
+        keepOpen = false;
+        ASSERT_EQ(opened.status, S_OK_) << opened.result.value(0).toStdString() << log();
+        const qint64 openId = opened.result.value(2).toLongLong();
+        const QDate next = day.addDays(1);
+        const Answer changed = call(AA_EditBill,
+                                    {texts({QString::number(l.family), QString::number(l.kind == 14 ? 12 : l.kind), "2",
+                                            QString::number(openId), l.key, "",
+                                            QStringLiteral("billdate='%1 09:15:00'").arg(next.toString(Qt::ISODate)),
+                                            "0", "0", "0", "57", "1", ""}),
+                                     texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                                    4);
+        ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log();
+        EXPECT_TRUE(atMidnight(l, openId, next)) << storedDate(l, openId).toString().toStdString();
+        EXPECT_EQ(count("select count(*) from ac_counteract where billcode = ? and billdate <> ?",
+                        {opened.result.value(1), QDateTime(next, QTime(0, 0))}),
+                  0)
+            << "the open items of its audit";
+    }
+    EXPECT_EQ(logLines(), lines) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillLivesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

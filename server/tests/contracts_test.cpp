@@ -304,6 +304,27 @@ TEST_P(Contracts, AContractIsSavedWithItsBillDate)
     EXPECT_EQ(state(id), 1);
 }
 
+// The bill date is the contract's day, as its lists' 今日业务 and date ranges read it: a
+// date sent with a time of day, new or changed, is kept at the midnight of its day.
+TEST_P(Contracts, ABillDateSentWithATimeOfDayKeepsItsDay)
+{
+    const auto dayKept = [&](qint64 id, const QDate &day) {
+        return count("select count(*) from oa_draftcontract where draftcontractid = ? and billdate = ?",
+                     {id, QDateTime(day, QTime(0, 0))});
+    };
+    Contract k;
+    k.billDate = "'2026-06-10 18:30:00'";
+    const Answer a = create(k);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    EXPECT_EQ(dayKept(id, QDate(2026, 6, 10)), 1);
+
+    const Answer moved =
+        saveDoc(header(0, 2, id, {}, "billdate='2026-06-11 09:15'", 0, 0, 0, 0), {}, {}, {}, QVariant());
+    ASSERT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(dayKept(id, QDate(2026, 6, 11)), 1);
+}
+
 // A change that empties the start or the end of a contract on file (the empty date text
 // the gate reads as 1900-01-01) is refused with that date's message and keeps both.
 TEST_P(Contracts, AChangeEmptyingAValidityDateIsRefused)
