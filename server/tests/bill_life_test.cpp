@@ -694,7 +694,8 @@ TEST_P(BillLivesTest, UnauditThenDeleteLeavesNothingBehind)
 // A bill date sent with a time of day is kept as the midnight of its day, new (with the
 // audit in the same save: its open items are of that day) or changed, in every family
 // whose bill date is a day: the lists' 今日业务 and every range ending on a day compare it
-// with the day's text.
+// with the day's text. The stock bill its audit generates is of the server's day, at its
+// midnight too.
 TEST_P(BillLivesTest, ABillDateSentWithATimeOfDayIsKeptAsItsDay)
 {
     const auto storedDate = [&](const Life &l, qint64 id) {
@@ -703,6 +704,12 @@ TEST_P(BillLivesTest, ABillDateSentWithATimeOfDayIsKeptAsItsDay)
     const auto atMidnight = [&](const Life &l, qint64 id, const QDate &day) {
         return count(QStringLiteral("select count(*) from %1 where %2 = ? and billdate = ?").arg(l.header, l.key),
                      {id, QDateTime(day, QTime(0, 0))}) == 1;
+    };
+    // The stock bill an audit generates is of the server's day, at a time of day here.
+    fx->clock().set(QDateTime(QDate(2024, 6, 5), QTime(18, 45)));
+    const auto generatedOnItsDay = [&](qint64 id) {
+        return count("select count(*) from st_inout where referbillid = ? and referbilltype > 0 and billdate <> ?",
+                     {id, QDateTime(QDate(2024, 6, 5), QTime(0, 0))}) == 0;
     };
     const int lines = logLines();
     for (const Life &l : lives()) {
@@ -719,6 +726,7 @@ TEST_P(BillLivesTest, ABillDateSentWithATimeOfDayIsKeptAsItsDay)
                         {made.result.value(1), QDateTime(day, QTime(0, 0))}),
                   0)
             << "the open items of its audit";
+        EXPECT_TRUE(generatedOnItsDay(id)) << "its generated stock bill";
 
         // An open bill whose date is changed to a time of day, audited in the same save.
         keepOpen = true;
@@ -740,6 +748,7 @@ TEST_P(BillLivesTest, ABillDateSentWithATimeOfDayIsKeptAsItsDay)
                         {opened.result.value(1), QDateTime(next, QTime(0, 0))}),
                   0)
             << "the open items of its audit";
+        EXPECT_TRUE(generatedOnItsDay(openId)) << "its generated stock bill";
     }
     EXPECT_EQ(logLines(), lines) << log();
 }
