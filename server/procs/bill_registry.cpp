@@ -695,16 +695,17 @@ bool billDateIsADay(const QString &header)
 // day, so that the bill stays in its own day and in every range that ends on it; what
 // reads the header later in the call (the audit of the same save, its open item and its
 // stock bill) reads that day. A date already at midnight, or no date, is left as it is.
-void keepBillDay(ProcCall &p, const BillTables &t, qint64 id)
+// Answers whether the date was written.
+bool keepBillDay(ProcCall &p, const BillTables &t, qint64 id)
 {
     if (id <= 0 || !billDateIsADay(t.header))
-        return;
+        return false;
     const QString table = p.dialect().quoteIdent(t.header);
     const QVariant stored =
         p.db.scalar(QStringLiteral("select billdate from %1 where %2 = ?").arg(table, t.headerKey), {id});
     const QDate day = vendrel::dayOf(stored);
     if (!day.isValid())
-        return;
+        return false;
     const QDateTime midnight(day, QTime(0, 0));
     const QDateTime at =
         stored.typeId() == QMetaType::QDateTime
@@ -712,8 +713,9 @@ void keepBillDay(ProcCall &p, const BillTables &t, qint64 id)
             : QDateTime::fromString(stored.toString().trimmed().left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
                                     Qt::ISODate);
     if (at.isValid() && at == midnight)
-        return;
+        return false;
     p.db.exec(QStringLiteral("update %1 set billdate = ? where %2 = ?").arg(table, t.headerKey), {midnight, id});
+    return true;
 }
 
 // The header insert of the list known for the server's columns of t and the caller's
@@ -814,8 +816,16 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
         return out; // the caller refuses: the row stays as written, for the rollback
     out.id = row.value(0).toLongLong();
     callMemo().insert(newHeaderKey(t, out.id), true);
-    keepBillDay(p, t, out.id);
-    if (!read.isEmpty())
+    // What the caller reads of a row whose date took its day is read again: the caller
+    // keeps it for the rest of the call (a cash bill's date for its open item).
+    const bool redated = keepBillDay(p, t, out.id);
+    if (redated && !read.isEmpty())
+        out.values =
+            p.db.query(QStringLiteral("select ") + read + QStringLiteral(" from ") + p.dialect().quoteIdent(t.header) +
+                           QStringLiteral(" where ") + t.headerKey + QStringLiteral(" = ?"),
+                       {out.id})
+                .rows.value(0);
+    else if (!read.isEmpty())
         out.values = row.mid(3);
     if (!statement.clientOpid || isOperator(row.value(1), op))
         return out;

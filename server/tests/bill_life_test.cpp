@@ -726,6 +726,11 @@ TEST_P(BillLivesTest, ABillDateSentWithATimeOfDayIsKeptAsItsDay)
                         {made.result.value(1), QDateTime(day, QTime(0, 0))}),
                   0)
             << "the open items of its audit";
+        if (l.posts)
+            EXPECT_GT(count("select count(*) from ac_counteract where billcode = ? and billdate = ?",
+                            {made.result.value(1), QDateTime(day, QTime(0, 0))}),
+                      0)
+                << "the open item of its audit, of its day";
         EXPECT_TRUE(generatedOnItsDay(id)) << "its generated stock bill";
 
         // An open bill whose date is changed to a time of day, audited in the same save.

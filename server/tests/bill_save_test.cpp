@@ -5,6 +5,8 @@
 // fragments, the settings family on the real settings tables.
 #include "bill_fixture.h"
 
+#include "common/datetext.h"
+
 #include "server/core/admission.h"
 #include "server/core/storage.h"
 
@@ -360,6 +362,39 @@ TEST_P(BillSaveTest, ColumnListsKeptAcrossCallsFollowTheCallerAndTheSchema)
                               : args(QStringLiteral("goods,qty,tbid"), QStringLiteral("'g',2,1")),
                    QString(), nullptr, nullptr);
         EXPECT_THROW(header ? bills::insertHeader(p, testTables()) : bills::insertDetail(p, testTables()), FragmentRefused);
+    }
+}
+
+// A header insert answers what a select of the new row right after would: a bill date
+// sent with a time of day is read as the day it was kept at, for the caller that keeps
+// what it read for the rest of the call.
+TEST_P(BillSaveTest, AHeaderInsertReadsTheDayItsBillDateWasKeptAt)
+{
+    db::Connection &db = fx->account();
+    const bills::BillTables orders{QStringLiteral("pp_order"),
+                                   QStringLiteral("orderid"),
+                                   QString(),
+                                   QString(),
+                                   {QStringLiteral("billcode"), QStringLiteral("billstate")},
+                                   {}};
+    for (const char *sent : {"'2026-06-30 18:30:00'", "'2026-06-30'"}) {
+        SCOPED_TRACE(sent);
+        ProcCall p(
+            db,
+            ProcArgs()
+                .text(QStringLiteral("@strFldName"), QStringLiteral("billdate,remark"), 500)
+                .text(QStringLiteral("@strFldContent"), QString::fromLatin1(sent) + QStringLiteral(",'读'"), 2000),
+            QString(), nullptr, nullptr);
+        const bills::NewHeader made = bills::insertHeaderReading(p, orders, {QStringLiteral("billstate")}, {0},
+                                                                 QString(), {}, QStringLiteral("billdate, remark"));
+        ASSERT_GT(made.id, 0);
+        ASSERT_EQ(made.values.size(), 2);
+        const QVariant stored = db.scalar("select billdate from pp_order where orderid = ?", {made.id});
+        EXPECT_EQ(vendrel::dayOf(made.values[0]), QDate(2026, 6, 30));
+        EXPECT_EQ(made.values[0].toDateTime(), QDateTime(QDate(2026, 6, 30), QTime(0, 0)))
+            << made.values[0].toString().toStdString();
+        EXPECT_EQ(made.values[0].toDateTime(), stored.toDateTime());
+        EXPECT_EQ(made.values[1].toString(), QStringLiteral("读"));
     }
 }
 
