@@ -248,6 +248,28 @@ TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
 // brand boxes the departments and brands on file: a change that puts another there is refused with the box's message
 // and writes nothing; a plan whose salesman lost the flag (or left) since stays editable
 // and auditable while he stays.
+// The plan's bill date is its day, as its list's 今日业务 and date ranges read it: a date
+// sent with a time of day, new or changed, is kept at the midnight of its day; the
+// validity's times of day are the plan's own and stay as sent.
+TEST_P(PromotionPlans, ABillDateSentWithATimeOfDayKeepsItsDay)
+{
+    Plan plan;
+    plan.billDate = "'2026-06-01 18:30:00'";
+    const qint64 id = made(plan);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ? and billdate = ? and enddate = ?",
+                    {id, QDateTime(QDate(2026, 6, 1), QTime(0, 0)), QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59))}),
+              1);
+    const Answer moved = call(AA_EditBill,
+                              {texts(header(2, id, {}, "billdate='2026-06-02 09:15'", 0, 0)), texts({QString()}),
+                               texts({QString()}), texts({QString()}), QVariant()},
+                              4);
+    ASSERT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ? and billdate = ?",
+                    {id, QDateTime(QDate(2026, 6, 2), QTime(0, 0))}),
+              1);
+}
+
 TEST_P(PromotionPlans, ThePlansSalesmanDepartmentAndBrandAreOfThoseTheBoxesList)
 {
     const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");

@@ -157,6 +157,22 @@ TEST_P(StockSerialTest, InboundNumbersAreCheckedAgainstTheDatabase)
                                          .arg(acc().scalar("select billcode from st_inout where inoutid = ?", {one.bill}).toString()));
 }
 
+// The serial bill's date is its day, as its list's 今日业务 reads it: one sent with a time
+// of day is kept at the midnight of its day, audited in the same save.
+TEST_P(StockSerialTest, ABillDateSentWithATimeOfDayKeepsItsDay)
+{
+    const Row one = move(aircon, 0, "1");
+    QStringList head = header(0, 1, 0);
+    head[6] = QStringLiteral("'2024-06-02 18:30:00',57,0");
+    const Answer a = save(head, {"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1,sn2",
+                                 QStringLiteral("10,%1,%2,%3,'A009',''").arg(one.bill).arg(one.line).arg(aircon),
+                                 "goodssn1detailid=0", QString(), "goodssn1detailid"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_goodssn where goodssnid = ? and billdate = ? and billstate = 1",
+                    {a.result.value(2).toLongLong(), QDateTime(QDate(2024, 6, 2), QTime(0, 0))}),
+              1);
+}
+
 TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbers)
 {
     const Row in = move(aircon, 0, "2");
