@@ -272,10 +272,16 @@ void checkRowLookups(ProcCall &p, const BillTables &t, qint64 id, const QList<He
 // (FragmentRefused). On PostgreSQL one statement, on SQLite the insert and a read of the
 // new row by its key; one more when the client sent an opid that is not the operator's.
 // A header whose billdate is a day (every bill family's but a delivery order's and a
-// visit's) keeps a date sent with a time of day as the midnight of its day; so does
-// updateHeader.
+// visit's) keeps a date sent with a time of day as the midnight of its day (keepDayOf);
+// so does updateHeader.
 qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns = {}, const QVariantList &values = {},
                     const QString &mustHold = {}, const QVariantList &mustHoldParams = {});
+// The bill date of row id of table (key its key column) as a day: a date with a time of
+// day ("2026-06-30 18:30") takes the midnight of its day, as the lists' 今日业务 and the
+// ranges ending on a day read a bill date; a date at midnight, or none, is left as it
+// is. Answers whether it wrote the date. For the bills written outside insertHeader and
+// updateHeader whose date is a day.
+bool keepDayOf(ProcCall &p, const QString &table, const QString &key, qint64 id);
 // insertHeader that also answers the new row's values of read, a select list over the
 // header's columns ("billtype, coalesce(companyid, 0)"): what a select of the row right
 // after would answer, without the read. Values are empty when id is 0.

@@ -691,31 +691,10 @@ bool billDateIsADay(const QString &header)
     return tables.contains(header.toLower());
 }
 
-// A bill date written with a time of day ("2026-06-30 18:30") takes the midnight of its
-// day, so that the bill stays in its own day and in every range that ends on it; what
-// reads the header later in the call (the audit of the same save, its open item and its
-// stock bill) reads that day. A date already at midnight, or no date, is left as it is.
-// Answers whether the date was written.
+// The bill date of a header whose billdate is a day (keepDayOf).
 bool keepBillDay(ProcCall &p, const BillTables &t, qint64 id)
 {
-    if (id <= 0 || !billDateIsADay(t.header))
-        return false;
-    const QString table = p.dialect().quoteIdent(t.header);
-    const QVariant stored =
-        p.db.scalar(QStringLiteral("select billdate from %1 where %2 = ?").arg(table, t.headerKey), {id});
-    const QDate day = vendrel::dayOf(stored);
-    if (!day.isValid())
-        return false;
-    const QDateTime midnight(day, QTime(0, 0));
-    const QDateTime at =
-        stored.typeId() == QMetaType::QDateTime
-            ? stored.toDateTime()
-            : QDateTime::fromString(stored.toString().trimmed().left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
-                                    Qt::ISODate);
-    if (at.isValid() && at == midnight)
-        return false;
-    p.db.exec(QStringLiteral("update %1 set billdate = ? where %2 = ?").arg(table, t.headerKey), {midnight, id});
-    return true;
+    return billDateIsADay(t.header) && keepDayOf(p, t.header, t.headerKey, id);
 }
 
 // The header insert of the list known for the server's columns of t and the caller's
@@ -774,6 +753,27 @@ const HeaderInsert &headerInsert(ProcCall &p, const BillTables &t, KnownColumns 
 }
 
 } // namespace
+
+bool keepDayOf(ProcCall &p, const QString &table, const QString &key, qint64 id)
+{
+    if (id <= 0)
+        return false;
+    const QString quoted = p.dialect().quoteIdent(table);
+    const QVariant stored = p.db.scalar(QStringLiteral("select billdate from %1 where %2 = ?").arg(quoted, key), {id});
+    const QDate day = vendrel::dayOf(stored);
+    if (!day.isValid())
+        return false;
+    const QDateTime midnight(day, QTime(0, 0));
+    const QDateTime at =
+        stored.typeId() == QMetaType::QDateTime
+            ? stored.toDateTime()
+            : QDateTime::fromString(stored.toString().trimmed().left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                    Qt::ISODate);
+    if (at.isValid() && at == midnight)
+        return false;
+    p.db.exec(QStringLiteral("update %1 set billdate = ? where %2 = ?").arg(quoted, key), {midnight, id});
+    return true;
+}
 
 NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
                               const QString &mustHold, const QVariantList &mustHoldParams, const QString &read)

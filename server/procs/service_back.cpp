@@ -30,6 +30,7 @@
 
 #include "common/text.h"
 #include "server/core/admission.h"
+#include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
 #include "server/core/refusals.h"
 #include "server/core/servicerules.h"
@@ -142,6 +143,8 @@ int createBill(ProcCall &p, const Movement &m)
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     p.db.exec(QStringLiteral("update rp_back set billtype = ?, billstate = 0, opid = ? where backid = ?"),
               {m.kind, op, id});
+    // The bill's date is its day, as its list's 今日业务 reads it.
+    vendrel::server::bills::keepDayOf(p, QStringLiteral("rp_back"), QStringLiteral("backid"), id);
     p.out(QStringLiteral("@iTbid"), id);
     return 0;
 }

@@ -6,6 +6,7 @@
 // alone (server/procs/service_back.cpp); the generic methods only add a free-standing
 // record and change the seven header columns of any bill; no bill is deleted.
 #include "common/text.h"
+#include "server/core/billregistry.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -61,6 +62,11 @@ QString freeStandingRecord(const RowWrite &w)
     if (w.op == Op::Add)
         for (const QVariant &key : w.keys)
             w.p.db.exec(QStringLiteral("update rp_back set opid = ? where backid = ?"), {w.who.id, key});
+    // The bill's date is its day, as its list's 今日业务 reads it.
+    if (w.names.contains(QStringLiteral("billdate"), Qt::CaseInsensitive))
+        for (const QVariant &key : w.keys)
+            vendrel::server::bills::keepDayOf(w.p, QStringLiteral("rp_back"), QStringLiteral("backid"),
+                                              key.toLongLong());
     for (const QVariant &key : w.keys) {
         const vendrel::RowPacket r = w.p.db.query(
             QStringLiteral("select billtype, billstate, amount, billcode, remark, coalesce(salesmanid, 0) from rp_back "

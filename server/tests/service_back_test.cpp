@@ -298,6 +298,34 @@ TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
 
 // The bill editor's generic writes: a free-standing record is added with the server's
 // maker; the seven header columns change; kind and state stay; no bill is deleted.
+// A shipment bill's date is its day, as its list's 今日业务 and its ranges read it: one
+// sent with a time of day, by the ship dialog, the editor's new record or its change, is
+// kept at the midnight of its day.
+TEST_P(ServiceBackTest, ABillDateSentWithATimeOfDayKeepsItsDay)
+{
+    const auto onDay = [&](const QVariant &id, const QDate &day) {
+        return count("select count(*) from rp_back where backid = ? and billdate = ?",
+                     {id, QDateTime(day, QTime(0, 0))});
+    };
+    actAs(operatorWith({"2000103"}));
+    const Answer shipped = bill(0, kHeaderColumns, "0,'2013-11-20 18:30:00','SD1'", {order(0, "backstate = 1")});
+    ASSERT_EQ(shipped.status, S_OK_) << shipped.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from rp_back where billcode = 'SD1' and billdate = ?",
+                    {QDateTime(QDate(2013, 11, 20), QTime(0, 0))}),
+              1);
+
+    actAs(operatorWith({"2100102"}));
+    const Answer added = simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode",
+                                             "3,0,'2013-11-21 09:15','RD1'", "billcode='RD1'", "收发货单号", "backid"});
+    ASSERT_EQ(added.status, S_OK_) << added.result.value(0).toStdString();
+    const QString id = added.result.value(1);
+    EXPECT_EQ(onDay(id, QDate(2013, 11, 21)), 1);
+    const Answer changed = simple(
+        AA_Update1, {"rp_back", "billdate='2013-11-22 20:00:00'", "backid=" + id, "backid<0", "backid=" + id, "0"});
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+    EXPECT_EQ(onDay(id, QDate(2013, 11, 22)), 1);
+}
+
 TEST_P(ServiceBackTest, TheEditorAddsRecordsAndChangesHeadersOnly)
 {
     const qint64 seller =
