@@ -282,6 +282,8 @@ qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns
 // is. Answers whether it wrote the date. For the bills written outside insertHeader and
 // updateHeader whose date is a day.
 bool keepDayOf(ProcCall &p, const QString &table, const QString &key, qint64 id);
+// keepDayOf of a header whose billdate as stored the caller has already read.
+bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, const QVariant &stored);
 // insertHeader that also answers the new row's values of read, a select list over the
 // header's columns ("billtype, coalesce(companyid, 0)"): what a select of the row right
 // after would answer, without the read. Values are empty when id is 0.

@@ -472,6 +472,7 @@ struct HeaderInsert {
     QStringList serverColumns, own;
     QString headerKey, mustHold, read;
     bool clientOpid = false;
+    bool dated = false; // the answer ends with the stored billdate (a header whose date is a day)
     QString head, tail, reread;
 };
 
@@ -735,6 +736,10 @@ const HeaderInsert &headerInsert(ProcCall &p, const BillTables &t, KnownColumns 
                             : QStringLiteral("case when (") + mustHold + QStringLiteral(") then 1 else 0 end"));
     if (!read.isEmpty())
         answer += QStringLiteral(", ") + read;
+    // The date as stored, so that keepDay needs no read of its own.
+    h.dated = billDateIsADay(t.header);
+    if (h.dated)
+        answer += QStringLiteral(", billdate");
     if (d.isPostgres()) {
         h.tail = marks + QStringLiteral(") returning ") + answer;
         h.reread.clear();
@@ -758,8 +763,16 @@ bool keepDayOf(ProcCall &p, const QString &table, const QString &key, qint64 id)
 {
     if (id <= 0)
         return false;
+    const QVariant stored = p.db.scalar(
+        QStringLiteral("select billdate from %1 where %2 = ?").arg(p.dialect().quoteIdent(table), key), {id});
+    return keepDay(p, table, key, id, stored);
+}
+
+bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, const QVariant &stored)
+{
+    if (id <= 0)
+        return false;
     const QString quoted = p.dialect().quoteIdent(table);
-    const QVariant stored = p.db.scalar(QStringLiteral("select billdate from %1 where %2 = ?").arg(quoted, key), {id});
     const QDate day = vendrel::dayOf(stored);
     if (!day.isValid())
         return false;
@@ -811,6 +824,7 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
             throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("inserted row not found"));
         row = std::move(stored.rows.first());
     }
+    const QVariant storedDate = statement.dated && !row.isEmpty() ? row.takeLast() : QVariant();
     NewHeader out;
     if (row.value(2).toInt() != 1)
         return out; // the caller refuses: the row stays as written, for the rollback
@@ -818,7 +832,7 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
     callMemo().insert(newHeaderKey(t, out.id), true);
     // What the caller reads of a row whose date took its day is read again: the caller
     // keeps it for the rest of the call (a cash bill's date for its open item).
-    const bool redated = keepBillDay(p, t, out.id);
+    const bool redated = statement.dated && keepDay(p, t.header, t.headerKey, out.id, storedDate);
     if (redated && !read.isEmpty())
         out.values =
             p.db.query(QStringLiteral("select ") + read + QStringLiteral(" from ") + p.dialect().quoteIdent(t.header) +
