@@ -772,6 +772,13 @@ bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, c
 {
     if (id <= 0)
         return false;
+    // What the forms send, a day or its midnight as SQLite keeps the text, is a day as it stands.
+    if (stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString();
+        if (text.size() == 10 || (text.size() == 19 && text.endsWith(QLatin1String(" 00:00:00"))))
+            if (vendrel::dayOf(stored).isValid())
+                return false;
+    }
     const QString quoted = p.dialect().quoteIdent(table);
     const QDate day = vendrel::dayOf(stored);
     if (!day.isValid())
