@@ -3,10 +3,9 @@
 #include "clientcontext.h"
 #include "messages.h"
 
+#include "common/codepage.h"
 #include "common/namecode.h"
 #include "common/sms.h"
-
-#include <unicode/ucnv.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -62,60 +61,9 @@ QString BoolToIntText(bool on) { return on ? QStringLiteral("1") : QStringLitera
 
 // ---------------------------------------------------------------- GBK
 
-namespace {
-struct ConverterDeleter {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterDeleter>;
+QByteArray toGbk(const QString &text) { return toCodePage("GBK", text, true).value_or(text.toLatin1()); }
 
-ConverterPtr openGbk()
-{
-    UErrorCode err = U_ZERO_ERROR;
-    ConverterPtr c(ucnv_open("GBK", &err));
-    if (U_FAILURE(err))
-        return nullptr;
-    err = U_ZERO_ERROR;
-    ucnv_setSubstChars(c.get(), "?", 1, &err);
-    return c;
-}
-} // namespace
-
-QByteArray toGbk(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    thread_local ConverterPtr conv = openGbk();
-    if (!conv)
-        return text.toLatin1();
-    ucnv_resetFromUnicode(conv.get());
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t cap = int32_t(text.size()) * 4 + 4;
-    QByteArray out(cap, Qt::Uninitialized);
-    const int32_t n = ucnv_fromUChars(conv.get(), out.data(), cap, reinterpret_cast<const UChar *>(text.utf16()),
-                                      int32_t(text.size()), &err);
-    if (U_FAILURE(err))
-        return text.toLatin1();
-    out.truncate(n);
-    return out;
-}
-
-QString fromGbk(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return {};
-    thread_local ConverterPtr conv = openGbk();
-    if (!conv)
-        return QString::fromLatin1(bytes);
-    ucnv_resetToUnicode(conv.get());
-    UErrorCode err = U_ZERO_ERROR;
-    QString out(bytes.size() + 2, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
-                                    bytes.constData(), int32_t(bytes.size()), &err);
-    if (U_FAILURE(err))
-        return QString::fromLatin1(bytes);
-    out.truncate(n);
-    return out;
-}
+QString fromGbk(const QByteArray &bytes) { return fromCodePage("GBK", bytes).value_or(QString::fromLatin1(bytes)); }
 
 std::optional<QDateTime> typedDateTime(const QString &text)
 {

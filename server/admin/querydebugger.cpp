@@ -3,7 +3,7 @@
 #include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 
-#include <unicode/ucnv.h>
+#include "common/codepage.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -24,52 +24,25 @@ TextEncoding g_rememberedEncoding = TextEncoding::Utf8;
 const QString kNoTransactionStatements =
     QStringLiteral("批查询中不能有事务语句（BEGIN、COMMIT、ROLLBACK 等），每次运行本身就是一个事务！");
 
-struct ConverterDeleter {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterDeleter>;
-
 // The system code page of the files the administrator's other tools write. GB18030
 // reads GBK bytes as GBK, and writes every character: one outside GBK takes four bytes
 // instead of being lost.
-Converter systemCodePage()
-{
-    UErrorCode err = U_ZERO_ERROR;
-    Converter c(ucnv_open("GB18030", &err));
-    if (U_FAILURE(err))
-        throw std::runtime_error("the converter of the system code page is missing");
-    return c;
-}
+constexpr const char *kSystemCodePage = "GB18030";
 
 QString fromSystemCodePage(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-    const Converter c = systemCodePage();
-    UErrorCode err = U_ZERO_ERROR;
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
-                                    bytes.constData(), int32_t(bytes.size()), &err);
-    if (U_FAILURE(err))
+    std::optional<QString> text = fromCodePage(kSystemCodePage, bytes);
+    if (!text)
         throw std::runtime_error("the file could not be read in the system code page");
-    out.truncate(n);
-    return out;
+    return *std::move(text);
 }
 
 QByteArray toSystemCodePage(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
-    const Converter c = systemCodePage();
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t cap = int32_t(text.size()) * 4 + 4;
-    QByteArray out(cap, Qt::Uninitialized);
-    const int32_t n = ucnv_fromUChars(c.get(), out.data(), cap, reinterpret_cast<const UChar *>(text.utf16()),
-                                      int32_t(text.size()), &err);
-    if (U_FAILURE(err))
+    std::optional<QByteArray> bytes = toCodePage(kSystemCodePage, text);
+    if (!bytes)
         throw std::runtime_error("the text could not be written in the system code page");
-    out.truncate(n);
-    return out;
+    return *std::move(bytes);
 }
 
 // The text of bytes in encoding; the byte-order mark stays out of the text.
