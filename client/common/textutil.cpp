@@ -57,6 +57,23 @@ QString SqlLiteral(const QString &text)
     return QLatin1Char('\'') + QuoteSql(text) + QLatin1Char('\'');
 }
 
+QString likeEscaped(const QString &quoted)
+{
+    QString t;
+    t.reserve(quoted.size() + 8);
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            t += QLatin1Char('\\');
+        t += c;
+    }
+    return t;
+}
+
+QString likeContains(const QString &quoted)
+{
+    return QStringLiteral(" like '%") + likeEscaped(quoted) + QStringLiteral("%'") + kLikeEscape;
+}
+
 QString BoolToIntText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // ---------------------------------------------------------------- GBK

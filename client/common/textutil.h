@@ -26,6 +26,13 @@ bool CheckRight(const QString &code, QWidget *parent = nullptr);
 QString QuoteSql(const QString &text);
 // The text as a quoted SQL literal: "'" + QuoteSql(text) + "'".
 QString SqlLiteral(const QString &text);
+// A text that QuoteSql has quoted with its \, % and _ escaped, for a like pattern that
+// kLikeEscape follows.
+QString likeEscaped(const QString &quoted);
+inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
+// " like '%T%' escape '\'" for a text T that QuoteSql has quoted: T's \, % and _
+// escaped, so that the pattern finds the text as typed anywhere in a column.
+QString likeContains(const QString &quoted);
 // A flag as the conditions write it: "1" when set, "0" when not.
 QString BoolToIntText(bool on);
 

@@ -125,34 +125,7 @@ QString numberText(double v)
     return QString::number(r, 'f', QLocale::FloatingPointShortest);
 }
 
-QString likeText(const QString &typed)
-{
-    QString t;
-    t.reserve(typed.size() + 8);
-    for (const QChar c : typed) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            t += QLatin1Char('\\');
-        t += c;
-    }
-    return QuoteSql(t);
-}
-
-QString likeEscaped(const QString &quoted)
-{
-    QString t;
-    t.reserve(quoted.size() + 8);
-    for (const QChar c : quoted) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            t += QLatin1Char('\\');
-        t += c;
-    }
-    return t;
-}
-
-QString likeContains(const QString &quoted)
-{
-    return QStringLiteral(" like '%") + likeEscaped(quoted) + QStringLiteral("%'") + kLikeEscape;
-}
+QString likeText(const QString &typed) { return QuoteSql(likeEscaped(typed)); }
 
 QString likeFilled(const QString &condition, const QString &typed)
 {

@@ -6,6 +6,7 @@
 // opens one by one.
 #pragma once
 
+#include "client/common/textutil.h"
 #include "client/frames/formdecl.h"
 #include "client/main/formregistry.h"
 
@@ -82,13 +83,10 @@ QString captionOfLabel(const QString &label);
 // A typed text for a LIKE pattern: quotes doubled, and \, % and _ escaped so that they
 // match themselves in a condition that follows the pattern with kLikeEscape.
 QString likeText(const QString &typed);
-inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
-// A text that QuoteSql has quoted with its \, % and _ escaped, for a like pattern that
-// kLikeEscape follows.
-QString likeEscaped(const QString &quoted);
-// " like '%T%' escape '\'" for a text T that QuoteSql has quoted: T's \, % and _
-// escaped, so that the pattern finds the text as typed anywhere in a column.
-QString likeContains(const QString &quoted);
+// kLikeEscape, likeEscaped and likeContains (client/common/textutil.h).
+using client::kLikeEscape;
+using client::likeContains;
+using client::likeEscaped;
 // A search condition with the typed text in place of each %1: inside a like pattern
 // escaped by likeText, the pattern followed by kLikeEscape unless it names an escape of
 // its own, so that a typed % or _ matches itself; anywhere else only quoted.

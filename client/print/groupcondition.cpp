@@ -28,10 +28,8 @@ QString dateRange(const QString &column, const QDate &from, const QDate &to)
     return QStringLiteral(" and (%1>='%2' and %1<='%3')").arg(c, day(from), day(to));
 }
 
-QString like(const QString &column, const QString &text)
-{
-    return QStringLiteral("%1 like '%%2%'").arg(column, QuoteSql(text));
-}
+// The text as typed anywhere in the column: a typed % or _ matches itself.
+QString like(const QString &column, const QString &text) { return column + likeContains(QuoteSql(text)); }
 
 // The text conditions in the dialog's order: caption, columns searched (one or a name
 // and its pinyin code).

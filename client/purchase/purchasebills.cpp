@@ -711,11 +711,9 @@ QVector<BillPicker> pickers(bool bill, bool entry)
                          return QStringLiteral("(a.staffid=%1)").arg(chosen);
                      if (typed.isEmpty())
                          return QStringLiteral(" a.useflag=0 and a.salesman=1") + own;
-                     QString t = typed;
-                     t.replace(QLatin1Char('\''), QStringLiteral("''"));
-                     return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                           "'%%1%') and a.salesman=1 and a.useflag=0")
-                                .arg(t) +
+                     return likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or "
+                                                      "a.tablecode like '%%1%') and a.salesman=1 and a.useflag=0"),
+                                       typed) +
                             own;
                  };
                  return p;

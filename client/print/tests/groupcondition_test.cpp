@@ -38,15 +38,15 @@ TEST(DispatchCondition, FragmentsOfTheTickedConditionsInOrder)
     const QString base = QStringLiteral(" a.billstate=0");
     const std::vector<Case> cases{
         {"nothing ticked", [](DispatchConditionValues &) {}, base},
-        {"dispatch dates, both ends included",
-         [](DispatchConditionValues &v) { v.billDate = true; },
+        {"dispatch dates, both ends included", [](DispatchConditionValues &v) { v.billDate = true; },
          base + " and (convert(varchar,a.billdate,23)>='2024-05-01' and convert(varchar,a.billdate,23)<='2024-05-20')"},
         {"appointment dates",
          [](DispatchConditionValues &v) {
              v.orderTime = true;
              v.orderFrom = QDate(2024, 4, 30);
          },
-         base + " and (convert(varchar,e.ordertime,23)>='2024-04-30' and convert(varchar,e.ordertime,23)<='2024-05-20')"},
+         base +
+             " and (convert(varchar,e.ordertime,23)>='2024-04-30' and convert(varchar,e.ordertime,23)<='2024-05-20')"},
         {"ticked texts left empty add nothing",
          [](DispatchConditionValues &v) { v.billCode = v.customer = v.sn1 = v.remark = true; }, base},
         {"a quote is doubled in the name and the pinyin test",
@@ -54,9 +54,8 @@ TEST(DispatchCondition, FragmentsOfTheTickedConditionsInOrder)
              v.customer = true;
              v.customerText = QStringLiteral("O'Neil");
          },
-         base + " and (f.name like '%O''Neil%' or f.namecode like '%O''Neil%')"},
-        {"an unticked text is ignored",
-         [](DispatchConditionValues &v) { v.linkmanText = QStringLiteral("张"); }, base},
+         base + " and (f.name like '%O''Neil%' escape '\\' or f.namecode like '%O''Neil%' escape '\\')"},
+        {"an unticked text is ignored", [](DispatchConditionValues &v) { v.linkmanText = QStringLiteral("张"); }, base},
         {"no work type or technician chosen adds nothing",
          [](DispatchConditionValues &v) { v.workType = v.technician = true; }, base},
         {"work type and technician",
@@ -83,16 +82,20 @@ TEST(DispatchCondition, FragmentsOfTheTickedConditionsInOrder)
              v.linkmanText = "l";
              v.billCodeText = "PG01";
          },
-         base + " and (a.billcode like '%PG01%') and (e.linkman like '%l%') and (e.phone like '%p%')"
-                " and (e.adr like '%ad%') and (g.name like '%b%' or g.namecode like '%b%')"
-                " and (h.name like '%c%' or h.namecode like '%c%') and (i.name like '%m%' or i.namecode like '%m%')"
-                " and (e.sn1 like '%s1%') and (e.sn2 like '%s2%') and (e.affix like '%af%') and (a.remark like '%r%')"},
-        {"a text with a percent sign stays one literal",
+         base + " and (a.billcode like '%PG01%' escape '\\') and (e.linkman like '%l%' escape '\\') and (e.phone like "
+                "'%p%' escape '\\')"
+                " and (e.adr like '%ad%' escape '\\') and (g.name like '%b%' escape '\\' or g.namecode like '%b%' "
+                "escape '\\')"
+                " and (h.name like '%c%' escape '\\' or h.namecode like '%c%' escape '\\') and (i.name like '%m%' "
+                "escape '\\' or i.namecode like '%m%' escape '\\')"
+                " and (e.sn1 like '%s1%' escape '\\') and (e.sn2 like '%s2%' escape '\\') and (e.affix like '%af%' "
+                "escape '\\') and (a.remark like '%r%' escape '\\')"},
+        {"a text with a percent sign stays one literal, the sign matching itself",
          [](DispatchConditionValues &v) {
              v.billCode = true;
              v.billCodeText = QStringLiteral("%1' or '1'='1");
          },
-         base + " and (a.billcode like '%%1'' or ''1''=''1%')"},
+         base + " and (a.billcode like '%\\%1'' or ''1''=''1%' escape '\\')"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,9 +153,10 @@ TEST_P(GroupConditionDialogTest, ListsDatesAndTheConditionHandedBack)
     dlg.check(QStringLiteral("机器品牌"))->setChecked(true);
     dlg.edit(QStringLiteral("机器品牌"))->setText(QStringLiteral("美的"));
     dlg.confirm();
-    EXPECT_EQ(dlg.condition(), QStringLiteral(" a.billstate=0 and (a.worktypeid=%1) and "
-                                              "(g.name like '%美的%' or g.namecode like '%美的%')")
-                                   .arg(repair));
+    EXPECT_EQ(dlg.condition(),
+              QStringLiteral(" a.billstate=0 and (a.worktypeid=%1) and "
+                             "(g.name like '%美的%' escape '\\' or g.namecode like '%美的%' escape '\\')")
+                  .arg(repair));
     dlg.cancel();
     EXPECT_EQ(dlg.condition(), QString());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
