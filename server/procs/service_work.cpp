@@ -10,13 +10,11 @@
 //   sequence; the server sets its state, maker and code.
 // - Dispatch actions: 0 creates a work order for an order in dispatch (engineering:
 //   in construction); 1 changes an open work order; 2 completes it (0 -> 1) with a
-//   completion time not before its dispatch time, refused while it is paused; 3 cancels it, open or completed (-> 20),
-//   with a reason that only its header brings;
-//   4 takes the completion back (1 -> 0). With the setting serviceitem a repair work
-//   order is completed only with a service line (the lines are typed while it is
-//   open and stay once it is completed). Each needs the right of the desk command
-//   (a technician of the work order may change and complete it: the own-work desk
-//   tests no right), and the order must lie inside the operator's scope.
+//   completion time not on a day before its dispatch, refused while it is paused; 3 cancels it, open or completed (->
+//   20), with a reason that only its header brings; 4 takes the completion back (1 -> 0). With the setting serviceitem
+//   a repair work order is completed only with a service line (the lines are typed while it is open and stay once it is
+//   completed). Each needs the right of the desk command (a technician of the work order may change and complete it:
+//   the own-work desk tests no right), and the order must lie inside the operator's scope.
 // - The completion brings only its time, the cancel only its reason: another header
 //   column or a line with them needs the change right of the kind (or working on the
 //   work order), as a change does.
@@ -40,9 +38,9 @@
 //   not deleted, nor changed to other goods, below the requisition's quantity or (for a
 //   draw) out of the staff stores.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
-//   (with its time, not before the dispatch; the empty date text is none), the restart of a paused one (with its
-//   time, not before the pause; the hours of the pause
-//   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
+//   (with its time, not on a day before the dispatch; the empty date text is none), the restart of a paused one (with
+//   its time, not before the pause; the hours of the pause counted by the server) and printqty=printqty+1 on a bounded
+//   set of work orders.
 // - A subquery of a line's row condition reads other tables only as far as the
 //   operator's lists show them (tables::conditionReach); a table closed to him refuses
 //   the call.
@@ -767,10 +765,13 @@ int dispatchAction(ProcCall &p)
         if (why.isEmpty() && w->paused)
             why = kPaused.arg(w->code);
         // An emptied completion time arrives as the empty date text (1900-01-01); a work
-        // order is not completed before it was dispatched.
+        // order is not completed on a day before the day it was dispatched. The day only:
+        // the completion time comes from the workstation's clock, the dispatch time often
+        // from the server's, and a clock a few minutes behind must not refuse a work order
+        // completed right after its dispatch.
         if (why.isEmpty() && !timeOf(w->endDate).isValid())
             why = kNoEndDate;
-        if (why.isEmpty() && timeOf(w->billDate).isValid() && timeOf(w->endDate) < timeOf(w->billDate))
+        if (why.isEmpty() && timeOf(w->billDate).isValid() && timeOf(w->endDate).date() < timeOf(w->billDate).date())
             why = kEndBeforeDispatch;
         if (why.isEmpty() && w->kind->kind == Kind::Repair && setting(p, "serviceitem") != 0 &&
             serviceLines(p, w->id) == 0)
@@ -911,14 +912,15 @@ QString afterWorkChange(const tables::RowWrite &w)
     if (!isRestart(w)) {
         // A pause without its time (or with the empty date text) could never be restarted
         // (nor the work order completed), and its hours would count from 1900; one before
-        // the dispatch would leave the work order less than no time in hand.
+        // the dispatch day would leave the work order less than no time in hand (the day
+        // only, as for the completion: the two times may come from two clocks).
         for (const QVariant &key : w.keys) {
             const RowPacket r = w.p.db.query(
                 QStringLiteral("select pausedate, billdate from aa_workdetail where workdetailid = ?"), {key});
             const QDateTime from = timeOf(r.rows.first().value(0)), dispatched = timeOf(r.rows.first().value(1));
             if (!from.isValid())
                 return kNoPauseTime;
-            if (dispatched.isValid() && from < dispatched)
+            if (dispatched.isValid() && from.date() < dispatched.date())
                 return kPauseBeforeDispatch;
         }
         return QString();

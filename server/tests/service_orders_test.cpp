@@ -3875,9 +3875,9 @@ TEST_P(WorkOrdersTest, ADrawQuotesNoPartLineBoughtOutside)
 
 // A completion time and a pause or restart time emptied in their date edits arrive as
 // the empty date text, which the database keeps as 1900-01-01: such a completion, or a
-// completion before the dispatch time, is refused, and so is such a pause (its hours
-// would count from 1900), a pause before the dispatch time, or such a restart; nothing
-// is written.
+// completion on a day before the dispatch, is refused, and so is such a pause (its hours
+// would count from 1900), a pause on a day before the dispatch, or such a restart;
+// nothing is written.
 TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
 {
     struct Completion {
@@ -3885,7 +3885,9 @@ TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
         QString message; // empty: completed
     } completions[] = {
         {"enddate=''", QStringLiteral("完工时间不能为空，请填写！")},
-        {"enddate='2026-01-02 07:59:59'", QStringLiteral("完工时间不能早于派工时间！")},
+        {"enddate='2026-01-01 23:59:59'", QStringLiteral("完工时间不能早于派工时间！")},
+        // The day counts: a workstation's clock a little behind the server's is no fault.
+        {"enddate='2026-01-02 07:59:59'", {}},
         {"enddate='2026-01-02 08:00:00'", {}},
     };
     for (const Completion &c : completions) {
@@ -3914,7 +3916,7 @@ TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
         double hours;
     } steps[] = {
         {pause.arg(QString()), QStringLiteral("停滞时间不能为空！"), 0, 0},
-        {pause.arg("2026-01-02 07:59:59"), QStringLiteral("停滞时间不能早于派工时间！"), 0, 0},
+        {pause.arg("2026-01-01 23:59:59"), QStringLiteral("停滞时间不能早于派工时间！"), 0, 0},
         {pause.arg("2026-01-02 09:00:00"), {}, 1, 0},
         {restart.arg(QString()), QStringLiteral("启用时间不能为空！"), 1, 0},
         {restart.arg("2026-01-02 10:30:00"), {}, 0, 1.5},
