@@ -63,4 +63,23 @@ QDate dayOf(const QVariant &v)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+QDateTime timeOf(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    QDateTime t = v.toDateTime();
+    if (t.isValid())
+        return t;
+    const QString text = v.toString().trimmed().left(19);
+    t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime::fromString(QString(text).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
+    if (!t.isValid())
+        if (const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")); d.isValid())
+            t = QDateTime(d, QTime(0, 0));
+    return t;
+}
+
 } // namespace vendrel

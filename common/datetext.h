@@ -19,5 +19,9 @@ QString dateTimeText(const QDateTime &t);
 // The day of a date column as either backend answers it: a date, a date and time, or
 // their text ("yyyy-MM-dd..."); invalid for null and for a text of no date.
 QDate dayOf(const QVariant &v);
+// The time of a date-time column as either backend answers it: a date and time, a date
+// (its midnight), or their text ("yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd");
+// invalid for null and for a text of no date.
+QDateTime timeOf(const QVariant &v);
 
 } // namespace vendrel

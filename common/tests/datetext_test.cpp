@@ -49,3 +49,26 @@ TEST(DateText, TheDayOfAColumnAsEitherBackendAnswersIt)
     for (const auto &c : cases)
         EXPECT_EQ(dayOf(c.value), c.day) << qPrintable(c.value.toString());
 }
+
+// A date-time column's time, as SQLite (texts of several lengths) and PostgreSQL answer it.
+TEST(DateText, TheTimeOfAColumnAsEitherBackendAnswersIt)
+{
+    const QDate day(2026, 3, 1);
+    const QDateTime evening(day, QTime(18, 30)), midnight(day, QTime(0, 0));
+    const struct {
+        QVariant value;
+        QDateTime time;
+    } cases[] = {
+        {QVariant(evening), evening},
+        {QVariant(day), midnight},
+        {QVariant(QStringLiteral("2026-03-01 18:30:00")), evening},
+        {QVariant(QStringLiteral("2026-03-01 18:30")), evening},
+        {QVariant(QStringLiteral("2026-03-01T18:30:00")), evening},
+        {QVariant(QStringLiteral("2026-03-01")), midnight},
+        {QVariant(), QDateTime()},
+        {QVariant(QStringLiteral("")), QDateTime()},
+        {QVariant(QStringLiteral("01/03/2026")), QDateTime()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(timeOf(c.value), c.time) << qPrintable(c.value.toString());
+}

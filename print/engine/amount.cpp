@@ -28,26 +28,27 @@ QString unitOf(int p)
 // its 分 lost) and 99999999999999.99 a whole 100000000000000. There the amount is
 // written rounded to the cent, which a double holds exactly up to 2^46 (about 7 * 10^13)
 // and to within a cent above.
-QString decimalText(double amount)
+// The fixed-notation text of amount with places decimals, without its trailing zeros
+// (nor a point left alone).
+QString fixedText(double amount, int places)
 {
-    const double a = std::fabs(amount);
-    if (a >= 1e13 && a < 1e14) {
-        QString t = QString::number(amount, 'f', 2);
-        while (t.endsWith(u'0'))
-            t.chop(1);
-        if (t.endsWith(u'.'))
-            t.chop(1);
-        return t;
-    }
-    if (a < 1e-5 || a >= 1e-4)
-        return QString::number(amount, 'g', 15);
-    // Five leading zeros after the point, then the 15 significant digits.
-    QString t = QString::number(amount, 'f', 19);
+    QString t = QString::number(amount, 'f', places);
     while (t.endsWith(u'0'))
         t.chop(1);
     if (t.endsWith(u'.'))
         t.chop(1);
     return t;
+}
+
+QString decimalText(double amount)
+{
+    const double a = std::fabs(amount);
+    if (a >= 1e13 && a < 1e14)
+        return fixedText(amount, 2);
+    if (a < 1e-5 || a >= 1e-4)
+        return QString::number(amount, 'g', 15);
+    // Five leading zeros after the point, then the 15 significant digits.
+    return fixedText(amount, 19);
 }
 
 } // namespace

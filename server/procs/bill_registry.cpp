@@ -784,11 +784,7 @@ bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, c
     if (!day.isValid())
         return false;
     const QDateTime midnight(day, QTime(0, 0));
-    const QDateTime at =
-        stored.typeId() == QMetaType::QDateTime
-            ? stored.toDateTime()
-            : QDateTime::fromString(stored.toString().trimmed().left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
-                                    Qt::ISODate);
+    const QDateTime at = vendrel::timeOf(stored);
     if (at.isValid() && at == midnight)
         return false;
     p.db.exec(QStringLiteral("update %1 set billdate = ? where %2 = ?").arg(quoted, key), {midnight, id});

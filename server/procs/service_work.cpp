@@ -49,6 +49,7 @@
 //   move an engineering order's receivable (service_ledger.cpp).
 #include "service_engine.h"
 
+#include "common/datetext.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
@@ -152,10 +153,7 @@ QDateTime timeOf(const QVariant &v)
 {
     if (v.isNull() || bills::noBillDate(v))
         return QDateTime();
-    QDateTime t = v.toDateTime();
-    if (!t.isValid())
-        t = QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return t;
+    return vendrel::timeOf(v);
 }
 
 std::optional<Work> loadWork(ProcCall &p, qint64 id)
@@ -1011,20 +1009,8 @@ struct LineBinding {
 // of the month's last evening is listed on that day as it is paid in that month.
 void keepLineDays(ProcCall &p, const QVariantList &ids)
 {
-    for (const QVariant &id : ids) {
-        const QVariant stored =
-            p.db.scalar(QStringLiteral("select billdate from aa_dispatchdetail where dispatchdetailid = ?"), {id});
-        if (stored.isNull())
-            continue;
-        const QDateTime at =
-            stored.typeId() == QMetaType::QDateTime
-                ? stored.toDateTime()
-                : QDateTime::fromString(stored.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')),
-                                        Qt::ISODate);
-        if (at.isValid() && at.time() != QTime(0, 0))
-            p.db.exec(QStringLiteral("update aa_dispatchdetail set billdate = ? where dispatchdetailid = ?"),
-                      {QDateTime(at.date(), QTime(0, 0)), id});
-    }
+    for (const QVariant &id : ids)
+        bills::keepDayOf(p, QStringLiteral("aa_dispatchdetail"), QStringLiteral("dispatchdetailid"), id.toLongLong());
 }
 
 // Writes one line of the call (@iFlag2 0 insert, 1 update, 2 delete) bound to its

@@ -5,6 +5,7 @@
 
 #include "engineering_margin.h"
 
+#include "common/datetext.h"
 #include "platform/db/database.h"
 #include "server/core/accountsettings.h"
 #include "server/gate/gate.h"
@@ -19,18 +20,6 @@ namespace vendrel::server::queries::servicerows {
 namespace {
 
 constexpr qsizetype kSlice = 500;
-
-QDateTime timeOf(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    QDateTime t = v.toDateTime();
-    if (!t.isValid())
-        t = QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        t = QDateTime(QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return t;
-}
 
 // The server's time of the request (the query procedure sets it), else the machine's.
 QDateTime now()
