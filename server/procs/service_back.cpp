@@ -7,11 +7,12 @@
 // - The bill's kind, state and maker are the server's: billtype is the movement of
 //   the call (a column list may name it only with that value), billstate 0, opid the
 //   acting operator. The client names only the header columns of kHeader, as
-//   literals; the fee is never below 0 and a figure a stored amount holds; the
-//   number is required and unique, filed without the blanks after it and refused when
-//   a bill on file holds it with or without such blanks ("FH001 " is "FH001"), as the
-//   bill editor's writes are (rp_back's rule); the carrier, department and salesman it
-//   names are on file.
+//   literals; the fee is never below 0 and a figure a stored amount holds; the date
+//   is required (a bill without one is in no day's or month's list); the number is
+//   required and unique, filed without the blanks after it and refused when a bill on
+//   file holds it with or without such blanks ("FH001 " is "FH001"), as the bill
+//   editor's writes are (rp_back's rule); the carrier, department and salesman it names
+//   are on file.
 // - Each movement needs the right of the desk command that sends it and moves each
 //   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
 //   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
@@ -67,12 +68,13 @@ struct Movement {
     int from, to;
     const char *name;       // the operation-log text
     const char *number;     // the caption of the bill number
+    const char *date;       // the caption of the bill date
 };
 
 const Movement kMovements[] = {
-    {0, "2000103", 0, "backstate", 1, 2, "送修发货", "发货单号"},
-    {1, "2000104", 0, "backstate", 2, 3, "送修收货", "收货单号"},
-    {2, "1700103", 2, "deliveryed", 0, 1, "取机发货", "发货单号"},
+    {0, "2000103", 0, "backstate", 1, 2, "送修发货", "发货单号", "发货日期"},
+    {1, "2000104", 0, "backstate", 2, 3, "送修收货", "收货单号", "收货日期"},
+    {2, "1700103", 2, "deliveryed", 0, 1, "取机发货", "发货单号", "发货日期"},
 };
 
 const Movement *movement(qint64 kind)
@@ -120,6 +122,9 @@ int createBill(ProcCall &p, const Movement &m)
     };
     if (namesKind && valueOf("billtype").toLongLong() != m.kind)
         return refuseWith(p, kWrongKind);
+    // A bill without its day is in no day's or month's list of bills.
+    if (valueOf("billdate").isNull())
+        return refuseWith(p, QString::fromUtf8(m.date) + QStringLiteral("不能为空！"));
     const QString code = valueOf("billcode").toString();
     if (code.trimmed().isEmpty())
         return refuseWith(p, QString::fromUtf8(m.number) + QStringLiteral("不能为空！"));

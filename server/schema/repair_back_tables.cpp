@@ -35,7 +35,8 @@ using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 
 // A record typed in the editor is a free-standing one (billtype 3) in state 0, made by
-// the acting operator (a later change keeps its maker); the number of any bill is one
+// the acting operator (a later change keeps its maker); its date is required (a bill
+// without one is in no day's or month's list); the number of any bill is one
 // whatever blanks follow it: filed without them, and refused when a bill on file holds
 // it with or without them ("FH001 " is "FH001"); its fee is never below 0 and a
 // figure a stored amount holds (it is only a note: it owes nobody anything); the
@@ -110,6 +111,7 @@ const Registrar backRules({
      .checkBefore = salesmenBefore,
      .checkAfter = freeStandingRecord,
      .required = {{.column = "billcode", .caption = "收发货单号"},
+                  {.column = "billdate", .caption = "收发货日期"},
                   {.column = "billtype", .caption = "单据类型"},
                   {.column = "billstate", .caption = "单据状态"}}},
 });

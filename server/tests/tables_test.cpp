@@ -351,8 +351,8 @@ TEST_P(TablesTest, UniqueIndexesAreRefusedBeforeTheWrite)
         // A model without brand and machine type: both count as 0.
         {"aa_repairmodal", "repairmodalid", "name", "'KFR-35'", "'KFR-50'", "型号", "name='KFR-35'"},
         {"aa_store", "storeid", "name", "'总仓'", "'门店仓'", "仓库名称", "name='总仓'"},
-        {"rp_back", "backid", "billtype,billstate,billcode", "3,0,'SF001'", "3,0,'SF002'", "收发货单号",
-         "billcode='SF001'"},
+        {"rp_back", "backid", "billtype,billstate,billdate,billcode", "3,0,'2013-11-20','SF001'",
+         "3,0,'2013-11-20','SF002'", "收发货单号", "billcode='SF001'"},
         {"oa_checkingin_time", "checkingin_timeid", "week", "1", "2", "星期", "week=1"},
         {"xt_griduser", "griduserid", "gridid,opid", layout + ",1", layout + "," + clerk, "布局", "opid=1"},
     };
