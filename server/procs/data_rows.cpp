@@ -657,10 +657,10 @@ int insertNode(ProcCall &p)
 
 // aa_updatetree: changes node @iTbid of @strTbName with the SET list @strFldContent;
 // refuses when another node has the code @strCheckFld (a quoted literal) or the code
-// the list assigns (tables::codeRefusal: "01 " is "01"). With
-// @iFlag 1 the node moves under @iParentid (not under itself or its own subtree) and
-// the path codes of its whole subtree follow. A value beyond its column is answered as
-// for aa_update1.
+// the list assigns (tables::codeRefusal: "01 " is "01"). With @iFlag 1 the node moves
+// under @iParentid (not under itself or its own subtree) and the path codes of its
+// whole subtree follow; under the parent it has already it keeps them. A value beyond
+// its column is answered as for aa_update1.
 VENDREL_PROCEDURE(aa_updatetree) { return answeringOperatorsFaults(p, updateNode); }
 
 namespace {
@@ -702,6 +702,13 @@ int updateNode(ProcCall &p)
         return p.refuse(why);
     if (p.integer(QStringLiteral("@iFlag")) == 1) {
         const qint64 parent = p.integer(QStringLiteral("@iParentid"));
+        // A move under the parent it hangs under already (an editor opened before
+        // another clerk made the same move) leaves the class where it is: a new path
+        // code would move it and its subtree away from the lists open on them.
+        const qint64 current =
+            p.db.scalar(QStringLiteral("select parentid from %1 where %2 = ?").arg(table, key), {id}).toLongLong();
+        if (!oldLevel.isEmpty() && std::max<qint64>(parent, 0) == std::max<qint64>(current, 0))
+            return 0;
         if (parent == id || (parent > 0 && hangsUnder(p.db, table, key, parent, id)))
             return p.refuse(QStringLiteral("不能移动到自身或下级类别下！"));
         if (parent > 0) {

@@ -394,6 +394,50 @@ TEST_P(DataTest, ATreeNodeIsNotMovedWhereItCannotHang)
     EXPECT_EQ(nodes(), before);
 }
 
+// A move under the parent a class already hangs under (an editor opened before another
+// clerk made the same move sends it again) leaves the class where it is: its path code
+// and its subtree's stay, so that the lists a clerk has open on them still find their
+// rows; the change sent with it is kept. The root is the parent -1 or 0.
+TEST_P(DataTest, ATreeNodeMovedUnderItsOwnParentKeepsItsPathCodes)
+{
+    const auto [ac, child] = airConditionerClasses();
+    ASSERT_EQ(tree({"aa_goodstype", "'冰箱','BX','02',-1", "tablecode='02'", "goodstypeid", "-1"}, {}).status, S_OK_);
+    ASSERT_FALSE(HasFailure());
+    const auto levels = [&] {
+        QStringList out;
+        for (const auto &r :
+             fx->account().query("select levelcode, parentid from aa_goodstype order by goodstypeid").rows)
+            out << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string before = levels();
+    ASSERT_EQ(before, QStringLiteral("001/-1 001001/%1 002/-1").arg(ac).toStdString());
+    const struct {
+        const char *what;
+        qint64 node, parent;
+    } cases[] = {{"a class at the root, parent -1", ac, -1},
+                 {"a class at the root, parent 0", ac, 0},
+                 {"a child under its own parent", child, ac}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("改名%1").arg(c.node);
+        const Answer a = tree({}, {"1", "aa_goodstype", "name='" + name + "'", "'~'", "goodstypeid",
+                                   QString::number(c.node), QString::number(c.parent)});
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        EXPECT_EQ(levels(), before);
+        EXPECT_EQ(fx->account().scalar("select name from aa_goodstype where goodstypeid = ?", {c.node}).toString(),
+                  name);
+    }
+    // A move elsewhere still renumbers the class and its subtree.
+    const qint64 fridge = count("select goodstypeid from aa_goodstype where tablecode='02'");
+    ASSERT_EQ(tree({}, {"1", "aa_goodstype", "name='空调'", "'~'", "goodstypeid", QString::number(ac),
+                        QString::number(fridge)})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(fx->account().scalar("select levelcode from aa_goodstype where goodstypeid = ?", {child}).toString(),
+              QStringLiteral("002001001"));
+}
+
 // Classes written other than by the tree editor may have no path codes: a move under
 // the class's own child or grandchild is found by the parents on file and refused, so
 // that no chain of parents comes round to itself; a move elsewhere goes on.
