@@ -20,7 +20,9 @@
 //   non-administrator does not add, change or delete his own rows, nor, bound to
 //   departments, the rows of a member he does not see, nor an administrator's rows.
 //   A row names a member, and a store, department or price kind, on file, and stays
-//   with its member. An empty list means "all" (stores, price kinds, departments).
+//   with its member; an entry his list holds already is refused naming it ("仓库【主仓】
+//   重复，请修改！", no log line). An empty list means "all" (stores, price kinds,
+//   departments).
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/formula.h"
@@ -88,6 +90,10 @@ const QString kOwnLoginFlag = QStringLiteral("不能修改自己的登陆标志�
 const QString kOwnLists = QStringLiteral("不能修改自己的可使用仓库、可查询产品价格和可操作业务部门！");
 const QString kDeleteSelf = QStringLiteral("不能删除当前登录的员工！");
 const QString kStaffReferenced = QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！");
+// A store, price kind or department the member's list holds already.
+const QString kStoreTwice = QStringLiteral("仓库【%1】重复，请修改！");
+const QString kPriceKindTwice = QStringLiteral("价格【%1】重复，请修改！");
+const QString kDepartmentTwice = QStringLiteral("部门【%1】重复，请修改！");
 
 // The text columns of a staff row with their limits in bytes and the editor's messages,
 // in the order the editor checks them.
@@ -444,43 +450,73 @@ QString listBefore(const RowWrite &w)
     return QString();
 }
 
+// The column of a member's list that names its entry: a store, a department or a price kind.
+QString entryColumn(const RowWrite &w)
+{
+    if (w.rule.table == QLatin1String("aa_staffstore"))
+        return QStringLiteral("storeid");
+    if (w.rule.table == QLatin1String("aa_staffdepartment"))
+        return QStringLiteral("departmentid");
+    return QStringLiteral("pricetype");
+}
+
 // A list row names a member on file and a store, department or price kind that the
-// editor's pickers offer, one the member's list does not hold yet: a row of a member
-// not (yet) on file would hand his lists to whoever takes the id next, and one of a
-// store or department not on file would stand for nothing in the member's scope.
+// editor's pickers offer: a row of a member not (yet) on file would hand his lists to
+// whoever takes the id next, and one of a store or department not on file would stand
+// for nothing in the member's scope.
 void listRowsOnFile(const RowWrite &w)
 {
     Connection &db = w.p.db;
     const QString table = db.dialect().quoteIdent(w.rule.table);
-    QString other, entry;
+    QString other;
     if (w.rule.table == QLatin1String("aa_staffstore")) {
-        entry = QStringLiteral("storeid");
         other = QStringLiteral("not exists (select 1 from aa_store t where t.storeid = l.storeid)");
     } else if (w.rule.table == QLatin1String("aa_staffdepartment")) {
-        entry = QStringLiteral("departmentid");
         other = QStringLiteral("not exists (select 1 from aa_department t where t.departmentid = l.departmentid)");
     } else {
-        entry = QStringLiteral("pricetype");
         QStringList kinds;
         for (const vendrel::server::staff::PriceKind &k : vendrel::server::staff::priceKinds())
             kinds << QString::number(k.type);
         other = QStringLiteral("coalesce(l.pricetype, 0) not in (%1)").arg(kinds.join(QLatin1Char(',')));
     }
-    // The editor lists an entry once per member (a second pick of it adds nothing).
-    const QString twice = QStringLiteral("exists (select 1 from %1 d where d.staffid = l.staffid and d.%2 = l.%2 and "
-                                         "d.%3 <> l.%3)")
-                              .arg(table, entry, w.key);
     const qint64 wrong =
         db.scalar(QStringLiteral("select count(*) from %1 l where l.%2 in (%3) and (not exists (select 1 from "
-                                 "aa_staff s where s.staffid = l.staffid) or %4 or %5)")
-                      .arg(table, w.key, marks(w.keys), other, twice),
+                                 "aa_staff s where s.staffid = l.staffid) or %4)")
+                      .arg(table, w.key, marks(w.keys), other),
                   w.keys)
             .toLongLong();
     if (wrong > 0)
         throw vendrel::server::tables::WriteRefused(
-            QStringLiteral("%1: a row names no member, no entry of the editor's list on file, or an entry the member "
-                           "has")
-                .arg(w.rule.table));
+            QStringLiteral("%1: a row names no member or no entry of the editor's list on file").arg(w.rule.table));
+}
+
+// The editor lists an entry once per member (a second pick of it adds nothing), but a
+// second editor of the member, opened before the first one saved, sends an entry the
+// list holds by now: refused naming the entry, as the goods editor's store rows are.
+QString entryTwiceRefusal(const RowWrite &w)
+{
+    Connection &db = w.p.db;
+    const QString table = db.dialect().quoteIdent(w.rule.table), entry = entryColumn(w);
+    const vendrel::RowPacket twice = db.query(
+        QStringLiteral("select l.%2 from %1 l where l.%3 in (%4) and exists (select 1 from %1 d where d.staffid = "
+                       "l.staffid and d.%2 = l.%2 and d.%3 <> l.%3)")
+                .arg(table, entry, w.key, marks(w.keys)) +
+            db.dialect().limit(1),
+        w.keys);
+    if (twice.rows.isEmpty())
+        return QString();
+    const QVariant value = twice.rows.first().value(0);
+    if (entry == QLatin1String("pricetype")) {
+        for (const vendrel::server::staff::PriceKind &k : vendrel::server::staff::priceKinds())
+            if (k.type == value.toInt())
+                return kPriceKindTwice.arg(QString::fromUtf16(k.name));
+        return kPriceKindTwice.arg(value.toString());
+    }
+    const bool store = entry == QLatin1String("storeid");
+    const QVariant name = db.scalar(store ? QStringLiteral("select name from aa_store where storeid = ?")
+                                          : QStringLiteral("select name from aa_department where departmentid = ?"),
+                                    {value});
+    return (store ? kStoreTwice : kDepartmentTwice).arg(name.isNull() ? value.toString() : name.toString());
 }
 
 // After the rights and scope of both members: a list row stays with the member it was
@@ -496,6 +532,7 @@ QString listAfter(const RowWrite &w)
     if (w.op != Op::Delete && !w.keys.isEmpty()) {
         listRowsOnFile(w);
         administratorsLists(w);
+        return entryTwiceRefusal(w);
     }
     return QString();
 }

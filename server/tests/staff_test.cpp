@@ -535,6 +535,7 @@ TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
         int method;
         QStringList request;
         bool goes;
+        const char *message = nullptr; // a refusal's own text: no log line; none: kSaveFailed and one
     };
     const Case cases[] = {
         {"a store of a member", AA_Insert1, insert("aa_staffstore", "storeid", two, main), true},
@@ -547,8 +548,12 @@ TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
         {"a department not on file", AA_Insert1, insert("aa_staffdepartment", "departmentid", two, department + 1000),
          false},
         {"a price kind no picker offers", AA_Insert1, insert("aa_staffprice", "pricetype", two, 999), false},
-        {"a store the member's list holds", AA_Insert1, insert("aa_staffstore", "storeid", one, main), false},
-        {"a price kind the member's list holds", AA_Insert1, insert("aa_staffprice", "pricetype", two, 1), false},
+        {"a store the member's list holds", AA_Insert1, insert("aa_staffstore", "storeid", one, main), false,
+         "仓库【主仓】重复，请修改！"},
+        {"a price kind the member's list holds", AA_Insert1, insert("aa_staffprice", "pricetype", two, 1), false,
+         "价格【参考进价】重复，请修改！"},
+        {"a department the member's list holds", AA_Insert1,
+         insert("aa_staffdepartment", "departmentid", two, department), false, "部门【维修部】重复，请修改！"},
         {"a row moved to another member", AA_Update1, update(QStringLiteral("staffid=%1").arg(two)), false},
         {"a row re-pointed to a store not on file", AA_Update1, update(QStringLiteral("storeid=%1").arg(main + 1000)),
          false},
@@ -563,20 +568,30 @@ TEST_P(StaffTest, ListRowsNameEntriesOnFileAndStayWithTheirMember)
         EXPECT_EQ(a.status == S_OK_, c.goes) << a.result.value(0).toStdString();
         if (c.goes)
             continue;
-        EXPECT_EQ(a.result.value(0), kSaveFailed);
-        EXPECT_EQ(logLines(), lines + 1);
+        EXPECT_EQ(a.result.value(0), c.message ? QString::fromUtf8(c.message) : kSaveFailed);
+        EXPECT_EQ(logLines(), lines + (c.message ? 0 : 1));
         EXPECT_EQ(count("select count(*) from aa_staffstore") + count("select count(*) from aa_staffdepartment") +
                       count("select count(*) from aa_staffprice"),
                   before);
     }
-    // The editor's save picking one store twice stores neither.
+    // The editor's save picking one store twice stores neither; nor does the save of a
+    // second editor of the member, opened before the first one saved the store, and it
+    // says which store.
     Lists twice;
     twice.insCounts[1] = "2";
     twice.ins = {"storeid", QString::number(second), "staffstoreid=0", "", "staffstoreid",
                  "storeid", QString::number(second), "staffstoreid=0", "", "staffstoreid",
                  ""};
-    EXPECT_NE(changeStaff(one, "", twice).status, S_OK_);
+    const int lines = logLines();
+    const Answer picked = changeStaff(one, "", twice);
+    EXPECT_NE(picked.status, S_OK_);
+    EXPECT_EQ(picked.result.value(0), QStringLiteral("仓库【二仓】重复，请修改！"));
     EXPECT_EQ(count("select count(*) from aa_staffstore where storeid=?", {second}), 0);
+    const Answer stale = changeStaff(one, "", storeRow(main));
+    EXPECT_NE(stale.status, S_OK_);
+    EXPECT_EQ(stale.result.value(0), QStringLiteral("仓库【主仓】重复，请修改！"));
+    EXPECT_EQ(count("select count(*) from aa_staffstore where staffid=?", {one}), 1);
+    EXPECT_EQ(logLines(), lines);
     EXPECT_EQ(count("select staffid from aa_staffstore where staffstoreid=?", {row}), one);
     EXPECT_EQ(count("select storeid from aa_staffstore where staffstoreid=?", {row}), main);
     // The member who takes the next id finds no lists of his own.
