@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Joins the parts of received messages by sender and reference. A message leaves when its last part
 // came, or after kPartWait as it is, marked incomplete, so that its parts do not fill the SIM. Every
-// message carries the SIM indexes of its parts, to be deleted once the server has stored it. The clocks
+// message carries the SIM indexes of its parts, to be deleted once the server has stored it. A part the network
+// delivered twice (the same part, the same text, at another SIM index) is a copy: it leaves with its message, and a
+// part of a message that left already (a copy, or the part listed again) leaves as that message again under the
+// same key, which the server keeps once. The clocks
 // are passed in: the steady one the wait is counted by, and the wall clock the network's stamps are read by.
 #pragma once
 
@@ -35,7 +38,8 @@ struct ReceivedMessage {
 class PartJoiner {
 public:
     // Adds the message found at SIM `index`; answers the messages complete with it (none, or one). A
-    // part listed again (same index, or same part number) changes nothing.
+    // part listed again while its message waits (same index, or same part number) changes nothing, but a copy of a
+    // part at another index goes with its message (see above).
     QList<ReceivedMessage> add(const pdu::Deliver &message, int index, const QDateTime &now);
     // The messages whose first part came more than kPartWaitSeconds before `now`, or more than
     // kPartWaitAgainSeconds before it when the network stamped its parts more than kPartWaitSeconds before
@@ -49,9 +53,17 @@ private:
         int count = 0;
         QMap<int, pdu::Deliver> parts;  // by part number
         QMap<int, int> indexes;         // by part number
+        QList<int> copies;              // the SIM indexes of the copies of its parts
+    };
+    // A message joined whole, kept for kPartWaitSeconds so that a copy of one of its parts coming later is known.
+    struct Joined {
+        QDateTime at;
+        ReceivedMessage message;
+        QMap<int, QString> texts; // of its parts, by part number
     };
     static ReceivedMessage joined(const Pending &p, bool complete);
     QMap<QString, Pending> m_pending;
+    QMap<QString, Joined> m_joined;
 };
 
 } // namespace modem

@@ -79,3 +79,45 @@ TEST(Joiner, TwoMessagesOfOneSenderInOneSecondAreTwoAndAMessageListedAgainIsOne)
     EXPECT_NE(a, b) << "stored under one key, the server would keep only the first";
     EXPECT_EQ(j.add(first, 1, kStart.addSecs(30)).value(0).key(), a) << "the same message listed again";
 }
+
+// The network may deliver a part twice: the copy lands at another SIM index. It goes with its message and is deleted
+// with it; a copy coming after its message left is that message again under its key (the server keeps it once) and
+// goes too. Left on the SIM, it waited a day and was stored as a message of its own, marked incomplete. A part of
+// the same number with another text is no copy.
+TEST(Joiner, ACopyOfAPartLeavesWithItsMessageNotADayLaterAsAnotherMessage)
+{
+    PartJoiner j;
+    const QString a = QStringLiteral("+8613900000001");
+    EXPECT_TRUE(j.add(part(a, 200, 2, 1, "您好，"), 10, kStart).isEmpty());
+    EXPECT_TRUE(j.add(part(a, 200, 2, 1, "您好，"), 14, kStart).isEmpty()) << "a copy of part 1";
+    EXPECT_TRUE(j.add(part(a, 200, 2, 1, "您好，"), 14, kStart).isEmpty()) << "the copy listed again";
+    const QList<ReceivedMessage> done = j.add(part(a, 200, 2, 2, "师傅明天到"), 11, kStart);
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done.at(0).text, QStringLiteral("您好，师傅明天到"));
+    EXPECT_EQ(done.at(0).indexes, (QList<int>{10, 11, 14}));
+
+    // A copy of part 2 stored after the message left, at an index of its own or at one the delete freed.
+    for (const int index : {15, 10}) {
+        const QList<ReceivedMessage> again = j.add(part(a, 200, 2, 2, "师傅明天到"), index, kStart.addSecs(60));
+        ASSERT_EQ(again.size(), 1) << index;
+        EXPECT_EQ(again.at(0).key(), done.at(0).key()) << index;
+        EXPECT_EQ(again.at(0).text, done.at(0).text) << index;
+        EXPECT_EQ(again.at(0).indexes, QList<int>{index});
+    }
+    EXPECT_EQ(j.pending(), 0);
+    EXPECT_TRUE(j.expire(kStart.addSecs(modem::kPartWaitSeconds + 120)).isEmpty()) << "nothing waited for a rest";
+
+    // Another text under a part number already there is another message's part: it is not deleted with this one.
+    PartJoiner k;
+    k.add(part(a, 7, 2, 1, "A"), 1, kStart);
+    k.add(part(a, 7, 2, 1, "X"), 2, kStart);
+    const QList<ReceivedMessage> whole = k.add(part(a, 7, 2, 2, "B"), 3, kStart);
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole.at(0).text, QStringLiteral("AB"));
+    EXPECT_EQ(whole.at(0).indexes, (QList<int>{1, 3}));
+
+    // A day after the message left its parts are forgotten: the reference is free for another message.
+    j.expire(kStart.addSecs(modem::kPartWaitSeconds + 61));
+    EXPECT_TRUE(j.add(part(a, 200, 2, 2, "师傅明天到"), 16, kStart.addSecs(modem::kPartWaitSeconds + 62)).isEmpty());
+    EXPECT_EQ(j.pending(), 1);
+}
