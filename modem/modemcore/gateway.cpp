@@ -155,7 +155,10 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
 {
     SendOutcome o;
     int pieces = 0;
-    const QStringList all = pdu::splitUnits(text, pdu::kSingleUnits);
+    QStringList all = pdu::splitUnits(text, pdu::kSingleUnits);
+    // An empty text is one message, as the modem sends it: without a request it was reported sent unsent.
+    if (all.isEmpty())
+        all << QString();
     for (const QString &piece : all) {
         QString why;
         const int code = request(address(number, piece), &why);

@@ -67,6 +67,22 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
     }
 }
 
+// A message with no text is one message all the same: reported sent, it must have been asked for, and a refusal
+// of it is told as such.
+TEST(Gateway, AnEmptyTextIsOneRequestNotSentUnasked)
+{
+    for (const QString &answer : {QStringLiteral("return value is:1"), QStringLiteral("return value is:3")}) {
+        SCOPED_TRACE(answer.toStdString());
+        TinyHttp http({answer});
+        qint64 clock = 0;
+        Gateway g(optionsFor(http, &clock));
+        const SendOutcome o = g.send(QStringLiteral("13912345678"), QString());
+        EXPECT_EQ(o.kind, answer.endsWith('1') ? SendOutcome::Kind::Sent : SendOutcome::Kind::Refused);
+        ASSERT_EQ(http.targets.size(), 1);
+        EXPECT_TRUE(http.targets[0].contains(QLatin1String("&Tel=13912345678&Body=&Msg=smsSnd&")));
+    }
+}
+
 TEST(Gateway, ALongTextCutOffAfterAPieceIsSentWithTheFailureNoted)
 {
     using K = SendOutcome::Kind;
