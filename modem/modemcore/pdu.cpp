@@ -227,15 +227,21 @@ std::optional<QString> normalizeNumber(const QString &raw, const QString &countr
     // Full-width digits, "＋", "－" and the ideographic blank (a Chinese input method's full-width mode) are
     // the ASCII ones.
     QString s = raw.normalized(QString::NormalizationForm_KC);
-    s.remove(QRegularExpression(QStringLiteral("[\\s\\-()（）]")));
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    // "+44 (0)20 …": the trunk prefix in brackets is dialled at home only; kept, the number is another.
+    if (s.startsWith(QLatin1Char('+')) || s.startsWith(QLatin1String("00")))
+        s.remove(QRegularExpression(QStringLiteral("\\(0\\)")));
+    s.remove(QRegularExpression(QStringLiteral("[\\-()（）]")));
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
     static const QRegularExpression nationalMobile(QStringLiteral("^1[3-9][0-9]{9}$"));
     QString out;
-    if (s.startsWith(QLatin1Char('+')))
-        out = s.mid(1);
-    else if (s.startsWith(QLatin1String("00")))
-        out = s.mid(2);
-    else if (nationalMobile.match(s).hasMatch())
+    if (s.startsWith(QLatin1Char('+')) || s.startsWith(QLatin1String("00"))) {
+        out = s.mid(s.startsWith(QLatin1Char('+')) ? 1 : 2);
+        // A mobile of the own country with the trunk prefix after the code ("+86 0139…"): sent so, it is no number.
+        if (!countryCode.isEmpty() && out.startsWith(countryCode + QLatin1Char('0')) &&
+            nationalMobile.match(out.mid(countryCode.size() + 1)).hasMatch())
+            out.remove(countryCode.size(), 1);
+    } else if (nationalMobile.match(s).hasMatch())
         out = countryCode + s;
     else if (s.startsWith(QLatin1Char('0')) && nationalMobile.match(s.mid(1)).hasMatch())
         out = countryCode + s.mid(1); // the trunk prefix a landline dials a mobile of another city with

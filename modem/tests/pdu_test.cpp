@@ -137,6 +137,14 @@ TEST(Pdu, NumbersAreNormalisedOrRefused)
         {"139　1234　5678", "8613912345678"},
         {"（１３９）１２３４５６７８", "8613912345678"},
         {"１３９一二三四五六七八", nullptr},
+        // The trunk prefix after the country code, as "(0)" or as a mobile's 0, is dialled at home only.
+        {"+86 (0)139 1234 5678", "8613912345678"},
+        {"0086(0)13912345678", "8613912345678"},
+        {"+86 0139 1234 5678", "8613912345678"},
+        {"＋８６（０）１３９１２３４５６７８", "8613912345678"},
+        {"+44 (0)20 7946 0958", "442079460958"},
+        {"+39 06 1234 5678", "390612345678"},
+        {"+86 (0)10 1234 5678", "861012345678"},
     };
     for (const auto &c : cases) {
         const std::optional<QString> got = pdu::normalizeNumber(QString::fromUtf8(c.raw), QStringLiteral("86"));
