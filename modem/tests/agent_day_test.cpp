@@ -3,8 +3,9 @@
 // script each time the agent opens the port). What the modem receives reaches the server whole: a long reply is
 // kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept (a
 // row the server would not keep leaves the whole reply on the SIM); a reply whose rest never came is given up also
-// when no start of the modem lasts a whole day, and a part whose delete the modem refused is not read again as a
-// reply of its own. A modem started again does not reuse the references of long messages.
+// when no start of the modem lasts a whole day, a part whose delete the modem refused is not read again as a
+// reply of its own, and a copy of a part the network delivered twice leaves with its reply. A modem started again does
+// not reuse the references of long messages.
 #include "agent/agent.h"
 #include "agentloop.h"
 #include "modemcore/gsmmodem.h"
@@ -326,6 +327,37 @@ TEST_P(AgentDay, APartWhoseDeleteTheModemRefusedIsDeletedAtTheNextListing)
         stopAgent();
         EXPECT_EQ(receivedRows(), c.kept);
     }
+}
+
+// The network may deliver a part twice, and the modem stores the copy at an index of its own. The copy stayed on the
+// SIM once the reply was kept, and a day later was kept again as a reply of its own, marked incomplete. It leaves
+// with its reply, and a copy stored after the reply left (at the index its delete freed) goes too, kept once.
+TEST_P(AgentDay, ACopyOfAPartLeavesTheSimWithItsReplyAndIsKeptOnce)
+{
+    const QString text = QString::fromUtf8("好的，明天上午在家，谢谢！").repeated(12); // three parts
+    const QStringList parts = listedParts(text, 0x42, 1);
+    ASSERT_EQ(parts.size(), 3);
+    const auto at = [](const QString &listed, int index) {
+        return QStringLiteral("+CMGL: %1,").arg(index) + listed.section(QLatin1Char(','), 1);
+    };
+    QMap<int, QString> sim{{1, parts.at(0)}, {2, parts.at(1)}, {3, parts.at(2)}, {4, at(parts.at(1), 4)}};
+    modem::AgentSettings s = settings();
+    s.listEveryMs = 0; // every pass lists the SIM
+    startAgentOnSim(s, sim);
+    const auto simEmpty = [&] {
+        std::lock_guard lock(commandsMutex);
+        return sim.isEmpty();
+    };
+    ASSERT_TRUE(eventually(simEmpty)) << allEvents().toStdString();
+    EXPECT_EQ(receivedRows(), QStringList{text});
+    {
+        std::lock_guard lock(commandsMutex);
+        sim.insert(1, at(parts.at(2), 1)); // the network delivers the last part again
+    }
+    ASSERT_TRUE(eventually(simEmpty)) << allEvents().toStdString();
+    twoPassesMore();
+    stopAgent();
+    EXPECT_EQ(receivedRows(), QStringList{text}) << "kept once";
 }
 
 // The parts of a reply wait for their rest a day, counted from when this modem's start first listed them. The modem
