@@ -41,6 +41,10 @@ Line classify(const QByteArray &raw)
         return {LineKind::Prompt, line};
     if (line == "RING")
         return {LineKind::Ring, line};
+    // A caller who hangs up (customers call back the number that texted them) is told whenever it happens, also
+    // inside a listing, where it was read as the message after its header.
+    if (line == "NO CARRIER" || line == "BUSY" || line == "NO ANSWER")
+        return {LineKind::CallEnded, line};
     if (line.startsWith("+CMTI:")) {
         const QList<QByteArray> fields = afterColon(line).split(',');
         const int index = fields.size() == 2 ? smallNumber(fields.at(1)) : -1;

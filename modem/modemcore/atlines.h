@@ -23,6 +23,7 @@ enum class LineKind {
     NewMessage,   // unsolicited +CMTI: a message arrived at `code`
     Registration, // unsolicited +CREG: n
     Ring,         // unsolicited RING
+    CallEnded,    // unsolicited NO CARRIER, BUSY, NO ANSWER: an incoming call ended (the agent never dials)
 };
 
 struct Line {
@@ -36,7 +37,8 @@ struct Line {
     }
     bool isUnsolicited() const
     {
-        return kind == LineKind::NewMessage || kind == LineKind::Registration || kind == LineKind::Ring;
+        return kind == LineKind::NewMessage || kind == LineKind::Registration || kind == LineKind::Ring ||
+               kind == LineKind::CallEnded;
     }
 };
 

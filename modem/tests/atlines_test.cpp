@@ -28,6 +28,8 @@ TEST(AtLines, LinesAreClassified)
         {"+CREG: 5", LineKind::Registration, 5},
         {"+CREG: 0,1", LineKind::Data, -1},
         {"RING", LineKind::Ring, -1},
+        {"NO CARRIER", LineKind::CallEnded, -1},
+        {"BUSY", LineKind::CallEnded, -1},
         {"+CMGS: 12", LineKind::Data, -1},
         {"OKAY", LineKind::Data, -1},
         {"0891683108100005F0", LineKind::Data, -1},

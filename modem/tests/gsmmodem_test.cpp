@@ -589,8 +589,9 @@ TEST(GsmModem, OutgoingMessagesStoredOnTheSimAreNeitherReceivedNorDeleted)
 }
 
 // Huawei-based modems write "^RSSI:", "^BOOT:" and the like whenever they please, also between a listing's
-// header and its message: that line is no part of the message, and the message after it is read, not stored
-// as undecodable and deleted.
+// header and its message, and a modem may tell that a caller hung up ("NO CARRIER") there: that line is no part of
+// the message, and the message after it is read, not stored as undecodable (or as the text "NO CARRIER") and
+// deleted.
 TEST(GsmModem, AReportWrittenInsideAListingIsNoPartOfTheMessages)
 {
     const QString hello = QStringLiteral("00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D");
@@ -600,16 +601,22 @@ TEST(GsmModem, AReportWrittenInsideAListingIsNoPartOfTheMessages)
         bool text;
         QString listing;
     } cases[] = {
-        {"pdu",
-         false,
-         QStringLiteral("+CMGL: 2,1,,30|^RSSI:17|") + hello + QStringLiteral("|+CMGL: 3,1,,30|^BOOT:1,0,0,0|") +
-             world + QStringLiteral("|OK")},
-        {"text",
-         true,
+        {"pdu", false,
+         QStringLiteral("+CMGL: 2,1,,30|^RSSI:17|") + hello + QStringLiteral("|+CMGL: 3,1,,30|^BOOT:1,0,0,0|") + world +
+             QStringLiteral("|OK")},
+        {"text", true,
          QStringLiteral("+CMGL: 2,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
                         "\"26/12/21,06:00:00+32\"|^RSSI:17|4F60597D|"
                         "+CMGL: 3,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
                         "\"26/12/21,06:00:01+32\"|^DSFLOWRPT:1,2|4E16754C|OK")},
+        {"pdu, a call ended", false,
+         QStringLiteral("+CMGL: 2,1,,30|NO CARRIER|") + hello + QStringLiteral("|+CMGL: 3,1,,30|BUSY|") + world +
+             QStringLiteral("|OK")},
+        {"text, a call ended", true,
+         QStringLiteral("+CMGL: 2,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
+                        "\"26/12/21,06:00:00+32\"|NO CARRIER|4F60597D|"
+                        "+CMGL: 3,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
+                        "\"26/12/21,06:00:01+32\"|NO ANSWER|4E16754C|OK")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
