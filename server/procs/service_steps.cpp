@@ -16,6 +16,9 @@
 //   an installation or repair order's values to the kind's column rules
 //   (install_create.cpp), an engineering order's header to its own
 //   (judgeEngineeringHeader).
+// - An engineering order's date stays a day when the editor sets it (a time of day
+//   sent with it is dropped, as the entry drops it); so is the day its guarantee money
+//   runs until (guaranteedate), which a change never empties.
 // - The editor keeps the parties that booked money names: a repair order's manufacturer
 //   once its machine was shipped to him (backstate 2 or 3), the information-fee party
 //   once that fee is settled (an engineering order's is edited in construction, where
@@ -110,6 +113,7 @@
 #include "server/procs/stock_draw.h"
 #include "server/queries/service_rows.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -174,6 +178,7 @@ const QString kRemarkTooLong = QStringLiteral("备注太长！");
 const QString kWorkWithoutService = QStringLiteral("派工单【%1】没有服务项目，不能调度完成！");
 const QString kNoProgress = QStringLiteral("服务进度不能为空，请重新选择！");
 const QString kProgressGone = QStringLiteral("该服务进度不存在，请重新选择！");
+const QString kNoGuaranteeDate = QStringLiteral("有效期限不能为空！");
 
 constexpr int kStay = -1;
 constexpr int kCancelledState = 20;
@@ -1027,6 +1032,18 @@ int changeOrder(ProcCall &p, Kind kind)
             params << joined;
             continue;
         }
+        // The guarantee runs until a day: the dialog's picked day, a time of day sent with
+        // it dropped; a guarantee always runs until one.
+        if (column == QLatin1String("guaranteedate")) {
+            const QDate day = item.value.isValid() && !item.value.isNull() && !bills::noBillDate(item.value)
+                                  ? vendrel::dayOf(item.value)
+                                  : QDate();
+            if (!day.isValid())
+                return refuseWith(p, kNoGuaranteeDate);
+            parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ?");
+            params << QDateTime(day, QTime(0, 0));
+            continue;
+        }
         // The QC box lists the staff in use with the QC flag.
         if (a->columns == Columns::Qc && column == QLatin1String("qcid") &&
             p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1 and useflag = 0"),
@@ -1049,6 +1066,9 @@ int changeOrder(ProcCall &p, Kind kind)
         for (const gate::Assignment &item : list.items)
             named << item.column;
         tables::keepSerials(p.db, k.table, k.key, named, {o->id});
+        // An engineering order's date is a day, as its entry keeps it.
+        if (kind == Kind::Engineering && names(list, "billdate"))
+            bills::keepDayOf(p, k.table, k.key, o->id);
     }
     if (a->effect == Effect::SettleCustomer) {
         if (o->integer("cancelid") > 0)
