@@ -24,7 +24,9 @@
 //   once that fee is settled (an engineering order's is edited in construction, where
 //   it is settled); undo the settlement first.
 // - An action code sent from several desks (the order editor's save, 200) has one
-//   entry per desk, each with the states it starts from and its own rights.
+//   entry per desk, each with the states it starts from and its own rights; a change
+//   naming a column of another desk's entry (an engineering order's 质保金 or mileage,
+//   both action 2) is refused as an order that moved on.
 // - Every change and step checks, in this order: the operator holds the right of the
 //   desk command that sends the action (a technician of the order's work orders acts
 //   where the desk tests none), the order lies inside his data scope, and the order
@@ -371,6 +373,19 @@ const Action *forState(Kind kind, const Action *first, int state)
         if (a.code == first->code && a.from.contains(state))
             return &a;
     return first;
+}
+
+QStringList columnsOf(Kind kind, Columns c);
+
+// Whether another desk's entry of the action's code sets the column: a change meant for
+// an order in that desk's state (the audit desk's 质保金 on an order sent back to
+// construction meanwhile) then finds the order moved, not a column it may not set.
+bool anotherDesksColumn(Kind kind, const Action &taken, const QString &column)
+{
+    for (const Action &a : actionsOf(kind))
+        if (a.code == taken.code && &a != &taken && columnsOf(kind, a.columns).contains(column))
+            return true;
+    return false;
 }
 
 // ------------------------------------------------------------------ columns
@@ -1003,6 +1018,8 @@ int changeOrder(ProcCall &p, Kind kind)
     qint64 batch = 0;
     bool margin = a->effect == Effect::SettleCustomer; // the customer's total is recomputed
     for (const gate::Assignment &item : list.items) {
+        if (!allowed.contains(item.column.toLower()) && anotherDesksColumn(kind, *a, item.column.toLower()))
+            return refuseWith(p, kWrongState.arg(code(*o)));
         if (const QString why = judgeItem(p, *a, allowed, item); !why.isEmpty())
             return refuseWith(p, why);
         if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Engineering orders in construction and audit, on both backends: the header editor of
-// both desks and the guarantee money of the audit desk.
+// both desks, the guarantee money of the audit desk and the mileage of construction.
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
@@ -121,6 +121,32 @@ TEST_P(EngineeringAudit, GuaranteeMoneyRunsUntilADay)
             EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
         EXPECT_DOUBLE_EQ(value(id, "guarantee").toDouble(), c.amount);
         EXPECT_EQ(vendrel::timeOf(value(id, "guaranteedate")), QDateTime(c.day, QTime(0, 0)));
+    }
+}
+
+// 质保金 (action 2) belongs to the audit desk, the mileage under the same code to
+// construction: either sent for an order that moved on to the other state meanwhile is
+// refused as a moved order, and writes nothing.
+TEST_P(EngineeringAudit, AGuaranteeOrMileageForAnOrderThatMovedSaysSo)
+{
+    const qint64 inAudit = inConstruction();
+    ASSERT_EQ(step(inAudit, 3).status, S_OK_);
+    const qint64 building = inConstruction();
+    actAs(operatorWith({"3100106"}));
+    const struct {
+        qint64 order;
+        const char *set;
+    } cases[] = {{building, "guarantee=100,guaranteedate='2027-03-01'"}, {inAudit, "road=12"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const Answer a = step(c.order, 2, QString::fromUtf8(c.set));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(
+            a.result.value(0),
+            QStringLiteral("服务单【%1】的状态已改变，请刷新后重试！").arg(value(c.order, "billcode").toString()));
+        EXPECT_DOUBLE_EQ(value(c.order, "guarantee").toDouble(), 0);
+        EXPECT_TRUE(value(c.order, "guaranteedate").isNull());
+        EXPECT_DOUBLE_EQ(value(c.order, "road").toDouble(), 0);
     }
 }
 
