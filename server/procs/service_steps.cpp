@@ -602,7 +602,8 @@ bool followsChange(ProcCall &p)
 }
 
 // The header editor of an engineering order (actions 0 and 200): the customer is the
-// one the order holds or a customer in use other than company 1, the information-fee party a provider marked
+// one the order holds or a customer in use other than company 1, the department and the
+// salesman are on file as the entry holds them, the information-fee party a provider marked
 // for information fees, the date is never emptied, the contract's end stays after its
 // sign date as the entry holds it, and the texts keep their widths.
 QString judgeEngineeringHeader(ProcCall &p, qint64 orderId, const gate::Assignment &item)
@@ -641,6 +642,22 @@ QString judgeEngineeringHeader(ProcCall &p, qint64 orderId, const gate::Assignme
                            .toLongLong() > 0
                    ? QString()
                    : kCustomerNotListed;
+    }
+    // The department on file, the salesman one in use with the salesman flag, as the
+    // entry's boxes list them; the one the order holds stays, though he left since.
+    for (const bills::HeaderLookup *l : {&bills::lookups::kDepartment, &bills::lookups::kSalesman}) {
+        if (column != QLatin1String(l->column) || none || item.value.toLongLong() == 0)
+            continue;
+        if (p.db.scalar(QStringLiteral("select count(*) from ep_engineering where engineeringid = ? and %1 = ?")
+                            .arg(QLatin1String(l->column)),
+                        {orderId, item.value})
+                .toLongLong() > 0)
+            return QString();
+        QString sql = QStringLiteral("select count(*) from %1 x where x.%2 = ?")
+                          .arg(QLatin1String(l->table), QLatin1String(l->key));
+        if (l->role)
+            sql += QStringLiteral(" and ") + QLatin1String(l->role);
+        return p.db.scalar(sql, {item.value}).toLongLong() > 0 ? QString() : l->message;
     }
     if (column == QLatin1String("providerinfoid") && !none)
         return p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and provider = 1 and "

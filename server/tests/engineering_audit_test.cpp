@@ -150,6 +150,51 @@ TEST_P(EngineeringAudit, AGuaranteeOrMileageForAnOrderThatMovedSaysSo)
     }
 }
 
+// The header editor of both desks names a department on file and a salesman in use with
+// the salesman flag, as the entry does; the salesman the order holds stays, though he
+// left since. A refused list writes nothing.
+TEST_P(EngineeringAudit, TheHeaderEditorNamesADepartmentAndASalesmanOnFile)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 salesman = salesmanWith({});
+    const qint64 held = salesmanWith({});
+    const qint64 left = salesmanWith({});
+    acc().exec("update aa_staff set useflag = 1 where staffid = ?", {left});
+    const qint64 plain = operatorWith({});
+    const qint64 id = inConstruction(held);
+    acc().exec("update aa_staff set useflag = 1 where staffid = ?", {held});
+    const QString noDepartment = QStringLiteral("该业务部门不存在，请重新选择！");
+    const QString noSalesman = QStringLiteral("该业务员不存在，请重新选择！");
+    const struct {
+        QString set;
+        QString message; // empty: accepted
+    } cases[] = {
+        {QStringLiteral("departmentid=99999"), noDepartment},
+        {QStringLiteral("salesmanid=99999"), noSalesman},
+        {QStringLiteral("salesmanid=%1").arg(plain), noSalesman},
+        {QStringLiteral("salesmanid=%1").arg(left), noSalesman},
+        {QStringLiteral("remark='x',salesmanid=%1").arg(held), QString()},
+        {QStringLiteral("departmentid=%1,salesmanid=%2").arg(department).arg(salesman), QString()},
+        {QStringLiteral("departmentid=null,salesmanid=null"), QString()},
+    };
+    for (const int action : {0, 200}) {
+        if (action == 200)
+            ASSERT_EQ(step(id, 3).status, S_OK_);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1: %2").arg(action).arg(c.set).toStdString());
+            acc().exec("update ep_engineering set departmentid = null, salesmanid = ? where engineeringid = ?",
+                       {held, id});
+            const Answer a = step(id, action, c.set);
+            EXPECT_EQ(a.status, c.message.isEmpty() ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            if (c.message.isEmpty())
+                continue;
+            EXPECT_EQ(a.result.value(0), c.message);
+            EXPECT_TRUE(value(id, "departmentid").isNull());
+            EXPECT_EQ(value(id, "salesmanid").toLongLong(), held);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EngineeringAudit, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
