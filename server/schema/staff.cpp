@@ -124,7 +124,8 @@ VENDREL_SCHEMA_STEP(sys_0100_login_log, System, "0100-login-log")
 // Rights groups and memberships through the generic methods: administrators only.
 // The administrators' group and group 1 are never changed or deleted, and no write
 // leaves the account set without an administrator who may log in; a deleted group
-// takes its codes and memberships along. The staff rows themselves: staff_tables.cpp.
+// takes its codes and memberships along. A group's name is one whatever blanks follow
+// it. The staff rows themselves: staff_tables.cpp.
 namespace {
 
 using vendrel::server::tables::kAdministrators;
@@ -164,6 +165,7 @@ const Registrar staffRules({
      .systemRows = "sysflag = 1 or authorityid = 1",
      .serverColumns = {"sysflag"},
      .unique = {{"name"}},
+     .names = {"name"},
      .liftTableDeny = true,
      .invariant = administratorRemains,
      .follow = groupFollow,

@@ -239,6 +239,42 @@ TEST_P(SysAdminTest, AGroupNameIsNeitherEmptyNorBeyondFiftyBytes)
               QString(50, QLatin1Char('g')));
 }
 
+// A group's name followed by blanks is that name: a new group or a new name that
+// repeats another group's that way is refused with the duplicate message, and a group
+// renamed to its own name with blanks after it keeps the name without them.
+TEST_P(SysAdminTest, AGroupNameRepeatedWithBlanksAfterItIsADuplicate)
+{
+    const qint64 repair = addGroup("维修组");
+    const qint64 sales = addGroup("销售组");
+    const auto add = [&](const QString &name) {
+        return simple(AA_Insert1, {"xt_authority", "name,namecode", "'" + name + "',''", "name='" + name + "'", "名称",
+                                   "authorityid"});
+    };
+    const auto rename = [&](qint64 group, const QString &name) {
+        const QString id = QString::number(group);
+        return simple(AA_Update1, {"xt_authority", "name='" + name + "',namecode=''", "authorityid=" + id,
+                                   "name='" + name + "'", "authorityid=" + id, "0"});
+    };
+    const qint64 groups = count("select count(*) from xt_authority");
+    for (const QString &name : {QStringLiteral("维修组 "), QStringLiteral("维修组\u3000"), QStringLiteral("维修组  "),
+                                QStringLiteral("系统管理员 ")}) {
+        SCOPED_TRACE(name.toStdString());
+        const int lines = logLines();
+        const Answer added = add(name);
+        EXPECT_EQ(added.status, E_FAIL_);
+        EXPECT_EQ(added.result.value(0), QStringLiteral("【名称】已存在，请重新输入！"));
+        EXPECT_EQ(rename(sales, name).status, E_FAIL_);
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(count("select count(*) from xt_authority"), groups);
+        EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {sales}).toString(),
+                  QStringLiteral("销售组"));
+    }
+    ASSERT_EQ(rename(repair, QStringLiteral("维修组 ")).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(add(QStringLiteral("仓库组 ")).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from xt_authority where name in ('维修组', '仓库组')"), 2)
+        << "the blanks after a name are not stored";
+}
+
 TEST_P(SysAdminTest, NonAdministratorsReadOrdinaryGroupsAndNoCodes)
 {
     const qint64 admins = adminGroup();
