@@ -269,6 +269,11 @@ TEST_P(SysAdminTest, AGroupNameRepeatedWithBlanksAfterItIsADuplicate)
         EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {sales}).toString(),
                   QStringLiteral("销售组"));
     }
+    // A pasted tab or line break is no part of a name.
+    const int lines = logLines();
+    EXPECT_EQ(add(QStringLiteral("仓库\t组")).result.value(0), QStringLiteral("输入内容含有非法字符，请重新输入！"));
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(count("select count(*) from xt_authority"), groups);
     ASSERT_EQ(rename(repair, QStringLiteral("维修组 ")).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     ASSERT_EQ(add(QStringLiteral("仓库组 ")).status, S_OK_);
     EXPECT_EQ(count("select count(*) from xt_authority where name in ('维修组', '仓库组')"), 2)
