@@ -66,11 +66,33 @@ QString scheduledBackupFile(const QString &folder, const QString &dbName, const 
     return QDir(folder).filePath(dbName + QLatin1Char('_') + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak"));
 }
 
+namespace {
+// The run of a day at the time of day at. A time the day's clock change skips (02:30
+// when the clock goes from 02:00 to 03:00) is no moment of that day: the run is as far
+// past the last minute before the change as at lies past it (03:30), as a run armed a
+// day before by adding the day comes out. Invalid for a day the clock skips entirely.
+QDateTime runOn(const QDate &day, const QTime &at)
+{
+    const QDateTime t(day, at);
+    if (t.isValid())
+        return t;
+    for (int back = 60; back <= QTime(0, 0).secsTo(at); back += 60)
+        if (const QDateTime before(day, at.addSecs(-back)); before.isValid())
+            return before.addSecs(back);
+    // Skipped from midnight on: the first minute the day's clock shows after at.
+    for (QTime later = at.addSecs(60); later > at; later = later.addSecs(60))
+        if (const QDateTime after(day, later); after.isValid())
+            return after;
+    return {};
+}
+} // namespace
+
 QDateTime nextRun(const QTime &at, const QDateTime &now)
 {
-    QDateTime t(now.date(), at);
-    if (t <= now)
-        t = t.addDays(1);
+    // Never an invalid moment: it would be due at once, and again after every run.
+    QDateTime t = runOn(now.date(), at);
+    for (int days = 1; (!t.isValid() || t <= now) && days <= 3; ++days)
+        t = runOn(now.date().addDays(days), at);
     return t;
 }
 
@@ -110,8 +132,10 @@ void BackupScheduler::runDue()
         Plan &armed = m_plans[id];
         // A run is never more than a day away: one further off was armed by a clock
         // that has since been put back, and would wait that long to run again.
-        if (now.secsTo(armed.next) > 24 * 3600)
+        if (!armed.next.isValid() || now.secsTo(armed.next) > 24 * 3600)
             armed.next = nextRun(armed.at, now);
+        if (!armed.next.isValid())
+            continue;
         const Plan plan = armed;
         if (plan.next > now.addMSecs(1000))
             continue;
@@ -146,9 +170,9 @@ void BackupScheduler::armTimer()
         return;
     QDateTime first;
     for (const Plan &p : std::as_const(m_plans))
-        if (!first.isValid() || p.next < first)
+        if (p.next.isValid() && (!first.isValid() || p.next < first))
             first = p.next;
-    const qint64 ms = std::clamp<qint64>(m_env.now().msecsTo(first), 0, 3600 * 1000);
+    const qint64 ms = first.isValid() ? std::clamp<qint64>(m_env.now().msecsTo(first), 0, 3600 * 1000) : 3600 * 1000;
     m_timer.start(int(ms));
 }
 

@@ -43,6 +43,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -1254,6 +1255,58 @@ TEST(BackupSchedule, TheNextRunIsTheNextTimeOfDayAfterNow)
             << c.at.toString().toStdString() << " at " << c.now.toString().toStdString();
 }
 
+// The server's local time in a zone of its own for one test.
+class ProcessZone {
+public:
+    explicit ProcessZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ProcessZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// In a zone whose clock goes from 02:00 to 03:00 on 29 March 2026 and back from 03:00
+// to 02:00 on 25 October: a time of day the change skips runs as far past the change as
+// it lies in the skipped hour, and the run after it is the next day's at its time. An
+// invalid moment was due at once and again after every run, all day long. (The autumn
+// day's 02:30 comes twice; the scheduler backs a day up once.)
+TEST(BackupSchedule, ATimeTheClockChangeSkipsRunsOnceAfterTheChange)
+{
+    const ProcessZone zone("Europe/Berlin");
+    const QDate spring(2026, 3, 29), autumn(2026, 10, 25);
+    struct Case {
+        QTime at;
+        QDateTime now, next;
+    };
+    const Case cases[] = {
+        {QTime(2, 30), QDateTime(spring, QTime(1, 0)), QDateTime(spring, QTime(3, 30))},
+        {QTime(2, 30), QDateTime(spring.addDays(-1), QTime(2, 30)), QDateTime(spring, QTime(3, 30))},
+        {QTime(2, 30), QDateTime(spring, QTime(3, 30)), QDateTime(spring.addDays(1), QTime(2, 30))},
+        {QTime(2, 30), QDateTime(spring, QTime(12, 0)), QDateTime(spring.addDays(1), QTime(2, 30))},
+        {QTime(2, 0), QDateTime(spring, QTime(0, 0)), QDateTime(spring, QTime(3, 0))},
+        {QTime(3, 0), QDateTime(spring, QTime(1, 0)), QDateTime(spring, QTime(3, 0))},
+        {QTime(2, 30), QDateTime(autumn, QTime(12, 0)), QDateTime(autumn.addDays(1), QTime(2, 30))},
+    };
+    for (const Case &c : cases) {
+        const QDateTime next = nextRun(c.at, c.now);
+        EXPECT_TRUE(next.isValid()) << c.at.toString().toStdString() << " at " << c.now.toString().toStdString();
+        EXPECT_EQ(next, c.next) << c.at.toString().toStdString() << " at " << c.now.toString().toStdString() << ": "
+                                << next.toString(Qt::ISODate).toStdString();
+    }
+}
+
 // A daily backup's folder is a full path on the server (a relative one would land the
 // backups wherever the server was started from); a set removed meanwhile is not set. A
 // refused schedule stores nothing.
@@ -1411,6 +1464,42 @@ TEST_P(AdminTest, ScheduledBackupFollowsAClockPutForwardOrBack)
     EXPECT_TRUE(finished[1]) << logText().toStdString();
     EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, back.addDays(1))));
     EXPECT_EQ(sched.nextRunOf(id), QDateTime(back.addDays(2), QTime(2, 0)));
+}
+
+// The daily backup at 02:30 on the day the clock skips from 02:00 to 03:00: nothing runs
+// before the change, one backup after it, and the schedule is armed for the next day's
+// 02:30, not again at once.
+TEST_P(AdminTest, TheDayTheClockSkipsTheBackupTimeHasOneBackupAfterTheChange)
+{
+    const ProcessZone zone("Europe/Berlin");
+    const int id = create(QStringLiteral("夏令时"), QStringLiteral("Dst"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("dst/"));
+    const QString dbName = m_admin->find(id)->dbName;
+    const QDate spring(2026, 3, 29);
+    m_clock->set(QDateTime(spring.addDays(-1), QTime(12, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 30), folder, QTime(), QString()).saved);
+    BackupScheduler sched(env);
+    QList<bool> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &) { finished << ok; });
+
+    // The schedule read again in the night before the change.
+    m_clock->set(QDateTime(spring, QTime(1, 0)));
+    sched.reload();
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(spring, QTime(3, 30)));
+    sched.runDue();
+    EXPECT_TRUE(finished.isEmpty()) << "ran before its time";
+
+    m_clock->set(QDateTime(spring, QTime(3, 30)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished[0]) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, spring)));
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(spring.addDays(1), QTime(2, 30)));
+    m_clock->set(QDateTime(spring, QTime(3, 31)));
+    sched.runDue();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(spring.addDays(1), QTime(2, 30)));
 }
 
 // The clock is put back by less than a day after the daily backup ran (a clock that ran
