@@ -237,11 +237,20 @@ AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
     bool created = false;
     try {
         auto sys = m_env.openSystem();
-        if (sys->scalar(QStringLiteral("select count(1) as iCount from xt_sysinfo where accountname=?"), {name}).toInt() > 0)
+        // The list's names are told apart by people, who read "Shop" and "SHOP" as one.
+        if (sys->scalar(QStringLiteral("select count(1) as iCount from xt_sysinfo where lower(accountname)=lower(?)"),
+                        {name})
+                .toInt() > 0)
             return refuse(Field::Name, QStringLiteral("帐套名称重复，请重新输入！"));
         if (sys->scalar(QStringLiteral("select count(1) from xt_sysinfo where lower(databasename)=lower(?)"), {dbName}).toInt() > 0
             || m_env.databaseExists(dbName))
             return refuse(Field::DbName, QStringLiteral("数据库名称已存在，请重新输入！"));
+
+        // A login kept for this database name belongs to no set of this system (one
+        // deleted before, or one of the system database the server used before): the
+        // new set is reached with the server's login, as its row says.
+        if (!m_env.home.isEmpty() && QFile::exists(QDir(m_env.home).filePath(QStringLiteral("srvlocal.db"))))
+            LocalConfig(m_env.home).removeAccountLogin(dbName);
 
         db::createDatabase(m_env.server, dbName);
         created = true;
@@ -621,7 +630,9 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
 AdminResult AccountSetAdmin::changeLogin(int id, const QString &login, const QString &loginRepeat, const QString &password,
                                          const QString &passwordRepeat)
 {
-    if (login.isEmpty())
+    // Blanks are no login: trimmed away, they leave the database client to log in as
+    // whoever runs the server.
+    if (login.trimmed().isEmpty())
         return AdminResult::failure(QStringLiteral("新数据库登陆帐号不能为空，请重新输入！"));
     if (textWidth(login) > 50)
         return AdminResult::failure(QStringLiteral("新数据库登陆帐号太长，请重新输入！"));

@@ -175,6 +175,8 @@ TEST_P(AdminTest, AChangeOfLoginItRefusesStoresNothing)
     } cases[] = {
         {id, QString(), QString(), QStringLiteral("pw"), QStringLiteral("pw"),
          QStringLiteral("新数据库登陆帐号不能为空，请重新输入！")},
+        {id, QStringLiteral("  "), QStringLiteral("  "), QStringLiteral("pw"), QStringLiteral("pw"),
+         QStringLiteral("新数据库登陆帐号不能为空，请重新输入！")},
         {id, long51, long51, QStringLiteral("pw"), QStringLiteral("pw"),
          QStringLiteral("新数据库登陆帐号太长，请重新输入！")},
         {id, QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("pw"), QStringLiteral("pw"),
@@ -226,6 +228,25 @@ TEST_P(AdminTest, CreateMakesTheDatabaseTheRowAndTheFirstAdministrator)
     EXPECT_FALSE(passwords::verify(admins.rows[0][1], QStringLiteral("pw-2")).ok);
 }
 
+// A login kept in srvlocal.db under a database name that no set of this system lists (a
+// set of the system database the server used before, made with that name) is not the
+// login of a new set of that name, whose row names the server's login: the set is made
+// and reached with the server's login, and the old login is forgotten.
+TEST_P(AdminTest, ANewSetIsReachedWithTheServersLoginWhateverLoginWasKeptForItsName)
+{
+    const QString name = dbName(QStringLiteral("Kept"));
+    LocalConfig(m_home.path())
+        .saveAccountLogin(name, {QStringLiteral("vgone_") + m_tag.toLower(), QStringLiteral("old")});
+    const auto o = m_admin->create({QStringLiteral("重建帐套"), name, QStringLiteral("系统管理员"),
+                                    QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+    ASSERT_TRUE(o.result.ok) << o.result.message.toStdString() << " " << logText().toStdString();
+    EXPECT_FALSE(LocalConfig(m_home.path()).accountLogin(name));
+    const QString serverUser = GetParam() == db::Backend::PostgreSQL ? m_app->options().dbServer.user : QString();
+    EXPECT_EQ(m_admin->find(o.id)->srvUser, serverUser);
+    EXPECT_EQ(account(o.id)->settings().user, m_app->options().dbServer.user);
+    EXPECT_EQ(account(o.id)->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
+}
+
 // The walk-in customer (company 1) comes with the set: the first companies typed into a
 // new set are saved through the editor's method, and the clearing writes company 1
 // again where an older set lacks it.
@@ -269,7 +290,7 @@ TEST_P(AdminTest, ANewSetSavesItsFirstCustomersAndTheClearingKeepsTheWalkIn)
 
 TEST_P(AdminTest, CreateRefusesBadInputAndTouchesNothing)
 {
-    create(QStringLiteral("已有"), QStringLiteral("Have"));
+    create(QStringLiteral("Demo已有"), QStringLiteral("Have"));
     const QString existing = m_dbs.last();
     struct Case {
         QString name, db, login, pw, pw2, message;
@@ -280,13 +301,21 @@ TEST_P(AdminTest, CreateRefusesBadInputAndTouchesNothing)
         {"", "x", "a", "p", "p", "帐套名称不能为空，请重新输入！", AccountSetAdmin::Field::Name},
         {"   ", "x", "a", "p", "p", "帐套名称不能为空，请重新输入！", AccountSetAdmin::Field::Name},
         {name25 + "a", "x", "a", "p", "p", "帐套名称太长，请重新输入！", AccountSetAdmin::Field::Name},
-        {"已有", "Newdb", "a", "p", "p", "帐套名称重复，请重新输入！", AccountSetAdmin::Field::Name},
+        {"Demo已有", "Newdb", "a", "p", "p", "帐套名称重复，请重新输入！", AccountSetAdmin::Field::Name},
+        // Names that differ only in the case of their letters, or in blanks around them
+        // (the ideographic one too), are one name to the people who choose among them.
+        {"DEMO已有", "Newdb", "a", "p", "p", "帐套名称重复，请重新输入！", AccountSetAdmin::Field::Name},
+        {"\u3000demo已有 ", "Newdb", "a", "p", "p", "帐套名称重复，请重新输入！", AccountSetAdmin::Field::Name},
+        {"新", existing.toUpper(), "a", "p", "p", "数据库名称已存在，请重新输入！", AccountSetAdmin::Field::DbName},
         {"新", "", "a", "p", "p", "数据库名称不能为空，请重新输入！", AccountSetAdmin::Field::DbName},
         {"新", "数据", "a", "p", "p", "数据库名称包含汉字或全角字符，请重新输入！", AccountSetAdmin::Field::DbName},
-        {"新", "abc-2012", "a", "p", "p", "数据库名称只能包含字母、数字和下划线，请重新输入！", AccountSetAdmin::Field::DbName},
-        {"新", "x\";drop", "a", "p", "p", "数据库名称只能包含字母、数字和下划线，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", "abc-2012", "a", "p", "p", "数据库名称只能包含字母、数字和下划线，请重新输入！",
+         AccountSetAdmin::Field::DbName},
+        {"新", "x\";drop", "a", "p", "p", "数据库名称只能包含字母、数字和下划线，请重新输入！",
+         AccountSetAdmin::Field::DbName},
         {"新", existing, "a", "p", "p", "数据库名称已存在，请重新输入！", AccountSetAdmin::Field::DbName},
-        {"新", m_app->options().systemDbName, "a", "p", "p", "数据库名称已存在，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", m_app->options().systemDbName, "a", "p", "p", "数据库名称已存在，请重新输入！",
+         AccountSetAdmin::Field::DbName},
         {"新", "x", "", "p", "p", "系统管理员帐号不能为空，请重新输入！", AccountSetAdmin::Field::AdminLogin},
         {"新", "x", "a", "", "", "系统管理员密码不能为空，请重新输入！", AccountSetAdmin::Field::AdminPassword},
         {"新", "x", "a", "p", "q", "两次系统管理员密码不一致，请重新输入！", AccountSetAdmin::Field::AdminPassword},
