@@ -252,6 +252,10 @@ AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
         if (!m_env.home.isEmpty() && QFile::exists(QDir(m_env.home).filePath(QStringLiteral("srvlocal.db"))))
             LocalConfig(m_env.home).removeAccountLogin(dbName);
 
+        // The name was free a moment ago: a creation that fails half way takes what it
+        // made with it, also the file SQLite made before its first write failed (a disk
+        // full), which held the name for no set that the list shows.
+        created = m_env.server.backend == db::Backend::SQLite;
         db::createDatabase(m_env.server, dbName);
         created = true;
         m_env.replaced(dbName);

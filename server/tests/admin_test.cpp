@@ -38,9 +38,11 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <future>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
@@ -468,6 +470,62 @@ TEST_P(AdminTest, ARestoredBackupDrawsNewFileKeysAboveTheFilesMadeSince)
 
 // Attaching a data file: SQLite sets only (PostgreSQL sets are restored from a backup).
 class AttachTest : public AdminTest {};
+
+// The embedded database's own: the files a set is made of.
+class EmbeddedTest : public AdminTest {};
+
+// The files of this process may grow no further than limit bytes while it lives, as on
+// a full disk (a write beyond fails; the signal that would end the process is ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+};
+
+// A creation cut short by a full disk, at whatever point, takes away what it made: no
+// row, no file left under the set's name, which is free again once there is room. A file
+// left by a failed first write kept the name taken ("数据库名称已存在") by no set that the
+// list shows or that could be deleted.
+TEST_P(EmbeddedTest, ACreationCutShortByAFullDiskLeavesNoFileAndTheNameFree)
+{
+    const QString name = dbName(QStringLiteral("Full"));
+    const QString file = m_admin->env().dataFile(name);
+    const AccountSetAdmin::NewSet n{QStringLiteral("满盘"), name, QStringLiteral("系统管理员"), QStringLiteral("pw-1"),
+                                    QStringLiteral("pw-1")};
+    auto keep = m_admin->env().openSystem();
+    keep->scalar(QStringLiteral("select count(*) from xt_sysinfo"));
+    for (const rlim_t limit : {rlim_t(0), rlim_t(1), rlim_t(4096), rlim_t(16384), rlim_t(256 * 1024)}) {
+        SCOPED_TRACE(limit);
+        AccountSetAdmin::CreateOutcome o;
+        {
+            const FileSizeLimit full(limit);
+            o = m_admin->create(n);
+        }
+        EXPECT_FALSE(o.result.ok);
+        EXPECT_EQ(o.result.message, QStringLiteral("新增帐套失败！"));
+        EXPECT_TRUE(m_admin->list().isEmpty());
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFile::exists(file + QLatin1String(suffix))) << suffix;
+    }
+    const auto o = m_admin->create(n);
+    EXPECT_TRUE(o.result.ok) << o.result.message.toStdString() << " " << logText().toStdString();
+    EXPECT_EQ(m_admin->list().size(), 1);
+}
 
 // The same for an older copy of the set's data file attached in the place of a lost
 // one; a file that is no database attaches nothing.
@@ -1844,6 +1902,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, LostDatabaseTest, ::testing::Values(db::Backe
 INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, AttachTest, ::testing::Values(db::Backend::SQLite),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, EmbeddedTest, ::testing::Values(db::Backend::SQLite),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
 // ---------------------------------------------------------------- settings
