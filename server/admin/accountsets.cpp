@@ -313,6 +313,7 @@ AdminResult AccountSetAdmin::remove(int id)
     if (!row)
         return AdminResult::failure(QStringLiteral("删除帐套失败！"));
     try {
+        endOpenLogins(id);
         if (db::isSafeDatabaseName(row->dbName)) {
             db::dropDatabase(m_env.server, row->dbName);
             m_env.replaced(row->dbName);
@@ -348,6 +349,12 @@ AdminResult AccountSetAdmin::backup(int id, const QString &file, const QString &
         return r;
     }
     return AdminResult::success(QStringLiteral("备份成功！"));
+}
+
+void AccountSetAdmin::endOpenLogins(int id)
+{
+    auto sys = m_env.openSystem();
+    sys->exec(QStringLiteral("update xt_log set loginstate=0 where sysinfoid=? and loginstate<>0"), {id});
 }
 
 void AccountSetAdmin::stampCurrentSchema(int id, const QString &dbName)
@@ -411,6 +418,11 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
             QStringLiteral(
                 "您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
                 .arg(inFile, row->dbName));
+    try {
+        endOpenLogins(id);
+    } catch (const std::exception &e) {
+        return AdminResult::failure(QStringLiteral("恢复失败！\n") + errorText(e));
+    }
     const BackupOutcome r =
         restoreDatabase(m_env.server, row->dbName, file, readiedForThisServer(row->dbName, kBackupOfNewerServer));
     m_env.replaced(row->dbName); // a failed swap may have been made halfway
@@ -474,6 +486,7 @@ AdminResult AccountSetAdmin::attach(int id)
             return AdminResult::failure(row->dataFile + QStringLiteral("文件不存在！"));
         if (!db::isSafeDatabaseName(row->dbName))
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
+        endOpenLogins(id);
         const QString live = m_env.dataFile(row->dbName);
         QDir().mkpath(QFileInfo(live).absolutePath());
         // A file left by a server that stopped without closing it keeps its last commits in
@@ -536,6 +549,7 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         auto to = m_env.openAccount(dst->dbName);
         const bool pg = to->dialect().isPostgres();
         const QStringList targetTables = tables(*to);
+        endOpenLogins(targetId);
         db::Transaction tx(*to);
         if (pg) {
             // Rows arrive in catalogue order, not in the order of their references.

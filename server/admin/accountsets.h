@@ -87,6 +87,11 @@ private:
     std::function<QString(db::Connection &)> readiedForThisServer(const QString &dbName,
                                                                   const QString &ofNewerServer) const;
     void stampCurrentSchema(int id, const QString &dbName);
+    // Ends the set's login records that are still open, before its data is replaced or
+    // removed: a client whose connection was lost resumes its operator's login by its
+    // record, and the operator id the record names is someone else's, or no one's, in
+    // the data that takes the set's place.
+    void endOpenLogins(int id);
     AdminEnv m_env;
 };
 

@@ -15,6 +15,7 @@
 #include "server/admin/querydebugger.h"
 #include "server/admin/schedule.h"
 #include "server/admin/settings.h"
+#include "server/core/admission.h"
 #include "server/core/appserver.h"
 #include "server/core/dispatcher.h"
 #include "server/core/gatecache.h"
@@ -1144,6 +1145,85 @@ TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
 // The copy brings no bill-number rules: the target keeps its own, as they were set there
 // (a set without them refuses every bill its code, "未定义该单据的编号规则！"), and its
 // running numbers start again with its bills gone.
+// A client whose connection was lost keeps its operator's login open, to resume it on a
+// new connection. Copied into, restored or deleted while the service is stopped, the
+// set's data is another's: an operator id names someone else there (the copy's source
+// names its administrator with the clerk's id), and a login made before does not come
+// back after it.
+TEST_P(AdminTest, ALoginLeftOpenIsNotResumedAfterTheSetsDataWasReplaced)
+{
+    const int source = create(QStringLiteral("源帐套"), QStringLiteral("Src"));
+    const int target = create(QStringLiteral("目标帐套"), QStringLiteral("Dst"));
+    const auto addStaff = [&](int set, const QString &name, bool administrator) {
+        auto acc = account(set);
+        const qint64 id =
+            acc->insert(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd, loginflag, workproid) "
+                                       "values (?, ?, ?, 1, 3)"),
+                        {name, name, passwords::hash(QStringLiteral("pw"))}, QStringLiteral("staffid"));
+        if (administrator)
+            acc->exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) "
+                                     "select ?, authorityid from xt_authority where sysflag=1"),
+                      {id});
+        return id;
+    };
+    const qint64 clerk = addStaff(target, QStringLiteral("店员"), false);
+    ASSERT_EQ(addStaff(source, QStringLiteral("老板"), true), clerk);
+    const QString backup = m_home.filePath(QStringLiteral("dst.bak"));
+    ASSERT_TRUE(m_admin->backup(target, backup).ok);
+
+    Dispatcher dispatcher(*m_app);
+    installLoginAdmission(dispatcher);
+    quint64 sessions = 0;
+    const auto call = [&](Session &s, int dispid, QVariantList &&args) { return dispatcher.invoke(s, dispid, args); };
+    const auto entered = [&] {
+        auto s = std::make_unique<Session>(*m_app, ++sessions, QStringLiteral("127.0.0.1"), 41000);
+        s->objectCreated = true;
+        EXPECT_EQ(call(*s, XT_CheckSrvState, {QVariantList{QString()}, QVariant()}).status, S_OK_);
+        EXPECT_EQ(call(*s, XT_LoginAccount, {qint64(target), QVariant()}).status, S_OK_) << logText().toStdString();
+        return s;
+    };
+    const auto op = [&](Session &s, const QStringList &req, QVariant *result = nullptr) {
+        QVariantList args{QVariant(QVariantList(req.begin(), req.end())), QVariant()};
+        const qint32 st = dispatcher.invoke(s, XT_LoginOP, args).status;
+        if (result)
+            *result = args.value(1);
+        return st;
+    };
+    const auto loggedInAndLost = [&](const QString &token) {
+        auto s = entered();
+        QVariant result;
+        EXPECT_EQ(op(*s, {"1", QString::number(clerk), "0", "pw", "pc1", "10.1.1.9", "op", token, "", ""}, &result),
+                  S_OK_)
+            << logText().toStdString();
+        const QString secret = result.toList().value(7).toString();
+        EXPECT_FALSE(secret.isEmpty());
+        return secret; // the session ends without a logout
+    };
+    const auto resumed = [&](const QString &token, const QString &secret) {
+        auto s = entered();
+        return op(*s, {"4", QString::number(clerk), "0", "", "", "", "", token, secret, ""}) == S_OK_ &&
+               s->operatorId == clerk;
+    };
+    // Resumed as long as nothing replaced the data.
+    EXPECT_TRUE(resumed(QStringLiteral("{A}"), loggedInAndLost(QStringLiteral("{A}"))));
+
+    const QString beforeCopy = loggedInAndLost(QStringLiteral("{B}"));
+    ASSERT_TRUE(m_admin->copyBasicData(source, target).ok) << logText().toStdString();
+    EXPECT_FALSE(resumed(QStringLiteral("{B}"), beforeCopy))
+        << "the clerk's login came back as the source's administrator";
+
+    const QString beforeRestore = loggedInAndLost(QStringLiteral("{C}"));
+    ASSERT_TRUE(m_admin->restore(target, backup).ok) << logText().toStdString();
+    EXPECT_FALSE(resumed(QStringLiteral("{C}"), beforeRestore));
+
+    // The records ended are those of the set whose data was replaced.
+    EXPECT_EQ(m_admin->env()
+                  .openSystem()
+                  ->scalar(QStringLiteral("select count(*) from xt_log where sysinfoid=? and loginstate=1"), {target})
+                  .toInt(),
+              0);
+}
+
 TEST_P(AdminTest, CopyBasicDataKeepsTheTargetsBillNumberRules)
 {
     const int src = create(QStringLiteral("规则源"), QStringLiteral("RSrc"));
