@@ -48,6 +48,8 @@ const QString kBackupOfNewerServer =
 const QString kAttachFailed = QStringLiteral("附加数据库失败！详细信息：");
 const QString kFileOfNewerServer =
     QStringLiteral("该数据文件来自更新版本的服务器程序（本服务器不认识其数据库结构 %1），请先升级服务器程序再附加。");
+const QString kTargetOfNewerServer =
+    QStringLiteral("目标帐套已由更新版本的服务器程序升级（本服务器不认识其数据库结构 %1），请先升级服务器程序再复制。");
 const QString kFileOfAnotherSet = QStringLiteral("文件的数据库名称【%1】与帐套的数据库名称【%2】不一致：%3");
 // How long the shrink waits for a table that another connection uses.
 constexpr int kShrinkLockTimeoutMs = 3000;
@@ -546,6 +548,17 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         if (!dst || dst->disabled || !m_env.databaseExists(dst->dbName))
             return AdminResult::failure(QStringLiteral("目标数据库不存在！"));
         auto from = m_env.openAccount(src->dbName);
+        // The rows come over column by column into what the target has: a target whose
+        // upgrade has not run every step (it failed at the start) would take the copy
+        // without the columns of those steps, and keep them empty once they ran. It is
+        // brought to this server's schema first; one of a newer server is not written.
+        QStringList unknown;
+        for (const QString &step : appliedSteps(*m_env.openAccount(dst->dbName)))
+            if (!SchemaRegistry::instance().knows(step))
+                unknown << step;
+        if (!unknown.isEmpty())
+            return AdminResult::failure(kTargetOfNewerServer.arg(unknown.join(QStringLiteral("、")).left(100)));
+        stampCurrentSchema(targetId, dst->dbName);
         auto to = m_env.openAccount(dst->dbName);
         const bool pg = to->dialect().isPostgres();
         const QStringList targetTables = tables(*to);

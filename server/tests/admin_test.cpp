@@ -21,6 +21,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
+#include "server/core/schema.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
 #include "server/core/testing/serverfixture.h"
@@ -1142,9 +1143,6 @@ TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
     EXPECT_EQ(m_admin->copyBasicData(src, dst).message, QStringLiteral("目标数据库不存在！"));
 }
 
-// The copy brings no bill-number rules: the target keeps its own, as they were set there
-// (a set without them refuses every bill its code, "未定义该单据的编号规则！"), and its
-// running numbers start again with its bills gone.
 // A client whose connection was lost keeps its operator's login open, to resume it on a
 // new connection. Copied into, restored or deleted while the service is stopped, the
 // set's data is another's: an operator id names someone else there (the copy's source
@@ -1224,6 +1222,43 @@ TEST_P(AdminTest, ALoginLeftOpenIsNotResumedAfterTheSetsDataWasReplaced)
               0);
 }
 
+// A target whose upgrade stopped short of this server's steps (it failed at the start) is
+// brought to this server's schema before the copy, which would have left out the columns of
+// the steps it lacked; a target of a newer server is not written.
+TEST_P(AdminTest, CopyBringsATargetBehindTheSchemaUpToItAndLeavesOneOfANewerServer)
+{
+    const int src = create(QStringLiteral("源"), QStringLiteral("Src"));
+    const int dst = create(QStringLiteral("目标"), QStringLiteral("Dst"));
+    account(src)->exec(QStringLiteral("insert into aa_company (tablecode, name, fullname, customer) "
+                                      "values ('C9', '城东店', '城东家电维修服务有限公司', 1)"));
+    {
+        auto d = account(dst);
+        d->exec(QStringLiteral("alter table aa_company drop column fullname"));
+        d->exec(QStringLiteral("delete from xt_schemasteps where stepid='0620-pickers-company-fullname'"));
+        d->exec(QStringLiteral("update xt_accountset set versionno=90"));
+    }
+    const AdminResult r = m_admin->copyBasicData(src, dst);
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << logText().toStdString();
+    {
+        auto d = account(dst);
+        EXPECT_EQ(d->scalar(QStringLiteral("select fullname from aa_company where tablecode='C9'")).toString(),
+                  QStringLiteral("城东家电维修服务有限公司"));
+        EXPECT_TRUE(appliedSteps(*d).contains(QStringLiteral("0620-pickers-company-fullname")));
+        EXPECT_EQ(d->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
+    }
+
+    // A step this server does not know: nothing is cleared or copied.
+    account(dst)->exec(QStringLiteral("insert into xt_schemasteps (stepid) values ('9999-of-a-newer-server')"));
+    account(dst)->exec(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('N1', '新服', 1)"));
+    const AdminResult newer = m_admin->copyBasicData(src, dst);
+    EXPECT_FALSE(newer.ok);
+    EXPECT_TRUE(newer.message.contains(QStringLiteral("9999-of-a-newer-server"))) << newer.message.toStdString();
+    EXPECT_EQ(account(dst)->scalar(QStringLiteral("select count(*) from aa_company where tablecode='N1'")).toInt(), 1);
+}
+
+// The copy brings no bill-number rules: the target keeps its own, as they were set there
+// (a set without them refuses every bill its code, "未定义该单据的编号规则！"), and its
+// running numbers start again with its bills gone.
 TEST_P(AdminTest, CopyBasicDataKeepsTheTargetsBillNumberRules)
 {
     const int src = create(QStringLiteral("规则源"), QStringLiteral("RSrc"));
