@@ -251,8 +251,13 @@ AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
         // A login kept for this database name belongs to no set of this system (one
         // deleted before, or one of the system database the server used before): the
         // new set is reached with the server's login, as its row says.
-        if (!m_env.home.isEmpty() && QFile::exists(QDir(m_env.home).filePath(QStringLiteral("srvlocal.db"))))
-            LocalConfig(m_env.home).removeAccountLogin(dbName);
+        if (!m_env.home.isEmpty() && QFile::exists(QDir(m_env.home).filePath(QStringLiteral("srvlocal.db")))) {
+            try {
+                LocalConfig(m_env.home).removeAccountLogin(dbName);
+            } catch (const db::DbError &) {
+                // A settings file that cannot be read gives no set its login either.
+            }
+        }
 
         // The name was free a moment ago: a creation that fails half way takes what it
         // made with it, also the file SQLite made before its first write failed (a disk
