@@ -4,15 +4,17 @@
 // is written as its record editor writes one (see dataimport_rows.h).
 //
 // Rules:
-// - A row without its name is refused ("<名称>不能为空！"). An empty code draws the next
+// - A row without its name is refused ("<名称>不能为空！"); a goods row needs its full name
+//   ("产品全称不能为空！") and its default store ("默认仓库不能为空，请重新输入！"), as the
+//   goods editor does, a short name alone being no goods. An empty code draws the next
 //   code of the catalogue's numbering series (goods 8, troubles 13, service items 14),
 //   as the editors' automatic numbering does; a code already taken is refused
 //   ("【产品编号】已存在，请重新输入！", "【编号】已存在，请重新输入！"). A model's name is
 //   unique within its brand and machine category.
 // - The category chosen in the wizard must be a node of its tree (0: none).
 // - Units, brands, grades, colours and machine categories named by the row are found
-//   by name, and added to their lists when missing and the operator may add there; a
-//   default store must exist ("默认仓库【…】不存在！").
+//   by name, and added to their lists when missing and the operator may add there; the
+//   default store must be a store in use ("默认仓库【…】不存在！").
 // - A goods row's 属性 is 配件, 整机, 材料 or 工具 (or their numbers 0 to 3), 配件 when
 //   empty; anything else refuses the row ("属性【…】不正确！"). The cost price is the stock
 //   ledger's and no import sets it; no store row, no opening stock and no stock movement
@@ -36,6 +38,8 @@ const di::List kColours{"aa_color", "colorid", "颜色"};
 const di::List kMachineTypes{"aa_repairtype", "repairtypeid", "机器类别"};
 
 constexpr int kGoodsSeries = 8, kTroubleSeries = 13, kServiceSeries = 14;
+
+const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输入！");
 
 QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
 
@@ -73,12 +77,18 @@ void requireName(ProcCall &p, const QString &name, const QString &caption)
 VENDREL_PROCEDURE(aa_inputgoods)
 {
     return di::importRow(p, [&] {
+        di::requireAddRight(p, QStringLiteral("aa_goods"));
         const QString fullName = in(p, "@strfullname"), name = in(p, "@strname");
-        requireName(p, name, QStringLiteral("产品全称"));
+        requireName(p, fullName, QStringLiteral("产品全称"));
         const qint64 type = di::category(p, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"),
                                          p.integer(QStringLiteral("@iGoodsFlag")));
-        const qint64 store = di::existing(p, QStringLiteral("aa_store"), QStringLiteral("storeid"),
-                                          QStringLiteral("name"), in(p, "@strStock"), QStringLiteral("默认仓库"));
+        const QString storeName = in(p, "@strStock");
+        if (storeName.isEmpty())
+            di::refuse(p, kNoStore);
+        // The editor's store box lists the stores in use: a stopped one is none to choose.
+        const qint64 store =
+            di::existing(p, QStringLiteral("aa_store"), QStringLiteral("storeid"), QStringLiteral("name"), storeName,
+                         QStringLiteral("默认仓库"), QStringLiteral("useflag = 0"));
         const QString code = codeOf(p, "@strno", kGoodsSeries, QStringLiteral("aa_goods"));
         di::Row r;
         r.text("tablecode", code)

@@ -6,15 +6,16 @@
 // Rules:
 // - A customer needs the customer add right (0200203), a manufacturer the partner add
 //   right (0200503), besides the import's own.
-// - The full name is required ("客户全称不能为空！", "厂商全称不能为空！"); the short name
-//   (the method sends the full name when the short one is empty) is the record's name.
+// - The full name is required ("客户全称不能为空！", "厂商全称不能为空！"), a short name alone
+//   too; the short name (the method sends the full name when the short one is empty) is the
+//   record's name.
 // - An empty code draws the next code of the numbering series (customers 1,
 //   manufacturers and shops 2), as the editors' automatic numbering does; a code that
 //   a company holds already is refused ("【编号】已存在，请重新输入！").
 // - The category chosen in the wizard must be a node of its tree (0: none).
 // - Area, source, freight method, invoice type and settlement method are found by name
 //   in their lists, added when missing and the operator may add there; the salesman
-//   must be a staff member ("业务员【…】不存在！"); a manufacturer's brand is found or
+//   must be a staff member in service ("业务员【…】不存在！"); a manufacturer's brand is found or
 //   added in the brand list and becomes the manufacturer's brand row.
 // - A birthday reaches the record when it reads as a date from 1900 on (year first,
 //   "-" or "/" between the parts); any other text refuses the row. A discount, credit amount or
@@ -41,6 +42,10 @@ const di::List kChargeTypes{"aa_chargetype", "chargetypeid", "结算方式"};
 const di::List kBrands{"aa_brand", "brandid", "厂商品牌"};
 
 constexpr int kCustomerSeries = 1, kPartnerSeries = 2;
+
+// A salesman is a member still in service: one who left is no company's salesman, and a
+// namesake who left never stands for the one in service.
+const QString kInService = QStringLiteral("useflag = 0");
 
 QString in(ProcCall &p, const char *name) { return p.text(QString::fromLatin1(name)).trimmed(); }
 
@@ -100,7 +105,7 @@ di::Row companyRow(ProcCall &p, const CompanyKind &k, const QString &code)
         .id("areaid", di::entry(p, kAreas, in(p, "@strArea")))
         .id("trafficid", di::entry(p, kTraffic, in(p, "@strTraffic")))
         .id("salesmanid", di::existing(p, QStringLiteral("aa_staff"), QStringLiteral("staffid"), QStringLiteral("name"),
-                                       in(p, "@strSaleman"), QStringLiteral("业务员")))
+                                       in(p, "@strSaleman"), QStringLiteral("业务员"), kInService))
         .text("linkman", in(p, "@strCustomerLinkman"))
         .text("phone", in(p, "@strPhone"))
         .text("mobile", in(p, "@strCustomerMobile"))
@@ -128,7 +133,8 @@ di::Row companyRow(ProcCall &p, const CompanyKind &k, const QString &code)
 QString checkedCode(ProcCall &p, const CompanyKind &k)
 {
     di::requireRight(p, QString::fromLatin1(k.right));
-    if (in(p, "@strfullname").isEmpty() && in(p, "@strname").isEmpty())
+    // The editors require the full name; a short name alone is no company.
+    if (in(p, "@strfullname").isEmpty())
         di::refuse(p, QString::fromUtf8(k.fullNameCaption) + QStringLiteral("不能为空！"));
     const QString code = in(p, "@strno");
     return code.isEmpty() ? di::drawCode(p, k.series, QStringLiteral("aa_company"), QStringLiteral("tablecode")) : code;

@@ -87,12 +87,17 @@ void requireRight(ProcCall &p, const QString &code)
         refuse(p, kNoRight);
 }
 
-qint64 insert(ProcCall &p, const QString &table, const QString &key, const Row &row, const QString &duplicate,
-              const QString &caption)
+void requireAddRight(ProcCall &p, const QString &table)
 {
     const tables::Rule *rule = tables::Registry::instance().find(table);
     if (rule && !tables::allows(rule->add, tables::operatorOf(p.session, p.db)))
         refuse(p, kNoRight);
+}
+
+qint64 insert(ProcCall &p, const QString &table, const QString &key, const Row &row, const QString &duplicate,
+              const QString &caption)
+{
+    requireAddRight(p, table);
     const ProcResult r = callProcedure(QStringLiteral("aa_insert1"), p.db,
                                        ProcArgs()
                                            .text(QStringLiteral("@strTbName"), table, 50)

@@ -84,6 +84,9 @@ QString drawCode(ProcCall &p, int series, const QString &table, const QString &c
 // Refuses the row with "您没有此项权限，请联系管理员！" unless the acting operator holds
 // the right code.
 void requireRight(ProcCall &p, const QString &code);
+// The same for the add right of the table's rule, checked before the row's other rules so
+// that an operator who may not add hears that first.
+void requireAddRight(ProcCall &p, const QString &table);
 // A category chosen in the wizard (0: none) must be a node of its tree.
 qint64 category(ProcCall &p, const QString &tree, const QString &key, qint64 id);
 

@@ -25,7 +25,7 @@
 //   ("安装类别不正确！", "维修类别不正确！"); an empty one is 保外. The service mode, source,
 //   priority, department, brand and machine category are found by name and added to
 //   their lists when missing and the operator may add there; the salesman must be a
-//   staff member. A code already given to an order of the kind is refused ("【单据编号】
+//   salesman in service ("业务员【…】不存在！"). A code already given to an order of the kind is refused ("【单据编号】
 //   已存在，请重新输入！"); an empty code is drawn by the registration.
 // - The time limit and the performance points go to the registration as typed, which
 //   refuses a figure below 0 ("【时限】不能小于0！") as it does for an order typed in.
@@ -83,10 +83,12 @@ qint64 shop(ProcCall &p, const QString &name)
                         QStringLiteral("购买商场"), QStringLiteral("shop <> 0"));
 }
 
+// The salesman box of the registration lists the salesmen in service: a namesake who left,
+// or who sells nothing, never stands for him.
 qint64 staff(ProcCall &p, const QString &name)
 {
     return di::existing(p, QStringLiteral("aa_staff"), QStringLiteral("staffid"), QStringLiteral("name"), name,
-                        QStringLiteral("业务员"));
+                        QStringLiteral("业务员"), QStringLiteral("salesman = 1 and useflag = 0"));
 }
 
 // The customer of the order: by name and usual telephone, else a new one.

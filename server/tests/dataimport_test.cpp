@@ -351,7 +351,7 @@ TEST_P(DataImportTest, ACodeOrANameHoldingAControlCharacterRefusesTheRow)
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 0) << table;
     EXPECT_EQ(count("select count(*) from aa_company where name like '%张%' or tablecode like 'C%'"), 0);
     // Blanks inside a code or name are the clerk's and pass; the next row goes on.
-    EXPECT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P 1", "冰 箱"}).status, S_OK_);
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "默认仓库"}, {"P 1", "冰 箱", "总仓"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_goods where tablecode = 'P 1'"), 1);
 }
 
@@ -567,7 +567,7 @@ TEST_P(DataImportTest, AGoodsRowWritesTheGoodsAsTheEditorDoesAndMovesNoStock)
 TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
 {
     acc().exec("insert into aa_store (name) values ('总仓')");
-    ASSERT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P001", "冰箱"}).status, S_OK_);
+    ASSERT_EQ(importRow(0, {"产品编号", "产品全称", "默认仓库"}, {"P001", "冰箱", "总仓"}).status, S_OK_);
     struct Case {
         const char *what;
         QStringList captions, cells;
@@ -575,7 +575,11 @@ TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
         const char *message;
     };
     const Case cases[] = {
-        {"a code taken", {"产品编号", "产品全称"}, {"P001", "洗衣机"}, 0, "【产品编号】已存在，请重新输入！"},
+        {"a code taken",
+         {"产品编号", "产品全称", "默认仓库"},
+         {"P001", "洗衣机", "总仓"},
+         0,
+         "【产品编号】已存在，请重新输入！"},
         {"no name", {"产品编号"}, {"P002"}, 0, "产品全称不能为空！"},
         {"an unknown store",
          {"产品编号", "产品全称", "默认仓库"},
@@ -584,13 +588,13 @@ TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
          "默认仓库【分仓】不存在！"},
         {"an unknown category", {"产品编号", "产品全称"}, {"P004", "彩电"}, 999, "所选类别不存在，请重新选择！"},
         {"an unknown kind of goods",
-         {"产品编号", "产品全称", "属性"},
-         {"P005", "彩电", "成品"},
+         {"产品编号", "产品全称", "默认仓库", "属性"},
+         {"P005", "彩电", "总仓", "成品"},
          0,
          "属性【成品】不正确！"},
         {"a kind of goods beyond the numbers",
-         {"产品编号", "产品全称", "属性"},
-         {"P005", "彩电", "4"},
+         {"产品编号", "产品全称", "默认仓库", "属性"},
+         {"P005", "彩电", "总仓", "4"},
          0,
          "属性【4】不正确！"},
     };
@@ -605,9 +609,76 @@ TEST_P(DataImportTest, AGoodsRowIsRefusedWithTheRuleItBreaks)
     EXPECT_EQ(count("select count(*) from aa_goods"), 1);
 }
 
+// What the goods and company editors require holds for an imported row, and the store
+// or salesman a row names is one in use: a salesman who left never stands for his
+// namesake in service.
+TEST_P(DataImportTest, ARowWithoutWhatItsEditorRequiresOrNamingWhatIsStoppedIsRefused)
+{
+    const qint64 store = acc().insert("insert into aa_store (name, useflag) values ('总仓', 0)", {}, "storeid");
+    acc().exec("insert into aa_store (name, useflag) values ('旧仓', 1)");
+    acc().exec("insert into aa_staff (tablecode, name, salesman, useflag) values ('Y1', '王五', 1, 1), "
+               "('Y2', '李四', 1, 1), ('Y3', '赵六', 0, 0)");
+    const qint64 li = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('Y4', '李四', 1, 0)", {}, "staffid");
+    struct Case {
+        const char *what;
+        int kind;
+        QStringList captions, cells;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a goods with its short name alone",
+         0,
+         {"产品编号", "产品简称", "默认仓库"},
+         {"P1", "冰箱", "总仓"},
+         "产品全称不能为空！"},
+        {"a goods without its store", 0, {"产品编号", "产品全称"}, {"P2", "冰箱"}, "默认仓库不能为空，请重新输入！"},
+        {"a goods with an empty store cell",
+         0,
+         {"产品编号", "产品全称", "默认仓库"},
+         {"P3", "冰箱", " "},
+         "默认仓库不能为空，请重新输入！"},
+        {"a goods in a stopped store",
+         0,
+         {"产品编号", "产品全称", "默认仓库"},
+         {"P4", "冰箱", "旧仓"},
+         "默认仓库【旧仓】不存在！"},
+        {"a customer with its short name alone", 1, {"编号", "简称"}, {"C1", "甲"}, "客户全称不能为空！"},
+        {"a manufacturer with its short name alone", 3, {"编号", "简称"}, {"M1", "北极"}, "厂商全称不能为空！"},
+        {"a customer's salesman who left",
+         1,
+         {"编号", "全称", "业务员"},
+         {"C2", "乙", "王五"},
+         "业务员【王五】不存在！"},
+        {"an order's salesman who left", 8, {"客户名称", "业务员"}, {"丙", "王五"}, "业务员【王五】不存在！"},
+        {"an order's salesman who sells nothing", 8, {"客户名称", "业务员"}, {"丙", "赵六"}, "业务员【赵六】不存在！"},
+    };
+    const int logs = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = importRow(c.kind, c.captions, c.cells);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(logLines(), logs);
+    EXPECT_EQ(count("select count(*) from aa_goods"), 0);
+    EXPECT_EQ(count("select count(*) from aa_company where tablecode in ('C1', 'C2', 'M1') or name = '丙'"), 0);
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+
+    ASSERT_EQ(importRow(0, {"产品编号", "产品全称", "默认仓库"}, {"P5", "冰箱", "总仓"}).status, S_OK_);
+    EXPECT_EQ(count("select storeid from aa_goods where tablecode = 'P5'"), store);
+    const Answer customer = importRow(1, {"编号", "全称", "业务员"}, {"C3", "丁", "李四"});
+    ASSERT_EQ(customer.status, S_OK_) << customer.result.value(0).toStdString();
+    EXPECT_EQ(count("select salesmanid from aa_company where tablecode = 'C3'"), li) << "the salesman in service";
+    const Answer order = importRow(8, {"客户名称", "业务员"}, {"丁", "李四"});
+    ASSERT_EQ(order.status, S_OK_) << order.result.value(0).toStdString();
+    EXPECT_EQ(count("select salesmanid from rp_repair"), li);
+}
+
 TEST_P(DataImportTest, AnEmptyCodeDrawsTheCatalogueSeries)
 {
-    ASSERT_EQ(importRow(0, {"产品全称"}, {"冰箱"}).status, S_OK_);
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    ASSERT_EQ(importRow(0, {"产品全称", "默认仓库"}, {"冰箱", "总仓"}).status, S_OK_);
     ASSERT_EQ(importRow(5, {"名称"}, {"清洗"}).status, S_OK_);
     ASSERT_EQ(importRow(10, {"名称"}, {"不制冷"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_goods where tablecode like 'CP%'"), 1);
@@ -621,10 +692,10 @@ TEST_P(DataImportTest, TheGoodsRightsAndTheListsRightsHold)
     actAs(operatorWith({}));
     EXPECT_EQ(importRow(0, {"产品编号", "产品全称"}, {"P1", "冰箱"}).result.value(0), kNoRight);
     actAs(operatorWith({"2200203"}));
-    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "单位"}, {"P1", "冰箱", "台"}).result.value(0),
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "默认仓库", "单位"}, {"P1", "冰箱", "总仓", "台"}).result.value(0),
               QStringLiteral("单位【台】不存在！"));
     acc().exec("insert into aa_unit (name) values ('台')");
-    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "单位"}, {"P1", "冰箱", "台"}).status, S_OK_);
+    EXPECT_EQ(importRow(0, {"产品编号", "产品全称", "默认仓库", "单位"}, {"P1", "冰箱", "总仓", "台"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_unit"), 1);
 }
 
