@@ -19,7 +19,8 @@
 //   has both, a customer is made with the row's contact, telephone and address and a
 //   code of the customers' series (the customer add right 0200203 is needed then), its
 //   initials cut to their 50 bytes. The customer's name is required ("客户名称不能为空，
-//   请重新选择！").
+//   请重新选择！"), and so is the machine's brand, as the registration and the order's
+//   editor require it ("机器品牌不能为空，请重新选择！").
 // - The order's category is the kind's class by its caption (安装: 保外, 保内, 免费;
 //   维修: 保外, 保内, 售前, 免费, or their numbers); an unknown one is refused
 //   ("安装类别不正确！", "维修类别不正确！"); an empty one is 保外. The service mode, source,
@@ -62,6 +63,7 @@ const di::List kRepairModes{"aa_repairmode", "repairmodeid", "维修方式"};
 const di::List kServicePlans{"aa_serviceplan", "serviceplanid", "服务进度"};
 
 const QString kNeedsQc = QStringLiteral("维修方式需要质检，不能导入为历史业务！");
+const QString kNoBrand = QStringLiteral("机器品牌不能为空，请重新选择！");
 
 constexpr int kCustomerSeries = 1;
 constexpr int kNameCodeBytes = 50; // aa_company.namecode
@@ -274,7 +276,11 @@ VENDREL_PROCEDURE(aa_inputbusiness)
                     .toLongLong() > 0)
             di::refuse(p, QStringLiteral("【单据编号】已存在，请重新输入！"));
         const qint64 customer = orderCustomer(p);
-        const qint64 brand = di::entry(p, kBrands, in(p, "@strGoodsBand"));
+        // The registration and the order's editor require the machine's brand.
+        const QString brandName = in(p, "@strGoodsBand");
+        if (brandName.isEmpty())
+            di::refuse(p, kNoBrand);
+        const qint64 brand = di::entry(p, kBrands, brandName);
         const qint64 type = di::entry(p, kMachineTypes, in(p, "@strGoodsType"));
         di::Row r;
         r.integer("customerid", customer)

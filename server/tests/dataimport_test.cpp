@@ -220,6 +220,7 @@ TEST_P(DataImportTest, ANameLongerThanItsInputRefusesTheRowRatherThanNamingAnoth
     const QString code50(50, QLatin1Char('C'));
     acc().exec("insert into aa_company (tablecode, name, customer) values (?, '张三', 1)", {code50});
     acc().exec("insert into aa_priority (name) values ('特急上门优')");
+    acc().exec("insert into aa_brand (name) values ('北极')");
     const QString longBrand = QString(30, QChar(0x5317)); // 60 bytes
     struct Case {
         const char *what;
@@ -233,7 +234,11 @@ TEST_P(DataImportTest, ANameLongerThanItsInputRefusesTheRowRatherThanNamingAnoth
          {"维修类别", "客户名称", "优先级"},
          {"保外", "李四", "特急上门优先处理"},
          "优先级太长，请重新输入！"},
-        {"a priority of its 10 bytes", 8, {"维修类别", "客户名称", "优先级"}, {"保外", "李四", "特急上门优"}, nullptr},
+        {"a priority of its 10 bytes",
+         8,
+         {"维修类别", "客户名称", "机器品牌", "优先级"},
+         {"保外", "李四", "北极", "特急上门优"},
+         nullptr},
         {"a goods brand", 0, {"产品编号", "产品全称", "品牌"}, {"P1", "冰箱", longBrand}, "品牌太长，请重新输入！"},
         {"a device's customer code",
          4,
@@ -261,7 +266,7 @@ TEST_P(DataImportTest, ANameLongerThanItsInputRefusesTheRowRatherThanNamingAnoth
     EXPECT_EQ(count("select count(*) from rp_repair r join aa_priority p on p.priorityid = r.priorityid "
                     "where p.name = '特急上门优'"),
               1);
-    EXPECT_EQ(count("select count(*) from aa_brand"), 0);
+    EXPECT_EQ(count("select count(*) from aa_brand where name <> '北极'"), 0);
     EXPECT_EQ(count("select count(*) from aa_goods"), 0);
     EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0)
         << "not the machine of the customer " << code50.toStdString();
@@ -650,8 +655,16 @@ TEST_P(DataImportTest, ARowWithoutWhatItsEditorRequiresOrNamingWhatIsStoppedIsRe
          {"编号", "全称", "业务员"},
          {"C2", "乙", "王五"},
          "业务员【王五】不存在！"},
-        {"an order's salesman who left", 8, {"客户名称", "业务员"}, {"丙", "王五"}, "业务员【王五】不存在！"},
-        {"an order's salesman who sells nothing", 8, {"客户名称", "业务员"}, {"丙", "赵六"}, "业务员【赵六】不存在！"},
+        {"an order's salesman who left",
+         8,
+         {"客户名称", "机器品牌", "业务员"},
+         {"丙", "北极", "王五"},
+         "业务员【王五】不存在！"},
+        {"an order's salesman who sells nothing",
+         8,
+         {"客户名称", "机器品牌", "业务员"},
+         {"丙", "北极", "赵六"},
+         "业务员【赵六】不存在！"},
     };
     const int logs = logLines();
     for (const Case &c : cases) {
@@ -670,7 +683,7 @@ TEST_P(DataImportTest, ARowWithoutWhatItsEditorRequiresOrNamingWhatIsStoppedIsRe
     const Answer customer = importRow(1, {"编号", "全称", "业务员"}, {"C3", "丁", "李四"});
     ASSERT_EQ(customer.status, S_OK_) << customer.result.value(0).toStdString();
     EXPECT_EQ(count("select salesmanid from aa_company where tablecode = 'C3'"), li) << "the salesman in service";
-    const Answer order = importRow(8, {"客户名称", "业务员"}, {"丁", "李四"});
+    const Answer order = importRow(8, {"客户名称", "机器品牌", "业务员"}, {"丁", "北极", "李四"});
     ASSERT_EQ(order.status, S_OK_) << order.result.value(0).toStdString();
     EXPECT_EQ(count("select salesmanid from rp_repair"), li);
 }
@@ -963,7 +976,8 @@ TEST_P(DataImportTest, AnOrderRowRegistersAnOrderOfItsKind)
     EXPECT_EQ(r[8].toInt(), 1);
     EXPECT_EQ(r[9].toString(), QStringLiteral("KH0001")) << "a new customer with a drawn code";
     // The same customer by name and telephone; an installation order with a drawn code.
-    ASSERT_EQ(importRow(7, {"安装类别", "客户名称", "联系电话", "安装内容"}, {"免费", "张三", "13800000000", "挂机"}, 1)
+    ASSERT_EQ(importRow(7, {"安装类别", "客户名称", "机器品牌", "联系电话", "安装内容"},
+                        {"免费", "张三", "北极", "13800000000", "挂机"}, 1)
                   .status,
               S_OK_);
     EXPECT_EQ(count("select count(*) from aa_company where name = '张三'"), 1);
@@ -977,7 +991,7 @@ TEST_P(DataImportTest, AnOrdersNewCustomerWithALongLatinNameKeepsInitialsThatFit
 {
     const QString name = QStringLiteral("Shenzhen Northpole Electric Appliance Trading Co Ltd"); // 52 letters
     const int lines = logLines();
-    const Answer a = importRow(8, {"客户名称"}, {name});
+    const Answer a = importRow(8, {"客户名称", "机器品牌"}, {name, "北极"});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     EXPECT_EQ(logLines(), lines);
     const RowPacket rows = acc().query("select name, namecode from aa_company where name = ?", {name});
@@ -987,7 +1001,7 @@ TEST_P(DataImportTest, AnOrdersNewCustomerWithALongLatinNameKeepsInitialsThatFit
 
 TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
 {
-    ASSERT_EQ(importRow(8, {"客户名称", "单据编号"}, {"张三", "W1"}).status, S_OK_);
+    ASSERT_EQ(importRow(8, {"客户名称", "机器品牌", "单据编号"}, {"张三", "北极", "W1"}).status, S_OK_);
     struct Case {
         const char *what;
         int kind;
@@ -995,12 +1009,22 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
         const char *message;
     };
     const Case cases[] = {
-        {"a code taken", 8, {"客户名称", "单据编号"}, {"李四", "W1"}, "【单据编号】已存在，请重新输入！"},
+        {"a code taken",
+         8,
+         {"客户名称", "机器品牌", "单据编号"},
+         {"李四", "北极", "W1"},
+         "【单据编号】已存在，请重新输入！"},
         {"no customer", 8, {"联系电话"}, {"1"}, "客户名称不能为空，请重新选择！"},
-        {"an unknown category", 7, {"安装类别", "客户名称"}, {"售前", "李四"}, "安装类别不正确！"},
-        {"an unknown salesman", 7, {"业务员", "客户名称"}, {"赵六", "李四"}, "业务员【赵六】不存在！"},
-        {"a time limit below 0", 8, {"客户名称", "时限"}, {"李四", "-2"}, "【时限】不能小于0！"},
-        {"points below 0", 7, {"客户名称", "业绩点"}, {"李四", "-0.5"}, "【业绩点】不能小于0！"},
+        {"no brand", 8, {"客户名称"}, {"李四"}, "机器品牌不能为空，请重新选择！"},
+        {"a brand of blanks", 7, {"客户名称", "机器品牌"}, {"李四", " "}, "机器品牌不能为空，请重新选择！"},
+        {"an unknown category", 7, {"安装类别", "客户名称", "机器品牌"}, {"售前", "李四", "北极"}, "安装类别不正确！"},
+        {"an unknown salesman",
+         7,
+         {"业务员", "客户名称", "机器品牌"},
+         {"赵六", "李四", "北极"},
+         "业务员【赵六】不存在！"},
+        {"a time limit below 0", 8, {"客户名称", "机器品牌", "时限"}, {"李四", "北极", "-2"}, "【时限】不能小于0！"},
+        {"points below 0", 7, {"客户名称", "机器品牌", "业绩点"}, {"李四", "北极", "-0.5"}, "【业绩点】不能小于0！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1010,11 +1034,12 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
     }
     EXPECT_EQ(count("select count(*) from aa_company where name = '李四'"), 0) << "rolled back with its order";
     actAs(operatorWith({"0200203"}));
-    EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight) << "no repair registration right";
+    EXPECT_EQ(importRow(8, {"客户名称", "机器品牌"}, {"王五", "北极"}).result.value(0), kNoRight)
+        << "no repair registration right";
     actAs(operatorWith({"1400103"}));
-    EXPECT_EQ(importRow(8, {"客户名称"}, {"王五"}).result.value(0), kNoRight)
+    EXPECT_EQ(importRow(8, {"客户名称", "机器品牌"}, {"王五", "北极"}).result.value(0), kNoRight)
         << "a new customer needs the customer right";
-    EXPECT_EQ(importRow(8, {"客户名称"}, {"张三"}).status, S_OK_) << "a known customer does not";
+    EXPECT_EQ(importRow(8, {"客户名称", "机器品牌"}, {"张三", "北极"}).status, S_OK_) << "a known customer does not";
 }
 
 // The service progress is set by the progress change of the kind; a historical order is
@@ -1044,8 +1069,8 @@ TEST_P(DataImportTest, AnOrderRowSetsItsProgressAndAHistoricalOrderEndsAudited)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         acc().exec("delete from oa_sms");
-        const Answer a = importRow(c.kind, {"客户名称", "联系电话", "单据编号", "服务进度"},
-                                   {"张三", "13800000000", QString::fromLatin1(c.code), "已完工"}, c.history);
+        const Answer a = importRow(c.kind, {"客户名称", "机器品牌", "联系电话", "单据编号", "服务进度"},
+                                   {"张三", "北极", "13800000000", QString::fromLatin1(c.code), "已完工"}, c.history);
         ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
         const RowPacket rows =
             acc().query(QStringLiteral("select o.billstate, o.auditid, o.enddate, s.name from %1 o left join "
@@ -1067,17 +1092,18 @@ TEST_P(DataImportTest, AHistoricalOrderIsClosedOnlyAsTheStepsAllow)
 {
     acc().exec("insert into aa_repairmode (name, qc) values ('送检', 1)");
     acc().exec("insert into aa_serviceplan (name) values ('待处理')");
-    const Answer qc = importRow(8, {"客户名称", "维修方式"}, {"张三", "送检"}, 1);
+    acc().exec("insert into aa_brand (name) values ('北极')");
+    const Answer qc = importRow(8, {"客户名称", "机器品牌", "维修方式"}, {"张三", "北极", "送检"}, 1);
     EXPECT_EQ(qc.status, E_FAIL_);
     EXPECT_EQ(qc.result.value(0), QStringLiteral("维修方式需要质检，不能导入为历史业务！"));
     // Registration and progress, but not the closing steps.
     actAs(operatorWith({"1400103", "1500108", "0200203"}));
-    EXPECT_EQ(importRow(8, {"客户名称", "服务进度"}, {"张三", "待处理"}).status, S_OK_);
-    const Answer old = importRow(8, {"客户名称"}, {"张三"}, 1);
+    EXPECT_EQ(importRow(8, {"客户名称", "机器品牌", "服务进度"}, {"张三", "北极", "待处理"}).status, S_OK_);
+    const Answer old = importRow(8, {"客户名称", "机器品牌"}, {"张三", "北极"}, 1);
     EXPECT_EQ(old.status, E_FAIL_);
     EXPECT_EQ(old.result.value(0), kNoRight);
     actAs(operatorWith({"1400103", "0200203"}));
-    EXPECT_EQ(importRow(8, {"客户名称", "服务进度"}, {"张三", "待处理"}).result.value(0), kNoRight)
+    EXPECT_EQ(importRow(8, {"客户名称", "机器品牌", "服务进度"}, {"张三", "北极", "待处理"}).result.value(0), kNoRight)
         << "the progress needs its right";
     EXPECT_EQ(count("select count(*) from rp_repair"), 1) << "the refused rows rolled back";
 }

@@ -152,7 +152,8 @@ TEST_P(MachineSerialsTest, EveryWriteFilesTheNumbersInOneWidth)
          [&]() { return orderEditor(0, order("is_install", "X1", "X2"), set); }},
         {"the repair order import", "rp_repair", "repairid",
          [&]() {
-             return importRow(8, {"客户名称", "序列号1", "序列号2"}, {"客户甲", kTypedSn1, kTypedSn2});
+             return importRow(8, {"客户名称", "机器品牌", "序列号1", "序列号2"},
+                              {"客户甲", "北极", kTypedSn1, kTypedSn2});
          }},
     };
     for (const Case &c : cases) {

@@ -386,10 +386,10 @@ TEST_P(ServiceSettingsTest, AHistoricalImportGivesNoWarrantyAndLeavesTheCustomer
                                       {}, "companyid");
     const qint64 machine = acc().insert(
         "insert into aa_devicedetail (customerid, sn1, devicestate) values (?, 'SN-7', 0)", {known}, "devicedetailid");
-    const QStringList captions = {"客户名称", "联系电话", "联系人", "序列号1"};
+    const QStringList captions = {"客户名称", "机器品牌", "联系电话", "联系人", "序列号1"};
     const Answer a = call(AA_InputData, {texts({"8", QString::number(captions.size()), "1", "1", "2"}),
                                          texts(captions + QStringList{QString()}),
-                                         texts({"客户丙", "111", "新联系人", "SN-7", QString()}), QVariant()});
+                                         texts({"客户丙", "北极", "111", "新联系人", "SN-7", QString()}), QVariant()});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     ASSERT_EQ(count("select billstate from rp_repair where customerid = ?", {known}), 4) << "ended audited";
     EXPECT_TRUE(acc().scalar("select repairenddate from aa_devicedetail where devicedetailid = ?", {machine}).isNull());
