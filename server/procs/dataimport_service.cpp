@@ -6,12 +6,12 @@
 // state, operator and column limits are those of an order typed in.
 //
 // Rules:
-// - A machine's customer is the customer with that code ("客户编号【…】不存在！"); without
+// - A machine's customer is the customer in use with that code ("客户编号【…】不存在！"); without
 //   a code the machine belongs to the walk-in customer (临时客户), and the row's customer
 //   name becomes the machine's contact when the row names none. Its model is found
 //   by name under its brand and machine category (brand and category found or added in
 //   their lists) and added when missing and the operator may add models. The model is
-//   required ("型号不能为空！"); the shop must be a shop on record ("购买商场【…】不存在！").
+//   required ("型号不能为空！"); the shop must be a shop in use ("购买商场【…】不存在！").
 //   A first serial number belongs to one machine ("【SN1】已存在，请重新输入！"). 机器状态
 //   is 保外, 保内 or 维保 (or 0 to 2), 保外 when empty; anything else refuses the row
 //   ("机器状态【…】不正确！").
@@ -79,10 +79,12 @@ int choice(const QString &text, const QStringList &captions)
     return ok && n >= 0 && n < captions.size() ? n : -1;
 }
 
+// The machine editor's customer and shop boxes list the companies in use: a stopped one
+// is none to name.
 qint64 shop(ProcCall &p, const QString &name)
 {
     return di::existing(p, QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("name"), name,
-                        QStringLiteral("购买商场"), QStringLiteral("shop <> 0"));
+                        QStringLiteral("购买商场"), QStringLiteral("shop <> 0 and useflag = 0"));
 }
 
 // The salesman box of the registration lists the salesmen in service: a namesake who left,
@@ -224,7 +226,7 @@ VENDREL_PROCEDURE(aa_inputdevice)
                                     ? schema::kWalkInCustomer
                                     : di::existing(p, QStringLiteral("aa_company"), QStringLiteral("companyid"),
                                                    QStringLiteral("tablecode"), code, QStringLiteral("客户编号"),
-                                                   QStringLiteral("customer <> 0"));
+                                                   QStringLiteral("customer <> 0 and useflag = 0"));
         const qint64 brand = di::entry(p, kBrands, in(p, "@strBrand"));
         const qint64 type = di::entry(p, kMachineTypes, in(p, "@strType"));
         const QString stateText = in(p, "@strDevicestate");

@@ -907,6 +907,9 @@ TEST_P(DataImportTest, AWalkInMachineKeepsTheNameOfItsCustomer)
 TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
 {
     ASSERT_EQ(importRow(4, {"型号", "序列号1"}, {"X1", "SN1"}).status, S_OK_);
+    // Stopped: the machine editor's boxes do not offer them.
+    acc().exec("insert into aa_company (tablecode, name, customer, useflag) values ('C8', '停用客户', 1, 1)");
+    acc().exec("insert into aa_company (tablecode, name, shop, useflag) values ('S8', '旧商场', 1, 1)");
     struct Case {
         const char *what;
         QStringList captions, cells;
@@ -917,6 +920,8 @@ TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
         {"no model", {"序列号1"}, {"SN2"}, "型号不能为空！"},
         {"an unknown customer", {"客户编号", "型号"}, {"C9", "X1"}, "客户编号【C9】不存在！"},
         {"an unknown shop", {"型号", "购买商场"}, {"X1", "大商场"}, "购买商场【大商场】不存在！"},
+        {"a stopped customer", {"客户编号", "型号"}, {"C8", "X1"}, "客户编号【C8】不存在！"},
+        {"a stopped shop", {"型号", "购买商场"}, {"X1", "旧商场"}, "购买商场【旧商场】不存在！"},
         {"an unknown state", {"型号", "机器状态"}, {"X1", "延保"}, "机器状态【延保】不正确！"},
     };
     for (const Case &c : cases) {
