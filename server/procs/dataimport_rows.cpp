@@ -173,8 +173,14 @@ qint64 model(ProcCall &p, const QString &name, qint64 brand, qint64 type)
         return 0;
     const QString under = QStringLiteral("coalesce(brandid,0)=%1 and coalesce(repairtypeid,0)=%2").arg(brand).arg(type);
     if (const qint64 id = find(p, QStringLiteral("aa_repairmodal"), QStringLiteral("repairmodalid"),
-                               QStringLiteral("name"), name, under))
+                               QStringLiteral("name"), name, under)) {
+        // The machine and order boxes offer the models in use: a stopped one is none to
+        // name (and, its name taken, none can be added beside it).
+        if (p.db.scalar(QStringLiteral("select useflag from aa_repairmodal where repairmodalid = ?"), {id}).toInt() !=
+            0)
+            refuse(p, missing(QStringLiteral("型号"), name));
         return id;
+    }
     const tables::Rule *rule = tables::Registry::instance().find(QStringLiteral("aa_repairmodal"));
     if (!rule || !tables::allows(rule->add, tables::operatorOf(p.session, p.db)))
         refuse(p, missing(QStringLiteral("型号"), name));

@@ -75,7 +75,7 @@ qint64 existing(ProcCall &p, const QString &table, const QString &key, const QSt
                 const QString &caption, const QString &condition = QString());
 // The machine model of that name under the brand and machine category (0: none),
 // added to the models when missing and the operator may add there; 0 for an empty
-// name; otherwise the row is refused with "型号【name】不存在！".
+// name; otherwise, and for a stopped model, the row is refused with "型号【name】不存在！".
 qint64 model(ProcCall &p, const QString &name, qint64 brand, qint64 type);
 // A code of the numbering series that no row of the table holds in the column, drawn
 // inside the row's transaction (xt_createbillid); a code that a typed one took already

@@ -910,6 +910,7 @@ TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
     // Stopped: the machine editor's boxes do not offer them.
     acc().exec("insert into aa_company (tablecode, name, customer, useflag) values ('C8', '停用客户', 1, 1)");
     acc().exec("insert into aa_company (tablecode, name, shop, useflag) values ('S8', '旧商场', 1, 1)");
+    acc().exec("insert into aa_repairmodal (name, useflag) values ('X0', 1)");
     struct Case {
         const char *what;
         QStringList captions, cells;
@@ -922,6 +923,7 @@ TEST_P(DataImportTest, ADeviceRowIsRefusedWithTheRuleItBreaks)
         {"an unknown shop", {"型号", "购买商场"}, {"X1", "大商场"}, "购买商场【大商场】不存在！"},
         {"a stopped customer", {"客户编号", "型号"}, {"C8", "X1"}, "客户编号【C8】不存在！"},
         {"a stopped shop", {"型号", "购买商场"}, {"X1", "旧商场"}, "购买商场【旧商场】不存在！"},
+        {"a stopped model", {"型号"}, {"X0"}, "型号【X0】不存在！"},
         {"an unknown state", {"型号", "机器状态"}, {"X1", "延保"}, "机器状态【延保】不正确！"},
     };
     for (const Case &c : cases) {
@@ -1007,6 +1009,7 @@ TEST_P(DataImportTest, AnOrdersNewCustomerWithALongLatinNameKeepsInitialsThatFit
 TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
 {
     ASSERT_EQ(importRow(8, {"客户名称", "机器品牌", "单据编号"}, {"张三", "北极", "W1"}).status, S_OK_);
+    acc().exec("insert into aa_repairmodal (name, brandid, useflag) select 'X0', brandid, 1 from aa_brand");
     struct Case {
         const char *what;
         int kind;
@@ -1021,6 +1024,7 @@ TEST_P(DataImportTest, AnOrderRowIsRefusedWithTheRuleItBreaks)
          "【单据编号】已存在，请重新输入！"},
         {"no customer", 8, {"联系电话"}, {"1"}, "客户名称不能为空，请重新选择！"},
         {"no brand", 8, {"客户名称"}, {"李四"}, "机器品牌不能为空，请重新选择！"},
+        {"a stopped model", 8, {"客户名称", "机器品牌", "机器型号"}, {"李四", "北极", "X0"}, "型号【X0】不存在！"},
         {"a brand of blanks", 7, {"客户名称", "机器品牌"}, {"李四", " "}, "机器品牌不能为空，请重新选择！"},
         {"an unknown category", 7, {"安装类别", "客户名称", "机器品牌"}, {"售前", "李四", "北极"}, "安装类别不正确！"},
         {"an unknown salesman",
