@@ -15,8 +15,8 @@
 // - The category chosen in the wizard must be a node of its tree (0: none).
 // - Area, source, freight method, invoice type and settlement method are found by name
 //   in their lists, added when missing and the operator may add there; the salesman
-//   must be a staff member in service ("业务员【…】不存在！"); a manufacturer's brand is found or
-//   added in the brand list and becomes the manufacturer's brand row.
+//   must be a staff member in service ("业务员【…】不存在！"); a manufacturer's brand is
+//   found or added in the brand list and becomes the manufacturer's brand row.
 // - A birthday reaches the record when it reads as a date from 1900 on (year first,
 //   "-" or "/" between the parts); any other text refuses the row. A discount, credit amount or
 //   credit days below 0 refuses the row ("【服务折扣】不能小于0！"). Receivables, payables,

@@ -6,12 +6,13 @@
 // state, operator and column limits are those of an order typed in.
 //
 // Rules:
-// - A machine's customer is the customer in use with that code ("客户编号【…】不存在！"); without
-//   a code the machine belongs to the walk-in customer (临时客户), and the row's customer
-//   name becomes the machine's contact when the row names none. Its model is found
-//   by name under its brand and machine category (brand and category found or added in
-//   their lists) and added when missing and the operator may add models. The model is
-//   required ("型号不能为空！"); the shop must be a shop in use ("购买商场【…】不存在！").
+// - A machine's customer is the customer in use with that code ("客户编号【…】不存在！");
+//   without a code the machine belongs to the walk-in customer (临时客户), and the row's
+//   customer name becomes the machine's contact when the row names none. Its model is
+//   found by name under its brand and machine category (brand and category found or added
+//   in their lists) and added when missing and the operator may add models; a stopped
+//   model is refused as a missing one. The model is required ("型号不能为空！"); the shop
+//   must be a shop in use ("购买商场【…】不存在！").
 //   A first serial number belongs to one machine ("【SN1】已存在，请重新输入！"). 机器状态
 //   is 保外, 保内 or 维保 (or 0 to 2), 保外 when empty; anything else refuses the row
 //   ("机器状态【…】不正确！").
@@ -26,8 +27,9 @@
 //   ("安装类别不正确！", "维修类别不正确！"); an empty one is 保外. The service mode, source,
 //   priority, department, brand and machine category are found by name and added to
 //   their lists when missing and the operator may add there; the salesman must be a
-//   salesman in service ("业务员【…】不存在！"). A code already given to an order of the kind is refused ("【单据编号】
-//   已存在，请重新输入！"); an empty code is drawn by the registration.
+//   salesman in service ("业务员【…】不存在！"). A code already given to an order of the
+//   kind is refused ("【单据编号】已存在，请重新输入！"); an empty code is drawn by the
+//   registration.
 // - The time limit and the performance points go to the registration as typed, which
 //   refuses a figure below 0 ("【时限】不能小于0！") as it does for an order typed in.
 // - An order is registered with the row's registration time (now when empty). Its
