@@ -35,6 +35,7 @@ using namespace vendrel::server;
 namespace {
 
 constexpr int kErrorCode = 10034;
+const QString kEntryTooLong = QStringLiteral("名称太长，请重新输入！");
 // Below 10^14: a quantity column (decimal 18,4) holds fourteen digits before its point.
 constexpr double kLargestNumber = 99999999999999.99;
 
@@ -569,12 +570,17 @@ ProcArgs argsOf(CallContext &c, const ImportKind &k, const Cells &cells, const H
     return args;
 }
 
-// A lookup entry as a text literal: quoted, its quotes doubled, cut to 50 bytes.
+// The widest name of a lookup list (产地列表's 100 bytes); the procedure holds each list
+// to its own width.
+constexpr int kEntryBytes = 100;
+
+// A lookup entry as a text literal: quoted, its quotes doubled. It goes whole: an entry
+// cut to fit would join its list under a name nobody typed.
 QString entryLiteral(const QString &cell)
 {
     QString q = cell;
     q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return truncateText(QLatin1Char('\'') + q + QLatin1Char('\''), 50);
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
 // Kind 2: each column carries the code of its lookup list in place of a caption; the
@@ -588,9 +594,13 @@ ProcArgs lookupEntryArgs(CallContext &c, const Request &codes, const Request &va
         const QString cell = values.text(i);
         refuseNul(c, QStringLiteral("名称"), cell);
         refuseControl(c, cell);
+        if (textWidth(cell) > kEntryBytes) {
+            c.message = kEntryTooLong;
+            throw Refusal();
+        }
         entry = entryLiteral(cell);
     }
-    return ProcArgs().integer(QStringLiteral("@iFlag"), list).text(QStringLiteral("@strName"), entry, 50);
+    return ProcArgs().integer(QStringLiteral("@iFlag"), list).text(QStringLiteral("@strName"), entry, 0);
 }
 
 Cells cellsOf(const Request &captions, const Request &values, qint32 n)

@@ -385,8 +385,15 @@ TEST_P(DataImportTest, ALookupEntryTravelsAsALiteralAndTheLastColumnCounts)
     EXPECT_EQ(seen("@strName").toString(), QStringLiteral("'华南'"));
     ASSERT_EQ(importRow(2, {"3"}, {"O'Neil"}).status, S_OK_);
     EXPECT_EQ(seen("@strName").toString(), QStringLiteral("'O''Neil'"));
+    // An entry goes whole, never cut to a name nobody typed; one beyond the widest list's
+    // 100 bytes is refused before the procedure runs.
     ASSERT_EQ(importRow(2, {"0"}, {QString(30, QChar(0x5355))}).status, S_OK_);
-    EXPECT_EQ(seen("@strName").toString(), QLatin1Char('\'') + QString(24, QChar(0x5355))) << "cut to 50 bytes";
+    EXPECT_EQ(seen("@strName").toString(), QLatin1Char('\'') + QString(30, QChar(0x5355)) + QLatin1Char('\''));
+    const int calls = m_calls;
+    const Answer tooLong = importRow(2, {"21"}, {QString(51, QChar(0x4EA7))});
+    EXPECT_EQ(tooLong.status, E_FAIL_);
+    EXPECT_EQ(tooLong.result.value(0), QStringLiteral("名称太长，请重新输入！"));
+    EXPECT_EQ(m_calls, calls);
 }
 
 TEST_P(DataImportTest, AProcedureRefusalAnswersItsMessageWithoutALogLine)
@@ -517,6 +524,17 @@ TEST_P(DataImportTest, ALookupEntryJoinsItsList)
     EXPECT_EQ(unnamed.result.value(0), QStringLiteral("名称不能为空！"));
     EXPECT_EQ(count("select count(*) from aa_color"), 1);
     EXPECT_EQ(importRow(2, {}, {}).status, E_FAIL_) << "no column: no list";
+    // An entry fills its list's names whole (50 bytes, 产地列表 100); a longer one is
+    // refused rather than added cut.
+    const QString colour50(25, QChar(0x7EA2)), colour52(26, QChar(0x7EFF)), origin100(50, QChar(0x4EA7));
+    EXPECT_EQ(importRow(2, {"1"}, {colour50}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_color where name = ?", {colour50}), 1);
+    const Answer tooLong = importRow(2, {"1"}, {colour52});
+    EXPECT_EQ(tooLong.status, E_FAIL_);
+    EXPECT_EQ(tooLong.result.value(0), QStringLiteral("名称太长，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from aa_color"), 2);
+    EXPECT_EQ(importRow(2, {"21"}, {origin100}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_producingarea where name = ?", {origin100}), 1);
 }
 
 TEST_P(DataImportTest, ALookupEntryNeedsTheListsAddRight)
