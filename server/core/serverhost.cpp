@@ -321,12 +321,15 @@ void ServerHost::answer(Link &l, const Reply &reply, const std::function<net::An
     // once he logs out or the account set is entered again.
     l.trusted.store(l.session->stage == Session::Stage::OperatorIn || l.session->stage == Session::Stage::AgentIn);
     if (const qint64 delay = std::exchange(l.session->answerDelayMs, 0); delay > 0) {
+        // Due from the moment the answer is held, read before anyone is told it is: a
+        // clock moved on at once (a test's, once it learns of the answer) then lets it go.
+        const qint64 due = m_app.clock().steadyMs() + delay;
         {
             std::lock_guard lock(m_timersMutex);
             ++m_held;
         }
         m_heldChanged.notify_all();
-        answerAt(m_app.clock().steadyMs() + delay, reply, answer, closeAfter);
+        answerAt(due, reply, answer, closeAfter);
         return;
     }
     reply(answer, closeAfter);
