@@ -1093,7 +1093,9 @@ protected:
         const QString opinion = m_opinion->text();
         if (codePageBytes(opinion) > kNewVisitBytes)
             return refusedOpinion(kOpinionTooLong);
-        const QString code = GetNewBillCode(36, 0);
+        // The server draws the visit's code in the save: the one sent is its preview,
+        // so that a refused save spends no number.
+        const QString code = PreviewBillCode(36);
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
             QVariant in =
                 QVariantList{QStringLiteral("aa_callconfirm"),

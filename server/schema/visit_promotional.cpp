@@ -32,7 +32,8 @@
 // - a programme, department, salesman or customer that a bill names is not deleted.
 //
 // Rules of a reminder or visit (aa_callconfirm): 0200803 records a visit (confirmed,
-// awoke 1, billtype 0: a reminder is made only by the server) of a customer the
+// awoke 1, billtype 0: a reminder is made only by the server; its code the next of series
+// 36, drawn by the server) of a customer the
 // operator's customer directory (query 1031) shows him, 0200804 confirms a
 // reminder: only opinion and awoke, once (a confirmed one is not confirmed again, one no
 // longer on file is refused), never back to unconfirmed; an opinion is required, within 500 bytes (a recorded visit's:
@@ -80,6 +81,7 @@ constexpr int kBillList = 190;
 constexpr int kReminderList = 192;
 constexpr int kCustomerDirectory = 1031;
 constexpr int kReminderKind = 1; // aa_callconfirm.billtype of a bill's reminder
+constexpr int kRecordedSeries = 36; // the codes of the visits recorded without a reminder
 constexpr int kMaxVisits = 1000;
 constexpr int kRemarkBytes = 500;
 constexpr int kOpinionBytes = 500;
@@ -362,7 +364,9 @@ bool recordedInScope(const RowWrite &w, qint64 id)
 }
 
 // A visit stays confirmed, a recorded visit is confirmed from the start, of a customer in
-// the operator's scope, and the opinion fits.
+// the operator's scope, and the opinion fits. A recorded visit then takes the next code of
+// its series (36), drawn here in the save's transaction: whatever code the client sent
+// goes, so that a refused visit spends no number and no two visits share one.
 QString reminderWritten(const RowWrite &w)
 {
     for (const QVariant &k : w.keys) {
@@ -382,6 +386,17 @@ QString reminderWritten(const RowWrite &w)
         if (recorded ? vendrel::textWidth(opinion.mid(kRecordedMark.size())) > kRecordedBytes
                      : vendrel::textWidth(opinion) > kOpinionBytes)
             return kOpinionTooLong;
+        if (w.op != Op::Add)
+            continue;
+        // The code sent (the preview of this very draw) is no holder the draw passes over.
+        w.p.db.exec(QStringLiteral("update aa_callconfirm set billcode = null where callconfirmid = ?"), {k});
+        QString code;
+        try {
+            code = vendrel::server::bills::drawBillCode(w.p, kRecordedSeries);
+        } catch (const vendrel::server::bills::BillRefused &e) {
+            return e.text();
+        }
+        w.p.db.exec(QStringLiteral("update aa_callconfirm set billcode = ? where callconfirmid = ?"), {code, k});
     }
     return QString();
 }

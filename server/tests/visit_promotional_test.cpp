@@ -344,7 +344,7 @@ TEST_P(VisitBillTest, ChangesAndConfirmationsKeepTheConfirmedVisits)
                             QStringLiteral("'2020-01-01',1,'BF0001',1,%1,'【新建拜访】上门'").arg(customer),
                             "callconfirmid<0", "编号", "callconfirmid"});
     ASSERT_EQ(visit.status, S_OK_) << visit.result.join('|').toStdString() << log().toStdString();
-    EXPECT_EQ(count("select opid from aa_callconfirm where billcode = 'BF0001'"), clerk);
+    EXPECT_EQ(count("select opid from aa_callconfirm where billtype = 0 and opinion = '【新建拜访】上门'"), clerk);
 }
 
 // A clerk confirms the reminder his list showed while another changes or deletes the
@@ -687,6 +687,60 @@ TEST_P(VisitBillTest, TheEditorsConditionsPassTheGate)
                   S_OK_)
             << log().toStdString();
     }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
+// A visit recorded without a reminder takes the next code of its series (36), drawn by
+// the server in the save: a save refused (no right, or an opinion too long) spends no
+// number, the code the client sent (the preview, an old code, another bill's, none) is
+// not kept, and no two visits share one.
+TEST_P(VisitBillTest, ARecordedVisitTakesTheNextCodeOfItsSeries)
+{
+    ASSERT_GT(added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25"), 0);
+    const auto preview = [&] {
+        const Answer a = call(XT_CreateBill, {texts({"0", "36", "2", QString::number(clerk), "0", ""}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        return a.result.value(0);
+    };
+    const auto record = [&](const QString &code, const QString &opinion = QStringLiteral("上门")) {
+        const bool named = !code.isNull();
+        return simple(AA_Insert1, {"aa_callconfirm",
+                                   named ? "billdate,opid,billcode,awoke,customerid,opinion"
+                                         : "billdate,opid,awoke,customerid,opinion",
+                                   QStringLiteral("'2026-03-10',%1,%2 1,%3,'【新建拜访】%4'")
+                                       .arg(clerk)
+                                       .arg(named ? QStringLiteral("'%1',").arg(code) : QString())
+                                       .arg(customer)
+                                       .arg(opinion),
+                                   "callconfirmid<0", "编号", "callconfirmid"});
+    };
+    const QString first = preview();
+    ASSERT_FALSE(first.isEmpty());
+
+    // Refused saves: nothing stays, and the next code is still the first.
+    actAs(operatorWith({"0200802"}));
+    EXPECT_EQ(record(first).result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+    actAs(clerk);
+    EXPECT_EQ(record(first, QString(246, QChar(0x4E00))).result.value(0), QStringLiteral("意见太长！"));
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where billtype = 0"), 0);
+    EXPECT_EQ(preview(), first);
+
+    const QString sent[] = {first, first, QStringLiteral("CX1"), QString(), QStringLiteral("BF0001")};
+    QStringList codes;
+    for (const QString &code : sent) {
+        SCOPED_TRACE(code.isNull() ? std::string("no code") : code.toStdString());
+        const QString next = preview();
+        const Answer a = record(code);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        const QString stored =
+            acc().scalar("select billcode from aa_callconfirm where callconfirmid = ?", {a.result.value(1)}).toString();
+        EXPECT_EQ(stored, next) << "the code the preview showed";
+        EXPECT_FALSE(codes.contains(stored));
+        codes << stored;
+    }
+    EXPECT_EQ(count("select count(distinct billcode) from aa_callconfirm where billtype = 0"), 5);
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where billtype = 0 and billcode = 'CX1'"), 0)
+        << "no visit takes the code of a bill";
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
