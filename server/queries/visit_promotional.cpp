@@ -8,12 +8,17 @@
 // " a.awoke=0" the reminders not yet confirmed, " a.awoke=1 and a.customerid=" a
 // customer's visits; under the operator's order scope taken from the reminder's bill,
 // his own bills' reminders or his departments', a visit recorded without a bill his
-// own or anyone's). And the navigation page's count of the reminders that are due:
+// own or anyone's); both give a bill's state by its end date and the server's day. And
+// the navigation page's count of the reminders that are due:
 // not confirmed, their day today or past, as the reminder list asks for them and shows
 // them to the operator.
 #include "catalogue.h"
 
+#include "common/datetext.h"
 #include "server/core/reminders.h"
+#include "server/gate/gate.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -22,6 +27,31 @@ using vendrel::server::queries::Registrar;
 const QString kBillState = QStringLiteral("case %1 when 0 then '执行中' else '已结束' end");
 const QString kBillType =
     QStringLiteral("case %1 when 0 then '固定周期' when 1 then '阶段策略' when 2 then '固定日期' else '新建拜访' end");
+
+// A bill runs while its end date is later than the day and has ended from its end date
+// on: the state its last save stored is that day's, and the lists show the server's day's
+// (billstate 0 执行中, 1 已结束), so that a bill does not run on past its end date. The
+// text column, when given, follows the state. Rows without an end date (a visit recorded
+// without a bill) keep theirs.
+void billStatesOfToday(vendrel::RowPacket &rows, bool withText)
+{
+    const int stateF = rows.fieldIndex(QStringLiteral("billstate"));
+    const int endF = rows.fieldIndex(QStringLiteral("enddate"));
+    const int textF = withText ? rows.fieldIndex(QStringLiteral("by_billstate")) : -1;
+    if (stateF < 0 || endF < 0)
+        return;
+    const QDateTime now = vendrel::gate::ScopedNow::current();
+    const QDate today = (now.isValid() ? now : QDateTime::currentDateTime()).date();
+    for (auto &r : rows.rows) {
+        const QDate end = vendrel::dayOf(r.value(endF));
+        if (!end.isValid())
+            continue;
+        const bool ended = end <= today;
+        r[stateF] = qint64(ended ? 1 : 0);
+        if (textF >= 0)
+            r[textF] = ended ? QStringLiteral("已结束") : QStringLiteral("执行中");
+    }
+}
 
 vendrel::server::queries::Entry bills()
 {
@@ -71,7 +101,8 @@ vendrel::server::queries::Entry bills()
                     "adr",
                     "by_visitprogramme",
                     "by_department",
-                    "by_salesman"}};
+                    "by_salesman"},
+        .completeRows = [](vendrel::db::Connection &, vendrel::RowPacket &rows) { billStatesOfToday(rows, true); }};
     e.scopes = vendrel::server::queries::orderScopes();
     return e;
 }
@@ -142,7 +173,9 @@ const Registrar reg({
                  "by_visitprogramme",
                  "by_department",
                  "by_salesman",
-                 "remark"}},
+                 "remark"},
+     // A reminder shows its bill's state of the day.
+     .completeRows = [](vendrel::db::Connection &, vendrel::RowPacket &rows) { billStatesOfToday(rows, false); }},
 });
 
 const vendrel::server::reminders::CountRegistrar

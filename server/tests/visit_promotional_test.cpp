@@ -10,6 +10,7 @@
 #include "server/core/testing/serverfixture.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -552,6 +553,68 @@ TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
     const qint64 first = due.value(0, "callconfirmid").toLongLong();
     EXPECT_EQ(confirm(first, "opinion='好',awoke=1").result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
     EXPECT_EQ(acc().scalar("select awoke from aa_callconfirm where callconfirmid = ?", {first}).toInt(), 0);
+}
+
+// A bill runs until its end date: the lists show its state by the server's day, not by
+// the day of its last save. Saved on 03-10 to end on 03-25 (and the other on 03-12), it is
+// 执行中 up to 03-24 and 已结束 from 03-25 on, in the bill list and with its reminders,
+// at the day's and the month's turn; what the save stored stays.
+TEST_P(VisitBillTest, ABillEndsOnItsEndDateInTheLists)
+{
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    const qint64 other = added("CX2", 2, 5, 0, "2026-02-01", "2026-04-12");
+    ASSERT_GT(id, 0);
+    ASSERT_GT(other, 0);
+    const auto bills = [&] {
+        EXPECT_EQ(call(AA_Query, {texts({"0", "0", "190", "1", " 1=1"}), QVariant()}).status, S_OK_)
+            << log().toStdString();
+        QMap<qint64, QString> out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out.insert(rows.value(r, "visitpromotionalid").toLongLong(),
+                       QStringLiteral("%1 %2")
+                           .arg(rows.value(r, "billstate").toInt())
+                           .arg(rows.value(r, "by_billstate").toString()));
+        return out;
+    };
+    const auto reminderStates = [&] {
+        EXPECT_EQ(call(AA_Query, {texts({"0", "0", "192", "1", " a.awoke=0"}), QVariant()}).status, S_OK_)
+            << log().toStdString();
+        QSet<QString> out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out.insert(QStringLiteral("%1:%2")
+                           .arg(rows.value(r, "referbillid").toLongLong())
+                           .arg(rows.value(r, "billstate").toInt()));
+        return out;
+    };
+    const auto key = [](qint64 bill, int state) { return QStringLiteral("%1:%2").arg(bill).arg(state); };
+    struct Day {
+        QDateTime at;
+        bool firstEnded, otherEnded;
+    };
+    const Day days[] = {
+        {QDateTime(QDate(2026, 3, 10), QTime(9, 0)), false, false},
+        {QDateTime(QDate(2026, 3, 24), QTime(23, 59, 59)), false, false},
+        {QDateTime(QDate(2026, 3, 25), QTime(0, 0)), true, false},
+        {QDateTime(QDate(2026, 4, 11), QTime(23, 59, 59)), true, false},
+        {QDateTime(QDate(2026, 4, 12), QTime(0, 0, 1)), true, true},
+    };
+    for (const Day &d : days) {
+        SCOPED_TRACE(d.at.toString(Qt::ISODate).toStdString());
+        fx->clock().set(d.at);
+        const QMap<qint64, QString> states = bills();
+        EXPECT_EQ(states.value(id), d.firstEnded ? QStringLiteral("1 已结束") : QStringLiteral("0 执行中"));
+        EXPECT_EQ(states.value(other), d.otherEnded ? QStringLiteral("1 已结束") : QStringLiteral("0 执行中"));
+        const QSet<QString> reminded = reminderStates();
+        EXPECT_TRUE(reminded.contains(key(id, d.firstEnded ? 1 : 0)))
+            << QStringList(reminded.values()).join(' ').toStdString();
+        EXPECT_FALSE(reminded.contains(key(id, d.firstEnded ? 0 : 1)));
+        EXPECT_TRUE(reminded.contains(key(other, d.otherEnded ? 1 : 0)));
+        EXPECT_FALSE(reminded.contains(key(other, d.otherEnded ? 0 : 1)));
+    }
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional where billstate = 0"), 2) << "as the saves stored it";
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
 // A new bill and a recorded visit keep to the operator's scope as a change does: under
