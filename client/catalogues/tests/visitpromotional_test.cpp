@@ -6,6 +6,7 @@
 #include "cataloguetest.h"
 
 #include "client/common/clock.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
@@ -492,6 +493,9 @@ TEST_P(VisitBills, TheDueRemindersAreConfirmedAndListedWithTheCustomer)
     auto visits = open(kVisits, {{"CustomerId", customer}});
     ASSERT_TRUE(visits);
     EXPECT_EQ(column(visits.get(), "opinion"), QStringList{QStringLiteral("已上门")});
+    // The visit takes the next code of its series, and spends that one number.
+    const QString code = PreviewBillCode(36);
+    ASSERT_FALSE(code.isEmpty());
     h.drivers.push_back([&](QDialog *d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("TForm_AA_VisitPromotional_New"));
         type(d, "opinion", QStringLiteral("上门"));
@@ -500,6 +504,8 @@ TEST_P(VisitBills, TheDueRemindersAreConfirmedAndListedWithTheCustomer)
     });
     trigger(visits.get(), "newVisit");
     EXPECT_EQ(count("select count(*) from aa_callconfirm where awoke = 1 and opinion = '【新建拜访】上门'"), 1);
+    EXPECT_EQ(server->scalar("select billcode from aa_callconfirm where opinion = '【新建拜访】上门'").toString(),
+              code);
     EXPECT_EQ(rowsOf(visits.get()).rowCount(), 2);
 }
 
