@@ -53,6 +53,11 @@ void billStatesOfToday(vendrel::RowPacket &rows, bool withText)
     }
 }
 
+// The type of a reminder is its bill's; a visit recorded without a bill (billtype 0) is
+// 新建拜访, and a visit confirmed on a bill deleted since has no type left.
+const QString kVisitType = QStringLiteral("case when a.billtype = 0 then '新建拜访' else case b.billtype when 0 then "
+                                          "'固定周期' when 1 then '阶段策略' when 2 then '固定日期' end end");
+
 vendrel::server::queries::Entry bills()
 {
     vendrel::server::queries::Entry e{
@@ -135,7 +140,7 @@ const Registrar reg({
      .select = "a.callconfirmid, a.customerid, a.billcode, a.billdate, a.opid, a.awoke, a.opinion, a.reminddate, "
                "a.referbillid, coalesce(b.billtype, -1) as billtype, coalesce(b.billstate, 0) as billstate, "
                "case a.awoke when 0 then '未确认' else '已确认' end as by_billstate, " +
-               kBillType.arg(QStringLiteral("b.billtype")) +
+               kVisitType +
                " as by_billtype, o.name as by_op, c.name as by_customer, c.tablecode as by_customerno, c.linkman, "
                "c.phone, c.adr, b.startdate, b.enddate, coalesce(b.remind, 0) as remind, f.name as by_visitprogramme, "
                "d.name as by_department, e.name as by_salesman, b.remark",

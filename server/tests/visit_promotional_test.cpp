@@ -491,6 +491,41 @@ TEST_P(VisitBillTest, AProgrammeStaysWhileABillNamesIt)
     EXPECT_EQ(simple(AA_Delete1, {"aa_visitprogramme", which}).status, S_OK_) << log().toStdString();
 }
 
+// A customer's visits name their type: a reminder its bill's, a visit recorded without
+// a reminder 新建拜访; a visit confirmed on a bill that was deleted since keeps no type,
+// rather than passing for a recorded one.
+TEST_P(VisitBillTest, TheCustomersVisitsNameTheirType)
+{
+    const qint64 id = added("CX1", 2, 5, 0, "2026-02-01", "2026-03-25");
+    ASSERT_EQ(confirm(reminder(id, "2026-02-05"), "opinion='电话',awoke=1").status, S_OK_) << log().toStdString();
+    const qint64 kept = added("CX2", 0, 10, 0, "2026-03-01", "2026-03-25");
+    ASSERT_EQ(confirm(reminder(kept, "2026-03-01"), "opinion='上门',awoke=1").status, S_OK_) << log().toStdString();
+    const Answer recorded =
+        simple(AA_Insert1, {"aa_callconfirm", "billdate,opid,billcode,awoke,customerid,opinion",
+                            QStringLiteral("'2026-03-10',%1,'X',1,%2,'【新建拜访】来店'").arg(clerk).arg(customer),
+                            "callconfirmid<0", "编号", "callconfirmid"});
+    ASSERT_EQ(recorded.status, S_OK_) << recorded.result.join('|').toStdString() << log().toStdString();
+    const auto types = [&] {
+        EXPECT_EQ(call(AA_Query,
+                       {texts({"0", "0", "192", "1", QStringLiteral(" a.awoke=1 and a.customerid=%1").arg(customer)}),
+                        QVariant()})
+                      .status,
+                  S_OK_)
+            << log().toStdString();
+        QMap<QString, QString> out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out.insert(rows.value(r, "opinion").toString(), rows.value(r, "by_billtype").toString());
+        return out;
+    };
+    EXPECT_EQ(types(),
+              (QMap<QString, QString>{{"电话", "固定日期"}, {"上门", "固定周期"}, {"【新建拜访】来店", "新建拜访"}}));
+    ASSERT_EQ(simple(AA_Delete1, {"aa_visitpromotional", QStringLiteral("visitpromotionalid=%1").arg(id)}).status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(types(), (QMap<QString, QString>{{"电话", ""}, {"上门", "固定周期"}, {"【新建拜访】来店", "新建拜访"}}));
+}
+
 // Queries 190 and 192 give the columns their lists read; an operator under 2700202
 // sees his own bills only, and his changes keep to them.
 TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
