@@ -146,6 +146,7 @@ const QString kNoCancelReason = QStringLiteral("请选择取消原因！");
 const QString kNoProvider = QStringLiteral("服务单【%1】没有保内厂商，不能进行该操作！");
 const QString kNoInfoParty = QStringLiteral("服务单【%1】没有信息费单位，不能结算信息费！");
 const QString kNotVisited = QStringLiteral("服务单【%1】还未回访，不能保内结算！");
+const QString kSettledOnVisit = QStringLiteral("服务单【%1】已保内结算，不能删除回访单！");
 const QString kBeforeChargeStart = QStringLiteral("服务单【%1】未到厂商允许结算起始日期（%2），不能保内结算！");
 const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已改变，请刷新后重试！");
 const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
@@ -492,8 +493,9 @@ QStringList columnsFor(const Action &a)
     case Effect::Unaudit:
     case Effect::Delete:
     case Effect::UndoRecord:
-    case Effect::DeleteVisit:
         return {};
+    case Effect::DeleteVisit:
+        return {"providerchargeflag"};
     case Effect::ToAudit:
         return commissionColumns();
     case Effect::DispatchDone:
@@ -1543,7 +1545,9 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
 
 // One return visit of an order deleted with its result rows (删除回访单 of the settlement
 // desks): the visit of the kind's own (visits billtype 1 installation, 2 repair), judged
-// on its order; the order stays visited while another visit is left.
+// on its order; the order stays visited while another visit is left. Under irneedvisit
+// the in-warranty settlement stands on a visit: while it is settled, its last visit stays
+// (保内反结算 first).
 int deleteVisit(ProcCall &p, const OrderKind &k, const Action &a, qint64 visitId)
 {
     const int visitKind = visitKindOf(k);
@@ -1555,6 +1559,11 @@ int deleteVisit(ProcCall &p, const OrderKind &k, const Action &a, qint64 visitId
         return refuseWith(p, kNoVisit);
     if (const QString why = access(p, k, a, *o); !why.isEmpty())
         return refuseWith(p, why);
+    if (setting(p, "irneedvisit") != 0 && o->integer("providerchargeflag") != 0 &&
+        p.db.scalar(QStringLiteral("select count(*) from aa_visit where billtype = ? and referbillid = ?"),
+                    {visitKind, id})
+                .toLongLong() <= 1)
+        return refuseWith(p, kSettledOnVisit.arg(code(*o)));
     p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid = ?"), {visitId});
     p.db.exec(QStringLiteral("delete from aa_visit where visitid = ?"), {visitId});
     const qint64 left = p.db.scalar(QStringLiteral("select count(*) from aa_visit where billtype = ? and referbillid = ?"),

@@ -197,6 +197,69 @@ TEST_P(InstallDesksTest, VisitsAreListedPerOrderAndDeletedOnTheirOrder)
     EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 0);
 }
 
+// Under irneedvisit (安装、维修保内单需先回访客户) an order is settled in warranty only once
+// visited, and the settlement stands on that visit: while it is settled, 删除回访单 may
+// take a visit but not the last one, which stays with the order visited; settled or not,
+// without the setting, or with another visit left, the visit goes.
+TEST_P(InstallDesksTest, AnInWarrantySettlementKeepsItsLastVisit)
+{
+    struct Kind {
+        const char *table, *key;
+        int state, visitKind, step;
+        const char *right;
+    };
+    const Kind kinds[] = {{"is_install", "installid", 1, 1, 24, "1100103"},
+                          {"rp_repair", "repairid", 2, 2, 30, "1700104"}};
+    const struct {
+        const char *what;
+        bool needVisit, settled;
+        int visits;
+        bool deleted;
+    } cases[] = {
+        {"the last visit of a settled order", true, true, 1, false},
+        {"one of two visits of a settled order", true, true, 2, true},
+        {"the last visit of an order not settled", true, false, 1, true},
+        {"the last visit without the setting", false, true, 1, true},
+    };
+    for (const Kind &k : kinds) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(k.table) + ": " + c.what);
+            acc().exec("update xt_accountset set irneedvisit = ?", {c.needVisit ? 1 : 0});
+            const qint64 id = acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, visited, "
+                                                          "providerchargeflag) values ('B', ?, ?, 1, ?)")
+                                               .arg(QString::fromLatin1(k.table)),
+                                           {k.state, customer, c.settled ? 1 : 0}, QString::fromLatin1(k.key));
+            qint64 visit = 0;
+            for (int i = 0; i < c.visits; ++i) {
+                visit = acc().insert("insert into aa_visit (billcode, billtype, referbillid, linkman) values ('HF', ?, "
+                                     "?, '王')",
+                                     {k.visitKind, id}, "visitid");
+                acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, 1)", {visit});
+            }
+            actAs(operatorWith({QString::fromLatin1(k.right)}));
+            const int lines = logLines();
+            const Answer a = call(ISRP_EditBill, {texts({k.visitKind == 1 ? "0" : "1", "0", QString::number(visit), "",
+                                                         "1", QString::number(k.step)}),
+                                                  QVariant()});
+            actAs(1, true);
+            const qint64 left =
+                count("select count(*) from aa_visit where billtype = ? and referbillid = ?", {k.visitKind, id});
+            if (c.deleted) {
+                EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                EXPECT_EQ(left, c.visits - 1);
+            } else {
+                EXPECT_EQ(a.status, E_FAIL_);
+                EXPECT_EQ(a.result.value(0), QStringLiteral("服务单【B】已保内结算，不能删除回访单！"));
+                EXPECT_EQ(left, c.visits);
+                EXPECT_EQ(count("select count(*) from aa_visitdetail where visitid = ?", {visit}), 1);
+                EXPECT_EQ(logLines(), lines);
+            }
+            EXPECT_EQ(count(QStringLiteral("select visited from %1 where %2 = ?").arg(k.table, k.key), {id}),
+                      left > 0 ? 1 : 0);
+        }
+    }
+}
+
 // An order visited in settlement and sent back to dispatch may be deleted: its visits go
 // with it (the visit summary counted them as visits of an order that is gone); the
 // visits of other orders, and a repair order's of the same number, stay.
