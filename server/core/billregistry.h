@@ -380,6 +380,10 @@ QString orderRowsClosable(const tables::RowWrite &w, const QString &detail, cons
 // The bill code of the numbering series `series` for the acting operator (runs
 // xt_createbillid inside the caller's transaction); BillRefused when there is none.
 QString drawBillCode(ProcCall &p, int series);
+// The codes of a series that xt_createbillid handed a connection (its last few): noted
+// with each draw; taken (true) once, by a save that keeps a code its client drew itself.
+void noteDrawnCode(Session *s, int series, const QString &code);
+bool takeDrawnCode(Session *s, int series, const QString &code);
 
 // Whether the numbered list `query` (the bills under alias a) shows the call's operator
 // the bill whose `key` is id (a column of alias a, or one named with its own alias):

@@ -1075,6 +1075,34 @@ Decimal closedAfterChange(const Decimal &closedBefore, const Decimal &notQty)
     return closedBefore.isPositive() ? notQty : closedBefore;
 }
 
+namespace {
+// The codes of a series a connection drew last, newest at the end.
+QString drawnKey(int series) { return QStringLiteral("bills.drawn.%1").arg(series); }
+constexpr qsizetype kDrawnKept = 16;
+} // namespace
+
+void noteDrawnCode(Session *s, int series, const QString &code)
+{
+    if (!s || code.isEmpty())
+        return;
+    QStringList drawn = s->values.value(drawnKey(series)).toStringList();
+    drawn << code;
+    if (drawn.size() > kDrawnKept)
+        drawn.remove(0, drawn.size() - kDrawnKept);
+    s->values.insert(drawnKey(series), drawn);
+}
+
+bool takeDrawnCode(Session *s, int series, const QString &code)
+{
+    if (!s || code.isEmpty())
+        return false;
+    QStringList drawn = s->values.value(drawnKey(series)).toStringList();
+    if (!drawn.removeOne(code))
+        return false;
+    s->values.insert(drawnKey(series), drawn);
+    return true;
+}
+
 QString drawBillCode(ProcCall &p, int series)
 {
     const ProcResult r = callProcedure(QStringLiteral("xt_createbillid"), p.db,

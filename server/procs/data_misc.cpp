@@ -246,6 +246,7 @@ VENDREL_PROCEDURE(xt_createbillid)
         p.db.exec(
             QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and mark = ?"),
             QVariantList{free} + key);
+    bills::noteDrawnCode(p.session, kind, billcode);
     p.out(QStringLiteral("@strBillid"), billcode);
     return 0;
 }

@@ -365,8 +365,10 @@ bool recordedInScope(const RowWrite &w, qint64 id)
 
 // A visit stays confirmed, a recorded visit is confirmed from the start, of a customer in
 // the operator's scope, and the opinion fits. A recorded visit then takes the next code of
-// its series (36), drawn here in the save's transaction: whatever code the client sent
-// goes, so that a refused visit spends no number and no two visits share one.
+// its series (36), drawn here in the save's transaction, so that a refused visit spends
+// no number and no two visits share one; it keeps the code it came with only when its
+// connection drew that code itself (a client that draws before it saves) and no other
+// visit or bill holds it.
 QString reminderWritten(const RowWrite &w)
 {
     for (const QVariant &k : w.keys) {
@@ -387,6 +389,18 @@ QString reminderWritten(const RowWrite &w)
                      : vendrel::textWidth(opinion) > kOpinionBytes)
             return kOpinionTooLong;
         if (w.op != Op::Add)
+            continue;
+        const QString sent =
+            w.p.db.scalar(QStringLiteral("select billcode from aa_callconfirm where callconfirmid = ?"), {k})
+                .toString();
+        if (vendrel::server::bills::takeDrawnCode(w.p.session, kRecordedSeries, sent) &&
+            w.p.db.scalar(
+                      QStringLiteral("select count(*) from aa_callconfirm where billcode = ? and callconfirmid <> ?"),
+                      {sent, k})
+                        .toLongLong() +
+                    w.p.db.scalar(QStringLiteral("select count(*) from aa_visitpromotional where billcode = ?"), {sent})
+                        .toLongLong() ==
+                0)
             continue;
         // The code sent (the preview of this very draw) is no holder the draw passes over.
         w.p.db.exec(QStringLiteral("update aa_callconfirm set billcode = null where callconfirmid = ?"), {k});

@@ -839,6 +839,27 @@ TEST_P(VisitBillTest, ARecordedVisitTakesTheNextCodeOfItsSeries)
     EXPECT_EQ(count("select count(distinct billcode) from aa_callconfirm where billtype = 0"), 5);
     EXPECT_EQ(count("select count(*) from aa_callconfirm where billtype = 0 and billcode = 'CX1'"), 0)
         << "no visit takes the code of a bill";
+
+    // A client that draws the code before it saves keeps the one it drew, once: no
+    // second number is spent on it, and sent again the code is held.
+    const Answer drawn = call(XT_CreateBill, {texts({"0", "36", "0", QString::number(clerk), "0", ""}), QVariant()});
+    ASSERT_EQ(drawn.status, S_OK_) << drawn.result.join('|').toStdString();
+    const QString own = drawn.result.value(0);
+    ASSERT_FALSE(own.isEmpty());
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "sent again" : "drawn");
+        const QString next = preview();
+        const Answer a = record(own);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        const QString stored =
+            acc().scalar("select billcode from aa_callconfirm where callconfirmid = ?", {a.result.value(1)}).toString();
+        EXPECT_EQ(stored, again ? next : own);
+        if (again)
+            EXPECT_NE(preview(), next) << "drawn for the visit";
+        else
+            EXPECT_EQ(preview(), next) << "nothing drawn for the visit";
+    }
+    EXPECT_EQ(count("select count(distinct billcode) from aa_callconfirm where billtype = 0"), 7);
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
