@@ -87,6 +87,9 @@ const QString kRowTextTooLong = QStringLiteral("第%1行机器外观、随机附
 const QString kNotEntered = QStringLiteral("工程单【%1】已确定，不能修改！");
 const QString kNotConfirmed = QStringLiteral("工程单【%1】未确定！");
 const QString kConfirmed = QStringLiteral("工程单【%1】已确定！");
+// An order past its confirm (in construction or later) has left the confirm desk: its
+// row there is out of date.
+const QString kMovedOn = QStringLiteral("工程单【%1】的状态已改变，请刷新后重试！");
 const QString kWrongKind = QStringLiteral("单据类型错误！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kDelivered = QStringLiteral("工程单【%1】已被配送单引用，不能删除！");
@@ -491,7 +494,8 @@ VENDREL_PROCEDURE(ep_nopassbill)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         const Order o = scopedOrder(p, id);
         if (o.state != kConfirmedState)
-            throw bills::BillRefused(kNotConfirmed.arg(o.value("billcode").toString()));
+            throw bills::BillRefused(
+                (o.state == kEntered ? kNotConfirmed : kMovedOn).arg(o.value("billcode").toString()));
         p.db.exec(QStringLiteral("update ep_engineering set billstate = ?, empid = null, empdate = null where "
                                  "engineeringid = ?"),
                   {kEntered, id});

@@ -670,6 +670,48 @@ TEST_P(EngineeringTest, StatesGovernChangeConfirmTakeBackAndDelete)
     EXPECT_EQ(count("select count(*) from ep_engineeringruler where billid = ?", {id}), 0);
 }
 
+// A confirm desk's row goes out of date when a colleague moves the order on (into
+// construction, to audit): the desk's commands on it are refused with the order's code
+// and a word of what happened, and leave the order, its receivable and its stock-out
+// bill as they were.
+TEST_P(EngineeringTest, TheConfirmDesksCommandsOnAnOrderThatMovedOnAreRefused)
+{
+    const qint64 id = saved(header(), {row()}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const QString code = value(id, "billcode").toString();
+    const auto stockBills = [&] {
+        return count("select count(*) from st_inout where referbillid = ? and referbilltype = 26", {id});
+    };
+    const qint64 bills = stockBills();
+    ASSERT_EQ(bills, 1);
+    for (int moved : {2, 3}) {
+        if (moved == 3)
+            ASSERT_EQ(step(id, 3).status, S_OK_);
+        const struct {
+            const char *name;
+            std::function<Answer()> command;
+            QString message;
+        } commands[] = {
+            {"反确定", [&] { return noPassDel(id, 0); }, QStringLiteral("工程单【%1】的状态已改变，请刷新后重试！")},
+            {"删除", [&] { return noPassDel(id, 1); }, QStringLiteral("工程单【%1】已确定，不能修改！")},
+            {"工程确定", [&] { return deskConfirm(id); }, QStringLiteral("工程单【%1】已确定！")},
+            {"修改单据", [&] { return change(id, QStringLiteral("remark='改'")); },
+             QStringLiteral("工程单【%1】已确定，不能修改！")},
+        };
+        for (const auto &c : commands) {
+            SCOPED_TRACE(QStringLiteral("%1 in state %2").arg(QString::fromUtf8(c.name)).arg(moved).toStdString());
+            const Answer a = c.command();
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.message.arg(code));
+            EXPECT_EQ(state(id), moved);
+            EXPECT_EQ(items(id), 1);
+            EXPECT_FALSE(value(id, "empid").isNull());
+            EXPECT_EQ(value(id, "remark").toString(), QString());
+            EXPECT_EQ(stockBills(), bills);
+        }
+    }
+}
+
 // The entry and edit forms write the order's contract, parties of the sale and goods; the
 // information-fee party and the service progress are the construction desk's, held to
 // their rules there (a provider for information fees, a progress of the list): a save that
