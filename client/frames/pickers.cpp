@@ -424,8 +424,30 @@ void PickerCombo::runSearch()
     do {
         m_pending = false;
         // Blanks around the typed text are no part of the name sought ("美的 " finds 美的).
-        query(listCondition(currentText().trimmed(), 0));
+        const QString typed = currentText().trimmed();
+        query(listCondition(typed, 0));
+        currentOnExactMatch(typed);
     } while (m_pending);
+}
+
+void PickerCombo::currentOnExactMatch(const QString &typed)
+{
+    if (typed.isEmpty() || m_rows->isEmpty())
+        return;
+    // The code first: what the clerk typed as a code is never taken for a name.
+    for (const QString &field : {QStringLiteral("tablecode"), m_profile.textField, QStringLiteral("namecode")}) {
+        const int f = m_rows->fieldIndex(field);
+        if (f < 0)
+            continue;
+        for (int r = 0; r < m_rows->rowCount(); ++r) {
+            if (m_rows->value(r, f).toString().trimmed().compare(typed, Qt::CaseInsensitive) != 0)
+                continue;
+            m_rows->setCurrentRow(r);
+            if (m_grid)
+                m_grid->view()->scrollTo(m_grid->view()->currentIndex());
+            return;
+        }
+    }
 }
 
 void PickerCombo::pick()

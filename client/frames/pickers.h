@@ -9,7 +9,8 @@
 // - its drop-down (showPopup) opens the frame, a second one closes it without a query;
 //   with a row chosen the frame lists that row only, else the base condition's rows;
 // - typing resets the chosen id to 0 and searches after a short pause (one request at
-//   a time; a keystroke during a request searches again when it is answered);
+//   a time; a keystroke during a request searches again when it is answered); a row
+//   whose code, name or initials is the typed text in full becomes the current row;
 // - Up/Down, PageUp/PageDown and Home/End move in the visible frame (with the frame
 //   hidden Home and End are the text's); Enter or a click picks, Enter with the frame
 //   hidden moves on; Esc and Tab hide the frame; a click anywhere else hides it;
@@ -168,6 +169,10 @@ protected:
 private:
     void typed(const QString &text);
     void runSearch();
+    // A code, name or pinyin initials typed in full (letter case aside) names its row:
+    // that row is made current, so that Enter takes it rather than the list's first row
+    // (冰箱门 listed before 冰箱 when 冰箱 is typed). Without such a row the first stays.
+    void currentOnExactMatch(const QString &typed);
     void query(const QString &condition);
     // The next page of the list shown, appended, when the last row is reached.
     void reachedRow(int row);

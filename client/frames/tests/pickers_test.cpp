@@ -145,6 +145,53 @@ TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
     EXPECT_EQ(goods->currentText(), "洗");
 }
 
+// A code, name or initials typed in full names its row: Enter takes that row, not the
+// first one listed (a goods item listed earlier whose name merely holds the text), also
+// when Enter comes before the search was answered. Without a row of exactly the text the
+// first row stays the one taken.
+TEST_P(PickerFrame, ATextTypedInFullTakesItsRowNotTheFirstListed)
+{
+    for (const char *g : {"G05|配件G10", "G12|滤网架", "G10|滤网", "G11|冰"}) {
+        const QStringList p = QString::fromUtf8(g).split('|');
+        server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
+                     {p[0], p[1], GetNameCode(p[1])});
+    }
+    const struct {
+        const char *typed;
+        QStringList listed;
+        const char *taken;
+    } cases[] = {
+        {"g10", {"G05", "G10"}, "G10"},       // a code, in other letter case
+        {"滤网", {"G12", "G10"}, "G10"},      // a name
+        {"LW", {"G12", "G10"}, "G10"},        // the initials
+        {"冰", {"G01", "G02", "G11"}, "G11"}, // a name held by longer names listed before it
+        {"洗", {"G03"}, "G03"},               // no row of exactly the text: the first
+        {"网", {"G12", "G10"}, "G12"},
+    };
+    for (const auto &c : cases) {
+        goods->setChosen(0, QString());
+        typeText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(listed(), c.listed) << c.typed;
+        EXPECT_EQ(goods->rows().value(goods->rows().currentRow(), u"tablecode").toString(), c.taken) << c.typed;
+        key(Qt::Key_Return);
+        EXPECT_EQ(goods->chosenRow().value("tablecode").toString(), c.taken) << c.typed;
+        EXPECT_EQ(goods->chosenId(),
+                  server->scalar("select goodsid from aa_goods where tablecode=?", {QString::fromLatin1(c.taken)})
+                      .toLongLong())
+            << c.typed;
+        goods->setFocus();
+    }
+
+    // Enter before the search was answered: the search runs first, then its row is taken.
+    goods->setChosen(0, QString());
+    goods->setSearchDelay(60000);
+    goods->lineEdit()->setText("滤网");
+    emit goods->lineEdit()->textEdited("滤网");
+    key(Qt::Key_Return);
+    EXPECT_EQ(goods->chosenRow().value("tablecode").toString(), "G10");
+    EXPECT_EQ(goods->currentText(), "滤网");
+}
+
 // Esc gives up the typing: the first closes the list, the next gives the box back the
 // choice it held (the box showed a name it did not hold, and a save settled that name),
 // and one more, the box holding its choice, closes the window. A box with no choice
