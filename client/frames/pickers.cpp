@@ -231,7 +231,7 @@ void PickerCombo::place()
             m_grid->view()->horizontalHeader()->setStretchLastSection(true);
         if (m_profile.redText)
             RowStyle::install(m_grid, m_profile.redText);
-        connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] { pick(); });
+        connect(m_grid->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { pickRow(i.row()); });
         connect(m_grid->view()->verticalScrollBar(), &QAbstractSlider::valueChanged, this,
                 [this](int value) { scrolled(value); });
         l->addWidget(m_grid);
@@ -456,6 +456,21 @@ void PickerCombo::pick()
         m_timer->stop();
         runSearch();
     }
+    takeCurrent();
+}
+
+void PickerCombo::pickRow(int row)
+{
+    // The row clicked is taken from the list as shown: the search still waiting for the
+    // text typed last would replace the list under the click and take another row.
+    m_timer->stop();
+    if (row >= 0 && row < m_rows->rowCount())
+        m_rows->setCurrentRow(row);
+    takeCurrent();
+}
+
+void PickerCombo::takeCurrent()
+{
     if (m_rows->isEmpty() || m_rows->currentRow() < 0) {
         if (m_profile.notFoundText.isEmpty()) {
             hideFrame();

@@ -149,7 +149,11 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
+    // Enter: the search still waiting for the typed text runs first, then its current
+    // row is taken.
     void pick();
+    // A click on a row of the list shown: that row is taken, whatever was typed since.
+    void pickRow(int row);
     // What leaving the box does, for a save that leaves the focus in it (a bar's button,
     // a shortcut): the list hidden, and a typed text that was not picked handed to the
     // profile's leftUnchosen or cleared, so that the box holds a choice or nothing.
@@ -169,6 +173,8 @@ protected:
 private:
     void typed(const QString &text);
     void runSearch();
+    // The current row as the choice (the profile's message when there is none).
+    void takeCurrent();
     // A code, name or pinyin initials typed in full (letter case aside) names its row:
     // that row is made current, so that Enter takes it rather than the list's first row
     // (冰箱门 listed before 冰箱 when 冰箱 is typed). Without such a row the first stays.

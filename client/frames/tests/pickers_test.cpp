@@ -192,6 +192,30 @@ TEST_P(PickerFrame, ATextTypedInFullTakesItsRowNotTheFirstListed)
     EXPECT_EQ(goods->currentText(), "滤网");
 }
 
+// A click takes the row clicked in the list as shown, also while the search for a
+// letter typed since still waits: that search replaced the list under the click, and the
+// row taken was another one (冰箱 for a click on 冰柜).
+TEST_P(PickerFrame, AClickTakesTheRowClickedWhileASearchStillWaits)
+{
+    host->show();
+    typeText("冰");
+    ASSERT_EQ(listed(), (QStringList{"G01", "G02"}));
+    goods->setSearchDelay(60000);
+    goods->lineEdit()->setText("冰箱");
+    emit goods->lineEdit()->textEdited("冰箱");
+    ASSERT_EQ(listed(), (QStringList{"G01", "G02"})) << "the search waits";
+
+    auto *view = goods->frame()->findChild<QTableView *>();
+    ASSERT_NE(view, nullptr);
+    ScriptedCalls calls(*session);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+    EXPECT_FALSE(goods->frameVisible());
+    EXPECT_EQ(goods->chosenRow().value("tablecode").toString(), "G02");
+    EXPECT_EQ(goods->currentText(), "冰柜");
+    EXPECT_EQ(goods->chosenId(), server->scalar("select goodsid from aa_goods where tablecode='G02'").toLongLong());
+    EXPECT_EQ(calls.count(AA_Query), 0) << "the waiting search was dropped";
+}
+
 // Esc gives up the typing: the first closes the list, the next gives the box back the
 // choice it held (the box showed a name it did not hold, and a save settled that name),
 // and one more, the box holding its choice, closes the window. A box with no choice
