@@ -503,9 +503,11 @@ QString storeRowsHold(const tables::RowWrite &w)
     if (w.op == tables::Op::Add &&
         any(QStringLiteral("not exists (select 1 from aa_store s where s.storeid = r.storeid)")))
         return kNoSuchStore;
+    // A place of the row's store, or one of no store (the lookup window's places, which
+    // name none, serve every store); never one of another store or none on file.
     if (listed(w.names, QStringLiteral("storeareaid")) &&
         any(QStringLiteral("r.storeareaid <> 0 and not exists (select 1 from aa_storearea a where a.storeareaid = "
-                           "r.storeareaid and a.storeid = r.storeid)")))
+                           "r.storeareaid and (a.storeid = r.storeid or coalesce(a.storeid, 0) = 0))")))
         return kAreaElsewhere;
     // The limits a write names: none below 0 (a maximum of -1 put every stock above it),
     // and a minimum not above a maximum that is set (0 is no limit).

@@ -147,19 +147,22 @@ void countRowFigures(ProcCall &p, qint64 rowId, const CountFigures &f, const QSt
 }
 
 // A row's goods in use, once on the bill, and a counted quantity not below 0; its place
-// (storeareaid) none (null or 0) or one of the counted store's. Its book figures are the
+// (storeareaid) none (null or 0), one of the counted store's or one of no store (the
+// lookup window's places, which serve every store). Its book figures are the
 // counted store's now: its stock, and its cost where it has one; a store row that holds
 // no stock and no cost (none, or one the goods editor made for the store's limits or
 // place) has none, and the goods' own cost is taken.
 CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select d.goodsid, d.qty, coalesce(s.stock, 0), case when s.stock > 0 or s.costprice <> 0 "
-                       "then s.costprice else coalesce(g.costprice, 0) end, g.name, "
-                       "g.useflag, case when d.storeareaid <> 0 and not exists (select 1 from aa_storearea a where "
-                       "a.storeareaid = d.storeareaid and a.storeid = h.storeid) then 1 else 0 end from st_baldetail d "
-                       "join st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid left join "
-                       "aa_partstore s on s.goodsid = d.goodsid and s.storeid = h.storeid where d.baldetailid = ?"),
+        QStringLiteral(
+            "select d.goodsid, d.qty, coalesce(s.stock, 0), case when s.stock > 0 or s.costprice <> 0 "
+            "then s.costprice else coalesce(g.costprice, 0) end, g.name, "
+            "g.useflag, case when d.storeareaid <> 0 and not exists (select 1 from aa_storearea a where "
+            "a.storeareaid = d.storeareaid and (a.storeid = h.storeid or coalesce(a.storeid, 0) = 0)) then 1 "
+            "else 0 end from st_baldetail d "
+            "join st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid left join "
+            "aa_partstore s on s.goodsid = d.goodsid and s.storeid = h.storeid where d.baldetailid = ?"),
         {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoRow);

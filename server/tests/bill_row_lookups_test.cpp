@@ -47,6 +47,8 @@ protected:
         place = acc().insert("insert into aa_storearea (storeid, name) values (?, 'A1')", {store}, "storeareaid");
         otherPlace =
             acc().insert("insert into aa_storearea (storeid, name) values (?, 'B1')", {otherStore}, "storeareaid");
+        // A place of no store, as the lookup window adds them: every store's.
+        sharedPlace = acc().insert("insert into aa_storearea (name) values ('C1')", {}, "storeareaid");
         goods =
             acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
         salesman =
@@ -152,7 +154,7 @@ protected:
              QStringLiteral("该机器型号不存在，请重新选择！")},
             {stockCount(),
              "storeareaid",
-             {QString::number(place)},
+             {QString::number(place), QString::number(sharedPlace)},
              QStringLiteral("仓位不属于该仓库，请重新选择！"),
              {QString::number(otherPlace)}},
         };
@@ -201,8 +203,8 @@ protected:
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    qint64 customer = 0, provider = 0, store = 0, otherStore = 0, place = 0, otherPlace = 0, goods = 0, salesman = 0,
-           clerk = 0, brand = 0, machineType = 0, model = 0;
+    qint64 customer = 0, provider = 0, store = 0, otherStore = 0, place = 0, otherPlace = 0, sharedPlace = 0, goods = 0,
+           salesman = 0, clerk = 0, brand = 0, machineType = 0, model = 0;
 };
 
 TEST_P(BillRowLookups, ARowNamesARecordOnFileOrNone)

@@ -718,8 +718,13 @@ TEST_P(GoodsTest, GridRowsNameStoresPlacesAndPartsOnFile)
     EXPECT_EQ(count("select count(*) from aa_dismountingconfig where goodsid=?", {g}), 0);
     EXPECT_EQ(logLines(), lines);
 
-    // The store's own place, none, and a part on file stand; a place changed to another
-    // store's is refused and the row keeps its own.
+    // The store's own place, none, a place of no store (the lookup window's, every
+    // store's) and a part on file stand; a place changed to another store's is refused
+    // and the row keeps its own.
+    const qint64 shared = acc().insert("insert into aa_storearea (name) values ('公共区')", {}, "storeareaid");
+    const Answer sharedRow = storeRow("storeid,storeareaid", QStringLiteral("%1,%2").arg(waste).arg(shared));
+    ASSERT_EQ(sharedRow.status, S_OK_) << sharedRow.result.value(0).toStdString();
+    EXPECT_EQ(count("select storeareaid from aa_partstore where goodsid=? and storeid=?", {g, waste}), shared);
     ASSERT_EQ(storeRow("storeid,storeareaid", QStringLiteral("%1,%2").arg(store1).arg(area1)).status, S_OK_);
     ASSERT_EQ(storeRow("storeid,maxstock", QStringLiteral("%1,5").arg(store2)).status, S_OK_);
     ASSERT_EQ(partRow(part).status, S_OK_);
@@ -735,6 +740,9 @@ TEST_P(GoodsTest, GridRowsNameStoresPlacesAndPartsOnFile)
     s.upd[0] = QStringLiteral("storeareaid=NULL");
     EXPECT_EQ(save(s).status, S_OK_);
     EXPECT_TRUE(value("select storeareaid from aa_partstore where partstoreid=?", {row}).isNull());
+    s.upd[0] = QStringLiteral("storeareaid=%1").arg(shared);
+    EXPECT_EQ(save(s).status, S_OK_);
+    EXPECT_EQ(count("select storeareaid from aa_partstore where partstoreid=?", {row}), shared);
 
     // Limits changed on a row on file: a minimum above the maximum or one below 0 is
     // refused and the row keeps its limits; a minimum equal to the maximum, or any
