@@ -194,6 +194,9 @@ void ChooserDialog::load()
         const QString s = likeFilled(m_decl.searchCondition, m_lastSearch.text);
         cond = cond.trimmed().isEmpty() ? s : cond + QStringLiteral(" and") + s;
     }
+    if (m_decl.argumentCondition)
+        if (const QString a = m_decl.argumentCondition(*this); !a.isEmpty())
+            cond = cond.trimmed().isEmpty() ? a : cond + QStringLiteral(" and") + a;
     if (m_decl.ownStoresOnly)
         cond = withOwnStores(cond);
     OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, cond));

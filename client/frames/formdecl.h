@@ -598,6 +598,10 @@ struct ChooserDecl {
     RowTest redText;            // rows written in red, also when selected
     QColor stripe;              // the brush of unmarked rows with an even record number; invalid: none
     bool ownStoresOnly = false; // the condition through withOwnStores (a store list)
+    // A part of every load's condition from the opener's arguments (the dialog's
+    // properties), joined by " and": the storage places of the store a row names. An
+    // empty answer adds nothing.
+    std::function<QString(const QObject &dialog)> argumentCondition;
     QString searchLabel;        // "模糊查询：" before the search box
     QString searchButton;       // "查询(&F)": a button beside the search box that searches
     // Rows the dialog fetches itself in place of the numbered query (a price list

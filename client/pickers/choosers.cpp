@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The small choosers that bill and record editors of other areas open by form class:
-// 选择仓库 (a store, query 24), 选择仓位 (a storage place, query 5) and 选择价格 (the
+// 选择仓库 (a store, query 24), 选择仓位 (a storage place, query 5; opened for a store,
+// the argument storeId, that store's places and those of no store) and 选择价格 (the
 // named prices of a goods item, through AA_GetPrice). Each answers the chooser's
 // properties "confirmed" and "chosenRow" (the chosen row's columns).
 //
@@ -59,6 +60,17 @@ const ChooserRegistrar storeChooser({
     .reachedFrom = "the store column of the sales, purchase, stock, assembly, engineering and delivery bills",
 });
 
+// Opened for a store (the argument storeId, the goods editor's row), the storage places
+// that may go with it: that store's and those of no store (the lookup window's), never
+// another store's, which the save refuses.
+QString placesOfTheStore(const QObject &dialog)
+{
+    const qint64 store = dialog.property("storeId").toLongLong();
+    if (store <= 0)
+        return QString();
+    return QStringLiteral(" (a.storeid=%1 or a.storeid is null or a.storeid=0)").arg(store);
+}
+
 const ChooserRegistrar storeAreaChooser({
     .formClass = "TForm_AA_Storearea_Select1",
     .caption = "选择仓位",
@@ -74,6 +86,7 @@ const ChooserRegistrar storeAreaChooser({
                    {"TableName", "aa_storearea"},
                    {"NameField", "name"},
                    {"KeyField", "storeareaid"}},
+    .argumentCondition = placesOfTheStore,
     .searchLabel = "模糊查询：",
     .searchButton = "查询(&F)",
     .minimumSize = {430, 500},

@@ -274,6 +274,37 @@ TEST_P(Choosers, StorageAreaSearchNamesAndInitials)
     }
 }
 
+// Opened for a store (the goods editor's row), the storage-place chooser lists that
+// store's places and those of no store, which the save takes, never another store's,
+// which it refuses; a search and 刷新 keep to them. Opened for no store it lists all.
+TEST_P(Choosers, StorageAreaForAStoreListsThePlacesTheStoreMayTake)
+{
+    const qint64 one = store("一号库", 0, 0), two = store("二号库", 0, 0);
+    server->exec("insert into aa_storearea (name, namecode, storeid) values ('一库A区', 'YKAQ', ?)", {one});
+    server->exec("insert into aa_storearea (name, namecode, storeid) values ('二库A区', 'EKAQ', ?)", {two});
+    server->exec("insert into aa_storearea (name, namecode) values ('公共A区', 'GGAQ')");
+    server->exec("insert into aa_storearea (name, namecode, storeid) values ('门口A区', 'MKAQ', 0)");
+    const QStringList all{"一库A区", "二库A区", "公共A区", "门口A区"}, ofOne{"一库A区", "公共A区", "门口A区"};
+
+    auto d = open<ChooserDialog>("TForm_AA_Storearea_Select1", {{"storeId", one}});
+    ASSERT_TRUE(d);
+    EXPECT_EQ(names(d->rows()), ofOne);
+    auto *search = d->findChild<QLineEdit *>("Edit1");
+    ASSERT_NE(search, nullptr);
+    search->setText("A区");
+    press(d.get(), "searchButton");
+    EXPECT_EQ(names(d->rows()), ofOne);
+    trigger(d.get(), cmd::refresh);
+    EXPECT_EQ(names(d->rows()), ofOne);
+    d.reset();
+
+    for (const QVariantMap &args : {QVariantMap{}, QVariantMap{{"storeId", 0}}}) {
+        auto any = open<ChooserDialog>("TForm_AA_Storearea_Select1", args);
+        ASSERT_TRUE(any);
+        EXPECT_EQ(names(any->rows()), all) << args.value("storeId").toString().toStdString();
+    }
+}
+
 // 刷新 loads with the condition of the last 查询, not with what was typed since: text
 // typed before any search leaves the whole list, text typed after a search keeps that
 // search's rows.
