@@ -257,6 +257,7 @@ private:
     {
         QVariantMap args = m_decl.editorArgs;
         args.insert(QStringLiteral("editMode"), mode);
+        args.insert(QStringLiteral("EditMode"), mode); // the lookup row editor's name for it
         args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
         frames::runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
     }
@@ -309,7 +310,9 @@ QVector<PickerDecl> pickers()
          .caption = "选择员工",
          .query = 35,
          .condition = " a.useflag=0",
-         .columns = {kTick, {.field = "tablecode", .title = "工号", .width = 95}, {.field = "name", .title = "姓名", .width = 95}},
+         .columns = {kTick,
+                     {.field = "tablecode", .title = "工号", .width = 95},
+                     {.field = "name", .title = "姓名", .width = 95}},
          .ticks = true,
          .markAll = true,
          .tree = staffTree,
@@ -319,11 +322,12 @@ QVector<PickerDecl> pickers()
          .query = 16,
          .columns = {{.field = "name", .title = "角色", .width = 375}},
          .editorClass = "TForm_AA_BasicInfo_Edit",
-         .editorArgs = {{"tableName", "aa_roletype"},
-                        {"nameField", "name"},
-                        {"keyField", "roletypeid"},
-                        {"itemTitle", "角色"},
-                        {"kindTitle", "提成角色"}}},
+         // The lookup row editor's own argument names: the roles' list, its table and key.
+         .editorArgs = {{"ListCaption", "提成角色"},
+                        {"ItemCaption", "角色"},
+                        {"TableName", "aa_roletype"},
+                        {"NameField", "name"},
+                        {"KeyField", "roletypeid"}}},
         {.formClass = "TForm_AA_Price_Select2",
          .caption = "选择价格",
          .priceKinds = true,

@@ -670,6 +670,50 @@ TEST_P(StaffForms, PriceKindStoreAndRolePickersHandBackTheirRows)
     EXPECT_FALSE(salesmen->isVisible());
 }
 
+// The role picker's 新增 and 修改 open the lookup row editor on the commission roles: a
+// new role is written to aa_roletype and listed at once, ready to be confirmed; 修改
+// shows the current role and writes its new name. (The editor was opened with names it
+// does not read: 修改 came up empty as a new record, and either save was refused.)
+TEST_P(StaffForms, TheRolePickerAddsAndChangesRolesOnTheSpot)
+{
+    server->exec("insert into aa_roletype (name) values ('技术员')");
+    auto roles = make("TForm_AA_Roletype_Select1");
+    roles->show();
+    RowSet *rows = rowsOf(roles.get());
+    ASSERT_EQ(column(*rows, "name"), QStringList{"技术员"});
+
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "角色");
+        type(d, "name", "质检员");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(roles.get(), "add");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_roletype where name='质检员'"), 1);
+    ASSERT_EQ(column(*rows, "name"), (QStringList{"技术员", "质检员"}));
+
+    rows->locate(u"name", QStringLiteral("技术员"));
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(frametest::text(d, "name"), "技术员");
+        type(d, "name", "维修技师");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(roles.get(), "edit");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_roletype where name='维修技师'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_roletype"), 2);
+    EXPECT_EQ(column(*rows, "name"), (QStringList{"维修技师", "质检员"}));
+
+    rows->locate(u"name", QStringLiteral("质检员"));
+    trigger(roles.get(), "confirm");
+    const auto role = staff::pickedRows(roles.get(), {"roletypeid", "name"}, false);
+    ASSERT_EQ(role.size(), 1);
+    EXPECT_EQ(role[0].value("roletypeid").toLongLong(),
+              count("select roletypeid from aa_roletype where name='质检员'"));
+}
+
 // The editor's rights-group and department lists through the pickers of their areas.
 TEST_P(StaffForms, RightsGroupsAndDepartmentsArePickedIntoTheirLists)
 {
