@@ -188,14 +188,17 @@ TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
         << e->findChild<QLabel *>("LB_UpdateLog")->text().toStdString();
 }
 
-// 选择仓位 of the store grid through the real storage-place chooser: the chosen place's
-// own key (not its store's, not the stock row's) is saved on the stock row of that store.
+// 选择仓位 of the store grid through the real storage-place chooser: it offers the row's
+// store's places and those of no store, never another store's (which the save refuses),
+// and the chosen place's own key (not its store's, not the stock row's) is saved on the
+// stock row of that store.
 TEST_P(GoodsEditorTest, TheStoragePlaceChooserSetsThePlaceOfTheCurrentStoreRow)
 {
     const qint64 main = store("主仓"), other = store("二仓");
     for (const char *name : {"甲1", "甲2", "甲3", "甲4"})
         add("insert into aa_storearea (storeid, name) values (?, ?)", {main, QString::fromUtf8(name)}, "storeareaid");
     const qint64 area = add("insert into aa_storearea (storeid, name) values (?, 'B区')", {other}, "storeareaid");
+    add("insert into aa_storearea (name) values ('公共区')", {}, "storeareaid");
     const qint64 before = goods("G0", "旧机");
     const qint64 g = goods("G1", "冰箱", {{"storeid", main}});
     for (const qint64 s : {main, other})
@@ -212,6 +215,7 @@ TEST_P(GoodsEditorTest, TheStoragePlaceChooserSetsThePlaceOfTheCurrentStoreRow)
     h.drivers.push_back([](QDialog *d) {
         d->show();
         auto *chooser = qobject_cast<vendrel::client::frames::ChooserDialog *>(d);
+        EXPECT_TRUE(chooser && column(chooser->rows(), "name") == (QStringList{"B区", "公共区"}));
         EXPECT_TRUE(chooser && chooser->rows().locate(u"name", QStringLiteral("B区")));
         trigger(d, "confirm");
         return d->result();
