@@ -11,6 +11,8 @@
 // - typing resets the chosen id to 0 and searches after a short pause (one request at
 //   a time; a keystroke during a request searches again when it is answered); a row
 //   whose code, name or initials is the typed text in full becomes the current row;
+//   letters and digits typed in full width (ｂｘ) are sought in half width when nothing
+//   holds them as typed;
 // - Up/Down, PageUp/PageDown and Home/End move in the visible frame (with the frame
 //   hidden Home and End are the text's); Enter or a click picks, Enter with the frame
 //   hidden moves on; Esc and Tab hide the frame; a click anywhere else hides it;

@@ -192,6 +192,38 @@ TEST_P(PickerFrame, ATextTypedInFullTakesItsRowNotTheFirstListed)
     EXPECT_EQ(goods->currentText(), "滤网");
 }
 
+// Letters and digits typed in full width (an input method left in that mode) find the
+// codes, initials and names that hold them in half width, when nothing holds them as
+// typed; a name that holds them in full width is found as typed, with one request.
+TEST_P(PickerFrame, FullWidthLettersAndDigitsFindTheirHalfWidthForms)
+{
+    for (const char *g : {"G05|ＴＣＬ空调", "G06|TCL彩电"}) {
+        const QStringList p = QString::fromUtf8(g).split('|');
+        server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
+                     {p[0], p[1], GetNameCode(p[1])});
+    }
+    const struct {
+        const char *typed;
+        QStringList listed;
+        int requests;
+    } cases[] = {
+        {"ｂｘ", {"G01"}, 2},   // the initials of 冰箱
+        {"ｇ０３", {"G03"}, 2}, // a code
+        {"ＴＣＬ", {"G05"}, 1}, // held in full width: as typed
+        {"ｘｙｚ", {}, 2},      // nothing in either width
+    };
+    for (const auto &c : cases) {
+        ScriptedCalls calls(*session);
+        typeText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(listed(), c.listed) << c.typed;
+        EXPECT_EQ(calls.count(AA_Query), c.requests) << c.typed;
+    }
+    typeText(QString::fromUtf8("ｂｘ"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(goods->chosenRow().value("tablecode").toString(), "G01");
+    EXPECT_EQ(goods->currentText(), "冰箱");
+}
+
 // A click takes the row clicked in the list as shown, also while the search for a
 // letter typed since still waits: that search replaced the list under the click, and the
 // row taken was another one (冰箱 for a click on 冰柜).
