@@ -201,6 +201,11 @@ void PickerCombo::setSearchDelay(int ms) { m_timer->setInterval(ms); }
 
 void PickerCombo::setChosen(qint64 id, const QString &text)
 {
+    // A choice set from outside (a loaded or quoted record, an emptied box) keeps the
+    // row of an earlier pick only when that row is the one chosen: its columns never
+    // stand for another record.
+    if (!m_profile.freeText && m_row.value(m_profile.idField).toLongLong() != id)
+        m_row.clear();
     m_chosen = id;
     m_settingText = true;
     setEditText(text);

@@ -140,7 +140,8 @@ public:
     void setPickedField(std::function<QWidget *()> next) { m_afterPick = std::move(next); }
     // Sets the chosen row as a loaded record does (id and its text).
     void setChosen(qint64 id, const QString &text);
-    // The row last picked (its columns), empty when none.
+    // The row of the choice as last picked (its columns); empty when none was picked, or
+    // when the choice was set since (setChosen) to another id.
     QVariantMap chosenRow() const { return m_row; }
     bool frameVisible() const;
     QWidget *frame() const;

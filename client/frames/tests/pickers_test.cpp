@@ -224,6 +224,38 @@ TEST_P(PickerFrame, FullWidthLettersAndDigitsFindTheirHalfWidthForms)
     EXPECT_EQ(goods->currentText(), "冰箱");
 }
 
+// The row of a choice belongs to it: a choice set from outside (a loaded or quoted
+// record, an emptied box) to another id drops the columns of the row picked before,
+// which a form reading them on leaving the box took for the new choice's (the earlier
+// customer's contact and address written into a quoted bill of another customer).
+TEST_P(PickerFrame, AChoiceSetToAnotherIdKeepsNoColumnsOfTheRowPickedBefore)
+{
+    typeText("冰柜");
+    key(Qt::Key_Return);
+    const qint64 fridge = goods->chosenId();
+    ASSERT_EQ(goods->chosenRow().value("tablecode").toString(), "G02");
+    // The same choice set again (a form writing back what was picked) keeps its row.
+    goods->setChosen(fridge, "冰柜");
+    EXPECT_EQ(goods->chosenRow().value("tablecode").toString(), "G02");
+
+    const qint64 washer = server->scalar("select goodsid from aa_goods where tablecode='G03'").toLongLong();
+    for (const qint64 id : {washer, qint64(0)}) {
+        goods->setChosen(fridge, "冰柜");
+        goods->setChosen(id, id ? "洗衣机" : "");
+        EXPECT_EQ(goods->chosenId(), id);
+        EXPECT_TRUE(goods->chosenRow().isEmpty()) << id;
+    }
+    // Esc after typing gives back the choice set, with no row of another record.
+    goods->setChosen(washer, "洗衣机");
+    goods->setFocus();
+    typeText("冰");
+    key(Qt::Key_Escape);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(goods->chosenId(), washer);
+    EXPECT_EQ(goods->currentText(), "洗衣机");
+    EXPECT_TRUE(goods->chosenRow().isEmpty());
+}
+
 // A click takes the row clicked in the list as shown, also while the search for a
 // letter typed since still waits: that search replaced the list under the click, and the
 // row taken was another one (冰箱 for a click on 冰柜).
