@@ -754,6 +754,40 @@ TEST_P(SaleForms, QuickAddFillsFromItsAnswerAndTheChooserSwitchesToAFormalCustom
     EXPECT_EQ(value(*f, "disc"), "0.7");
 }
 
+// A customer taken with the chooser after another was picked in the box stays the bill's
+// customer when the clerk then leaves the box, where the chooser puts the focus: the box
+// kept the row of the earlier pick, and leaving it put that customer and his contact back.
+TEST_P(SaleForms, TheChoosersCustomerStaysWhenTheBoxIsLeftAfterAnEarlierPick)
+{
+    CustomerDialogs dialogs;
+    const qint64 first = add("insert into aa_company (tablecode, name, namecode, linkman, adr, customer, useflag) "
+                             "values ('C1', '甲客户', 'JKH', '老甲', '甲街', 1, 0)",
+                             {}, "companyid");
+    const qint64 second = add("insert into aa_company (tablecode, name, namecode, linkman, adr, customer, useflag) "
+                              "values ('C2', '乙客户', 'YKH', '老乙', '乙街', 1, 0)",
+                              {}, "companyid");
+    auto f = bill("TForm_SS_Sale1");
+    PickerCombo *box = f->picker("customerid");
+    ASSERT_TRUE(box);
+    box->setFocus();
+    box->lineEdit()->setText("甲客户");
+    emit box->lineEdit()->textEdited("甲客户");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(box->chosenId(), first);
+    EXPECT_EQ(value(*f, "adr"), "甲街");
+
+    dialogs.chosen = {{"companyid", QString::number(second)}, {"name", "乙客户"}, {"linkman", "老乙"}, {"adr", "乙街"}};
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    QTest::mouseClick(f->findChild<QLabel *>("Panel_HintCustomer"), Qt::LeftButton);
+    ASSERT_EQ(box->chosenId(), second);
+    EXPECT_EQ(value(*f, "adr"), "乙街");
+    emit box->lineEdit()->editingFinished(); // Enter or Tab out of the box
+    EXPECT_EQ(box->chosenId(), second);
+    EXPECT_EQ(box->currentText(), "乙客户");
+    EXPECT_EQ(value(*f, "linkman"), "老乙");
+    EXPECT_EQ(value(*f, "adr"), "乙街");
+}
+
 TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
 {
     auto f = bill("TForm_SS_Sale1");
