@@ -5,6 +5,7 @@
 #include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
+#include "platform/testing/processzone.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,30 +38,7 @@ protected:
     std::unique_ptr<Connection> conn;
 };
 
-// The process's time zone while the guard lives, given as the TZ variable gives it to
-// the C library and to Qt.
-class ProcessZone {
-public:
-    explicit ProcessZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ProcessZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    ProcessZone(const ProcessZone &) = delete;
-    ProcessZone &operator=(const ProcessZone &) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
+using vendrel::testing::ProcessZone;
 
 std::string backendName(const ::testing::TestParamInfo<Backend> &i)
 {

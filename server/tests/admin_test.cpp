@@ -8,6 +8,7 @@
 #include "platform/testing/backends.h"
 #include "platform/testing/httpstub.h"
 #include "platform/testing/pgcluster.h"
+#include "platform/testing/processzone.h"
 #include "server/admin/accountsets.h"
 #include "server/admin/address.h"
 #include "server/admin/backup.h"
@@ -1457,27 +1458,7 @@ TEST(BackupSchedule, TheNextRunIsTheNextTimeOfDayAfterNow)
             << c.at.toString().toStdString() << " at " << c.now.toString().toStdString();
 }
 
-// The server's local time in a zone of its own for one test.
-class ProcessZone {
-public:
-    explicit ProcessZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ProcessZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
+using vendrel::testing::ProcessZone;
 
 // In a zone whose clock goes from 02:00 to 03:00 on 29 March 2026 and back from 03:00
 // to 02:00 on 25 October: a time of day the change skips runs as far past the change as

@@ -4,6 +4,7 @@
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/engineering_columns.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -15,11 +16,8 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-const QString kHeaderColumns = QStringLiteral(
-    "billdate,customerid,contract,invoiceno,discamount,payamount,factamount,totalamount,chargetypeid,chargedate,"
-    "linkman,phone,adr,departmentid,salesmanid,remark,startdate,enddate");
-const QString kRowColumns =
-    QStringLiteral("storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver");
+using engineeringtest::kHeaderColumns;
+using engineeringtest::kRowColumns;
 
 class EngineeringAudit : public MethodTest {
 protected:

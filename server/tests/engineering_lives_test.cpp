@@ -40,6 +40,7 @@
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/engineering_margin.h"
+#include "server/tests/engineering_columns.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -57,11 +58,8 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-const QString kHeaderColumns = QStringLiteral(
-    "billdate,customerid,contract,invoiceno,discamount,payamount,factamount,totalamount,chargetypeid,chargedate,"
-    "linkman,phone,adr,departmentid,salesmanid,remark,startdate,enddate");
-const QString kRowColumns =
-    QStringLiteral("storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver");
+using engineeringtest::kHeaderColumns;
+using engineeringtest::kRowColumns;
 
 struct Life {
     qint64 id;

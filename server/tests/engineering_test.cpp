@@ -9,6 +9,7 @@
 #include "ledger_figures.h"
 #include "server/core/testing/methodtest.h"
 #include "server/procs/service_engine.h"
+#include "server/tests/engineering_columns.h"
 #include "server/tests/schema_step.h"
 
 #include <QMap>
@@ -21,11 +22,8 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-const QString kHeaderColumns = QStringLiteral(
-    "billdate,customerid,contract,invoiceno,discamount,payamount,factamount,totalamount,chargetypeid,chargedate,"
-    "linkman,phone,adr,departmentid,salesmanid,remark,startdate,enddate");
-const QString kRowColumns =
-    QStringLiteral("storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver");
+using engineeringtest::kHeaderColumns;
+using engineeringtest::kRowColumns;
 
 // What the entry form sends for one order; tests change single values.
 struct Header {
