@@ -36,6 +36,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QVector>
 
 namespace vendrel::server::tables {
 struct Operator;
@@ -73,6 +75,16 @@ void setCount(const QString &column, const QString &sql, CountScope scope = null
 void setListCount(const QString &column, int query, const QString &condition);
 // The registered statement or condition of a column; empty when none.
 QString count(const QString &column);
+
+// The statement of each column's count for the given day and operator, in the order of
+// the row; a column that counts 0 for him (none registered, a list or report he may not
+// read) has no statement.
+struct CountStatement {
+    QString column;
+    QString sql;
+    QVariantList params;
+};
+QVector<CountStatement> countStatements(db::Connection &db, const QDate &today, const tables::Operator &who);
 
 // The reminder row for the given day and operator: one row, every column an integer.
 RowPacket countRow(db::Connection &db, const QDate &today, const tables::Operator &who);

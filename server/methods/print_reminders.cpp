@@ -103,8 +103,9 @@ class Filler {
 public:
     Filler(db::Connection &db, const QDate &today) : m_db(db), m_today(today) {}
 
-    QString expand(const QString &sql, QVariantList *params)
+    QString expand(const QString &text, QVariantList *params)
     {
+        const QString sql = withDayRanges(text);
         QString out;
         qsizetype from = 0;
         auto it = placeholder().globalMatch(sql);
@@ -118,6 +119,60 @@ public:
     }
 
 private:
+    // A comparison of a column's day with a day known now ({date:c} <= {ahead:s}, = {today},
+    // > '1900-01-01') formats c on every row, so that no index of c serves it. Each such
+    // comparison gets a half-open range on c itself beside it, "(c < d1 and {date:c} <= d)":
+    // the range holds every row the comparison holds (a date-time's text begins with its
+    // day, and SQLite compares the texts), so the rows are those of the comparison alone.
+    QString withDayRanges(const QString &sql)
+    {
+        static const QRegularExpression re(
+            QStringLiteral(R"(\{date:([a-z_][a-z0-9_]*\.[a-z_][a-z0-9_]*)\}\s*(<=|>=|<>|=|<|>)\s*)"
+                           R"((\{today\}|\{ahead:([a-z_][a-z0-9_]*)\}|'(\d{4}-\d{2}-\d{2})'))"));
+        QString out;
+        qsizetype from = 0;
+        auto it = re.globalMatch(sql);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString op = m.captured(2);
+            const QDate day = m.captured(3) == QLatin1String("{today}") ? m_today
+                              : !m.captured(4).isEmpty()                ? m_today.addDays(setting(m.captured(4)))
+                                                                        : QDate::fromString(m.captured(5), Qt::ISODate);
+            const QString range = dayRange(m.captured(1), op, day);
+            out += sql.mid(from, m.capturedStart() - from);
+            out += range.isEmpty()
+                       ? m.captured(0)
+                       : QStringLiteral("(") + range + QStringLiteral(" and ") + m.captured(0) + QStringLiteral(")");
+            from = m.capturedEnd();
+        }
+        return out + sql.mid(from);
+    }
+
+    // The range on column c of the days that "day of c <op> day" holds; empty when none
+    // is written (<>, a day outside the years 1-9999).
+    static QString dayRange(const QString &c, const QString &op, const QDate &day)
+    {
+        const auto bound = [](const QDate &d) {
+            return d.isValid() && d.year() >= 1 && d.year() <= 9999
+                       ? QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'')
+                       : QString();
+        };
+        const QString from = bound(day), to = bound(day.addDays(1));
+        if (from.isEmpty() || to.isEmpty())
+            return {};
+        if (op == QLatin1String("="))
+            return QStringLiteral("%1 >= %2 and %1 < %3").arg(c, from, to);
+        if (op == QLatin1String("<"))
+            return QStringLiteral("%1 < %2").arg(c, from);
+        if (op == QLatin1String("<="))
+            return QStringLiteral("%1 < %2").arg(c, to);
+        if (op == QLatin1String(">"))
+            return QStringLiteral("%1 >= %2").arg(c, to);
+        if (op == QLatin1String(">="))
+            return QStringLiteral("%1 >= %2").arg(c, from);
+        return {};
+    }
+
     QString fill(const QString &kind, const QString &a, const QString &b, QVariantList *params)
     {
         const db::Dialect &d = m_db.dialect();
@@ -230,32 +285,42 @@ RowPacket countRow(db::Connection &db, const QDate &today)
     return countRow(db, today, tables::Operator{-1, true, {}});
 }
 
-RowPacket countRow(db::Connection &db, const QDate &today, const tables::Operator &who)
+QVector<CountStatement> countStatements(db::Connection &db, const QDate &today, const tables::Operator &who)
 {
     Filler filler(db, today);
     // What every list asks of him, read once for the row.
     std::optional<queries::Viewer> viewer;
-    RowPacket p;
-    QVector<QVariant> row;
+    QVector<CountStatement> out;
     for (const QString &column : columns()) {
-        p.fields.append(FieldDesc{column, FieldType::Integer, 0});
         const Count c = counts().value(column);
-        QVariantList params;
-        QString text;
+        CountStatement st{column, {}, {}};
         if (c.query > 0) {
             const queries::Entry *e = queries::Catalogue::instance().find(c.query);
             if (!e)
                 throw std::logic_error(column.toStdString() + ": no query " + std::to_string(c.query));
             if (!viewer)
                 viewer = queries::viewerOf(db, who.id, who.administrator, who.codes);
-            text = listCount(*e, *viewer, filler.expand(c.sql, &params));
+            st.sql = listCount(*e, *viewer, filler.expand(c.sql, &st.params));
         } else if (!c.sql.isEmpty() && mayRun(c.report, who)) {
-            text = filler.expand(c.sql, &params);
+            st.sql = filler.expand(c.sql, &st.params);
             if (c.scope)
                 if (const QString scope = c.scope(db, who); !scope.isEmpty())
-                    text += QStringLiteral(" and (") + scope + QLatin1Char(')');
+                    st.sql += QStringLiteral(" and (") + scope + QLatin1Char(')');
         }
-        row.append(text.isEmpty() ? qint64(0) : db.scalar(text, params).toLongLong());
+        if (st.sql.isEmpty())
+            st.params.clear();
+        out.append(st);
+    }
+    return out;
+}
+
+RowPacket countRow(db::Connection &db, const QDate &today, const tables::Operator &who)
+{
+    RowPacket p;
+    QVector<QVariant> row;
+    for (const CountStatement &st : countStatements(db, today, who)) {
+        p.fields.append(FieldDesc{st.column, FieldType::Integer, 0});
+        row.append(st.sql.isEmpty() ? qint64(0) : db.scalar(st.sql, st.params).toLongLong());
     }
     p.rows.append(row);
     return p;

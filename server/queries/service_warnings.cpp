@@ -81,6 +81,10 @@ QString orderScope(db::Connection &db, const tables::Operator &who)
 QString countScope(db::Connection &db, const tables::Operator &who)
 {
     const QString scope = orderScope(db, who);
+    // An operator who sees every order: the count's joins already hold each line to a
+    // live order of its kind, and a list of every order's key would be read for nothing.
+    if (scope == QLatin1String("1 = 1"))
+        return {};
     QStringList kinds;
     for (const OrderKind &k : kKinds)
         kinds << QStringLiteral("(w.billtype = %1 and w.referbillid in (select a.%2 from %3 a where %4))")

@@ -7,16 +7,22 @@
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/reminders.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::planLines;
 using vendrel::server::testing::texts;
+using vendrel::server::testing::withParamsWritten;
 
 namespace {
 
@@ -240,6 +246,109 @@ TEST_P(ReminderTest, BookedInstallationAndDeliveryOrdersFollowTheDay)
         EXPECT_EQ(value(row, "ExtendBookingInstall"), c.passedInstall);
         EXPECT_EQ(value(row, "TodayBookingExp"), c.todayDelivery);
     }
+}
+
+// A count compares a column's day with a day known at the call; the rows it holds at
+// either end of a day are the same whether the column is read by its index or not:
+// the first and the last second of the bound day, and of the days beside it.
+TEST_P(ReminderTest, DayComparisonsHoldEachRowFromTheFirstToTheLastSecondOfItsDay)
+{
+    const QDate today(2024, 3, 10);
+    const auto times = [](const QDate &d) {
+        return std::array<QVariant, 2>{QVariant(QDateTime(d, QTime(0, 0))), QVariant(QDateTime(d, QTime(23, 59, 59)))};
+    };
+    acc().exec("update xt_accountset set chargeahead = 2, installorderahead = 1");
+    // Days around today (the 9th to the 13th): the receivables due by the 12th, the visit
+    // reminders due by today, the installations booked from today to the 11th and those
+    // booked before today, the deliveries booked today.
+    for (int offset = -1; offset <= 3; ++offset) {
+        for (const QVariant &t : times(today.addDays(offset))) {
+            add("insert into ac_counteract (billtype, billstate, companyid, totalamount, referamount, warndate) "
+                "values (0, 0, 2, 100, 0, ?)",
+                {t}, "counteractid");
+            add("insert into aa_callconfirm (billtype, customerid, awoke, reminddate) values (1, 2, 0, ?)", {t},
+                "callconfirmid");
+            add("insert into is_install (billstate, ordertime) values (0, ?)", {t}, "installid");
+            add("insert into ex_express (billstate, ordertime) values (0, ?)", {t}, "expressid");
+        }
+    }
+    // An empty booking (stored as 1900-01-01) is none, the day after it is one.
+    for (const QVariant &t : times(QDate(1900, 1, 1)))
+        add("insert into is_install (billstate, ordertime) values (0, ?)", {t}, "installid");
+    add("insert into is_install (billstate, ordertime) values (0, ?)", {QDateTime(QDate(1900, 1, 2), QTime(0, 0))},
+        "installid");
+
+    fx->clock().set(QDateTime(today, QTime(12, 0)));
+    ASSERT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket row = fx->session().queryClt;
+    EXPECT_EQ(value(row, "ReceivDue"), 8);            // the 9th to the 12th
+    EXPECT_EQ(value(row, "PromotionalVisitDue"), 4);  // the 9th and the 10th
+    EXPECT_EQ(value(row, "TodayBookingInstall"), 4);  // the 10th and the 11th
+    EXPECT_EQ(value(row, "ExtendBookingInstall"), 3); // the 2nd of January 1900 and the 9th
+    EXPECT_EQ(value(row, "TodayBookingExp"), 2);      // the 10th
+}
+
+// The counts of rows that stay open while the years' rows close read the open rows by an
+// index: the open items due, the unconfirmed visit reminders and the open service-plan
+// warnings, for an administrator and for an operator under no scope (the planner told
+// to avoid full scans, so that the plan of an empty table is the plan of a large one).
+TEST_P(ReminderTest, TheOpenRowsCountsReadTheirIndexes)
+{
+    db::Connection &db = acc();
+    // The years' items, settled, and a few still open; the backends know how few.
+    db.exec("insert into ac_counteract (billtype, billstate, companyid, totalamount, referamount, warndate, "
+            "chargetype, referbillid) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select i % 2, case when i % 1000 = 0 then 0 else 1 end, 2, 100, "
+            "case when i % 1000 = 0 then 0 else 100 end, '2016-05-01', 0, i from n");
+    // The years' work orders of an installation order, each with a goods line whose
+    // warning was dealt with, and a few still open.
+    const qint64 order = add("insert into is_install (billstate, cancelid) values (1, 0)", {}, "installid");
+    db.exec("insert into aa_workdetail (billtype, referbillid, billcode, cancelid) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select 0, ?, 'PG', 0 from n",
+            {order});
+    db.exec("insert into aa_goodsdetail (workdetailid, qty, warningdate, warningstate) "
+            "select workdetailid, 1, '2016-05-01', case when workdetailid % 1000 = 0 then 0 else 1 end "
+            "from aa_workdetail");
+    db.exec("analyze");
+    const bool pg = db.dialect().isPostgres();
+    if (pg)
+        db.exec("set enable_seqscan = off");
+    const struct {
+        const char *column, *index, *dated;
+    } cases[] = {
+        {"ReceivDue", "ac_counteract_openwarn", "warndate"},
+        {"PayDue", "ac_counteract_openwarn", "warndate"},
+        {"PromotionalVisitDue", "aa_callconfirm_openremind", "reminddate"},
+        {"WarningServiceParts", "aa_goodsdetail_openwarning", "warningdate"},
+    };
+    const QVector<reminders::CountStatement> statements =
+        reminders::countStatements(db, QDate(2024, 3, 10), tables::Operator{-1, true, {}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const auto st = std::find_if(statements.begin(), statements.end(),
+                                     [&](const reminders::CountStatement &s) { return s.column == c.column; });
+        ASSERT_NE(st, statements.end());
+        const QStringList lines = planLines(db, st->sql, st->params);
+        const QString plan = lines.join(QLatin1Char('\n'));
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString() << "\n"
+                                                           << withParamsWritten(st->sql, st->params).toStdString();
+        // The index is sought up to the last day counted, not read to its end.
+        const QString bounded = QLatin1String(c.dated) + (pg ? QStringLiteral(" < ") : QStringLiteral("<"));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.contains(QLatin1String(pg ? "Index Cond" : "USING")) && l.contains(bounded);
+        })) << plan.toStdString();
+        // The warnings of every order are not found through a list of every order's key.
+        EXPECT_FALSE(plan.contains(QLatin1String("is_install_customer"))) << plan.toStdString();
+    }
+    const RowPacket row = reminders::countRow(db, QDate(2024, 3, 10));
+    EXPECT_EQ(value(row, "ReceivDue"), 4);
+    EXPECT_EQ(value(row, "PayDue"), 0);
+    EXPECT_EQ(value(row, "WarningServiceParts"), 4);
+    if (pg)
+        db.exec("reset enable_seqscan");
 }
 
 // The counts whose lists keep an operator to his scope: for a clerk bound to one
