@@ -10,6 +10,7 @@
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/catalogue.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -1075,6 +1076,65 @@ TEST_P(DeskTest, TodaysWorkOrdersAndJobsReadTheDateIndex)
         for (const QString &sql : {s.count, s.select}) {
             const QString plan = planOf(sql, s.params);
             EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString();
+        }
+    }
+    if (pg)
+        db.exec("reset enable_seqscan");
+}
+
+// 短信查询's boxes as the desk sends them: the received messages of today, yesterday and
+// this month by their time of receipt, an operator's own outbox of today and of all
+// days. Their counts and their pages read an index that holds the box's rows, not every
+// message of the years (the planner told to avoid full scans), for an administrator and
+// for a clerk, whom the list holds to the received messages and his own.
+TEST_P(DeskTest, TheSmsBoxesReadTheirIndexes)
+{
+    db::Connection &db = acc();
+    // The years' messages, half of them received, the sent ones of twenty operators; the
+    // backends know how they fall.
+    db.exec("insert into oa_sms (mobile, content, billstate, billtype, opid, createdate, recdate) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select '13900000000', 'x', case when i % 2 = 0 then 3 else 2 end, 0, i % 20, '2010-05-01 10:00:00', "
+            "'2010-05-01 10:00:00' from n");
+    db.exec("update oa_sms set recdate = null where billstate <> 3");
+    db.exec("analyze");
+    const bool pg = db.dialect().isPostgres();
+    if (pg)
+        db.exec("set enable_seqscan = off");
+    auto g = gatecache::forConnection(db);
+    const gate::ScopedNow now(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
+    const struct {
+        const char *condition, *index;
+    } cases[] = {
+        {" (a.billstate=3 and convert(varchar(20),a.recdate,23)=convert(varchar(20),getdate(),23))", "oa_sms_received"},
+        {" (a.billstate=3 and convert(varchar(20),a.recdate,23)=convert(varchar(20),getdate()-1,23))",
+         "oa_sms_received"},
+        {" (a.billstate=3 and convert(varchar(7),a.recdate,120)=convert(varchar(7),getdate(),120))", "oa_sms_received"},
+        {" (a.opid=7 and convert(varchar(20),a.createdate,23)=convert(varchar(20),getdate(),23))", "oa_sms_"},
+        {" (a.opid=7)", "oa_sms_sender"},
+    };
+    queries::Viewer clerk;
+    clerk.operatorId = 7;
+    const queries::Entry *list = queries::Catalogue::instance().find(161);
+    ASSERT_NE(list, nullptr);
+    for (const queries::Entry &e : {queries::forOperator(*list, 1), queries::forOperator(*list, clerk)}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.condition);
+            const queries::Statement s = queries::build(e, *g, 0, QString::fromUtf8(c.condition));
+            for (const QString &sql : {s.count, s.select}) {
+                const QStringList lines = planLines(db, sql, s.params);
+                const QString plan = lines.join(QLatin1Char('\n'));
+                // The box's rows are sought: a range of its index, no walk of the table or
+                // of the index of every message's time.
+                EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << planOf(sql, s.params).toStdString();
+                EXPECT_FALSE(plan.contains(QLatin1String("SCAN a")) ||
+                             plan.contains(QLatin1String("Seq Scan on oa_sms")))
+                    << planOf(sql, s.params).toStdString();
+                const bool seeksState = std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+                    return l.contains(QLatin1String("oa_sms_state")) || l.contains(QLatin1String("oa_sms_queue"));
+                });
+                EXPECT_FALSE(seeksState) << planOf(sql, s.params).toStdString();
+            }
         }
     }
     if (pg)
