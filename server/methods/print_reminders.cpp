@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reminder row of the navigation page (RE_AllReport family 100) and the registry
 // of its counts declared in server/core/reminders.h.
+#include "platform/db/monthday.h"
 #include "server/core/accountsettings.h"
 #include "server/core/reminders.h"
 
@@ -213,9 +214,16 @@ private:
             *params << md;
             marks << QStringLiteral("?");
         }
+        // The same days as month-day numbers (db::monthDay, 12-31 is 1231) before the test:
+        // an index over the month-day (the customers' birthdays) serves them, and the
+        // test, which holds the same rows, stays.
+        QStringList numbers;
+        for (const QString &md : sorted)
+            numbers << QString::number(md.left(2).toInt() * 100 + md.mid(3, 2).toInt());
         const db::Dialect &d = m_db.dialect();
-        return QStringLiteral("(%1 in (%2))")
-            .arg(d.substring(d.formatDate(expr, 23), QStringLiteral("6"), QStringLiteral("5")),
+        return QStringLiteral("(%1 in (%2) and %3 in (%4))")
+            .arg(db::monthDay(d, expr), numbers.join(QLatin1Char(',')),
+                 d.substring(d.formatDate(expr, 23), QStringLiteral("6"), QStringLiteral("5")),
                  marks.join(QLatin1Char(',')));
     }
 

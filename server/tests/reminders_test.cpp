@@ -312,8 +312,16 @@ TEST_P(ReminderTest, TheOpenRowsCountsReadTheirIndexes)
     db.exec("insert into aa_goodsdetail (workdetailid, qty, warningdate, warningstate) "
             "select workdetailid, 1, '2016-05-01', case when workdetailid % 1000 = 0 then 0 else 1 end "
             "from aa_workdetail");
-    db.exec("analyze");
+    // The years' customers, their birthdays on every day of the year (the i-th day of
+    // 1980 for the i-th customer, again from day 0 after 365).
     const bool pg = db.dialect().isPostgres();
+    db.exec(QStringLiteral("insert into aa_company (name, customer, useflag, birthday) "
+                           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+                           "select 'c' || i, 1, 0, %1 from n")
+                .arg(pg ? QStringLiteral("date '1980-01-01' + (i % 365)")
+                        : QStringLiteral("date('1980-01-01', '+' || (i % 365) || ' days')")));
+    db.exec("update xt_accountset set birthdayahead = 3");
+    db.exec("analyze");
     if (pg)
         db.exec("set enable_seqscan = off");
     const struct {
@@ -323,6 +331,8 @@ TEST_P(ReminderTest, TheOpenRowsCountsReadTheirIndexes)
         {"PayDue", "ac_counteract_openwarn", "warndate"},
         {"PromotionalVisitDue", "aa_callconfirm_openremind", "reminddate"},
         {"WarningServiceParts", "aa_goodsdetail_openwarning", "warningdate"},
+        // The customers whose birthday comes in the days ahead, by the month-day's index.
+        {"CustomerBirthday", "aa_company_birthdaymd", nullptr},
     };
     const QVector<reminders::CountStatement> statements =
         reminders::countStatements(db, QDate(2024, 3, 10), tables::Operator{-1, true, {}});
@@ -335,18 +345,21 @@ TEST_P(ReminderTest, TheOpenRowsCountsReadTheirIndexes)
         const QString plan = lines.join(QLatin1Char('\n'));
         EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString() << "\n"
                                                            << withParamsWritten(st->sql, st->params).toStdString();
+        // The warnings of every order are not found through a list of every order's key.
+        EXPECT_FALSE(plan.contains(QLatin1String("is_install_customer"))) << plan.toStdString();
+        if (!c.dated)
+            continue;
         // The index is sought up to the last day counted, not read to its end.
         const QString bounded = QLatin1String(c.dated) + (pg ? QStringLiteral(" < ") : QStringLiteral("<"));
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
             return l.contains(QLatin1String(pg ? "Index Cond" : "USING")) && l.contains(bounded);
         })) << plan.toStdString();
-        // The warnings of every order are not found through a list of every order's key.
-        EXPECT_FALSE(plan.contains(QLatin1String("is_install_customer"))) << plan.toStdString();
     }
     const RowPacket row = reminders::countRow(db, QDate(2024, 3, 10));
     EXPECT_EQ(value(row, "ReceivDue"), 4);
     EXPECT_EQ(value(row, "PayDue"), 0);
     EXPECT_EQ(value(row, "WarningServiceParts"), 4);
+    EXPECT_EQ(value(row, "CustomerBirthday"), 44); // 10 to 13 March: days 69 to 72 of 1980, 11 each
     if (pg)
         db.exec("reset enable_seqscan");
 }
