@@ -6,11 +6,13 @@
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "server/core/gatecache.h"
 #include "server/core/reminders.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/plans.h"
 #include "server/core/testing/serverfixture.h"
+#include "server/queries/catalogue.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -312,6 +314,10 @@ TEST_P(ReminderTest, TheOpenRowsCountsReadTheirIndexes)
     db.exec("insert into aa_goodsdetail (workdetailid, qty, warningdate, warningstate) "
             "select workdetailid, 1, '2016-05-01', case when workdetailid % 1000 = 0 then 0 else 1 end "
             "from aa_workdetail");
+    // The years' visit reminders, confirmed, and a few still open.
+    db.exec("insert into aa_callconfirm (billtype, customerid, awoke, reminddate) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "select 1, 2, case when i % 1000 = 0 then 0 else 1 end, '2016-05-01' from n");
     // The years' customers, their birthdays on every day of the year (the i-th day of
     // 1980 for the i-th customer, again from day 0 after 365).
     const bool pg = db.dialect().isPostgres();
@@ -355,9 +361,39 @@ TEST_P(ReminderTest, TheOpenRowsCountsReadTheirIndexes)
             return l.contains(QLatin1String(pg ? "Index Cond" : "USING")) && l.contains(bounded);
         })) << plan.toStdString();
     }
+    // The list behind the two open items' links, as it sends its condition: its count and
+    // its page read the open items of the side too.
+    {
+        auto g = gatecache::forConnection(db);
+        const gate::ScopedNow now(QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
+        const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),a.warndate)");
+        const QString due = QStringLiteral(" a.billtype=0 and a.billstate=0 and a.totalamount>a.referamount and "
+                                           "((%1 between 0 and 2) or (%1<0))")
+                                .arg(diff);
+        const queries::Statement s =
+            queries::build(queries::forOperator(*queries::Catalogue::instance().find(151), 1), *g, 0, due);
+        for (const QString &sql : {s.count, s.select}) {
+            const QString plan = planLines(db, sql, s.params).join(QLatin1Char('\n'));
+            EXPECT_TRUE(plan.contains(QLatin1String("ac_counteract_openwarn")))
+                << plan.toStdString() << "\n"
+                << withParamsWritten(sql, s.params).toStdString();
+        }
+        EXPECT_EQ(db.scalar(s.count, s.params).toLongLong(), 4);
+        // The list behind 到/超期促销拜访 likewise reads the reminders not yet confirmed.
+        const queries::Statement v = queries::build(queries::forOperator(*queries::Catalogue::instance().find(192), 1),
+                                                    *g, 0, QStringLiteral(" a.awoke=0 and a.reminddate<=getdate()"));
+        for (const QString &sql : {v.count, v.select}) {
+            const QString plan = planLines(db, sql, v.params).join(QLatin1Char('\n'));
+            EXPECT_TRUE(plan.contains(QLatin1String("aa_callconfirm_openremind")))
+                << plan.toStdString() << "\n"
+                << withParamsWritten(sql, v.params).toStdString();
+        }
+        EXPECT_EQ(db.scalar(v.count, v.params).toLongLong(), 4);
+    }
     const RowPacket row = reminders::countRow(db, QDate(2024, 3, 10));
     EXPECT_EQ(value(row, "ReceivDue"), 4);
     EXPECT_EQ(value(row, "PayDue"), 0);
+    EXPECT_EQ(value(row, "PromotionalVisitDue"), 4);
     EXPECT_EQ(value(row, "WarningServiceParts"), 4);
     EXPECT_EQ(value(row, "CustomerBirthday"), 44); // 10 to 13 March: days 69 to 72 of 1980, 11 each
     if (pg)
