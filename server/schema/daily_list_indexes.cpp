@@ -9,7 +9,10 @@
 //   by warning date;
 // - the SMS desk's boxes (query 161): the received messages (billstate 3) of a day or a
 //   month by their time of receipt, and an operator's sent messages by his own key, in
-//   the list's order.
+//   the list's order;
+// - the company picker's customers (query 44 under " a.customer=1", in the order of their
+//   code): its pages read the customers from an index in that order, where each page
+//   sorted every customer of the years.
 #include "server/core/schema.h"
 
 VENDREL_SCHEMA_STEP(acc_1498_daily_list_indexes, AccountSet, "1498-daily-list-indexes")
@@ -23,4 +26,6 @@ VENDREL_SCHEMA_STEP(acc_1498_daily_list_indexes, AccountSet, "1498-daily-list-in
                     {"warningstate", "warningdate"});
     createSortIndex(db, QStringLiteral("oa_sms_received"), QStringLiteral("oa_sms"), {"billstate", "recdate", "smsid"});
     createSortIndex(db, QStringLiteral("oa_sms_sender"), QStringLiteral("oa_sms"), {"opid", "createdate", "smsid"});
+    createSortIndex(db, QStringLiteral("aa_company_customercode"), QStringLiteral("aa_company"),
+                    {"customer", "tablecode", "companyid"});
 }

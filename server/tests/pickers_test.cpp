@@ -10,10 +10,13 @@
 // cancelled work order gives its technicians nothing).
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/gatecache.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
+#include "server/queries/catalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -609,6 +612,52 @@ TEST_P(PickersServer, OrderPicturesShowOnlyForOrdersOnFileInTheOperatorsScope)
             EXPECT_EQ(logLines(), lines);
         }
     }
+}
+
+// The company picker's customers (query 44 under " a.customer=1", as the customer boxes
+// open it, in the order of their code): the first page and the one after it read the
+// customers from an index in that order, without sorting every customer of the years
+// (the planner told to avoid full scans), and hold the rows of that order.
+TEST_P(PickersServer, TheCustomerPickersPagesReadTheCustomersInTheirOrder)
+{
+    db::Connection &db = acc();
+    const bool pg = db.dialect().isPostgres();
+    db.exec("insert into aa_company (name, tablecode, customer, provider) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+            "select 'c' || i, case when i % 7 = 0 then null else 'K' || (i % 500) end, "
+            "case when i % 10 = 0 then 0 else 1 end, case when i % 10 = 0 then 1 else 0 end from n");
+    db.exec("analyze");
+    if (pg)
+        db.exec("set enable_seqscan = off");
+    auto g = gatecache::forConnection(db);
+    const queries::Entry e = queries::forOperator(*queries::Catalogue::instance().find(44), 1);
+    const QStringList expected = [&] {
+        QStringList out;
+        const RowPacket all =
+            db.query(QStringLiteral("select companyid from aa_company where customer = 1 order by %1, companyid")
+                         .arg(pg ? QStringLiteral("tablecode nulls first") : QStringLiteral("tablecode")));
+        for (const auto &r : all.rows)
+            out << r.value(0).toString();
+        return out;
+    }();
+    const QString condition = QStringLiteral(" a.customer=1");
+    const queries::Statement s = queries::build(e, *g, 0, condition);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const QString sql = s.select + QStringLiteral(" limit 50 offset %1").arg((page - 1) * 50);
+        const QString plan = vendrel::server::testing::planLines(db, sql, s.params).join(QLatin1Char('\n'));
+        EXPECT_TRUE(plan.contains(QLatin1String("aa_company_customercode"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE")) || plan.contains(QLatin1String("Sort Key")))
+            << plan.toStdString();
+        QStringList ids;
+        const queries::Page rows = queries::run(db, *g, e, true, 0, page, condition, 50);
+        const int col = rows.rows.fieldIndex(QStringLiteral("companyid"));
+        for (const auto &r : rows.rows.rows)
+            ids << r.value(col).toString();
+        EXPECT_EQ(ids, expected.mid((page - 1) * 50, 50));
+    }
+    if (pg)
+        db.exec("reset enable_seqscan");
 }
 
 TEST_P(PickersServer, PickerQueriesListTheirColumns)
