@@ -93,6 +93,25 @@ bool storedOutgoing(const QList<QByteArray> &header)
     return stat == "2" || stat == "3" || fromUcs2Hex(stat).startsWith(QLatin1String("STO"));
 }
 
+// Whether a PDU line is whole as its listing header announces it: an even number of hex digits, whose octets after
+// the centre's part (its first octet gives that part's length) are as many as the header's length field. A header
+// without a length, or a line whose first octet is no hex, tells nothing: such a line is taken as it is.
+bool pduMatchesHeader(const QList<QByteArray> &header, const QByteArray &hex)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    if (header.size() < 3)
+        return true;
+    bool ok = false;
+    const int length = header.last().toInt(&ok);
+    if (!ok || length < 0)
+        return true;
+    const int centre = hex.left(2).toInt(&ok, 16);
+    if (!ok)
+        return true;
+    return hex.size() / 2 - 1 - centre == length;
+}
+
 // "(1/3)" pieces of a long text in text mode, each with its counter within 70 units.
 QStringList numberedPieces(const QString &text)
 {
@@ -296,11 +315,13 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
         return out;
     m_listed.clear();
     const QMap<int, QByteArray> undeleted = std::exchange(m_undeleted, {});
+    const QMap<int, int> damaged = std::exchange(m_damaged, {});
     for (qsizetype i = 0; i < r.lines.size(); ++i) {
         if (!r.lines.at(i).startsWith("+CMGL:"))
             continue;
         const std::optional<int> index = at::listingIndex(r.lines.at(i));
-        const bool outgoing = storedOutgoing(fields(r.lines.at(i)));
+        const QList<QByteArray> header = fields(r.lines.at(i));
+        const bool outgoing = storedOutgoing(header);
         const qsizetype body = bodyOf(r.lines, i);
         if (body < 0)
             continue;
@@ -308,6 +329,17 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
         const QByteArray hex = r.lines.at(body).trimmed();
         if (!index || outgoing)
             continue;
+        const bool spoilt = !pduMatchesHeader(header, hex);
+        if (spoilt) {
+            // Read again at the next listing; the SIM's copy is whole. A refused delete waits for that reading too.
+            const int times = damaged.value(*index) + 1;
+            if (times < kDamagedListings) {
+                m_damaged.insert(*index, times);
+                if (undeleted.contains(*index))
+                    m_undeleted.insert(*index, undeleted.value(*index));
+                continue;
+            }
+        }
         m_listed.insert(*index, hex);
         // Kept by the server already; another message at the index is a new one.
         if (undeleted.value(*index) == hex) {
@@ -315,7 +347,7 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
             continue;
         }
         QString why;
-        const std::optional<pdu::Deliver> d = pdu::decodeDeliver(hex, &why);
+        const std::optional<pdu::Deliver> d = spoilt ? std::nullopt : pdu::decodeDeliver(hex, &why);
         if (!d) {
             // Kept as it came, so that nothing is lost and the SIM does not fill with it.
             const QString digest =

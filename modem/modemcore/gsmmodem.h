@@ -27,6 +27,11 @@ inline const QString kSimNotReady = QStringLiteral("SIM卡未就绪");
 inline const QString kPinRefused = QStringLiteral("PIN码错误，请改正设置");
 inline const QString kNotRegistered = QStringLiteral("网络未注册");
 inline const QString kUndecodable = QStringLiteral("[无法解码]");
+// A PDU line that does not match its listing header (its octets after the centre's part are not the header's length,
+// or it is no whole number of octets) was damaged on the serial link: the message stays on the SIM and is read again
+// at the next listing. One read damaged at this many listings in a row is kept as it came ("[无法解码]" and its hex)
+// and deleted, so that a message the SIM holds spoilt does not stay there for ever.
+inline constexpr int kDamagedListings = 3;
 inline const QString kStartStopped = QStringLiteral("已停止");
 // A message the modem took but never answered (silence, or a lost port): it may have gone out, so it is given up
 // rather than sent again; the text follows the reason ("调制解调器无应答", "串口已断开").
@@ -80,7 +85,7 @@ public:
     SendOutcome send(const QString &number, const QString &text);
     // Lists the messages the SIM received (outgoing ones it holds stay as they are): whole ones and those whose parts
     // are complete (or waited for too long, marked incomplete). A PDU that does not decode comes back as "[无法解码]"
-    // and its hex, to be deleted.
+    // and its hex, to be deleted; one damaged in the reading is left on the SIM (see kDamagedListings).
     // `now` is the steady clock the parts wait by, `wallNow` the wall clock their network stamps are read by.
     QList<StoredMessage> receive(const QDateTime &now, const QDateTime &wallNow = QDateTime());
     // Deletes the message at a SIM index. One the modem refused to delete is deleted at the next listing that shows the
@@ -115,6 +120,7 @@ private:
     PartJoiner m_joiner;
     QMap<int, QByteArray> m_listed;    // the PDUs of the last listing, by SIM index
     QMap<int, QByteArray> m_undeleted; // the PDUs whose delete the modem refused, by SIM index
+    QMap<int, int> m_damaged;          // the listings in a row that read the PDU at a SIM index damaged
     bool m_text = false;
     quint8 m_reference = 0;
 };

@@ -4,8 +4,9 @@
 // kept in rows of at most the queue's width, in their order, and its copies leave the SIM once all of it is kept (a
 // row the server would not keep leaves the whole reply on the SIM); a reply whose rest never came is given up also
 // when no start of the modem lasts a whole day, a part whose delete the modem refused is not read again as a
-// reply of its own, and a copy of a part the network delivered twice leaves with its reply. A modem started again does
-// not reuse the references of long messages.
+// reply of its own, and a copy of a part the network delivered twice leaves with its reply. A message read damaged
+// stays on the SIM until a listing reads it whole. A modem started again does not reuse the references of long
+// messages.
 #include "agent/agent.h"
 #include "agentloop.h"
 #include "modemcore/gsmmodem.h"
@@ -80,7 +81,7 @@ private:
 };
 
 // A SIM behind the scripted modem: its listing shows what `sim` holds (the listed lines by index), a delete takes the
-// message out; every other command goes to the script.
+// message out (and is kept in `commands`); every other command goes to the script.
 class SimDevice : public RecordedDevice {
 public:
     SimDevice(std::mutex &m, QStringList &sink, QMap<int, QString> &sim)
@@ -90,6 +91,8 @@ public:
     QSet<int> refusedOnce; // the indexes whose first delete the modem refuses
     // What the modem holds at an index after it refused its delete (it deleted all the same, and a new message came).
     QMap<int, QString> replacedAfterRefusal;
+    // What the serial link makes of the message at an index at its first listings: each one read thus once.
+    QMap<int, QStringList> readsFirst;
 
 protected:
     qint64 writeData(const char *data, qint64 len) override
@@ -101,10 +104,14 @@ protected:
             const QByteArray command = std::exchange(m_command, QByteArray());
             if (command == "AT+CMGL=4\r") {
                 std::lock_guard lock(m_lock);
-                for (const QString &listed : std::as_const(m_sim))
+                for (auto it = m_sim.cbegin(); it != m_sim.cend(); ++it) {
+                    QStringList &reads = readsFirst[it.key()];
+                    const QString listed = reads.isEmpty() ? it.value() : reads.takeFirst();
                     inject("\r\n" + listed.toLatin1().replace('|', "\r\n") + "\r\n");
+                }
                 inject("\r\nOK\r\n");
             } else if (command.startsWith("AT+CMGD=")) {
+                commands << QString::fromLatin1(command.chopped(1));
                 std::lock_guard lock(m_lock);
                 const int index = command.mid(8).trimmed().toInt();
                 if (refusedOnce.remove(index)) {
@@ -149,17 +156,19 @@ protected:
     }
     // Runs the agent on a modem whose SIM holds `sim`; the deletes of refusedOnce are refused the first time.
     void startAgentOnSim(const modem::AgentSettings &s, QMap<int, QString> &sim, const QSet<int> &refusedOnce = {},
-                         const QMap<int, QString> &replacedAfterRefusal = {})
+                         const QMap<int, QString> &replacedAfterRefusal = {},
+                         const QMap<int, QStringList> &readsFirst = {})
     {
-        startAgentOn(
-            s,
-            [this, &sim, refusedOnce, replacedAfterRefusal](const QString &, QString *) -> std::unique_ptr<QIODevice> {
-                auto d = std::make_unique<SimDevice>(commandsMutex, commands, sim);
-                d->refusedOnce = refusedOnce;
-                d->replacedAfterRefusal = replacedAfterRefusal;
-                ready(*d);
-                return d;
-            });
+        startAgentOn(s,
+                     [this, &sim, refusedOnce, replacedAfterRefusal,
+                      readsFirst](const QString &, QString *) -> std::unique_ptr<QIODevice> {
+                         auto d = std::make_unique<SimDevice>(commandsMutex, commands, sim);
+                         d->refusedOnce = refusedOnce;
+                         d->replacedAfterRefusal = replacedAfterRefusal;
+                         d->readsFirst = readsFirst;
+                         ready(*d);
+                         return d;
+                     });
     }
     // Lets the agent finish what it was doing when the condition came true.
     void twoPassesMore()
@@ -326,6 +335,48 @@ TEST_P(AgentDay, APartWhoseDeleteTheModemRefusedIsDeletedAtTheNextListing)
         twoPassesMore();
         stopAgent();
         EXPECT_EQ(receivedRows(), c.kept);
+    }
+}
+
+// A PDU line damaged on the serial link (an octet lost, a digit lost) was kept as undecodable and the SIM's whole copy
+// deleted: the customer's message was lost. The message stays on the SIM and the next listing reads it whole; one read
+// damaged at three listings in a row is kept as it came and deleted, so that it does not stay on the SIM for ever.
+TEST_P(AgentDay, AMessageReadDamagedStaysOnTheSimUntilItIsReadWhole)
+{
+    const QString text = QString::fromUtf8("明天上午在家");
+    const QString listed = listedParts(text, 0, 1).at(0);
+    const QString header = listed.section(QLatin1Char('|'), 0, 0);
+    const QString hex = listed.section(QLatin1Char('|'), 1);
+    const QString octetLost = header + QLatin1Char('|') + QString(hex).remove(40, 2);
+    const QString digitLost = header + QLatin1Char('|') + QString(hex).remove(41, 1);
+    const struct Case {
+        const char *what;
+        QStringList reads;
+        QString kept;
+    } cases[] = {{"an octet lost once", {octetLost}, text},
+                 {"a digit lost twice", {digitLost, digitLost}, text},
+                 {"damaged three times",
+                  {digitLost, octetLost, octetLost},
+                  modem::kUndecodable + octetLost.section(QLatin1Char('|'), 1)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec(QStringLiteral("delete from oa_sms"));
+        {
+            std::lock_guard lock(commandsMutex);
+            commands.clear();
+        }
+        QMap<int, QString> sim{{1, listed}};
+        modem::AgentSettings s = settings();
+        s.listEveryMs = 0; // every pass lists the SIM
+        startAgentOnSim(s, sim, {}, {}, {{1, c.reads}});
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard lock(commandsMutex);
+            return sim.isEmpty();
+        })) << allEvents().toStdString();
+        twoPassesMore();
+        stopAgent();
+        EXPECT_EQ(receivedRows(), QStringList{c.kept});
+        EXPECT_EQ(commands.count(QStringLiteral("AT+CMGD=1")), 1) << "deleted once";
     }
 }
 

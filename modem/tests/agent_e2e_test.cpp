@@ -101,7 +101,7 @@ TEST_P(AgentEndToEnd, SendsJoinedPartsGivesUpLandlinesStoresRepliesAndStopsOnSig
     pty.on("AT\\+CMGL=4", [&deleted](const QString &) {
         QStringList lines;
         if (!deleted)
-            lines << "+CMGL: 5,0,,24"
+            lines << "+CMGL: 5,0,,30"
                   << "00040D91683119325476F80008622112500035230A65365230FF0C8C228C22";
         lines << "OK";
         return modem::testing::PtyModem::format(lines);

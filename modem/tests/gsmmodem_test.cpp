@@ -523,13 +523,13 @@ TEST(GsmModem, TextModeCutOffAfterAPieceIsSentWithTheFailureNoted)
 TEST(GsmModem, ListingsYieldWholeAndJoinedMessagesAndKeepWhatDoesNotDecode)
 {
     ScriptedDevice d;
-    const QString listing = QStringLiteral(
-        "+CMGL: 1,1,,31|07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37|"
-        "+CMGL: 2,1,,30|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D|"
-        "garbage that is no listing|"
-        "+CMGL: x,1,,30|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D|"
-        "+CMGL: 3,1,,30|00440D91683119325476F80000622112500035230C0500032A0202D06536FB0D|"
-        "+CMGL: 4,1,,3|0004GG|OK");
+    const QString listing =
+        QStringLiteral("+CMGL: 1,1,,28|07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37|"
+                       "+CMGL: 2,1,,31|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D|"
+                       "garbage that is no listing|"
+                       "+CMGL: x,1,,31|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D|"
+                       "+CMGL: 3,1,,31|00440D91683119325476F80000622112500035230C0500032A0202D06536FB0D|"
+                       "+CMGL: 4,1,,2|0004GG|OK");
     d.on("AT\\+CMGL=4", {listing});
     readyModem(d);
     GsmModem m(d, quick());
@@ -548,17 +548,74 @@ TEST(GsmModem, ListingsYieldWholeAndJoinedMessagesAndKeepWhatDoesNotDecode)
     EXPECT_TRUE(m.remove(4));
 }
 
+// A PDU line damaged on the serial link (its octets after the centre's part are not the header's length, or it is no
+// whole number of octets) is no message: it is not received, so not deleted, and the next listing reads it again. A
+// part of a long message read damaged waits with the rest for it. Damaged at three listings in a row, it is received
+// as it came, to be deleted; a listing that does not show it damaged starts the count again.
+TEST(GsmModem, APduLineDamagedInTheReadingIsReadAgainAtTheNextListing)
+{
+    const QString hello =
+        QStringLiteral("+CMGL: 1,1,,28|07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37");
+    const QString helloOctetLost = QString(hello).remove(hello.size() - 10, 2);
+    const QString helloDigitLost = QString(hello).remove(hello.size() - 10, 1);
+    const QString part1 =
+        QStringLiteral("+CMGL: 2,1,,31|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D");
+    const QString part2 =
+        QStringLiteral("+CMGL: 3,1,,31|00440D91683119325476F80000622112500035230C0500032A0202D06536FB0D");
+    const QString part2OctetLost = QString(part2).remove(part2.size() - 4, 2);
+    const QString undecodable = modem::kUndecodable + helloOctetLost.section(QLatin1Char('|'), 1);
+    const struct Case {
+        const char *what;
+        QStringList listings; // each as the modem writes it, before its OK
+        QStringList received; // the texts of each listing, joined by ";"
+    } cases[] = {
+        {"an octet lost, then whole", {helloOctetLost, hello}, {"", "hellohello"}},
+        {"a digit lost, then whole", {helloDigitLost, hello}, {"", "hellohello"}},
+        {"a part damaged, then whole", {part1 + "|" + part2OctetLost, part1 + "|" + part2}, {"", "hellohello"}},
+        {"whole next to a damaged one", {hello + "|" + part2OctetLost}, {"hellohello"}},
+        {"damaged three times",
+         {helloDigitLost, helloDigitLost, helloOctetLost, hello},
+         {"", "", undecodable, "hellohello"}},
+        {"not listed between",
+         {helloDigitLost, helloDigitLost, "", helloOctetLost, helloOctetLost},
+         {"", "", "", "", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList replies;
+        for (const QString &l : c.listings)
+            replies << (l.isEmpty() ? QStringLiteral("OK") : l + QStringLiteral("|OK"));
+        ScriptedDevice d;
+        d.on("AT\\+CMGL=4", replies);
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        for (qsizetype i = 0; i < c.listings.size(); ++i) {
+            QStringList texts;
+            QList<int> indexes;
+            for (const modem::StoredMessage &got : m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 0))))
+                texts << got.text, indexes << got.indexes;
+            EXPECT_EQ(texts.join(QLatin1Char(';')), c.received.at(i)) << "listing " << i + 1;
+            if (c.received.at(i) == undecodable)
+                EXPECT_EQ(indexes, QList<int>{1});
+        }
+        EXPECT_TRUE(d.commands.filter(QStringLiteral("AT+CMGD")).isEmpty()) << "nothing deleted by the listing";
+    }
+}
+
 // A SIM out of a phone may hold the phone's own outgoing messages (stored sent or unsent): they are no message
 // received, and are neither stored as one (an undecodable row) nor deleted from the SIM, in either mode.
 TEST(GsmModem, OutgoingMessagesStoredOnTheSimAreNeitherReceivedNorDeleted)
 {
     const QString hello = QStringLiteral("07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37");
-    const QString own = QString::fromLatin1(
-        modem::pdu::encodeSubmit(QStringLiteral("8613912345678"), QStringLiteral("hi")).value(0).hex);
+    const modem::pdu::SubmitPdu submit =
+        modem::pdu::encodeSubmit(QStringLiteral("8613912345678"), QStringLiteral("hi")).value(0);
+    const QString own = QString::fromLatin1(submit.hex);
     {
         ScriptedDevice d;
-        d.on("AT\\+CMGL=4",
-             {QStringLiteral("+CMGL: 1,2,,15|%1|+CMGL: 2,3,,15|%1|+CMGL: 3,1,,31|%2|OK").arg(own, hello)});
+        d.on("AT\\+CMGL=4", {QStringLiteral("+CMGL: 1,2,,%3|%1|+CMGL: 2,3,,%3|%1|+CMGL: 3,1,,28|%2|OK")
+                                 .arg(own, hello)
+                                 .arg(submit.length)});
         readyModem(d);
         GsmModem m(d, quick());
         ASSERT_EQ(m.start(), QString());
@@ -602,7 +659,7 @@ TEST(GsmModem, AReportWrittenInsideAListingIsNoPartOfTheMessages)
         QString listing;
     } cases[] = {
         {"pdu", false,
-         QStringLiteral("+CMGL: 2,1,,30|^RSSI:17|") + hello + QStringLiteral("|+CMGL: 3,1,,30|^BOOT:1,0,0,0|") + world +
+         QStringLiteral("+CMGL: 2,1,,31|^RSSI:17|") + hello + QStringLiteral("|+CMGL: 3,1,,31|^BOOT:1,0,0,0|") + world +
              QStringLiteral("|OK")},
         {"text", true,
          QStringLiteral("+CMGL: 2,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
@@ -610,7 +667,7 @@ TEST(GsmModem, AReportWrittenInsideAListingIsNoPartOfTheMessages)
                         "+CMGL: 3,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
                         "\"26/12/21,06:00:01+32\"|^DSFLOWRPT:1,2|4E16754C|OK")},
         {"pdu, a call ended", false,
-         QStringLiteral("+CMGL: 2,1,,30|NO CARRIER|") + hello + QStringLiteral("|+CMGL: 3,1,,30|BUSY|") + world +
+         QStringLiteral("+CMGL: 2,1,,31|NO CARRIER|") + hello + QStringLiteral("|+CMGL: 3,1,,31|BUSY|") + world +
              QStringLiteral("|OK")},
         {"text, a call ended", true,
          QStringLiteral("+CMGL: 2,\"REC READ\",\"002B0038003600310033003900310032003300340035003600370038\",,"
@@ -743,7 +800,7 @@ TEST(GsmModem, AListingLongerThanACommandsTimeOutIsReadWhileItKeepsComing)
     SlowLine d;
     QStringList listing;
     for (int i = 1; i <= 40; ++i)
-        listing << QStringLiteral("+CMGL: %1,1,,31|").arg(i) +
+        listing << QStringLiteral("+CMGL: %1,1,,28|").arg(i) +
                        QStringLiteral("07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37");
     d.on("AT\\+CMGL=4", {listing.join(QLatin1Char('|')) + QStringLiteral("|OK"), ""});
     readyModem(d);
