@@ -329,8 +329,7 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
         const QByteArray hex = r.lines.at(body).trimmed();
         if (!index || outgoing)
             continue;
-        const bool spoilt = !pduMatchesHeader(header, hex);
-        if (spoilt) {
+        if (!pduMatchesHeader(header, hex)) {
             // Read again at the next listing; the SIM's copy is whole. A refused delete waits for that reading too.
             const int times = damaged.value(*index) + 1;
             if (times < kDamagedListings) {
@@ -347,7 +346,7 @@ QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
             continue;
         }
         QString why;
-        const std::optional<pdu::Deliver> d = spoilt ? std::nullopt : pdu::decodeDeliver(hex, &why);
+        const std::optional<pdu::Deliver> d = pdu::decodeDeliver(hex, &why);
         if (!d) {
             // Kept as it came, so that nothing is lost and the SIM does not fill with it.
             const QString digest =

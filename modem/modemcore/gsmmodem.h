@@ -29,8 +29,9 @@ inline const QString kNotRegistered = QStringLiteral("网络未注册");
 inline const QString kUndecodable = QStringLiteral("[无法解码]");
 // A PDU line that does not match its listing header (its octets after the centre's part are not the header's length,
 // or it is no whole number of octets) was damaged on the serial link: the message stays on the SIM and is read again
-// at the next listing. One read damaged at this many listings in a row is kept as it came ("[无法解码]" and its hex)
-// and deleted, so that a message the SIM holds spoilt does not stay there for ever.
+// at the next listing. One read damaged at this many listings in a row is taken as it came, as any other line (one
+// that does not decode as "[无法解码]" and its hex), and deleted once stored, so that a message the SIM holds spoilt,
+// or the messages of a modem that counts the length otherwise, do not stay there for ever.
 inline constexpr int kDamagedListings = 3;
 inline const QString kStartStopped = QStringLiteral("已停止");
 // A message the modem took but never answered (silence, or a lost port): it may have gone out, so it is given up

@@ -550,14 +550,16 @@ TEST(GsmModem, ListingsYieldWholeAndJoinedMessagesAndKeepWhatDoesNotDecode)
 
 // A PDU line damaged on the serial link (its octets after the centre's part are not the header's length, or it is no
 // whole number of octets) is no message: it is not received, so not deleted, and the next listing reads it again. A
-// part of a long message read damaged waits with the rest for it. Damaged at three listings in a row, it is received
-// as it came, to be deleted; a listing that does not show it damaged starts the count again.
+// part of a long message read damaged waits with the rest for it. Damaged at three listings in a row, it is taken as it
+// came (decoded if it decodes, as from a modem that counts the length otherwise), to be deleted; a listing that does
+// not show it damaged starts the count again.
 TEST(GsmModem, APduLineDamagedInTheReadingIsReadAgainAtTheNextListing)
 {
     const QString hello =
         QStringLiteral("+CMGL: 1,1,,28|07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37");
     const QString helloOctetLost = QString(hello).remove(hello.size() - 10, 2);
     const QString helloDigitLost = QString(hello).remove(hello.size() - 10, 1);
+    const QString lengthOff = QString(hello).replace(QStringLiteral(",,28|"), QStringLiteral(",,36|"));
     const QString part1 =
         QStringLiteral("+CMGL: 2,1,,31|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D");
     const QString part2 =
@@ -576,6 +578,7 @@ TEST(GsmModem, APduLineDamagedInTheReadingIsReadAgainAtTheNextListing)
         {"damaged three times",
          {helloDigitLost, helloDigitLost, helloOctetLost, hello},
          {"", "", undecodable, "hellohello"}},
+        {"a length counted otherwise", {lengthOff, lengthOff, lengthOff}, {"", "", "hellohello"}},
         {"not listed between",
          {helloDigitLost, helloDigitLost, "", helloOctetLost, helloOctetLost},
          {"", "", "", "", ""}},
