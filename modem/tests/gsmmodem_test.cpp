@@ -606,6 +606,26 @@ TEST(GsmModem, APduLineDamagedInTheReadingIsReadAgainAtTheNextListing)
     }
 }
 
+// A message whose delete the modem refused is deleted at the next listing that shows it, and not received again; a
+// listing that reads it damaged in between leaves that delete waiting for the next whole reading.
+TEST(GsmModem, ARefusedDeleteWaitsOverADamagedReading)
+{
+    const QString hello =
+        QStringLiteral("+CMGL: 1,1,,28|07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37");
+    const QString damaged = QString(hello).remove(hello.size() - 10, 2);
+    ScriptedDevice d;
+    d.on("AT\\+CMGL=4", {hello + "|OK", damaged + "|OK", hello + "|OK"}).on("AT\\+CMGD=1", {"ERROR", "OK"});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    const QDateTime now(QDate(2026, 12, 21), QTime(6, 0));
+    ASSERT_EQ(m.receive(now).size(), 1);
+    EXPECT_FALSE(m.remove(1));
+    EXPECT_TRUE(m.receive(now).isEmpty());
+    EXPECT_TRUE(m.receive(now).isEmpty()) << "kept already";
+    EXPECT_EQ(d.commands.filter(QStringLiteral("AT+CMGD=1")).size(), 2);
+}
+
 // A SIM out of a phone may hold the phone's own outgoing messages (stored sent or unsent): they are no message
 // received, and are neither stored as one (an undecodable row) nor deleted from the SIM, in either mode.
 TEST(GsmModem, OutgoingMessagesStoredOnTheSimAreNeitherReceivedNorDeleted)
