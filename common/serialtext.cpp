@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serialtext.h"
 
+#include "text.h"
+
 namespace vendrel {
 
-QString halfWidthSerial(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (u == 0x3000)
-            c = QLatin1Char(' ');
-        else if (u >= 0xFF01 && u <= 0xFF5E && u != 0xFF0C)
-            c = QChar(char16_t(u - 0xFEE0));
-    }
-    return out;
-}
+// The full-width comma stays: folded it would be the separator of a list of numbers.
+QString halfWidthSerial(const QString &s) { return halfWidth(s, u"\uFF0C"); }
 
 QString keptSerial(const QString &s)
 {

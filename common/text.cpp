@@ -6,6 +6,18 @@ namespace {
 inline int charWidth(char16_t c) { return c < 0x80 ? 1 : 2; }
 } // namespace
 
+QString halfWidth(const QString &s, QStringView kept)
+{
+    QString out = s;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if ((u != 0x3000 && (u < 0xFF01 || u > 0xFF5E)) || kept.contains(c))
+            continue;
+        c = u == 0x3000 ? QLatin1Char(' ') : QChar(char16_t(u - 0xFEE0));
+    }
+    return out;
+}
+
 int textWidth(const QString &s)
 {
     int w = 0;

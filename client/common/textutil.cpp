@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "common/namecode.h"
 #include "common/sms.h"
+#include "common/text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -96,13 +97,8 @@ std::optional<QDateTime> typedDateTime(const QString &text)
 
 QString numberInput(const QString &text)
 {
-    QString t = text.trimmed();
-    for (QChar &c : t) {
-        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
-            c = QChar(c.unicode() - 0xFEE0);
-        else if (c == u'\uFFE5')
-            c = u'¥';
-    }
+    QString t = vendrel::halfWidth(text.trimmed(), u"\u3000");
+    t.replace(u'\uFFE5', u'¥');
     if (t.startsWith(u'¥') || t.startsWith(u'$'))
         t = t.mid(1).trimmed();
     return t;

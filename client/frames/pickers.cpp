@@ -9,6 +9,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/frames/rowstyle.h"
+#include "common/text.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -25,24 +26,6 @@
 #include <algorithm>
 
 namespace vendrel::client::frames {
-
-namespace {
-
-// The half-width forms of the full-width letters, digits and signs (U+FF01 to U+FF5E)
-// and of the ideographic blank.
-QString halfWidthTyped(const QString &typed)
-{
-    QString out = typed;
-    for (QChar &c : out) {
-        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
-            c = QChar(c.unicode() - 0xFEE0);
-        else if (c.unicode() == 0x3000)
-            c = QLatin1Char(' ');
-    }
-    return out;
-}
-
-} // namespace
 
 PickerProfile PickerProfile::oneColumn(int query, const QString &idField, const QString &notFound)
 {
@@ -452,7 +435,7 @@ void PickerCombo::runSearch()
         // Letters, digits and signs typed in full width (an input method left in that
         // mode: ｂｘ, Ｇ０１) find the codes, initials and names that hold them in half
         // width, when nothing holds them as typed.
-        if (const QString half = halfWidthTyped(typed); m_rows->isEmpty() && half != typed) {
+        if (const QString half = vendrel::halfWidth(typed); m_rows->isEmpty() && half != typed) {
             typed = half;
             query(listCondition(typed, 0));
         }

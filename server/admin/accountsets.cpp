@@ -158,6 +158,20 @@ bool isServerFile(const AdminEnv &env, const QString &path)
     return env.server.backend == db::Backend::SQLite && name.endsWith(QLatin1String(".db")) && is(env.server.path);
 }
 
+// The schema steps a set's database has that this server does not know: a newer server
+// upgraded it, and this one would misread it.
+QStringList stepsOfANewerServer(db::Connection &db)
+{
+    QStringList known;
+    for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        known << s->id;
+    QStringList unknown;
+    for (const QString &id : appliedSteps(db))
+        if (!known.contains(id) && !SchemaRegistry::instance().knows(id))
+            unknown << id;
+    return unknown;
+}
+
 } // namespace
 
 void setFirstAdministrator(db::Connection &acc, const QString &login, const QString &password)
@@ -385,14 +399,7 @@ std::function<QString(db::Connection &)> AccountSetAdmin::readiedForThisServer(c
     // picture or document the key of a file made since, and overwrite it.
     return [storageRoot = storage::root(m_env.home, m_env.storageRoot), dbName,
             ofNewerServer](db::Connection &copy) -> QString {
-        QStringList known;
-        for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
-            known << s->id;
-        QStringList unknown;
-        for (const QString &id : appliedSteps(copy))
-            if (!known.contains(id) && !SchemaRegistry::instance().knows(id))
-                unknown << id;
-        if (!unknown.isEmpty())
+        if (const QStringList unknown = stepsOfANewerServer(copy); !unknown.isEmpty())
             return ofNewerServer.arg(unknown.join(QStringLiteral("、")).left(100));
         const SchemaReport rep = applySchema(copy, SchemaTarget::AccountSet);
         if (!rep.ok())
@@ -557,11 +564,7 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         // upgrade has not run every step (it failed at the start) would take the copy
         // without the columns of those steps, and keep them empty once they ran. It is
         // brought to this server's schema first; one of a newer server is not written.
-        QStringList unknown;
-        for (const QString &step : appliedSteps(*m_env.openAccount(dst->dbName)))
-            if (!SchemaRegistry::instance().knows(step))
-                unknown << step;
-        if (!unknown.isEmpty())
+        if (const QStringList unknown = stepsOfANewerServer(*m_env.openAccount(dst->dbName)); !unknown.isEmpty())
             return AdminResult::failure(kTargetOfNewerServer.arg(unknown.join(QStringLiteral("、")).left(100)));
         stampCurrentSchema(targetId, dst->dbName);
         auto to = m_env.openAccount(dst->dbName);

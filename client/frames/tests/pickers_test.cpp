@@ -31,11 +31,7 @@ protected:
         if (!server)
             return;
         PickerCombo::defaultSearchDelay() = 0;
-        for (const char *g : {"G01|冰箱", "G02|冰柜", "G03|洗衣机", "G04|O'Brien"}) {
-            const QStringList p = QString::fromUtf8(g).split('|');
-            server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
-                         {p[0], p[1], GetNameCode(p[1])});
-        }
+        addGoods({"G01|冰箱", "G02|冰柜", "G03|洗衣机", "G04|O'Brien"});
         host = open<FrameWindow>("TSample_Pickers");
         ASSERT_TRUE(host);
         goods = host->findChild<PickerCombo *>("goods");
@@ -46,6 +42,15 @@ protected:
     {
         host.reset();
         LiveServerTest::TearDown();
+    }
+    // Goods in use, each given as "code|name", with the initials of its name.
+    void addGoods(std::initializer_list<const char *> goods)
+    {
+        for (const char *g : goods) {
+            const QStringList p = QString::fromUtf8(g).split('|');
+            server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
+                         {p[0], p[1], GetNameCode(p[1])});
+        }
     }
     // Types into the box as the user does and waits for the search's answer.
     void typeText(const QString &t)
@@ -151,11 +156,7 @@ TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
 // first row stays the one taken.
 TEST_P(PickerFrame, ATextTypedInFullTakesItsRowNotTheFirstListed)
 {
-    for (const char *g : {"G05|配件G10", "G12|滤网架", "G10|滤网", "G11|冰"}) {
-        const QStringList p = QString::fromUtf8(g).split('|');
-        server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
-                     {p[0], p[1], GetNameCode(p[1])});
-    }
+    addGoods({"G05|配件G10", "G12|滤网架", "G10|滤网", "G11|冰"});
     const struct {
         const char *typed;
         QStringList listed;
@@ -197,11 +198,7 @@ TEST_P(PickerFrame, ATextTypedInFullTakesItsRowNotTheFirstListed)
 // typed; a name that holds them in full width is found as typed, with one request.
 TEST_P(PickerFrame, FullWidthLettersAndDigitsFindTheirHalfWidthForms)
 {
-    for (const char *g : {"G05|ＴＣＬ空调", "G06|TCL彩电"}) {
-        const QStringList p = QString::fromUtf8(g).split('|');
-        server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
-                     {p[0], p[1], GetNameCode(p[1])});
-    }
+    addGoods({"G05|ＴＣＬ空调", "G06|TCL彩电"});
     const struct {
         const char *typed;
         QStringList listed;
