@@ -57,9 +57,10 @@ void recoverConnections(CallContext &c)
 // whole call back.
 // Result 0..7: for action 2 [0] title, [1] content, [2] sender id, [3] sender name,
 // [4] time of sending, [5] notice id; [6] the message (for a failed send the refusal's,
-// "收件人不存在，请重新选择！" for a receiver who is not an operator, else
-// "发送消息失败！"; a fetch with nothing waiting fails with an empty message and no log
-// line).
+// "收件人不存在，请重新选择！" for a receiver who is not an operator,
+// "收件人已停用，请重新选择！" for one who has been stopped,
+// else "发送消息失败！"; a fetch with nothing waiting fails with an empty message and
+// no log line).
 VENDREL_METHOD(OA_OPnotice)
 {
     const Request m = c.request(0);

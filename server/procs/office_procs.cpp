@@ -44,6 +44,8 @@ bool sharedocTooLong(db::Connection &db, qint64 id)
 
 // A receiver of a notice who is not an operator: the send dialog lists operators alone.
 const QString kNoReceiver = QStringLiteral("收件人不存在，请重新选择！");
+// A receiver who has been stopped: he logs in no more, and would never read the notice.
+const QString kStoppedReceiver = QStringLiteral("收件人已停用，请重新选择！");
 
 } // namespace
 
@@ -51,7 +53,8 @@ const QString kNoReceiver = QStringLiteral("收件人不存在，请重新选择
 //   0 send: the notice @title/@content from @senderid to @recerid is stored twice,
 //     as the receiver's unread copy (flag 1) and as the sender's copy (flag 0), both
 //     with the time of sending. A receiver is one the send dialog lists, an operator
-//     (loginflag 1); another, or one not on file, is refused with kNoReceiver.
+//     (loginflag 1); another, or one not on file, is refused with kNoReceiver, and a
+//     stopped one (useflag set), who may not log in to read it, with kStoppedReceiver.
 //   1 mark read: the received copy @iTbid of @recerid gets state 1 and the time of
 //     reading (the first, when it is read again), and so does the sender's copy of it
 //     (the outbox shows each receiver's time of reading); a notice that is not
@@ -66,9 +69,12 @@ VENDREL_PROCEDURE(oa_opnotice)
     const qint64 receiver = p.integer(QStringLiteral("@recerid"));
     if (flag == 0) {
         const qint64 sender = p.integer(QStringLiteral("@senderid"));
-        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and loginflag = 1"), {receiver})
-                .toLongLong() == 0)
+        const RowPacket who = p.db.query(
+            QStringLiteral("select useflag from aa_staff where staffid = ? and loginflag = 1"), {receiver}, 1);
+        if (who.rows.isEmpty())
             return p.refuse(kNoReceiver);
+        if (who.rows.first().value(0).toLongLong() != 0)
+            return p.refuse(kStoppedReceiver);
         const QDateTime now = p.now();
         const QString title = p.text(QStringLiteral("@title")), content = p.text(QStringLiteral("@content"));
         const qint64 id = p.db.insert(QStringLiteral("insert into oa_notice (flag, senderid, recerid, title, content, "

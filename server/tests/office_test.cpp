@@ -88,8 +88,9 @@ TEST_P(OfficeTest, NoticesAreSentFetchedAndMarkedRead)
     EXPECT_EQ(a.status, S_OK_);
 }
 
-// The send dialog lists the operators: a receiver not on file, or a member who does
-// not log in, is refused with a message of its own, and the notice goes to nobody.
+// The send dialog lists the operators: a receiver not on file, a member who does not
+// log in, or one who was stopped, is refused with a message of its own, and the notice
+// goes to nobody.
 TEST_P(OfficeTest, ARefusedReceiverSendsToNobody)
 {
     // A member who does not log in, 4.
@@ -109,6 +110,19 @@ TEST_P(OfficeTest, ARefusedReceiverSendsToNobody)
     fx->account().exec(QStringLiteral("update aa_staff set loginflag = 1 where staffid = 4"));
     EXPECT_EQ(notice(0, "t", "c", {"2", "4", "3"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from oa_notice where flag = 1"), 3);
+    // He leaves and is stopped, his login kept: he logs in no more to read what is sent
+    // him, so a notice to him is refused by name, and the others' go only without him.
+    fx->account().exec(QStringLiteral("update aa_staff set useflag = 1 where staffid = 4"));
+    const qint64 sent = count("select count(*) from oa_notice");
+    for (const QStringList &receivers : {QStringList{"4"}, QStringList{"2", "4", "3"}}) {
+        SCOPED_TRACE(receivers.join(',').toStdString());
+        const Answer a = notice(0, "t", "c", receivers);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[6], QStringLiteral("收件人已停用，请重新选择！"));
+        EXPECT_EQ(count("select count(*) from oa_notice"), sent);
+    }
+    EXPECT_EQ(notice(0, "t", "c", {"2", "3"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_notice where recerid = 4"), 2);
     // A title longer than its column is a failure, logged.
     const int lines = logLines();
     const Answer a = notice(0, QString(40, QChar(0x4E00)), "c", {"2"});
