@@ -187,6 +187,10 @@ void NoticeSendDialog::loadRecipients()
     RowSet rows;
     OpenQuery(rows, queryRequest(0, 0, 35, 1, QStringLiteral(" loginflag=1 and staffid<>") + me()));
     for (int r = 0; r < rows.rowCount(); ++r) {
+        // One who was stopped keeps his login flag but logs in no more: the server
+        // refuses a message to him, and with him ticked (全选) it goes to nobody.
+        if (rows.value(r, u"useflag").toInt() != 0)
+            continue;
         const qint64 id = rows.value(r, u"staffid").toLongLong();
         const bool online = rows.value(r, u"loginstate").toInt() != 0;
         auto *item = new QTreeWidgetItem(m_list, {rows.value(r, u"name").toString(),

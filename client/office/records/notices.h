@@ -24,7 +24,7 @@ QString quotedReply(const QString &sender, const QString &sendTime, const QStrin
 // marked it read.
 bool AcknowledgeNotice(qint64 noticeId);
 
-// 发送消息: the recipients (operators who may log in, not the operator himself) with
+// 发送消息: the recipients (operators who may log in, not stopped, not the operator himself) with
 // their online state, a title and a text. Arguments: replyMode (-1 a new message, 0 a
 // reply from the list, 1 a reply from the prompt) and, for a reply, senderId, title,
 // content, senderName and sendTime of the message it answers.

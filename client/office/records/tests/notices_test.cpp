@@ -41,6 +41,9 @@ protected:
                     "staffid");
         third = add("insert into aa_staff (tablecode, name, loginpwd, loginflag) values ('C', '停用', 'x', 0)", {},
                     "staffid");
+        // One who left: stopped, his login kept.
+        add("insert into aa_staff (tablecode, name, loginpwd, loginflag, useflag) values ('D', '离职', 'x', 1, 1)", {},
+            "staffid");
         server->clock().set(QDateTime(QDate(2027, 1, 15), QTime(10, 0)));
     }
     qint64 notice(const char *title, int flag, qint64 sender, qint64 recer, const QDateTime &sent, int state = 0)
@@ -158,13 +161,15 @@ TEST_P(Notices, ReplyQuotesTheMessageAndSendsOnce)
                             {"senderName", "别人"},
                             {"sendTime", "2027-01-15 09:00:00"}},
                            nullptr);
-    // Offered: operators who may log in, not the operator himself; the sender ticked.
+    // Offered: operators who may log in, not the operator himself nor one who was
+    // stopped (全选 then sends to all that are offered); the sender ticked.
     QStringList offered;
     for (int i = 0; i < reply.recipientList()->topLevelItemCount(); ++i)
         offered << reply.recipientList()->topLevelItem(i)->text(0);
     EXPECT_TRUE(offered.contains(QStringLiteral("别人")));
     EXPECT_FALSE(offered.contains(QStringLiteral("收信人")));
     EXPECT_FALSE(offered.contains(QStringLiteral("停用")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("离职")));
     EXPECT_EQ(reply.recipients(), QStringList{QString::number(other)});
     EXPECT_EQ(reply.titleBox()->text(), QStringLiteral("回复---开会"));
     EXPECT_EQ(reply.contentBox()->toPlainText(),
