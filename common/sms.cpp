@@ -61,6 +61,22 @@ QByteArray mobileNumberIn(const QByteArray &bytes)
     return allDigits(head) ? head : QByteArray();
 }
 
+bool isNumberText(const QString &number)
+{
+    bool digit = false, plus = false;
+    for (const QChar c : number.normalized(QString::NormalizationForm_KC)) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c == QLatin1Char('+')) {
+            if (digit || plus)
+                return false;
+            plus = true;
+        } else if (!c.isSpace() && c != QLatin1Char('-') && c != QLatin1Char('(') && c != QLatin1Char(')'))
+            return false;
+    }
+    return digit;
+}
+
 QString mobileNumberIn(const QString &text)
 {
     QByteArray bytes;

@@ -17,6 +17,14 @@ constexpr int kNumberBytes = 20;
 inline const QString kNumberTooLong = QStringLiteral("目标号码太长，请重新输入！");
 // The refusal of a blank number.
 inline const QString kNoNumber = QStringLiteral("目标号码不能为空，请重新输入！");
+// The refusal of a number that holds something no telephone number holds (a letter, a
+// name, a letter O typed for a 0).
+inline const QString kNotANumber = QStringLiteral("目标号码不正确，请重新输入！");
+
+// Whether a typed number is written as a telephone number: digits, after at most one
+// leading "+", with blanks, hyphens and brackets between them, full-width forms as the
+// ASCII ones. Nothing else is sent by a modem or a gateway.
+bool isNumberText(const QString &number);
 
 // "<客户名称>", "<联系人>", ... "<购买日期>", in the order of their values.
 const QStringList &placeholders();

@@ -132,8 +132,9 @@ VENDREL_METHOD(OA_OPnotice)
 // sends it); vDetail the numbers. Queues one row per number with the
 // whole text, in one transaction; the SMS agent sends a long text as joined parts. A
 // text of more than kSmsMaxUnits UTF-16 units is refused, and so is a blank number (with
-// sms::kNoNumber) or one of more than sms::kNumberBytes bytes (sms::kNumberTooLong); a
-// number is queued without the blanks around it. Result 0..1: [0] message.
+// sms::kNoNumber), one of more than sms::kNumberBytes bytes (sms::kNumberTooLong) or one
+// not written as a telephone number (sms::kNotANumber: no modem or gateway would ever
+// send it); a number is queued without the blanks around it. Result 0..1: [0] message.
 VENDREL_METHOD(OA_Mysms)
 {
     const Request m = c.request(0);
@@ -157,8 +158,9 @@ VENDREL_METHOD(OA_Mysms)
         return refuse(c, res, 2, 10037, QStringLiteral("text of %1 units refused").arg(text.size()), kSmsFailed);
     }
     const Request numbers = optionalArray(c, 1);
-    // A number is kept without the blanks around it. A blank one, or one wider than the
-    // queue's column, is the typist's, told as such; a missing one fails the write below.
+    // A number is kept without the blanks around it. A blank one, one wider than the
+    // queue's column or one that is no number is the typist's, told as such; a missing
+    // one fails the write below.
     auto number = [&](int i) { return numbers.text(i).trimmed(); };
     for (int i = 0; i < n && numbers.has(i); ++i) {
         if (number(i).isEmpty())
@@ -167,6 +169,12 @@ VENDREL_METHOD(OA_Mysms)
             return refuse(c, res, 2, 10037,
                           QStringLiteral("number %1 of %2 bytes refused").arg(i).arg(textWidth(number(i))),
                           sms::kNumberTooLong);
+        if (!sms::isNumberText(number(i)))
+            return refuse(c, res, 2, 10037,
+                          (number(i).contains(QChar(0)) ? QStringLiteral("number %1: NUL character in a text")
+                                                        : QStringLiteral("number %1 is no telephone number"))
+                              .arg(i),
+                          sms::kNotANumber);
     }
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
         if (text.isEmpty())

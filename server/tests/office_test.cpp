@@ -293,6 +293,51 @@ TEST_P(OfficeTest, SmsNumbersAreQueuedTrimmedAndABlankOneRefusesTheCall)
     }
 }
 
+// A number that no modem or gateway would send (a letter O typed for a 0, a name, a
+// plus inside it) is refused by name at once, queueing nothing, rather than answered
+// "queued" and given up by the SMS agent later. Blanks, hyphens and brackets between the
+// digits, a leading plus and full-width forms are how numbers are written: they go as
+// typed.
+TEST_P(OfficeTest, ANumberThatIsNoNumberIsRefusedWhenQueued)
+{
+    const struct {
+        const char *number;
+        bool queued;
+    } cases[] = {
+        {"13800000001", true},
+        {"138-0000-0001", true},
+        {"+86 138 0000 0001", true},
+        {"(0755) 1234567", true},
+        {"１３８００００００01", true},
+        {"＋8613800000001", true},
+        {"1380000000O", false},
+        {"张先生", false},
+        {"abc", false},
+        {"138+00000001", false},
+        {"++8613800000001", false},
+        {"13800000001#", false},
+        {"-()", false},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.number);
+        fx->account().exec(QStringLiteral("delete from oa_sms"));
+        const int lines = logLines();
+        // The number second, behind a good one: a refusal queues neither.
+        const Answer a = call(OA_Mysms, {texts({"0", "0", "2", "机器已修好", "1", "0"}),
+                                         texts({"13900000009", QString::fromUtf8(cs.number)}), QVariant()});
+        if (cs.queued) {
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(count("select count(*) from oa_sms where mobile = ?", {QString::fromUtf8(cs.number)}), 1);
+            EXPECT_EQ(count("select count(*) from oa_sms"), 2);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result[0], QStringLiteral("目标号码不正确，请重新输入！"));
+            EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+            EXPECT_LE(logLines(), lines + 1);
+        }
+    }
+}
+
 TEST_P(OfficeTest, SharedDocumentsKeepTheirFiles)
 {
     const QByteArray bytes(10240, 'x');
