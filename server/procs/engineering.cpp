@@ -9,8 +9,9 @@
 //   an order inside the operator's scope of the engineering list (193).
 // - After every save the order is checked whole (ep_checkbill): the customer is on file,
 //   one the save puts there a customer in use other than the house's own (a salesman
-//   the save puts there one in use with the salesman flag), both contract dates are there and the
-//   sign date is before the end date, the bill date is there, the invoice kind,
+//   the save puts there one in use with the salesman flag), both contract dates are there (the
+//   empty date text is none) and the sign date is before the end date, the bill date is there,
+//   the contract and prepayment dates are kept as days (a time of day dropped), the invoice kind,
 //   settlement method, department and salesman are on file or none, the texts fit,
 //   every row's machine brand, category and model are on file or none, there is at
 //   least one row. Each row names goods and a store in use, a quantity above 0 and no negative price, tax
@@ -46,6 +47,7 @@
 #include "server/procs/stock_bills.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -323,6 +325,29 @@ void checkAvailableStock(ProcCall &p, qint64 id)
         throw bills::BillRefused(why);
 }
 
+// A contract date as the entry keeps it: its day, none for no date and for the empty
+// date text, which is stored as the empty date (1900-01-01).
+QDate contractDay(const QVariant &stored) { return bills::noBillDate(stored) ? QDate() : vendrel::dayOf(stored); }
+
+// The contract's sign and end dates and the prepayment's settlement date are days, as
+// the entry's date boxes give them and the lists compare them with day texts: a time of
+// day sent with one is dropped.
+void keepDays(ProcCall &p, qint64 id, const RowPacket &h)
+{
+    const auto &r = h.rows.first();
+    for (const char *column : {"startdate", "enddate", "chargedate"}) {
+        const QVariant stored = r.value(h.fieldIndex(QString::fromLatin1(column)));
+        const QDate day = stored.isNull() ? QDate() : vendrel::dayOf(stored);
+        if (!day.isValid())
+            continue;
+        const QDateTime midnight(day, QTime(0, 0));
+        if (vendrel::timeOf(stored) == midnight)
+            continue;
+        p.db.exec(QStringLiteral("update ep_engineering set %1 = ? where engineeringid = ?").arg(QLatin1String(column)),
+                  {midnight, id});
+    }
+}
+
 // The header's own checks, in the order the entry form makes them.
 void checkHeader(ProcCall &p, qint64 id, const RowPacket &h)
 {
@@ -335,7 +360,7 @@ void checkHeader(ProcCall &p, qint64 id, const RowPacket &h)
     if (value("customerid").toLongLong() <= 0)
         throw bills::BillRefused(kNoCustomer);
     bills::checkHeaderLookups(p, engineeringTables(), id, {kOrderCustomer}, nullptr);
-    const QDate start = vendrel::dayOf(value("startdate")), end = vendrel::dayOf(value("enddate"));
+    const QDate start = contractDay(value("startdate")), end = contractDay(value("enddate"));
     if (!start.isValid())
         throw bills::BillRefused(kNoStartDate);
     if (!end.isValid())
@@ -418,6 +443,7 @@ VENDREL_PROCEDURE(ep_checkbill)
         if (h.rows.isEmpty())
             throw bills::BillRefused(kNoOrder);
         checkHeader(p, id, h);
+        keepDays(p, id, h);
         {
             // The entry's boxes on file or none, in its order, and the bill date.
             namespace l = bills::lookups;

@@ -17,8 +17,9 @@
 //   (install_create.cpp), an engineering order's header to its own
 //   (judgeEngineeringHeader).
 // - An engineering order's date stays a day when the editor sets it (a time of day
-//   sent with it is dropped, as the entry drops it); so is the day its guarantee money
-//   runs until (guaranteedate), which a change never empties.
+//   sent with it is dropped, as the entry drops it); so do its contract's end (enddate,
+//   never emptied, the empty date text included) and the day its guarantee money runs
+//   until (guaranteedate), which a change never empties.
 // - The editor keeps the parties that booked money names: a repair order's manufacturer
 //   once its machine was shipped to him (backstate 2 or 3), the information-fee party
 //   once that fee is settled (an engineering order's is edited in construction, where
@@ -621,7 +622,7 @@ QString judgeEngineeringHeader(ProcCall &p, qint64 orderId, const gate::Assignme
     if (column == QLatin1String("billdate"))
         return none || bills::noBillDate(item.value) ? kNoBillDate : QString();
     if (column == QLatin1String("enddate")) {
-        const QDate end = none ? QDate() : vendrel::dayOf(item.value);
+        const QDate end = none || bills::noBillDate(item.value) ? QDate() : vendrel::dayOf(item.value);
         if (!end.isValid())
             return kNoEndDate;
         const QDate start = vendrel::dayOf(
@@ -1078,6 +1079,13 @@ int changeOrder(ProcCall &p, Kind kind)
                 return refuseWith(p, kNoGuaranteeDate);
             parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ?");
             params << QDateTime(day, QTime(0, 0));
+            continue;
+        }
+        // An engineering contract ends on a day, as its entry keeps it (judged above).
+        if (kind == Kind::Engineering && column == QLatin1String("enddate") &&
+            (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)) {
+            parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ?");
+            params << QDateTime(vendrel::dayOf(item.value), QTime(0, 0));
             continue;
         }
         // The QC box lists the staff in use with the QC flag.

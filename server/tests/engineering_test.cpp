@@ -12,6 +12,7 @@
 #include "server/tests/engineering_columns.h"
 #include "server/tests/schema_step.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <gtest/gtest.h>
 
@@ -262,6 +263,9 @@ TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
         {"a salesman", [&](Header &h, Row &) { h.salesman = seller; }, ""},
         {"no sign date", [](Header &h, Row &) { h.start = "null"; }, "签订日期不能为空！"},
         {"no end date", [](Header &h, Row &) { h.end = "null"; }, "截止日期不能为空！"},
+        // The empty date text is stored as the empty date: no date either.
+        {"an empty sign date text", [](Header &h, Row &) { h.start = "''"; }, "签订日期不能为空！"},
+        {"an empty end date text", [](Header &h, Row &) { h.end = "''"; }, "截止日期不能为空！"},
         {"same day", [](Header &h, Row &) { h.end = "'2026-03-01'"; }, "签订日期与截至日期不正确！"},
         {"end before sign", [](Header &h, Row &) { h.end = "'2026-02-28'"; }, "签订日期与截至日期不正确！"},
         {"a day apart", [](Header &h, Row &) { h.end = "'2026-03-02'"; }, ""},
@@ -1506,6 +1510,7 @@ TEST_P(EngineeringTest, HeaderEditKeepsTheContractsEndAfterItsSignDate)
         QString message;
     } refused[] = {
         {"end emptied", QStringLiteral("enddate=null"), QStringLiteral("截止日期不能为空！")},
+        {"end emptied as a text", QStringLiteral("enddate=''"), QStringLiteral("截止日期不能为空！")},
         {"end before the sign date", QStringLiteral("enddate='2026-02-01'"),
          QStringLiteral("签订日期与截至日期不正确！")},
         {"end on the sign date", QStringLiteral("enddate='2026-03-01'"), QStringLiteral("签订日期与截至日期不正确！")},
@@ -1520,6 +1525,43 @@ TEST_P(EngineeringTest, HeaderEditKeepsTheContractsEndAfterItsSignDate)
     const Answer later = step(id, 0, QStringLiteral("enddate='2026-07-31'"));
     ASSERT_EQ(later.status, S_OK_) << later.result.value(0).toStdString();
     EXPECT_EQ(vendrel::dayOf(value(id, "enddate")), QDate(2026, 7, 31));
+    // The end is a day: a time of day sent with it is dropped.
+    const Answer timed = step(id, 0, QStringLiteral("enddate='2026-08-31 18:30:00'"));
+    ASSERT_EQ(timed.status, S_OK_) << timed.result.value(0).toStdString();
+    EXPECT_EQ(vendrel::timeOf(value(id, "enddate")), QDateTime(QDate(2026, 8, 31), QTime(0, 0)));
+}
+
+// The contract's sign and end dates and the prepayment's settlement date are days, as
+// the entry's date boxes give them: a time of day sent with one is dropped, on a new
+// order and on a change of an entered one. They stayed with their time, so that a list
+// asking for the orders signed up to a day missed those signed on it.
+TEST_P(EngineeringTest, ContractAndPrepaymentDatesAreDays)
+{
+    Header h = header();
+    h.start = QStringLiteral("'2026-03-01 10:11:12'");
+    h.end = QStringLiteral("'2026-06-30 23:59:59'");
+    h.prepaid = QStringLiteral("100");
+    h.chargetype = QString::number(method);
+    h.chargedate = QStringLiteral("'2026-03-02 09:30:00'");
+    const qint64 id = saved(h, {row()});
+    ASSERT_GT(id, 0);
+    const auto days = [&](const QDate &start, const QDate &end, const QDate &charged) {
+        EXPECT_EQ(vendrel::timeOf(value(id, "startdate")), QDateTime(start, QTime(0, 0)));
+        EXPECT_EQ(vendrel::timeOf(value(id, "enddate")), QDateTime(end, QTime(0, 0)));
+        EXPECT_EQ(vendrel::timeOf(value(id, "chargedate")), QDateTime(charged, QTime(0, 0)));
+    };
+    days(QDate(2026, 3, 1), QDate(2026, 6, 30), QDate(2026, 3, 2));
+    const Answer a = change(id, QStringLiteral("startdate='2026-03-05 08:00:00',enddate='2026-07-01 12:00:00',"
+                                               "chargedate='2026-03-06 17:45:00'"));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    days(QDate(2026, 3, 5), QDate(2026, 7, 1), QDate(2026, 3, 6));
+    // The sign date and the end a day apart, whatever their times of day.
+    Header close = header();
+    close.start = QStringLiteral("'2026-03-01 23:00:00'");
+    close.end = QStringLiteral("'2026-03-02 01:00:00'");
+    EXPECT_EQ(save(close, {row()}).status, S_OK_);
+    close.end = QStringLiteral("'2026-03-01 23:30:00'");
+    EXPECT_EQ(save(close, {row()}).result.value(0), QStringLiteral("签订日期与截至日期不正确！"));
 }
 
 // The dispatch list (202): one row per order in construction, however many lines it
