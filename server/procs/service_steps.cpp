@@ -43,7 +43,8 @@
 // - An engineering order is settled in any number of periods, one settlement record
 //   each: a period is taken while the flag is already 1, its paid amount within the
 //   total less what earlier periods paid; undoing a record clears the flag only when
-//   no record is left.
+//   no record is left. A record names a settlement method on file, an invoice kind on
+//   file or none, and the day it was settled on (a time of day sent with it dropped).
 // - The manufacturer's total (service + goods + other + road subsidy + carfare -
 //   discount) is never below 0. An amount of a change, and a settlement's total, lie
 //   below 10^14 (what a stored figure holds, Decimal::storable).
@@ -137,6 +138,7 @@ const QString kTotalTooLarge = QStringLiteral("服务单【%1】的结算金额�
 const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符！");
 const QString kCancelRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
+const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 const QString kPaidTooMuch = QStringLiteral("服务单【%1】的本次现结不能大于应收金额！");
 const QString kProviderDiscount = QStringLiteral("服务单【%1】的厂商优惠金额不能大于结算金额！");
 const QString kCustomerDiscount = QStringLiteral("服务单【%1】的优惠金额不能大于结算金额！");
@@ -809,6 +811,36 @@ QString recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
     return QString();
 }
 
+// A settlement record's method and invoice kind, as the dialog's boxes take them from
+// their lists: the method on file, the invoice kind on file or none. A record naming
+// others was kept, shown without its method and booked on no account when it paid
+// nothing.
+QString recordNames(ProcCall &p, const QVariant &method, const QVariant &invoice)
+{
+    if (method.toLongLong() <= 0)
+        return kNoChargeType;
+    if (!p.onFile("aa_chargetype", "chargetypeid", method.toLongLong()))
+        return bills::lookups::kChargeType.message;
+    if (!invoice.isNull() && invoice.toLongLong() != 0 && !p.onFile("aa_invoice", "invoiceid", invoice.toLongLong()))
+        return bills::lookups::kInvoice.message;
+    return QString();
+}
+
+// A settlement record's settlement date is the day the dialog picked: never none (nor
+// the empty date text), a time of day sent with it dropped.
+QString recordDay(ProcCall &p, qint64 record, const QVariant &stored)
+{
+    const QDate day = bills::noBillDate(stored) ? QDate() : vendrel::dayOf(stored);
+    if (!day.isValid())
+        return kNoChargeDate;
+    const QDateTime midnight(day, QTime(0, 0));
+    if (vendrel::timeOf(stored) != midnight)
+        p.db.exec(
+            QStringLiteral("update ep_engineeringsettlement set chargedate = ? where engineeringsettlementid = ?"),
+            {midnight, record});
+    return QString();
+}
+
 // An engineering order's running totals from its settlement records; the record of
 // the batch (when given) must keep the paid amount within what is left to pay (the
 // order's amount and lines, plus the records' extra charges, less their discounts and
@@ -827,7 +859,8 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
     };
     if (batch > 0) {
         const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerpayamount, "
-                                                      "customerdiscamount, chargetypeid, invoiceno from "
+                                                      "customerdiscamount, chargetypeid, invoiceno, invoiceid, "
+                                                      "chargedate, engineeringsettlementid from "
                                                       "ep_engineeringsettlement where engineeringid = ? and "
                                                       "batchchargeid = ?"),
                                        {id, batch});
@@ -840,10 +873,12 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
             if (!Decimal::fromStored(row.value(i)))
                 return kTooLarge.arg(figureCaption(r.fields[i].name));
         }
-        if (row.value(3).toLongLong() <= 0)
-            return kNoChargeType;
+        if (const QString why = recordNames(p, row.value(3), row.value(5)); !why.isEmpty())
+            return why;
         if (textWidth(row.value(4).toString()) > 50)
             return kInvoiceTooLong;
+        if (const QString why = recordDay(p, row.value(7).toLongLong(), row.value(6)); !why.isEmpty())
+            return why;
         const Decimal past = sum("customerpayamount", QStringLiteral(" and batchchargeid <> ?"), {batch});
         // What the order comes to, as its receivable counts it: every period's extra
         // charge and discount, this one's too.

@@ -3,6 +3,7 @@
 // repair, installation and engineering orders, what a change text may set, rights and
 // data scope, settlements recomputed from the work-order lines, settlement batches
 // that roll back as a whole, and the creation of orders.
+#include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
 #include "server/core/gatecache.h"
@@ -12,6 +13,7 @@
 #include "server/queries/catalogue.h"
 #include "step_count.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1268,6 +1270,54 @@ TEST_P(ServiceOrdersTest, ASettlementNamesItsMethodAndAnInvoiceNumberTheFormHold
             count("select count(*) from ac_counteract where chargetype = ? and referbillid = ?", {c.chargeType, id}),
             0);
         EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 0);
+    }
+}
+
+// An engineering settlement record names what the dialog's boxes offer: a settlement
+// method on file, an invoice kind on file or none, and the day it was settled on, a
+// time of day sent with it dropped. A record naming a method or an invoice kind not on
+// file, or no day, was kept (one that paid nothing booked on no account at all).
+TEST_P(ServiceOrdersTest, AnEngineeringSettlementRecordNamesItsMethodInvoiceKindAndDay)
+{
+    const qint64 invoice = acc().insert("insert into aa_invoice (name) values ('增值税发票')", {}, "invoiceid");
+    struct Case {
+        const char *name;
+        QString invoice, method, date, pay;
+        QString refusal; // empty: taken
+    };
+    const Case cases[] = {
+        {"a method not on file, nothing paid", "null", "99", "'2026-01-02'", "0",
+         QStringLiteral("该结算方式不存在，请重新选择！")},
+        {"a method not on file", "null", "99", "'2026-01-02'", "10", QStringLiteral("该结算方式不存在，请重新选择！")},
+        {"an invoice kind not on file", "99", "1", "'2026-01-02'", "10",
+         QStringLiteral("该发票类别不存在，请重新选择！")},
+        {"no settlement date", "null", "1", "null", "10", QStringLiteral("结算日期不能为空！")},
+        {"the empty date text", "null", "1", "''", "10", QStringLiteral("结算日期不能为空！")},
+        {"an invoice kind on file, a day with its time", QString::number(invoice), "1", "'2026-01-02 13:45:00'", "10",
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = order(2, 2, QStringLiteral("factamount = 100"));
+        const qint64 batches = count("select count(*) from aa_batchcharge");
+        const Answer a =
+            charge(2, 5,
+                   {QStringLiteral("customerpayamount=customerpayamount+%1").arg(c.pay), QString::number(id),
+                    QStringLiteral("%1,'F',%2,%3,0,%4,0,%5,1").arg(c.invoice, c.method, c.date, c.pay).arg(id)});
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.refusal);
+            EXPECT_EQ(count("select count(*) from aa_batchcharge"), batches);
+            EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 0);
+            EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 0);
+            EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 13 and referbillid = ?", {id}), 0);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(vendrel::timeOf(
+                      acc().scalar("select chargedate from ep_engineeringsettlement where engineeringid = ?", {id})),
+                  QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+        EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), 10);
     }
 }
 
