@@ -14,7 +14,9 @@
 //   the contract and prepayment dates are kept as days (a time of day dropped), the invoice kind,
 //   settlement method, department and salesman are on file or none, the texts fit,
 //   every row's machine brand, category and model are on file or none, there is at
-//   least one row. Each row names goods and a store in use, a quantity above 0 and no negative price, tax
+//   least one row. A row's ticks (deliver, install, qift) are kept as 1 or 0, a ticked
+//   flag sent as any number but 0 as 1.
+//   Each row names goods and a store in use, a quantity above 0 and no negative price, tax
 //   rate or discount, and a discount not above its goods amount; under the price
 //   restriction 2702202 its price is the catalogue price of the customer's price kind.
 //   Amounts are the server's: amount = price × quantity, tax = amount × rate, goods
@@ -309,6 +311,19 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
     return sums;
 }
 
+// A row's ticks (需送货, 需安装, 赠品) are 1 or 0: a client that sends a ticked flag as -1
+// (or any other number) ticks it. The roads of the goods read the tick exactly: a row
+// with delivery is one the delivery orders quote (1), the others leave by the stock-out
+// bill of the construction (0); a row holding another value left by neither.
+void keepTicks(ProcCall &p, qint64 id)
+{
+    p.db.exec(QStringLiteral("update ep_engineeringdetail set deliver = case when deliver <> 0 then 1 else 0 end, "
+                             "install = case when install <> 0 then 1 else 0 end, "
+                             "qift = case when qift <> 0 then 1 else 0 end where engineeringid = ? and "
+                             "(deliver not in (0, 1) or install not in (0, 1) or qift not in (0, 1))"),
+              {id});
+}
+
 // Under saleoutvalidstock: the order's rows of each goods and store ask no more than is
 // available there (an entered order reserves nothing of its own yet).
 void checkAvailableStock(ProcCall &p, qint64 id)
@@ -452,6 +467,7 @@ VENDREL_PROCEDURE(ep_checkbill)
             bills::checkRowLookups(p, engineeringTables(), id, kRowMachine);
         }
         const auto &r = h.rows.first();
+        keepTicks(p, id);
         const RowSums sums = recomputeRows(p, id, r.value(0).toLongLong());
         if (sums.rows == 0)
             throw bills::BillRefused(kNoRows);

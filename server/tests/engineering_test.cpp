@@ -885,6 +885,76 @@ TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWh
     EXPECT_EQ(bills(audited), 1);
 }
 
+// A row's ticks 需送货, 需安装 and 赠品 are kept as 1 or 0: a ticked flag sent as -1 (or any
+// number but 0) is ticked, on a new order and on a change of an entered one. A row
+// with delivery held -1, so that it left neither by the construction's stock-out bill
+// (rows without delivery) nor by a delivery order (the delivery picker offers the rows
+// with delivery 1): its goods never left the store.
+TEST_P(EngineeringTest, ARowsTickedFlagsAreOneOrNone)
+{
+    const auto rowRequest = [&](qint64 goods, const char *deliver, const char *install, const char *gift) {
+        return QStringList{
+            kRowColumns + QStringLiteral(",install,qift"),
+            QStringLiteral("%1,%2,1,500,1,0.17,1,1,0,1,%3,%4,%5")
+                .arg(store)
+                .arg(goods)
+                .arg(QString::fromLatin1(deliver), QString::fromLatin1(install), QString::fromLatin1(gift)),
+            QStringLiteral("engineeringdetailid=0"), QString(), QStringLiteral("engineeringdetailid")};
+    };
+    const QStringList rows = rowRequest(capped, "0", "0", "0") + rowRequest(uncapped, "-1", "-1", "-1") +
+                             rowRequest(uncapped, "2", "0", "1");
+    const QStringList head = {"7", "0", "1", "0", "engineeringid", kHeaderColumns, header().values(), "3", "0",
+                              "0", "1", "1", ""};
+    const Answer a = saveBill(head, rows);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    const auto ticks = [&] {
+        QStringList out;
+        for (const auto &r : acc()
+                                 .query("select deliver, install, qift from ep_engineeringdetail where "
+                                        "engineeringid = ? order by engineeringdetailid",
+                                        {id})
+                                 .rows)
+            out << QStringLiteral("%1%2%3").arg(r.value(0).toInt()).arg(r.value(1).toInt()).arg(r.value(2).toInt());
+        return out;
+    };
+    EXPECT_EQ(ticks(), (QStringList{"000", "111", "101"}));
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    // The rows without delivery leave by the stock-out bill, the others wait for the
+    // delivery orders, whose picker lists them.
+    EXPECT_EQ(count("select count(*) from st_inoutdetail d join st_inout h on h.inoutid = d.inoutid where "
+                    "h.referbilltype = 26 and h.referbillid = ?",
+                    {id}),
+              1);
+    const Answer toDeliver =
+        call(AA_Query, {texts({"0", "0", "194", "1",
+                               QStringLiteral(" a.qty>a.expressqty and a.deliver=1 and a.engineeringid=%1").arg(id)}),
+                        QVariant()});
+    ASSERT_EQ(toDeliver.status, S_OK_) << toDeliver.result.join(' ').toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
+
+    // A change of an entered order's row ticks it as well.
+    const qint64 entered = saved(header(), {row()});
+    const qint64 line =
+        acc()
+            .scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {entered})
+            .toLongLong();
+    const QStringList changeHead = {"7", "0", "2", QString::number(entered), "engineeringid", "", "", "0", "1", "0",
+                                    "1", "0", ""};
+    const Answer changed = call(AA_EditBill,
+                                {texts(changeHead), texts({QString()}),
+                                 texts({QStringLiteral("deliver=-1,install=3"), QString(), QString(),
+                                        QStringLiteral("engineeringdetailid=%1").arg(line), QString()}),
+                                 texts({QString()}), QVariant()},
+                                4);
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+    EXPECT_EQ(
+        acc()
+            .scalar("select deliver + 10 * install from ep_engineeringdetail where engineeringdetailid = ?", {line})
+            .toInt(),
+        11);
+}
+
 // The stock-out bill of 转入施工 names the order's department and salesman and takes them
 // again when the construction desk changes them, before and after the stock keeper's
 // audit; an account set upgraded past the step that fills the bills generated before
