@@ -887,9 +887,12 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
             return kTotalTooLarge.arg(code(o));
         if (owed.isNegative())
             return kCustomerDiscount.arg(code(o));
-        // The prepayment taken with the order counts as paid before every period.
-        if (Decimal::fromVariant(row.value(1)) > owed - past - o.amount("payamount"))
-            return kPaidTooMuch.arg(code(o));
+        // The prepayment taken with the order counts as paid before every period. A
+        // period that pays nothing and gives a discount is refused for its discount.
+        const Decimal pays = Decimal::fromVariant(row.value(1));
+        if (pays > owed - past - o.amount("payamount"))
+            return (pays.isZero() && Decimal::fromVariant(row.value(2)).isPositive() ? kCustomerDiscount : kPaidTooMuch)
+                .arg(code(o));
     }
     const Decimal paid = sum("customerpayamount", QString(), {});
     p.db.exec(QStringLiteral("update ep_engineering set customerotheramount = ?, customerpayamount = ?, "

@@ -1080,7 +1080,8 @@ TEST_P(ServiceOrdersTest, AnEngineeringRecordTakenBackTakesItsBatchAlong)
 
 // A period's extra charge and discount belong to what is left to pay: the paid amount of
 // a period lies within the order's amount plus every period's extra charge less every
-// period's discount, less what was paid before, as the order's receivable counts it.
+// period's discount, less what was paid before, as the order's receivable counts it. A
+// period that pays nothing is refused for its discount, not for a payment it does not make.
 TEST_P(ServiceOrdersTest, EngineeringPeriodsPayWithinTheirExtraChargesAndDiscounts)
 {
     struct Period {
@@ -1097,10 +1098,13 @@ TEST_P(ServiceOrdersTest, EngineeringPeriodsPayWithinTheirExtraChargesAndDiscoun
         {"extra charge paid at once", {{"200", "1300", "0", true}}, 1300},
         {"extra charge beyond what is paid", {{"200", "1300.01", "0", false}}, 0},
         {"discount leaves less to pay", {{"0", "1000.01", "100.01", false}, {"0", "1000", "100", true}}, 1000},
-        {"an earlier period's discount", {{"0", "500", "100", true}, {"0", "500.01", "0", false}, {"0", "500", "0", true}},
+        {"an earlier period's discount",
+         {{"0", "500", "100", true}, {"0", "500.01", "0", false}, {"0", "500", "0", true}},
          1000},
         {"an earlier period's extra charge", {{"50", "600", "0", true}, {"0", "550", "0", true}}, 1150},
         {"discount above the order", {{"0", "0", "1100.01", false}, {"0", "0", "1100", true}}, 0},
+        // Refused for the discount, which the period alone gives: it pays nothing.
+        {"a discount beyond what is left to pay", {{"0", "1050", "0", true}, {"0", "0", "50.01", false}}, 1050},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
