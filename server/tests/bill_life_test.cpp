@@ -229,6 +229,41 @@ TEST_P(BillLifeTest, ARowIsWrittenOnlyForItsBill)
     }
 }
 
+// A save names rows by their key alone: a row of another open bill is neither changed
+// nor deleted by it, and a row named twice among the deleted ones fails the whole save
+// (its first delete is rolled back with it). Each refusal answers its reason, unlogged.
+TEST_P(BillLifeTest, ASaveTouchesNoRowOfAnotherBillAndARowDeletedTwiceFailsTheSave)
+{
+    for (const Kind &k : kKinds) {
+        if (!*k.detail)
+            continue;
+        SCOPED_TRACE(k.what);
+        const qint64 owner = bill(k, 0), other = bill(k, 0);
+        const QString detailKey = QString::fromLatin1(k.detail).section('_', 1) + QStringLiteral("id");
+        const qint64 row = acc().insert(QStringLiteral("insert into %1 (%2%3) values (?%4)")
+                                            .arg(k.detail, k.key, rowNeeds(k).first, rowNeeds(k).second),
+                                        {owner}, detailKey);
+        const QString named = QStringLiteral("%1=%2").arg(detailKey).arg(row);
+        const auto rowHeld = [&] {
+            return count(
+                QStringLiteral("select count(*) from %1 where %2 = ? and %3 = ?").arg(k.detail, detailKey, k.key),
+                {row, owner});
+        };
+        // A change of a column the row has: its remark, where the rows have one.
+        const QString detail = QString::fromLatin1(k.detail);
+        const QString set = detail == QLatin1String("ac_cashdetail")            ? QStringLiteral("amount=1")
+                            : detail == QLatin1String("sp_promotionplandetail") ? QStringLiteral("price=1")
+                                                                                : QStringLiteral("remark='改过'");
+        const int lines = logLines();
+        expectRefused(save(k, 0, other, QString(), 0, {}, {named}), lines, "another bill's row deleted");
+        expectRefused(save(k, 0, other, QString(), 0, {}, {}, {}, {set, named, "x=0", named}), lines,
+                      "another bill's row changed");
+        expectRefused(save(k, 0, owner, QString(), 0, {}, {named, named}), lines, "a row deleted twice");
+        EXPECT_EQ(rowHeld(), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.detail, k.key), {other}), 0);
+    }
+}
+
 // A change of an open bill's header keeps the state, code, auditor and print count the
 // server's.
 TEST_P(BillLifeTest, AChangedHeaderTakesNoServerColumnFromTheClient)
