@@ -64,14 +64,15 @@ QString quotedLiteral(const QString &s)
 
 // A bill of a kind whose rule names its list is one that list shows the operator;
 // refused otherwise (nothing of the call is kept). A bill another operator deleted
-// meanwhile is refused as gone, not as a right the operator lacks.
+// meanwhile, or an id that names no bill (0 or below), is refused as gone, not as a
+// right the operator lacks.
 void keepToScope(CallContext &c, WriteTx &tx, const tables::BillRule *rule, qint64 id)
 {
     if (!rule || rule->list <= 0)
         return;
     const QString key = QString::fromLatin1(rule->listKey);
     if (id <= 0 || !bills::listShows(tx.db(), &c.session, rule->list, key, id)) {
-        c.message = id > 0 && !bills::listHolds(tx.db(), rule->list, key, id) ? bills::kBillGone : kOutOfScope;
+        c.message = id <= 0 || !bills::listHolds(tx.db(), rule->list, key, id) ? bills::kBillGone : kOutOfScope;
         throw Refusal();
     }
 }

@@ -289,7 +289,8 @@ TEST_P(BillLifeTest, AChangedHeaderTakesNoServerColumnFromTheClient)
     }
 }
 
-// A bill deleted meanwhile (or any id a client names) is refused as gone at every step.
+// A bill deleted meanwhile (or any id a client names) is refused as gone at every step;
+// an id that names no bill at all (0, below 0) is refused with the same reason.
 TEST_P(BillLifeTest, EveryStepOfABillNotOnFileIsRefusedWithItsReason)
 {
     for (const Kind &k : kKinds) {
@@ -297,14 +298,28 @@ TEST_P(BillLifeTest, EveryStepOfABillNotOnFileIsRefusedWithItsReason)
         const qint64 gone = bill(k, 0);
         acc().exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.header, k.key), {gone});
         const int lines = logLines();
-        expectRefused(save(k, 2, gone, "remark='改过'", 0), lines, "header change");
-        expectRefused(save(k, 0, gone, QString(), 0, {"remark", "'新行'", "x=0", "", "x"}), lines, "row insert");
-        if (k.audits)
-            expectRefused(save(k, 0, gone, QString(), 1), lines, "audit");
-        if (k.deleteKind >= 0)
-            expectRefused(noPassDel(k, 1, k.deleteKind, gone), lines, "delete");
-        if (k.unauditKind >= 0)
-            expectRefused(noPassDel(k, 0, k.unauditKind, gone), lines, "un-audit");
+        QStringList reasons;
+        for (const qint64 id : {gone, qint64(0), qint64(-3)}) {
+            SCOPED_TRACE(id);
+            QStringList answers;
+            const auto refused = [&](const Answer &a, const char *what) {
+                expectRefused(a, lines, what);
+                answers << a.result.value(0);
+            };
+            refused(save(k, 2, id, "remark='改过'", 0), "header change");
+            refused(save(k, 0, id, QString(), 0, {"remark", "'新行'", "x=0", "", "x"}), "row insert");
+            if (k.audits)
+                refused(save(k, 0, id, QString(), 1), "audit");
+            if (k.deleteKind >= 0)
+                refused(noPassDel(k, 1, k.deleteKind, id), "delete");
+            if (k.unauditKind >= 0)
+                refused(noPassDel(k, 0, k.unauditKind, id), "un-audit");
+            if (reasons.isEmpty())
+                reasons = answers;
+            else
+                EXPECT_EQ(answers.join(QStringLiteral(" | ")).toStdString(),
+                          reasons.join(QStringLiteral(" | ")).toStdString());
+        }
     }
 }
 
