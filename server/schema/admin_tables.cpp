@@ -8,6 +8,7 @@
 // the generic methods. Every own layout the administrators make gets its own copy of
 // its form's system columns, with the user values equal to the standard ones, in the
 // transaction of its insert; deleting a layout deletes its columns and assignments.
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -173,6 +174,29 @@ QString layoutAfter(const vendrel::server::tables::RowWrite &w)
     return vendrel::server::tables::overTextLimit(w, limits);
 }
 
+// After an insert or change of assignments: each names a staff member on file. A layout
+// given to a member deleted while the dialog's list was open, or to a key that names
+// nobody, would wait for whoever is next given that key.
+QString assignmentAfter(const vendrel::server::tables::RowWrite &w)
+{
+    if (w.keys.isEmpty() || !w.names.contains(QStringLiteral("opid"), Qt::CaseInsensitive))
+        return QString();
+    constexpr int kChunk = 500;
+    for (qsizetype at = 0; at < w.keys.size(); at += kChunk) {
+        const QVariantList part = w.keys.mid(at, kChunk);
+        const qint64 nobody =
+            w.p.db
+                .scalar(QStringLiteral("select count(*) from xt_griduser u where u.griduserid in (%1) and not exists "
+                                       "(select 1 from aa_staff s where s.staffid = u.opid)")
+                            .arg(QStringLiteral("?,").repeated(part.size()).chopped(1)),
+                        part)
+                .toLongLong();
+        if (nobody > 0)
+            return QStringLiteral("操作员不存在，请重新选择！");
+    }
+    return QString();
+}
+
 QString columnsHaveLayout(Connection &db) { return layoutExists(QStringLiteral("xt_griddetail"), db); }
 QString operatorsHaveLayout(Connection &db) { return layoutExists(QStringLiteral("xt_griduser"), db); }
 
@@ -202,7 +226,8 @@ const Registrar layoutRules({
      .systemRows = "gridid <= 99",
      .fixedColumns = {"gridid"},
      .unique = {{"opid", "gridid"}},
-     .invariant = operatorsHaveLayout},
+     .invariant = operatorsHaveLayout,
+     .checkAfter = assignmentAfter},
 });
 
 } // namespace

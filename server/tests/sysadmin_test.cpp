@@ -1328,6 +1328,52 @@ TEST_P(SysAdminTest, LayoutsKeepTheirFormAndAssignmentsTheirLayout)
     EXPECT_EQ(count("select opid from xt_griduser where griduserid=?", {given}), bob);
 }
 
+// A layout is given to a staff member on file: not to a key that names nobody, nor to one
+// deleted while the assignment dialog's list was open (his assignments went with him,
+// and a new one would wait for whoever is next given his key).
+TEST_P(SysAdminTest, ALayoutIsGivenOnlyToAStaffMemberOnFile)
+{
+    const qint64 ann = addStaff("安娜", QVariant());
+    const qint64 gone = addStaff("离开", QVariant());
+    acc().exec("delete from aa_staff where staffid=?", {gone});
+    Answer a = simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols", "'我的','员工目录',1,'',0",
+                                   "name='我的' and formid=1", "布局名称", "gridid"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString mine = a.result.value(1);
+    const auto give = [&](const QString &op) {
+        return simple(AA_Insert1, {"xt_griduser", "opid,gridid", op + "," + mine, "opid=" + op + " and gridid=" + mine,
+                                   "操作员", "griduserid"});
+    };
+    a = give(QString::number(ann));
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString given = a.result.value(1);
+
+    const struct {
+        const char *what;
+        std::function<Answer()> write;
+    } cases[] = {
+        {"a deleted member", [&] { return give(QString::number(gone)); }},
+        {"a key of nobody", [&] { return give("999999"); }},
+        {"no member", [&] { return give("0"); }},
+        {"the assignment moved to a deleted member",
+         [&] {
+             const QString op = QString::number(gone);
+             return simple(AA_Update1, {"xt_griduser", "opid=" + op, "griduserid=" + given,
+                                        "opid=" + op + " and gridid=" + mine, "griduserid=" + given, "0"});
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        a = c.write();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("操作员不存在，请重新选择！"));
+        EXPECT_EQ(logLines(), lines) << "a business refusal";
+        EXPECT_EQ(count("select count(*) from xt_griduser"), 1);
+        EXPECT_EQ(count("select opid from xt_griduser where griduserid=?", {given}), ann);
+    }
+}
+
 // ---------------------------------------------------------------- tool bar
 
 TEST_P(SysAdminTest, AToolbarHoldsFifteenEntries)
