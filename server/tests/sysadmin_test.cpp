@@ -1395,5 +1395,30 @@ TEST_P(SysAdminTest, AToolbarHoldsFifteenEntries)
     EXPECT_EQ(count("select count(*) from xt_toolsbar where opid=1"), 15) << "the previous rows stay";
 }
 
+// A button row names the columns of a button only: a key named by the client would be
+// one the key counter hands out later, and another operator's save would then fail on it.
+TEST_P(SysAdminTest, AToolbarRowNamesNoKeyOfItsOwn)
+{
+    const auto save = [&](qint64 op, const QString &columns, const QString &values) {
+        actAs(op, op == 1);
+        return call(ISRP_CreateBill, {texts({"2", "1", QString::number(op)}), texts({columns, QString()}),
+                                      texts({values, QString()}), QVariant()});
+    };
+    const QString columns = "opid,menuitem,btnno,imageno,btnflag";
+    ASSERT_EQ(save(1, columns, "1,'N29',0,0,0").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 next = count("select max(toolsbarid) from xt_toolsbar") + 1;
+    const int lines = logLines();
+    const Answer a = save(1, columns + ",toolsbarid", QStringLiteral("1,'N30',0,0,0,%1").arg(next));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_EQ(logLines(), lines + 1);
+    EXPECT_EQ(acc().scalar("select menuitem from xt_toolsbar where opid=1").toString(), "N29") << "his rows stay";
+    // Another operator's save draws the next key.
+    const qint64 ann = addStaff("安娜", QVariant());
+    EXPECT_EQ(save(ann, columns, QString::number(ann) + ",'N29',0,0,0").status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from xt_toolsbar where opid=?", {ann}), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SysAdminTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
