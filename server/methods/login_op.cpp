@@ -71,6 +71,7 @@ const QString kNoAdministratorRemote =
 const QString kWrongOldPassword = QStringLiteral("修改失败！旧密码错误！");
 const QString kNewPasswordTooLong = QStringLiteral("新密码内容太长，请重新输入！");
 const QString kPasswordNotChanged = QStringLiteral("修改失败！");
+const QString kAdministratorPasswordKept = QStringLiteral("系统管理员的登陆密码只能在服务器本机清空！");
 const QString kWrongAgentKey = QStringLiteral("短信代理密钥错误！");
 const QString kBadLoginToken = QStringLiteral("登陆标识无效，请重新登陆！");
 // The password change's operation-log kind.
@@ -403,6 +404,11 @@ void LoginOp::changePassword()
         throw Stop{OtherError, tooManyFailuresText(check.retryAfterMs)};
     if (!check.accepted())
         throw Stop{WrongPassword, kWrongOldPassword};
+    // An administrator without a password logs in only on the server machine, and his
+    // old password is checked like a login: cleared from another desk, it would leave
+    // him no way back in there, nor to set a new one.
+    if (newPassword.isEmpty() && !isLoopback(s) && buildRightsTexts(acc(), op).administrator)
+        throw Stop{OtherError, kAdministratorPasswordKept};
     const QString stored = newPassword.isEmpty() ? QString(QLatin1String("")) : passwords::hash(newPassword);
     const QString text = QStringLiteral("【") + staffName(op) +
                          (reset ? QStringLiteral("】重置了登陆密码") : QStringLiteral("】修改了登陆密码"));
