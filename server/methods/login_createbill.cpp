@@ -3,7 +3,9 @@
 // clears the login password of staff [4] (it becomes the empty password) and writes
 // an operation-log entry; only an administrator may clear a password, his own too (an
 // operator changes his own with the old one, XT_LoginOP action 5: one left logged in
-// must not be stripped of his password by whoever sits down at his desk); a member
+// must not be stripped of his password by whoever sits down at his desk), on the server
+// machine only (an administrator without a password logs in there alone, so one who
+// cleared his own elsewhere could neither come back nor set a new one); a member
 // no longer on file is refused, with no entry written. Any other
 // mode only writes the log entry (kind 25). The entry is written
 // for the operator bound to the connection. Result 0..1: [0] the code in mode 0,
@@ -39,7 +41,8 @@ VENDREL_METHOD(XT_CreateBill)
     const QString text = r.text(5);
     const qint64 op = actingOperator(c.session);
     Result res(1);
-    if (mode == 1 && !tables::operatorOf(&c.session, c.account()).administrator) {
+    if (mode == 1 &&
+        (!tables::operatorOf(&c.session, c.account()).administrator || (staffId == op && !isLoopback(c.session)))) {
         c.answer(1, res);
         return E_FAIL_;
     }

@@ -682,44 +682,56 @@ TEST_P(LoginTest, AnAdministratorWithoutPasswordComesOnlyFromTheServerMachine)
 }
 
 // The same rule for his own password: from another desk an administrator neither
-// clears nor resets it, which would leave him no way back in there and no way to set a
-// new one (his old password is checked like a login). On the server machine he may;
-// anyone else may clear his own from any desk.
+// clears nor resets it, in the password dialog or the staff directory, which would
+// leave him no way back in there and no way to set a new one (his old password is
+// checked like a login). On the server machine he may; he may clear another member's
+// from any desk, and anyone else may clear his own.
 TEST_P(LoginTest, AnAdministratorClearsHisOwnPasswordOnlyOnTheServerMachine)
 {
     const qint64 administrators = acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
     const qint64 boss = addStaff("boss", passwords::hash("pw"));
     join(boss, administrators);
+    const qint64 deputy = addStaff("deputy", passwords::hash("d"));
+    join(deputy, administrators);
     const qint64 ann = addStaff("ann", passwords::hash("a"));
     const auto logs = [&] { return acc->scalar("select count(*) from xt_oplog where logflag=25").toLongLong(); };
+    enum Way { Dialog, Directory };
     const struct {
         const char *what;
-        qint64 staff;
+        Way way;
+        qint64 staff, member;
         QString password, peer, reset, next;
         bool done;
     } cases[] = {
-        {"an administrator's reset from a desk", boss, "pw", "10.0.0.8", "1", "", false},
-        {"an administrator's empty new password from a desk", boss, "pw", "10.0.0.8", "", "", false},
-        {"an administrator's new password from a desk", boss, "pw", "10.0.0.8", "", "pw2", true},
-        {"an administrator's reset on the server machine", boss, "pw2", "127.0.0.1", "1", "", true},
-        {"a clerk's reset from a desk", ann, "a", "10.0.0.9", "1", "", true},
+        {"an administrator's reset from a desk", Dialog, boss, boss, "pw", "10.0.0.8", "1", "", false},
+        {"an administrator's empty new password from a desk", Dialog, boss, boss, "pw", "10.0.0.8", "", "", false},
+        {"his own row in the directory from a desk", Directory, boss, boss, "pw", "10.0.0.8", "", "", false},
+        {"an administrator's new password from a desk", Dialog, boss, boss, "pw", "10.0.0.8", "", "pw2", true},
+        {"another administrator's row from a desk", Directory, boss, deputy, "pw2", "10.0.0.8", "", "", true},
+        {"an administrator's reset on the server machine", Dialog, boss, boss, "pw2", "127.0.0.1", "1", "", true},
+        {"a clerk's reset from a desk", Dialog, ann, ann, "a", "10.0.0.9", "1", "", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         auto s = entered(c.peer);
         ASSERT_EQ(login(*s, c.staff, c.password).status, S_OK_);
         const qint64 before = logs();
-        const Answer a = op(*s, {"5", QString::number(c.staff), c.reset, c.password, "", "", "", "", c.next, ""});
+        const QVariant kept = stored(c.member);
+        const QString staff = QString::number(c.staff), member = QString::number(c.member);
+        const Answer a = c.way == Dialog
+                             ? op(*s, {"5", staff, c.reset, c.password, "", "", "", "", c.next, ""})
+                             : call(*s, XT_CreateBill, {QVariantList{"1", "0", "0", staff, member, "初始化"}, {}});
         if (c.done) {
             EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
             EXPECT_EQ(logs(), before + 1);
-            EXPECT_TRUE(passwords::verify(stored(c.staff), c.next).ok);
+            EXPECT_TRUE(passwords::verify(stored(c.member), c.next).ok);
             continue;
         }
         EXPECT_EQ(a.status, E_FAIL_);
-        EXPECT_EQ(a.result.value(1), QStringLiteral("系统管理员的登陆密码只能在服务器本机清空！"));
+        if (c.way == Dialog)
+            EXPECT_EQ(a.result.value(1), QStringLiteral("系统管理员的登陆密码只能在服务器本机清空！"));
         EXPECT_EQ(logs(), before);
-        EXPECT_TRUE(passwords::verify(stored(c.staff), c.password).ok) << "his password stays";
+        EXPECT_EQ(stored(c.member), kept) << "his password stays";
         EXPECT_EQ(login(*entered(c.peer), c.staff, c.password).status, S_OK_);
     }
     EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
