@@ -123,7 +123,8 @@ VENDREL_SCHEMA_STEP(sys_0340_company_widths, System, "0340-admin-company-widths"
 // restriction 表格布局 (2700602): system layouts are never changed, deleted or given
 // to operators; only the user values of a column row are written (and rows of an own
 // layout deleted), never inserted by a client; an operator is given a layout once; a
-// layout name is used once among the layouts of its form number. A layout keeps the
+// layout name is used once among the layouts of its form number, blanks after it not
+// counting. A layout keeps the
 // form number it was made for (its columns are that form's), and an assignment the
 // layout it gives: a change names another operator only.
 namespace {
@@ -208,6 +209,7 @@ const Registrar layoutRules({
      .systemRows = "gridid <= 99",
      .fixedColumns = {"formid"},
      .unique = {{"formid", "name"}}, // a name once among the layouts of a form number
+     .setNames = {"name"},           // "我的 " is the layout "我的"
      .follow = followLayouts,
      .keyFloor = kSystemLayouts,
      .checkAfter = layoutAfter,

@@ -1098,15 +1098,22 @@ TEST_P(SysAdminTest, LayoutNamesAreUniqueWithinAFormNumber)
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result.value(0), QStringLiteral("【布局名称】已存在，请重新输入！"));
     EXPECT_EQ(logLines(), lines) << "a business refusal";
-    EXPECT_EQ(count("select count(*) from xt_grid where name='我的'"), 1);
+    // Blanks after the name do not make another one.
+    a = addLayout("我的  ", 1, "name='我的  ' and formid=1");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("【布局名称】已存在，请重新输入！"));
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(count("select count(*) from xt_grid where name like '我的%'"), 1);
 
     a = addLayout("我的", 2, "name='我的' and formid=2");
     ASSERT_EQ(a.status, S_OK_);
     const QString other = a.result.value(1);
     ASSERT_EQ(addLayout("第二", 1, "name='第二' and formid=1").status, S_OK_);
     // Renaming another layout of form 1 to the name, with a duplicate test that finds nothing.
-    a = simple(AA_Update1, {"xt_grid", "name='我的'", "name='第二'", "gridid<0", "name='第二'", "0"});
-    EXPECT_EQ(a.status, E_FAIL_);
+    for (const char *set : {"name='我的'", "name='我的 '"}) {
+        a = simple(AA_Update1, {"xt_grid", QString::fromUtf8(set), "name='第二'", "gridid<0", "name='第二'", "0"});
+        EXPECT_EQ(a.status, E_FAIL_) << set;
+    }
     EXPECT_EQ(count("select count(*) from xt_grid where name='第二'"), 1);
     // The layout of form 2 keeps its name under its own form.
     EXPECT_EQ(
