@@ -313,12 +313,30 @@ DbError::Kind kindOf(const QSqlError &e)
     }
 }
 
+// PostgreSQL's detail of a row a constraint refused lists every value of the row, the
+// password hashes of a staff row and the secrets of the settings row among them: the
+// error text, which the error log keeps, names the rule and the column only. The row's
+// values may hold line breaks and brackets, so the detail runs to the SQLSTATE that
+// ends the text (or to its end).
+QString withoutRowValues(QString t)
+{
+    static const QString kRowDetail = QStringLiteral("DETAIL:  Failing row contains (");
+    const qsizetype at = t.indexOf(kRowDetail);
+    if (at < 0)
+        return t;
+    static const QRegularExpression state(QStringLiteral("\\n\\([0-9A-Z]{5}\\)$"));
+    const QRegularExpressionMatch m = state.match(t, at);
+    const qsizetype end = m.hasMatch() ? m.capturedStart() : t.size();
+    t.replace(at, end - at, QStringLiteral("DETAIL:  the row's values are not shown."));
+    return t;
+}
+
 QString errorText(const QSqlError &e)
 {
     QString t = e.databaseText();
     if (t.isEmpty())
         t = e.driverText();
-    return t.trimmed();
+    return withoutRowValues(t.trimmed());
 }
 
 FieldType typeFromDecl(const QByteArray &declRaw, int *size)

@@ -101,6 +101,37 @@ TEST_P(DatabaseTest, RollbackUndoesEverythingAndErrorsAreStatementErrors)
     EXPECT_TRUE(conn->ping());
 }
 
+// The text of a refused statement names the rule it broke, never the values of the row
+// (PostgreSQL's detail of a refused row lists them all: a staff row's password hashes
+// among them), however the values are written: with line breaks and brackets too.
+TEST_P(DatabaseTest, ARefusedRowsValuesStayOutOfTheErrorText)
+{
+    conn->exec("create table secrets (iid integer not null, strSecret varchar(100), qty integer not null)");
+    const QString secret = QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$s3cret");
+    conn->exec("insert into secrets (iid, strSecret, qty) values (1, ?, 1)", {secret});
+    const struct {
+        const char *what, *sql;
+        QVariantList params;
+    } cases[] = {
+        {"a change", "update secrets set qty = null where iid = 1", {}},
+        {"a new row", "insert into secrets (iid, strSecret, qty) values (2, ?, null)", {secret}},
+        {"a value with a line break and brackets",
+         "insert into secrets (iid, strSecret, qty) values (3, ?, null)",
+         {QStringLiteral("a).\n(23502)\n") + secret}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            conn->exec(QString::fromLatin1(c.sql), c.params);
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_FALSE(e.text().contains(QStringLiteral("s3cret"))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("qty"), Qt::CaseInsensitive)) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(conn->scalar("select count(*) from secrets").toInt(), 1);
+}
+
 // One statement that changes more rows than fit in a few megabytes, in a transaction
 // that wrote them before (so that the statement keeps what it overwrote until it ends),
 // succeeds; on SQLite a statement that then fails undoes only itself.

@@ -800,6 +800,24 @@ TEST_P(SysAdminTest, PasswordChangeAndResetWriteTheirLogLineInOneTransaction)
     EXPECT_EQ(change("z", QString(25, QChar(0x4e2d))).status, S_OK_);
 }
 
+// A staff row the database refuses leaves one line in the error log that names the
+// rule, never the row's values: his password hashes and personal data stay out.
+TEST_P(SysAdminTest, AStaffRowTheDatabaseRefusesKeepsItsPasswordsOutOfTheErrorLog)
+{
+    const qint64 ann = addStaff("安娜", passwords::hash("it's hers"));
+    acc().exec("update aa_staff set checkinginpwd=?, idcard='110101199001011234' where staffid=?",
+               {passwords::hash("1234"), ann});
+    const int lines = logLines();
+    const Answer a = simple(AA_Update1, {"aa_staff", "technician=null", "staffid=" + QString::number(ann), "staffid<0",
+                                         "staffid=" + QString::number(ann), "0"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    ASSERT_EQ(logLines(), lines + 1);
+    const QString line = fx->errorLogLines().last();
+    EXPECT_TRUE(line.contains("technician")) << line.toStdString();
+    for (const char *kept : {"$argon2", "110101199001011234", "安娜"})
+        EXPECT_FALSE(line.contains(QString::fromUtf8(kept))) << line.toStdString();
+}
+
 // ---------------------------------------------------------------- clearing
 
 TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
