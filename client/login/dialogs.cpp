@@ -317,7 +317,7 @@ void UserLoginDialog::login()
         if (!ConnectAndCheckServer(m_s, this))
             return;
         try {
-            const auto a = m_s.loginAccount(st.currentAccountSetId);
+            const auto a = ReenterAccountSet(m_s);
             if (a.status != S_OK_) {
                 ShowMessage(this, a.message);
                 return;
@@ -348,7 +348,7 @@ void UserLoginDialog::login()
             refocus();
             return;
         }
-        const auto acc = m_s.loginAccount(st.currentAccountSetId);
+        const auto acc = ReenterAccountSet(m_s);
         if (acc.status != S_OK_) {
             ShowMessage(this, acc.message);
             refocus();
@@ -409,7 +409,7 @@ void UserLoginDialog::cancel()
         const widgets::BusyCursor busy;
         if (ConnectAndCheckServer(m_s, this)) {
             try {
-                const auto a = m_s.loginAccount(st.currentAccountSetId);
+                const auto a = ReenterAccountSet(m_s);
                 if (a.status != S_OK_) {
                     ShowMessage(this, a.message);
                     m_continue = false;
@@ -652,7 +652,7 @@ bool ReconnectDialog::attempt(bool *reported)
             *reported = true;
             return false;
         }
-        const auto a = m_s.loginAccount(st.currentAccountSetId);
+        const auto a = ReenterAccountSet(m_s);
         if (a.status != S_OK_) {
             ShowMessage(this, a.message);
             *reported = true;

@@ -215,6 +215,35 @@ bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent)
     return !s.state().connectionLost;
 }
 
+ClientSession::AccountAnswer ReenterAccountSet(ClientSession &s)
+{
+    auto &st = s.state();
+    ClientSession::AccountAnswer a = s.loginAccount(st.currentAccountSetId);
+    if (a.status != S_OK_ || a.name == st.accountSetName)
+        return a;
+    RowPacket sets;
+    if (s.accountSets(&sets)) {
+        const int id = sets.fieldIndex(QStringLiteral("sysinfoid"));
+        const int name = sets.fieldIndex(QStringLiteral("accountname"));
+        for (int r = 0; id >= 0 && name >= 0 && r < sets.rows.size(); ++r) {
+            if (sets.rows[r][name].toString() != st.accountSetName)
+                continue;
+            const int ours = sets.rows[r][id].toInt();
+            a = s.loginAccount(ours);
+            if (a.status == S_OK_ && a.name == st.accountSetName) {
+                st.currentAccountSetId = ours;
+                return a;
+            }
+            break;
+        }
+    }
+    s.disconnect();
+    s.lastSrvResult = E_FAIL_;
+    a.status = E_FAIL_;
+    a.message = kAccountSetGoneText.arg(st.accountSetName);
+    return a;
+}
+
 bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files)
 {
     auto &st = s.state();

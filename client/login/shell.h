@@ -58,6 +58,13 @@ bool ConnectAndCheckServer(ClientSession &s, QWidget *parent = nullptr);
 // AA_CheckConn; when the server is gone, sets connectionLost and, if asked, runs the
 // reconnect dialog; answers whether the connection works (again).
 bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent = nullptr);
+// Enters again, on a new connection, the account set this client works in: by its id,
+// else (the server enters its only set in use whatever the id, and none for the id 0
+// among several) by its name in the list of sets in use. A set no longer in use is
+// refused with kAccountSetGoneText and the connection closed: the open forms hold that
+// set's data, and the operator's login is that set's. Throws ServerCallError as
+// loginAccount does.
+ClientSession::AccountAnswer ReenterAccountSet(ClientSession &s);
 // Enters the account set remembered in config.ini when the server can tell which one
 // is meant; false when the account-set dialog must be shown.
 bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files);
@@ -109,5 +116,6 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
 void ReadSettingsAndLocateServer(ClientSession &s, LocalFiles &files, const HttpPoster &post);
 
 inline const QString kReportedFailure = QStringLiteral("自定义异常处理");
+inline const QString kAccountSetGoneText = QStringLiteral("帐套【%1】已停用或已删除，无法继续使用，请重新登陆！");
 
 } // namespace vendrel::client

@@ -962,3 +962,83 @@ TEST(IdleWatcher, TheDesktopSessionsIdleTimeCountsWhereItIsKnown)
         EXPECT_EQ(spy.count(), c.locks ? 1 : 0) << c.ownMs << " " << c.desktop.value_or(-1);
     }
 }
+
+// A reconnect enters the account set the client works in, or none: the server enters
+// its only set in use whatever the id asked for, and none for the id 0 among several.
+// The operator's login, and the forms open under it, are that set's.
+TEST_P(LoginFixture, AReconnectEntersTheSetTheClientWorksInOrNone)
+{
+    const QString mainSet =
+        server->system().scalar(QStringLiteral("select accountname from xt_sysinfo order by sysinfoid")).toString();
+    const auto reconnect = [&] {
+        server->restart();
+        s.calls().clear();
+        ReconnectDialog d(s);
+        d.show();
+        d.timer()->stop();
+        msgs.answers = {false};
+        for (int i = 0; i < 66 && d.isVisible(); ++i)
+            d.tick();
+        return d.result() == QDialog::Accepted;
+    };
+    int loggedInAgain = 0;
+    shellHooks().loginAgain = [&] {
+        ++loggedInAgain;
+        UserLoginDialog u(s, *files, UserLoginDialog::Unlock);
+        u.show();
+        u.passwordEdit()->setText("it's");
+        u.okButton()->click();
+        return u.result() == QDialog::Accepted;
+    };
+
+    // The only set at the start, entered without an id; a second one made since.
+    loginAs(zhang, "it's");
+    ASSERT_EQ(s.state().currentAccountSetId, 0);
+    ASSERT_EQ(s.state().accountSetName, mainSet);
+    const int branch = server->addAccountSet(QStringLiteral("分公司"));
+    EXPECT_TRUE(reconnect()) << msgs.texts().join("|").toStdString();
+    EXPECT_EQ(loggedInAgain, 0) << "the login continued";
+    EXPECT_EQ(s.state().accountSetName, mainSet);
+    RowPacket rows;
+    EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=%1").arg(zhang), &rows));
+    EXPECT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("name")).toString(), "张三");
+
+    // The set no longer in use, the branch (where 张三 has the same id and password) the
+    // only one: the branch is not entered, and no login is continued or made in it.
+    const QString branchDb =
+        server->system()
+            .scalar(QStringLiteral("select databasename from xt_sysinfo where sysinfoid=?"), {branch})
+            .toString();
+    {
+        auto b = db::Connection::open(server->fixture().app().databaseSettings(branchDb),
+                                      db::uniqueConnectionName("branch"));
+        b->exec(QStringLiteral("delete from aa_staff where staffid=?"), {zhang});
+        b->exec(QStringLiteral("insert into aa_staff (staffid, name, namecode, loginflag, useflag, loginpwd) "
+                               "values (?, ?, 'ZS', 1, 0, ?)"),
+                {zhang, QStringLiteral("张三"),
+                 server->scalar(QStringLiteral("select loginpwd from aa_staff where "
+                                               "staffid=?"),
+                                {zhang})});
+    }
+    msgs.shown.clear();
+    server->system().exec(QStringLiteral("update xt_sysinfo set useflag=1 where sysinfoid<>?"), {branch});
+    EXPECT_FALSE(reconnect());
+    EXPECT_EQ(loggedInAgain, 0);
+    EXPECT_TRUE(msgs.texts().contains(kAccountSetGoneText.arg(mainSet))) << msgs.texts().join("|").toStdString();
+    EXPECT_EQ(s.calls().count(XT_LoginOP), 0);
+    EXPECT_FALSE(s.connected());
+    EXPECT_EQ(s.state().accountSetName, mainSet);
+
+    // The unlock likewise: it does not bind the operator in the branch.
+    {
+        UserLoginDialog u(s, *files, UserLoginDialog::Unlock);
+        u.show();
+        u.passwordEdit()->setText("it's");
+        u.okButton()->click();
+        EXPECT_NE(u.result(), QDialog::Accepted);
+        EXPECT_EQ(msgs.last(), kAccountSetGoneText.arg(mainSet));
+        EXPECT_TRUE(u.isVisible());
+    }
+    EXPECT_EQ(s.calls().count(XT_LoginOP), 0);
+}
