@@ -559,7 +559,7 @@ void PagedList::closing()
         LoadOrSaveSearchMode(1, m_decl.caption, m_mode->currentIndex());
 }
 
-void PagedList::openPage(PageStep step)
+bool PagedList::openPage(PageStep step)
 {
     ClearGridSort(*m_rows);
     m_grid->clearSortIndicator();
@@ -579,7 +579,7 @@ void PagedList::openPage(PageStep step)
         m_rows->enableControls();
         m_paging.answered(pages);
         updatePagingButtons();
-        return;
+        return true;
     }
     // A step from a page without keys (a query without a sort key) goes by number.
     const QString anchor = step == PageStep::After ? m_keys.last : step == PageStep::Before ? m_keys.first : QString();
@@ -631,6 +631,7 @@ void PagedList::openPage(PageStep step)
     if (shown && step == PageStep::After)
         m_paging.rowsFollow(m_keys.rowsAfter);
     updatePagingButtons();
+    return shown;
 }
 
 void PagedList::updatePagingButtons()
@@ -644,12 +645,18 @@ void PagedList::updatePagingButtons()
 
 void PagedList::page(Paging::Action a)
 {
+    // A page that did not come (the connection broke) leaves the paging where it was, so
+    // that the button asks for it again; the page it stood on is counted from still.
+    const Paging before = m_paging;
     const bool request = m_paging.press(a);
-    if (request)
-        openPage(a == Paging::Action::Next    ? PageStep::After
-                 : a == Paging::Action::Prior ? PageStep::Before
-                 : a == Paging::Action::Last  ? PageStep::Last
-                                              : PageStep::Offset);
+    if (request && !openPage(a == Paging::Action::Next    ? PageStep::After
+                             : a == Paging::Action::Prior ? PageStep::Before
+                             : a == Paging::Action::Last  ? PageStep::Last
+                                                          : PageStep::Offset)) {
+        m_paging = before;
+        updatePagingButtons();
+        return;
+    }
     if (a == Paging::Action::All)
         m_paging.first = m_paging.prior = m_paging.next = m_paging.last = false;
     updatePagingButtons();

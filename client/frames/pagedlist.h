@@ -126,8 +126,9 @@ public:
     int markedCount() const { return int(m_marks.size()); }
 
     // The page of m_paging; the next, previous and last pages read by key where the
-    // list's query has a sort key (step), any other by number.
-    void openPage(PageStep step = PageStep::Offset);
+    // list's query has a sort key (step), any other by number. False: a page of a paged
+    // list was asked for and did not come (the list is then empty).
+    bool openPage(PageStep step = PageStep::Offset);
     // Page 1 of the list's own condition with the class of the tree and the declared
     // suffix (a store chosen in a box of the form's own).
     void reload();

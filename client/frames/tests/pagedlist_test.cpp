@@ -24,6 +24,7 @@
 using namespace vendrel;
 using namespace frametest;
 using vendrel::client::testing::BatchResult;
+using vendrel::client::testing::LiveServer;
 using vendrel::client::testing::readBatchResult;
 
 namespace {
@@ -99,6 +100,40 @@ TEST_P(PagedListFrame, PagesThroughTheListWithItsPanels)
     for (const char *b : {"first", "prior", "next", "last", "all"})
         EXPECT_FALSE(enabled(list.get(), b)) << b;
     EXPECT_EQ(panel(*list, 1), "总页数：1");
+}
+
+// A page that could not be read (the server went away meanwhile) leaves the list on the
+// page it was on: once the connection is back, the same button reads the page it
+// asked for, and 上一页 the page before the one shown last.
+TEST_P(PagedListFrame, APageThatFailedToComeIsAskedForAgainByTheSameButton)
+{
+    customers(12);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    const auto failOnce = [&](const char *button) {
+        server->stop();
+        trigger(list.get(), button);
+        EXPECT_EQ(list->rows().rowCount(), 0) << button;
+        server->restart();
+        server->pointAt(*session);
+        QString why;
+        ASSERT_TRUE(server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why))
+            << why.toStdString();
+    };
+    failOnce("next");
+    ASSERT_TRUE(enabled(list.get(), "next"));
+    trigger(list.get(), "next");
+    EXPECT_EQ(codes(*list), (QStringList{"C005", "C006", "C007", "C008", "C009"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：2");
+    failOnce("last");
+    ASSERT_TRUE(enabled(list.get(), "prior"));
+    trigger(list.get(), "prior");
+    EXPECT_EQ(codes(*list), (QStringList{"C000", "C001", "C002", "C003", "C004"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：1");
+    failOnce("last");
+    trigger(list.get(), "last");
+    EXPECT_EQ(codes(*list), (QStringList{"C010", "C011"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：3");
 }
 
 TEST_P(PagedListFrame, NextAndPriorFollowTheServersOrderWhateverTheGridsSortAndCountsFollowWrites)
