@@ -191,6 +191,13 @@ void AccountLoginDialog::accept()
             ShowMessage(this, a.message);
             return;
         }
+        // The set was taken out of use since the list was read: the server entered its
+        // only other set instead. The list is read again for the user to choose from.
+        if (a.name != m_grid->item(r, 0)->text()) {
+            ShowMessage(this, kAccountSetGoneText.arg(m_grid->item(r, 0)->text()));
+            load();
+            return;
+        }
     } catch (const ServerCallError &) {
         ShowMessage(this, QStringLiteral("登陆帐套失败！"));
         return;

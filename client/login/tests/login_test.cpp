@@ -167,6 +167,31 @@ TEST_P(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
     EXPECT_EQ(s.state().accountSetName, "分公司");
 }
 
+// A set taken out of use while the dialog lists it: the server would enter its only
+// other set in its place. The dialog says so and lists the sets in use again.
+TEST_P(LoginFixture, ASetTakenOutOfUseUnderTheDialogIsNotEnteredUnderItsName)
+{
+    const int branch = server->addAccountSet(QStringLiteral("分公司"));
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    AccountLoginDialog d(s, *files);
+    d.show();
+    ASSERT_EQ(d.grid()->rowCount(), 2);
+    const QString mainSet = d.grid()->item(0, 0)->text();
+    server->system().exec(QStringLiteral("update xt_sysinfo set useflag=1 where sysinfoid<>?"), {branch});
+    d.grid()->setCurrentCell(0, 0);
+    d.okButton()->click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(msgs.last(), kAccountSetGoneText.arg(mainSet));
+    ASSERT_EQ(d.grid()->rowCount(), 1);
+    EXPECT_EQ(d.grid()->item(0, 0)->text(), "分公司");
+
+    d.okButton()->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(s.state().accountSetName, "分公司");
+    EXPECT_EQ(s.state().currentAccountSetId, branch);
+}
+
 // The keyboard alone: Enter on the list of account sets enters the set of the row.
 TEST_P(LoginFixture, EnterOnTheListOfAccountSetsEntersTheSet)
 {
