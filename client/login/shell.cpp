@@ -218,9 +218,11 @@ bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent)
 ClientSession::AccountAnswer ReenterAccountSet(ClientSession &s)
 {
     auto &st = s.state();
-    ClientSession::AccountAnswer a = s.loginAccount(st.currentAccountSetId);
-    if (a.status != S_OK_ || a.name == st.accountSetName)
-        return a;
+    const ClientSession::AccountAnswer first = s.loginAccount(st.currentAccountSetId);
+    if (first.status == S_OK_ ? first.name == st.accountSetName : first.kind != 2)
+        return first;
+    // Another set or none entered, or (among several) the id named none in use: the id
+    // was not this set's (the only set at the start was entered whatever config.ini said).
     RowPacket sets;
     if (s.accountSets(&sets)) {
         const int id = sets.fieldIndex(QStringLiteral("sysinfoid"));
@@ -229,14 +231,18 @@ ClientSession::AccountAnswer ReenterAccountSet(ClientSession &s)
             if (sets.rows[r][name].toString() != st.accountSetName)
                 continue;
             const int ours = sets.rows[r][id].toInt();
-            a = s.loginAccount(ours);
-            if (a.status == S_OK_ && a.name == st.accountSetName) {
+            // The set's own id refused: the set's own failure, in the server's words.
+            if (ours == st.currentAccountSetId && first.status != S_OK_)
+                return first;
+            ClientSession::AccountAnswer a = s.loginAccount(ours);
+            if (a.status == S_OK_ && a.name == st.accountSetName)
                 st.currentAccountSetId = ours;
-                return a;
-            }
-            break;
+            else if (a.status == S_OK_)
+                break;
+            return a;
         }
     }
+    ClientSession::AccountAnswer a = first;
     s.disconnect();
     s.lastSrvResult = E_FAIL_;
     a.status = E_FAIL_;

@@ -1016,18 +1016,25 @@ TEST_P(LoginFixture, AReconnectEntersTheSetTheClientWorksInOrNone)
         return u.result() == QDialog::Accepted;
     };
 
-    // The only set at the start, entered without an id; a second one made since.
-    loginAs(zhang, "it's");
-    ASSERT_EQ(s.state().currentAccountSetId, 0);
-    ASSERT_EQ(s.state().accountSetName, mainSet);
+    // The only set at the start, entered without an id or with the id of a set gone
+    // (config.ini's); a second one in use since.
     const int branch = server->addAccountSet(QStringLiteral("分公司"));
-    EXPECT_TRUE(reconnect()) << msgs.texts().join("|").toStdString();
-    EXPECT_EQ(loggedInAgain, 0) << "the login continued";
-    EXPECT_EQ(s.state().accountSetName, mainSet);
-    RowPacket rows;
-    EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=%1").arg(zhang), &rows));
-    EXPECT_EQ(rows.rows.size(), 1);
-    EXPECT_EQ(rows.value(0, QStringLiteral("name")).toString(), "张三");
+    for (const int dbid : {0, branch + 50}) {
+        SCOPED_TRACE(dbid);
+        server->system().exec(QStringLiteral("update xt_sysinfo set useflag=1 where sysinfoid=?"), {branch});
+        files->setDbid(dbid);
+        loginAs(zhang, "it's");
+        ASSERT_EQ(s.state().currentAccountSetId, dbid);
+        ASSERT_EQ(s.state().accountSetName, mainSet);
+        server->system().exec(QStringLiteral("update xt_sysinfo set useflag=0 where sysinfoid=?"), {branch});
+        EXPECT_TRUE(reconnect()) << msgs.texts().join("|").toStdString();
+        EXPECT_EQ(loggedInAgain, 0) << "the login continued";
+        EXPECT_EQ(s.state().accountSetName, mainSet);
+        RowPacket rows;
+        EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=%1").arg(zhang), &rows));
+        EXPECT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("name")).toString(), "张三");
+    }
 
     // The set no longer in use, the branch (where 张三 has the same id and password) the
     // only one: the branch is not entered, and no login is continued or made in it.
