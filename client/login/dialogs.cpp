@@ -582,6 +582,7 @@ void SrvConfigDialog::save()
         st.ipServiceOn = row.ipService;
         st.ipServiceUserId = row.userId;
         st.ipServiceAuthCode = row.authCode;
+        st.directoryUrl = m_files.directoryUrl();
     } catch (const std::exception &) {
         st.serverConnected = false;
         ShowMessage(this, ClientSession::connectMessage(ClientSession::ConnectOutcome::Unreachable));

@@ -181,10 +181,28 @@ QString VersionMismatchMessage(qint64 serverVersion)
     return {};
 }
 
+namespace {
+// The directory's address of the server when it is another than the one in use.
+bool locateServerAgain(ClientSession &s)
+{
+    auto &st = s.state();
+    if (!st.ipServiceOn || st.directoryUrl.isEmpty() || !shellHooks().directoryPost)
+        return false;
+    const DirectoryAnswer a =
+        RequestServerAddress(shellHooks().directoryPost, st.directoryUrl, st.ipServiceUserId, st.ipServiceAuthCode);
+    if (a.kind != DirectoryAnswer::Address || a.address == st.serverAddress)
+        return false;
+    st.serverAddress = a.address;
+    return true;
+}
+} // namespace
+
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent)
 {
     const widgets::BusyCursor busy;
-    const auto o = s.connectAndCheck();
+    auto o = s.connectAndCheck();
+    if (o == ClientSession::ConnectOutcome::Unreachable && locateServerAgain(s))
+        o = s.connectAndCheck();
     if (o != ClientSession::ConnectOutcome::Ok) {
         ShowMessage(parent, ClientSession::connectMessage(o));
         return false;
@@ -445,6 +463,7 @@ void ReadSettingsAndLocateServer(ClientSession &s, LocalFiles &files, const Http
 {
     auto &st = s.state();
     st.serverPort = quint16(files.ensurePort());
+    st.directoryUrl = files.directoryUrl();
     if (const auto row = files.readSrvConfig()) {
         st.ipServiceUserId = row->userId;
         st.ipServiceAuthCode = row->authCode;

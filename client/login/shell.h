@@ -26,6 +26,9 @@ struct ShellHooks {
     // again (the unlock dialog); true when he did, false when he took the exit
     // instead (the program then ends). Unset: the reconnect fails.
     std::function<bool()> loginAgain;
+    // How the address directory is asked when a server found through it does not
+    // answer at its address (it may have moved, as when its line came up again).
+    HttpPoster directoryPost = HttpPostForm;
 };
 ShellHooks &shellHooks();
 void stopMainTimers(bool withShow = false);
@@ -53,7 +56,8 @@ OperatorInfo publishedOperator(const OperatorState &op);
 QString VersionMismatchMessage(qint64 serverVersion);
 // Connects from scratch and checks the server; shows the reason on failure. A server
 // of another version than this client fails the check too (it may have been replaced
-// since the client started).
+// since the client started). A server found through the address directory that does
+// not answer at its address is looked up there again and tried at its new address.
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent = nullptr);
 // AA_CheckConn; when the server is gone, sets connectionLost and, if asked, runs the
 // reconnect dialog; answers whether the connection works (again).

@@ -45,6 +45,7 @@ struct ClientState {
     bool ipServiceOn = false;
     QString ipServiceUserId;
     QString ipServiceAuthCode;  // never logged or shown
+    QString directoryUrl;       // the address directory's base URL (config.ini)
 
     QString localHostName;
     QString clientAddress;

@@ -571,6 +571,55 @@ TEST_P(LoginFixture, AServerOfAnotherVersionIsRefusedAfterTheStartToo)
 // After a reconnect the login cannot be continued (the server's restart ended it), and
 // the operator, asked to log in again, takes the exit instead: the program ends with
 // nothing more asked or told.
+// A server found through the address directory may come back at another address (its
+// line came up again after the network dropped): the directory is asked again when the
+// address in use does not answer, and only then.
+TEST_P(LoginFixture, AServerFoundThroughTheDirectoryIsLookedUpAgainWhereItDoesNotAnswer)
+{
+    loginAs(zhang, "it's");
+    QStringList asked;
+    QString answer = QStringLiteral("127.0.0.1");
+    shellHooks().directoryPost = [&](const QString &url) {
+        asked << url;
+        return answer;
+    };
+    auto &st = s.state();
+    st.ipServiceOn = true;
+    st.ipServiceUserId = QStringLiteral("U1");
+    st.ipServiceAuthCode = QStringLiteral("c");
+    st.directoryUrl = QStringLiteral("http://directory.test");
+
+    EXPECT_TRUE(ConnectAndCheckServer(s));
+    EXPECT_TRUE(asked.isEmpty()) << "the address in use answers";
+
+    // The server's old address answers no more.
+    st.serverAddress = QStringLiteral("127.0.0.2");
+    server->restart();
+    st.serverPort = server->port();
+    s.calls().clear();
+    {
+        ReconnectDialog d(s);
+        d.show();
+        d.timer()->stop();
+        for (int i = 0; i < 66 && d.isVisible(); ++i)
+            d.tick();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.texts().join("|").toStdString();
+    }
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "http://directory.test/ip/RequestIP.asp?UserID=U1&AuthCode=c");
+    EXPECT_EQ(st.serverAddress, "127.0.0.1");
+    ASSERT_EQ(loginOps().size(), 1);
+    EXPECT_EQ(loginOps()[0][0].toString(), "4") << "the login continued at the new address";
+
+    // A directory that knows no other address: the failure is the connection's.
+    st.serverAddress = QStringLiteral("127.0.0.2");
+    answer = QStringLiteral("NOIP");
+    EXPECT_FALSE(ConnectAndCheckServer(s));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(st.serverAddress, "127.0.0.2");
+    EXPECT_EQ(msgs.last(), ClientSession::connectMessage(ClientSession::ConnectOutcome::Unreachable));
+}
+
 TEST_P(LoginFixture, TakingTheExitInsteadOfLoggingInAgainAfterAReconnectEndsTheProgram)
 {
     loginAs(zhang, "it's");
@@ -660,6 +709,9 @@ TEST_P(LoginFixture, ServerSettingsWithTheDirectoryService)
     EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
     EXPECT_EQ(files->readSrvConfig()->srvAdr, "127.0.0.1");
     EXPECT_TRUE(files->readSrvConfig()->ipService);
+    // Where a reconnect asks again should the server not answer there.
+    EXPECT_TRUE(s.state().ipServiceOn);
+    EXPECT_EQ(s.state().directoryUrl, "http://dir.example.com");
 }
 
 TEST_P(LoginFixture, DiscountAuthorisationModes)

@@ -253,6 +253,7 @@ TEST_P(Startup, NoServerAddressReachesNoServer)
         EXPECT_FALSE(s.connected());
         EXPECT_EQ(main, nullptr);
         EXPECT_TRUE(drive.idle());
+        EXPECT_EQ(s.state().directoryUrl, "http://ip.example.com") << "where a reconnect would ask";
         s.calls().clear();
     }
 }
