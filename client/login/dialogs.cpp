@@ -133,7 +133,7 @@ void AccountLoginDialog::load()
     RowPacket rows;
     {
         const widgets::BusyCursor busy;
-        m_s.accountSets(&rows);
+        m_listRead = m_s.accountSets(&rows);
     }
     const int id = rows.fieldIndex(QStringLiteral("sysinfoid"));
     const int name = rows.fieldIndex(QStringLiteral("accountname"));
@@ -174,6 +174,19 @@ void AccountLoginDialog::boxClicked()
 
 void AccountLoginDialog::accept()
 {
+    if (m_grid->rowCount() == 0 && !m_listRead) {
+        // The list was not read (the connection had broken, as when the server started
+        // again): it is read again on a connection made anew, for the user to choose
+        // from; a server still away says so itself.
+        {
+            const widgets::BusyCursor busy;
+            if (!CheckServerConnection(m_s, false, this) && !ConnectAndCheckServer(m_s, this))
+                return;
+        }
+        load();
+        if (m_grid->rowCount() > 0)
+            return;
+    }
     const int r = m_grid->currentRow();
     if (m_grid->rowCount() == 0 || r < 0) {
         ShowMessage(this, QStringLiteral("当前系统没有可使用的帐套，请到服务器上新增！"));

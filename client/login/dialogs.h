@@ -58,6 +58,7 @@ private:
     QPushButton *m_ok, *m_cancel;
     int m_default = 0;
     bool m_loaded = false;
+    bool m_listRead = false; // the server answered the list (empty or not)
 };
 
 // "选择操作员" / "离开锁定"

@@ -192,6 +192,42 @@ TEST_P(LoginFixture, ASetTakenOutOfUseUnderTheDialogIsNotEnteredUnderItsName)
     EXPECT_EQ(s.state().currentAccountSetId, branch);
 }
 
+// The list of sets read while the connection was broken (the server started again
+// since, as before a change of account set) is no list of none: 确定 reads it again on
+// a new connection; a server still away is told as such.
+TEST_P(LoginFixture, AListOfSetsThatCouldNotBeReadIsReadAgainBeforeItCountsAsEmpty)
+{
+    const QString noSet = QStringLiteral("当前系统没有可使用的帐套，请到服务器上新增！");
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    server->stop();
+    AccountLoginDialog d(s, *files);
+    d.show();
+    ASSERT_EQ(d.grid()->rowCount(), 0);
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), ClientSession::connectMessage(ClientSession::ConnectOutcome::Unreachable));
+    EXPECT_FALSE(msgs.texts().contains(noSet));
+    EXPECT_TRUE(d.isVisible());
+
+    server->restart();
+    s.state().serverPort = server->port();
+    msgs.shown.clear();
+    d.okButton()->click();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("|").toStdString();
+    ASSERT_EQ(d.grid()->rowCount(), 1);
+    EXPECT_TRUE(d.isVisible()) << "the user chooses from the list now shown";
+    d.okButton()->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.texts().join("|").toStdString();
+    EXPECT_TRUE(s.state().accountSetLoggedIn);
+
+    // A list read and empty is the system's own answer.
+    server->system().exec(QStringLiteral("update xt_sysinfo set useflag=1"));
+    AccountLoginDialog empty(s, *files);
+    empty.show();
+    empty.okButton()->click();
+    EXPECT_EQ(msgs.last(), noSet);
+    server->system().exec(QStringLiteral("update xt_sysinfo set useflag=0"));
+}
+
 // The keyboard alone: Enter on the list of account sets enters the set of the row.
 TEST_P(LoginFixture, EnterOnTheListOfAccountSetsEntersTheSet)
 {
