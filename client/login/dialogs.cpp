@@ -41,16 +41,33 @@ bool isEnter(QEvent *e)
     return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
 
-// The staff who may log in, after an empty first item with id 0.
-void fillStaff(ClientSession &s, QComboBox *combo)
+// The staff who may log in, after an empty first item with id 0. False when the list
+// could not be read.
+bool fillStaff(ClientSession &s, QComboBox *combo)
 {
     const widgets::BusyCursor busy;
     combo->clear();
     combo->addItem(QString(), qint64(0));
     QVector<ClientSession::Staff> staff;
-    if (s.staffList(&staff))
-        for (const auto &st : staff)
-            combo->addItem(st.name, st.id);
+    if (!s.staffList(&staff))
+        return false;
+    for (const auto &st : staff)
+        combo->addItem(st.name, st.id);
+    return true;
+}
+
+// The login of the operator who stays, continued on the new connection; when the
+// server no longer holds it open (it started again since), he logs in again as after
+// a reconnect. False (the reason shown) when he is not in.
+bool continueLogin(ClientSession &s, QWidget *parent)
+{
+    const auto r = s.resume();
+    if (r.status == S_OK_)
+        return true;
+    if (shellHooks().loginAgain)
+        return shellHooks().loginAgain();
+    ShowMessage(parent, r.message);
+    return false;
 }
 } // namespace
 
@@ -285,7 +302,15 @@ void UserLoginDialog::fill()
     m_combo->setEnabled(true);
     m_remember->show();
     const qint64 user = m_files.rememberedUser();
-    fillStaff(m_s, m_combo);
+    // A list that could not be read over a connection broken meanwhile (the server
+    // started again) is read on a new one; the login makes one in any case.
+    if (!fillStaff(m_s, m_combo) && !CheckServerConnection(m_s, false, this) && ConnectAndCheckServer(m_s, this)) {
+        try {
+            if (ReenterAccountSet(m_s).status == S_OK_)
+                fillStaff(m_s, m_combo);
+        } catch (const ServerCallError &) {
+        }
+    }
     const int remembered = user != 0 ? m_combo->findData(user) : -1;
     // The remembered operator, else the only one the list offers (after its empty item).
     const int preselected = remembered > 0 ? remembered : m_combo->count() == 2 ? 1 : 0;
@@ -342,11 +367,8 @@ void UserLoginDialog::login()
                 ShowMessage(this, a.message);
                 return;
             }
-            const auto r = m_s.resume();
-            if (r.status != S_OK_) {
-                ShowMessage(this, r.message);
+            if (!continueLogin(m_s, this))
                 return;
-            }
         } catch (const ServerCallError &) {
             ShowMessage(this, QStringLiteral("登陆错误！"));
             return;
@@ -433,14 +455,10 @@ void UserLoginDialog::cancel()
                 if (a.status != S_OK_) {
                     ShowMessage(this, a.message);
                     m_continue = false;
+                } else if (!continueLogin(m_s, this)) {
+                    m_continue = false;
                 } else {
-                    const auto r = m_s.resume();
-                    if (r.status != S_OK_) {
-                        ShowMessage(this, r.message);
-                        m_continue = false;
-                    } else {
-                        st.connectionLost = false;
-                    }
+                    st.connectionLost = false;
                 }
             } catch (const ServerCallError &) {
                 m_continue = false;

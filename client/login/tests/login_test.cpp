@@ -388,6 +388,54 @@ TEST_P(LoginFixture, ChangeOfOperator)
     EXPECT_TRUE(loginRecords()[0].open);
 }
 
+// 更换操作员 after the server started again (it ended the logins open): the list of
+// operators is read on a new connection, and the operator who stays (cancelling, or
+// choosing himself) logs in again rather than being told his password is wrong and
+// put out of the program.
+TEST_P(LoginFixture, AChangeOfOperatorAfterTheServerStartedAgain)
+{
+    const struct {
+        const char *name;
+        bool cancel;
+    } cases[] = {{"cancelled", true}, {"the same operator chosen", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loginAs(zhang, "it's");
+        server->restart();
+        s.state().serverPort = server->port();
+        server->system().exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
+        int loggedInAgain = 0;
+        shellHooks().loginAgain = [&] {
+            ++loggedInAgain;
+            UserLoginDialog u(s, *files, UserLoginDialog::Unlock);
+            u.show();
+            u.passwordEdit()->setText("it's");
+            u.okButton()->click();
+            return u.result() == QDialog::Accepted;
+        };
+        msgs.shown.clear();
+        {
+            UserLoginDialog d(s, *files, UserLoginDialog::ChangeOperator);
+            d.show();
+            EXPECT_GE(d.operatorBox()->findData(li), 1) << "the operators are listed";
+            if (c.cancel) {
+                d.cancelButton()->click();
+            } else {
+                d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(zhang));
+                d.okButton()->click();
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+            }
+            EXPECT_TRUE(d.continueSession());
+        }
+        EXPECT_EQ(loggedInAgain, 1);
+        EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("|").toStdString();
+        EXPECT_EQ(s.state().op.staffId, zhang);
+        RowPacket rows;
+        EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=%1").arg(li), &rows)) << "served as an operator again";
+        shellHooks().loginAgain = nullptr;
+    }
+}
+
 TEST_P(LoginFixture, ChangeOfOperatorThroughTheCommand)
 {
     loginAs(zhang, "it's");
