@@ -50,6 +50,11 @@ struct LoginState {
     LoginThrottle throttle;
     std::mutex agentsMutex;
     QHash<QString, quint64> agents; // account-set database -> the session of its newest SMS agent
+    // The discount approvals of the open logins (loginApprovalsKey -> approvalKey ->
+    // list): the client makes a new connection for every unlock and reconnect, and the
+    // approvals given for the windows it keeps open go on with the login.
+    std::mutex approvalsMutex;
+    QHash<QString, QVariantMap> approvals;
 };
 
 std::mutex g_statesMutex;
@@ -581,8 +586,13 @@ void bindOperator(Session &s, qint64 staffId, const QString &name, bool administ
     s.app.setLoggedIn(&s, s.accountDbName(), name);
 }
 
+namespace {
+void forgetLoginApprovals(Session &s);
+} // namespace
+
 void dropOperator(Session &s)
 {
+    forgetLoginApprovals(s);
     if (s.stage == Session::Stage::OperatorIn || s.stage == Session::Stage::AgentIn)
         s.stage = s.hasAccount() ? Session::Stage::AccountOpen : Session::Stage::PasswordChecked;
     s.operatorId = -1;
@@ -652,12 +662,11 @@ bool stillValid(const QVariantMap &entry, const QDateTime &now)
     return at.isValid() && at.secsTo(now) <= kApprovalValiditySecs;
 }
 
-// The session's approvals of the purpose that still hold, oldest proof first.
-QVariantList validApprovals(const Session &s, ApprovalPurpose purpose)
+// The approvals of a list that still hold, oldest proof first.
+QVariantList validApprovals(const QVariantList &stored, const QDateTime &now)
 {
-    const QDateTime now = s.app.clock().now();
     QVariantList out;
-    for (const QVariant &v : s.values.value(approvalKey(purpose)).toList())
+    for (const QVariant &v : stored)
         if (stillValid(v.toMap(), now))
             out << v;
     std::stable_sort(out.begin(), out.end(), [](const QVariant &a, const QVariant &b) {
@@ -666,40 +675,104 @@ QVariantList validApprovals(const Session &s, ApprovalPurpose purpose)
     return out;
 }
 
-void keepApprovals(Session &s, ApprovalPurpose purpose, QVariantList list)
+// Where an operator's approvals are kept beyond his connection: his login (account set,
+// login token, operator). Empty for a session without a login record, whose approvals
+// stay in the session.
+QString loginApprovalsKey(const Session &s)
 {
-    while (list.size() > kMostApprovals)
-        list.removeFirst();
+    const QString token = sessionLoginToken(s);
+    if (s.stage != Session::Stage::OperatorIn || s.operatorId < 0 || token.isEmpty())
+        return {};
+    return s.accountDbName() + QLatin1Char('\n') + token + QLatin1Char('\n') + QString::number(s.operatorId);
+}
+
+void forgetLoginApprovals(Session &s)
+{
+    const QString key = loginApprovalsKey(s);
+    if (key.isEmpty())
+        return;
+    LoginState &st = stateOf(s.app);
+    std::lock_guard lock(st.approvalsMutex);
+    st.approvals.remove(key);
+}
+
+// The logins' lists that hold no approval still valid go (logins that ended without
+// their logout).
+void forgetStaleApprovals(LoginState &st, const QDateTime &now)
+{
+    for (auto it = st.approvals.begin(); it != st.approvals.end();) {
+        bool live = false;
+        for (const QVariant &list : std::as_const(*it))
+            live = live || !validApprovals(list.toList(), now).isEmpty();
+        it = live ? std::next(it) : st.approvals.erase(it);
+    }
+}
+
+// The approvals of the purpose that still hold, oldest first, changed by change as one
+// step where the session keeps them: with its login (whichever of its connections
+// asks), else in the session.
+template <typename Change> auto changeApprovals(Session &s, ApprovalPurpose purpose, Change change)
+{
+    const QString name = approvalKey(purpose);
+    const QString key = loginApprovalsKey(s);
+    const QDateTime now = s.app.clock().now();
+    const auto keep = [](QVariantList &list) {
+        while (list.size() > kMostApprovals)
+            list.removeFirst();
+    };
+    if (key.isEmpty()) {
+        QVariantList list = validApprovals(s.values.value(name).toList(), now);
+        auto r = change(list);
+        keep(list);
+        if (list.isEmpty())
+            s.values.remove(name);
+        else
+            s.values.insert(name, list);
+        return r;
+    }
+    LoginState &st = stateOf(s.app);
+    std::lock_guard lock(st.approvalsMutex);
+    forgetStaleApprovals(st, now);
+    QVariantMap &kept = st.approvals[key];
+    QVariantList list = validApprovals(kept.value(name).toList(), now);
+    auto r = change(list);
+    keep(list);
     if (list.isEmpty())
-        s.values.remove(approvalKey(purpose));
+        kept.remove(name);
     else
-        s.values.insert(approvalKey(purpose), list);
+        kept.insert(name, list);
+    if (kept.isEmpty())
+        st.approvals.remove(key);
+    return r;
 }
 
 } // namespace
 
 void recordDiscountApproval(Session &s, const DiscountApproval &a)
 {
-    QVariantList list = validApprovals(s, a.purpose);
-    list << approvalEntry(a);
-    keepApprovals(s, a.purpose, std::move(list));
+    changeApprovals(s, a.purpose, [&](QVariantList &list) {
+        list << approvalEntry(a);
+        return true;
+    });
 }
 
 std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId, ApprovalPurpose purpose)
 {
     // Stale approvals go, whoever's they are; the authoriser's oldest proof serves this
     // save alone, and the proofs of other windows' authorisers stay for their saves.
-    QVariantList list = validApprovals(s, purpose);
-    const auto it = std::find_if(list.begin(), list.end(), [authoriserId](const QVariant &v) {
-        return v.toMap().value(QStringLiteral("id")).toLongLong() == authoriserId;
+    const std::optional<QVariantMap> taken = changeApprovals(s, purpose, [&](QVariantList &list) {
+        const auto it = std::find_if(list.begin(), list.end(), [authoriserId](const QVariant &v) {
+            return v.toMap().value(QStringLiteral("id")).toLongLong() == authoriserId;
+        });
+        if (it == list.end())
+            return std::optional<QVariantMap>();
+        const QVariantMap m = it->toMap();
+        list.erase(it); // single use, whatever the outcome
+        return std::optional<QVariantMap>(m);
     });
-    if (it == list.end()) {
-        keepApprovals(s, purpose, std::move(list));
+    if (!taken)
         return std::nullopt;
-    }
-    const QVariantMap m = it->toMap();
-    list.erase(it);
-    keepApprovals(s, purpose, std::move(list)); // single use, whatever the outcome
+    const QVariantMap &m = *taken;
     DiscountApproval a;
     a.authoriserId = authoriserId;
     a.at = m.value(QStringLiteral("at")).toDateTime();
@@ -719,7 +792,15 @@ std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoris
 
 qint64 approvalAuthoriser(const Session &s, ApprovalPurpose purpose)
 {
-    const QVariantList list = validApprovals(s, purpose);
+    QVariant stored;
+    if (const QString key = loginApprovalsKey(s); key.isEmpty()) {
+        stored = s.values.value(approvalKey(purpose));
+    } else {
+        LoginState &st = stateOf(s.app);
+        std::lock_guard lock(st.approvalsMutex);
+        stored = st.approvals.value(key).value(approvalKey(purpose));
+    }
+    const QVariantList list = validApprovals(stored.toList(), s.app.clock().now());
     return list.isEmpty() ? -1 : list.last().toMap().value(QStringLiteral("id")).toLongLong();
 }
 

@@ -809,6 +809,56 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     EXPECT_EQ(r.result.value(0), "0");
 }
 
+// The client makes a new connection for every unlock and reconnect: the discount
+// approvals given for the sales windows it keeps open go on with the login there, still
+// once each (the login's connections share them), and no other login finds them.
+TEST_P(LoginTest, AnOpenLoginsDiscountApprovalsGoOnWithItsUnlockAndResume)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 lender = addStaff("lender", passwords::hash("l"));
+    join(lender, addGroup("L", 0, {"2702202"}));
+    const auto accredit = [&](Session &s) {
+        return call(s, XT_DiscAccredit, {QVariantList{QString::number(lender), "l", "0", "", "", ""}, {}});
+    };
+    auto first = entered();
+    const Answer in = login(*first, ann, "a", "{ANN}");
+    ASSERT_EQ(in.status, S_OK_);
+    const QString secret = in.result.value(7);
+    ASSERT_EQ(accredit(*first).status, S_OK_);
+    ASSERT_EQ(accredit(*first).status, S_OK_); // a second window's
+
+    // Unlocked on a new connection: both approvals are there, and each is spent once,
+    // whichever of the login's connections takes it.
+    auto unlocked = entered();
+    ASSERT_EQ(op(*unlocked, {"3", QString::number(ann), "0", "a", "", "", "", "{ANN}", "", ""}).status, S_OK_);
+    EXPECT_EQ(approvalAuthoriser(*unlocked, ApprovalPurpose::LowestDiscount), lender);
+    EXPECT_TRUE(takeDiscountApproval(*unlocked, lender));
+    EXPECT_TRUE(takeDiscountApproval(*first, lender));
+    EXPECT_FALSE(takeDiscountApproval(*unlocked, lender)) << "an approval was used twice";
+
+    // Resumed on another after a reconnect.
+    ASSERT_EQ(accredit(*unlocked).status, S_OK_);
+    auto resumed = entered();
+    ASSERT_EQ(op(*resumed, {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", secret, ""}).status, S_OK_);
+    EXPECT_TRUE(takeDiscountApproval(*resumed, lender));
+    EXPECT_FALSE(takeDiscountApproval(*unlocked, lender));
+
+    // Another login of his, or a refused unlock, finds none; the logout ends them.
+    ASSERT_EQ(accredit(*resumed).status, S_OK_);
+    auto again = entered();
+    ASSERT_EQ(login(*again, ann, "a", "{ANN2}").status, S_OK_);
+    EXPECT_FALSE(takeDiscountApproval(*again, lender)) << "another login's approval";
+    auto refused = entered();
+    EXPECT_NE(op(*refused, {"3", QString::number(ann), "0", "x", "", "", "", "{ANN}", "", ""}).status, S_OK_);
+    EXPECT_FALSE(takeDiscountApproval(*refused, lender));
+    ASSERT_EQ(op(*resumed, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{ANN}", "", ""}).status,
+              S_OK_);
+    auto after = entered();
+    ASSERT_EQ(op(*after, {"3", QString::number(ann), "0", "a", "", "", "", "{ANN}", "", ""}).status, S_OK_)
+        << "an unlock records a login anew";
+    EXPECT_FALSE(takeDiscountApproval(*after, lender)) << "the logout ended the login's approvals";
+}
+
 // The server restarted under a locked client, and its start-up ended the operator's
 // login record as abnormal. The unlock on the new connection passes a login's checks
 // and records a new login under the client's token: nobody works without an open
