@@ -32,7 +32,8 @@
 //   time and the cancel reason are written. Lines are written only to an open work
 //   order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
-//   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
+//   none is given) and the sum of both; nobody sets these. A line's bought-outside flag
+//   (outbuy) is stored as 0 or 1, and its cost price is no negative figure. Under 2702102 (no price
 //   changes in work orders) the prices of new and changed lines are the server's
 //   (service_pricing.cpp), never the client's. A goods line a requisition quotes is
 //   not deleted, nor changed to other goods, below the requisition's quantity or (for a
@@ -95,7 +96,8 @@ QString lineCaption(const QString &column)
                                                   {QStringLiteral("taxamount"), QStringLiteral("税额")},
                                                   {QStringLiteral("goodsamount"), QStringLiteral("价税合计")},
                                                   {QStringLiteral("oldamount"), QStringLiteral("原服务费")},
-                                                  {QStringLiteral("newamount"), QStringLiteral("现服务费")}};
+                                                  {QStringLiteral("newamount"), QStringLiteral("现服务费")},
+                                                  {QStringLiteral("costprice"), QStringLiteral("外购成本单价")}};
     return captions.value(column.toLower(), column);
 }
 const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时间！");
@@ -461,9 +463,19 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
         }
         return QString();
     }
-    const RowPacket r = p.db.query(QStringLiteral("select qty, newprice, taxrate from aa_goodsdetail where goodsdetailid = ?"),
-                                   {lineId});
+    const RowPacket r = p.db.query(
+        QStringLiteral("select qty, newprice, taxrate, costprice, outbuy from aa_goodsdetail where goodsdetailid = ?"),
+        {lineId});
     const auto &row = r.rows.first();
+    // Goods bought outside move no stock and cost their quantity at the typed cost price:
+    // that price is no negative figure, nor one whose cost no stored figure holds, or the
+    // order's material cost would fall below nothing and its margin (and the commissions
+    // worked out from it) rise by what was never earned.
+    const std::optional<Decimal> typedCost = Decimal::fromStored(row.value(3));
+    if (!typedCost)
+        return kLineTooLarge.arg(lineCaption(QStringLiteral("costprice")));
+    if (typedCost->isNegative())
+        return kNegativeLine.arg(lineCaption(QStringLiteral("costprice")));
     // A line without its rate takes the account set's.
     const std::optional<Decimal> typedQty = Decimal::fromStored(row.value(0)),
                                  typedPrice = Decimal::fromStored(row.value(1)),
@@ -490,8 +502,14 @@ QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
     const Decimal tax = *taxed;
     if (!Decimal::storable(amount + tax))
         return kLineTooLarge.arg(lineCaption(QStringLiteral("goodsamount")));
-    p.db.exec(QStringLiteral("update aa_goodsdetail set taxrate = ?, amount = ?, taxamount = ?, goodsamount = ? "
-                             "where goodsdetailid = ?"),
+    if (!typedCost->storedTimes(qty, 2))
+        return kLineTooLarge.arg(lineCaption(QStringLiteral("costprice")));
+    // The bought-outside flag is 0 or 1, whatever number a grid sends for a ticked box
+    // (-1 of some): the stock ledger moves the goods of a line flagged 0 and the margin
+    // costs those flagged 1, so a line of any other value would leave its store unmoved
+    // and cost nothing.
+    p.db.exec(QStringLiteral("update aa_goodsdetail set taxrate = ?, amount = ?, taxamount = ?, goodsamount = ?, "
+                             "outbuy = case when outbuy <> 0 then 1 else 0 end where goodsdetailid = ?"),
               {rate.toVariant(), amount.toVariant(), tax.toVariant(), (amount + tax).toVariant(), lineId});
     return QString();
 }

@@ -2955,6 +2955,74 @@ TEST_P(WorkOrdersTest, LineFiguresNoColumnHoldsAreRefused)
     }
 }
 
+// Goods bought outside move no stock and cost their quantity at the cost price typed on
+// the line. A negative cost price would make the order's material cost negative and lift
+// its margin; one whose cost no stored figure holds would reach the margin wrapped: both
+// are refused by the grid's caption with nothing saved, typed in a new line or a change.
+// The flag is stored as 0 or 1: a ticked box sent as -1 (or any other number) is bought
+// outside, costed and moves nothing; before, such a line neither left its store nor cost.
+TEST_P(WorkOrdersTest, GoodsBoughtOutsideCostTheirQuantityAtANonNegativeCostPrice)
+{
+    const QString columns = QStringLiteral("storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount,"
+                                           "outbuy,costprice");
+    auto dispatchWith = [&](qint64 id, const QString &outbuy, const QString &qty, const QString &cost) {
+        return dispatch(
+            {.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                        "'2026-01-02 08:00:00',1,null,1," + QString::number(id), "3", "1", "0"},
+             .insCount = {"1", "0", "1"},
+             .ins = {"technicianid", QString::number(technician), "", "", "", columns,
+                     QStringLiteral("1,%1,0,%2,15,null,0,0,%3,%4").arg(goods).arg(qty, outbuy, cost), "", "", ""}});
+    };
+    const struct {
+        const char *what, *qty, *cost, *message;
+    } refused[] = {
+        {"a negative cost price", "2", "-50", "明细的【外购成本单价】不能小于0！"},
+        {"a cost beyond what a figure holds", "10000", "99999999999", "明细的【外购成本单价】太大！"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(1, 0);
+        const int lines = logLines();
+        const Answer a = dispatchWith(id, "1", QString::fromLatin1(c.qty), QString::fromLatin1(c.cost));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(logLines(), lines);
+        EXPECT_EQ(work(id), 0);
+    }
+    EXPECT_EQ(count("select count(*) from aa_goodsdetail"), 0);
+
+    // Changed to a negative cost price, the line keeps its own.
+    const qint64 changed = order(1, 0);
+    ASSERT_EQ(dispatchWith(changed, "1", "2", "7").status, S_OK_);
+    const qint64 line = count("select max(goodsdetailid) from aa_goodsdetail");
+    const Answer a = dispatch({.header = {"1", "0", QString::number(work(changed)), "", "", "3", "1", "1"},
+                               .updCount = {"0", "0", "1"},
+                               .upd = {"costprice=-7", "", "", QStringLiteral("goodsdetailid=%1").arg(line)}});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("明细的【外购成本单价】不能小于0！"));
+    EXPECT_DOUBLE_EQ(acc().scalar("select costprice from aa_goodsdetail where goodsdetailid = ?", {line}).toDouble(),
+                     7);
+
+    // However the box comes ticked, the goods are bought outside: 2 × 7 of material cost
+    // at dispatch done, and nothing out of the store.
+    for (const char *outbuy : {"1", "-1", "2"}) {
+        SCOPED_TRACE(outbuy);
+        const qint64 id = order(1, 0);
+        const Answer made = dispatchWith(id, QString::fromLatin1(outbuy), "2", "7");
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+        EXPECT_EQ(count("select outbuy from aa_goodsdetail where goodsdetailid = (select max(goodsdetailid) from "
+                        "aa_goodsdetail)"),
+                  1);
+        const Answer done = step(1, id, 8);
+        ASSERT_EQ(done.status, S_OK_) << done.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(column(1, id, "goodscostamount").toDouble(), 14);
+        // Charged 2 × 15 with the 13 % tax: 33.90, less the cost.
+        EXPECT_DOUBLE_EQ(column(1, id, "profitamount").toDouble(), 19.9);
+        EXPECT_EQ(count("select count(*) from st_stockjournal where family = 50 and billid = ?", {id}), 0);
+    }
+    EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(WorkOrdersTest, PricesComeFromTheCatalogueUnderThePriceLock)
 {
     const qint64 id = order(1, 0);
