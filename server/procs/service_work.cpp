@@ -1031,6 +1031,16 @@ void keepLineDays(ProcCall &p, const QVariantList &ids)
         bills::keepDayOf(p, QStringLiteral("aa_dispatchdetail"), QStringLiteral("dispatchdetailid"), id.toLongLong());
 }
 
+// Bound marks, one per value: "?, ?, ?"; and how many lines one statement binds.
+QString marks(int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QStringLiteral("?");
+    return out.join(QStringLiteral(", "));
+}
+constexpr qsizetype kLinesPerStatement = 500;
+
 // Writes one line of the call (@iFlag2 0 insert, 1 update, 2 delete) bound to its
 // reference: an inserted line is bound whatever its text says, updates and deletes
 // reach only the reference's lines, and an inserted or changed line names the acting
@@ -1099,26 +1109,34 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
             staffChanged = staffChanged || column == QLatin1String("staffid");
             dateChanged = dateChanged || column == QLatin1String("billdate");
         }
-        QVariantList changed;
-        if (dateChanged)
-            for (const auto &r :
-                 p.db.query(QStringLiteral("select dispatchdetailid from aa_dispatchdetail") + bound, params).rows)
-                changed << r.value(0);
-        if (!parts.isEmpty())
-            p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + bound,
-                      setParams + params);
-        keepLineDays(p, changed);
-        // A member the change puts on the line is one the editor lists: in use. One who
-        // left since the line was made stays on it through its other changes.
-        if (staffChanged &&
-            p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail") + bound +
-                            QStringLiteral(" and staffid in (select staffid from aa_staff where useflag <> 0)"),
-                        params)
-                    .toLongLong() > 0)
-            return p.refuse(kNoStaff);
-        // The line names the operator who posted it last, whoever made it.
-        p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1, opid = ?").arg(billtype) + bound,
-                  QVariantList{p.session ? actingOperator(*p.session) : -1} + params);
+        // The lines the condition reaches, taken before the change: the change may take a
+        // line out of the condition's reach (one found by its member or its list and given
+        // another), and it is those lines that are checked and stamped afterwards.
+        QVariantList reached;
+        for (const auto &r :
+             p.db.query(QStringLiteral("select dispatchdetailid from aa_dispatchdetail") + bound, params).rows)
+            reached << r.value(0);
+        const qint64 op = p.session ? actingOperator(*p.session) : -1;
+        for (qsizetype at = 0; at < reached.size(); at += kLinesPerStatement) {
+            const QVariantList piece = reached.mid(at, kLinesPerStatement);
+            const QString these = QStringLiteral(" where dispatchdetailid in (%1)").arg(marks(int(piece.size())));
+            if (!parts.isEmpty())
+                p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + these,
+                          setParams + piece);
+            if (dateChanged)
+                keepLineDays(p, piece);
+            // A member the change puts on the line is one the editor lists: in use. One who
+            // left since the line was made stays on it through its other changes.
+            if (staffChanged &&
+                p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail") + these +
+                                QStringLiteral(" and staffid in (select staffid from aa_staff where useflag <> 0)"),
+                            piece)
+                        .toLongLong() > 0)
+                return p.refuse(kNoStaff);
+            // The line names the operator who posted it last, whoever made it.
+            p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1, opid = ?").arg(billtype) + these,
+                      QVariantList{op} + piece);
+        }
     }
     const QString lines = QStringLiteral("select count(*) from aa_dispatchdetail d where d.") + mine;
     if (p.db.scalar(lines + QStringLiteral(" and not exists (select 1 from aa_staff s where s.staffid = d.staffid)"),

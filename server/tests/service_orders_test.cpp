@@ -3150,6 +3150,65 @@ TEST_P(WorkOrdersTest, ManualCommissionLinesBelongToTheOrderInAudit)
     EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), 0);
 }
 
+// A change of commission or reward lines holds the lines its condition found, though the
+// change takes them out of its reach: a line found by its list or its member and given
+// another list or member is still kept to the rules (a reward line of no bill stays one,
+// a member who left is not put on a line) and names the operator who changed it.
+TEST_P(WorkOrdersTest, ALineChangedOutOfItsConditionsReachIsHeldToTheRulesAsWell)
+{
+    auto edit = [&](const QString &kind, qint64 ref, const QStringList &ins, const QStringList &upd) {
+        return call(DP_EditBill2,
+                    {texts({kind, QString::number(ref), "1"}), texts({QString::number(ins.size() / 5), "0"}),
+                     texts(ins), texts({QString::number(upd.size() / 4), "0"}), texts(upd), texts({"0", "0"}),
+                     texts({}), QVariant()});
+    };
+    const qint64 left =
+        acc().insert("insert into aa_staff (tablecode, name, useflag) values ('L1', '离职甲', 2)", {}, "staffid");
+    const qint64 clerk = operatorWith({"2401603", "2401604", "1800105"});
+    const qint64 audited = order(1, 3);
+    actAs(clerk);
+    ASSERT_EQ(edit("20", 0, {"staffid,amount,billtype", QString::number(technician) + ",5,1", "", "", ""}, {}).status,
+              S_OK_);
+    ASSERT_EQ(edit("2", audited, {"staffid,amount", QString::number(technician) + ",8", "", "", ""}, {}).status, S_OK_);
+    actAs(1, true);
+    const qint64 reward = count("select dispatchdetailid from aa_dispatchdetail where referbilltype = 20");
+    const qint64 commission = count("select dispatchdetailid from aa_dispatchdetail where referbilltype = 2");
+    auto line = [&](qint64 key) {
+        const RowPacket r =
+            acc().query("select billtype, staffid, opid from aa_dispatchdetail where dispatchdetailid = ?", {key});
+        return QStringLiteral("billtype %1 staff %2 by %3")
+            .arg(r.rows[0][0].toInt())
+            .arg(r.rows[0][1].toLongLong() == technician ? QStringLiteral("technician") : r.rows[0][1].toString())
+            .arg(r.rows[0][2].toLongLong() == clerk ? QStringLiteral("clerk") : r.rows[0][2].toString())
+            .toStdString();
+    };
+    const struct {
+        const char *what, *kind, *set, *condition;
+        qint64 key;
+        const char *message;
+        std::string after;
+    } cases[] = {
+        {"a reward line of no bill made a commission line", "20", "billtype=0", "billtype=1", reward, "",
+         "billtype 1 staff technician by 1"},
+        {"an order's line given a list it has not", "2", "billtype=5", "billtype=0", commission, "",
+         "billtype 0 staff technician by 1"},
+        {"an order's line given a member who left", "2", "staffid=%1", "staffid=%2", commission,
+         "员工不存在，请重新选择！", "billtype 0 staff technician by 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString set = QString::fromLatin1(c.set).replace(QStringLiteral("%1"), QString::number(left));
+        const QString condition =
+            QString::fromLatin1(c.condition).replace(QStringLiteral("%2"), QString::number(technician));
+        const qint64 ref = QString::fromLatin1(c.kind) == QLatin1String("2") ? audited : 0;
+        const Answer a = edit(QString::fromLatin1(c.kind), ref, {}, {set, "", "", condition});
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(line(c.key), c.after);
+    }
+    EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // Commission and reward lines are edited by hand only at each kind's audit desk:
 // installation orders in 2, repair and engineering orders in 3.
 TEST_P(WorkOrdersTest, ManualCommissionLinesFollowEachKindsAuditState)
