@@ -118,6 +118,10 @@ VENDREL_METHOD(ISRP_CreateBill)
         if (kind == 2)
             tx.run(QStringLiteral("aa_toolsbarconfig"), createArgs(op, QString(), QString(), QString(), 0));
         for (int i = 0; i < n; ++i) {
+            // A button with an empty column list would be taken for the reset, and clear the
+            // buttons this call has added before it.
+            if (kind == 2 && columns.text(i).trimmed().isEmpty())
+                throw MalformedRequest(QStringLiteral("tool bar row %1 has no column list").arg(i));
             const ProcArgs args = createArgs(op, columns.text(i), values.text(i), code, id);
             const ProcResult r = kind == 2 ? tx.run(QStringLiteral("aa_toolsbarconfig"), args)
                                            : servicerules::run(tx, QString::fromLatin1(orderRules(kind)->create), args);

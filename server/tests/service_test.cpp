@@ -134,6 +134,18 @@ TEST_P(ServiceTest, ToolBarIsReplacedAndBelongsToTheSessionOperator)
     a = call(ISRP_CreateBill, {texts({"2", "1", "1"}), texts({"opid,loginpwd"}), texts({"1,'x'"}), QVariant()});
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from xt_toolsbar where opid = 1")).toInt(), 2);
+    // Nor does a button without its column list (the reset's), which cleared the buttons
+    // before it and answered success with a tool bar of the one after it.
+    const int lines = int(logLines().size());
+    a = call(ISRP_CreateBill,
+             {texts({"2", "3", "1"}),
+              texts({"opid,menuitem,btnno,imageno,btnflag", "", "opid,menuitem,btnno,imageno,btnflag"}),
+              texts({"1,'采购单',1,3,0", "", "1,'库存',3,2,0"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+    EXPECT_EQ(int(logLines().size()), lines + 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from xt_toolsbar where opid = 1")).toInt(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from xt_toolsbar where menuitem = '销售单'")).toInt(), 1);
     // No rows: the operator ends with no buttons.
     a = call(ISRP_CreateBill, {texts({"2", "0", "1"}), texts({}), texts({}), QVariant()});
     EXPECT_EQ(a.status, S_OK_);
