@@ -33,8 +33,8 @@
 //   order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. A line's bought-outside flag
-//   (outbuy) is stored as 0 or 1, and its cost price is no negative figure. Under 2702102 (no price
-//   changes in work orders) the prices of new and changed lines are the server's
+//   (outbuy) is stored as 0 or 1, and its cost price is no negative figure. Under
+//   2702102 (no price changes in work orders) the prices of new and changed lines are the server's
 //   (service_pricing.cpp), never the client's. A goods line a requisition quotes is
 //   not deleted, nor changed to other goods, below the requisition's quantity or (for a
 //   draw) out of the staff stores.
