@@ -40,6 +40,11 @@ QString workListName(int t)
 
 qint32 countOf(const Request &counts, int i) { return counts.integer(i); }
 
+// The size of a work order's value or SET text. Its header texts at the dialogs' byte
+// limits (remark, fault, measure, cancel remark) take 1200 bytes, and twice that when
+// they are made of quotes, which double; the text keeps room beyond that.
+constexpr int kWorkTextBytes = 8000;
+
 } // namespace
 
 // DP_EditBill1: header [0] order kind, [1] mode (0 header unchanged, 1 create the
@@ -83,7 +88,7 @@ VENDREL_METHOD(DP_EditBill1)
                                   .integer(QStringLiteral("@iAction"), action)
                                   .integer(QStringLiteral("@iTbid"), workId)
                                   .text(QStringLiteral("@strFldName"), name, 500)
-                                  .text(QStringLiteral("@strFldContent"), content, 2000)
+                                  .text(QStringLiteral("@strFldContent"), content, kWorkTextBytes)
                                   .text(QStringLiteral("@strCondition"), cond, 50));
         };
         if (mode == 1) {
@@ -91,7 +96,7 @@ VENDREL_METHOD(DP_EditBill1)
                                                    ProcArgs()
                                                        .integer(QStringLiteral("@iOperatorid"), op)
                                                        .text(QStringLiteral("@strFldName"), columns, 500)
-                                                       .text(QStringLiteral("@strFldContent"), values, 2000)
+                                                       .text(QStringLiteral("@strFldContent"), values, kWorkTextBytes)
                                                        .text(QStringLiteral("@strBillid"), QString(), 50)
                                                        .integer(QStringLiteral("@iTbid"), workId));
             workId = inout(r, QStringLiteral("@iTbid"), workId).toLongLong();

@@ -40,12 +40,17 @@ const OrderRules *orderRules(qint32 kind)
     return kind >= 0 && kind <= 2 ? &kinds[kind] : nullptr;
 }
 
+// The size of a registration's value list. Its texts at the form's byte limits take
+// about 1700 bytes, and twice that when they are made of quotes, which double; with its
+// dates and ids the list keeps room beyond that.
+constexpr int kCreateValuesBytes = 8000;
+
 ProcArgs createArgs(qint64 op, const QString &columns, const QString &values, const QString &code, qint64 id)
 {
     return ProcArgs()
         .integer(QStringLiteral("@iOperatorid"), op)
         .text(QStringLiteral("@strFldName"), columns, 500)
-        .text(QStringLiteral("@strFldContent"), values, 2000)
+        .text(QStringLiteral("@strFldContent"), values, kCreateValuesBytes)
         .text(QStringLiteral("@strBillid"), code, 50)
         .integer(QStringLiteral("@iTbid"), id);
 }

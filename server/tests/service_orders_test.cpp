@@ -3023,6 +3023,57 @@ TEST_P(WorkOrdersTest, GoodsBoughtOutsideCostTheirQuantityAtANonNegativeCostPric
     EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// A registration and a work order whose texts lie at the byte limits of their forms are
+// saved whatever the texts are made of. A quote takes one byte of the form's text and two
+// of the list sent, where it is doubled: texts of quotes once made the list longer than
+// the size the calls gave it, and the save failed with an error logged.
+TEST_P(WorkOrdersTest, TextsAtTheirFormsLimitsAreSavedWhateverTheyAreMadeOf)
+{
+    // A literal of `bytes` bytes of the character: Chinese counts two, a quote one.
+    auto literal = [](int bytes, QChar c) {
+        return QStringLiteral("'") +
+               QString(c.unicode() > 0x7f ? bytes / 2 : bytes, c).replace(QStringLiteral("'"), QStringLiteral("''")) +
+               QStringLiteral("'");
+    };
+    const QChar han(0x6d4b), quote(u'\''), s1(u'S'), s2(u'T');
+    const QString columns =
+        QStringLiteral("repairmodeid,billdate,customerid,linkman,phone,adr,billtype,myno,remark,face,"
+                       "sn1,sn2,trouble,affix,shopno,buyinvoiceno");
+    const QStringList values = {QString::number(plainMode), QStringLiteral("'2026-01-02 08:00:00'"),
+                                QString::number(customer),  literal(50, han),
+                                literal(50, han),           literal(100, han),
+                                QStringLiteral("0"),        literal(50, han),
+                                literal(500, quote),        literal(50, han),
+                                literal(100, s1),           literal(100, s2),
+                                literal(500, quote),        literal(100, han),
+                                literal(50, han),           literal(50, han)};
+    const Answer created =
+        call(ISRP_CreateBill, {texts({"1", "1", "1"}), texts({columns}), texts({values.join(u',')}), QVariant()});
+    ASSERT_EQ(created.status, S_OK_) << created.result.value(0).toStdString();
+    const qint64 id = created.result.value(2).toLongLong();
+    EXPECT_EQ(column(1, id, "remark").toString(), QString(500, quote));
+    EXPECT_EQ(column(1, id, "trouble").toString(), QString(500, quote));
+
+    const QString workTexts =
+        QStringLiteral("%1,%2,%3").arg(literal(100, quote), literal(500, quote), literal(500, quote));
+    const Answer made = dispatch(
+        {.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid,remark,checktrouble,repairmeasure",
+                    QStringLiteral("'2026-01-02 08:00:00',1,null,1,%1,").arg(id) + workTexts, "3", "1", "0"},
+         .insCount = {"1", "0", "0"},
+         .ins = {"technicianid", QString::number(technician), "", "", ""}});
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 w = work(id);
+    EXPECT_EQ(workColumn(w, "checktrouble").toString(), QString(500, quote));
+    // The editor's change of all three, as long.
+    const Answer edited =
+        act(w, 1,
+            QStringLiteral("remark=%1,checktrouble=%2,repairmeasure=%3")
+                .arg(literal(100, quote), literal(500, quote), QStringLiteral("'") + QString(500, QChar(u'M')) + "'"));
+    ASSERT_EQ(edited.status, S_OK_) << edited.result.value(0).toStdString();
+    EXPECT_EQ(workColumn(w, "repairmeasure").toString(), QString(500, QChar(u'M')));
+    EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(WorkOrdersTest, PricesComeFromTheCatalogueUnderThePriceLock)
 {
     const qint64 id = order(1, 0);
