@@ -37,6 +37,8 @@
 //   Its opinion is added to those the order carries: one entry holds the 500 bytes the
 //   dialogs let be typed, with its brackets, and the order's opinions 4000 bytes, so
 //   that an order checked again and again can still be rejected.
+// - A settlement's method and invoice kind are on file, as the settlement dialogs' boxes
+//   list them (no invoice kind is none).
 // - Settlements run only in the kind's settlement state, never for cancelled orders,
 //   with the settlement's flag 0 (undo: 1); the amounts are recomputed from the
 //   service and goods lines of the order's work orders that are not cancelled.
@@ -560,6 +562,23 @@ bool isOpenBatch(ProcCall &p, qint64 batch)
                .toLongLong() > 0;
 }
 
+// The settlement method and the invoice kind a settlement names, as the settlement
+// dialogs' boxes list them: on file (no invoice kind is none). The refusal of one that is
+// not, empty for any other column. A method not on file was refused only when something
+// was paid by it, and the order named it on.
+QString settlementLookup(ProcCall &p, const QString &column, const QVariant &value)
+{
+    for (const bills::HeaderLookup *l : {&bills::lookups::kChargeType, &bills::lookups::kInvoice}) {
+        if (column != QLatin1String(l->column))
+            continue;
+        const qint64 id = value.isValid() && !value.isNull() ? value.toLongLong() : 0;
+        if (id == 0 && l == &bills::lookups::kInvoice)
+            return QString();
+        return p.onFile(l->table, l->key, id) ? QString() : l->message;
+    }
+    return QString();
+}
+
 // One item of a change text judged for the action: empty when it may be written.
 QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, const gate::Assignment &item)
 {
@@ -591,6 +610,8 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
         return kCancelRemarkTooLong;
     if (column == QLatin1String("chargetypeid") && item.value.toLongLong() <= 0)
         return kNoChargeType;
+    if (const QString why = settlementLookup(p, column, item.value); !why.isEmpty())
+        return why;
     if (column == QLatin1String("batchchargeid") && !isOpenBatch(p, item.value.toLongLong()))
         return kNoBatch;
     if (column == QLatin1String("serviceplanid"))
@@ -819,11 +840,9 @@ QString recordNames(ProcCall &p, const QVariant &method, const QVariant &invoice
 {
     if (method.toLongLong() <= 0)
         return kNoChargeType;
-    if (!p.onFile("aa_chargetype", "chargetypeid", method.toLongLong()))
-        return bills::lookups::kChargeType.message;
-    if (!invoice.isNull() && invoice.toLongLong() != 0 && !p.onFile("aa_invoice", "invoiceid", invoice.toLongLong()))
-        return bills::lookups::kInvoice.message;
-    return QString();
+    if (const QString why = settlementLookup(p, QStringLiteral("chargetypeid"), method); !why.isEmpty())
+        return why;
+    return settlementLookup(p, QStringLiteral("invoiceid"), invoice);
 }
 
 // A settlement record's settlement date is the day the dialog picked: never none (nor

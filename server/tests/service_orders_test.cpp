@@ -1235,37 +1235,54 @@ TEST_P(ServiceOrdersTest, ASettlementBatchIsOneCustomersOrdersEachOnce)
 // A customer settlement names its settlement method and an invoice number of at most 50
 // bytes (the form's limit; 26 Chinese characters fit the column but not the form): the
 // settlement of a repair or installation order in its change, an engineering period in
-// its record. A refused settlement leaves no batch, record, settled flag nor open item.
+// its record. Its method and invoice kind are ones the settlement dialogs' boxes list (no
+// invoice kind is none): with nothing paid, a method not on file was written too. A
+// refused settlement leaves no batch, record, settled flag nor open item, and no log line.
 TEST_P(ServiceOrdersTest, ASettlementNamesItsMethodAndAnInvoiceNumberTheFormHolds)
 {
     const QString wide = QString(26, QChar(0x7968));
+    const QString noMethod = QStringLiteral("该结算方式不存在，请重新选择！");
+    const QString noInvoiceKind = QStringLiteral("该发票类别不存在，请重新选择！");
     struct Case {
         const char *name;
         int kind, action, state, chargeType;
         QString invoice, method;
         QString refusal;
+        QString invoiceKind = QStringLiteral("null"), paid = QStringLiteral("10");
     };
     const Case cases[] = {
         {"repair, a long invoice number", 1, 11, 2, 11, wide, "1", QStringLiteral("发票号不能超过50个字符！")},
         {"installation, a long invoice number", 0, 6, 1, 9, wide, "1", QStringLiteral("发票号不能超过50个字符！")},
         {"engineering, a long invoice number", 2, 5, 2, 13, wide, "1", QStringLiteral("发票号不能超过50个字符！")},
         {"engineering, no method", 2, 5, 2, 13, "F1", "0", QStringLiteral("结算方式不能为空！")},
+        {"repair, a method not on file, nothing paid", 1, 11, 2, 11, "F1", "999999", noMethod, "null", "0"},
+        {"installation, a method not on file", 0, 6, 1, 9, "F1", "999999", noMethod},
+        {"installation, an invoice kind not on file", 0, 6, 1, 9, "F1", "1", noInvoiceKind, "999999", "0"},
+        {"engineering, a method not on file, nothing paid", 2, 5, 2, 13, "F1", "999999", noMethod, "null", "0"},
+        {"engineering, an invoice kind not on file", 2, 5, 2, 13, "F1", "1", noInvoiceKind, "999999", "0"},
+    };
+    auto rowsOf = [](int kind, qint64 id, const QString &invoiceKind, const QString &invoice, const QString &method,
+                     const QString &paid) {
+        return kind == 2
+                   ? QStringList{QStringLiteral("customerpayamount=customerpayamount+%1").arg(paid),
+                                 QString::number(id),
+                                 QStringLiteral("%1,'%2',%3,'2026-01-02',0,%4,0,%5,1")
+                                     .arg(invoiceKind, invoice, method, paid)
+                                     .arg(id)}
+                   : QStringList{QStringLiteral("invoiceid=%1,invoiceno='%2',chargetypeid=%3,chargedate='2026-01-02',"
+                                                "customerotheramount=20,customerpayamount=%4,customerdiscamount=0")
+                                     .arg(invoiceKind, invoice, method, paid),
+                                 QString::number(id)};
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 id = order(c.kind, c.state, c.kind == 2 ? QStringLiteral("factamount = 100") : QString());
-        const QStringList rows =
-            c.kind == 2
-                ? QStringList{QStringLiteral("customerpayamount=customerpayamount+10"), QString::number(id),
-                              QStringLiteral("null,'%1',%2,'2026-01-02',0,10,0,%3,1").arg(c.invoice, c.method).arg(id)}
-                : QStringList{QStringLiteral("invoiceid=null,invoiceno='%1',chargetypeid=%2,chargedate='2026-01-02',"
-                                             "customerotheramount=20,customerpayamount=10,customerdiscamount=0")
-                                  .arg(c.invoice, c.method),
-                              QString::number(id)};
         const qint64 batches = count("select count(*) from aa_batchcharge");
-        const Answer a = charge(c.kind, c.action, rows);
+        const int lines = logLines();
+        const Answer a = charge(c.kind, c.action, rowsOf(c.kind, id, c.invoiceKind, c.invoice, c.method, c.paid));
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_EQ(a.result.value(0), c.refusal);
+        EXPECT_EQ(logLines(), lines);
         EXPECT_EQ(count("select count(*) from aa_batchcharge"), batches);
         EXPECT_EQ(column(c.kind, id, "customerchargeflag").toInt(), 0);
         EXPECT_DOUBLE_EQ(column(c.kind, id, "customerpayamount").toDouble(), 0);
@@ -1274,6 +1291,17 @@ TEST_P(ServiceOrdersTest, ASettlementNamesItsMethodAndAnInvoiceNumberTheFormHold
             count("select count(*) from ac_counteract where chargetype = ? and referbillid = ?", {c.chargeType, id}),
             0);
         EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 0);
+    }
+    // An invoice kind on file is taken, by either kind of settlement.
+    const qint64 invoiceKind = acc().insert("insert into aa_invoice (name) values ('普通发票')", {}, "invoiceid");
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        const qint64 id = order(kind, 2, kind == 2 ? QStringLiteral("factamount = 100") : QString());
+        const Answer a = charge(kind, kind == 2 ? 5 : 11,
+                                rowsOf(kind, id, QString::number(invoiceKind), QStringLiteral("F9"),
+                                       QStringLiteral("1"), QStringLiteral("10")));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(column(kind, id, "customerchargeflag").toInt(), 1);
     }
 }
 
