@@ -142,8 +142,9 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // or device holds more bytes (GBK, a Chinese character two) than its column has
 // characters. Company 1 is the walk-in customer and stays; points, receivables,
 // payables and the balance are the bills' and the cash methods'; the opening date
-// (startdate) is the server's day of the insert, whatever an editor sends, and no
-// change moves it (the imports write it the same way); a company or device
+// (startdate) is the server's day of the insert and the author (opid) the operator
+// who added it, whatever an editor sends, and no change moves either (the imports
+// write them the same way); a company or device
 // that orders, bills, open items or devices still name stays. Devices are added,
 // changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
@@ -686,7 +687,7 @@ const Registrar customerRules({
 });
 
 const vendrel::server::tables::InsertStampRegistrar customerStamps({
-    {.table = "aa_company", .columns = {"startdate"}, .days = {"startdate"}},
+    {.table = "aa_company", .columns = {"startdate", "opid"}, .days = {"startdate"}},
 });
 
 // The rows that keep a company or a device: tables of other areas declare theirs as

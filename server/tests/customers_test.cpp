@@ -328,6 +328,50 @@ TEST_P(CustomersTest, TheOpeningDateIsTheServersDayOfTheInsert)
     EXPECT_EQ(opened(customer), 1);
 }
 
+// A company's author (opid) is the operator who added it, on every road a company is
+// added by (the customer editor's save with devices, the partner editor's insert, the
+// logistics editor's insert with a drawn code); what a request sends there is dropped,
+// and no change moves it afterwards. A member named as a company's author is kept from
+// deletion, so no client names one.
+TEST_P(CustomersTest, TheAuthorIsTheOperatorWhoAddedTheCompany)
+{
+    const qint64 other = acc().insert("insert into aa_staff (tablecode, name) values ('Y9', '旁人')", {}, "staffid");
+    const qint64 clerk = operatorWith({"0200203", "0200204", "0200303", "0200503", "0200504", "0200703", "0200704"});
+    actAs(clerk);
+    const QString stranger = QString::number(other);
+    QList<qint64> ids;
+    Save customer;
+    customer.insert = {
+        "aa_company", "name,customer,opid,tablecode", "'客户A',1," + stranger, "tablecode=''", "编号", "companyid",
+        "0"};
+    customer.numbering = {"1", "1", "1"};
+    customer.inserted = newDevice("SN-AUTHOR");
+    Answer a = save(customer);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    ids << a.result[1].toLongLong();
+    a = simple(AA_Insert1,
+               {"aa_company", "name,provider,tablecode,opid", "'厂商B',1,'CB'," + stranger, "", "", "companyid"});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    ids << a.result[1].toLongLong();
+    a = simple(AA_Insert2, {"aa_company", "name,express,opid,tablecode", "'物流C',1," + stranger, "tablecode=''",
+                            "编号", "companyid", "1", "3", QString::number(clerk)});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    ids << a.result[1].toLongLong();
+    for (qint64 id : ids)
+        EXPECT_EQ(count("select opid from aa_company where companyid=?", {id}), clerk) << id;
+
+    // A change naming the author changes the rest; the author stays.
+    for (qint64 id : ids) {
+        const QString own = QStringLiteral("companyid=%1").arg(id);
+        a = simple(AA_Update1, {"aa_company", "useflag=1,opid=" + stranger, own, "companyid<0", own, "0"});
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(count("select useflag from aa_company where companyid=?", {id}), 1);
+        EXPECT_EQ(count("select opid from aa_company where companyid=?", {id}), clerk) << id;
+    }
+    actAs(1, true);
+    EXPECT_EQ(simple(AA_Delete1, {"aa_staff", "staffid=" + stranger}).status, S_OK_) << log().toStdString();
+}
+
 // 积分明细 over query 62: a customer's ledger rows (" a.customerid=" + the customer)
 // with the kind's name, the customer's name and card number and the operator, oldest
 // first and paged; conditions may name the customer (b) too. An operator bound to
