@@ -138,15 +138,13 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // plays and did not play before, manufacturer and shop counting as the one partners'
 // role) takes that role's add right (customers 0200203, partners 0200503, logistics
 // companies 0200703); changing or deleting a row takes the change or delete right of
-// a role it plays. A non-blank code belongs to one company only; no text of a company
-// or device holds more bytes (GBK, a Chinese character two) than its column has
-// characters. Company 1 is the walk-in customer and stays; points, receivables,
-// payables and the balance are the bills' and the cash methods'; the opening date
-// (startdate) is the server's day of the insert and the author (opid) the operator
-// who added it, whatever an editor sends, and no change moves either (the imports
-// write them the same way); a company or device
-// that orders, bills, open items or devices still name stays. Devices are added,
-// changed and deleted with the device rights alone (0200303/04/05), also inside a
+// a role it plays. A non-blank code belongs to one company only, and so does a
+// non-blank member card number; no text of a company or device holds more bytes (GBK,
+// a Chinese character two) than its column has characters. Company 1 is the walk-in customer and stays; points,
+// receivables, payables and the balance are the bills' and the cash methods'; the opening date (startdate) is the
+// server's day of the insert and the author (opid) the operator who added it, whatever an editor sends, and no change
+// moves either (the imports write them the same way); a company or device that orders, bills, open items or devices
+// still name stays. Devices are added, changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
 // emptied at once. A device belongs to a customer on file and names a shop on file
 // or none. A non-empty first serial number belongs to one device only; any
@@ -165,6 +163,7 @@ using vendrel::server::tables::WriteRefused;
 
 const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
 const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新输入！");
+const QString kDuplicateMemberCard = QStringLiteral("【会员卡号】已存在，请重新输入！");
 const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoShop = QStringLiteral("该购买商场不存在，请重新选择！");
 const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
@@ -344,6 +343,17 @@ QString codeAfter(const RowWrite &w)
     return heldByAnother(w, "aa_company", "companyid", "tablecode") ? kDuplicateCode : QString();
 }
 
+// After an insert or change naming the member card number: no other company holds a
+// written row's non-blank number. The retail desk finds a member by his card number
+// alone and takes the first customer holding it, so a second holder would have the
+// first one's sales and points booked to him, or his to the first.
+QString memberCardAfter(const RowWrite &w)
+{
+    if (!w.names.contains(QStringLiteral("membercode"), Qt::CaseInsensitive))
+        return QString();
+    return heldByAnother(w, "aa_company", "companyid", "membercode") ? kDuplicateMemberCard : QString();
+}
+
 // After an insert or change: the code is the row's own, and every role the list names
 // and the row now plays takes that role's add right.
 // The customer and manufacturer classes a write names are on file (none: null or 0,
@@ -448,6 +458,8 @@ QString companyAfter(const RowWrite &w)
     if (const QString why = figuresNotBelowZero(w); !why.isEmpty())
         return why;
     if (const QString why = codeAfter(w); !why.isEmpty())
+        return why;
+    if (const QString why = memberCardAfter(w); !why.isEmpty())
         return why;
     if (w.who.administrator)
         return QString();

@@ -11,6 +11,7 @@
 #include "server/core/testing/plans.h"
 #include "server/queries/catalogue.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -647,6 +648,71 @@ TEST_P(CustomersTest, OneCompanyPerCode)
     a = save(change);
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {k}), QStringLiteral("K1"));
+}
+
+// A member card number belongs to one customer: the retail desk takes the first customer
+// holding the number it is given. A save naming a number another company holds is
+// refused with nothing of it written (its devices neither); blanks hold no number; a
+// pair filed before does not stop a save that leaves the numbers as they are.
+TEST_P(CustomersTest, OneCustomerPerMemberCard)
+{
+    walkIn();
+    const qint64 holder = company("K1"), other = company("K2"), old1 = company("K3"), old2 = company("K4");
+    acc().exec("update aa_company set membercode='M1', memberflag=1 where companyid=?", {holder});
+    acc().exec("update aa_company set membercode='M9' where companyid in (?, ?)", {old1, old2});
+    const auto change = [&](qint64 id, const QString &set) {
+        Save s;
+        s.updateFlag = 1;
+        s.updateMaster = 1;
+        const QString own = QStringLiteral("companyid=%1").arg(id);
+        s.update = {"aa_company", set, own, "companyid<0", own, "companyid", QString::number(id)};
+        return save(s);
+    };
+    const auto insert = [&](const QString &code, const QString &card) {
+        Save s;
+        s.insert = {"aa_company",
+                    "tablecode,name,customer,membercode,memberflag",
+                    QStringLiteral("'%1','新客',1,'%2',1").arg(code, card),
+                    "tablecode='" + code + "'",
+                    "编号",
+                    "companyid",
+                    "0"};
+        s.inserted = newDevice("SN-" + code);
+        return save(s);
+    };
+    struct Case {
+        const char *what;
+        std::function<Answer()> run;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a new customer with a held number", [&] { return insert("N1", "M1"); }, false},
+        {"a new customer with a free number", [&] { return insert("N2", "M2"); }, true},
+        {"a second customer without a number", [&] { return insert("N3", " "); }, true},
+        {"a third customer without a number", [&] { return insert("N4", " "); }, true},
+        {"a change to a held number", [&] { return change(other, "membercode='M1',memberflag=1"); }, false},
+        {"a change to a free number", [&] { return change(other, "membercode='M3'"); }, true},
+        {"a customer naming his own number", [&] { return change(holder, "membercode='M1',remark='卡'"); }, true},
+        {"a pair filed before, its remark changed", [&] { return change(old1, "remark='旧'"); }, true},
+        {"a pair filed before, its number named", [&] { return change(old2, "membercode='M9'"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 companies = count("select count(*) from aa_company");
+        const qint64 devices = count("select count(*) from aa_devicedetail");
+        const QString cards = text("select count(*) || '/' || sum(length(coalesce(membercode, ''))) from aa_company");
+        const Answer a = c.run();
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << log().toStdString();
+        if (c.allowed)
+            continue;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("【会员卡号】已存在，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from aa_company"), companies);
+        EXPECT_EQ(count("select count(*) from aa_devicedetail"), devices);
+        EXPECT_EQ(text("select count(*) || '/' || sum(length(coalesce(membercode, ''))) from aa_company"), cards);
+    }
+    EXPECT_EQ(count("select count(*) from aa_company where membercode='M1'"), 1);
+    EXPECT_EQ(text("select membercode from aa_company where companyid=?", {other}), QStringLiteral("M3"));
+    EXPECT_EQ(text("select remark from aa_company where companyid=?", {old1}), QStringLiteral("旧"));
 }
 
 // A machine's row carries the performance points of its model's machine type, which
