@@ -382,10 +382,11 @@ QString classesOnFile(const RowWrite &w)
     return QString();
 }
 
-// The lookups and the salesman a write names are on file (none: null or 0), the
-// salesman not one who has left (a member who leaves is no customer's salesman), with
-// the messages of the editor's boxes: the directory's scope and search by salesman and
-// the lists' names go by them.
+// The lookups, the department and the salesman a write names are on file (none: null
+// or 0), the salesman not one who has left (a member who leaves is no customer's
+// salesman), with the messages of the editor's boxes: the directory's scope and search
+// by salesman and the lists' names go by them, and a bill that takes the customer
+// proposes his department.
 QString lookupsOnFile(const RowWrite &w)
 {
     static const struct {
@@ -397,6 +398,7 @@ QString lookupsOnFile(const RowWrite &w)
         {"salesmanid", "aa_staff", "staffid", " and t.useflag = 0", "该业务员不存在，请重新选择！"},
         {"chargetypeid", "aa_chargetype", "chargetypeid", "", "该结算方式不存在，请重新选择！"},
         {"invoiceid", "aa_invoice", "invoiceid", "", "该发票类别不存在，请重新选择！"},
+        {"departmentid", "aa_department", "departmentid", "", "该业务部门不存在，请重新选择！"},
     };
     for (const auto &l : kLookups) {
         const QString column = QString::fromLatin1(l.column);

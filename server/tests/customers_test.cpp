@@ -1109,6 +1109,7 @@ TEST_P(CustomersTest, ACompanyNamesWhatItsEditorOffers)
     const qint64 salesman = acc().insert("insert into aa_staff (tablecode, name) values ('Y1', '在职')", {}, "staffid");
     const qint64 left =
         acc().insert("insert into aa_staff (tablecode, name, useflag) values ('Y2', '离职', 1)", {}, "staffid");
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
     struct Case {
         QString set;         // as a SET list; the insert names the same column and value
         const char *refusal; // empty: allowed
@@ -1120,6 +1121,7 @@ TEST_P(CustomersTest, ACompanyNamesWhatItsEditorOffers)
         {"chargetypeid=99999", "该结算方式不存在，请重新选择！"},
         {"invoiceid=99999", "该发票类别不存在，请重新选择！"},
         {"salesmanid=99999", "该业务员不存在，请重新选择！"},
+        {"departmentid=99999", "该业务部门不存在，请重新选择！"},
         // An id below 0 is no box's choice: refused as one not on file; 0 is none.
         {"areaid=-5", "该区域不存在，请重新选择！"},
         {"chargetypeid=-1", "该结算方式不存在，请重新选择！"},
@@ -1130,6 +1132,7 @@ TEST_P(CustomersTest, ACompanyNamesWhatItsEditorOffers)
         {"srate2=-1", "销售折扣不能小于0，请重新输入！"},
         {QStringLiteral("areaid=%1").arg(area), ""},
         {QStringLiteral("salesmanid=%1").arg(salesman), ""},
+        {QStringLiteral("departmentid=%1").arg(department), ""},
         {"sprice=13", ""},
         {"srate1=0", ""},
         {"srate2=0.85", ""},
