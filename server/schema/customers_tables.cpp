@@ -7,6 +7,7 @@
 // file.
 #include "common/datetext.h"
 #include "common/serialtext.h"
+#include "common/text.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/refusals.h"
@@ -332,15 +333,63 @@ bool heldByAnother(const RowWrite &w, const char *table, const char *key, const 
     return clash;
 }
 
+// The full-width form of the letters, digits and signs of a text (A, 0, + as Ａ, ０, ＋;
+// a blank as the ideographic blank), as an input method in full-width mode types them.
+QString fullWidth(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u == u' ')
+            c = QChar(char16_t(0x3000));
+        else if (u > 0x20 && u < 0x7F)
+            c = QChar(char16_t(u + 0xFEE0));
+    }
+    return out;
+}
+
+// Whether another company holds a written row's code in the other width: the code
+// typed in full width (ＫＨ０００１) while the code of the same letters and digits
+// (KH0001) is on file, or the other way round. Both look the same in every list, and
+// the searches by code find only one of them.
+bool codeHeldInAnotherWidth(const RowWrite &w)
+{
+    bool held = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        const vendrel::RowPacket rows = w.p.db.query(
+            QStringLiteral("select companyid, tablecode from aa_company where companyid in (%1)").arg(marks), part);
+        for (const auto &r : rows.rows) {
+            const QString code = r.value(1).toString();
+            if (held || code.trimmed().isEmpty())
+                continue;
+            const QString half = vendrel::halfWidth(code);
+            QVariantList forms;
+            for (const QString &form : {half, fullWidth(half)})
+                if (form != code && !forms.contains(form))
+                    forms << form;
+            if (forms.isEmpty())
+                continue;
+            held = w.p.db
+                       .scalar(QStringLiteral("select count(*) from aa_company where tablecode in (%1) and "
+                                              "companyid <> ?")
+                                   .arg(QStringLiteral("?,").repeated(forms.size()).chopped(1)),
+                               forms + QVariantList{r.value(0)})
+                       .toLongLong() > 0;
+        }
+    });
+    return held;
+}
+
 // After an insert or change naming the code: no other company has a written row's
-// non-blank code (blanks count as empty), whatever duplicate test the request
-// carried. Customers, manufacturers, shops and logistics companies share one set of
-// codes, as their editors' duplicate tests do.
+// non-blank code (blanks count as empty), also in the other width, whatever duplicate
+// test the request carried. Customers, manufacturers, shops and logistics companies
+// share one set of codes, as their editors' duplicate tests do.
 QString codeAfter(const RowWrite &w)
 {
     if (!w.names.contains(QStringLiteral("tablecode"), Qt::CaseInsensitive))
         return QString();
-    return heldByAnother(w, "aa_company", "companyid", "tablecode") ? kDuplicateCode : QString();
+    return heldByAnother(w, "aa_company", "companyid", "tablecode") || codeHeldInAnotherWidth(w) ? kDuplicateCode
+                                                                                                 : QString();
 }
 
 // After an insert or change naming the member card number: no other company holds a

@@ -601,6 +601,8 @@ TEST_P(CustomersTest, OneCompanyPerCode)
     // other: a logistics company, whose editor changes it through AA_Update1.
     const qint64 k = company("K1"), other = company("K2", {"express"});
     company("C1", {"provider"});
+    company("KH5");
+    company(QStringLiteral("ＷＬ９"), {"express"}); // filed in full width before
     const QString own = QStringLiteral("companyid=%1").arg(other);
     struct Case {
         int dispid;
@@ -608,13 +610,40 @@ TEST_P(CustomersTest, OneCompanyPerCode)
         bool allowed;
     };
     const Case cases[] = {
-        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'K1','新客',1", "companyid<0", "编号", "companyid"}, false},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "'K1','新客',1", "companyid<0", "编号", "companyid"},
+         false},
         {AA_Insert1, {"aa_company", "tablecode,name,express", "'C1','快运',1", "", "", "companyid"}, false},
-        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'K10','新客',1", "companyid<0", "编号", "companyid"}, true},
-        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'','空一',1", "companyid<0", "编号", "companyid"}, true},
-        {AA_Insert1, {"aa_company", "tablecode,name,customer", "'','空二',1", "companyid<0", "编号", "companyid"}, true},
-        {AA_Insert1, {"aa_company", "tablecode,name,customer", "' ','空三',1", "companyid<0", "编号", "companyid"}, true},
-        {AA_Insert1, {"aa_company", "tablecode,name,customer", "' ','空四',1", "companyid<0", "编号", "companyid"}, true},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "'K10','新客',1", "companyid<0", "编号", "companyid"},
+         true},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "'','空一',1", "companyid<0", "编号", "companyid"},
+         true},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "'','空二',1", "companyid<0", "编号", "companyid"},
+         true},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "' ','空三',1", "companyid<0", "编号", "companyid"},
+         true},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "' ','空四',1", "companyid<0", "编号", "companyid"},
+         true},
+        // The same letters and digits in the other width (an input method's full-width
+        // mode), wholly or in part, are the same code.
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "'Ｋ１','宽一',1", "companyid<0", "编号", "companyid"},
+         false},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "'KＨ５','宽二',1", "companyid<0", "编号", "companyid"},
+         false},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,express", "'WL9','宽三',1", "companyid<0", "编号", "companyid"},
+         false},
+        {AA_Insert1,
+         {"aa_company", "tablecode,name,customer", "'Ｋ１０１','宽四',1", "companyid<0", "编号", "companyid"},
+         true},
+        {AA_Update1, {"aa_company", "tablecode='Ｋ１'", own, "companyid<0", own, "0"}, false},
         {AA_Update1, {"aa_company", "tablecode='K1'", own, "companyid<0", own, "0"}, false},
         {AA_Update1, {"aa_company", "tablecode='K2',remark='原号'", own, "companyid<0", own, "0"}, true},
     };
@@ -639,15 +668,24 @@ TEST_P(CustomersTest, OneCompanyPerCode)
     EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
     EXPECT_EQ(count("select count(*) from aa_company where name='同号'"), 0);
     EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0);
-    // A change of his code to another's within his save.
-    Save change;
-    change.updateFlag = 1;
-    change.updateMaster = 1;
-    change.update = {"aa_company", "tablecode='C1'", QStringLiteral("companyid=%1").arg(k), "companyid<0",
-                     QStringLiteral("companyid=%1").arg(k), "companyid", QString::number(k)};
-    a = save(change);
-    EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {k}), QStringLiteral("K1"));
+    // A change of his code to another's within his save, in either width.
+    for (const QString &code : {QStringLiteral("C1"), QStringLiteral("Ｃ１")}) {
+        SCOPED_TRACE(code.toStdString());
+        Save change;
+        change.updateFlag = 1;
+        change.updateMaster = 1;
+        change.update = {"aa_company",
+                         "tablecode='" + code + "'",
+                         QStringLiteral("companyid=%1").arg(k),
+                         "companyid<0",
+                         QStringLiteral("companyid=%1").arg(k),
+                         "companyid",
+                         QString::number(k)};
+        a = save(change);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+        EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {k}), QStringLiteral("K1"));
+    }
 }
 
 // A member card number belongs to one customer: the retail desk takes the first customer
