@@ -164,6 +164,7 @@ using vendrel::server::tables::WriteRefused;
 
 const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
 const QString kDuplicateCode = QStringLiteral("【编号】已存在，请重新输入！");
+const QString kNoRole = QStringLiteral("请确定单位标志！");
 const QString kDuplicateMemberCard = QStringLiteral("【会员卡号】已存在，请重新输入！");
 const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QString kNoShop = QStringLiteral("该购买商场不存在，请重新选择！");
@@ -498,8 +499,34 @@ QString figuresNotBelowZero(const RowWrite &w)
     return QString();
 }
 
+// After an insert, or a change naming a role flag: every written company plays a role
+// (customer, manufacturer, shop or logistics company), as the quick add asks of a new
+// one. A company of no role stands in no directory and no picker, where nobody finds,
+// changes or deletes it again (a shop that is no manufacturer, its shop flag cleared by
+// the flag update of the manufacturer directory).
+QString playsARole(const RowWrite &w)
+{
+    bool named = w.op == Op::Add;
+    for (const Role &r : kRoles)
+        named = named || w.names.contains(QString::fromLatin1(r.flag), Qt::CaseInsensitive);
+    if (!named)
+        return QString();
+    qint64 none = 0;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        none += w.p.db
+                    .scalar(QStringLiteral("select count(*) from aa_company where companyid in (%1) and customer = 0 "
+                                           "and provider = 0 and shop = 0 and express = 0")
+                                .arg(marks),
+                            part)
+                    .toLongLong();
+    });
+    return none > 0 ? kNoRole : QString();
+}
+
 QString companyAfter(const RowWrite &w)
 {
+    if (const QString why = playsARole(w); !why.isEmpty())
+        return why;
     if (const QString why = overTextLimit(w, kCompanyTexts); !why.isEmpty())
         return why;
     if (const QString why = classesOnFile(w); !why.isEmpty())

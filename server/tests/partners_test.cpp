@@ -6,6 +6,7 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -278,6 +279,75 @@ TEST_P(PartnersTest, ManufacturerSavedWithBrandsAndContacts)
     ASSERT_EQ(simple(AA_Delete1, {"aa_company", QStringLiteral("companyid=%1").arg(id)}).status, S_OK_) << log().toStdString();
     EXPECT_EQ(count("select count(*) from aa_brandtype"), 0);
     EXPECT_EQ(count("select count(*) from aa_provideritemlinkman"), 0);
+}
+
+// Every company plays a role: a shop that is no manufacturer keeps its shop flag through
+// the directory's flag update (one row or the marked rows at once), an insert names a
+// role, and a customer's or a logistics company's save keeps its own; a row that plays
+// another role gives one up. Each refusal writes nothing, without a log line.
+TEST_P(PartnersTest, ACompanyPlaysARole)
+{
+    const qint64 shop = company("S1", "shop"), both = company("S2", "provider,shop"), shop2 = company("S3", "shop");
+    const qint64 customer = company("K1", "customer"), carrier = company("W1", "express,customer");
+    actAs(operatorWith({"0200203", "0200204", "0200503", "0200504", "0200703", "0200704"}));
+    const auto own = [](qint64 id) { return QStringLiteral("companyid=%1").arg(id); };
+    const auto change = [&](qint64 id, const QString &set) {
+        return simple(AA_Update1, {"aa_company", set, own(id), "companyid<0", own(id), "0"});
+    };
+    const auto marked = [&](const QString &set, const QList<qint64> &ids) {
+        QStringList keys;
+        for (qint64 id : ids)
+            keys << QString::number(id);
+        return simple(AA_Update1, {"aa_company", set, "", "companyid<0", "", "0", "", "", "", "", keys.join(',')});
+    };
+    const auto customerSave = [&](qint64 id, const QString &set) {
+        return call(AA_MutliTB,
+                    {1, 1, texts({"", "", "", "", "", ""}), QVariant(), texts({"0", "1", "1"}), texts({}),
+                     texts({"aa_company", set, own(id), "companyid<0", own(id), "companyid", QString::number(id)}), 0,
+                     texts({}), texts({}), texts({}), texts({}), texts({}), texts({}), texts({}), QVariant()},
+                    15);
+    };
+    struct Case {
+        const char *what;
+        std::function<Answer()> run;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a shop alone loses its shop flag", [&] { return change(shop, "shop=0"); }, false},
+        {"marked shops, one a shop alone",
+         [&] {
+             return marked("shop=0", {both, shop2});
+         },
+         false},
+        {"a shop and manufacturer loses its shop flag", [&] { return change(both, "shop=0"); }, true},
+        {"a shop alone made a customer instead", [&] { return change(shop, "shop=0,customer=-1"); }, true},
+        {"an insert of no role",
+         [&] {
+             return simple(AA_Insert1, {"aa_company", "tablecode,name", "'N1','无名'", "", "", "companyid"});
+         },
+         false},
+        {"a customer's save giving up his role", [&] { return customerSave(customer, "customer=0"); }, false},
+        {"a customer's save of his other flags", [&] { return customerSave(customer, "visit=-1,provider=0"); }, true},
+        {"a logistics company no longer a customer", [&] { return change(carrier, "customer=0"); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 companies = count("select count(*) from aa_company");
+        const QString roles =
+            text("select sum(customer + 2 * provider + 4 * shop + 8 * express + 16 * companyid) from aa_company");
+        const Answer a = c.run();
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << log().toStdString();
+        if (c.allowed)
+            continue;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("请确定单位标志！"));
+        EXPECT_EQ(count("select count(*) from aa_company"), companies);
+        EXPECT_EQ(text("select sum(customer + 2 * provider + 4 * shop + 8 * express + 16 * companyid) from aa_company"),
+                  roles);
+    }
+    EXPECT_EQ(count("select count(*) from aa_company where customer = 0 and provider = 0 and shop = 0 and express = 0"),
+              0);
+    EXPECT_EQ(count("select shop from aa_company where companyid=?", {shop2}), 1);
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
 // A manufacturer named by bands, goods, orders or delivery orders stays, with the use in the message;
