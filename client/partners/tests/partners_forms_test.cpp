@@ -554,3 +554,84 @@ TEST_P(PartnerForms, PartnerPickerAddsAndChangesByThePagesRights)
 VENDREL_LIVE_BACKENDS(PartnerForms);
 
 } // namespace
+
+// A change save holding, on both pages, a row added, a row changed and a row deleted
+// sends them together and keeps every other row: the stored rows are those the grids
+// showed, each of them once, the company's own.
+TEST_P(PartnerForms, EditorSavesAddedChangedAndDeletedRowsInOneSave)
+{
+    const qint64 gree = provider("C1", "格力"), other = provider("C2", "美的");
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 brand2 = server->insert("insert into aa_brand (name) values ('晶弘')", {}, "brandid");
+    server->exec("insert into aa_brandtype (companyid, brandid, remark) values (?, ?, '旧'), (?, ?, '删')",
+                 {gree, brand, gree, brand2});
+    server->exec("insert into aa_provideritemlinkman (companyid, name, phone) values (?, '甲', '1'), (?, '乙', '2'), "
+                 "(?, '丁', '4'), (?, '外', '9')",
+                 {gree, gree, gree, other});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        if (list->rows().value(r, u"companyid").toLongLong() == gree)
+            row = r;
+    ASSERT_GE(row, 0);
+    list->rows().setCurrentRow(row);
+    bool ran = false;
+    h.drivers.push_back([&](QDialog *d) {
+        ran = true;
+        auto *e = qobject_cast<RecordEditor *>(d);
+        QWidget *brands = e ? e->findChild<QWidget *>("aa_brandtype") : nullptr;
+        QWidget *contacts = e ? e->findChild<QWidget *>("aa_provideritemlinkman") : nullptr;
+        RowSet *brandRows = brands ? brands->findChild<RowSet *>() : nullptr;
+        RowSet *contactRows = contacts ? contacts->findChild<RowSet *>() : nullptr;
+        EXPECT_TRUE(brandRows && contactRows);
+        if (!brandRows || !contactRows)
+            return 0;
+        EXPECT_EQ(contactRows->rowCount(), 3);
+        // The brand dialog is the lookups area's: its rows as it writes them.
+        brandRows->setValue(0, u"remark", "改");
+        brandRows->deleteRow(1);
+        const int b = brandRows->appendRow();
+        brandRows->setValue(b, u"brandid", brand2);
+        brandRows->setValue(b, u"by_brand", "晶弘");
+        contactRows->setCurrentRow(0); // 甲: its phone changed in the contact dialog
+        trigger(contacts, "editRow");
+        contactRows->setCurrentRow(1); // 乙: deleted
+        trigger(contacts, "deleteRow");
+        trigger(contacts, "addRow"); // 丙: added
+        press(e, "saveExit");
+        return 0;
+    });
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "phone", "111");
+        press(d, "saveExit");
+        return 0;
+    });
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "name", "丙");
+        type(d, "department", "售后");
+        press(d, "saveExit");
+        return 0;
+    });
+    trigger(list.get(), "edit");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(h.texts(), QStringList{"是否确定删除数据？"});
+    const auto contactsOf = [&](qint64 company) {
+        QStringList out;
+        for (const char *name : {"甲", "乙", "丙", "丁", "外"})
+            if (const QString phone = text("select coalesce(department, '') || '/' || coalesce(phone, '') from "
+                                           "aa_provideritemlinkman where companyid=? and name=?",
+                                           {company, QString::fromUtf8(name)});
+                !phone.isEmpty())
+                out << QString::fromUtf8(name) + ':' + phone;
+        return out;
+    };
+    EXPECT_EQ(contactsOf(gree), (QStringList{"甲:/111", "丙:售后/", "丁:/4"}));
+    EXPECT_EQ(contactsOf(other), QStringList{"外:/9"});
+    EXPECT_EQ(count("select count(*) from aa_provideritemlinkman"), 4);
+    EXPECT_EQ(count("select count(*) from aa_brandtype where companyid=?", {gree}), 2);
+    EXPECT_EQ(text("select remark from aa_brandtype where companyid=? and brandid=?", {gree, brand}), "改");
+    EXPECT_EQ(
+        count("select count(*) from aa_brandtype where companyid=? and brandid=? and remark is null", {gree, brand2}),
+        1);
+}
