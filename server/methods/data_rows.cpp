@@ -92,11 +92,23 @@ QString drawCode(CallContext &c, WriteTx &tx, qint32 series)
     }
 }
 
-// A code of the series that no row of the table holds in the column: a drawn code
-// that a typed one took already draws the next, in the same transaction (a refusal
-// would roll the series back and every later draw would meet the same code). The
-// table must be declared and the column known to the gate; otherwise the first code
-// drawn is answered and the insert's own checks judge it.
+// A code of the series that no row of the table holds in the column, also in full
+// width (ＫＨ０００１ for KH0001, a code typed in an input method's full-width mode,
+// which the companies' codes count as the same): a drawn code that a typed one took
+// already draws the next, in the same transaction (a refusal would roll the series
+// back and every later draw would meet the same code). The table must be declared and
+// the column known to the gate; otherwise the first code drawn is answered and the
+// insert's own checks judge it.
+// The full-width form of a code's letters, digits and signs (A, 0, - as Ａ, ０, －).
+QString fullWidth(const QString &code)
+{
+    QString out = code;
+    for (QChar &ch : out)
+        if (ch.unicode() > 0x20 && ch.unicode() < 0x7F)
+            ch = QChar(char16_t(ch.unicode() + 0xFEE0));
+    return out;
+}
+
 QString drawFreeCode(CallContext &c, WriteTx &tx, qint32 series, const QString &table, const QString &column)
 {
     constexpr int kMaxDraws = 1000;
@@ -109,9 +121,10 @@ QString drawFreeCode(CallContext &c, WriteTx &tx, qint32 series, const QString &
     if (!col)
         return code;
     const db::Dialect &d = tx.db().dialect();
-    const QString taken =
-        QStringLiteral("select count(*) from %1 where %2 = ?").arg(d.quoteIdent(t->name), d.quoteIdent(col->name));
-    for (int n = 1; tx.db().scalar(taken, {code}).toLongLong() > 0; ++n) {
+    const QString taken = QStringLiteral("select count(*) from %1 where %2 in (?, ?)")
+                              .arg(d.quoteIdent(t->name), d.quoteIdent(col->name));
+    const auto held = [&](const QString &c) { return tx.db().scalar(taken, {c, fullWidth(c)}).toLongLong() > 0; };
+    for (int n = 1; held(code); ++n) {
         if (n >= kMaxDraws) {
             c.message = kNumberingFailed;
             throw Refusal();
@@ -128,6 +141,17 @@ QString quoted(const QString &code)
     return QStringLiteral(",'") + q + QLatin1Char('\'');
 }
 
+// The client's duplicate condition of a record whose code the server draws, without
+// the test of the empty code box ("tablecode=''", the editors' test of the code they
+// did not give): a record on file without a code would otherwise refuse every drawn
+// code as a duplicate. Any other condition stays as sent.
+QString withoutEmptyCode(const QString &clientCondition, const QString &column)
+{
+    QString bare = clientCondition;
+    bare.remove(QLatin1Char(' '));
+    return bare.compare(column + QStringLiteral("=''"), Qt::CaseInsensitive) == 0 ? QString() : clientCondition;
+}
+
 // The duplicate condition of a master row whose code the server drew: the client's
 // condition (made before the code existed) or the code column, the last of the column
 // list, holding the drawn code, so that a code already taken is refused before the
@@ -136,8 +160,9 @@ QString drawnCodeDuplicate(const QString &clientCondition, const QString &column
 {
     const QString column = columns.section(QLatin1Char(','), -1).trimmed();
     const QString mine = column + QLatin1Char('=') + quoted(code).mid(1);
-    return clientCondition.trimmed().isEmpty() ? mine
-                                               : QLatin1Char('(') + clientCondition + QStringLiteral(") or ") + mine;
+    return withoutEmptyCode(clientCondition, column).trimmed().isEmpty()
+               ? mine
+               : QLatin1Char('(') + clientCondition + QStringLiteral(") or ") + mine;
 }
 
 } // namespace
@@ -378,13 +403,15 @@ VENDREL_METHOD(AA_Insert2)
     qint64 id = 0;
     QString code;
     const qint32 st = runWrite(c, WriteSpec{10005, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
-                                   QString values = e[2];
+                                   QString values = e[2], duplicate = e[3];
                                    if (draw) {
-                                       code = drawFreeCode(c, tx, series, e[0], e[1].section(QLatin1Char(','), -1));
+                                       const QString column = e[1].section(QLatin1Char(','), -1).trimmed();
+                                       code = drawFreeCode(c, tx, series, e[0], column);
                                        values += quoted(code);
+                                       duplicate = withoutEmptyCode(duplicate, column);
                                    }
                                    const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
-                                                                 insertArgs(e[0], e[1], values, e[3], e[4], e[5]));
+                                                                 insertArgs(e[0], e[1], values, duplicate, e[4], e[5]));
                                    id = out.output(QStringLiteral("@iTbid")).toLongLong();
                                }));
     res.set(0, c.message);

@@ -668,6 +668,25 @@ TEST_P(CustomersTest, OneCompanyPerCode)
     EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
     EXPECT_EQ(count("select count(*) from aa_company where name='同号'"), 0);
     EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0);
+    // Companies without a code are on file (the cases above): the editors' test of their
+    // empty code box finds them, yet a code the server draws is no duplicate of theirs.
+    // A code filed in full width that the series draws next is passed over: the save
+    // takes the code after it, and so does the next one (the series never jams on it).
+    ASSERT_GE(count("select count(*) from aa_company where tablecode=''"), 1);
+    a = simple(AA_Insert2, {"aa_company", "name,express,tablecode", "'编号物流',1", "tablecode=''", "编号", "companyid",
+                            "1", "3", "1"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(a.result.value(2), QStringLiteral("WL0001"));
+    company(QStringLiteral("ＫＨ０００１"));
+    for (const char *expected : {"KH0002", "KH0003"}) {
+        Save drawn;
+        drawn.numbering = {"1", "1", "1"};
+        drawn.insert = {"aa_company", "name,customer,tablecode", "'编号新客',1", "tablecode=''", "编号", "companyid",
+                        "0"};
+        a = save(drawn);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(a.result.value(2), QString::fromLatin1(expected));
+    }
     // A change of his code to another's within his save, in either width.
     for (const QString &code : {QStringLiteral("C1"), QStringLiteral("Ｃ１")}) {
         SCOPED_TRACE(code.toStdString());
