@@ -56,7 +56,8 @@ VENDREL_SCHEMA_STEP(acc_0640_partners, AccountSet, "0640-partners")
 }
 
 // Who writes the brand and contact rows (inside the company's save, with the partner
-// rights) and the road-subsidy bands (厂商里程补贴 0200603-0200605).
+// rights; each row a manufacturer's or a shop's on file) and the road-subsidy bands
+// (厂商里程补贴 0200603-0200605).
 namespace {
 
 using vendrel::server::tables::Op;
@@ -116,11 +117,36 @@ QString bandsAfter(const RowWrite &w)
     });
 }
 
+// Throws WriteRefused when a written brand or contact row is not a manufacturer's or a
+// shop's on file: the record editor's pages are a manufacturer's, and a row of a
+// customer, a logistics company or no company on file stands on no page and in no
+// search.
+void ownedByAPartner(const RowWrite &w)
+{
+    const QString why = inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        return any(w, marks, part,
+                   QStringLiteral("not exists (select 1 from aa_company c where c.companyid = a.companyid and "
+                                  "(c.provider <> 0 or c.shop <> 0))"))
+                   ? QStringLiteral("x")
+                   : QString();
+    });
+    if (!why.isEmpty())
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("%1: a row belongs to no manufacturer or shop on file").arg(w.rule.table));
+}
+
+QString contactsAfter(const RowWrite &w)
+{
+    ownedByAPartner(w);
+    return QString();
+}
+
 // After an insert or change of brand rows: the brand and the category (none: NULL or
 // 0) are rows of the brand-type dialog's lists, which offer no other; a row
 // naming another is lost to the manufacturer's brands.
 QString brandTypesAfter(const RowWrite &w)
 {
+    ownedByAPartner(w);
     const QString why = inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
         return any(w, marks, part,
                    QStringLiteral("not exists (select 1 from aa_brand b where b.brandid = a.brandid) or "
@@ -146,6 +172,7 @@ const Registrar partnerRules({
      .add = {"0200503", "0200504"},
      .change = {"0200504"},
      .remove = {"0200504"},
+     .checkAfter = contactsAfter,
      .required = {{.column = "name", .caption = "联系人"}}},
     {.table = "aa_roadsubsidy",
      .add = {"0200603"},

@@ -281,6 +281,71 @@ TEST_P(PartnersTest, ManufacturerSavedWithBrandsAndContacts)
     EXPECT_EQ(count("select count(*) from aa_provideritemlinkman"), 0);
 }
 
+// A brand or contact row is a manufacturer's or a shop's on file, written on its own or
+// in a save: one of a customer, of a logistics company or of no company on file is
+// refused with the method's text and one log line, nothing written.
+TEST_P(PartnersTest, BrandAndContactRowsBelongToAPartner)
+{
+    const qint64 maker = company("C1"), shop = company("S1", "shop"), customer = company("K1", "customer");
+    const qint64 carrier = company("W1", "express");
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 contact = acc().insert("insert into aa_provideritemlinkman (companyid, name) values (?, '王经理')",
+                                        {maker}, "provideritemlinkmanid");
+    actAs(operatorWith({"0200503", "0200504", "0200505"}));
+    const auto addContact = [&](qint64 company) {
+        return simple(AA_Insert1, {"aa_provideritemlinkman", "companyid,name", QStringLiteral("%1,'李工'").arg(company),
+                                   "", "", "provideritemlinkmanid"});
+    };
+    const auto addBrand = [&](qint64 company) {
+        return simple(AA_Insert1, {"aa_brandtype", "companyid,brandid", QStringLiteral("%1,%2").arg(company).arg(brand),
+                                   "", "", "brandtypeid"});
+    };
+    const QString own = id("provideritemlinkmanid", contact);
+    const auto moveContact = [&](qint64 company) {
+        return simple(AA_Update1, {"aa_provideritemlinkman", QStringLiteral("companyid=%1").arg(company), own,
+                                   "provideritemlinkmanid<0", own, "0"});
+    };
+    struct Case {
+        const char *what;
+        std::function<Answer()> run;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a manufacturer's contact", [&] { return addContact(maker); }, true},
+        {"a shop's contact", [&] { return addContact(shop); }, true},
+        {"a customer's contact", [&] { return addContact(customer); }, false},
+        {"a logistics company's contact", [&] { return addContact(carrier); }, false},
+        {"a contact of no company on file", [&] { return addContact(99999); }, false},
+        {"a contact moved to a customer", [&] { return moveContact(customer); }, false},
+        {"a contact moved to a shop", [&] { return moveContact(shop); }, true},
+        {"a manufacturer's brand", [&] { return addBrand(maker); }, true},
+        {"a customer's brand", [&] { return addBrand(customer); }, false},
+        {"a brand of no company on file", [&] { return addBrand(99999); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 rows =
+            count("select count(*) from aa_provideritemlinkman") * 1000 + count("select count(*) from aa_brandtype");
+        const qint64 placed =
+            count("select companyid from aa_provideritemlinkman where provideritemlinkmanid=?", {contact});
+        const int lines = int(fx->errorLogLines().size());
+        const Answer a = c.run();
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << log().toStdString();
+        if (c.allowed)
+            continue;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+        EXPECT_EQ(int(fx->errorLogLines().size()), lines + 1);
+        EXPECT_EQ(count("select count(*) from aa_provideritemlinkman") * 1000 +
+                      count("select count(*) from aa_brandtype"),
+                  rows);
+        EXPECT_EQ(count("select companyid from aa_provideritemlinkman where provideritemlinkmanid=?", {contact}),
+                  placed);
+    }
+    EXPECT_EQ(count("select count(*) from aa_provideritemlinkman a where not exists (select 1 from aa_company c where "
+                    "c.companyid = a.companyid and (c.provider = 1 or c.shop = 1))"),
+              0);
+}
+
 // Every company plays a role: a shop that is no manufacturer keeps its shop flag through
 // the directory's flag update (one row or the marked rows at once), an insert names a
 // role, and a customer's or a logistics company's save keeps its own; a row that plays
