@@ -36,6 +36,12 @@ constexpr int kMobileUnits = 20;          // the width of oa_sms.mobile
 constexpr int kResultUnits = 200;         // the width of sendresult, msgkey and msgref
 const QString kClaimsKey = QStringLiteral("smsagent.claims"); // the messages this connection took, not yet reported
 
+// A text the agent reports comes from a modem or a gateway: a NUL in it is noise (the
+// padding of a phone's UCS-2 or 8-bit data, a byte of a gateway's answer) that neither
+// backend keeps, and refused, the report would come again until the agent gave the
+// message up. Dropped; every other character is kept as it came.
+QString reported(QString s) { return s.remove(QChar(0)); }
+
 // Cut to at most n UTF-16 units, never between the halves of a surrogate pair.
 QString cut(const QString &s, int n)
 {
@@ -212,9 +218,9 @@ qint32 runSmsAgentAction(CallContext &c, const Request &m, qint32 flag)
     QList<qint64> claims = claimsOf(c.session);
     if (!isNewestSmsAgent(c.session) && !(isClaimReport(flag) && claims.contains(id)))
         return refuse(c, res, 2, 10037, QStringLiteral("an SMS agent replaced by a newer login"), kAgentElsewhere);
-    const QString text = m.text(3);
+    const QString text = reported(m.text(3));
     const int channel = m.integer(5) == 1 ? 1 : 0;
-    const QString key = flag == 4 || flag == 1 ? m.text(6) : QString(); // received: its key; sent: the note
+    const QString key = flag == 4 || flag == 1 ? reported(m.text(6)) : QString(); // received: its key; sent: the note
     const QDateTime now = c.app.clock().nowSeconds();
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
         switch (flag) {
@@ -222,7 +228,9 @@ qint32 runSmsAgentAction(CallContext &c, const Request &m, qint32 flag)
         case 1: sent(tx.db(), now, id, channel, text, key); break;
         case 2: failed(tx.db(), now, id, channel, text, false); break;
         case 6: failed(tx.db(), now, id, channel, text, true); break;
-        case 4: received(tx.db(), now, optionalArray(c, 1).text(0), text, key, channel); break;
+        case 4:
+            received(tx.db(), now, reported(optionalArray(c, 1).text(0)), text, key, channel);
+            break;
         default: break;
         }
     });

@@ -342,6 +342,49 @@ TEST_P(SmsAgentTest, ReceivedMessagesAreStoredOncePerKey)
     EXPECT_EQ(count("select count(*) from oa_sms where opid <> 0"), 0);
 }
 
+// What the agent reports comes from a modem or a gateway: a received message whose UCS-2
+// or 8-bit data holds a NUL (a phone's padding), a gateway's answer with one. Neither
+// backend keeps a NUL, and refused the report would come again and again until the agent
+// gave the customer's message up: the NULs are dropped as the noise they are, the rest of
+// the text stored as it came, nothing logged.
+TEST_P(SmsAgentTest, TheNulsOfWhatTheAgentReportsAreDroppedAndTheRestIsStored)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const QChar nul(0);
+    const QString reply = QStringLiteral("收到") + nul + QStringLiteral("，谢谢\n好") + nul + nul;
+    const int lines = logLines();
+    ASSERT_EQ(act(*a, 4, 0, reply, {QStringLiteral("+86139") + nul + QStringLiteral("12345678")},
+                  QStringLiteral("+8613912345678|260302100000|7") + nul)
+                  .status,
+              S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket r = acc().query(QStringLiteral("select content, mobile, msgkey from oa_sms where billstate = 3"));
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("收到，谢谢\n好"));
+    EXPECT_EQ(r.rows[0][1].toString(), QStringLiteral("+8613912345678"));
+    EXPECT_EQ(r.rows[0][2].toString(), QStringLiteral("+8613912345678|260302100000|7"));
+    EXPECT_EQ(act(*a, 4, 0, reply, {QStringLiteral("+8613912345678")}, QStringLiteral("+8613912345678|260302100000|7"))
+                  .status,
+              S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), 1) << "the same key: a replay";
+
+    const qint64 failed = queue("13800000001", "一");
+    const qint64 sent = queue("13800000002", "二");
+    ASSERT_EQ(taken(*a), failed);
+    EXPECT_EQ(act(*a, 2, failed, QStringLiteral("网关") + nul + QStringLiteral("拒绝")).status, S_OK_);
+    EXPECT_EQ(row(failed).state, 2);
+    EXPECT_EQ(row(failed).result, QStringLiteral("网关拒绝"));
+    ASSERT_EQ(taken(*a), sent);
+    EXPECT_EQ(act(*a, 1, sent, QStringLiteral("12") + nul, {}, QStringLiteral("仅发出1/2条") + nul).status, S_OK_);
+    EXPECT_EQ(row(sent).state, 1);
+    EXPECT_EQ(row(sent).result, QStringLiteral("仅发出1/2条"));
+    EXPECT_EQ(acc().scalar(QStringLiteral("select msgref from oa_sms where smsid = ?"), {sent}).toString(),
+              QStringLiteral("12"));
+    EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // The agent's calls carry request keys too, counted under the agent (operator -1): each
 // of its writes sent again with its key is carried out once and answers as the first,
 // and an operator's identical key is another call.
