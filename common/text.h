@@ -8,8 +8,19 @@
 namespace vendrel {
 
 int textWidth(const QString &s);
-// The longest prefix of s whose width is at most n; never splits a character.
+// The longest prefix of s whose width is at most n, ending between two characters as the
+// reader sees them: never inside a surrogate pair, nor before a combining mark, a
+// variation selector or a joiner that belongs to the character in front of it.
 QString truncateText(const QString &s, int n);
+// The same, at most n characters as a text column counts them (PostgreSQL's varchar(n):
+// a pair of surrogates is one character, a combining mark another); the cut of a text the
+// server makes itself for its column, where .left(n) would count UTF-16 units and could
+// leave half a pair.
+QString leftCharacters(const QString &s, int n);
+// Whether s holds a surrogate that is not one half of a pair (high, then low).
+bool hasLoneSurrogate(QStringView s);
+// s with each such surrogate replaced by U+FFFD, the replacement character.
+QString withoutLoneSurrogates(const QString &s);
 // s with the full-width letters, digits and signs an input method types (U+FF01 to
 // U+FF5E: Ａ, ０, ＋) and the ideographic blank in their half-width forms (A, 0, +, a
 // blank); the characters of `kept` stay as they are.

@@ -3,6 +3,7 @@
 #include "textfunctions.h"
 
 #include "common/datetext.h"
+#include "common/text.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -975,6 +976,16 @@ QVariant Connection::bindable(const QVariant &v) const
             return dateText(v.toDate());
         return v;
     case QMetaType::Bool: return QVariant(v.toBool() ? 1 : 0);
+    // A surrogate that is not half of a pair is no character either backend keeps: SQLite,
+    // handed one, takes the unit after a lone high surrogate as its other half and stores
+    // a character nobody typed in place of both; PostgreSQL's driver writes a question
+    // mark. Each is stored as the replacement character on both alike, and what follows
+    // it as it was. (The wire brings none: the client's encoder writes them as question
+    // marks; only a text the server cuts or makes itself could hold one.)
+    case QMetaType::QString: {
+        const QString *text = static_cast<const QString *>(v.constData());
+        return hasLoneSurrogate(*text) ? QVariant(withoutLoneSurrogates(*text)) : v;
+    }
     default: return v;
     }
 }

@@ -582,6 +582,38 @@ TEST_P(DatabaseTest, DateTimesAreHeldAsTheWallClockTimesOfTheServersZone)
     }
 }
 
+// A surrogate that is not half of a pair is stored as the replacement character on both
+// backends, and the characters around it as they were: SQLite took the letter after a
+// lone high surrogate for its other half and stored an emoji nobody typed, PostgreSQL a
+// question mark. A pair, a rare character beyond U+FFFF, is stored as it is. Prepared and
+// plain statements alike.
+TEST_P(DatabaseTest, ALoneSurrogateIsStoredAsTheReplacementCharacterAndNothingAroundItChanges)
+{
+    const QChar hi(0xD83D), lo(0xDE00), fffd(QChar::ReplacementCharacter);
+    const struct {
+        const char *what;
+        QString text;
+        QString stored;
+    } cases[] = {
+        {"a high one before letters", QString("a") + hi + "bc", QString("a") + fffd + "bc"},
+        {"a low one alone", QString("a") + lo + "bc", QString("a") + fffd + "bc"},
+        {"a high one at the end", QString("abc") + hi, QString("abc") + fffd},
+        {"a pair reversed", QString(lo) + hi + "x", QString(fffd) + fffd + "x"},
+        {"a rare name", QString::fromUtf8("张𠀀𡃁"), QString::fromUtf8("张𠀀𡃁")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn->exec("delete from goods");
+        conn->insert("insert into goods (strName) values (?)", {c.text}, "iid");
+        EXPECT_EQ(conn->scalar("select strName from goods").toString(), c.stored);
+        EXPECT_EQ(conn->scalar("select count(*) from goods where strName = ?", {c.stored}).toInt(), 1);
+        EXPECT_EQ(conn->scalar("select count(*) from goods where strName = ?", {c.text}).toInt(), 1)
+            << "the same text sought is the same text found";
+        conn->exec("update goods set strName = ? where strName is not null", {c.text});
+        EXPECT_EQ(conn->query("select strName from goods").rows.value(0).value(0).toString(), c.stored);
+    }
+}
+
 TEST(StatementCache, StarColumnsAreToldFromCountsAndProducts)
 {
     const struct {
