@@ -42,6 +42,7 @@
 // account set's bootstrap is open, and only from the server machine itself.
 #include "login_op.h"
 
+#include "common/text.h"
 #include "common/workregion.h"
 #include "platform/db/transaction.h"
 #include "server/core/admission.h"
@@ -246,8 +247,8 @@ void LoginOp::closeRecord(const OpenRecord &rec)
 }
 
 // The host name or address the client reports as the login record can hold it: without NULs (a login is not
-// refused after its checks passed for what the client calls its machine), cut to its column.
-QString recordedText(QString text, int width) { return text.remove(QChar(u'\0')).left(width); }
+// refused after its checks passed for what the client calls its machine), cut to its column's characters.
+QString recordedText(QString text, int width) { return leftCharacters(text.remove(QChar(u'\0')), width); }
 
 // The operator's and the account set's names come from their records, not from the
 // request: the login log shows who logged in where. The token is checked again under
@@ -268,8 +269,8 @@ QString LoginOp::insertRecord(qint64 staffId, const QString &token)
         QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
                        "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
         {recordedText(r.text(4), 50), recordedText(r.text(5), 20), int(c.app.options().port),
-         staffName(staffId).left(50), c.app.clock().nowSeconds(), accountName.left(50), token, staffId, s.accountId(),
-         s.peerAddress.left(64), passwords::digest(secret)});
+         leftCharacters(staffName(staffId), 50), c.app.clock().nowSeconds(), leftCharacters(accountName, 50), token,
+         staffId, s.accountId(), s.peerAddress.left(64), passwords::digest(secret)});
     tx.commit();
     return secret;
 }

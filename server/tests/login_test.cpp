@@ -1560,6 +1560,12 @@ TEST_P(LoginTest, AReportedHostNameOrAddressIsRecordedAsItsColumnHoldsIt)
          "10.0.0.1"},
         {QStringLiteral("前台电脑"), "fe80::1", QStringLiteral("前台电脑"), "fe80::1"},
         {QString(60, QChar(u'h')), QString(30, QChar(u'9')), QString(50, QChar(u'h')), QString(20, QChar(u'9'))},
+        // The column counts characters: an emoji is one, and a cut never leaves half of one
+        // or a letter without its accent.
+        {QStringLiteral("h") + QString::fromUtf8("😀").repeated(30), "10.0.0.2",
+         QStringLiteral("h") + QString::fromUtf8("😀").repeated(30), "10.0.0.2"},
+        {QString::fromUtf8("😀").repeated(60), "10.0.0.3", QString::fromUtf8("😀").repeated(50), "10.0.0.3"},
+        {QString(49, QChar(u'h')) + QString::fromUtf8("e\u0301"), "10.0.0.4", QString(49, QChar(u'h')), "10.0.0.4"},
     };
     int n = 0;
     for (const auto &k : cases) {
