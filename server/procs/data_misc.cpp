@@ -656,11 +656,10 @@ VENDREL_PROCEDURE(xt_update1)
 // ------------------------------------------------------------------ maintenance
 
 namespace {
-// The client's name code (what its editors store), cut to the 50 of the namecode columns.
-QString nameCodeOf(const QString &name)
-{
-    return vendrel::nameCode(name).left(50);
-}
+// The client's name code (what its editors store), cut to the 50 characters of the
+// namecode columns: a character beyond U+FFFF that has no initial is copied as its two
+// UTF-16 units, and counts one.
+QString nameCodeOf(const QString &name) { return vendrel::leftCharacters(vendrel::nameCode(name), 50); }
 } // namespace
 
 // aa_initnamecode: rebuilds the pinyin initials (namecode) of every record that has

@@ -1456,6 +1456,21 @@ TEST_P(DataTest, CompanyRecordAndMaintenance)
     EXPECT_EQ(count("select count(*) from aa_repairmodal where name='KFR-35'"), 1);
     EXPECT_EQ(init(0), S_OK_);
     EXPECT_EQ(db.scalar("select namecode from aa_goods").toString(), QStringLiteral("GLBX"));
+    // A name code is cut to its column's 50 characters: a rare character beyond U+FFFF
+    // (two UTF-16 units) is one of them, and no cut leaves half of it or an accent's letter.
+    const QString rare = QString::fromUtf8("𠀀");
+    const struct {
+        QString name, code;
+    } longNames[] = {
+        {QString(49, QChar(0x51B0)) + rare + QStringLiteral("箱"), QString(49, QLatin1Char('B')) + rare},
+        {QString(49, QLatin1Char('a')) + QString::fromUtf8("e\u0301x"), QString(49, QLatin1Char('a'))},
+    };
+    for (const auto &n : longNames) {
+        db.exec("delete from aa_goods where goodsflag = 0");
+        db.exec("insert into aa_goods (name, goodsflag) values (?, 0)", {n.name});
+        EXPECT_EQ(init(0), S_OK_);
+        EXPECT_EQ(db.scalar("select namecode from aa_goods where goodsflag = 0").toString(), n.code);
+    }
     db.exec("insert into rp_repair (billcode) values ('WX1')");
     vendrel::server::admin::installClearingBackup(fx->app()); // clearing takes a backup first
     EXPECT_EQ(init(1), S_OK_);
