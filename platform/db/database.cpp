@@ -962,6 +962,50 @@ void Connection::rollback()
     }
 }
 
+// A text as both backends store it and give it back alike, bound so on both:
+// - A surrogate that is not half of a pair becomes the replacement character U+FFFD:
+//   SQLite, handed one, took the unit after a lone high surrogate as its other half and
+//   stored a character nobody typed in place of both; PostgreSQL's driver wrote a
+//   question mark. (The wire brings none: the client's encoder writes them as question
+//   marks; only a text the server cuts or makes itself could hold one.)
+// - The noncharacters U+FFFE and U+FFFF become U+FFFD too, as SQLite reads them back; at
+//   a text's start SQLite took U+FFFE for a byte-order mark and read the rest of the
+//   text byte-swapped ("abc" became three Chinese characters).
+// - A byte-order mark U+FEFF at the start (a text pasted from the head of a file) is
+//   dropped: SQLite takes it off as it binds the text, and PostgreSQL's driver as it
+//   reads the text back, so that it was stored where it was never seen. Inside a text it
+//   is kept on both.
+namespace {
+bool keptOtherwise(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0xD800)
+            continue;
+        if ((u == 0xFEFF && i == 0) || u == 0xFFFE || u == 0xFFFF)
+            return true;
+        if (!QChar::isSurrogate(u))
+            continue;
+        if (QChar::isLowSurrogate(u) || i + 1 == s.size() || !s[i + 1].isLowSurrogate())
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+QString keptText(const QString &s)
+{
+    qsizetype marks = 0;
+    while (marks < s.size() && s[marks].unicode() == 0xFEFF)
+        ++marks;
+    QString out = withoutLoneSurrogates(s.mid(marks));
+    for (QChar &c : out)
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            c = QChar::ReplacementCharacter;
+    return out;
+}
+} // namespace
+
 QVariant Connection::bindable(const QVariant &v) const
 {
     if (!v.isValid())
@@ -975,16 +1019,11 @@ QVariant Connection::bindable(const QVariant &v) const
         if (m_dialect.backend() == Backend::SQLite)
             return dateText(v.toDate());
         return v;
-    case QMetaType::Bool: return QVariant(v.toBool() ? 1 : 0);
-    // A surrogate that is not half of a pair is no character either backend keeps: SQLite,
-    // handed one, takes the unit after a lone high surrogate as its other half and stores
-    // a character nobody typed in place of both; PostgreSQL's driver writes a question
-    // mark. Each is stored as the replacement character on both alike, and what follows
-    // it as it was. (The wire brings none: the client's encoder writes them as question
-    // marks; only a text the server cuts or makes itself could hold one.)
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
     case QMetaType::QString: {
         const QString *text = static_cast<const QString *>(v.constData());
-        return hasLoneSurrogate(*text) ? QVariant(withoutLoneSurrogates(*text)) : v;
+        return keptOtherwise(*text) ? QVariant(keptText(*text)) : v;
     }
     default: return v;
     }

@@ -582,30 +582,38 @@ TEST_P(DatabaseTest, DateTimesAreHeldAsTheWallClockTimesOfTheServersZone)
     }
 }
 
-// A surrogate that is not half of a pair is stored as the replacement character on both
-// backends, and the characters around it as they were: SQLite took the letter after a
-// lone high surrogate for its other half and stored an emoji nobody typed, PostgreSQL a
-// question mark. A pair, a rare character beyond U+FFFF, is stored as it is. Prepared and
-// plain statements alike.
-TEST_P(DatabaseTest, ALoneSurrogateIsStoredAsTheReplacementCharacterAndNothingAroundItChanges)
+// A text is stored and read back alike on both backends, and the characters around an
+// odd one as they were: a surrogate that is not half of a pair and the noncharacters
+// U+FFFE and U+FFFF become the replacement character (SQLite took the letter after a
+// lone high surrogate for its other half and stored an emoji nobody typed, and read a
+// text after a leading U+FFFE byte-swapped); a byte-order mark at a text's start is
+// dropped (SQLite took it off, PostgreSQL kept it where it was never read back), one
+// inside a text kept. A pair, a rare character beyond U+FFFF, is stored as it is.
+TEST_P(DatabaseTest, OddCharactersAreStoredAndReadBackAlikeAndNothingAroundThemChanges)
 {
-    const QChar hi(0xD83D), lo(0xDE00), fffd(QChar::ReplacementCharacter);
+    const QChar hi(0xD83D), lo(0xDE00), fffd(QChar::ReplacementCharacter), bom(0xFEFF);
     const struct {
         const char *what;
         QString text;
         QString stored;
     } cases[] = {
-        {"a high one before letters", QString("a") + hi + "bc", QString("a") + fffd + "bc"},
-        {"a low one alone", QString("a") + lo + "bc", QString("a") + fffd + "bc"},
-        {"a high one at the end", QString("abc") + hi, QString("abc") + fffd},
+        {"a high surrogate before letters", QString("a") + hi + "bc", QString("a") + fffd + "bc"},
+        {"a low surrogate alone", QString("a") + lo + "bc", QString("a") + fffd + "bc"},
+        {"a high surrogate at the end", QString("abc") + hi, QString("abc") + fffd},
         {"a pair reversed", QString(lo) + hi + "x", QString(fffd) + fffd + "x"},
         {"a rare name", QString::fromUtf8("张𠀀𡃁"), QString::fromUtf8("张𠀀𡃁")},
+        {"U+FFFE at the start", QString(QChar(0xFFFE)) + "abc", QString(fffd) + "abc"},
+        {"U+FFFF inside", QString("x") + QChar(0xFFFF) + "y", QString("x") + fffd + "y"},
+        {"a byte-order mark at the start", QString(bom) + QString::fromUtf8("张三"), QString::fromUtf8("张三")},
+        {"two of them", QString(bom) + bom + "x", "x"},
+        {"a byte-order mark inside", QString("x") + bom + "y", QString("x") + bom + "y"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         conn->exec("delete from goods");
         conn->insert("insert into goods (strName) values (?)", {c.text}, "iid");
         EXPECT_EQ(conn->scalar("select strName from goods").toString(), c.stored);
+        EXPECT_EQ(conn->scalar("select length(strName) from goods").toInt(), c.stored.toUcs4().size());
         EXPECT_EQ(conn->scalar("select count(*) from goods where strName = ?", {c.stored}).toInt(), 1);
         EXPECT_EQ(conn->scalar("select count(*) from goods where strName = ?", {c.text}).toInt(), 1)
             << "the same text sought is the same text found";
