@@ -14,6 +14,13 @@ constexpr qsizetype kLongestField = 4000;
 // The line that closes a day's file which reached its bound. Code 0 is no writer's.
 const QString kDayFull = QStringLiteral("本日错误日志已达上限，其后的错误不再记录");
 
+// A line or paragraph separator, which editors break a line at, or a control of the
+// direction of text, which would show the rest of the line reordered to its reader.
+bool breaksOrReorders(char16_t u)
+{
+    return u == 0x2028 || u == 0x2029 || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 // One field of a line. Line breaks and every other control character become spaces: a
 // tab of a message would read as a field of its own, an escape sequence would drive the
 // terminal of whoever reads the log. A context keeps its tabs, which separate its
@@ -23,7 +30,7 @@ QString field(QString s, bool keepTabs)
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar &ch : s) {
         const char16_t u = ch.unicode();
-        if ((u < 0x20 && !(keepTabs && u == u'\t')) || (u >= 0x7f && u <= 0x9f))
+        if ((u < 0x20 && !(keepTabs && u == u'\t')) || (u >= 0x7f && u <= 0x9f) || breaksOrReorders(u))
             ch = QLatin1Char(' ');
     }
     if (s.size() > kLongestField) {

@@ -320,6 +320,11 @@ TEST(ErrorLog, ALineHoldsOnlyItsOwnFieldsAndABoundedText)
          QStringLiteral("bad [2J ]0;x    "), QStringLiteral("\t定位：a \tb")},
         {QString(5000, QLatin1Char('x')), QString(), QString(4000, QLatin1Char('x')) + QStringLiteral("..."),
          QString()},
+        // A line separator an editor breaks at; a right-to-left override that would show
+        // the rest of the line reversed.
+        {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x2029),
+         QStringLiteral("\t定位：") + QChar(0x202E) + QStringLiteral("cba") + QChar(0x2066), QStringLiteral("a b "),
+         QStringLiteral("\t定位： cba ")},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.message.left(30).toStdString());
