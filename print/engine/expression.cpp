@@ -658,6 +658,24 @@ int toCount(const QVariant &v)
     return int(std::clamp(std::trunc(d), -1e9, 1e9));
 }
 
+// Copy(s, start, count): count UTF-16 units of s from the 1-based start (count < 0: to
+// its end), as the templates count them; never half of a surrogate pair (a rare
+// character of a name, an emoji), which would print as a broken glyph: a piece that
+// would begin with the second half begins after it, one that would end with the first
+// half ends before it.
+QString copyUnits(const QString &s, int start, int count)
+{
+    qsizetype from = start - 1;
+    if (from >= s.size())
+        return {};
+    qsizetype to = count < 0 ? s.size() : std::min<qsizetype>(s.size(), from + count);
+    if (from > 0 && s[from].isLowSurrogate() && s[from - 1].isHighSurrogate())
+        ++from;
+    if (to < s.size() && to > from && s[to - 1].isHighSurrogate() && s[to].isLowSurrogate())
+        --to;
+    return to > from ? s.mid(from, to - from) : QString();
+}
+
 double round2(double v, int places)
 {
     // A double holds 15 to 17 figures: beyond 15 places, or once the scaled value has
@@ -840,11 +858,8 @@ QVariant call(const ExprNode &n, EvalContext &ctx)
         return numberResult(std::abs(toNumber(a[0])));
     if (f == QLatin1String("INT"))
         return numberResult(std::trunc(toNumber(a[0])));
-    if (f == QLatin1String("COPY")) {
-        const QString s = toText(a[0]);
-        const int start = std::max(1, toCount(a[1]));
-        return a.size() > 2 ? s.mid(start - 1, std::max(0, toCount(a[2]))) : s.mid(start - 1);
-    }
+    if (f == QLatin1String("COPY"))
+        return copyUnits(toText(a[0]), std::max(1, toCount(a[1])), a.size() > 2 ? std::max(0, toCount(a[2])) : -1);
     if (f == QLatin1String("LENGTH"))
         return qint64(toText(a[0]).size());
     if (f == QLatin1String("TRIM"))

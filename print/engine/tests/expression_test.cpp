@@ -317,6 +317,29 @@ TEST(Expression, HugeFiguresStayFigures)
     EXPECT_EQ(value("Copy('abc', 2, 1000000000000)").toString(), QStringLiteral("bc"));
 }
 
+// Copy counts UTF-16 units, as the templates were written for, but never takes half of a
+// rare character beyond U+FFFF: the label of a customer 张𠀀 prints him whole or not at all.
+TEST(Expression, CopyNeverTakesHalfOfAPair)
+{
+    EvalContext ctx;
+    const struct {
+        const char *source;
+        const char *shown;
+    } cases[] = {
+        {"Copy('张𠀀三', 1, 2)", "张"},                                    // would end with the first half
+        {"Copy('张𠀀三', 1, 3)", "张𠀀"},  {"Copy('张𠀀三', 3, 2)", "三"}, // would begin with the second half
+        {"Copy('张𠀀三', 2)", "𠀀三"},     {"Copy('😀', 1, 1)", ""},        {"Copy('a😀b', 3)", "b"},
+        {"Copy('空调abc', 2, 3)", "调ab"}, {"Length('张𠀀')", "3"}, // units, as Copy counts them
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        QString err;
+        const ExprPtr e = parseExpression(QString::fromUtf8(c.source), &err);
+        ASSERT_TRUE(e) << err.toStdString();
+        EXPECT_EQ(evaluate(e, ctx).toString(), QString::fromUtf8(c.shown));
+    }
+}
+
 // A thousand prices of two places whose double sum falls short of the true total: the
 // sum and the amount in words must come out at the exact cents.
 TEST(Expression, MoneySumsAreExactToTheCent)
