@@ -639,6 +639,30 @@ QString trimmedCode(const QString &code)
     return n == 0 ? code : code.left(n); // a code of blanks only is kept as sent
 }
 
+// The invisible format characters a text pasted from a web page, a spreadsheet or a chat
+// carries: a zero-width space, a soft hyphen, a direction mark or embedding, a word
+// joiner, a byte-order mark. In a code or a name they only make a text that reads as
+// another one ("A01" and "A01" with a zero-width space pass each other's duplicate test,
+// and a search for what the list shows never finds it). The zero-width joiner and
+// non-joiner stay: they bind an emoji sequence or shape a script's letters.
+bool invisibleNoise(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x00AD || u == 0x200B || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2060 && u <= 0x2064) || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF;
+}
+
+// A code or name as it reads: without invisible noise (one of nothing else is kept as
+// sent) and without its trailing blanks.
+QString keptCode(const QString &code)
+{
+    if (!std::any_of(code.begin(), code.end(), invisibleNoise))
+        return trimmedCode(code);
+    QString visible = code;
+    visible.removeIf(invisibleNoise);
+    return trimmedCode(visible.isEmpty() ? code : visible);
+}
+
 // The codes (Rule::codes) an insert row or SET list gives as one text each: the column and
 // the index of its value in the fragment's parameters.
 QList<std::pair<QString, qsizetype>> codeValues(const QStringList &columns, const gate::Fragment &list, bool insert)
@@ -704,7 +728,7 @@ gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert)
                 throw ValueBeyondColumn(
                     QStringLiteral("%1 of %2 holds a line break or control character").arg(column, r.table),
                     kControlInText, column);
-            list.params[at] = trimmedCode(code);
+            list.params[at] = keptCode(code);
         }
     return list;
 }

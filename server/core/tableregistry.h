@@ -396,8 +396,10 @@ std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row);
 gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set);
 // An insert row "(c1, c2) values (v1, v2)" (insert) or a SET list whose codes (Rule::codes)
-// have lost their trailing blanks, a code of blanks only kept as sent; WriteRefused for a
-// code or name (Rule::names) that holds a line break or another control character.
+// and names have lost their trailing blanks and the invisible format characters a pasted
+// text carries (a zero-width space, a direction mark, a byte-order mark), a code of
+// nothing else kept as sent; WriteRefused for a code or name (Rule::names) that holds a
+// line break or another control character.
 // insertColumns and setColumns give their lists so; a road that builds its own insert row
 // calls it.
 gate::Fragment withTrimmedCodes(const Rule &r, gate::Fragment list, bool insert);

@@ -220,6 +220,64 @@ TEST_P(HostileTexts, ACodeOrANameHoldingALineBreakIsRefused)
     EXPECT_EQ(count("select count(*) from aa_trouble where tablecode = 'A 02'"), 1);
 }
 
+// A code or a list's name pasted from a web page or a chat may carry invisible format
+// characters: a zero-width space, a soft hyphen, a direction mark, a byte-order mark. They
+// are dropped, so that the code is the one it reads as: taken when that one is, found as
+// it reads. A zero-width joiner, which binds an emoji sequence, stays; a text of nothing
+// else is kept as sent.
+TEST_P(HostileTexts, InvisibleCharactersOfACodeOrANameAreDropped)
+{
+    const QString trouble = QString::number(acc().scalar("select troubleid from aa_trouble").toLongLong());
+    const QString taken = QStringLiteral("【编号】已存在，请重新输入！");
+    const QString family = QString::fromUtf8("👨\u200D👩\u200D👧");
+    const struct {
+        const char *what;
+        QString code;
+        QString message; // empty: written, as `stored`
+        QString stored;
+    } cases[] = {
+        {"a zero-width space before a code on file", QString::fromUtf8("\u200BA01"), taken, {}},
+        {"a byte-order mark and a trailing blank", QString::fromUtf8("\uFEFFA01 "), taken, {}},
+        {"a direction mark inside", QString::fromUtf8("A0\u200F1"), taken, {}},
+        {"a soft hyphen in a new code", QString::fromUtf8("B\u00AD01"), {}, QStringLiteral("B01")},
+        {"a word joiner and an override", QString::fromUtf8("\u2060C\u202E01"), {}, QStringLiteral("C01")},
+        {"an emoji family keeps its joiners", QStringLiteral("D") + family, {}, QStringLiteral("D") + family},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = rows();
+        const int lines = logLines();
+        const Answer a =
+            simple(AA_Insert1, {"aa_trouble", "tablecode,name", quoted(c.code) + ",'故障" + QString::number(++n) + "'",
+                                "", "编号", "troubleid"});
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(rows(), before);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_);
+        EXPECT_EQ(count("select count(*) from aa_trouble where tablecode = " + quoted(c.stored)), 1);
+    }
+    // A change is kept as it reads too: the code on file is taken, a new one stored so.
+    const QString row = "troubleid=" + trouble;
+    const Answer same =
+        simple(AA_Update1, {"aa_trouble", "tablecode=" + quoted(QString::fromUtf8("B01\u200B")), row, "", row, "0"});
+    EXPECT_EQ(same.status, E_FAIL_);
+    const Answer changed =
+        simple(AA_Update1, {"aa_trouble", "tablecode=" + quoted(QString::fromUtf8("\u200EE01")), row, "", row, "0"});
+    EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+    EXPECT_EQ(acc().scalar("select tablecode from aa_trouble where " + row).toString(), QStringLiteral("E01"));
+    // A list's name as it reads: the work type on file.
+    const Answer name =
+        simple(AA_Insert1, {"aa_worktype", "name,remark", quoted(QString::fromUtf8("上\u200B门")) + ",'x'", "", "名称",
+                            "worktypeid"});
+    EXPECT_EQ(name.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 1);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, HostileTexts, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
