@@ -227,6 +227,13 @@ std::optional<QString> normalizeNumber(const QString &raw, const QString &countr
     // Full-width digits, "＋", "－" and the ideographic blank (a Chinese input method's full-width mode) are
     // the ASCII ones.
     QString s = raw.normalized(QString::NormalizationForm_KC);
+    // A number pasted from a contact card, a chat or a word processor carries invisible format characters
+    // (direction marks and isolates around it, zero-width spaces, a byte-order mark) and dashes of other widths
+    // ("139–1234"): the former are nothing, the latter the "-" typed elsewhere.
+    s.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    for (QChar &c : s)
+        if (c.category() == QChar::Punctuation_Dash || c.unicode() == 0x2212)
+            c = QLatin1Char('-');
     s.remove(QRegularExpression(QStringLiteral("\\s")));
     // "+44 (0)20 …": the trunk prefix in brackets is dialled at home only; kept, the number is another.
     if (s.startsWith(QLatin1Char('+')) || s.startsWith(QLatin1String("00")))

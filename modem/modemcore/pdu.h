@@ -19,8 +19,8 @@ namespace modem::pdu {
 inline constexpr int kSingleUnits = 70;
 inline constexpr int kPartUnits = 67;
 
-// A number as typed, in international digits without "+" (full-width forms read as ASCII): blanks, "-" and
-// brackets are dropped; "+cc" and
+// A number as typed, in international digits without "+" (full-width forms read as ASCII): blanks, dashes,
+// brackets and invisible format characters (direction marks, zero-width spaces) are dropped; "+cc" and
 // "00cc" are international already; a national mobile (1, then 3-9, then 9 digits) gets `countryCode`, and
 // keeps it when it has it already without "+"; written with the trunk prefix "0" it loses that first.
 // Anything else is no number a message can go to (nullopt).

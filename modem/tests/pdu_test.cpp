@@ -145,6 +145,17 @@ TEST(Pdu, NumbersAreNormalisedOrRefused)
         {"+44 (0)20 7946 0958", "442079460958"},
         {"+39 06 1234 5678", "390612345678"},
         {"+86 (0)10 1234 5678", "861012345678"},
+        // Pasted from a contact card, a chat or a word processor: direction marks and isolates around the number,
+        // zero-width spaces, a byte-order mark, thin and no-break blanks, dashes other than "-".
+        {"\u202A+86 139 1234 5678\u202C", "8613912345678"},
+        {"\u2068139 1234 5678\u2069", "8613912345678"},
+        {"\u200E13912345678", "8613912345678"},
+        {"139\u200B1234\u200B5678", "8613912345678"},
+        {"\uFEFF13912345678", "8613912345678"},
+        {"139\u20091234\u00A05678", "8613912345678"},
+        {"139\u20111234\u20135678", "8613912345678"},
+        {"139\u20141234\u22125678", "8613912345678"},
+        {"\u202E87654321\u202C", nullptr},
     };
     for (const auto &c : cases) {
         const std::optional<QString> got = pdu::normalizeNumber(QString::fromUtf8(c.raw), QStringLiteral("86"));
