@@ -4,6 +4,8 @@
 #include "stockledger.h"
 #include "tableregistry.h"
 
+#include "common/text.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -346,7 +348,8 @@ MethodFn MethodRegistry::replace(int dispid, MethodFn fn)
 QString clipped(const QString &text)
 {
     constexpr int kShown = 40;
-    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+    const QString shown = leftCharacters(text, kShown);
+    return shown.size() == text.size() ? text : shown + QStringLiteral("...");
 }
 
 QList<int> MethodRegistry::dispids() const

@@ -50,6 +50,11 @@ TEST(Dispatcher, ObjectProvidersAndUnknownCalls)
     const QString longName(5000, QLatin1Char('N'));
     for (const QCborArray &m : {QCborArray{1, longName}, QCborArray{4, longName}})
         EXPECT_LT(ask(m).at(1).toString().size(), 80);
+    // Its 40 characters are characters as the reader sees them: an emoji is one, and
+    // none is cut in half.
+    const QString smiles = QString::fromUtf8("😀").repeated(40);
+    EXPECT_EQ(ask({1, "x" + smiles}).at(1).toString(),
+              "Object not available: x" + smiles.left(smiles.size() - 2) + "...");
     EXPECT_EQ(ask({1, QString(kClsId)}).at(0).toInteger(), 1);
     EXPECT_EQ(ask({1, QString(kProgId)}).at(0).toInteger(), 1);
 
