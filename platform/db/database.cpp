@@ -1056,7 +1056,8 @@ void refuseNulTexts(const QVariantList &params)
     for (qsizetype i = 0; i < params.size(); ++i)
         if (params[i].typeId() == QMetaType::QString && params[i].toString().contains(QChar(0)))
             throw DbError(DbError::Kind::Statement,
-                          QStringLiteral("parameter %1 is a text holding a NUL character").arg(i + 1));
+                          QStringLiteral("parameter %1 is a text holding a NUL character").arg(i + 1), false,
+                          DbError::Violation::Unstorable);
 }
 } // namespace
 

@@ -66,7 +66,8 @@ public:
     enum class Kind { Connection, Statement, Transaction, Other };
     // The rule of the data that a refused statement broke, as the database tells it
     // (SQLite's extended result code, PostgreSQL's SQLSTATE), never read from its text.
-    enum class Violation { None, Unique, TooLong };
+    // Unstorable: a text bound as a parameter held a NUL, which neither backend keeps.
+    enum class Violation { None, Unique, TooLong, Unstorable };
     DbError(Kind kind, const QString &text, bool damaged = false, Violation violation = Violation::None);
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }
@@ -81,6 +82,7 @@ public:
     // A text longer than its column (SQLSTATE 22001; on SQLite, a computed text that
     // vendrel_fits refused, SQLITE_TOOBIG); nothing of the statement was written.
     bool tooLong() const { return m_violation == Violation::TooLong; }
+    bool unstorable() const { return m_violation == Violation::Unstorable; }
 
 private:
     Kind m_kind;

@@ -263,6 +263,10 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         if (dbe && dbe->tooLong()) {
             c.message = kTextTooLong;
+        } else if (dbe && dbe->unstorable()) {
+            // A NUL pasted into a text the method binds itself (an SMS, a number): the
+            // clerk's to mend, as a control character of a code is.
+            c.message = tables::kControlInText;
         } else {
             logFailure(c, spec.errorCode, e, spec.context);
             if (spec.systemDb && dbe && dbe->connectionLost())

@@ -143,6 +143,10 @@ gate::Fragment require(gate::Fragment f, const char *what)
         throw ValueBeyondColumn(reason, kTextTooLong, f.tooLongColumn);
     if (f.tooLargeAt >= 0)
         throw ValueBeyondColumn(reason, kNumberTooLarge);
+    // A NUL pasted into a text: no column holds it, the clerk's to mend as a control
+    // character of a code is.
+    if (f.unstorableAt >= 0)
+        throw ValueBeyondColumn(reason, tables::kControlInText);
     throw FragmentRefused(reason);
 }
 

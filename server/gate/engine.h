@@ -20,6 +20,8 @@ struct Refusal {
     // A text literal longer than its column: its place in the text, and the column.
     int tooLongAt = -1;
     QString tooLongColumn{};
+    // A text literal holding a character no backend keeps (a NUL): its place in the text.
+    int unstorableAt = -1;
 };
 [[noreturn]] void refuse(const QString &reason);
 [[noreturn]] void refuseAt(const QString &what, int pos);

@@ -38,6 +38,7 @@ Fragment guarded(QStringView text, const Limits &limits, F &&fn)
         f.tooLargeLength = r.tooLargeLength;
         f.tooLongAt = r.tooLongAt;
         f.tooLongColumn = r.tooLongColumn;
+        f.unstorableAt = r.unstorableAt;
     } catch (const std::exception &e) {
         f = Fragment{};
         f.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));
@@ -463,8 +464,12 @@ Fragment Gate::tableCondition(const QString &table, QStringView text, ConditionO
             Fragment aliased = condition(text, {Relation{QStringLiteral("a"), t->name, {}, true}}, options);
             // A text that writes the alias is refused for what the alias's reading
             // found, not for the alias itself.
-            if (!aliased)
-                refuse(inner.reason.startsWith(QLatin1String("unknown alias 'a'")) ? aliased.reason : inner.reason);
+            if (!aliased) {
+                Refusal why{inner.reason.startsWith(QLatin1String("unknown alias 'a'")) ? aliased.reason
+                                                                                        : inner.reason};
+                why.unstorableAt = inner.unstorableAt; // a NUL is met as the text is read, in either reading
+                throw why;
+            }
             inner = aliased;
         }
         f = inner;

@@ -205,6 +205,9 @@ struct Fragment {
     // any other refusal.
     int tooLongAt = -1;
     QString tooLongColumn;
+    // Refused for a text literal holding a character no backend keeps, a NUL (only when
+    // !ok): where that literal lies in the text; -1 for any other refusal.
+    int unstorableAt = -1;
     // setList only: the text columns given a computed value, which the database holds
     // to the column's characters when the statement runs (it fails, db::DbError::tooLong).
     QStringList computedTexts;

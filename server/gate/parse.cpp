@@ -161,7 +161,7 @@ void lex(QStringView text, const Limits &limits, Lexed &out)
         // No backend keeps a NUL in a text: PostgreSQL refuses it, and what reads
         // SQLite's texts as C strings cuts them there.
         if (value.contains(QChar(0)))
-            refuseAt(QStringLiteral("NUL character in a text"), int(start));
+            throw Refusal{QStringLiteral("NUL character in a text at %1").arg(start), -1, 0, -1, {}, int(start)};
         Token *t = push(Tk::String, start, end - start);
         t->str = int(out.strings.size());
         out.strings.append(value);

@@ -120,43 +120,52 @@ TEST_P(HostileTexts, AComputedTextBeyondItsColumnIsTheClerksToMend)
 
 // A NUL in a text, on the generic writes (a value, a SET list, a condition), a bill
 // list's search and the SMS queue, which binds its texts itself: refused before anything
-// is written, one log line at most.
+// is written, one log line at most. A write tells the clerk his text holds what cannot be
+// kept, as it tells him of a control character in a code, and logs nothing.
 TEST_P(HostileTexts, ATextHoldingANulIsRefusedOnEveryRoad)
 {
     const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const QString row = "worktypeid=" + kept;
+    const QString illegal = QStringLiteral("输入内容含有非法字符，请重新输入！");
     const struct {
         const char *what;
         std::function<Answer()> send;
+        bool write;
     } roads[] = {
         {"a value",
          [&] {
              return simple(AA_Insert1, {"aa_worktype", "name,remark", "'新类别'," + quoted(nul), "", "", "worktypeid"});
-         }},
+         },
+         true},
         {"a SET list",
          [&] {
              return simple(AA_Update1, {"aa_worktype", "remark=" + quoted(nul), row, "", row, "0"});
-         }},
+         },
+         true},
         {"a condition",
          [&] {
              const QString where = "remark=" + quoted(nul) + " or " + row;
              return simple(AA_Update1, {"aa_worktype", "remark='x'", where, "", where, "0"});
-         }},
+         },
+         true},
         {"a list's search",
          [&] {
              return simple(AA_Query,
                            {"1", "0", "122", "1",
                             " and exists (select 1 from aa_staff s where s.staffid = a.staffid and s.name = " +
                                 quoted(nul) + ")"});
-         }},
+         },
+         false},
         {"an SMS text",
          [&] {
              return call(OA_Mysms, {texts({"0", "0", "1", nul, "1", "0"}), texts({"13800000000"}), QVariant()});
-         }},
+         },
+         true},
         {"an SMS number",
          [&] {
              return call(OA_Mysms, {texts({"0", "0", "1", "您好", "1", "0"}), texts({nul}), QVariant()});
-         }},
+         },
+         true},
     };
     for (const auto &r : roads) {
         SCOPED_TRACE(r.what);
@@ -164,8 +173,10 @@ TEST_P(HostileTexts, ATextHoldingANulIsRefusedOnEveryRoad)
         const int lines = logLines();
         const Answer a = r.send();
         EXPECT_EQ(a.status, E_FAIL_);
-        EXPECT_LE(logLines(), lines + 1);
+        EXPECT_LE(logLines(), lines + (r.write ? 0 : 1)) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(rows(), before);
+        if (r.write)
+            EXPECT_EQ(a.result.value(0), illegal);
         for (const QString &line : fx->errorLogLines().mid(lines))
             EXPECT_TRUE(line.contains(QLatin1String("NUL character"))) << line.toStdString();
     }

@@ -347,7 +347,16 @@ TEST(GateRefuse, ControlCharactersAndNul)
                                              {QStringLiteral("saleid"), QStringLiteral("billcode")}, l.text);
         EXPECT_FALSE(f.ok) << l.kind << " " << f.sql.toStdString();
         EXPECT_TRUE(f.reason.contains(QLatin1String("NUL character"))) << f.reason.toStdString();
+        EXPECT_EQ(f.unstorableAt, l.text.indexOf(QLatin1Char('\'')) - (l.text.contains(QLatin1String("N'")) ? 1 : 0))
+            << "the literal's place, so that the caller can tell the clerk";
         EXPECT_TRUE(f.params.isEmpty());
+    }
+    // A table's condition too, read with or without the list's alias.
+    for (const QString &cond : {QStringLiteral("billcode='x") + nul + QStringLiteral("'"),
+                                QStringLiteral("a.billcode='x") + nul + QStringLiteral("'")}) {
+        const Fragment f = g.tableCondition(QStringLiteral("ss_sale"), cond);
+        EXPECT_FALSE(f.ok);
+        EXPECT_EQ(f.unstorableAt, cond.indexOf(QLatin1Char('\''))) << f.reason.toStdString();
     }
 }
 
