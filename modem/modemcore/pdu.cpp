@@ -2,6 +2,7 @@
 #include "modemcore/pdu.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace modem::pdu {
 namespace {
@@ -290,11 +291,19 @@ std::optional<QString> nationalMobile(const QString &international, const QStrin
 QStringList splitUnits(const QString &text, int units)
 {
     QStringList out;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     int pos = 0;
     while (pos < text.size()) {
         int n = std::min(units, int(text.size()) - pos);
-        if (n > 1 && pos + n < text.size() && text.at(pos + n - 1).isHighSurrogate())
-            --n;
+        if (pos + n < text.size()) {
+            // The last boundary between characters as the reader sees them within the room; a character longer
+            // than the room alone (a letter under dozens of marks) is cut between its code points.
+            graphemes.setPosition(pos + n);
+            if (!graphemes.isAtBoundary() && graphemes.toPreviousBoundary() > pos)
+                n = int(graphemes.position()) - pos;
+            else if (n > 1 && text.at(pos + n - 1).isHighSurrogate())
+                --n;
+        }
         out.append(text.mid(pos, n));
         pos += n;
     }

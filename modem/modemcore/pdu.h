@@ -36,7 +36,9 @@ QString nationalNumber(const QString &originator, const QString &countryCode);
 // country code, a national mobile as it is). Any other number, a landline or a foreign one, nullopt.
 std::optional<QString> nationalMobile(const QString &international, const QString &countryCode);
 
-// The text cut into pieces of at most `units` UTF-16 units, never between the halves of a surrogate pair.
+// The text cut into pieces of at most `units` UTF-16 units, between characters as the reader sees them: never
+// between the halves of a surrogate pair, nor between a letter and its accent or an emoji and its skin tone,
+// selector or joined emoji (pieces sent in text mode are messages of their own).
 QStringList splitUnits(const QString &text, int units);
 
 // The pieces a text goes out as: one piece up to kSingleUnits, else pieces of at most kPartUnits.

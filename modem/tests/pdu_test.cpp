@@ -212,6 +212,34 @@ TEST(Pdu, ASurrogatePairIsNeverCut)
     EXPECT_EQ(pdu::splitUnits(QString(65, QChar(0x4E2D)) + emoji + QLatin1Char('x'), 67).at(0).size(), 67);
 }
 
+// Nor is a character as the reader sees it: a letter and its accent, an emoji and its skin tone or selector, a
+// family of joined emoji go into one piece, as long as the piece has room for them.
+TEST(Pdu, ACharacterAsTheReaderSeesItIsNeverCut)
+{
+    const QString han(1, QChar(0x4E2D));
+    const struct {
+        const char *what;
+        QString text;
+        int units;
+        QList<int> sizes;
+    } cases[] = {
+        {"a letter and its accent", han.repeated(66) + QString::fromUtf8("e\u0301x"), 67, {66, 3}},
+        {"a thumb and its skin tone", han.repeated(65) + QString::fromUtf8("👍🏽x"), 67, {65, 5}},
+        {"a heart and its selector", han.repeated(66) + QString::fromUtf8("\u2764\uFE0Fx"), 67, {66, 3}},
+        {"a family", han.repeated(60) + QString::fromUtf8("👨\u200D👩\u200D👧x"), 67, {60, 9}},
+        {"a letter under more marks than a piece holds", QStringLiteral("a") + QString(9, QChar(0x0301)), 4, {4, 4, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList pieces = pdu::splitUnits(c.text, c.units);
+        QList<int> sizes;
+        for (const QString &p : pieces)
+            sizes.append(int(p.size()));
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(pieces.join(QString()), c.text);
+    }
+}
+
 TEST(Pdu, JoinedPartsReadBackThroughTheDecoder)
 {
     const QString text = QString::fromUtf8("您的空调维修单已受理").repeated(15);  // 150 units
