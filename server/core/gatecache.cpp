@@ -54,7 +54,36 @@ const struct {
     // clang-format on
 };
 
-// The catalogue with the registry's flag columns and the serial columns marked.
+// The ticks of bill rows that only the bill saves write (their tables have no registry
+// rule of their own), stored as the registry's flags are: a sale row's 需送货, 需安装 and
+// 赠品. The roads of its goods read 需送货 exactly: the audit's generated stock bill takes
+// the rows without it (0), the delivery orders quote the rows with it (1); a row holding
+// -1 or 2 left by neither, and one with 需安装 so held was offered to no installation.
+const struct {
+    const char *table;
+    QStringList columns;
+} kBillTicks[] = {
+    // clang-format off
+    {"ss_saledetail", {"deliver", "install", "qift"}},
+    // clang-format on
+};
+
+// The columns of cat's table named as flags (gate::Column::flag).
+void markFlags(gate::Catalogue &cat, const QString &table, const QStringList &flags)
+{
+    const gate::Catalogue::Table *t = flags.isEmpty() ? nullptr : cat.table(table);
+    if (!t)
+        return;
+    const QString name = t->name;
+    QList<gate::Column> cols = t->columns;
+    for (gate::Column &c : cols)
+        if (flags.contains(c.name, Qt::CaseInsensitive))
+            c.flag = true;
+    cat.addTable(name, cols);
+}
+
+// The catalogue with the registry's flag columns, the bill rows' ticks and the serial
+// columns marked.
 gate::Catalogue withFlags(gate::Catalogue cat)
 {
     for (const auto &s : kSerialColumns) {
@@ -68,18 +97,10 @@ gate::Catalogue withFlags(gate::Catalogue cat)
                 c.serial = true;
         cat.addTable(name, cols);
     }
-    for (const tables::Rule &r : tables::Registry::instance().rules()) {
-        const gate::Catalogue::Table *t = r.flags.isEmpty() ? nullptr : cat.table(r.table);
-        if (!t)
-            continue;
-        const QString name = t->name;
-        QList<gate::Column> cols = t->columns;
-        for (gate::Column &c : cols)
-            for (const QString &f : r.flags)
-                if (c.name.compare(f, Qt::CaseInsensitive) == 0)
-                    c.flag = true;
-        cat.addTable(name, cols);
-    }
+    for (const tables::Rule &r : tables::Registry::instance().rules())
+        markFlags(cat, r.table, r.flags);
+    for (const auto &b : kBillTicks)
+        markFlags(cat, QString::fromLatin1(b.table), b.columns);
     return cat;
 }
 

@@ -28,7 +28,9 @@
 //   (retail) and rebate (wholesale) by the shared line rules, each figure, amount and
 //   the bill's total within what its column holds; costprice from the goods (a return's
 //   row quoting a sale-out row: from that row); a store on file or none (null or 0,
-//   which the audit takes only on a delivered row). A retail sale-out row takes the
+//   which the audit takes only on a delivered row); its ticks deliver, install and qift
+//   are stored as 1 or 0 (a ticked flag sent as -1 or any other number but 0 as 1, by
+//   the gate, server/core/gatecache.cpp). A retail sale-out row takes the
 //   promotion plan in force when the setting promotionplan is on.
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no row
 //   the save adds or changes, but a free gift (business price 0), a discount (nor a

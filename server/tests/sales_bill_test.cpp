@@ -607,6 +607,62 @@ TEST_P(SaleBills, ARowsStoreIsOnFileOrNone)
     EXPECT_EQ(logLines(), lines);
 }
 
+// A row's 需送货, 需安装 and 赠品 are stored as 1 or 0: a ticked flag sent as -1 (or any
+// number but 0) is ticked, on a new bill and on a change of an open one. A row holding
+// delivery -1 or 2 left by neither road of its goods: the audit's stock bill takes the
+// rows without delivery, the delivery picker lists the rows with delivery 1, so its goods
+// never left the store; with 需安装 so held, no installation was offered its machines.
+TEST_P(SaleBills, ARowsTicksAreStoredAsOneOrNone)
+{
+    const Answer a =
+        create({.typeflag = 1}, {Row{.extraColumns = ",install", .extraValues = ",0"},
+                                 Row{.deliver = -1, .extraColumns = ",install", .extraValues = ",-1"},
+                                 Row{.gift = 3, .deliver = 2, .extraColumns = ",install", .extraValues = ",5"}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    const auto ticks = [&](qint64 bill) {
+        QStringList out;
+        for (const auto &r :
+             acc()
+                 .query("select deliver, install, qift from ss_saledetail where saleid = ? order by saledetailid",
+                        {bill})
+                 .rows)
+            out << QStringLiteral("%1%2%3").arg(r.value(0).toInt()).arg(r.value(1).toInt()).arg(r.value(2).toInt());
+        return out;
+    };
+    EXPECT_EQ(ticks(id), (QStringList{"000", "110", "111"}));
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    // The row without delivery leaves by the stock bill, the others wait for delivery
+    // orders, whose picker lists them, and for the installations their ticks ask.
+    const qint64 inout =
+        value("select inoutid from st_inout where referbilltype = 3 and referbillid = ?", {id}).toLongLong();
+    EXPECT_EQ(value("select count(*) from st_inoutdetail where inoutid = ?", {inout}).toLongLong(), 1);
+    const auto listed = [&](const char *rows) {
+        const Answer q =
+            call(AA_Query,
+                 {texts({"0", "0", "60", "1",
+                         QStringLiteral(" %1 a.typeflag=0 and a.saleid=%2").arg(QString::fromLatin1(rows)).arg(id)}),
+                  QVariant()});
+        EXPECT_EQ(q.status, S_OK_) << q.result.join(' ').toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    EXPECT_EQ(listed("a.qty>a.expressqty and a.deliver=1 and"), 2);
+    EXPECT_EQ(listed("a.install=1 and"), 2);
+
+    // A change of an open bill's row ticks it as well.
+    const Answer open = create({}, {Row{}});
+    ASSERT_EQ(open.status, S_OK_) << log().toStdString();
+    const qint64 changedId = open.result[2].toLongLong();
+    const QString rowCond =
+        QStringLiteral("saledetailid=%1")
+            .arg(value("select saledetailid from ss_saledetail where saleid = ?", {changedId}).toLongLong());
+    const Answer changed =
+        save(header(2, changedId, {}, {}, 0, 1, 0), {},
+             {QStringLiteral("deliver=-1,install=3,qift=-2"), rowCond, QStringLiteral("saledetailid=0"), rowCond});
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(ticks(changedId), (QStringList{"111"}));
+}
+
 TEST_P(SaleBills, TotalsAreTheServersAndSubsidyFollowsTheSaleType)
 {
     const Answer a = create({.saletype = 1, .extraColumns = ",factamount,totalamount,discamount",
