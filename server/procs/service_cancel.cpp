@@ -72,13 +72,22 @@ QString afterReasonChange(const tables::RowWrite &w)
     return QString();
 }
 
+// The orders' ticks are flags wherever they are written (the registration, the steps'
+// SET lists): a ticked mark sent as -1 is stored as 1, so that the forced settlement
+// the in-warranty step lets pass (strongcharge <> 0) is the one the lists find (= 1).
 const tables::Registrar cancelReasons({
-    {.table = "rp_repair", .change = {"1500107"}, .writable = {"uncomment", "cancelid"},
-     .flags = {"needdelivery", "needvisit", "repeatrepair"},
-     .checkBefore = beforeReasonChange, .checkAfter = afterReasonChange},
-    {.table = "is_install", .change = {"1000106"}, .writable = {"uncomment", "cancelid"},
-     .flags = {"needdelivery", "needvisit", "repeatrepair"},
-     .checkBefore = beforeReasonChange, .checkAfter = afterReasonChange},
+    {.table = "rp_repair",
+     .change = {"1500107"},
+     .writable = {"uncomment", "cancelid"},
+     .flags = {"needdelivery", "needvisit", "repeatrepair", "strongcharge"},
+     .checkBefore = beforeReasonChange,
+     .checkAfter = afterReasonChange},
+    {.table = "is_install",
+     .change = {"1000106"},
+     .writable = {"uncomment", "cancelid"},
+     .flags = {"needdelivery", "needvisit", "repeatrepair", "strongcharge"},
+     .checkBefore = beforeReasonChange,
+     .checkAfter = afterReasonChange},
 });
 
 } // namespace

@@ -223,8 +223,14 @@ TEST_P(ServiceListsTest, InWarrantySettlementStartsOnTheDayTheListShows)
         int strong;
         bool periodic, taken;
     } cases[] = {
-        {"2026-04-08", 0, true, false}, {"2026-04-08", 1, true, true}, {"2026-04-09", 0, true, true},
-        {"2026-05-20", 0, true, true},  {nullptr, 0, true, false},     {nullptr, 0, false, true},
+        {"2026-04-08", 0, true, false},
+        {"2026-04-08", 1, true, true},
+        {"2026-04-09", 0, true, true},
+        {"2026-05-20", 0, true, true},
+        {nullptr, 0, true, false},
+        {nullptr, 0, false, true},
+        // A ticked mark sent as -1 is the mark the forced-settlement filter finds (1).
+        {"2026-04-08", -1, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.date ? c.date : "none") + (c.strong ? " forced" : "") +
@@ -246,6 +252,8 @@ TEST_P(ServiceListsTest, InWarrantySettlementStartsOnTheDayTheListShows)
         EXPECT_EQ(a.status, c.taken ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
         EXPECT_EQ(acc().scalar("select providerchargeflag from rp_repair where repairid = ?", {id}).toInt(),
                   c.taken ? 1 : 0);
+        EXPECT_EQ(acc().scalar("select strongcharge from rp_repair where repairid = ?", {id}).toInt(),
+                  c.taken && c.strong != 0 ? 1 : 0);
         if (!c.taken)
             EXPECT_TRUE(a.result.value(0).contains(shown.toDate().toString(QStringLiteral("yyyy-MM-dd"))))
                 << a.result.value(0).toStdString();
