@@ -54,17 +54,21 @@ const struct {
     // clang-format on
 };
 
-// The ticks of bill rows that only the bill saves write (their tables have no registry
-// rule of their own), stored as the registry's flags are: a sale row's 需送货, 需安装 and
-// 赠品. The roads of its goods read 需送货 exactly: the audit's generated stock bill takes
+// The ticks of rows that only their own procedures write (their tables have no registry
+// rule of their own), stored as the registry's flags are. A sale row's 需送货, 需安装 and
+// 赠品: the roads of its goods read 需送货 exactly, the audit's generated stock bill takes
 // the rows without it (0), the delivery orders quote the rows with it (1); a row holding
-// -1 or 2 left by neither, and one with 需安装 so held was offered to no installation.
+// -1 or 2 left by neither, and one with 需安装 so held was offered to no installation. A
+// work order's goods line bought outside (外购): the order's dispatch done takes the
+// lines without it out of their stores (0), the material cost counts the lines with it
+// (1); a line holding -1 was neither moved nor costed.
 const struct {
     const char *table;
     QStringList columns;
-} kBillTicks[] = {
+} kRowTicks[] = {
     // clang-format off
     {"ss_saledetail", {"deliver", "install", "qift"}},
+    {"aa_goodsdetail", {"outbuy"}},
     // clang-format on
 };
 
@@ -82,8 +86,8 @@ void markFlags(gate::Catalogue &cat, const QString &table, const QStringList &fl
     cat.addTable(name, cols);
 }
 
-// The catalogue with the registry's flag columns, the bill rows' ticks and the serial
-// columns marked.
+// The catalogue with the registry's flag columns, the rows' ticks and the serial columns
+// marked.
 gate::Catalogue withFlags(gate::Catalogue cat)
 {
     for (const auto &s : kSerialColumns) {
@@ -99,7 +103,7 @@ gate::Catalogue withFlags(gate::Catalogue cat)
     }
     for (const tables::Rule &r : tables::Registry::instance().rules())
         markFlags(cat, r.table, r.flags);
-    for (const auto &b : kBillTicks)
+    for (const auto &b : kRowTicks)
         markFlags(cat, QString::fromLatin1(b.table), b.columns);
     return cat;
 }

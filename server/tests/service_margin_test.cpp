@@ -264,6 +264,41 @@ TEST_P(ServiceMarginTest, CostAndMarginFollowTheGoodsSettlementsAndCosts)
 // registration; the stored figures stay the server's.
 // The manufacturer's fee for a repair sent back to him is a cost of the repair: its
 // settlement takes it off the margin.
+// A goods line's 外购 is stored as 1 or 0: a ticked box sent as -1 (or any number but 0)
+// is bought outside, on a new line and on a change of one. A line holding -1 was taken
+// out of its store by no dispatch done (the lines without 外购) and counted in no
+// material cost (the lines with it): its goods were given away at no cost.
+TEST_P(ServiceMarginTest, AGoodsLineTickedAsBoughtOutsideIsBoughtOutside)
+{
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const qint64 id = registered(k);
+        ASSERT_GT(id, 0);
+        const qint64 ticked = workOrder(k, id, "2", -1, "8");
+        const auto outbuy = [&](qint64 work) {
+            return acc().scalar("select outbuy from aa_goodsdetail where workdetailid = ?", {work}).toInt();
+        };
+        EXPECT_EQ(outbuy(ticked), 1);
+        EXPECT_EQ(margin(k, id).first, 16.0);
+
+        const qint64 fromStore = workOrder(k, id, "1", 0, "5");
+        const qint64 line = count("select goodsdetailid from aa_goodsdetail where workdetailid = ?", {fromStore});
+        const Answer changed =
+            dispatch({QString::number(k.kind), "0", QString::number(fromStore), "", "", "3", "1", "1"}, {}, {},
+                     {"0", "0", "1"}, {"outbuy=2", "", "", QStringLiteral("goodsdetailid=%1").arg(line)});
+        ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+        EXPECT_EQ(outbuy(fromStore), 1);
+        EXPECT_EQ(margin(k, id).first, 21.0);
+
+        // Dispatch done takes nothing out of the store: both lines were bought outside.
+        ASSERT_EQ(step(k, id, k.dispatched).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_DOUBLE_EQ(
+            acc().scalar("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}).toDouble(),
+            10);
+        EXPECT_EQ(margin(k, id).first, 21.0);
+    }
+}
+
 TEST_P(ServiceMarginTest, TheFactoryFeeIsACostOfTheRepair)
 {
     const Kind &k = kKinds[0];
