@@ -154,16 +154,30 @@ int createBill(ProcCall &p, const Movement &m)
     return 0;
 }
 
-// One order carried by the bill: the method names the bill and the order; an order
-// comes once.
+// One order carried by the bill: the method names the bill and the order, each by its
+// column and nothing else (the row's key is the key counter's, and a value read by its
+// place would let a row with its columns swapped pass the test below); an order comes
+// once.
 int addDetail(ProcCall &p)
 {
     auto g = gatecache::forConnection(p.db);
     const gate::Fragment row = g->insertRow(QStringLiteral("rp_backdetail"), p.text(QStringLiteral("@strFldName")),
                                             p.text(QStringLiteral("@strFldContent")));
-    if (!row || row.params.size() != 2)
+    // Every value of a list is a literal: two names with two values, each is its name's.
+    if (!row || row.names.size() != 2 || row.params.size() != 2)
         return refuseWith(p, kBadChange);
-    const QVariant backId = row.params.value(0), repairId = row.params.value(1);
+    QVariant backId, repairId;
+    for (int i = 0; i < 2; ++i) {
+        const QString name = row.names[i].toLower();
+        if (name == QLatin1String("backid"))
+            backId = row.params[i];
+        else if (name == QLatin1String("repairid"))
+            repairId = row.params[i];
+        else
+            return refuseWith(p, kBadChange);
+    }
+    if (backId.toLongLong() <= 0 || repairId.toLongLong() <= 0)
+        return refuseWith(p, kBadChange);
     if (p.db.scalar(QStringLiteral("select count(*) from rp_backdetail where backid = ? and repairid = ?"),
                     {backId, repairId})
             .toLongLong() > 0) {
@@ -171,7 +185,8 @@ int addDetail(ProcCall &p)
             p.db.scalar(QStringLiteral("select billcode from rp_repair where repairid = ?"), {repairId}).toString();
         return refuseWith(p, kTwice.arg(code));
     }
-    p.db.insert(QStringLiteral("insert into rp_backdetail ") + row.sql, row.params, QStringLiteral("backdetailid"));
+    p.db.insert(QStringLiteral("insert into rp_backdetail (backid, repairid) values (?, ?)"), {backId, repairId},
+                QStringLiteral("backdetailid"));
     return 0;
 }
 

@@ -4,7 +4,9 @@
 // client may send, the whole batch failing with its last order, and the generic
 // writes of the bill editor.
 #include "common/protocol.h"
+#include "server/core/frame.h"
 #include "server/core/openitems.h"
+#include "server/core/servicerules.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -946,6 +948,74 @@ TEST_P(ServiceBackTest, FeesAreFiguresAStoredAmountHolds)
         EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
     }
     EXPECT_EQ(openitems::check(acc()), QStringList()) << openitems::check(acc()).join('\n').toStdString();
+}
+
+// A detail row of a bill names the bill and the order, each by its column: not the
+// row's own key (one the key counter hands out later, to another bill's row), and not
+// the two by their place (the order twice on one bill would pass its test). The rule is
+// run with the lists as a caller sends them, through a stand-in for the method.
+TEST_P(ServiceBackTest, ADetailRowNamesItsBillAndOrderByTheirColumns)
+{
+    const qint64 first = order(0), second = order(0);
+    const qint64 backId = shipped(first);
+    const MethodFn detail = [](CallContext &c) {
+        const Request h = c.request(0);
+        Result res(1);
+        const qint32 st = runWrite(c, WriteSpec{10021, QStringLiteral("发货失败！"), QString()}, [&](WriteTx &tx) {
+            servicerules::run(tx, QStringLiteral("rp_bk_createbill"),
+                              ProcArgs()
+                                  .integer(QStringLiteral("@iFlag"), 1)
+                                  .integer(QStringLiteral("@iKind"), 0)
+                                  .integer(QStringLiteral("@iOperatorid"), 1)
+                                  .text(QStringLiteral("@strFldName"), h.text(0), 500)
+                                  .text(QStringLiteral("@strFldContent"), h.text(1), 2000)
+                                  .text(QStringLiteral("@strBillid"), QString(), 50)
+                                  .integer(QStringLiteral("@iTbid"), 0));
+        });
+        res.set(0, c.message);
+        c.answer(2, res);
+        return st;
+    };
+    const MethodFn saved = MethodRegistry::instance().replace(RP_BackEditBill, detail);
+    const auto add = [&](const QString &columns, const QString &values) {
+        return call(RP_BackEditBill, {texts({columns, values}), QVariant(), QVariant()});
+    };
+    const qint64 nextKey = count("select max(backdetailid) from rp_backdetail") + 1;
+    const struct {
+        const char *what;
+        QString columns, values;
+        QString message; // empty: added
+    } cases[] = {
+        {"the row's key for the bill", "backdetailid,repairid", QStringLiteral("%1,%2").arg(nextKey).arg(second),
+         "单据内容不正确！"},
+        {"the row's key besides", "backid,repairid,backdetailid",
+         QStringLiteral("%1,%2,%3").arg(backId).arg(second).arg(nextKey), "单据内容不正确！"},
+        {"the order twice, its columns swapped", "repairid,backid", QStringLiteral("%1,%2").arg(first).arg(backId),
+         QStringLiteral("服务单【W")},
+        {"no order", "backid,repairid", QStringLiteral("%1,null").arg(backId), "单据内容不正确！"},
+        {"the other order, its columns swapped", "repairid,backid", QStringLiteral("%1,%2").arg(second).arg(backId),
+         ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const qint64 before = details();
+        const Answer a = add(k.columns, k.values);
+        if (k.message.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(details(), before + 1);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).startsWith(k.message)) << a.result.value(0).toStdString();
+            EXPECT_EQ(details(), before);
+        }
+    }
+    MethodRegistry::instance().replace(RP_BackEditBill, saved);
+    EXPECT_EQ(count("select count(*) from rp_backdetail where backid = ? and repairid = ?", {backId, first}), 1);
+    EXPECT_EQ(count("select count(*) from rp_backdetail where backid = ? and repairid = ?", {backId, second}), 1);
+    // The next bill's rows draw their keys as before.
+    const qint64 third = order(0);
+    EXPECT_NE(shipped(third), 0);
+    EXPECT_EQ(count("select count(*) from rp_backdetail where repairid = ?", {third}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceBackTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
