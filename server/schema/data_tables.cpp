@@ -215,7 +215,12 @@ const vendrel::server::tables::InsertStampRegistrar waybillStamps({
 });
 
 const Registrar dataRules({
-    {.table = "aa_expressprint", .add = {"2000107", "2100103"}, .stamps = {"opid"}, .checkAfter = waybillAfter},
+    // The print time (opdate) is no client's: the dialog never sends one.
+    {.table = "aa_expressprint",
+     .add = {"2000107", "2100103"},
+     .serverColumns = {"opdate"},
+     .stamps = {"opid"},
+     .checkAfter = waybillAfter},
     {.table = "ac_counteract",
      .change = {"2300604"},
      .writable = {"warndate", "remark"},

@@ -110,6 +110,25 @@ TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)
     EXPECT_EQ(call(PR_Print, {"10", "1003", "1", id, "", "1", ""}), E_FAIL_);
 }
 
+// A waybill's print time (opdate) is no client's to name: the waybill list shows it
+// beside the operator who printed, and the dialog never sends it. A waybill that names
+// it is refused with one log line and nothing stored; without it, it is stored.
+TEST_P(PrintDataTest, AWaybillNamesNoPrintTime)
+{
+    const auto store = [&](const QString &columns, const QString &values) {
+        QVariantList insert{texts({"aa_expressprint", columns, values, "expressprintid<0", "", "expressprintid"}),
+                            QVariant()};
+        return fx->call(AA_Insert1, insert).status;
+    };
+    const int lines = int(fx->errorLogLines().size());
+    EXPECT_EQ(store("recid,backid,opid,opdate,collectionlinkman", "1003,60,1,'2013-11-13 08:00','王五'"), E_FAIL_);
+    EXPECT_EQ(int(fx->errorLogLines().size()), lines + 1);
+    EXPECT_EQ(count("select count(*) from aa_expressprint"), 0);
+    EXPECT_EQ(store("recid,backid,opid,collectionlinkman", "1003,60,1,'王五'"), S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_expressprint where opdate is not null"), 0);
+}
+
 // The printed waybills (every receiver's and sender's name, address and telephone) are
 // the history of the shipments' desks: 发货收货查询 shows them, and 返厂送修处理 makes
 // them. Anyone else's request for them, and a subquery of an open list that reads them,
