@@ -126,9 +126,17 @@ int create(ProcCall &p)
     });
 }
 
-// "'text',id": an SN2 piece and its record.
+// "'text',id" for the columns "sn2,ingoodssn1detailid": an SN2 piece and its record.
+// The values are read by their place, so the list names those two columns in that order
+// and no other: a list naming them the other way round would file a number as a record.
 void insertSn2(ProcCall &p, qint64 id)
 {
+    const gate::Fragment columns =
+        bills::gateOf(p.db)->columnList(QStringLiteral("st_goodssn2detail"), p.text(QStringLiteral("@strFldName")));
+    if (!columns || columns.names.size() != 2 ||
+        columns.names[0].compare(QLatin1String("sn2"), Qt::CaseInsensitive) != 0 ||
+        columns.names[1].compare(QLatin1String("ingoodssn1detailid"), Qt::CaseInsensitive) != 0)
+        throw bills::BillRefused(kBadAction);
     static const QRegularExpression form(QStringLiteral("^'((?:[^']|'')*)',(\\d+)$"));
     const auto m = form.match(p.text(QStringLiteral("@strFldContent")));
     if (!m.hasMatch())

@@ -6,6 +6,7 @@
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
+#include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
 
@@ -279,6 +280,46 @@ TEST_P(StockSerialTest, ACraftedSerialSaveIsRefusedWhole)
     const Answer done = outbound({{a001, out, {}}});
     EXPECT_EQ(done.status, S_OK_) << done.result.value(0).toStdString();
     EXPECT_EQ(count("select billstate from st_goodssn1detail where goodssn1detailid = ?", {a001}), 1);
+}
+
+// A second number's row is read by the places of its two values, so its list names
+// sn2 and then the record, and nothing else: a list naming them the other way round, or
+// naming more, is refused and files nothing; the list the save sends files the number.
+TEST_P(StockSerialTest, ASecondNumbersListNamesTheNumberThenItsRecord)
+{
+    const qint64 bill =
+        acc().insert("insert into st_goodssn (billcode, billtype, billstate) values ('SN1', 0, 0)", {}, "goodssnid");
+    const qint64 rec = acc().insert("insert into st_goodssn1detail (goodssnid, goodsid, sn1) values (?, ?, 'A001')",
+                                    {bill, aircon}, "goodssn1detailid");
+    const auto add = [&](const QString &columns, const QString &values) {
+        return callProcedure(bills::kSerialProcedure, acc(),
+                             ProcArgs()
+                                 .integer(QStringLiteral("@iFlag1"), 9)
+                                 .integer(QStringLiteral("@iFlag2"), 1)
+                                 .integer(QStringLiteral("@iTbid"), bill)
+                                 .text(QStringLiteral("@strFldName"), columns, 500)
+                                 .text(QStringLiteral("@strFldContent"), values, 2000)
+                                 .text(QStringLiteral("@strCondition"), QString(), 1000),
+                             QString(), &fx->session(), &fx->app());
+    };
+    const QString pair = QStringLiteral("'B1',%1").arg(rec);
+    const struct {
+        const char *what;
+        QString columns;
+    } refused[] = {
+        {"the columns swapped", "ingoodssn1detailid,sn2"},
+        {"a column more", "sn2,ingoodssn1detailid,billstate"},
+        {"the record twice", "ingoodssn1detailid,ingoodssn1detailid"},
+    };
+    for (const auto &k : refused) {
+        SCOPED_TRACE(k.what);
+        const ProcResult r = add(k.columns, pair);
+        EXPECT_NE(r.ret, 0);
+        EXPECT_EQ(count("select count(*) from st_goodssn2detail"), 0);
+    }
+    const ProcResult r = add("sn2,ingoodssn1detailid", pair);
+    EXPECT_EQ(r.ret, 0) << r.message.toStdString();
+    EXPECT_EQ(count("select count(*) from st_goodssn2detail where sn2 = 'B1' and ingoodssn1detailid = ?", {rec}), 1);
 }
 
 // A number typed with blanks at its end is the number without them, as every list shows
