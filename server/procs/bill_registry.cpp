@@ -973,8 +973,13 @@ qint64 writeDetail(ProcCall &p, const BillTables &t, bool batched, const ServerV
     if (tooLarge(vals))
         refuseTooLargeRow(p, goodsOfValues(*g, known, text, std::move(vals)));
     vals = need(std::move(vals), "row value list");
-    // ... and the bill id the save appended is this bill's.
-    if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
+    // ... and the value of the link column, which the save appended, is this bill's id
+    // (read as the link's own value: a null there binds no parameter, and the last one
+    // bound would be another column's).
+    const qsizetype linkAt = names.size() - 1;
+    const int linkParam = linkAt < vals.valueParams.size() ? vals.valueParams[linkAt] : -1;
+    if (linkParam < 0 || linkParam >= vals.params.size() || vals.params.at(linkParam).isNull() ||
+        vals.params.at(linkParam).toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
     noteNewRowsFrom(p, *g, t, bill);
     // The server's values go in as parameters after the client's, never as text.

@@ -304,6 +304,48 @@ TEST_P(BillSaveTest, ATextLongerThanItsColumnIsRefusedByItsMessage)
     EXPECT_EQ(count("select count(*) from tb_billrow where goods = ?", {emoji}), 2);
 }
 
+// A new row is tied to its bill by the value of its link column, which the save appends
+// last: that value itself must be the bill's id. A link left null binds no parameter,
+// and the value bound last is then another column's, which may equal the id.
+TEST_P(BillSaveTest, ANewRowsLinkIsItsBillsIdItself)
+{
+    db::Connection &db = fx->account();
+    db.exec("insert into tb_bill (name) values ('甲')");
+    const struct {
+        const char *what;
+        QString columns, values;
+        bool written;
+    } cases[] = {
+        {"the link null, the value before it the bill's id", "goods,qty,tbid", "'g',1,null", false},
+        {"the link another bill's", "goods,qty,tbid", "'g',1,2", false},
+        {"the link this bill's", "goods,qty,tbid", "'g',1,1", true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        ProcCall p(db,
+                   ProcArgs()
+                       .integer(QStringLiteral("@iTbid"), 1)
+                       .text(QStringLiteral("@strFldName"), k.columns, 500)
+                       .text(QStringLiteral("@strFldContent"), k.values, 2000),
+                   QString(), nullptr, nullptr);
+        if (k.written) {
+            EXPECT_GT(bills::insertDetail(p, testTables()), 0);
+            continue;
+        }
+        try {
+            bills::insertDetail(p, testTables());
+            ADD_FAILURE() << "written";
+        } catch (const FragmentRefused &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("names a column the server writes")))
+                << e.text().toStdString();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "not refused as a fragment: " << e.what();
+        }
+    }
+    EXPECT_EQ(count("select count(*) from tb_billrow"), 1);
+    EXPECT_EQ(count("select count(*) from tb_billrow where tbid = 1"), 1);
+}
+
 // A column list is read by the gate once per thread and kept for the next calls that
 // send it: what the server refuses in it is still judged at each call by the caller's
 // tables, and a list kept from before a schema change is read again by the new gate.
