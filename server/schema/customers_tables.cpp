@@ -755,9 +755,7 @@ const Registrar customerRules({
      .change = {"0200204", "0200504", "0200704"},
      .remove = {"0200205", "0200505", "0200705"},
      .systemRows = "companyid = 1",
-     // The author (opid) is no client's to name: no editor sends one, and a client's
-     // would make another member the record's author in its lists.
-     .serverColumns = {"totalintegral", "ar", "ap", "balance", "startar", "startap", "startstate", "opid"},
+     .serverColumns = {"totalintegral", "ar", "ap", "balance", "startar", "startap", "startstate"},
      .stamps = {"updateopid", "updatetime"},
      .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag", "memberflag", "visit",
                "specialrepair", "ichargeflag1", "ichargeflag2", "rchargeflag2", "countryside", "oldchangenew"},

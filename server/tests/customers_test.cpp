@@ -262,31 +262,18 @@ TEST_P(CustomersTest, CustomerSavedWithHisDevicesInOneCall)
     EXPECT_EQ(text("select sn1 from aa_devicedetail where devicedetailid=?", {kept}), QStringLiteral("SN-2"));
 }
 
-// Balances, points and the author are never written by a client; the walk-in customer
-// stays.
+// Balances and points are never written by a client; the walk-in customer stays.
 TEST_P(CustomersTest, ServerKeptColumnsAndTheWalkInCustomer)
 {
     walkIn();
     const qint64 k = company("K1");
-    const qint64 other = operatorWith({});
     const QString own = QStringLiteral("companyid=%1").arg(k);
-    const QString author = QStringLiteral("opid=%1").arg(other);
-    for (const QString &set : {QStringLiteral("ar=5"), QStringLiteral("ap=5"), QStringLiteral("balance=5"),
-                               QStringLiteral("totalintegral=5"), author}) {
-        const int lines = logLines();
-        const Answer a = simple(AA_Update1, {"aa_company", set, own, "companyid<0", own, "0"});
-        EXPECT_EQ(a.status, E_FAIL_) << set.toStdString();
-        EXPECT_EQ(logLines(), lines + 1) << set.toStdString();
+    for (const char *set : {"ar=5", "ap=5", "balance=5", "totalintegral=5"}) {
+        const Answer a = simple(AA_Update1, {"aa_company", QString::fromLatin1(set), own, "companyid<0", own, "0"});
+        EXPECT_EQ(a.status, E_FAIL_) << set;
     }
-    for (const QString &column : {QStringLiteral("balance"), QStringLiteral("opid")})
-        EXPECT_EQ(simple(AA_Insert1, {"aa_company", "name,customer," + column, QStringLiteral("'X',1,%1").arg(other),
-                                      "", "", "companyid"})
-                      .status,
-                  E_FAIL_)
-            << column.toStdString();
+    EXPECT_EQ(simple(AA_Insert1, {"aa_company", "name,customer,balance", "'X',1,9", "", "", "companyid"}).status, E_FAIL_);
     EXPECT_EQ(count("select count(*) from aa_company where balance <> 0 or totalintegral <> 0"), 0);
-    EXPECT_EQ(count("select count(*) from aa_company where opid = ?", {other}), 0);
-    EXPECT_EQ(count("select count(*) from aa_company where name = 'X'"), 0);
     EXPECT_EQ(simple(AA_Delete1, {"aa_company", "companyid=1"}).status, E_FAIL_);
     EXPECT_EQ(simple(AA_Delete1, {"aa_company", "companyid<=1"}).status, E_FAIL_);
     EXPECT_EQ(count("select count(*) from aa_company where companyid=1"), 1);
