@@ -169,11 +169,12 @@ VENDREL_METHOD(OA_Mysms)
             return refuse(c, res, 2, 10037,
                           QStringLiteral("number %1 of %2 bytes refused").arg(i).arg(textWidth(number(i))),
                           sms::kNumberTooLong);
+        // A NUL pasted into a number is answered by the write below, as in every text a
+        // clerk pastes ("输入内容含有非法字符，请重新输入！", nothing logged).
+        if (number(i).contains(QChar(0)))
+            continue;
         if (!sms::isNumberText(number(i)))
-            return refuse(c, res, 2, 10037,
-                          (number(i).contains(QChar(0)) ? QStringLiteral("number %1: NUL character in a text")
-                                                        : QStringLiteral("number %1 is no telephone number"))
-                              .arg(i),
+            return refuse(c, res, 2, 10037, QStringLiteral("number %1 is no telephone number").arg(i),
                           sms::kNotANumber);
     }
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
