@@ -48,6 +48,7 @@
 //   every department): the rows 出库数量, 出库金额, 退货数量, 退货金额, 毛利 of the
 //   goods and 同类出库数量, 同类出库金额 of its class, with the year's total and the
 //   twelve months. No goods (0) answers the rows with nothing in them.
+#include "report_figures.h"
 #include "report_ranges.h"
 #include "stock_movements.h"
 #include "trade_reports.h"
@@ -325,7 +326,10 @@ RowPacket linesReport(Connection &db, const gate::Gate &g, const servicerules::R
     return queries::runTradeReport(db, g, q, t);
 }
 
-// 销售单品分析: the goods' and its class's figures of one year, month by month.
+// 销售单品分析: the goods' and its class's figures of one year, month by month. The months
+// and the year are added up here as binary fractions, on either backend: each cell is
+// answered as the decimal it stands for (report_figures.h), so that a year's profit of
+// 0.1 + 0.2 - 0.3 is 0, not 5.6e-17 (shown as -0.00 in another order).
 RowPacket oneProductReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
     static const char *const kRows[] = {"出库数量", "出库金额",     "退货数量",    "退货金额",
@@ -391,7 +395,7 @@ RowPacket oneProductReport(Connection &db, const gate::Gate &g, const servicerul
     for (int r = 0; r < int(std::size(kRows)); ++r) {
         QVector<QVariant> row = {QString::fromUtf8(kRows[r])};
         for (int m = 0; m <= 12; ++m)
-            row.append(nulls[r] ? QVariant() : QVariant(sums[r][m]));
+            row.append(nulls[r] ? QVariant() : QVariant(queries::exactFigure(sums[r][m])));
         out.rows.append(row);
     }
     return out;

@@ -9,6 +9,7 @@
 #include "server/core/testing/methodtest.h"
 #include "step_count.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -292,6 +293,37 @@ TEST_P(SalesDayReports, OneProductsYearMonthByMonth)
     RowPacket none = report({"1", "23", "2026", "0", "0", "0"});
     ASSERT_EQ(none.rows.size(), 7);
     EXPECT_DOUBLE_EQ(num(none, 0, "by_total"), 0);
+}
+
+// The year's totals add the months as the decimals they are, on either backend: sales of
+// 冰箱 (cost 30) at 30.1 and 30.2 and a return at 30.3 earn a profit of 0.1 + 0.2 - 0.3,
+// which summed as binary fractions is 5.6e-17 (shown as -0.00 where the order differs),
+// and amounts of 35.217 and 35.334 that sum to 70.55100000000002.
+TEST_P(SalesDayReports, OneProductsYearTotalsAreTheSumsOfTheirMonthsToTheCent)
+{
+    const qint64 wholesale = acc().insert("insert into aa_department (name) values ('批发部')", {}, "departmentid");
+    bill(0, "2026-01-10", wang, own, fridge, "1", "30.1", wholesale);
+    bill(0, "2026-02-10", wang, own, fridge, "1", "30.2", wholesale);
+    bill(1, "2026-03-10", wang, own, fridge, "1", "30.3", wholesale);
+    const RowPacket year = report({"1", "23", "2026", QString::number(fridge), "0", QString::number(wholesale)});
+    ASSERT_EQ(year.rows.size(), 7);
+    struct Expected {
+        int row;
+        const char *month1, *month2, *total;
+    } expected[] = {
+        {1, "35.217", "35.334", "70.551"}, // 出库金额 of January, February and the year
+        {4, "0.1", "0.2", "0"},            // 毛利: the return's -0.3 in March
+        {6, "35.217", "35.334", "70.551"}, // 同类出库金额 (no class: the goods' own)
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(year.value(e.row, "by_flag").toString().toStdString());
+        EXPECT_EQ(year.value(e.row, "by_month1").toDouble(), QByteArray(e.month1).toDouble());
+        EXPECT_EQ(year.value(e.row, "by_month2").toDouble(), QByteArray(e.month2).toDouble());
+        const double total = year.value(e.row, "by_total").toDouble();
+        EXPECT_EQ(total, QByteArray(e.total).toDouble()) << QByteArray::number(total, 'g', 17).toStdString();
+        EXPECT_FALSE(std::signbit(total));
+    }
+    EXPECT_EQ(year.value(4, "by_month3").toDouble(), -0.3);
 }
 
 TEST_P(SalesDayReports, BadFragmentsAndRangesAreRefusedAndNothingRuns)
