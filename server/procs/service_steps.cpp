@@ -87,7 +87,7 @@
 //   each of its work orders that is not cancelled carries a service line; with
 //   backrepairdispatch it is sent to the manufacturer only with such a work order; with
 //   repairdays above 0 its audit pass gives its machine the maintenance warranty (the
-//   day its dispatch was done plus those days); with updatecustomer the contacts a
+//   day its dispatch was done plus those days, at most a hundred years); with updatecustomer the contacts a
 //   registration or the order editor writes into a repair or installation order
 //   become its customer's (customers_contacts.h). Neither for the import of
 //   historical orders (@iQuiet 1): their machines and customers come with their own
@@ -1670,9 +1670,14 @@ void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id,
 // first serial number take that end unless theirs is later (a warranty is never
 // shortened); a machine out of warranty (保外) moves to the maintenance state (维保).
 // A cancelled order gives nothing. An audit un-done leaves the warranty given.
+// A setting of more than a hundred years (up to the largest integer, which the settings
+// row holds) gives a hundred years: a later end is no day a date column holds, and
+// PostgreSQL failed the pass while SQLite filed a date no list reads.
 void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
 {
-    const int days = qRound(accountSetting(p.db, QStringLiteral("repairdays")).toDouble());
+    constexpr qint64 kMostDays = 36500;
+    const double setting = accountSetting(p.db, QStringLiteral("repairdays")).toDouble();
+    const qint64 days = setting >= double(kMostDays) ? kMostDays : qRound64(setting);
     if (days <= 0)
         return;
     const RowPacket r =

@@ -320,6 +320,9 @@ TEST_P(ServiceSettingsTest, AuditPassGivesTheMachineItsMaintenanceWarranty)
          done.addDays(30),
          2,
          QStringLiteral("ＳＮ－１\u3000")},
+        // A setting near the largest integer gives the end of a hundred years, a day
+        // every date column holds, and the pass goes through on either backend.
+        {"days no date holds", 2147483647, {}, {}, 0, done.addDays(36500), done.addDays(36500), 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
