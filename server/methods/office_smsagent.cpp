@@ -13,6 +13,7 @@
 #include "server/core/accountsettings.h"
 #include "server/core/admission.h"
 #include "server/core/clock.h"
+#include "server/core/reminders.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -70,11 +71,13 @@ void releaseExpiredClaims(db::Connection &db, const QDateTime &now)
 }
 
 // Messages queued before the sending window (smsextraction whole days before the
-// server's day; 0: today only) are given up.
+// server's day; 0: today only) are given up. A window is at most a hundred years
+// (reminders::kMostDaysAhead): the start of a longer one (a setting near the largest
+// integer) is no day PostgreSQL holds, and every take failed there.
 QDateTime windowStart(db::Connection &db, const QDateTime &now)
 {
-    const qint64 days =
-        std::max<qint64>(0, accountSetting(db, QStringLiteral("smsextraction")).toLongLong());
+    const qint64 days = std::clamp<qint64>(accountSetting(db, QStringLiteral("smsextraction")).toLongLong(), 0,
+                                           reminders::kMostDaysAhead);
     return QDateTime(now.date().addDays(-days), QTime(0, 0));
 }
 

@@ -256,6 +256,23 @@ TEST_P(SmsAgentTest, TakesWaitingBeforeFailedOldestFirstWithinTheWindow)
         EXPECT_EQ(row(id).state, 4) << id;
 }
 
+// A window of more days than a date holds (a setting near the largest integer) reaches
+// back a hundred years: every take failed on PostgreSQL, with an error-log line each.
+TEST_P(SmsAgentTest, AWindowOfMoreDaysThanADateHoldsReachesBackAHundredYears)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    acc().exec(QStringLiteral("update xt_accountset set smsextraction = 2147483647"));
+    const qint64 old = queue("13800000001", "去年的");
+    advanceMinutes(366 * 24 * 60);
+    const qint64 fresh = queue("13800000002", "今天的");
+    const int lines = logLines();
+    EXPECT_EQ(taken(*a), old);
+    EXPECT_EQ(taken(*a), fresh);
+    EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+}
+
 TEST_P(SmsAgentTest, ReportsApplyOnlyWhereTheyMayAndEveryMessageEnds)
 {
     setKey(QStringLiteral("k"));
