@@ -9,6 +9,8 @@
 #include "server/core/refusals.h"
 #include "server/core/tableregistry.h"
 
+#include <cmath>
+
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
@@ -138,15 +140,21 @@ VENDREL_METHOD(AC_StartBalance)
         if (n == 0)
             return;
         const Request ids = c.request(1), ar = c.request(2), ap = c.request(3);
+        // An amount is the figure its text stands for, in any notation (1e2 is 100, 1e-300
+        // is 0), to the cent; one beyond every stored figure (1e20, inf) goes on as sent,
+        // for the procedure to refuse by the partner's name; NaN is no number, as "abc".
         auto amount = [](const Request &a, int i) {
             const QString text = a.text(i).trimmed();
             const std::optional<Decimal> d = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::fromText(text);
-            bool number = d.has_value();
-            if (!d)
-                text.toDouble(&number); // a number too large for a figure: the procedure refuses it by name
-            if (!number)
+            if (d)
+                return d->toString();
+            bool number = false;
+            const double v = text.toDouble(&number);
+            if (!number || std::isnan(v))
                 throw MalformedRequest(QStringLiteral("opening amount is no number"));
-            return d ? d->toString() : text;
+            if (std::fabs(v) < 1e14)
+                return Decimal::fromVariant(v, openitems::kMoneyPlaces).toString();
+            return text;
         };
         // The amounts as the client's list read them follow the empty element [n]; an
         // older client sends none, and its rows are stored as sent.

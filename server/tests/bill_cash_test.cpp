@@ -952,6 +952,45 @@ TEST_P(BillCashTest, OpeningBalancesAllOrNone)
     EXPECT_EQ(send(0, {}, {}, {}).status, S_OK_);
 }
 
+// An opening amount is the figure its text stands for, in whatever notation: 1e2 is 100
+// and 1e-300 is 0 (both were refused as 期初金额太大！); a figure no stored figure holds
+// (an infinity among them) is refused by the partner's name, and NaN, as a text that is
+// no number, refuses the call with nothing written.
+TEST_P(BillCashTest, AnOpeningAmountIsTheFigureItsTextStandsFor)
+{
+    const QString id = QString::number(partner());
+    fx->account().exec("update aa_company set name = '期初单位' where companyid = ?", {id});
+    const QString tooLarge = QStringLiteral("往来单位【期初单位】的期初金额太大！");
+    struct Case {
+        const char *sent;
+        const char *stored; // empty: refused
+        QString message;
+    } cases[] = {
+        {"1e2", "100", {}},    {"1.5E3", "1500", {}},  {"2.5e-1", "0.25", {}}, {"1e-300", "0", {}},
+        {"-1e-300", "0", {}},  {"0.005", "0.01", {}},  {"1e14", "", tooLarge}, {"1e308", "", tooLarge},
+        {"inf", "", tooLarge}, {"-inf", "", tooLarge}, {"nan", "", {}},        {"abc", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sent);
+        fx->account().exec("update aa_company set startar = 9 where companyid = ?", {id});
+        const int lines = logLines();
+        const Answer a =
+            call(AC_StartBalance,
+                 {texts({"9", "0", "1", "12"}), texts({id}), texts({QString::fromLatin1(c.sent)}), texts({"0"})}, -1);
+        const double stored =
+            fx->account().scalar("select startar from aa_company where companyid = ?", {id}).toDouble();
+        EXPECT_LE(logLines(), lines + 1);
+        if (*c.stored) {
+            EXPECT_EQ(a.status, S_OK_) << a.args.value(0).toStringList().value(4).toStdString();
+            EXPECT_EQ(stored, QByteArray(c.stored).toDouble());
+            continue;
+        }
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(stored, 9);
+        EXPECT_EQ(a.args.value(0).toStringList().value(4), c.message);
+    }
+}
+
 // Two clerks over one list of opening balances: the amounts each list read go with its
 // save, and a partner the other clerk changed since is refused by name with nothing of
 // the call written, rather than overwritten by a stale list; a save that leaves such a
