@@ -191,9 +191,10 @@ QString handTime(qint64 hours, bool daysOnly)
 QDate chargeStart(const QDateTime &ended, const QDateTime &registered, int periodDays)
 {
     const QDateTime from = ended.isValid() ? ended : registered;
+    constexpr int kMostDays = 36500;
     if (periodDays <= 0 || !from.isValid())
         return {};
-    return from.date().addDays(periodDays);
+    return from.date().addDays(std::min(periodDays, kMostDays));
 }
 
 QDate chargeStart(db::Connection &db, qint64 brandId, const QVariant &ended, const QVariant &registered)

@@ -33,7 +33,9 @@ void completeDeliveries(db::Connection &db, RowPacket &rows);
 QString handTime(qint64 hours, bool daysOnly);
 
 // The first day of in-warranty settlement: the day dispatch ended (else the day of
-// registration) plus the brand's settlement period; null without a period.
+// registration) plus the brand's settlement period, of at most a hundred years (a
+// period near the largest integer, which the brand's column holds, would give a day of
+// no date the lists read); null without a period.
 QDate chargeStart(const QDateTime &ended, const QDateTime &registered, int periodDays);
 // The same for one order, as its list shows it: its brand's period, its end of
 // dispatch and registration as the database answers them.

@@ -188,6 +188,12 @@ TEST_P(ServiceListsTest, DispatchDoneStopsTheClockAndNamesWhoFinishedIt)
 
     EXPECT_EQ(cell(89, "repairid", id, "by_chargestart").toDate(), QDate(2026, 4, 8)) << "from registration";
     EXPECT_TRUE(cell(89, "repairid", free, "by_chargestart").isNull()) << "no settlement period";
+    // A period near the largest integer: a hundred years, a day the list's dates hold.
+    const qint64 endless =
+        acc().insert("insert into aa_brand (name, chargetimes) values ('品牌丙', 2147483647)", {}, "brandid");
+    const qint64 late =
+        order("rp_repair", "repairid", "2026-03-09 06:00:00", QStringLiteral("brandid = %1").arg(endless));
+    EXPECT_EQ(cell(89, "repairid", late, "by_chargestart").toDate(), QDate(2026, 3, 9).addDays(36500));
     ASSERT_EQ(step(1, id, 8).status, S_OK_);
     EXPECT_EQ(cell(89, "repairid", id, "by_endemp").toString(), me);
     EXPECT_EQ(cell(89, "repairid", id, "by_chargestart").toDate(), QDate(2026, 4, 9)) << "from the end of dispatch";
