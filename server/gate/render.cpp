@@ -1445,8 +1445,16 @@ QString Renderer::genFunc(int n)
     }
     case FnDatediff:
         return m_d.dateDiff(unitName(x.num1), dateArg(arg(0)), dateArg(arg(1)));
-    case FnDateadd:
-        return m_d.addInterval(unitName(x.num1), gen(arg(0), T::Int), dateArg(arg(1)));
+    case FnDateadd: {
+        // The count is a whole number cut toward zero, as SQL Server's dateadd takes it
+        // (2.5 days are 2, -1.5 are -1): SQLite added the fraction and PostgreSQL's cast
+        // to int rounded it. (A date plus a number keeps its fraction of a day.)
+        const QString n = gen(arg(0), T::Int);
+        return m_d.addInterval(unitName(x.num1),
+                               m_pg ? QStringLiteral("trunc((") + n + QStringLiteral(")::numeric)")
+                                    : QStringLiteral("cast((") + n + QStringLiteral(") as integer)"),
+                               dateArg(arg(1)));
+    }
     case FnIsnull: {
         const int both[] = {arg(0), arg(1)};
         const T dom = domainOf(both, 2);

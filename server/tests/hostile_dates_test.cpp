@@ -183,6 +183,30 @@ TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
     }
 }
 
+// The count of a dateadd is a whole number, cut toward zero as SQL Server cuts it:
+// SQLite added the fraction (2.5 days as 60 hours) and PostgreSQL rounded it (3 days).
+TEST_P(HostileDates, ADateaddCountIsCutToAWholeNumberOnBothBackends)
+{
+    const struct {
+        const char *set;
+        const char *stored;
+    } cases[] = {
+        {"birthday=dateadd(day,2.5,entrydate)", "2025-03-06 05:06:07"},
+        {"birthday=dateadd(day,-1.5,entrydate)", "2025-03-03 05:06:07"},
+        {"birthday=dateadd(hour,1.9,entrydate)", "2025-03-04 06:06:07"},
+        {"birthday=dateadd(month,1.5,entrydate)", "2025-04-04 05:06:07"},
+        {"birthday=dateadd(year,-0.5,entrydate)", "2025-03-04 05:06:07"},
+        {"birthday=dateadd(day,2,entrydate)", "2025-03-06 05:06:07"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        acc().exec("update aa_staff set birthday = ?", {kBirthday});
+        const Answer a = simple(AA_Update1, {"aa_staff", QString::fromLatin1(c.set), row, "", row, "0"});
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(stored("birthday", row), QString::fromLatin1(c.stored));
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, HostileDates, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
