@@ -1231,6 +1231,11 @@ QString Renderer::genNode(int n, T hint)
             QString days = gen(k, T::Int);
             if (x.op == OpSub)
                 days = QStringLiteral("-(") + days + QLatin1Char(')');
+            // A date plus 2.5 is 60 hours later, as on SQL Server and SQLite, to the
+            // second: PostgreSQL's cast of the days to int rounded the fraction away.
+            if (m_pg)
+                return QStringLiteral("date_trunc('second', (") + dateArg(d) + QStringLiteral(")::timestamp + cast(") +
+                       days + QStringLiteral(" as double precision) * interval '1 day')");
             return m_d.addDays(dateArg(d), days);
         }
         static const char *ops[] = {"", " + ", " - ", " * ", " / ", " % "};

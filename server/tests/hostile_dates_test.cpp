@@ -185,7 +185,8 @@ TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
 
 // The count of a dateadd is a whole number, cut toward zero as SQL Server cuts it:
 // SQLite added the fraction (2.5 days as 60 hours) and PostgreSQL rounded it (3 days).
-TEST_P(HostileDates, ADateaddCountIsCutToAWholeNumberOnBothBackends)
+// A date plus a number of days is SQL Server's as well: the fraction of a day counts.
+TEST_P(HostileDates, DateArithmeticCountsDaysAsSqlServerDoesOnBothBackends)
 {
     const struct {
         const char *set;
@@ -197,6 +198,14 @@ TEST_P(HostileDates, ADateaddCountIsCutToAWholeNumberOnBothBackends)
         {"birthday=dateadd(month,1.5,entrydate)", "2025-04-04 05:06:07"},
         {"birthday=dateadd(year,-0.5,entrydate)", "2025-03-04 05:06:07"},
         {"birthday=dateadd(day,2,entrydate)", "2025-03-06 05:06:07"},
+        // A date plus or minus a number keeps its fraction of a day, to the second
+        // (PostgreSQL rounded it to whole days).
+        {"birthday=entrydate+2.5", "2025-03-06 17:06:07"},
+        {"birthday=2.5+entrydate", "2025-03-06 17:06:07"},
+        {"birthday=entrydate-0.5", "2025-03-03 17:06:07"},
+        {"birthday=entrydate+0.25", "2025-03-04 11:06:07"},
+        {"birthday=entrydate+1.0/3", "2025-03-04 13:06:07"},
+        {"birthday=entrydate+1", "2025-03-05 05:06:07"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set);
