@@ -95,7 +95,10 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
     } catch (const AnsweredBefore &) {
         // Carried out before: its answer again, or, when the server no longer has it,
         // the failure with the text that says so.
-        if (std::optional<RequestAnswers::Answer> a = m_app.requestAnswers().answerOf(keyId)) {
+        // One sent with other arguments than the first (see requestkeys.h) gets the
+        // text too: the first's answer is not its own.
+        const std::optional<RequestAnswers::Answer> a = m_app.requestAnswers().answerOf(keyId);
+        if (a && a->arguments == RequestAnswers::argumentsDigest(sent)) {
             out.fault = a->fault;
             out.faultText = a->faultText;
             out.status = a->status;
@@ -129,7 +132,7 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
     }
     if (c.requestKeyWritten) {
         // What a call sent again with this key answers.
-        RequestAnswers::Answer a{out.fault, out.faultText, out.status, {}};
+        RequestAnswers::Answer a{RequestAnswers::argumentsDigest(sent), out.fault, out.faultText, out.status, {}};
         for (int i = 0; i < args.size(); ++i)
             if (i >= sent.size() || !wire::unchangedSince(args[i], sent[i]))
                 a.changed.append({i, args[i]});

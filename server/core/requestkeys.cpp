@@ -1,5 +1,9 @@
 #include "requestkeys.h"
 
+#include "common/wire.h"
+
+#include <QCborValue>
+#include <QCryptographicHash>
 #include <chrono>
 
 namespace vendrel::server {
@@ -7,6 +11,12 @@ namespace vendrel::server {
 QByteArray RequestAnswers::identity(int accountId, qint64 operatorId, const QByteArray &key)
 {
     return QByteArray::number(accountId) + ':' + QByteArray::number(operatorId) + ':' + key;
+}
+
+QByteArray RequestAnswers::argumentsDigest(const QVariantList &args)
+{
+    // Their wire form: what a client that sends the same call again sends again.
+    return QCryptographicHash::hash(QCborValue(wire::variantsToCbor(args)).toCbor(), QCryptographicHash::Sha256);
 }
 
 bool RequestAnswers::purgeDue(const QString &database)

@@ -14,8 +14,15 @@
 // - A write that finds its key written already was carried out before: nothing runs,
 //   its transaction rolls back, and the call answers what it answered the first time
 //   (the server keeps the answers of keyed calls that wrote, the last kKeptAnswers of
-//   them for kAnswerKeptMs). One whose answer the server no longer has (it started
-//   again between) answers the failure status with kAnsweredBeforeText, nothing written.
+//   them for kAnswerKeptMs, each with a digest of the arguments that call came with).
+//   One whose answer the server no longer has (it started again between) answers the
+//   failure status with kAnsweredBeforeText, nothing written.
+// - A key carried out before that comes with other arguments (a form that lost the
+//   answer of its new record's save keeps that save's key for its next save, which the
+//   clerk may have changed in between) is not answered the first call's answer, which
+//   would not be its own, and is not carried out either, which would write the record
+//   twice: nothing runs, and it answers the failure status with kAnsweredBeforeText, so
+//   that the clerk looks up what the first save wrote.
 // - A call sent again while the first still runs waits for the first's write (the key's
 //   insert waits on PostgreSQL, the write lock on SQLite) and then for its answer.
 // - Keys older than kKeyKeptDays days by the server's clock are deleted now and then
@@ -52,6 +59,8 @@ public:
 
     // The answer of a keyed call that wrote: the arguments the call changed, by index.
     struct Answer {
+        // The digest of the arguments the call came with (argumentsDigest).
+        QByteArray arguments;
         bool fault = false;
         QString faultText;
         qint32 status = 0;
@@ -62,6 +71,8 @@ public:
 
     // Which key: of the account set, of the operator (-1: the SMS agent).
     static QByteArray identity(int accountId, qint64 operatorId, const QByteArray &key);
+    // The digest of a call's arguments as they came: equal for equal arguments.
+    static QByteArray argumentsDigest(const QVariantList &args);
 
     // Writes the key into db's table inside its open transaction: false when it is
     // there already (the call was carried out before). Deletes the old keys now and

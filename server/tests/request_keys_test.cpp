@@ -72,6 +72,44 @@ TEST_P(RequestKeysTest, ABillSavedAgainWithItsKeyIsOneBill)
     EXPECT_EQ(keys(), 2);
 }
 
+// A save sent again with its key but other arguments (the clerk changed a figure or
+// added a row after the answer was lost, and his form kept the first save's key) runs
+// nothing and says the first went through; the first's own arguments still get the
+// first's answer.
+TEST_P(RequestKeysTest, AKeyCarriedOutWithOtherArgumentsRunsNothingAndSaysSo)
+{
+    const Answer first = keyedSave(key('d'), newBill("改前", 1), insertedRow("goods,qty", "'A',1"));
+    ASSERT_EQ(first.status, S_OK_) << dump().toStdString();
+    const QStringList ran = calls();
+    const struct {
+        const char *what;
+        QStringList head;
+        QStringList rows;
+    } changed[] = {
+        {"a figure changed", newBill("改后", 1), insertedRow("goods,qty", "'A',1")},
+        {"a row added", newBill("改前", 2), insertedRow("goods,qty", "'A',1") + insertedRow("goods,qty", "'B',2")},
+        {"the row's quantity changed", newBill("改前", 1), insertedRow("goods,qty", "'A',3")},
+    };
+    for (const auto &c : changed) {
+        const Answer a = keyedSave(key('d'), c.head, c.rows);
+        EXPECT_EQ(a.status, E_FAIL_) << c.what;
+        EXPECT_FALSE(a.fault) << c.what;
+        EXPECT_EQ(a.result.value(0), kAnsweredBeforeText) << c.what;
+        EXPECT_NE(a.result, first.result) << c.what << ": not the first's answer";
+    }
+    EXPECT_EQ(calls(), ran) << "nothing ran";
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(count("select count(*) from tb_bill where name = ?", {QStringLiteral("改前")}), 1);
+    EXPECT_EQ(count("select count(*) from tb_billrow"), 1);
+    EXPECT_EQ(keys(), 1);
+
+    const Answer same = keyedSave(key('d'), newBill("改前", 1), insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(same.status, S_OK_);
+    EXPECT_EQ(same.result, first.result);
+    EXPECT_EQ(calls(), ran);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+}
+
 // A refused save rolls its key back with the rest: sent again it runs again and is
 // refused again, writing nothing either time.
 TEST_P(RequestKeysTest, ARefusedSaveSentAgainIsRefusedAgain)
