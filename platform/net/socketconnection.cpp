@@ -63,24 +63,40 @@ void CallKeys::answered(int dispid)
     }
 }
 
-QByteArray SocketConnection::keyedCall(int dispid, const QVariantList &args, qint64 flags, QByteArray *key)
+namespace {
+// The new record's key whose Use lives on this thread and whose save has not gone yet.
+thread_local NewRecordKey *t_saveKey = nullptr;
+} // namespace
+
+NewRecordKey::Use::Use(NewRecordKey &key) : m_previous(t_saveKey) { t_saveKey = &key; }
+NewRecordKey::Use::~Use() { t_saveKey = m_previous; }
+
+QByteArray SocketConnection::keyedCall(int dispid, const QVariantList &args, qint64 flags, QByteArray *key,
+                                       NewRecordKey **held)
 {
     QByteArray frame = wire::encodeInvokeFrame(dispid, args, flags, QByteArray(wire::kRequestKeyBytes, '\0'));
-    *key = m_opt.keys->keyFor(dispid, frame);
+    // The Use's first call is the save: the calls after it (a reconnect's) are not.
+    *held = std::exchange(t_saveKey, nullptr);
+    *key = *held && (*held)->unknown() ? (*held)->m_key : m_opt.keys->keyFor(dispid, frame);
     std::memcpy(frame.data() + frame.size() - wire::kRequestKeyBytes, key->constData(), size_t(wire::kRequestKeyBytes));
     return frame;
 }
 
-void SocketConnection::callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key)
+void SocketConnection::callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key,
+                                 NewRecordKey *held)
 {
     switch (r) {
     case CallResult::Ok:
     case CallResult::Fault:
         m_opt.keys->answered(dispid);
+        if (held)
+            held->forget();
         break;
     case CallResult::TransportError:
         // Its key as it went: the frame's last bytes hold it.
         m_opt.keys->lost(dispid, frame, key);
+        if (held)
+            held->m_key = key;
         break;
     case CallResult::Unsent: // the server never had it: what was lost before stays lost
         break;
@@ -412,6 +428,7 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
     QString err;
     bool sent = false, unsent = false;
     QByteArray key, frame;
+    NewRecordKey *held = nullptr;
     {
         std::lock_guard lock(m_mutex);
         if (m_fd < 0) {
@@ -419,7 +436,7 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
                 *error = QStringLiteral("not connected");
             return CallResult::Unsent;
         }
-        frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments, &key);
+        frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments, &key, &held);
         if (!fits(frame, &err))
             return refuseUnsendable(dispid, args, status, err, error); // the keys stay as they were
         sent = exchangeLocked(
@@ -427,7 +444,7 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
     }
     const CallResult r =
         !sent ? (unsent ? CallResult::Unsent : CallResult::TransportError) : takeCallAnswer(ans, args, status, error);
-    callEnded(dispid, r, frame, key);
+    callEnded(dispid, r, frame, key, held);
     if (!sent && error)
         *error = err;
     return r;
@@ -469,7 +486,8 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
         return CallResult::Unsent;
     }
     QByteArray key;
-    const QByteArray frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows, &key);
+    NewRecordKey *held = nullptr;
+    const QByteArray frame = keyedCall(dispid, args, wire::KeepsUnchangedArguments | wire::BringsItsRows, &key, &held);
     if (QString tooLarge; !fits(frame, &tooLarge))
         return refuseUnsendable(dispid, args, status, tooLarge, error); // no rows follow; the keys stay as they were
     if (!exchangeLocked(
@@ -477,12 +495,12 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
         if (error)
             *error = err;
         const CallResult lost = unsent ? CallResult::Unsent : CallResult::TransportError;
-        callEnded(dispid, lost, frame, key);
+        callEnded(dispid, lost, frame, key, held);
         return lost;
     }
     qint32 st = 0;
     const CallResult r = takeCallAnswer(ans, args, &st, error);
-    callEnded(dispid, r, frame, key);
+    callEnded(dispid, r, frame, key, held);
     if (status)
         *status = st;
     if (r != CallResult::Ok || st != 0)

@@ -42,6 +42,38 @@ private:
     QByteArray m_key;
 };
 
+// The key of one form's save of a new record (a bill, a record of a list). A save
+// whose answer was lost may have been carried out; the clerk, told so, may change a
+// figure or add a row before he saves again, and the call is then another call to
+// CallKeys, with a key of its own, which the server would carry out as a second record.
+// The form keeps this for its new record: while a Use of it lives, the next call its
+// thread makes on a connection is the save. That call carries the key of the save
+// whose answer was lost, whatever its arguments are now (the server, which carried that
+// key out with other arguments, runs nothing and says the first save went through), or
+// else a key of its own. Its answer lost, the key is kept; answered (a status or a
+// fault), it is forgotten; not sent at all, it stays as it was.
+class NewRecordKey {
+public:
+    class Use {
+    public:
+        explicit Use(NewRecordKey &key);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+    private:
+        NewRecordKey *m_previous;
+    };
+    // Whether a save went out whose answer never came.
+    bool unknown() const { return !m_key.isEmpty(); }
+    // The form holds another record now (a new one begun, a saved one shown).
+    void forget() { m_key.clear(); }
+
+private:
+    friend class SocketConnection;
+    QByteArray m_key; // the key of the save whose answer was lost
+};
+
 class SocketConnection {
 public:
     struct Options {
@@ -127,10 +159,11 @@ private:
     bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
     // The same with the answer's CBOR bytes as they came (checked, not decoded).
     bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);
-    // The frame of a call with its request key; *key gets the key.
-    QByteArray keyedCall(int dispid, const QVariantList &args, qint64 flags, QByteArray *key);
+    // The frame of a call with its request key; *key gets the key, *held the new
+    // record's key the call is the save of (NewRecordKey::Use; null: none).
+    QByteArray keyedCall(int dispid, const QVariantList &args, qint64 flags, QByteArray *key, NewRecordKey **held);
     // What a call's ending tells the keys.
-    void callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key);
+    void callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key, NewRecordKey *held);
     // A call's answer into args and *status (or the fault's text).
     static CallResult takeCallAnswer(const QCborValue &ans, QVariantList &args, qint32 *status, QString *error);
     // A provider's answer (its frame's bytes) read into rows; a broken one closes.

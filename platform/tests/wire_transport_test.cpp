@@ -764,3 +764,131 @@ TEST(CallKeysTest, OnlyTheLostCallSentAgainCarriesItsKeyAgain)
     keys.answered(64);
     EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "answered: forgotten";
 }
+
+namespace {
+// Records the request key of every call it is sent and answers it, from a thread of its
+// own, with its arguments; a call whose first argument is "lose" is answered only as the
+// handler goes (its caller, with a short time-out, has given up on it long before).
+class KeyRecorder : public WireHandler {
+public:
+    ~KeyRecorder() override
+    {
+        release();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    void connectionOpened(quint64, const QHostAddress &, quint16) override {}
+    void connectionClosed(quint64) override {}
+    void message(quint64, const QCborValue &msg, Reply reply) override
+    {
+        const QCborArray a = msg.toArray();
+        std::lock_guard lock(m_mutex);
+        if (wire::MsgType(a.at(0).toInteger()) == wire::MsgType::Invoke)
+            m_keys.push_back((wire::toInt64(a.at(3)) & wire::CarriesKey) ? a.at(4).toByteArray() : QByteArray());
+        m_threads.emplace_back([this, a, reply = std::move(reply)] {
+            switch (wire::MsgType(a.at(0).toInteger())) {
+            case wire::MsgType::CreateObject:
+                reply(QCborArray{1}, false);
+                break;
+            case wire::MsgType::Invoke:
+                if (a.at(2).toArray().at(0).toString() == QLatin1String("lose")) {
+                    std::unique_lock lock(m_mutex);
+                    m_released.wait(lock, [this] { return m_free; });
+                }
+                reply(QCborArray{2, 0, a.at(2)}, false);
+                break;
+            default:
+                reply(wire::faultMessage(QStringLiteral("refused")), true);
+            }
+        });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_free = true;
+        }
+        m_released.notify_all();
+    }
+    QByteArray lastKey()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_keys.empty() ? QByteArray() : m_keys.back();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+    std::vector<QByteArray> m_keys;
+    std::vector<std::thread> m_threads;
+};
+} // namespace
+
+// A form's save of a new record: its answer lost, the form's next save of the record
+// carries its key whatever its arguments are now, across the session's connections;
+// the calls between (and those that follow the save in the same scope, as a
+// reconnect's) are calls of their own and leave the key; a definite answer spends it.
+TEST(CallKeysTest, ANewRecordsSaveSentAgainChangedCarriesTheLostSavesKey)
+{
+    auto srv = std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<KeyRecorder>(); });
+    auto *handler = static_cast<KeyRecorder *>(srv->handler());
+    SocketConnection::Options o;
+    o.port = srv->port();
+    o.callTimeoutMs = 300;
+    o.keys = std::make_shared<CallKeys>();
+    NewRecordKey record;
+    QString err;
+    qint32 status = -1;
+    const auto call = [&](SocketConnection &c, int dispid, const QString &first, const QString &second) {
+        QVariantList args{first, second};
+        return c.invoke(dispid, args, &status, &err);
+    };
+
+    SocketConnection one;
+    ASSERT_TRUE(one.open(o, &err)) << err.toStdString();
+    QByteArray lost;
+    SocketConnection two;
+    {
+        const NewRecordKey::Use save(record);
+        ASSERT_EQ(call(one, AA_EditBill, "lose", "一张"), SocketConnection::CallResult::TransportError);
+        lost = handler->lastKey();
+        ASSERT_EQ(lost.size(), wire::kRequestKeyBytes);
+        EXPECT_TRUE(record.unknown());
+        // The reconnect the lost answer sets off, inside the save's scope.
+        ASSERT_TRUE(two.open(o, &err)) << err.toStdString();
+        ASSERT_EQ(call(two, XT_LoginSrv, "login", ""), SocketConnection::CallResult::Ok);
+        EXPECT_NE(handler->lastKey(), lost);
+    }
+    ASSERT_EQ(call(two, AA_CheckConn, "between", ""), SocketConnection::CallResult::Ok);
+    EXPECT_NE(handler->lastKey(), lost);
+    EXPECT_TRUE(record.unknown()) << "the calls between leave it";
+
+    {
+        const NewRecordKey::Use save(record);
+        ASSERT_EQ(call(two, AA_EditBill, "save", "一张，改过"), SocketConnection::CallResult::Ok) << err.toStdString();
+        EXPECT_EQ(handler->lastKey(), lost) << "changed, the same save";
+    }
+    EXPECT_FALSE(record.unknown()) << "answered: spent";
+    {
+        const NewRecordKey::Use save(record);
+        ASSERT_EQ(call(two, AA_EditBill, "save", "一张，改过"), SocketConnection::CallResult::Ok);
+        EXPECT_NE(handler->lastKey(), lost);
+    }
+    // Forgotten (the form turned to another record), a lost save's key is not sent again.
+    {
+        const NewRecordKey::Use save(record);
+        ASSERT_EQ(call(two, AA_EditBill, "lose", "两张"), SocketConnection::CallResult::TransportError);
+    }
+    const QByteArray second = handler->lastKey();
+    EXPECT_TRUE(record.unknown());
+    record.forget();
+    SocketConnection three;
+    ASSERT_TRUE(three.open(o, &err)) << err.toStdString();
+    {
+        const NewRecordKey::Use save(record);
+        ASSERT_EQ(call(three, AA_EditBill, "save", "三张"), SocketConnection::CallResult::Ok);
+        EXPECT_NE(handler->lastKey(), second);
+    }
+    handler->release();
+}
