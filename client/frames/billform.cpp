@@ -471,6 +471,7 @@ bool BillForm::isChanged() const
 void BillForm::startNewBill()
 {
     m_id = 0;
+    m_newBillKey.forget(); // another bill: a lost save of the last one is not its own
     load();
 }
 
@@ -747,7 +748,12 @@ bool BillForm::save(bool audit)
     const int inserts = b.insertCount, updates = b.updateCount, deletes = b.deleteCount;
     const bool withDocument = bool(m_decl.document);
     QVariant bytes = doc.name.isEmpty() ? QVariant() : QVariant(doc.bytes);
-    WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+    // A new bill's save is the save of that bill however often it is sent, changed or
+    // not, until it is answered: its answer lost, the server may have written it.
+    const auto send = [&](const std::function<qint32(AppSrvDisp &, QVariant &)> &call) {
+        return m_id == 0 ? callServer(m_newBillKey, call) : callServer(call);
+    };
+    WriteAnswer a = send([&](AppSrvDisp &d, QVariant &res) {
         return withDocument ? d.AA_EditBillDoc(master, ins, upd, del, bytes, res)
                             : d.AA_EditBill(master, ins, upd, del, res);
     });
@@ -760,7 +766,7 @@ bool BillForm::save(bool audit)
             return false;
         master = billMasterRequest(sent, headerMode, m_id, columns, assignments, inserts, updates, deletes, audit,
                                    retryTail);
-        a = callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+        a = send([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         ClearBatch();
         if (m_decl.answered)
             m_decl.answered(*this, audit, a);

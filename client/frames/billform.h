@@ -19,6 +19,7 @@
 #pragma once
 
 #include "client/frames/framecore.h"
+#include "platform/net/socketconnection.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -129,6 +130,8 @@ private:
     EditorDecl m_header; // the header fields as an editor declaration (requests)
     Rights m_rights;
     qint64 m_id;
+    // The key of the new bill's save, kept while a save's answer is lost.
+    net::NewRecordKey m_newBillKey;
     bool m_viewOnly; // opened to be looked at: nothing is written
     bool m_loadFailed = false;
     QString m_code;

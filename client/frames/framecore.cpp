@@ -9,6 +9,7 @@
 #include "client/common/textutil.h"
 #include "client/session/appsrvdisp.h"
 #include "common/text.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -221,6 +222,12 @@ WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &re
         a.unanswered = e.status() == CallStatus::Broken;
     }
     return a;
+}
+
+WriteAnswer callServer(net::NewRecordKey &key, const std::function<qint32(AppSrvDisp &disp, QVariant &result)> &call)
+{
+    const net::NewRecordKey::Use save(key);
+    return callServer(call);
 }
 
 QString writeFailureText(const WriteAnswer &a, const QString &raisedText, const QString &refusedText)

@@ -24,6 +24,10 @@ class QMdiSubWindow;
 class QToolButton;
 class QBoxLayout;
 
+namespace vendrel::net {
+class NewRecordKey;
+}
+
 namespace vendrel::client {
 class AppSrvDisp;
 class DataGrid;
@@ -120,6 +124,10 @@ struct WriteAnswer {
 };
 // Calls through clientContext().server; the call fills `result`.
 WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &result)> &call);
+// The same for a save of the new record whose key the form keeps: the call is the save
+// that key stands for (net::NewRecordKey), so that a save sent again after its answer
+// was lost, the record changed or not, is never carried out as a second record.
+WriteAnswer callServer(net::NewRecordKey &key, const std::function<qint32(AppSrvDisp &disp, QVariant &result)> &call);
 // Shows the outcome of a failed write: the server's message, or `raisedText` when the
 // call raised without reaching the server; a call whose answer never came is told as
 // such (it may have been written), neither as failed nor as done. Answers ok.

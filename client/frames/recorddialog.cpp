@@ -178,6 +178,7 @@ void RecordDialog::step(bool forward)
     if (!canClose())
         return;
     m_editMode = 1;
+    m_newRecordKey.forget(); // a lost save of the new record is not the next record's
     m_rows->setCurrentRow(qBound(0, m_rows->currentRow() + (forward ? 1 : -1), m_rows->rowCount() - 1));
     showRecord(1);
 }
@@ -253,10 +254,11 @@ bool RecordDialog::sendRecordSave(const RecordSave &save, RecordSaveAnswer *answ
         ds = requestArray(detailBatch().deleteStrings());
     }
     QVariant create = save.create, master = save.master, update = save.update;
-    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+    const auto call = [&](AppSrvDisp &d, QVariant &res) {
         return d.AA_MutliTB(save.mode == 0 ? 0 : 1, save.mode != 0 && save.masterChanged ? 1 : 0, picNames, picData,
                             create, master, update, int(tables.size()), names, ic, is, uc, us, dc, ds, res);
-    });
+    };
+    const WriteAnswer a = save.mode == 0 ? callServer(m_newRecordKey, call) : callServer(call);
     ClearBatch();
     clientContext().lastSrvResult = a.ok ? 0 : 1;
     if (!reportWrite(this, a, kSaveFailed))

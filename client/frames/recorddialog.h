@@ -21,6 +21,7 @@
 #pragma once
 
 #include "client/frames/framecore.h"
+#include "platform/net/socketconnection.h"
 
 #include <QHash>
 #include <QPair>
@@ -203,6 +204,10 @@ protected:
     QPushButton *m_saveNew = nullptr;
     QPushButton *m_saveExit = nullptr;
     QPushButton *m_cancelExit = nullptr;
+    // The key of the new record's save, kept while a save's answer is lost: the new
+    // record's saves go with it (callServer), until one is answered or the dialog
+    // steps to another record.
+    net::NewRecordKey m_newRecordKey;
 
 private:
     bool m_shown = false;

@@ -1018,13 +1018,13 @@ bool RecordEditor::sendInsert(const QStringList &now, qint64 *newId, QString *co
         req << (drawsCode(m_decl, now) ? QStringLiteral("1") : QStringLiteral("0"))
             << QString::number(m_decl.numberingSeries)
             << QString::number(clientContext().currentStaffId()) << QString();
-        a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        a = callServer(m_newRecordKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in = req;
             return d.AA_Insert2(in, res);
         });
         *code = a.text(2);
     } else {
-        a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        a = callServer(m_newRecordKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in = req;
             return d.AA_Insert1(in, res);
         });
@@ -1066,10 +1066,11 @@ bool RecordEditor::sendMultiTable(int mode, const QStringList &now, qint64 *newI
              ins = requestArray(detailBatch().insertStrings()), uc = requestArray(updCounts),
              upd = requestArray(detailBatch().updateStrings()), dc = requestArray(delCounts),
              del = requestArray(detailBatch().deleteStrings());
-    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+    const auto call = [&](AppSrvDisp &d, QVariant &res) {
         return d.AA_MutliTB(mode == 0 ? 0 : 1, set.isEmpty() ? 0 : 1, pic, picData, create, master, update,
                             int(tables.size()), names, ic, ins, uc, upd, dc, del, res);
-    });
+    };
+    const WriteAnswer a = mode == 0 ? callServer(m_newRecordKey, call) : callServer(call);
     ClearBatch();
     *newId = a.number(1);
     *code = a.text(2);

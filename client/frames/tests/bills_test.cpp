@@ -4,6 +4,7 @@
 // a bad row refused), nothing sent when nothing changed, audited read-only, un-audited
 // and deleted, opened view-only and never written, held in a second window while the
 // first audits, deletes or changes it; the desk's tabs on an injected date.
+#include "answerlosingrelay.h"
 #include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -907,137 +908,6 @@ TEST_P(BillFrames, ASaveWhoseAnswerNeverCameClaimsNeitherFailureNorSuccess)
     }
 }
 
-// A relay on the loopback in front of the server that loses one answer: once a call of
-// the armed method has gone through to the server, the first bytes the server sends
-// back are dropped and both connections closed, so that the server has run the call
-// and the client never hears of it.
-class AnswerLosingRelay {
-public:
-    explicit AnswerLosingRelay(quint16 serverPort) : m_serverPort(serverPort)
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(m_listen, 4) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~AnswerLosingRelay()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_listen);
-    }
-    quint16 port() const { return m_port; }
-    // The answer of the next call of the method is lost.
-    void loseAnswerOf(int dispid) { m_armed = dispid; }
-    int lost() const { return m_lost; }
-
-private:
-    static int connectTo(quint16 port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-    // The method of a call frame's CBOR bytes ([2, dispid, ...]), or -1.
-    static int methodOf(const QByteArray &body)
-    {
-        const auto *b = reinterpret_cast<const quint8 *>(body.constData());
-        if (body.size() < 3 || b[0] < 0x83 || b[0] > 0x85 || b[1] != 2)
-            return -1;
-        if (b[2] < 24)
-            return b[2];
-        if (b[2] == 24 && body.size() > 3)
-            return b[3];
-        if (b[2] == 25 && body.size() > 4)
-            return b[3] << 8 | b[4];
-        return -1;
-    }
-    void run()
-    {
-        while (!m_stop) {
-            pollfd l{m_listen, POLLIN, 0};
-            if (::poll(&l, 1, 50) <= 0)
-                continue;
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            m_relays.emplace_back([this, client] {
-                const int server = connectTo(m_serverPort);
-                if (server >= 0)
-                    relay(client, server);
-                ::close(client);
-                if (server >= 0)
-                    ::close(server);
-            });
-        }
-        for (std::thread &t : m_relays)
-            t.join();
-    }
-    void relay(int client, int server)
-    {
-        QByteArray fromClient;
-        bool losing = false;
-        char buf[64 * 1024];
-        while (!m_stop) {
-            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            if (::poll(p, 2, 50) <= 0)
-                continue;
-            if (p[0].revents) {
-                const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-                if (n <= 0)
-                    return;
-                fromClient.append(buf, n);
-                // Whole frames go on; the armed method's marks its answer as lost.
-                while (fromClient.size() >= 4) {
-                    const qsizetype len = qsizetype(qFromBigEndian<quint32>(fromClient.constData()));
-                    if (fromClient.size() < 4 + len)
-                        break;
-                    int armed = methodOf(fromClient.mid(4, len));
-                    if (armed >= 0 && m_armed.compare_exchange_strong(armed, -1))
-                        losing = true;
-                    if (::send(server, fromClient.constData(), size_t(4 + len), MSG_NOSIGNAL) != 4 + len)
-                        return;
-                    fromClient.remove(0, 4 + len);
-                }
-            }
-            if (p[1].revents) {
-                const ssize_t n = ::recv(server, buf, sizeof buf, 0);
-                if (n <= 0)
-                    return;
-                if (losing) {
-                    ++m_lost;
-                    return;
-                }
-                if (::send(client, buf, size_t(n), MSG_NOSIGNAL) != n)
-                    return;
-            }
-        }
-    }
-
-    quint16 m_serverPort;
-    quint16 m_port = 0;
-    int m_listen = -1;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_armed{-1};
-    std::atomic<int> m_lost{0};
-    std::thread m_thread;
-    std::vector<std::thread> m_relays; // one a connection, on m_thread's side
-};
-
 // A new bill's save whose answer is lost after the server wrote it: the clerk is told the
 // connection broke, as before; saved again once connected again, it is the same save,
 // carried out once: one bill, and the form shows it with its number.
@@ -1081,6 +951,65 @@ TEST_P(BillFrames, ANewBillSavedAgainAfterItsAnswerWasLostIsOneBill)
     EXPECT_EQ(bill->billId(), id);
     EXPECT_EQ(bill->billCode(), server->scalar("select billcode from ac_cash").toString());
     EXPECT_TRUE(bill->billCode().startsWith("SK")) << bill->billCode().toStdString();
+    server->pointClientsAt(0);
+}
+
+// A new bill's save whose answer is lost after the server wrote it, changed by the clerk
+// before he saves again (a figure, a row added): the form sends it as the same save, and
+// the server, which carried that save out with the bill as it was, writes nothing and
+// says so; one bill stands, as first saved. The form's next bill is a save of its own.
+TEST_P(BillFrames, ANewBillChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 cash = account();
+    AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    ASSERT_TRUE(login());
+
+    auto bill = open<BillForm>("TSample_CashEntry");
+    ASSERT_TRUE(bill);
+    bill->findChild<PickerCombo *>("companyid")->setChosen(partner, "客户甲");
+    typeReceipt(*bill, partner, cash, 100);
+    type(bill.get(), "remark", "上门收款");
+
+    relay.loseAnswerOf(AA_EditBill);
+    h.clear();
+    trigger(bill.get(), "save");
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.texts(), QStringList{client::lostAnswerText()});
+    ASSERT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 1) << "the server wrote it";
+
+    // The clerk changes the remark and adds a row, and saves again once connected again.
+    ASSERT_TRUE(login());
+    type(bill.get(), "remark", "上门收款，补一笔");
+    typeReceipt(*bill, partner, cash, 150);
+    type(bill.get(), "aramount", "250");
+    type(bill.get(), "factaramount", "250");
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")});
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 1);
+    EXPECT_EQ(server->scalar("select remark from ac_cash").toString(), "上门收款");
+    EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail").toInt(), 1);
+    EXPECT_EQ(bill->billId(), 0);
+    EXPECT_TRUE(bill->isVisible());
+
+    // Answered, the key is spent: the form's next bill is saved as a bill of its own.
+    trigger(bill.get(), "newBill");
+    bill->findChild<PickerCombo *>("companyid")->setChosen(partner, "客户甲");
+    typeReceipt(*bill, partner, cash, 80);
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("保存成功！")}) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 2);
     server->pointClientsAt(0);
 }
 

@@ -3,15 +3,22 @@
 // (insert, update of the changed fields only, nothing changed, duplicate refused,
 // refusal and lost connection), the close question, stepping, deletes with system
 // rows, and rights.
+#include "answerlosingrelay.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/pictureslot.h"
+#include "client/frames/recorddialog.h"
 #include "client/frames/recordeditor.h"
 #include "frametest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 using namespace vendrel;
@@ -39,6 +46,48 @@ protected:
         return out;
     }
     Headless h;
+};
+
+// A hand-written editor of one customer's name, saved through AA_MutliTB as the
+// hand-written editors save.
+class CustomerDialog : public RecordDialog {
+public:
+    explicit CustomerDialog(RowSet *rows) : RecordDialog(rows, 0, nullptr)
+    {
+        auto *outer = new QHBoxLayout(this);
+        m_name = new QLineEdit(this);
+        m_name->setObjectName(QStringLiteral("name"));
+        outer->addWidget(m_name);
+        auto *image = new QLabel(this);
+        outer->addWidget(image);
+        m_picture = std::make_unique<PictureSlot>(2, image, this, QStringLiteral("图片"));
+        addSideButtons(outer);
+    }
+    bool isChanged() const override { return !m_name->text().isEmpty(); }
+    bool saveRecord(int mode) override
+    {
+        RecordSave save;
+        save.mode = mode;
+        save.picture = m_picture.get(); // none chosen
+        const QString name = SqlLiteral(m_name->text());
+        save.create = requestOf({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+        save.master = requestOf({QStringLiteral("aa_company"), QStringLiteral("name,namecode,customer"),
+                                 name + QLatin1Char(',') + name + QStringLiteral(",1"), QStringLiteral("name=") + name,
+                                 QStringLiteral("简称"), QStringLiteral("companyid")});
+        RecordSaveAnswer answer;
+        if (!sendRecordSave(save, &answer))
+            return false;
+        showAfterSave(mode);
+        return true;
+    }
+
+protected:
+    void prepare() override { setSaveRights(true, true); }
+    void showRecord(int) override { m_name->clear(); }
+
+private:
+    QLineEdit *m_name;
+    std::unique_ptr<PictureSlot> m_picture;
 };
 
 } // namespace
@@ -133,6 +182,74 @@ TEST_P(CatalogueFrame, RefusedSavesKeepTheInputAndTheList)
     EXPECT_FALSE(h.texts()[2].isEmpty());
     EXPECT_EQ(names(*list), QStringList{"上门"});
     EXPECT_EQ(count(), 1);
+}
+
+// A new record's save whose answer is lost after the server wrote it, changed by the
+// clerk before he saves again: the editor sends it as the same save, and the server,
+// which carried that save out with the record as it was, writes nothing and says so;
+// one record stands, as first saved.
+TEST_P(CatalogueFrame, ANewRecordChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    ASSERT_TRUE(login());
+    auto list = open<CatalogueList>("TSample_Worktype");
+    ASSERT_TRUE(list);
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "name", "送修");
+        relay.loseAnswerOf(AA_Insert1);
+        press(d, "saveNew");
+        EXPECT_EQ(relay.lost(), 1);
+        shown << h.texts();
+        EXPECT_EQ(count(), 1) << "the server wrote it";
+        h.clear();
+        EXPECT_TRUE(login());
+        type(d, "name", "送修上门");
+        press(d, "saveNew");
+        shown << h.texts();
+        EXPECT_EQ(text(d, "name"), "送修上门") << "kept as typed";
+        h.clear();
+        d->findChild<QPushButton *>("cancelExit")->click();
+        return d->result();
+    });
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(shown,
+              (QStringList{client::lostAnswerText(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")}));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count("name='送修'"), 1);
+
+    // A hand-written editor's save of its new record, the same.
+    const auto customers = [&](const QString &name) {
+        return server->scalar("select count(*) from aa_company where name=?", {name}).toInt();
+    };
+    shown.clear();
+    RowSet rows;
+    CustomerDialog d(&rows);
+    d.show();
+    type(&d, "name", "张三");
+    relay.loseAnswerOf(AA_MutliTB);
+    press(&d, "BitBtn1");
+    EXPECT_EQ(relay.lost(), 2);
+    shown << h.texts();
+    EXPECT_EQ(customers("张三"), 1) << "the server wrote it";
+    h.clear();
+    ASSERT_TRUE(login());
+    type(&d, "name", "张三丰");
+    press(&d, "BitBtn1");
+    shown << h.texts();
+    EXPECT_EQ(shown,
+              (QStringList{client::lostAnswerText(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")}));
+    EXPECT_EQ(customers("张三丰"), 0);
+    EXPECT_EQ(customers("张三"), 1);
+    server->pointClientsAt(0);
 }
 
 TEST_P(CatalogueFrame, CloseAndStepAskWhetherToSaveAChange)
