@@ -605,10 +605,12 @@ bool CompanyEditor::sendCustomer(int mode, const CompanyRecord &r, QString *code
     QVariant ic = requestArray({QString::number(b.insertCount)}), is = requestArray(b.insertStrings());
     QVariant uc = requestArray({QString::number(b.updateCount)}), us = requestArray(b.updateStrings());
     QVariant dc = requestArray({QString::number(b.deleteCount)}), ds = requestArray(b.deleteStrings());
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+    const auto call = [&](AppSrvDisp &d, QVariant &res) {
         return d.AA_MutliTB(mode == 0 ? 0 : 1, mode == 0 ? 0 : (masterChanged ? 1 : 0), picNames, picData, create,
                             master, update, 1, names, ic, is, uc, us, dc, ds, res);
-    });
+    };
+    // A new customer's save goes with the key of the new record (see frames::callServer).
+    const frames::WriteAnswer a = mode == 0 ? frames::callServer(m_newRecordKey, call) : frames::callServer(call);
     clientContext().lastSrvResult = a.ok ? 0 : 1;
     if (!frames::reportWrite(this, a, frames::kSaveFailed))
         return false;
@@ -627,7 +629,7 @@ bool CompanyEditor::sendLogistics(int mode, const CompanyRecord &r, QString *cod
         QVariant in = requestOf({"aa_company", lists.columns, lists.values, companyDuplicateCondition(r, nullptr),
                                  "编号", "companyid", drawsCode(r, m_autoCode->isChecked()) ? "1" : "0",
                                  QString::number(m_kind.numberingSeries), op, ""});
-        a = frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Insert2(in, res); });
+        a = frames::callServer(m_newRecordKey, [&](AppSrvDisp &d, QVariant &res) { return d.AA_Insert2(in, res); });
     } else {
         const QString own = QStringLiteral("companyid=") + QString::number(m_companyId);
         QVariant in = requestOf({"aa_company", companySetList(m_kind, r, m_loaded), own,

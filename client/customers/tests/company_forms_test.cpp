@@ -8,6 +8,7 @@
 #include "client/customers/companyeditor.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -351,6 +352,52 @@ TEST_P(CompanyForms, NewCustomerDrawsItsCodeAndTheEditorEmptiesForTheNext)
     EXPECT_EQ(frametest::text(e.get(), "Edit1"), "");
     EXPECT_TRUE(e->devices().isEmpty());
     EXPECT_FALSE(e->isChanged());
+}
+
+// A new customer's or logistics company's save whose answer is lost after the server
+// wrote it, changed by the clerk before he saves again: the editor sends it as the same
+// save, and the server writes nothing and says the first went through.
+TEST_P(CompanyForms, ANewCompanyChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    const struct {
+        const char *list, *editor;
+        int method;
+        const char *first, *changed;
+    } cases[] = {{"TForm_AA_CustomerItem", "TForm_AA_CustomerItem_Edit", AA_MutliTB, "丢了应答的客户", "改过的客户"},
+                 {"TForm_AA_ExpressItem", "TForm_AA_ExpressItem_Edit", AA_Insert2, "丢了应答的物流", "改过的物流"}};
+    int lost = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.editor);
+        ASSERT_TRUE(login());
+        auto list = directory(c.list);
+        ASSERT_TRUE(list);
+        auto e = editor(c.editor, *list, 0);
+        ASSERT_TRUE(e);
+        type(e.get(), "Edit1", c.first);
+        relay.loseAnswerOf(c.method);
+        h.clear();
+        press(e.get(), "BitBtn1");
+        ASSERT_EQ(relay.lost(), ++lost);
+        EXPECT_EQ(h.texts(), QStringList{lostAnswerText()});
+        EXPECT_EQ(count("select count(*) from aa_company where fullname = ?", {c.first}), 1) << "the server wrote it";
+        ASSERT_TRUE(login());
+        type(e.get(), "Edit1", c.changed);
+        h.clear();
+        press(e.get(), "BitBtn1");
+        EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")});
+        EXPECT_EQ(count("select count(*) from aa_company where fullname = ?", {c.changed}), 0);
+        EXPECT_EQ(count("select count(*) from aa_company where fullname = ?", {c.first}), 1);
+    }
+    server->pointClientsAt(0);
 }
 
 TEST_P(CompanyForms, ChangedCustomerSendsOnlyTheChangeAndKeepsTheServerColumns)
