@@ -35,6 +35,7 @@
 #include "client/service/repair/registration.h"
 #include "client/service/repair/takeover.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -519,6 +520,7 @@ private:
         }
         m_newBillCode.clear();
         m_newRepairId = 0;
+        m_newOrderKey.forget(); // another order: a lost save of the last one is not its own
         for (LookupBox b :
              {LookupBox::RepairModal, LookupBox::RepairType, LookupBox::Brand, LookupBox::Priority, LookupBox::Source,
               LookupBox::Shop, LookupBox::Department, LookupBox::Salesman, LookupBox::Customer, m_kind.mode})
@@ -1031,7 +1033,9 @@ private:
             }
         }
         const CreateRequest request = createRequest(h, machines, batch());
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        // The new order's save: sent again after its answer was lost, changed or not, it
+        // goes with the first save's key (see frames::callServer).
+        const frames::WriteAnswer a = frames::callServer(m_newOrderKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant master = request.master, columns = request.columns, values = request.values;
             return d.ISRP_CreateBill(master, columns, values, res);
         });
@@ -1066,6 +1070,7 @@ private:
     DataGrid *m_grid = nullptr;
     QString m_newBillCode;
     qint64 m_newRepairId = 0;
+    net::NewRecordKey m_newOrderKey; // the new order's save's key, kept while its answer is lost
     QString m_currentSn1, m_checkedSn1;
     bool m_silentSwitch = false;
 };

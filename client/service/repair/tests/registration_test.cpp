@@ -10,6 +10,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/main/sessionsettings.h"
@@ -287,6 +288,47 @@ TEST_P(RegistrationLive, StandardSaveMakesOneOrderAndStartsANewBill)
     // The form starts a new bill.
     EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), 0);
     EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "");
+}
+
+// A new order's save whose answer is lost after the server wrote it, changed by the clerk
+// before he saves again: the form sends it as the same save, and the server writes no
+// second order and says the first went through. 新单 then begins an order of its own.
+TEST_P(RegistrationLive, AnOrderChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    ASSERT_TRUE(login());
+    fillStandard("SN-L");
+    child<QLineEdit>("Edit7")->setText("王五");
+    relay.loseAnswerOf(ISRP_CreateBill);
+    save();
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.last(), lostAnswerText());
+    ASSERT_EQ(orders(), 1) << "the server wrote it";
+
+    ASSERT_TRUE(login());
+    child<QLineEdit>("Edit7")->setText("王五的妻子");
+    h.clear();
+    save();
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"))
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(server->scalar("select linkman from rp_repair").toString(), "王五");
+
+    child<QPushButton>("BitBtn4")->click();
+    fillStandard("SN-M");
+    h.clear();
+    save();
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(orders(), 2);
+    server->pointClientsAt(0);
 }
 
 TEST_P(RegistrationLive, BatchOfThreeIsOneCallWithOneCode)
