@@ -766,49 +766,37 @@ TEST(CallKeysTest, OnlyTheLostCallSentAgainCarriesItsKeyAgain)
 }
 
 namespace {
-// Records the request key of every call it is sent and answers it, from a thread of its
-// own, with its arguments; a call whose first argument is "lose" is answered only as the
-// handler goes (its caller, with a short time-out, has given up on it long before).
+// Records the request key of every call it is sent and answers it with its arguments; a
+// call whose first argument is "lose" is answered with a frame that is no message, which
+// ends its connection on the client's side: the request went out and its answer is lost.
 class KeyRecorder : public WireHandler {
 public:
-    ~KeyRecorder() override
-    {
-        release();
-        for (std::thread &t : m_threads)
-            t.join();
-    }
     void connectionOpened(quint64, const QHostAddress &, quint16) override {}
     void connectionClosed(quint64) override {}
     void message(quint64, const QCborValue &msg, Reply reply) override
     {
         const QCborArray a = msg.toArray();
-        std::lock_guard lock(m_mutex);
-        if (wire::MsgType(a.at(0).toInteger()) == wire::MsgType::Invoke)
-            m_keys.push_back((wire::toInt64(a.at(3)) & wire::CarriesKey) ? a.at(4).toByteArray() : QByteArray());
-        m_threads.emplace_back([this, a, reply = std::move(reply)] {
-            switch (wire::MsgType(a.at(0).toInteger())) {
-            case wire::MsgType::CreateObject:
-                reply(QCborArray{1}, false);
-                break;
-            case wire::MsgType::Invoke:
-                if (a.at(2).toArray().at(0).toString() == QLatin1String("lose")) {
-                    std::unique_lock lock(m_mutex);
-                    m_released.wait(lock, [this] { return m_free; });
-                }
-                reply(QCborArray{2, 0, a.at(2)}, false);
-                break;
-            default:
-                reply(wire::faultMessage(QStringLiteral("refused")), true);
+        switch (wire::MsgType(a.at(0).toInteger())) {
+        case wire::MsgType::CreateObject:
+            reply(QCborArray{1}, false);
+            return;
+        case wire::MsgType::Invoke: {
+            {
+                std::lock_guard lock(m_mutex);
+                m_keys.push_back((wire::toInt64(a.at(3)) & wire::CarriesKey) ? a.at(4).toByteArray() : QByteArray());
             }
-        });
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free = true;
+            if (a.at(2).toArray().at(0).toString() == QLatin1String("lose")) {
+                QByteArray broken(4, '\0');
+                broken[3] = 1;
+                broken.append('\xff'); // a lone "break": no CBOR item
+                return reply(Answer::frames(broken), true);
+            }
+            reply(QCborArray{2, 0, a.at(2)}, false);
+            return;
         }
-        m_released.notify_all();
+        default:
+            reply(wire::faultMessage(QStringLiteral("refused")), true);
+        }
     }
     QByteArray lastKey()
     {
@@ -818,10 +806,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_free = false;
     std::vector<QByteArray> m_keys;
-    std::vector<std::thread> m_threads;
 };
 } // namespace
 
@@ -835,7 +820,6 @@ TEST(CallKeysTest, ANewRecordsSaveSentAgainChangedCarriesTheLostSavesKey)
     auto *handler = static_cast<KeyRecorder *>(srv->handler());
     SocketConnection::Options o;
     o.port = srv->port();
-    o.callTimeoutMs = 300;
     o.keys = std::make_shared<CallKeys>();
     NewRecordKey record;
     QString err;
@@ -890,5 +874,4 @@ TEST(CallKeysTest, ANewRecordsSaveSentAgainChangedCarriesTheLostSavesKey)
         ASSERT_EQ(call(three, AA_EditBill, "save", "三张"), SocketConnection::CallResult::Ok);
         EXPECT_NE(handler->lastKey(), second);
     }
-    handler->release();
 }
