@@ -231,7 +231,7 @@ bool QuickAddDialog::save()
     QVariant create = requestOf({"1", QString::number(lists.series), QString::number(op)});
     QVariant master = requestOf({"aa_company", lists.columns, lists.values, "companyid<0", "编号", "companyid", "0"});
     QVariant none;
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+    const frames::WriteAnswer a = frames::callServer(m_newCompanyKey, [&](AppSrvDisp &d, QVariant &res) {
         QVariant n1, n2, n3, n4, n5, n6, n7;
         return d.AA_MutliTB(0, 0, pic, data, create, master, update, 0, n1, n2, n3, n4, n5, n6, n7, res);
     });

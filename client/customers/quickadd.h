@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/frames/framecore.h"
+#include "platform/net/socketconnection.h"
 
 #include <QDateTime>
 #include <QPair>
@@ -58,6 +59,8 @@ private:
 
     bool m_saved = false;
     qint64 m_companyId = 0;
+    // The new company's save's key, kept while its answer is lost (frames::callServer).
+    net::NewRecordKey m_newCompanyKey;
     qint64 m_customerTypeId = 0;
     QLabel *m_typeLabel;
     QLineEdit *m_type;

@@ -9,6 +9,7 @@
 #include "client/customers/quickadd.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "customertest.h"
 
 #include <QApplication>
@@ -183,6 +184,39 @@ TEST_P(Pickers, QuickAddDrawsTheSeriesOfItsRoles)
     auto d = quickAdd({{"CheckBox5", true}, {"Edit1", "会员"}});
     EXPECT_FALSE(d->save());
     EXPECT_EQ(h.last(), "请确定单位标志！");
+}
+
+// A quick-added customer whose save's answer is lost after the server wrote it, its name
+// changed before it is saved again: the same save, refused, and one customer stands.
+TEST_P(Pickers, AQuickAddChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    ASSERT_TRUE(login());
+    const auto named = [&](const char *name) {
+        return count("select count(*) from aa_company where name = ?", {QString::fromUtf8(name)});
+    };
+    auto d = quickAdd({{"CheckBox1", true}, {"Edit1", "赵六"}});
+    ASSERT_TRUE(d);
+    relay.loseAnswerOf(AA_MutliTB);
+    EXPECT_FALSE(d->save());
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.last(), lostAnswerText());
+    EXPECT_EQ(named("赵六"), 1) << "the server wrote it";
+    ASSERT_TRUE(login());
+    d->findChild<QLineEdit *>("Edit1")->setText("赵六丰");
+    EXPECT_FALSE(d->save());
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+    EXPECT_EQ(named("赵六丰"), 0);
+    EXPECT_EQ(named("赵六"), 1);
+    server->pointClientsAt(0);
 }
 
 TEST_P(Pickers, QuickAddTestsTheRightOfEveryTickedRole)
