@@ -490,7 +490,8 @@ bool DeviceEditor::saveRecord(int mode)
         } else {
             const auto [cols, vals] = deviceInsertLists(r);
             QVariant in = requestOf({"aa_devicedetail", cols, vals, deviceDuplicateCondition(r), "SN1", "devicedetailid", ""});
-            a = frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Insert1(in, res); });
+            // A new device's save goes with the key of the new record (see frames::callServer).
+            a = frames::callServer(m_newRecordKey, [&](AppSrvDisp &d, QVariant &res) { return d.AA_Insert1(in, res); });
         }
         clientContext().lastSrvResult = a.ok ? 0 : 1;
         if (!frames::reportWrite(this, a, frames::kSaveFailed)) {

@@ -10,6 +10,7 @@
 #include "client/customers/deviceeditor.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "customertest.h"
 
 #include <QApplication>
@@ -110,6 +111,41 @@ TEST_P(Devices, PickedCustomerModeSavesAtOnceWithNullDates)
     EXPECT_EQ(DeviceEditor::customerPhone("111", "222"), "111,222");
     EXPECT_EQ(DeviceEditor::customerPhone("111", "111"), "111");
     EXPECT_EQ(DeviceEditor::customerPhone("", "222"), "222");
+}
+
+// A new device whose save's answer is lost after the server wrote it, its serial number
+// corrected before it is saved again: the same save, refused, and one device stands.
+TEST_P(Devices, ANewDeviceChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    const qint64 a = customer("K1", "甲", "phone, mobile", {"111", "222"});
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    ASSERT_TRUE(login());
+    auto l = archive();
+    ASSERT_TRUE(l);
+    auto e = editor({{"editMode", 0}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    e->box("BoxCustomer")->setChosen(a, "甲");
+    type(e.get(), "Edit17", "LOST-1");
+    relay.loseAnswerOf(AA_Insert1);
+    EXPECT_FALSE(e->saveRecord(0));
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.last(), lostAnswerText());
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'LOST-1'"), 1) << "the server wrote it";
+    ASSERT_TRUE(login());
+    type(e.get(), "Edit17", "LOST-2");
+    EXPECT_FALSE(e->saveRecord(0));
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'LOST-2'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid = ?", {a}), 1);
+    server->pointClientsAt(0);
 }
 
 TEST_P(Devices, TheModelCaptionOpensEveryModelAndItsPickIsSaved)
