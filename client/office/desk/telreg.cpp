@@ -28,6 +28,7 @@
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
 #include "common/text.h"
+#include "platform/net/socketconnection.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -152,6 +153,7 @@ public:
         const QString n = callerLookupNumber(typed);
         m_customerId = 0;
         m_customerCode.clear();
+        m_newCallerKey.forget(); // the caller looked up again: found, or another one
         if (n.isEmpty())
             return;
         m_city->setText(phoneCity(QDir(localFolder()).filePath(QStringLiteral("phone.db")), n));
@@ -498,7 +500,9 @@ private:
         QVariant pic = requestOf({"", "", "", "", "", ""}), data, update;
         QVariant create = requestOf({"1", "1", QString::number(op)});
         QVariant master = requestOf({"aa_company", lists.columns, lists.values, "companyid<0", "编号", "companyid", "0"});
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        // The new customer's save: sent again after its answer was lost, changed or not,
+        // it goes with the first save's key (see frames::callServer).
+        const frames::WriteAnswer a = frames::callServer(m_newCallerKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant n1, n2, n3, n4, n5, n6, n7;
             return d.AA_MutliTB(0, 0, pic, data, create, master, update, 0, n1, n2, n3, n4, n5, n6, n7, res);
         });
@@ -550,6 +554,7 @@ private:
     qint64 m_recordId = 0;
     qint64 m_customerId = 0;
     QString m_customerCode;
+    net::NewRecordKey m_newCallerKey; // the new customer's save's key, kept while its answer is lost
     QString m_numberOnEnter;
     bool m_radioArmed = false;
     bool m_shown = false;

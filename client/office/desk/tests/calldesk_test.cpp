@@ -7,8 +7,9 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
-#include "client/print/printreport.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
+#include "client/print/printreport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -442,6 +443,44 @@ TEST_P(CallDesk, AnUnknownCallerIsSavedOnceAsANewCustomerAndHandedOver)
     EXPECT_EQ(h.last(), QStringLiteral("临时客户不需保存！"));
     press(d.get(), QStringLiteral("BitBtn4"));
     EXPECT_EQ(mainWindow.property("CallerData").toMap().value("customerName").toString(), QStringLiteral("临时客户"));
+}
+
+// An unknown caller saved as a new customer whose answer is lost after the server wrote
+// it, the name corrected before it is saved again: the same save, refused, and one
+// customer stands.
+TEST_P(CallDesk, ANewCallerChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    ASSERT_TRUE(login());
+    QWidget mainWindow;
+    auto d = desk(QStringLiteral("66660001"), 0, &mainWindow);
+    ASSERT_TRUE(d);
+    type(d.get(), QStringLiteral("BoxCustomer"), QStringLiteral("来电客户"));
+    type(d.get(), QStringLiteral("Edit13"), QStringLiteral("66660001"));
+    relay.loseAnswerOf(vendrel::AA_MutliTB);
+    h.clear();
+    press(d.get(), QStringLiteral("BitBtn3"));
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.last(), vendrel::client::lostAnswerText());
+    EXPECT_EQ(count("select count(*) from aa_company where phone = '66660001'"), 1) << "the server wrote it";
+    ASSERT_TRUE(login());
+    type(d.get(), QStringLiteral("BoxCustomer"), QStringLiteral("来电客户王"));
+    h.clear();
+    press(d.get(), QStringLiteral("BitBtn3"));
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"))
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_company where phone = '66660001'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_company where name = '来电客户王'"), 0);
+    d.reset();
+    server->pointClientsAt(0);
 }
 
 // Enter walks the desk's boxes to 转入事务登记 and hands nothing over on the way; with the
