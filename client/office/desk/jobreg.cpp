@@ -18,6 +18,7 @@
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
 #include "common/text.h"
+#include "platform/net/socketconnection.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -278,6 +279,7 @@ private:
 
     void newJob()
     {
+        m_newJobKey.forget(); // another job: a lost save of the last one is not its own
         m_formal->setChecked(true);
         m_customer->setEnabled(true);
         for (PickerCombo *c : {m_type, m_customer, m_department, m_salesman})
@@ -388,7 +390,9 @@ private:
                 columns << QString::fromLatin1(column);
                 values << QString::number(box->chosenId());
             }
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &result) {
+        // The new job's save: sent again after its answer was lost, changed or not, it goes
+        // with the first save's key (see frames::callServer).
+        const frames::WriteAnswer a = frames::callServer(m_newJobKey, [&](AppSrvDisp &d, QVariant &result) {
             QVariant master = requestOf({QStringLiteral("6"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
                                          QStringLiteral("jobdetailid"), columns.join(QLatin1Char(',')),
                                          values.join(QLatin1Char(',')), QStringLiteral("0"), QStringLiteral("0"),
@@ -413,6 +417,7 @@ private:
     PickerCombo *m_type, *m_customer, *m_department, *m_salesman;
     QLineEdit *m_contact, *m_phone, *m_address, *m_debt, *m_operator, *m_remark;
     QPlainTextEdit *m_content;
+    net::NewRecordKey m_newJobKey; // the new job's save's key, kept while its answer is lost
 };
 
 const frames::DialogRegistrar<JobRegistration> registration(frames::FormInfo{

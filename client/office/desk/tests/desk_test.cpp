@@ -14,6 +14,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/main/mainwindow.h"
@@ -1266,6 +1267,48 @@ TEST_P(DeskForms, TheWorkAreaSavedOnTheMapComesBackAtTheNextLogin)
     map.reset();
     main.reset();
     host.dataFolder = savedFolder;
+}
+
+// A new job whose save's answer is lost after the server wrote it, its content changed
+// before it is saved again: the same save, refused, and one job stands.
+TEST_P(DeskForms, ANewJobChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    using vendrel::client::testing::LiveServer;
+    const qint64 type = add("insert into aa_jobtype (name) values ('投诉')", {}, "jobtypeid");
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] {
+        QString why;
+        server->pointAt(*session);
+        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
+    };
+    ASSERT_TRUE(login());
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    auto box = [&](const char *name) {
+        return reg->findChild<vendrel::client::frames::PickerCombo *>(QString::fromLatin1(name));
+    };
+    box("BoxRepairmode")->setChosen(type, QStringLiteral("投诉"));
+    box("BoxCustomer")->setChosen(customer, QStringLiteral("王五"));
+    reg->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("空调不制冷"));
+    relay.loseAnswerOf(vendrel::AA_EditBill);
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.last(), vendrel::client::lostAnswerText());
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 1) << "the server wrote it";
+    ASSERT_TRUE(login());
+    reg->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("空调不制冷，漏水"));
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"))
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 1);
+    EXPECT_EQ(server->scalar("select content from oa_jobdetail").toString(), QStringLiteral("空调不制冷"));
+    reg.reset();
+    server->pointClientsAt(0);
 }
 
 TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
