@@ -23,6 +23,7 @@
 #include <deque>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <string_view>
 #include <thread>
 
 namespace vendrel::db {
@@ -521,6 +522,23 @@ void callDivisor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// vendrel_dated(x, date, count): x, the date moved by count, when it lies in the
+// calendar (years 1 to 9999); null when the date or the count is null. A moved date of
+// no calendar (SQLite's null, or a text of a negative year) fails the statement.
+void callDated(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 3)
+        return sqlite3_result_error(ctx, "vendrel_dated takes three values", -1);
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    const std::string_view x = text ? std::string_view(text, size_t(bytes)) : std::string_view();
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT || x < "0001-01-01" || x > "9999-12-31 23:59:59")
+        return sqlite3_result_error(ctx, "date out of range", -1);
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // vendrel_fits(x, width): x when it is null or a text of at most width characters,
 // counted as PostgreSQL counts those of its varchar (a character beyond U+FFFF is
 // one); a longer text fails the statement as there ("value too long"), with
@@ -555,8 +573,10 @@ void addTextFunctions(sqlite3 *handle)
         const char *name;
         int arguments;
         void (*fn)(sqlite3_context *, int, sqlite3_value **);
-    } fitting[] = {
-        {"vendrel_within", 2, &callWithin}, {"vendrel_divisor", 1, &callDivisor}, {"vendrel_fits", 2, &callFits}};
+    } fitting[] = {{"vendrel_within", 2, &callWithin},
+                   {"vendrel_divisor", 1, &callDivisor},
+                   {"vendrel_fits", 2, &callFits},
+                   {"vendrel_dated", 3, &callDated}};
     for (const auto &f : fitting) {
         const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                                   nullptr, f.fn, nullptr, nullptr, nullptr);

@@ -11,7 +11,8 @@
 // its statement where PostgreSQL fails it: vendrel_within(x, bound) refuses a value that
 // is not finite or not below bound in magnitude, and
 // vendrel_divisor(x) a divisor of zero (SQLite's quotient would be null), and
-// vendrel_fits(x, width) a text of more characters than width.
+// vendrel_fits(x, width) a text of more characters than width, and
+// vendrel_dated(x, date, count) a date moved by count out of the years 1 to 9999.
 #pragma once
 
 #include <QString>

@@ -225,6 +225,7 @@ public:
     QString gen(int n, T hint = T::Any);
     QString genAssign(int n, const Column &col); // value/SET right-hand side for a column
     QString withinColumn(const QString &s, const Column &col, T ct) const;
+    QString inCalendar(const QString &moved, const QString &date, const QString &count, const QString &unit) const;
 
     // Final text: parameter markers replaced by "?", params in order.
     void finish(const QString &sql, Fragment &out) const;

@@ -1234,9 +1234,11 @@ QString Renderer::genNode(int n, T hint)
             // A date plus 2.5 is 60 hours later, as on SQL Server and SQLite, to the
             // second: PostgreSQL's cast of the days to int rounded the fraction away.
             if (m_pg)
-                return QStringLiteral("date_trunc('second', (") + dateArg(d) + QStringLiteral(")::timestamp + cast(") +
-                       days + QStringLiteral(" as double precision) * interval '1 day')");
-            return m_d.addDays(dateArg(d), days);
+                return inCalendar(
+                    QStringLiteral("date_trunc('second', e + cast(n as double precision) * interval '1 day')"),
+                    dateArg(d), days, QStringLiteral("day"));
+            return inCalendar(m_d.addDays(QStringLiteral("e"), QStringLiteral("n")), dateArg(d), days,
+                              QStringLiteral("day"));
         }
         static const char *ops[] = {"", " + ", " - ", " * ", " / ", " % "};
         const QString sa = gen(x.a, isLiteral(x.a) && isNumeric(tb) ? tb : t);
@@ -1455,10 +1457,11 @@ QString Renderer::genFunc(int n)
         // (2.5 days are 2, -1.5 are -1): SQLite added the fraction and PostgreSQL's cast
         // to int rounded it. (A date plus a number keeps its fraction of a day.)
         const QString n = gen(arg(0), T::Int);
-        return m_d.addInterval(unitName(x.num1),
-                               m_pg ? QStringLiteral("trunc((") + n + QStringLiteral(")::numeric)")
-                                    : QStringLiteral("cast((") + n + QStringLiteral(") as integer)"),
-                               dateArg(arg(1)));
+        const QString unit = unitName(x.num1);
+        return inCalendar(m_d.addInterval(unit, QStringLiteral("n"), QStringLiteral("e")), dateArg(arg(1)),
+                          m_pg ? QStringLiteral("trunc((") + n + QStringLiteral(")::numeric)")
+                               : QStringLiteral("cast((") + n + QStringLiteral(") as integer)"),
+                          unit);
     }
     case FnIsnull: {
         const int both[] = {arg(0), arg(1)};
@@ -1638,6 +1641,35 @@ QString Renderer::withinColumn(const QString &s, const Column &col, T ct) const
     else if (ct == T::Int && col.bits > 0 && col.bits < 64)
         bound = QString::number(qint64(1) << (col.bits - 1));
     return QStringLiteral("vendrel_within(") + s + QStringLiteral(", ") + bound + QLatin1Char(')');
+}
+
+// A date moved by a count of units (dateadd, a date plus or minus days) stays within the
+// calendar, years 1 to 9999, or the statement fails with "date out of range", in a SET
+// list and a condition alike, as a quotient by zero fails it: SQLite gave null, wiping
+// the column with success, or a text of a negative year; PostgreSQL gave a year past 9999
+// or failed with its own words. A null date or count stays null. moved is the arithmetic
+// on the date e and the count n, which the date and count expressions are given to once
+// each, in this order, so that their parameters keep their places. On PostgreSQL a count
+// of more units than the calendar spans fails before the arithmetic, which would leave
+// what a timestamp holds (or an int) and fail otherwise.
+QString Renderer::inCalendar(const QString &moved, const QString &date, const QString &count, const QString &unit) const
+{
+    if (!m_pg)
+        return QStringLiteral("(select vendrel_dated(") + moved + QStringLiteral(", e, n) from (select (") + date +
+               QStringLiteral(") as e, (") + count + QStringLiteral(") as n))");
+    // The calendar spans 3652059 days; a minute count is also held to an int.
+    const char *span = unit == QLatin1String("year")     ? "9999"
+                       : unit == QLatin1String("month")  ? "119988"
+                       : unit == QLatin1String("hour")   ? "87649416"
+                       : unit == QLatin1String("minute") ? "2147483647"
+                                                         : "3652059";
+    const QString refused = QStringLiteral("cast(cast('date out of range' as text) as timestamp)");
+    return QStringLiteral("(select case when abs(n) > ") + QLatin1String(span) + QStringLiteral(" then ") + refused +
+           QStringLiteral(" else (select case when r < timestamp '0001-01-01 00:00:00' or r >= timestamp "
+                          "'10000-01-01 00:00:00' then ") +
+           refused + QStringLiteral(" else r end from (select ") + moved +
+           QStringLiteral(" as r) as moved) end from (select (") + date + QStringLiteral(")::timestamp as e, (") +
+           count + QStringLiteral(") as n) as dated)");
 }
 
 // The token of a literal (n, isLiteral): a number or text inside its parentheses, a

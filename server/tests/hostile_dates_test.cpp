@@ -216,6 +216,79 @@ TEST_P(HostileDates, DateArithmeticCountsDaysAsSqlServerDoesOnBothBackends)
     }
 }
 
+// Date arithmetic that leaves the calendar (years 1 to 9999) writes nothing: SQLite made
+// the column null, or a text of a negative year, and answered success; PostgreSQL stored
+// a year past 9999 or failed with its own words. The last day and the first of the
+// calendar are still reached. The same arithmetic in a condition refuses the call alike.
+TEST_P(HostileDates, DateArithmeticThatLeavesTheCalendarWritesNothing)
+{
+    const QDate from(2025, 3, 4); // entrydate's day
+    const qint64 toLast = from.daysTo(QDate(9999, 12, 31)), toFirst = from.daysTo(QDate(1, 1, 1));
+    const QString last = QString::number(toLast), first = QString::number(toFirst);
+    const QString past = QString::number(toLast + 1), before = QString::number(toFirst - 1);
+    const struct {
+        QString set;
+        const char *stored; // null: refused
+    } cases[] = {
+        {"birthday=dateadd(day," + last + ",entrydate)", "9999-12-31 05:06:07"},
+        {"birthday=dateadd(day," + past + ",entrydate)", nullptr},
+        {"birthday=entrydate+" + last, "9999-12-31 05:06:07"},
+        {"birthday=entrydate+" + past, nullptr},
+        {"birthday=" + past + "+entrydate", nullptr},
+        {"birthday=entrydate+" + last + ".8", nullptr},
+        {"birthday=dateadd(day," + first + ",entrydate)", "0001-01-01 05:06:07"},
+        {"birthday=dateadd(day," + before + ",entrydate)", nullptr},
+        {"birthday=entrydate-" + QString::number(-toFirst), "0001-01-01 05:06:07"},
+        {"birthday=entrydate-" + QString::number(1 - toFirst), nullptr},
+        {"birthday=entrydate-800000", nullptr},
+        {"birthday=dateadd(year,7974,entrydate)", "9999-03-04 05:06:07"},
+        {"birthday=dateadd(year,7975,entrydate)", nullptr},
+        {"birthday=dateadd(year,-2024,entrydate)", "0001-03-04 05:06:07"},
+        {"birthday=dateadd(year,-2025,entrydate)", nullptr},
+        {"birthday=dateadd(year,-100000,entrydate)", nullptr},
+        {"birthday=dateadd(month,95700,entrydate)", nullptr},
+        {"birthday=dateadd(month,-24303,entrydate)", nullptr},
+        {"birthday=dateadd(hour,100000000,entrydate)", nullptr},
+        {"birthday=dateadd(minute,-1100000000,entrydate)", nullptr},
+        {"birthday=dateadd(day,1,dateadd(day," + last + ",entrydate))", nullptr},
+        // Null stays null: no date to leave the calendar with.
+        {"birthday=dateadd(day,1,null)", ""},
+        {"birthday=dateadd(day,null,entrydate)", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        acc().exec("update aa_staff set birthday = ?, remark = null", {kBirthday});
+        const QString rowsBefore = rows();
+        const int lines = logLines();
+        const Answer changed = simple(AA_Update1, {"aa_staff", c.set, row, "", row, "0"});
+        EXPECT_EQ(changed.status, c.stored ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(changed.result.value(0), c.stored ? QString() : kFailed);
+        if (c.stored) {
+            EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(stored("birthday", row), QString::fromLatin1(c.stored));
+        } else {
+            EXPECT_EQ(rows(), rowsBefore);
+            EXPECT_LE(logLines(), lines + 1);
+        }
+        // The same arithmetic in a condition: refused alike, or the row found by it.
+        const bool null = c.stored && !*c.stored;
+        const QString where = row + " and " + c.set.mid(c.set.indexOf('=') + 1) + (null ? " is null" : " is not null");
+        const int whereLines = logLines();
+        acc().exec("update aa_staff set birthday = ?", {kBirthday});
+        const QString rowsBeforeWhere = rows();
+        const Answer compared = simple(AA_Update1, {"aa_staff", "remark='比过'", where, "", where, "0"});
+        EXPECT_EQ(compared.status, c.stored ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(compared.result.value(0), c.stored ? QString() : kFailed);
+        if (c.stored) {
+            EXPECT_EQ(logLines(), whereLines);
+            EXPECT_EQ(count("select count(*) from aa_staff where remark = '比过'"), 1);
+        } else {
+            EXPECT_EQ(rows(), rowsBeforeWhere);
+            EXPECT_LE(logLines(), whereLines + 1);
+        }
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, HostileDates, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -20,6 +20,7 @@ struct Accepted {
     QStringList params; // the same values on both backends, as text
 };
 
+// clang-format off
 const Accepted kAccepted[] = {
     {"c", "sale", R"( and a.useflag=0)",
      R"(a.useflag = ?)",
@@ -66,12 +67,12 @@ const Accepted kAccepted[] = {
      R"(a.billdate >= cast(? as timestamp) and a.billdate <= cast(? as timestamp))",
      {"2024-01-01 00:00:00", "2024-01-31 23:59:59"}},
     {"c", "sale", R"(a.billdate >= getdate()-1)",
-     R"(a.billdate >= strftime('%Y-%m-%d %H:%M:%S',strftime('%Y-%m-%d %H:%M:%S','now','localtime'),(-(?))||' days'))",
-     R"(a.billdate >= date_trunc('second', (localtimestamp(0))::timestamp + cast(-(cast(? as bigint)) as double precision) * interval '1 day'))",
+     R"(a.billdate >= (select vendrel_dated(strftime('%Y-%m-%d %H:%M:%S',e,(n)||' days'), e, n) from (select (strftime('%Y-%m-%d %H:%M:%S','now','localtime')) as e, (-(?)) as n)))",
+     R"(a.billdate >= (select case when abs(n) > 3652059 then cast(cast('date out of range' as text) as timestamp) else (select case when r < timestamp '0001-01-01 00:00:00' or r >= timestamp '10000-01-01 00:00:00' then cast(cast('date out of range' as text) as timestamp) else r end from (select date_trunc('second', e + cast(n as double precision) * interval '1 day') as r) as moved) end from (select (localtimestamp(0))::timestamp as e, (-(cast(? as bigint))) as n) as dated))",
      {"1"}},
     {"c", "sale", R"( and convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate()-1,23))",
-     R"(strftime('%Y-%m-%d',a.billdate) = strftime('%Y-%m-%d',strftime('%Y-%m-%d %H:%M:%S',strftime('%Y-%m-%d %H:%M:%S','now','localtime'),(-(?))||' days')))",
-     R"(to_char((a.billdate)::timestamp,'YYYY-MM-DD') = to_char((date_trunc('second', (localtimestamp(0))::timestamp + cast(-(cast(? as bigint)) as double precision) * interval '1 day'))::timestamp,'YYYY-MM-DD'))",
+     R"(strftime('%Y-%m-%d',a.billdate) = strftime('%Y-%m-%d',(select vendrel_dated(strftime('%Y-%m-%d %H:%M:%S',e,(n)||' days'), e, n) from (select (strftime('%Y-%m-%d %H:%M:%S','now','localtime')) as e, (-(?)) as n))))",
+     R"(to_char((a.billdate)::timestamp,'YYYY-MM-DD') = to_char(((select case when abs(n) > 3652059 then cast(cast('date out of range' as text) as timestamp) else (select case when r < timestamp '0001-01-01 00:00:00' or r >= timestamp '10000-01-01 00:00:00' then cast(cast('date out of range' as text) as timestamp) else r end from (select date_trunc('second', e + cast(n as double precision) * interval '1 day') as r) as moved) end from (select (localtimestamp(0))::timestamp as e, (-(cast(? as bigint))) as n) as dated))::timestamp,'YYYY-MM-DD'))",
      {"1"}},
     {"c", "sale", R"( a.billstate=0 and ((datediff(day,convert(varchar,getdate(),23),a.billdate) between 0 and 3)))",
      R"(a.billstate = ? and ((cast(julianday(date(a.billdate))-julianday(date(strftime('%Y-%m-%d',strftime('%Y-%m-%d %H:%M:%S','now','localtime')))) as integer) between ? and ?)))",
@@ -82,8 +83,8 @@ const Accepted kAccepted[] = {
      R"(a.billstate = cast(? as bigint) and a.ordertime > cast(? as timestamp) and ((to_char((localtimestamp(0))::timestamp,'YYYY-MM-DD HH24:MI:SS'))::date-(a.ordertime)::date) > a.timelimit)",
      {"0", "1900-01-01 00:00:00"}},
     {"c", "customer", R"( a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,a.birthday,convert(varchar,getdate(),23)),a.birthday) between convert(varchar,getdate(),23) and convert(varchar,getdate()+7,23)))",
-     R"(a.birthday is not null and a.useflag = ? and ((select case when strftime('%d',x)=strftime('%d',e) then x else strftime('%Y-%m-%d',x,'start of month','-1 day')||strftime(' %H:%M:%S',e) end from (select e,strftime('%Y-%m-%d %H:%M:%S',e,(n)||' years') as x from (select (a.birthday) as e,(cast(((cast(strftime('%Y',strftime('%Y-%m-%d',strftime('%Y-%m-%d %H:%M:%S','now','localtime'))) as integer)-cast(strftime('%Y',a.birthday) as integer))) as integer)) as n))) between datetime(strftime('%Y-%m-%d',strftime('%Y-%m-%d %H:%M:%S','now','localtime'))) and datetime(strftime('%Y-%m-%d',strftime('%Y-%m-%d %H:%M:%S',strftime('%Y-%m-%d %H:%M:%S','now','localtime'),(?)||' days')))))",
-     R"(a.birthday is not null and a.useflag = cast(? as bigint) and (((a.birthday)::timestamp + make_interval(years => (trunc(((extract(year from (to_char((localtimestamp(0))::timestamp,'YYYY-MM-DD'))::timestamp)-extract(year from (a.birthday)::timestamp))::int)::numeric))::int)) between cast(to_char((localtimestamp(0))::timestamp,'YYYY-MM-DD') as timestamp) and cast(to_char((date_trunc('second', (localtimestamp(0))::timestamp + cast(cast(? as bigint) as double precision) * interval '1 day'))::timestamp,'YYYY-MM-DD') as timestamp)))",
+     R"(a.birthday is not null and a.useflag = ? and ((select vendrel_dated((select case when strftime('%d',x)=strftime('%d',e) then x else strftime('%Y-%m-%d',x,'start of month','-1 day')||strftime(' %H:%M:%S',e) end from (select e,strftime('%Y-%m-%d %H:%M:%S',e,(n)||' years') as x from (select (e) as e,(n) as n))), e, n) from (select (a.birthday) as e, (cast(((cast(strftime('%Y',strftime('%Y-%m-%d',strftime('%Y-%m-%d %H:%M:%S','now','localtime'))) as integer)-cast(strftime('%Y',a.birthday) as integer))) as integer)) as n)) between datetime(strftime('%Y-%m-%d',strftime('%Y-%m-%d %H:%M:%S','now','localtime'))) and datetime(strftime('%Y-%m-%d',(select vendrel_dated(strftime('%Y-%m-%d %H:%M:%S',e,(n)||' days'), e, n) from (select (strftime('%Y-%m-%d %H:%M:%S','now','localtime')) as e, (?) as n))))))",
+     R"(a.birthday is not null and a.useflag = cast(? as bigint) and ((select case when abs(n) > 9999 then cast(cast('date out of range' as text) as timestamp) else (select case when r < timestamp '0001-01-01 00:00:00' or r >= timestamp '10000-01-01 00:00:00' then cast(cast('date out of range' as text) as timestamp) else r end from (select ((e)::timestamp + make_interval(years => (n)::int)) as r) as moved) end from (select (a.birthday)::timestamp as e, (trunc(((extract(year from (to_char((localtimestamp(0))::timestamp,'YYYY-MM-DD'))::timestamp)-extract(year from (a.birthday)::timestamp))::int)::numeric)) as n) as dated) between cast(to_char((localtimestamp(0))::timestamp,'YYYY-MM-DD') as timestamp) and cast(to_char(((select case when abs(n) > 3652059 then cast(cast('date out of range' as text) as timestamp) else (select case when r < timestamp '0001-01-01 00:00:00' or r >= timestamp '10000-01-01 00:00:00' then cast(cast('date out of range' as text) as timestamp) else r end from (select date_trunc('second', e + cast(n as double precision) * interval '1 day') as r) as moved) end from (select (localtimestamp(0))::timestamp as e, (cast(? as bigint)) as n) as dated))::timestamp,'YYYY-MM-DD') as timestamp)))",
      {"0", "7"}},
     {"c", "sale", R"( (a.billstate=3 and Month(a.billdate)=Month(getdate())))",
      R"((a.billstate = ? and cast(strftime('%m', a.billdate) as integer) = cast(strftime('%m', strftime('%Y-%m-%d %H:%M:%S','now','localtime')) as integer)))",
@@ -223,6 +224,7 @@ const Accepted kAccepted[] = {
      {"单", "2024-01-05 00:00:00", "7.25", "0"}},
 
 };
+// clang-format on
 
 Fragment run(const Gate &g, const Accepted &a)
 {
