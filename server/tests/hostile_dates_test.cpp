@@ -219,7 +219,8 @@ TEST_P(HostileDates, DateArithmeticCountsDaysAsSqlServerDoesOnBothBackends)
 // Date arithmetic that leaves the calendar (years 1 to 9999) writes nothing: SQLite made
 // the column null, or a text of a negative year, and answered success; PostgreSQL stored
 // a year past 9999 or failed with its own words. The last day and the first of the
-// calendar are still reached. The same arithmetic in a condition refuses the call alike.
+// calendar are still reached. The same arithmetic in a condition, of a write or of a
+// list, refuses the call alike, with one error-log line that says why.
 TEST_P(HostileDates, DateArithmeticThatLeavesTheCalendarWritesNothing)
 {
     const QDate from(2025, 3, 4); // entrydate's day
@@ -286,6 +287,19 @@ TEST_P(HostileDates, DateArithmeticThatLeavesTheCalendarWritesNothing)
             EXPECT_EQ(rows(), rowsBeforeWhere);
             EXPECT_LE(logLines(), whereLines + 1);
         }
+        // A list's condition: refused alike, with one line that says why.
+        const int listLines = logLines();
+        const Answer listed =
+            simple(AA_Query, {"1", "0", "35", "1",
+                              " a.staffid = " + staff + " and " +
+                                  c.set.mid(c.set.indexOf('=') + 1).replace("entrydate", "a.entrydate") +
+                                  (null ? " is null" : " is not null")});
+        EXPECT_EQ(listed.status, c.stored ? S_OK_ : E_FAIL_);
+        if (c.stored)
+            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+        EXPECT_EQ(logLines(), listLines + (c.stored ? 0 : 1));
+        for (const QString &line : fx->errorLogLines().mid(lines))
+            EXPECT_TRUE(line.contains(QLatin1String("date out of range"))) << line.toStdString();
     }
 }
 
