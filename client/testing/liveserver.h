@@ -76,6 +76,14 @@ public:
     }
     // The same into a session of the test's own (pointed at this server first).
     bool login(ClientSession &s, qint64 staffId, const QString &password, QString *why, bool publish = true);
+    // The administrator into a session of the test's own, pointed at this server again
+    // (its clients' port): a login after a connection that broke.
+    bool loginAdministrator(ClientSession &s)
+    {
+        QString why;
+        pointAt(s);
+        return login(s, kAdministrator, kAdminPassword, &why);
+    }
     // Points a session at this server: address, port and generous time-outs.
     void pointAt(ClientSession &s) const;
     // Sessions are pointed at this port of the loopback from now on (a relay in front of

@@ -363,11 +363,7 @@ TEST_P(CompanyForms, ANewCompanyChangedAfterItsSavesAnswerWasLostIsNotSavedTwice
     frametest::AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     const struct {
         const char *list, *editor;
         int method;

@@ -122,11 +122,7 @@ TEST_P(Devices, ANewDeviceChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
     frametest::AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     ASSERT_TRUE(login());
     auto l = archive();
     ASSERT_TRUE(l);

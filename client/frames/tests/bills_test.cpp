@@ -920,11 +920,7 @@ TEST_P(BillFrames, ANewBillSavedAgainAfterItsAnswerWasLostIsOneBill)
     AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     ASSERT_TRUE(login());
 
     auto bill = open<BillForm>("TSample_CashBill");
@@ -967,11 +963,7 @@ TEST_P(BillFrames, ANewBillChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
     AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     ASSERT_TRUE(login());
 
     auto bill = open<BillForm>("TSample_CashEntry");

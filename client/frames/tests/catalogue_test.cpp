@@ -194,11 +194,7 @@ TEST_P(CatalogueFrame, ANewRecordChangedAfterItsSavesAnswerWasLostIsNotSavedTwic
     AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     ASSERT_TRUE(login());
     auto list = open<CatalogueList>("TSample_Worktype");
     ASSERT_TRUE(list);

@@ -454,11 +454,7 @@ TEST_P(CallDesk, ANewCallerChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
     AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     ASSERT_TRUE(login());
     QWidget mainWindow;
     auto d = desk(QStringLiteral("66660001"), 0, &mainWindow);

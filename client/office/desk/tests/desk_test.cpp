@@ -1279,11 +1279,7 @@ TEST_P(DeskForms, ANewJobChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
     AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     ASSERT_TRUE(login());
     auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
     ASSERT_TRUE(reg);

@@ -299,11 +299,7 @@ TEST_P(RegistrationLive, AnOrderChangedAfterItsSavesAnswerWasLostIsNotSavedTwice
     frametest::AnswerLosingRelay relay(server->port());
     ASSERT_NE(relay.port(), 0);
     server->pointClientsAt(relay.port());
-    const auto login = [&] {
-        QString why;
-        server->pointAt(*session);
-        return server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why);
-    };
+    const auto login = [&] { return server->loginAdministrator(*session); };
     ASSERT_TRUE(login());
     fillStandard("SN-L");
     child<QLineEdit>("Edit7")->setText("王五");
