@@ -31,7 +31,8 @@ bool keyCounts(const Session &s, int dispid)
 }
 } // namespace
 
-Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &args, const QByteArray &key)
+Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &args, const QByteArray &key,
+                                       const QByteArray &digest)
 {
     Outcome out;
     s.answerDelayMs = 0;
@@ -87,6 +88,7 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
         c.requestKeyOperator = s.stage == Session::Stage::OperatorIn ? s.operatorId : -1;
         sent = args;
     }
+    const auto argumentsDigest = [&] { return digest.isEmpty() ? RequestAnswers::argumentsDigest(sent) : digest; };
     const QByteArray keyId = c.requestKey.isEmpty()
                                  ? QByteArray()
                                  : RequestAnswers::identity(s.accountId(), c.requestKeyOperator, c.requestKey);
@@ -98,7 +100,7 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
         // One sent with other arguments than the first (see requestkeys.h) gets the
         // text too: the first's answer is not its own.
         const std::optional<RequestAnswers::Answer> a = m_app.requestAnswers().answerOf(keyId);
-        if (a && a->arguments == RequestAnswers::argumentsDigest(sent)) {
+        if (a && a->arguments == argumentsDigest()) {
             out.fault = a->fault;
             out.faultText = a->faultText;
             out.status = a->status;
@@ -132,7 +134,7 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
     }
     if (c.requestKeyWritten) {
         // What a call sent again with this key answers.
-        RequestAnswers::Answer a{RequestAnswers::argumentsDigest(sent), out.fault, out.faultText, out.status, {}};
+        RequestAnswers::Answer a{argumentsDigest(), out.fault, out.faultText, out.status, {}};
         for (int i = 0; i < args.size(); ++i)
             if (i >= sent.size() || !wire::unchangedSince(args[i], sent[i]))
                 a.changed.append({i, args[i]});
@@ -191,7 +193,7 @@ net::Answer Dispatcher::callMessage(Session &s, const QCborArray &a, bool withRo
 }
 
 net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, const QByteArray &key,
-                                   bool *closeAfter)
+                                   bool *closeAfter, const QByteArray &digest)
 {
     *closeAfter = false;
     if (!s.objectCreated)
@@ -199,7 +201,7 @@ net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args,
     // A caller that keeps what it sent gets back only the arguments the call changed.
     const bool keeps = (flags & wire::KeepsUnchangedArguments) != 0;
     const QVariantList sent = keeps ? args : QVariantList();
-    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args, key);
+    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args, key, digest);
     *closeAfter = s.closeAfterAnswer;
     if (o.fault)
         return wire::faultMessage(o.faultText);

@@ -19,6 +19,11 @@ QByteArray RequestAnswers::argumentsDigest(const QVariantList &args)
     return QCryptographicHash::hash(QCborValue(wire::variantsToCbor(args)).toCbor(), QCryptographicHash::Sha256);
 }
 
+QByteArray RequestAnswers::frameDigest(const QByteArray &frame)
+{
+    return QCryptographicHash::hash(frame, QCryptographicHash::Sha256);
+}
+
 bool RequestAnswers::purgeDue(const QString &database)
 {
     const QDateTime now = m_clock.now();

@@ -73,6 +73,9 @@ public:
     static QByteArray identity(int accountId, qint64 operatorId, const QByteArray &key);
     // The digest of a call's arguments as they came: equal for equal arguments.
     static QByteArray argumentsDigest(const QVariantList &args);
+    // The same taken from the call's frame as it came (its bytes, which a client that
+    // sends the call again sends again), so that a large call is not encoded once more.
+    static QByteArray frameDigest(const QByteArray &frame);
 
     // Writes the key into db's table inside its open transaction: false when it is
     // there already (the call was carried out before). Deletes the old keys now and

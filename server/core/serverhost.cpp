@@ -3,6 +3,7 @@
 #include "admission.h"
 #include "common/protocol.h"
 #include "frame.h"
+#include "requestkeys.h"
 #include "session.h"
 
 #include <QCborArray>
@@ -262,8 +263,10 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         // anything else, or a call the reader leaves alone, is decoded as a whole.
         if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, limits)) {
             answer(*l, reply, [&](bool *closeAfter) -> net::Answer {
+                // A keyed call's digest from its bytes: a bill's rows are not encoded again.
+                const QByteArray digest = call->key.isEmpty() ? QByteArray() : RequestAnswers::frameDigest(cbor);
                 return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags, call->key,
-                                               closeAfter);
+                                               closeAfter, digest);
             });
             return;
         }
