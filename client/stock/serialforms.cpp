@@ -28,6 +28,7 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1123,7 +1124,16 @@ private:
     bool inbound() const { return m_type->currentIndex() == 0; }
     const char *side() const { return inbound() ? "in" : "out"; }
 
+    // 新单, a direction chosen, a bill saved: another bill, a lost save of the last one
+    // is not its own.
     void newBill()
+    {
+        m_newBillKey.forget();
+        clearRows();
+    }
+
+    // The bill's rows and records go; the bill is the same (全部删除).
+    void clearRows()
     {
         defineFields(*m_rows, {{"referbilltype", FieldType::Integer},
                                {"referbillid", FieldType::Integer},
@@ -1212,7 +1222,7 @@ private:
     {
         if (m_rows->isEmpty() || !AskYesNo(this, frames::kAskDeleteAll))
             return;
-        newBill();
+        clearRows();
     }
 
     // 编辑序列号: the row's editor; what it accepts replaces the row's records.
@@ -1302,8 +1312,8 @@ private:
         QVariant ins = requestArray(inbound() ? rows : QStringList());
         QVariant upd = requestArray(inbound() ? QStringList() : rows);
         QVariant del = requestArray(QStringList());
-        const frames::WriteAnswer a =
-            frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+        const frames::WriteAnswer a = frames::callServer(
+            m_newBillKey, [&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         ClearBatch();
         if (!frames::reportWrite(this, a, frames::kSaveFailed)) {
             m_type->setFocus();
@@ -1318,6 +1328,7 @@ private:
     QLineEdit *m_remark = nullptr;
     RowSet *m_rows = nullptr, *m_records = nullptr;
     DataGrid *m_grid = nullptr;
+    net::NewRecordKey m_newBillKey; // the new bill's save's key, kept while its answer is lost
 };
 
 // ================================================================ registrations

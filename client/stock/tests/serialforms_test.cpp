@@ -10,6 +10,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/session/appsrvdisp.h"
 #include "client/stock/tests/stockforms.h"
 
@@ -533,6 +534,64 @@ TEST_P(SerialForms, TheOutboundEditorsSearchMatchesTheTypedText)
         listed.sort();
         EXPECT_EQ(listed, found) << typed;
     }
+}
+
+// A bill whose save's answer is lost after the server wrote it, its remark changed before
+// it is saved again: the same save, refused, and one bill stands.
+TEST_P(SerialForms, ABillChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 aircon = serialGoods("K1");
+    move(aircon, good, 0, 1);
+    move(aircon, good, 0, 1);
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    auto bill = open<FrameWindow>("TForm_ST_GoodsSN");
+    ASSERT_TRUE(bill);
+    RowSet *rows = rowsOf(bill.get(), "ClientDataSet2");
+    const auto fill = [&](int offered, const char *sn1) {
+        h.drivers.push_back(pickFirst("引用入库明细", offered));
+        trigger(bill.get(), "N1");
+        ASSERT_EQ(rows->rowCount(), 1);
+        rows->setCurrentRow(0);
+        h.drivers.push_back([sn1](QDialog *d) {
+            type(d, "Edit3", sn1);
+            press(d, "SpeedButton3");
+            press(d, "SpdOperator");
+            return 0;
+        });
+        trigger(bill.get(), "N5");
+    };
+    fill(2, "L1");
+    type(bill.get(), "Edit2", "first");
+    relay.loseAnswerOf(vendrel::AA_EditBill);
+    h.clear();
+    press(bill.get(), "BitBtn1");
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.last(), lostAnswerText());
+    EXPECT_EQ(count("select count(*) from st_goodssn"), 1) << "the server wrote it";
+    ASSERT_EQ(rows->rowCount(), 1) << "the bill stays on the form";
+    ASSERT_TRUE(login());
+    type(bill.get(), "Edit2", "second");
+    h.clear();
+    press(bill.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"))
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from st_goodssn"), 1);
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where sn1 = 'L1'"), 1);
+
+    // 新单 begins another bill, saved with a key of its own.
+    press(bill.get(), "BitBtn2");
+    EXPECT_TRUE(rows->isEmpty());
+    fill(1, "L2");
+    press(bill.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count("select count(*) from st_goodssn"), 2);
+    bill.reset();
+    server->pointClientsAt(0);
 }
 
 TEST_P(SerialForms, TheSaveNeedsItsRight)
