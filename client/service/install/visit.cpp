@@ -24,6 +24,7 @@
 #include "client/session/appsrvdisp.h"
 #include "client/session/clientsession.h"
 #include "common/changelists.h"
+#include "platform/net/socketconnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,6 +210,7 @@ private:
     // visit type kept from the order before.
     void loadRow()
     {
+        m_newVisitKey.forget(); // another visit: a lost save of the last one is not its own
         m_customer->setText(field(u"by_customer"));
         m_linkman->setText(field(u"linkman"));
         m_phone->setText(field(u"phone"));
@@ -381,8 +383,8 @@ private:
                                      values.join(QLatin1Char(',')), int(rows.size()), 0, 0,
                                      clientContext().currentStaffId(), QStringLiteral("0")});
         QVariant ins = requestArray(flattenInserted(rows)), upd = requestArray({}), del = requestArray({});
-        const frames::WriteAnswer a =
-            frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+        const frames::WriteAnswer a = frames::callServer(
+            m_newVisitKey, [&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         ClearBatch();
         if (!frames::reportWrite(this, a, kFailed))
             return;
@@ -405,6 +407,7 @@ private:
     QComboBox *m_department, *m_visitor, *m_type;
     QPlainTextEdit *m_advice, *m_remark;
     QTreeWidget *m_tree;
+    net::NewRecordKey m_newVisitKey; // the new visit's save's key, kept while its answer is lost
 };
 
 const frames::DialogRegistrar<VisitDialog> registration([] {

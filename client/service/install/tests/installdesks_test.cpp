@@ -11,6 +11,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/service/desks/servicedesk.h"
 #include "client/service/install/installdesks.h"
 #include "client/service/repair/detail.h"
@@ -386,6 +387,62 @@ TEST_P(InstallDesks, AVisitFromTheSettlementDesk)
               "满意's");
     EXPECT_EQ(charge->rows().fieldValue(u"visited").toInt(), 1);
     EXPECT_EQ(listed(*charge->tabRows(0)).size(), 1);
+}
+
+// A visit whose save's answer is lost after the server wrote it, its opinion changed
+// before it is saved again: the same save, refused, one visit stands; the next order's
+// visit is saved on its own.
+TEST_P(InstallDesks, AVisitChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    install("AZ-L1", 1, "linkman = '王先生'");
+    install("AZ-L2", 1, "linkman = '李先生'");
+    server->exec("insert into aa_department (name) values ('客服部')");
+    server->exec("insert into aa_staff (tablecode, name, visit, useflag) values ('V1', '回访甲', 1, 0)");
+    server->exec("insert into aa_visittype (name) values ('电话')");
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    auto charge = desk("TForm_IS_Charge");
+    ASSERT_TRUE(charge);
+    ASSERT_EQ(charge->rows().rowCount(), 2);
+    charge->rows().setCurrentRow(0);
+    const auto fill = [](QDialog *d, const char *opinion) {
+        for (const auto &[box, text] :
+             {std::pair{"ComboBox1", "客服部"}, {"ComboBox2", "回访甲"}, {"ComboBox3", "电话"}}) {
+            auto *c = d->findChild<QComboBox *>(box);
+            c->setCurrentIndex(c->findText(QString::fromUtf8(text)));
+        }
+        d->findChild<QPlainTextEdit *>("Memo1")->setPlainText(QString::fromUtf8(opinion));
+    };
+    h.drivers.push_back([&](QDialog *d) {
+        fill(d, "满意");
+        relay.loseAnswerOf(AA_EditBill);
+        h.clear();
+        press(d, "BitBtn1");
+        EXPECT_EQ(relay.lost(), 1);
+        EXPECT_EQ(h.last(), lostAnswerText());
+        EXPECT_EQ(count("select count(*) from aa_visit"), 1) << "the server wrote it";
+        EXPECT_TRUE(login());
+        d->findChild<QPlainTextEdit *>("Memo1")->setPlainText("很满意");
+        h.clear();
+        press(d, "BitBtn1");
+        EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"))
+            << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from aa_visit"), 1);
+        EXPECT_EQ(count("select count(*) from aa_visit where advice = '很满意'"), 0);
+        press(d, "BitBtn5"); // 后一记录: the other order's visit
+        fill(d, "一般");
+        press(d, "BitBtn1");
+        return int(d->result());
+    });
+    h.answers.push_back(QMessageBox::No);
+    trigger(charge.get(), "N1");
+    EXPECT_EQ(count("select count(*) from aa_visit"), 2) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_visit where advice = '一般'"), 1);
+    charge.reset();
+    server->pointClientsAt(0);
 }
 
 // 回访内容: the titles in use with their contents below (a content of a stopped title
