@@ -702,7 +702,7 @@ private:
     bool insert(const BillValues &v)
     {
         const InsertLists lists = billInsert(v);
-        const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        const WriteAnswer a = callServer(m_newRecordKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in = QVariantList{kTable,
                                        lists.columns,
                                        lists.values,
@@ -1096,7 +1096,7 @@ protected:
         // The server draws the visit's code in the save: the one sent is its preview,
         // so that a refused save spends no number.
         const QString code = PreviewBillCode(36);
-        const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        const WriteAnswer a = callServer(m_newVisitKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in =
                 QVariantList{QStringLiteral("aa_callconfirm"),
                              QStringLiteral("billdate,opid,billcode,awoke,customerid,opinion"),
@@ -1118,6 +1118,7 @@ protected:
 
 private:
     qint64 m_customer;
+    net::NewRecordKey m_newVisitKey; // the visit's save's key, kept while its answer is lost
 };
 
 FormInfo newVisitInfo()

@@ -9,6 +9,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pickers.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/session/appsrvdisp.h"
 #include "server/core/clock.h"
 
@@ -349,6 +350,67 @@ TEST_P(VisitBills, AfterSaveNewTheNextBillIsStoredAsANewOne)
     QStringList codes = column(list.get(), "billcode");
     codes.sort();
     EXPECT_EQ(codes, (QStringList{"CX01", "CX02", "CX03"}));
+}
+
+// A new bill and a new visit whose save's answer is lost after the server wrote them,
+// changed before they are saved again: the same save, refused, and one record stands.
+TEST_P(VisitBills, ANewBillOrVisitChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    const QString done = QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！");
+    auto list = open(kList);
+    ASSERT_TRUE(list);
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+        type(d, "billcode", "CX01");
+        setDate(d, "startdate", QDate(2021, 1, 1));
+        setDate(d, "enddate", QDate(2021, 2, 1));
+        relay.loseAnswerOf(vendrel::AA_Insert1);
+        h.clear();
+        press(d, "saveExit");
+        EXPECT_EQ(relay.lost(), 1);
+        EXPECT_EQ(h.last(), lostAnswerText());
+        EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 1) << "the server wrote it";
+        EXPECT_TRUE(login());
+        type(d, "billcode", "CX02");
+        h.clear();
+        press(d, "saveExit");
+        EXPECT_EQ(h.last(), done) << h.texts().join('|').toStdString();
+        press(d, "cancelExit");
+        return d->result();
+    });
+    h.answers.push_back(QMessageBox::Yes); // leave the unsaved input
+    trigger(list.get(), frames::cmd::add);
+    EXPECT_TRUE(h.answers.empty());
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 1);
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional where billcode = 'CX02'"), 0);
+
+    auto visits = open(kVisits, {{"CustomerId", customer}});
+    ASSERT_TRUE(visits);
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "opinion", QStringLiteral("上门"));
+        relay.loseAnswerOf(vendrel::AA_Insert1);
+        h.clear();
+        press(d, "BitBtn1");
+        EXPECT_EQ(relay.lost(), 2);
+        EXPECT_EQ(h.last(), lostAnswerText());
+        EXPECT_TRUE(login());
+        type(d, "opinion", QStringLiteral("上门两次"));
+        h.clear();
+        press(d, "BitBtn1");
+        EXPECT_EQ(h.last(), done) << h.texts().join('|').toStdString();
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(visits.get(), "newVisit");
+    EXPECT_EQ(count("select count(*) from aa_callconfirm where opinion like '【新建拜访】%'"), 1);
+    visits.reset();
+    list.reset();
+    server->pointClientsAt(0);
 }
 
 // The dates of a new bill are unticked, their boxes disabled: Enter from 固定日期天 stops
