@@ -379,6 +379,7 @@ bool TForm_PR_Express::confirm()
     qint64 id = 0;
     try {
         AppSrvDisp disp(clientContext().server);
+        const net::NewRecordKey::Use save(m_newWaybillKey);
         if (disp.AA_Insert1(request, result) != 0) {
             const QString msg = resultText(result, 0);
             ShowMessage(this, msg.isEmpty() ? QStringLiteral("保存失败！") : msg);

@@ -10,6 +10,7 @@
 #include "client/common/rowset.h"
 #include "client/print/districts.h"
 #include "common/rowpacket.h"
+#include "platform/net/socketconnection.h"
 
 #include <QDate>
 #include <QDialog>
@@ -141,6 +142,7 @@ private:
     bool m_prepared = false;
     bool m_filling = false;
     qint64 m_savedId = 0;
+    net::NewRecordKey m_newWaybillKey; // the waybill's save's key, kept while its answer is lost
 };
 
 class TForm_PR_Express_Query1 : public QDialog {

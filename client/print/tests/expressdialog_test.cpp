@@ -2,6 +2,7 @@
 // receivers and Enter order, recording and printing a waybill, and its history.
 #include "printfixture.h"
 
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/testing/scriptedcalls.h"
 
 #include "client/common/clientcontext.h"
@@ -391,6 +392,41 @@ TEST_P(ExpressTest, ARefusedOrFailedSaveKeepsTheDialogOpenAndPrintsNothing)
         EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from aa_expressprint")).toInt(), c.written);
         server->exec(QStringLiteral("delete from aa_expressprint"));
     }
+}
+
+// A waybill whose save's answer is lost after the server wrote it, its address changed
+// before it is confirmed again: the same save, refused, one waybill and no print.
+TEST_P(ExpressTest, AWaybillChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    bills->watch(10, 1003);
+    TForm_PR_Express dlg;
+    dlg.setBackId(55);
+    dlg.prepare();
+    dlg.receiverAdr()->setText(QStringLiteral("中山路8号"));
+    relay.loseAnswerOf(AA_Insert1);
+    {
+        Headless shown;
+        EXPECT_FALSE(dlg.confirm());
+        ASSERT_EQ(relay.lost(), 1);
+        EXPECT_EQ(shown.texts(), QStringList{lostAnswerText()});
+    }
+    EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from aa_expressprint")).toInt(), 1)
+        << "the server wrote it";
+    ASSERT_TRUE(login());
+    dlg.receiverAdr()->setText(QStringLiteral("中山路9号"));
+    {
+        Headless shown;
+        EXPECT_FALSE(dlg.confirm());
+        EXPECT_EQ(shown.texts(), QStringList{QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")});
+    }
+    EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from aa_expressprint")).toInt(), 1);
+    EXPECT_TRUE(bills->requests().isEmpty());
+    server->pointClientsAt(0);
 }
 
 TEST_P(ExpressTest, ATooLongFieldIsShownAndFocused)
