@@ -11,6 +11,7 @@
 #include "client/frames/logwindow.h"
 #include "client/service/engineering/entryrules.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -65,7 +66,7 @@ public:
         const QDateTime now = workstationNow();
         const QStringList request =
             progressInsertRequest(clientContext().currentStaffId(), now, m_orderId, m_billCode, content);
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        const frames::WriteAnswer a = frames::callServer(m_newLineKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariantList in;
             for (const QString &t : request)
                 in << t;
@@ -92,6 +93,7 @@ private:
     QString m_billCode;
     RowSet *m_log;
     QLineEdit *m_text;
+    net::NewRecordKey m_newLineKey; // the line's save's key, kept while its answer is lost
 };
 
 // TForm_EP_Ruler: the order's log lines, modal, with 新增 on the bar.

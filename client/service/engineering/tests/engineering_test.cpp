@@ -19,6 +19,7 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
 #include "client/frames/servicebatch.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/goods/barcodeinput.h"
 #include "client/main/formregistry.h"
@@ -1171,6 +1172,46 @@ TEST_P(EngineeringFormsTest, ProgressLinesAreAddedToTheLog)
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->value(0, u"opcontent").toString(), QStringLiteral("进场施工"));
+}
+
+// A line whose save's answer is lost after the server wrote it, its text changed before
+// it is saved again: the same save, refused, and one line stands.
+TEST_P(EngineeringFormsTest, AProgressLineChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    const qint64 order = server->insert("insert into ep_engineering (billcode, billstate, customerid) values "
+                                        "('GC1', 1, ?)",
+                                        {customer}, "engineeringid");
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    Headless h;
+    auto log =
+        open<frames::FrameWindow>(QStringLiteral("TForm_EP_Ruler"), {{"EngineeringId", order}, {"BillCode", "GC1"}});
+    ASSERT_TRUE(log);
+    QString lost, refused;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *text = d->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        text->setText(QStringLiteral("进场施工"));
+        relay.loseAnswerOf(vendrel::AA_Insert1);
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        EXPECT_EQ(relay.lost(), 1);
+        lost = h.last();
+        EXPECT_TRUE(login());
+        text->setText(QStringLiteral("进场施工完毕"));
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        refused = h.last();
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+        return d->result();
+    });
+    trigger(log.get(), QStringLiteral("add"));
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler"), 1);
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler where opcontent = '进场施工完毕'"), 0);
+    log.reset();
+    server->pointClientsAt(0);
 }
 
 // 转入施工 on the desk: the dialog opens on the current confirmed order ticked, an empty
