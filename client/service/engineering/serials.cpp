@@ -14,6 +14,7 @@
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
 #include "common/serialtext.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -254,7 +255,7 @@ private:
                                      n.values + QLatin1Char(',') + property("EngineeringDetailId").toString() +
                                          QLatin1Char(',') + property("EngineeringId").toString(),
                                      n.duplicate, QStringLiteral("序列号1"), QStringLiteral("engineeringsnid")});
-            a = frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Insert1(in, res); });
+            a = frames::callServer(m_newSerialKey, [&](AppSrvDisp &d, QVariant &res) { return d.AA_Insert1(in, res); });
             id = a.number(1);
         }
         ClearBatch();
@@ -288,6 +289,7 @@ private:
         if (!hasRow() || !canClose())
             return;
         setProperty("EditMode", 1);
+        m_newSerialKey.forget(); // another row: a lost save of the new number is not its own
         const int to = std::clamp(m_rows->currentRow() + by, 0, m_rows->rowCount() - 1);
         m_rows->setCurrentRow(to);
         fill(Fill::Edit);
@@ -298,6 +300,7 @@ private:
     QPushButton *m_saveAdd;
     QPointer<RowSet> m_rows;
     QString m_oldSn1, m_oldSn2;
+    net::NewRecordKey m_newSerialKey; // the new number's save's key, kept while its answer is lost
     bool m_cancelled = false;
     bool m_shown = false;
 };

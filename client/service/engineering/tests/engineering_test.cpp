@@ -2289,6 +2289,53 @@ TEST_P(ConstructionDeskTest, QueryDeskUnauditsDeletesAndPrintsSettledOrdersOnly)
     EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 3);
 }
 
+// A number whose save's answer is lost after the server filed it, changed before it is
+// saved again: the same save, refused, and one number stands.
+TEST_P(ConstructionDeskTest, ANumberChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    auto d = desk();
+    ASSERT_TRUE(d);
+    QString lost, refused;
+    h.drivers.push_back([&](QDialog *list) {
+        trigger(list, QStringLiteral("N5"));
+        return int(QDialog::Accepted);
+    });
+    h.drivers.push_back([&](QDialog *line) {
+        h.drivers.push_back([&](QDialog *e) {
+            auto *sn1 = e->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            sn1->setText(QStringLiteral("L1"));
+            relay.loseAnswerOf(vendrel::AA_Insert1);
+            h.clear();
+            frametest::press(e, QStringLiteral("BitBtn2"));
+            EXPECT_EQ(relay.lost(), 1);
+            lost = h.last();
+            EXPECT_TRUE(login());
+            sn1->setText(QStringLiteral("L2"));
+            h.clear();
+            frametest::press(e, QStringLiteral("BitBtn2"));
+            refused = h.last();
+            frametest::press(e, QStringLiteral("BitBtn3"));
+            return int(QDialog::Rejected);
+        });
+        trigger(line, QStringLiteral("N1"));
+        frametest::press(line, QStringLiteral("SpeedButton4"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N4"));
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineeringsn where engineeringid = %1").arg(id)), 1);
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where sn1 = 'L2'"), 0);
+    d.reset();
+    server->pointClientsAt(0);
+}
+
 // 添加序列号: numbers typed in full width (an input method's Ａ００１, its ideographic
 // blank) show in the line's rows as the server filed them, at once after the save, and an
 // edited row's editor holds what was saved, so that it closes without asking to save.
