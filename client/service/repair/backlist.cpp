@@ -22,6 +22,7 @@
 #include "client/frames/querydesk.h"
 #include "client/service/repair/backbills.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -146,7 +147,7 @@ private:
     frames::WriteAnswer insert(const BackHeader &h)
     {
         const ColumnValues lists = recordLists(h, clientContext().currentStaffId());
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        const frames::WriteAnswer a = frames::callServer(m_newBillKey, [&](AppSrvDisp &disp, QVariant &result) {
             QVariant in = requestOf({QStringLiteral("rp_back"), lists.columns, lists.values,
                                      QStringLiteral("billcode='") + QuoteSql(h.number) + QLatin1Char('\''),
                                      kDuplicateCaption, QStringLiteral("backid")});
@@ -176,6 +177,7 @@ private:
     qint64 m_backId = 0;
     BackHeader m_loaded;
     BackHeaderPanel *m_panel = nullptr;
+    net::NewRecordKey m_newBillKey; // the new bill's save's key, kept while its answer is lost
 };
 
 const frames::DialogRegistrar<BackBillEditor> editorRegistration([] {

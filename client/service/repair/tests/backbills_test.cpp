@@ -9,6 +9,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/servicebatch.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/main/program.h"
 #include "client/service/repair/backbills.h"
 #include "repairtest.h"
@@ -710,6 +711,43 @@ TEST_P(BackForms, TheBillsListAndItsEditor)
 
 // The bills list's top bar by the keyboard: Enter leads from the period to the search
 // mode, on to the search text, and there searches.
+// A new bill whose save's answer is lost after the server wrote it, its number changed
+// before it is saved again: the same save, refused, and one bill stands.
+TEST_P(BackForms, ANewBillChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    auto d = make<PagedList>("TForm_RP_BackDelivery_Query1", {}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    QString lost, refused;
+    h.drivers.push_back([&](QDialog *e) {
+        type(e, "Edit4", "L1");
+        relay.loseAnswerOf(AA_Insert1);
+        h.clear();
+        press(e, "BitBtn1");
+        EXPECT_EQ(relay.lost(), 1);
+        lost = h.last();
+        EXPECT_TRUE(login());
+        type(e, "Edit4", "L2");
+        h.clear();
+        press(e, "BitBtn1");
+        refused = h.last();
+        e->reject();
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), "N4");
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+    EXPECT_EQ(count("select count(*) from rp_back where billcode in ('L1', 'L2')"), 1);
+    EXPECT_EQ(count("select count(*) from rp_back where billcode = 'L2'"), 0);
+    d.reset();
+    server->pointClientsAt(0);
+}
+
 TEST_P(BackForms, TheBillsListsTopBarLeadsOnWithEnter)
 {
     server->exec("insert into rp_back (billtype, billdate, billcode) values (0, '2013-11-20', 'T1')");
