@@ -32,7 +32,7 @@ bool keyCounts(const Session &s, int dispid)
 } // namespace
 
 Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &args, const QByteArray &key,
-                                       const QByteArray &digest)
+                                       const QByteArray &frame)
 {
     Outcome out;
     s.answerDelayMs = 0;
@@ -88,7 +88,9 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
         c.requestKeyOperator = s.stage == Session::Stage::OperatorIn ? s.operatorId : -1;
         sent = args;
     }
-    const auto argumentsDigest = [&] { return digest.isEmpty() ? RequestAnswers::argumentsDigest(sent) : digest; };
+    const auto argumentsDigest = [&] {
+        return frame.isEmpty() ? RequestAnswers::argumentsDigest(sent) : RequestAnswers::frameDigest(frame);
+    };
     const QByteArray keyId = c.requestKey.isEmpty()
                                  ? QByteArray()
                                  : RequestAnswers::identity(s.accountId(), c.requestKeyOperator, c.requestKey);
@@ -193,7 +195,7 @@ net::Answer Dispatcher::callMessage(Session &s, const QCborArray &a, bool withRo
 }
 
 net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, const QByteArray &key,
-                                   bool *closeAfter, const QByteArray &digest)
+                                   bool *closeAfter, const QByteArray &frame)
 {
     *closeAfter = false;
     if (!s.objectCreated)
@@ -201,7 +203,7 @@ net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args,
     // A caller that keeps what it sent gets back only the arguments the call changed.
     const bool keeps = (flags & wire::KeepsUnchangedArguments) != 0;
     const QVariantList sent = keeps ? args : QVariantList();
-    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args, key, digest);
+    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args, key, frame);
     *closeAfter = s.closeAfterAnswer;
     if (o.fault)
         return wire::faultMessage(o.faultText);

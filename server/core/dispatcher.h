@@ -27,11 +27,12 @@ public:
     // same as handle() gives for that message, followed by the rows of "DSPClt" when
     // the flags ask for them (wire::BringsItsRows) and the call answered status 0.
     // A call with a request key (wire::CarriesKey) whose write was carried out before
-    // answers what it answered then (requestkeys.h). digest: the digest of the call's
-    // arguments when the caller has it (RequestAnswers::frameDigest), else worked out
-    // from args where a key needs it.
+    // answers what it answered then (requestkeys.h). frame: the call's bytes as they
+    // came, when the caller has them: a key's digest is then theirs
+    // (RequestAnswers::frameDigest), else worked out from args, and only where a key
+    // needs one.
     net::Answer answerCall(Session &s, qint64 dispid, QVariantList args, qint64 flags, const QByteArray &key,
-                           bool *closeAfter, const QByteArray &digest = {});
+                           bool *closeAfter, const QByteArray &frame = {});
 
     struct Outcome {
         bool fault = false; // the call itself failed (unknown method, malformed request)
@@ -39,9 +40,9 @@ public:
         qint32 status = 0;
     };
     // One method call as the wire would make it; args come back changed. key: the
-    // call's request key (empty: none); digest as answerCall's.
+    // call's request key (empty: none); frame as answerCall's.
     Outcome invoke(Session &s, int dispid, QVariantList &args, const QByteArray &key = {},
-                   const QByteArray &digest = {});
+                   const QByteArray &frame = {});
 
     // Admission of a call by the session's login state: answers a refusal message
     // for a call the session may not make yet (the call then fails with E_FAIL and

@@ -3,7 +3,6 @@
 #include "admission.h"
 #include "common/protocol.h"
 #include "frame.h"
-#include "requestkeys.h"
 #include "session.h"
 
 #include <QCborArray>
@@ -263,10 +262,10 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         // anything else, or a call the reader leaves alone, is decoded as a whole.
         if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, limits)) {
             answer(*l, reply, [&](bool *closeAfter) -> net::Answer {
-                // A keyed call's digest from its bytes: a bill's rows are not encoded again.
-                const QByteArray digest = call->key.isEmpty() ? QByteArray() : RequestAnswers::frameDigest(cbor);
+                // Its bytes go along: a key's digest is theirs, a bill's rows are not
+                // encoded again (and a call that writes nothing needs none).
                 return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags, call->key,
-                                               closeAfter, digest);
+                                               closeAfter, cbor);
             });
             return;
         }
