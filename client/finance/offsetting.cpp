@@ -22,6 +22,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -181,6 +182,8 @@ public:
         m_docno->clear();
         m_remark->clear();
         m_allocation->setText(kAllocate); // a new offsetting allocates first
+        // A lost save of the last offsetting is not the new one's.
+        m_newPairKey.forget();
         loadDetails();
         m_company->setFocus();
     }
@@ -377,7 +380,10 @@ public:
                                      QString::number(clientContext().currentStaffId()),
                                      audit ? QStringLiteral("1") : QStringLiteral("0"), QString()});
         QVariant detail = requestArray(detailBatch().insertStrings());
-        const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &result) { return d.AC_EditBill(master, detail, result); });
+        // Saved again after its answer was lost, changed or not, the pair is the one the
+        // server may have written already: the same key, so that it is not written twice.
+        const WriteAnswer a = callServer(
+            m_newPairKey, [&](AppSrvDisp &d, QVariant &result) { return d.AC_EditBill(master, detail, result); });
         ClearBatch();
         if (!reportWrite(this, a, QStringLiteral("保存失败！"))) {
             for (int side = 0; side < 2; ++side)
@@ -425,6 +431,7 @@ private:
     DetailGrid *m_sides[2];
     QPushButton *m_allocation;
     bool m_clamping = false;
+    net::NewRecordKey m_newPairKey; // the pair's save's key, kept while its answer is lost
 };
 
 const DialogRegistrar<OffsettingForm> registration([] {

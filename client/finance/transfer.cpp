@@ -15,6 +15,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -147,6 +148,7 @@ public:
         for (QLineEdit *e : {m_checkno, m_docno, m_remark})
             e->clear();
         m_date->setDate(workstationToday());
+        m_newPairKey.forget(); // a lost save of the last transfer is not the new one's
         m_out->setFocus();
     }
 
@@ -173,7 +175,9 @@ public:
             return false;
         }
         const QVariantList request = transferRequest(t, clientContext().currentStaffId(), audit);
-        const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &result) {
+        // Saved again after its answer was lost, changed or not, the pair is the one the
+        // server may have written already: the same key, so that it is not moved twice.
+        const WriteAnswer a = callServer(m_newPairKey, [&](AppSrvDisp &d, QVariant &result) {
             QVariant master = request, detail = requestArray({});
             return d.AC_EditBill(master, detail, result);
         });
@@ -222,6 +226,7 @@ private:
     PickerCombo *m_out, *m_in, *m_method, *m_item, *m_department, *m_salesman;
     QLineEdit *m_outBalance, *m_inBalance, *m_amount, *m_checkno, *m_docno, *m_remark, *m_op;
     QDateEdit *m_date;
+    net::NewRecordKey m_newPairKey; // the pair's save's key, kept while its answer is lost
 };
 
 const DialogRegistrar<TransferDialog> registration([] {

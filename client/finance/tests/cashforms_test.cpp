@@ -8,6 +8,7 @@
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/common/servercalls.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
@@ -15,6 +16,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 
 #include <QCheckBox>
@@ -903,6 +905,95 @@ TEST_P(CashForms, AnOffsettingAllocatesAndSavesBothBills)
         list->findChild<QPushButton *>("SpeedButton4")->click();
         EXPECT_EQ(list->rows().rowCount(), offsetBills ? 2 : 0) << list->listCondition().toStdString();
     }
+}
+
+// An offsetting or a transfer audited while its answer is lost after the server wrote
+// it, its remark changed before it is audited again: the same save, refused, and one
+// pair stands, its items settled and its accounts moved once. 新单 after another lost
+// answer begins a pair of its own, which is saved.
+TEST_P(CashForms, APairChangedAfterItsAuditsAnswerWasLostIsNotWrittenTwice)
+{
+    const qint64 k = partner("K5");
+    const qint64 receivable = item(k, 0, 300), payable = item(k, 1, 400);
+    const qint64 cash = account(), bank = account();
+    struct Case {
+        const char *form;
+        std::function<void(QDialog *)> fill;
+        QString pairs;  // the audited bills of the form's kind
+        QString figure; // what the pairs moved
+        double perPair; // of it, by each pair
+    };
+    const Case cases[] = {
+        {"TForm_AC_Counteract_hedging",
+         [&](QDialog *f) {
+             f->findChild<PickerCombo *>("BoxCompany")->setChosen(k, "K5");
+             f->findChild<PickerCombo *>("BoxChargeaccount")->setChosen(cash, "现金");
+             for (const char *add : {"SpeedButton1", "SpeedButton3"}) {
+                 tickAll();
+                 f->findChild<QPushButton *>(add)->click();
+             }
+             for (const char *grid : {"DBGridEh2", "DBGridEh3"})
+                 f->findChild<vendrel::client::frames::DetailGrid *>(grid)->rows().setValue(0, u"amount",
+                                                                                            QStringLiteral("100"));
+             f->findChild<QLineEdit *>("Edit3")->setText(QStringLiteral("100"));
+         },
+         "select count(*) from ac_cash where hedgingflag = 1 and billstate = 1",
+         "select sum(referamount) from ac_counteract", 200},
+        {"TForm_AC_Bankmove",
+         [&](QDialog *f) {
+             f->findChild<PickerCombo *>("BoxOutChargeaccount")->setChosen(bank, QStringLiteral("银行"));
+             f->findChild<PickerCombo *>("BoxInChargeaccount")->setChosen(cash, QStringLiteral("现金"));
+             f->findChild<QLineEdit *>("Edit4")->setText(QStringLiteral("100"));
+         },
+         "select count(*) from ac_cash where chargetype in (6, 7) and billstate = 1",
+         "select amount from aa_chargeaccount where chargeaccountid = " + QString::number(cash), 100},
+    };
+    frametest::AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto f = open<QDialog>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(f);
+        auto audit = [&] {
+            h.clear();
+            f->findChild<QPushButton *>("BitBtn2")->click();
+            return h.last();
+        };
+        auto auditLosingTheAnswer = [&] {
+            const int before = relay.lost();
+            relay.loseAnswerOf(vendrel::AC_EditBill);
+            EXPECT_EQ(audit(), vendrel::client::lostAnswerText());
+            EXPECT_EQ(relay.lost(), before + 1);
+            EXPECT_TRUE(login());
+        };
+        auto moved = [&] { return server->scalar(c.figure).toDouble(); };
+        const double figureBefore = moved();
+
+        c.fill(f.get());
+        auditLosingTheAnswer();
+        f->findChild<QLineEdit *>("Edit2")->setText(QStringLiteral("再存一次"));
+        EXPECT_EQ(audit(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+        EXPECT_EQ(count(c.pairs), 2);
+        EXPECT_DOUBLE_EQ(moved(), figureBefore + c.perPair);
+        EXPECT_EQ(count("select count(*) from ac_cash where remark = '再存一次'"), 0);
+
+        f->findChild<QPushButton *>("BitBtn4")->click();
+        c.fill(f.get());
+        auditLosingTheAnswer();
+        f->findChild<QPushButton *>("BitBtn4")->click();
+        c.fill(f.get());
+        f->findChild<QLineEdit *>("Edit2")->setText(QStringLiteral("另一对"));
+        EXPECT_EQ(audit(), QStringLiteral("审核成功！"));
+        EXPECT_EQ(count(c.pairs), 6);
+        EXPECT_DOUBLE_EQ(moved(), figureBefore + 3 * c.perPair);
+        f.reset();
+    }
+    EXPECT_EQ(count("select referamount from ac_counteract where counteractid = ?", {receivable}), 300);
+    EXPECT_EQ(count("select referamount from ac_counteract where counteractid = ?", {payable}), 300);
+    server->pointClientsAt(0);
 }
 
 // The cash list on the bill list frame: a search's condition is the mode's fragment, the
