@@ -710,10 +710,16 @@ void TForm_main::ActivateOrCloseTab(int flag, const QString &caption)
         if (m_tabs->tabText(i) != tab)
             continue;
         m_syncing = true;
-        if (flag == 1)
+        if (flag == 1) {
             m_tabs->setCurrentIndex(i);
-        else if (flag == 0)
+        } else if (flag == 0) {
+            // The tab bar deletes the buttons of a tab it removes: the close button,
+            // still on the tab of a child that went while it was the current one,
+            // comes off first.
+            if (m_tabs->tabButton(i, QTabBar::RightSide) == m_spdClose)
+                m_tabs->setTabButton(i, QTabBar::RightSide, nullptr);
             m_tabs->removeTab(i);
+        }
         m_syncing = false;
         placeCloseButton();
         return;
@@ -753,9 +759,13 @@ QMdiSubWindow *TForm_main::ShowChild(QWidget *form, const QString &caption, bool
     // call is dropped with the sub-window).
     connect(
         form, &QObject::destroyed, sub, [sub] { sub->close(); }, Qt::QueuedConnection);
-    connect(sub, &QObject::destroyed, this, [this, title = sub->windowTitle()] {
-        if (!findChildWindow(title))
-            ActivateOrCloseTab(0, title);
+    // The area still lists a window being destroyed: only another window of the
+    // caption keeps the tab.
+    connect(sub, &QObject::destroyed, this, [this, title = sub->windowTitle()](QObject *gone) {
+        for (QMdiSubWindow *other : m_mdi->subWindowList())
+            if (other != gone && other->windowTitle() == title)
+                return;
+        ActivateOrCloseTab(0, title);
     });
     sub->installEventFilter(this);
     m_syncing = true;

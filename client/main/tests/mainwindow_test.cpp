@@ -88,6 +88,21 @@ TEST_P(MainWindowTest, TabsMirrorChildrenOnePerCaption)
     // After the close the command opens the window again.
     w.runCommand(QStringLiteral("N58"));
     EXPECT_EQ(TestChild::made, 3);
+
+    // A child window destroyed without being closed takes its tab along too, and the
+    // command opens it again.
+    delete mdiArea(w)->currentSubWindow();
+    MainFixture::settle();
+    EXPECT_EQ(f.tabs(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录") + kSix}));
+    w.runCommand(QStringLiteral("N58"));
+    EXPECT_EQ(TestChild::made, 4);
+    EXPECT_EQ(f.children(),
+              (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录"), QStringLiteral("产品目录")}));
+    // The tab strip's close button outlived the tab it stood on.
+    MainFixture::settle();
+    auto *spdClose = w.findChild<QToolButton *>(QStringLiteral("SpdClose"));
+    ASSERT_NE(spdClose, nullptr);
+    EXPECT_EQ(tabStrip(w)->tabButton(tabStrip(w)->currentIndex(), QTabBar::RightSide), spdClose);
 }
 
 TEST_P(MainWindowTest, MinimisedChildComesBackMaximisedFromItsTab)
