@@ -3,7 +3,14 @@
 // whose form the program registers is run in the logged-in main window, its questions
 // answered "no" and its file choosers cancelled, so that no command starts work; what it
 // opened is closed again. A form the sources register that the program lacks, a command
-// that opens nothing or that says its function is not available, is a failure.
+// that opens nothing or that says its function is not available, is a failure. So is
+// a menu bar that differs from the menu table (items, places, captions, keys), a form
+// shown otherwise than its command says (modal dialog, child window with its caption
+// and tab, window of its own), a second use that opens a second child or single window
+// or, with a child or single window minimised, leaves it so, and a check that lets in
+// an operator without the command's right, lets an administrator-only command open for
+// a non-administrator, refuses the holder of the right, or gets a restriction the
+// wrong way round (the checks of the commands without a form are tried too).
 //
 //   const FormCheck c = checkMenuForms(mainWindow, formsOfTheSources);
 //   if (!c.failures.isEmpty()) ...

@@ -1,3 +1,5 @@
+#include "client/common/textutil.h"
+#include "client/main/formcheck.h"
 #include "client/main/formregistry.h"
 #include "client/main/menutable.h"
 #include "mainfixture.h"
@@ -70,6 +72,39 @@ TEST(MenuTable, MenusHoldTheirCommands)
         EXPECT_EQ(commandsUnder(QString::fromLatin1(c.top)), c.commands) << c.top;
     }
     EXPECT_EQ(order, expected);
+}
+
+// A command tests the browse operation (02) of its item, and hides by that item's last
+// operation, the one of its area; a restriction hides by its own code. Child windows
+// are found by caption, so no two commands share one.
+TEST(MenuTable, CodesFollowTheirItemsAndChildCaptionsAreUnique)
+{
+    const QHash<QString, QString> lastOperation = {
+        {"01", "07"}, {"02", "07"}, {"03", "09"}, {"04", "10"}, {"05", "06"}, {"06", "07"}, {"07", "13"}, {"08", "07"},
+        {"09", "05"}, {"10", "17"}, {"11", "15"}, {"12", "09"}, {"13", "08"}, {"14", "05"}, {"15", "18"}, {"16", "08"},
+        {"17", "16"}, {"18", "09"}, {"19", "08"}, {"20", "09"}, {"21", "05"}, {"22", "10"}, {"23", "10"}, {"24", "10"},
+        {"25", "04"}, {"28", "06"}, {"29", "10"}, {"30", "23"}, {"31", "11"}, {"32", "08"},
+    };
+    QHash<QString, QString> captions;
+    for (const MenuEntry &e : menuTable()) {
+        if (e.kind != MenuKind::Command)
+            continue;
+        const std::string n = e.name.toStdString();
+        if (e.check == CheckKind::Right && e.name != QLatin1String("N301"))
+            EXPECT_TRUE(e.code.endsWith(QLatin1String("02"))) << n;
+        if (e.check == CheckKind::Right && !e.hide.isEmpty() && e.hide.front().isDigit()) {
+            EXPECT_EQ(e.hide.left(5), e.code.left(5)) << n;
+            EXPECT_EQ(e.hide.mid(5), lastOperation.value(e.code.left(2), QStringLiteral("?"))) << n;
+        }
+        if (e.check == CheckKind::Restriction && !e.hide.isEmpty())
+            EXPECT_EQ(e.hide, e.code) << n;
+        if (e.window == WindowKind::Child || e.window == WindowKind::Single) {
+            EXPECT_FALSE(captions.contains(e.childCaption))
+                << n << " and " << captions.value(e.childCaption).toStdString() << " share a window";
+            captions.insert(e.childCaption, e.name);
+        }
+    }
+    EXPECT_EQ(menuEntry(QStringLiteral("N301"))->code, QStringLiteral("2200204"));
 }
 
 TEST(MenuTable, ShortcutKeys)
@@ -231,6 +266,60 @@ TEST_P(MenuRightsTest, RightsOfTheBusinessMenus)
         w.runCommand(QString::fromLatin1(c.item));
         EXPECT_EQ(f.msgs.last() != kNoRightText, c.opens) << c.item;
     }
+}
+
+// The program's check of its menu commands tells a command shown as its menu says from
+// one shown otherwise, a form that refuses the holder of its command's right, and a
+// menu item whose caption is not the menu table's.
+TEST_P(MenuCommandsTest, TheFormCheckFindsFormsShownOtherwiseThanTheirCommandsSay)
+{
+    enum Make { Dialog, Widget, DialogTestingAnotherCode };
+    struct Case {
+        const char *item;
+        const char *form;
+        Make make;
+        const char *failure; // empty: the command passes
+    } cases[] = {
+        {"N25", "TForm_AA_ChargeItem", Dialog, ""},
+        {"N34", "TForm_AA_CustomerItem", Widget, ""},
+        {"N177", "TForm_OA_Checkingin_sign", Widget, ""},
+        {"N255", "TForm_OA_TelReg", Widget, ""},
+        {"N7", "TForm_AA_BasicInfo", Widget, "shown as a window of its own, not as a modal dialog"},
+        {"N40", "TForm_AA_ProviderItem", Widget, ""},
+        {"N27", "TForm_AA_ChargeType", DialogTestingAnotherCode, "refused to an operator who holds only 0100402"},
+    };
+    MainFixture f(*server);
+    QStringList forms;
+    for (const Case &c : cases) {
+        const QString form = QString::fromLatin1(c.form);
+        const Make make = c.make;
+        FormRegistry::registerForm(form, [form, make](const FormRequest &, QWidget *owner) -> QWidget * {
+            if (make == DialogTestingAnotherCode && !CheckRight(QStringLiteral("0100403"), owner))
+                return nullptr;
+            QWidget *w = make == Widget ? new QWidget(owner) : new QDialog(owner);
+            w->setObjectName(form);
+            return w;
+        });
+        f.registered << form;
+        forms << form;
+    }
+    f.rights({}, true);
+    TForm_main &w = f.open();
+    w.menuItem(QStringLiteral("N26"))->setText(QStringLiteral("结算帐户"));
+
+    const FormCheck c = checkMenuForms(w, forms);
+    QStringList expected = {QStringLiteral("N26 is captioned \"结算帐户\", not \"结算账户\"")};
+    for (const Case &k : cases) {
+        const MenuEntry *e = menuEntry(QString::fromLatin1(k.item));
+        ASSERT_NE(e, nullptr);
+        const QString what = e->name + QLatin1Char(' ') + e->caption + QLatin1Char(' ') + e->form;
+        if (*k.failure)
+            expected << what + QStringLiteral(": ") + QString::fromUtf8(k.failure);
+        else
+            EXPECT_TRUE(c.opened.contains(what)) << what.toStdString();
+    }
+    EXPECT_EQ(c.failures, expected);
+    EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")}) << "what the check opened is closed again";
 }
 
 VENDREL_LIVE_BACKENDS(MenuCommandsTest);
