@@ -261,6 +261,45 @@ void checkMenuBar(TForm_main &w, QStringList &failures)
                             expected.value(menu).join(QLatin1Char(' '));
 }
 
+// The menus of an operator of no administrator role: holding nothing he sees every
+// entry but the administrators' and those that need a code he lacks; holding one hide
+// code he loses the menu or the entry it names. The logged-in operator's menus are
+// back afterwards.
+void checkHiding(TForm_main &w, QStringList &failures)
+{
+    ClientContext &ctx = clientContext();
+    const OperatorInfo loggedIn = ctx.op();
+    const auto holding = [&](const QString &codes) {
+        OperatorInfo op = loggedIn;
+        op.administrator = false;
+        op.roleText = QStringLiteral("业务员");
+        op.rightCodes = codes;
+        ctx.setOperator(op);
+        w.ApplyMenuRights();
+    };
+    holding(QString());
+    for (const MenuEntry &e : menuTable()) {
+        const bool needsMore = e.hide == QLatin1String("admin") || e.hide.startsWith(QLatin1Char('!'));
+        if (w.itemVisible(e.name) == needsMore)
+            failures << e.name + QLatin1Char(' ') + e.caption +
+                            (needsMore ? QStringLiteral(": shown") : QStringLiteral(": hidden")) +
+                            QStringLiteral(" to an operator who holds no code");
+    }
+    for (const MenuEntry &e : menuTable()) {
+        if (e.hide.isEmpty() || e.hide == QLatin1String("admin"))
+            continue;
+        const bool unless = e.hide.startsWith(QLatin1Char('!'));
+        const QString code = unless ? e.hide.mid(1) : e.hide;
+        holding(code);
+        if (w.itemVisible(e.name) != unless)
+            failures << e.name + QLatin1Char(' ') + e.caption +
+                            (unless ? QStringLiteral(": hidden") : QStringLiteral(": shown")) +
+                            QStringLiteral(" to an operator who holds only ") + code;
+    }
+    ctx.setOperator(loggedIn);
+    w.ApplyMenuRights();
+}
+
 // The command's check, run as an operator of no administrator role who holds nothing
 // and as one who holds only the command's code: a right opens only for the one who
 // holds it, a restriction binds only the one who holds it, an administrator's command
@@ -357,6 +396,7 @@ FormCheck checkMenuForms(TForm_main &w, const QStringList &expectedForms)
         if (!FormRegistry::has(QString(), form))
             out.failures << form + QStringLiteral(": registered in the sources, missing from the program");
     checkMenuBar(w, out.failures);
+    checkHiding(w, out.failures);
 
     CautiousAnswers answers;
     for (const MenuEntry &e : menuTable()) {

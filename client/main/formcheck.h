@@ -10,7 +10,8 @@
 // or, with a child or single window minimised, leaves it so, and a check that lets in
 // an operator without the command's right, lets an administrator-only command open for
 // a non-administrator, refuses the holder of the right, or gets a restriction the
-// wrong way round (the checks of the commands without a form are tried too).
+// wrong way round (the checks of the commands without a form are tried too), and the
+// menus of a non-administrator that do not follow the hide codes he holds.
 //
 //   const FormCheck c = checkMenuForms(mainWindow, formsOfTheSources);
 //   if (!c.failures.isEmpty()) ...
