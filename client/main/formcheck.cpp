@@ -213,6 +213,10 @@ Opened runAndClose(TForm_main &w, const MenuEntry &e, bool twice)
             if (e.window != WindowKind::None && s != shownFor(e.window))
                 seen.wrong << QStringLiteral("shown as ") + shownText(s) + QStringLiteral(", not as ") +
                                   shownText(shownFor(e.window));
+            // A form told its caption (the classification trees) bears it.
+            const QString caption = e.args.value(QStringLiteral("caption")).toString();
+            if (!caption.isEmpty() && window->windowTitle() != caption)
+                seen.wrong << QStringLiteral("its window is captioned \"%1\"").arg(window->windowTitle());
         });
     seen.wrong.removeDuplicates();
     return seen;

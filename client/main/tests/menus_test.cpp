@@ -273,7 +273,7 @@ TEST_P(MenuRightsTest, RightsOfTheBusinessMenus)
 // menu item whose caption is not the menu table's.
 TEST_P(MenuCommandsTest, TheFormCheckFindsFormsShownOtherwiseThanTheirCommandsSay)
 {
-    enum Make { Dialog, Widget, DialogTestingAnotherCode };
+    enum Make { Dialog, Widget, DialogTestingAnotherCode, TreeTitledByItsArguments };
     struct Case {
         const char *item;
         const char *form;
@@ -287,17 +287,23 @@ TEST_P(MenuCommandsTest, TheFormCheckFindsFormsShownOtherwiseThanTheirCommandsSa
         {"N7", "TForm_AA_BasicInfo", Widget, "shown as a window of its own, not as a modal dialog"},
         {"N40", "TForm_AA_ProviderItem", Widget, ""},
         {"N27", "TForm_AA_ChargeType", DialogTestingAnotherCode, "refused to an operator who holds only 0100402"},
+        // One form for six trees: the one of kind 27 shows a caption of its own.
+        {"N39", "TForm_AA_Tree", TreeTitledByItsArguments, "its window is captioned \"厂商分类\""},
     };
     MainFixture f(*server);
     QStringList forms;
     for (const Case &c : cases) {
         const QString form = QString::fromLatin1(c.form);
         const Make make = c.make;
-        FormRegistry::registerForm(form, [form, make](const FormRequest &, QWidget *owner) -> QWidget * {
+        FormRegistry::registerForm(form, [form, make](const FormRequest &r, QWidget *owner) -> QWidget * {
             if (make == DialogTestingAnotherCode && !CheckRight(QStringLiteral("0100403"), owner))
                 return nullptr;
             QWidget *w = make == Widget ? new QWidget(owner) : new QDialog(owner);
             w->setObjectName(form);
+            if (make == TreeTitledByItsArguments)
+                w->setWindowTitle(r.args.value(QStringLiteral("treeKind")).toInt() == 27
+                                      ? QStringLiteral("厂商分类")
+                                      : r.args.value(QStringLiteral("caption")).toString());
             return w;
         });
         f.registered << form;
