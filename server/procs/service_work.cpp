@@ -85,6 +85,9 @@ const QString kUnknownDispatch = QStringLiteral("不支持的派工操作！");
 const QString kBadLine = QStringLiteral("明细内容不正确，请检查后重试！");
 const QString kNegativeLine = QStringLiteral("明细的【%1】不能小于0！");
 const QString kLineTooLarge = QStringLiteral("明细的【%1】太大！");
+// A change of a line that is no longer there (another clerk deleted it, or an order's
+// move took its automatic commission away, since the editor read it).
+const QString kLineGone = QStringLiteral("明细记录不存在，请刷新后重试！");
 
 // A line's figure as the work order's grids caption it (the messages name it so).
 QString lineCaption(const QString &column)
@@ -689,6 +692,10 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         setParams += a.params;
     }
     const RowPacket ids = p.db.query(QStringLiteral("select %1 from %2").arg(t.key, t.table) + bound, params);
+    // The editor changes the lines it read: none found means the change would be lost
+    // while the clerk is told it was saved.
+    if (ids.rows.isEmpty())
+        return p.refuse(kLineGone);
     if (!parts.isEmpty())
         p.db.exec(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + parts.join(QStringLiteral(", ")) + bound,
                   setParams + params);
@@ -1116,6 +1123,8 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         for (const auto &r :
              p.db.query(QStringLiteral("select dispatchdetailid from aa_dispatchdetail") + bound, params).rows)
             reached << r.value(0);
+        if (reached.isEmpty())
+            return p.refuse(kLineGone);
         const qint64 op = p.session ? actingOperator(*p.session) : -1;
         for (qsizetype at = 0; at < reached.size(); at += kLinesPerStatement) {
             const QVariantList piece = reached.mid(at, kLinesPerStatement);
@@ -1294,7 +1303,7 @@ int editCouponLine(ProcCall &p)
     // no other line of the bill holding it.
     const qint64 reached = p.db.scalar(QStringLiteral("select count(*) from ss_salevolume") + bound, params).toLongLong();
     if (reached == 0)
-        return 0;
+        return p.refuse(kLineGone);
     if (reached > 1 ||
         p.db.scalar(QStringLiteral("select count(*) from ss_salevolume where saleid = ? and volumediscountid = ? and "
                                    "not (") + where.sql + QStringLiteral(")"),

@@ -1728,12 +1728,15 @@ TEST_P(SaleBills, HandCommissionLinesOfAnAuditedSaleInTheOperatorsScope)
     EXPECT_EQ(r.rows[0][1].toLongLong(), staff);
     EXPECT_DOUBLE_EQ(r.rows[0][2].toDouble(), 30);
 
-    // A line of another bill, named in a change of this one, stays as it was.
+    // A line of another bill, named in a change of this one, stays as it was: the change
+    // reaches no line of this bill, and is refused rather than answered as saved.
     const qint64 foreign = acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
                                         "amount, autoflag) values (0, 0, ?, ?, 10, 0)",
                                         {openId, staff}, "dispatchdetailid");
     const QString key = QStringLiteral("dispatchdetailid=%1").arg(foreign);
-    EXPECT_EQ(lines(doneId, {}, {"amount=999", key, "dispatchdetailid=0", key}).status, S_OK_);
+    const Answer foreignChange = lines(doneId, {}, {"amount=999", key, "dispatchdetailid=0", key});
+    EXPECT_EQ(foreignChange.status, E_FAIL_);
+    EXPECT_EQ(foreignChange.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
     EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + key).toDouble(), 10);
 }
 
@@ -1800,12 +1803,15 @@ TEST_P(SaleBills, CouponLinesOfAnUnauditedSaleInTheOperatorsScope)
     ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
     EXPECT_EQ(couponsOf(openId), (QStringList{QString::number(tenner), QString::number(fifty)}));
 
-    // A line of another bill, named in a change or delete of this one, stays.
+    // A line of another bill, named in a change or delete of this one, stays (the change,
+    // which reaches no line of this bill, is refused rather than answered as saved).
     const qint64 foreign = acc().insert("insert into ss_salevolume (saleid, volumediscountid) values (?, ?)",
                                         {doneId, tenner}, "salevolumeid");
     const QString key = QStringLiteral("salevolumeid=%1").arg(foreign);
-    EXPECT_EQ(lines(openId, {}, {"volumediscountid=" + QString::number(fifty), key, "salevolumeid=0", key}).status,
-              S_OK_);
+    const Answer foreignChange =
+        lines(openId, {}, {"volumediscountid=" + QString::number(fifty), key, "salevolumeid=0", key});
+    EXPECT_EQ(foreignChange.status, E_FAIL_);
+    EXPECT_EQ(foreignChange.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
     EXPECT_EQ(lines(openId, {}, {}, {key}).status, S_OK_);
     EXPECT_EQ(couponsOf(doneId), QStringList{QString::number(tenner)});
     // Changing a line to a coupon the bill holds already is refused.
@@ -1830,6 +1836,46 @@ TEST_P(SaleBills, CouponLinesOfAnUnauditedSaleInTheOperatorsScope)
     ASSERT_EQ(remove(openId).status, S_OK_) << log().toStdString();
     EXPECT_EQ(couponsOf(openId), QStringList{});
     EXPECT_EQ(couponsOf(doneId), QStringList{QString::number(tenner)});
+}
+
+// Two clerks on one open sale's coupon lines: B removes a coupon line while A's dialog
+// still shows it, and A then changes that line to another coupon along with a new line.
+// A is told the line is gone and nothing of his save is kept, with no error-log line.
+TEST_P(SaleBills, ACouponLineAnotherClerkRemovedIsNotChangedAsIfSaved)
+{
+    const qint64 tenner =
+        acc().insert("insert into aa_volumediscount (name, price) values ('十元券', 10)", {}, "volumediscountid");
+    const qint64 fifty =
+        acc().insert("insert into aa_volumediscount (name, price) values ('五十元券', 50)", {}, "volumediscountid");
+    const qint64 hundred =
+        acc().insert("insert into aa_volumediscount (name, price) values ('百元券', 100)", {}, "volumediscountid");
+    const Answer open = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(open.status, S_OK_) << log().toStdString();
+    const qint64 sale = open.result[2].toLongLong();
+    auto clerkB = fx->newSession();
+    clerkB->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*clerkB, 1, QStringLiteral("管理员"), true, QString());
+    auto lines = [&](Session &s, const QStringList &ins, const QStringList &upd, const QStringList &del) {
+        return call(s, DP_EditBill2,
+                    {texts({"21", QString::number(sale), "57"}), texts({QString::number(ins.size() / 5)}), texts(ins),
+                     texts({QString::number(upd.size() / 4)}), texts(upd), texts({QString::number(del.size())}),
+                     texts(del), QVariant()});
+    };
+    ASSERT_EQ(lines(fx->session(), {"volumediscountid", QString::number(tenner), "salevolumeid=0", "", "salevolumeid"},
+                    {}, {})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    const QString key = QStringLiteral("salevolumeid=%1").arg(count("select max(salevolumeid) from ss_salevolume"));
+    ASSERT_EQ(lines(*clerkB, {}, {}, {key}).status, S_OK_) << log().toStdString();
+    const int logBefore = logLines();
+    const Answer a =
+        lines(fx->session(), {"volumediscountid", QString::number(fifty), "salevolumeid=0", "", "salevolumeid"},
+              {"volumediscountid=" + QString::number(hundred), key, "salevolumeid=0", key}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
+    EXPECT_EQ(count("select count(*) from ss_salevolume where saleid = ?", {sale}), 0);
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
 
 // The coupon lines of a sale (query 169) with their coupon's name, amount and remark;

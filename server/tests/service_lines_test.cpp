@@ -90,7 +90,9 @@ TEST_P(ServiceLinesTest, RewardLinesOfNoBillBelongToTheirOwnListOnly)
                      "amount, autoflag) values (1, 2, ?, ?, 10, 0)",
                      {order, staff}, "dispatchdetailid");
     const QString orderKey = QStringLiteral("dispatchdetailid=%1").arg(orderLine);
-    EXPECT_EQ(rewards(20, 0, {}, {"amount=999", orderKey, "dispatchdetailid=0", orderKey}).status, S_OK_);
+    const Answer outOfReach = rewards(20, 0, {}, {"amount=999", orderKey, "dispatchdetailid=0", orderKey});
+    EXPECT_EQ(outOfReach.status, E_FAIL_);
+    EXPECT_EQ(outOfReach.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
     EXPECT_EQ(rewards(20, 0, {}, {}, {orderKey}).status, S_OK_);
     EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + orderKey).toDouble(), 10);
 

@@ -6,6 +6,7 @@
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
+#include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
@@ -4202,6 +4203,98 @@ TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
     EXPECT_EQ(workColumn(w, "pauseflag").toInt(), 0);
     EXPECT_NEAR(workColumn(w, "pausehours").toDouble(), 1.5, 1e-6);
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// Two clerks on one work order or one order's commission lines: B deletes a line (or
+// replaces a technician) while A's editor still shows it, then A saves a change of that
+// line with his other edits. A is told the line is gone, and nothing of his save is
+// written (neither the line's change nor his header change), with no error-log line: the
+// change is never answered as saved while it stored nothing.
+TEST_P(WorkOrdersTest, AChangeOfALineAnotherClerkDeletedIsRefusedNotSavedAsNothing)
+{
+    auto clerkB = fx->newSession();
+    clerkB->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*clerkB, 1, QStringLiteral("管理员"), true, QString());
+    const qint64 second =
+        acc().insert("insert into aa_staff (tablecode, name, technician) values ('T2', '技术员乙', 1)", {}, "staffid");
+    const qint64 third =
+        acc().insert("insert into aa_staff (tablecode, name, technician) values ('T3', '技术员丙', 1)", {}, "staffid");
+    const QString gone = QStringLiteral("明细记录不存在，请刷新后重试！");
+
+    struct Case {
+        const char *what;
+        int list; // 1 technicians, 2 service items, 3 parts used
+        const char *table, *key, *set;
+    };
+    const Case cases[] = {
+        {"a technician B replaced", 1, "aa_worktechnician", "worktechnicianid", "technicianid=%1"},
+        {"a service item B deleted", 2, "aa_servicedetail", "servicedetailid", "newamount=55"},
+        {"a part B deleted", 3, "aa_goodsdetail", "goodsdetailid", "qty=5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(1, 0);
+        ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,2,15,null,0,0").arg(goods)).status, S_OK_);
+        const qint64 w = work(id);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const qint64 line = count(QStringLiteral("select min(%1) from %2 where workdetailid = ?").arg(key, table), {w});
+        const QString cond = QStringLiteral("%1=%2").arg(key).arg(line);
+        // B's save: the line goes (a technician's in favour of another).
+        Dispatch b{.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"}};
+        b.delCount[c.list - 1] = "1";
+        b.del = {cond};
+        if (c.list == 1) {
+            b.insCount = {"1", "0", "0"};
+            b.ins = {"technicianid", QString::number(second), "", "", ""};
+        }
+        const Answer byB = call(*clerkB, DP_EditBill1,
+                                {texts(b.header), texts(b.insCount), texts(b.ins), texts(b.updCount), texts(b.upd),
+                                 texts(b.delCount), texts(b.del), QVariant()});
+        ASSERT_EQ(byB.status, S_OK_) << byB.result.value(0).toStdString();
+        const int logBefore = logLines();
+        const RowPacket linesBefore =
+            acc().query(QStringLiteral("select * from %1 where workdetailid = ? order by %2").arg(table, key), {w});
+
+        // A's save, from what his editor read: a remark and the line's change.
+        Dispatch a{.header = {"1", "2", QString::number(w), "", "remark='甲改了'", "3", "1", "1"}};
+        a.updCount[c.list - 1] = "1";
+        a.upd = {QString::fromLatin1(c.set).arg(third), "", "", cond};
+        const Answer byA = dispatch(a);
+        EXPECT_EQ(byA.status, E_FAIL_);
+        EXPECT_EQ(byA.result.value(0), gone);
+        EXPECT_TRUE(workColumn(w, "remark").isNull() || workColumn(w, "remark").toString().isEmpty())
+            << workColumn(w, "remark").toString().toStdString();
+        EXPECT_EQ(acc()
+                      .query(QStringLiteral("select * from %1 where workdetailid = ? order by %2").arg(table, key), {w})
+                      .rows,
+                  linesBefore.rows);
+        EXPECT_EQ(
+            count("select count(*) from aa_worktechnician where workdetailid = ? and technicianid = ?", {w, third}), 0);
+        EXPECT_EQ(logLines(), logBefore) << fx->errorLogLines().join('\n').toStdString();
+    }
+
+    // A manual commission line of an order in audit that B deleted from his 修改提成奖惩.
+    const qint64 id = order(1, 3);
+    auto lines = [&](Session &s, const QStringList &ins, const QStringList &upd, const QStringList &del) {
+        return call(s, DP_EditBill2,
+                    {texts({"2", QString::number(id), "1"}), texts({QString::number(ins.size() / 5), "0"}), texts(ins),
+                     texts({QString::number(upd.size() / 4), "0"}), texts(upd),
+                     texts({QString::number(del.size()), "0"}), texts(del), QVariant()});
+    };
+    ASSERT_EQ(
+        lines(fx->session(), {"staffid,amount", QStringLiteral("%1,12.5").arg(technician), "", "", ""}, {}, {}).status,
+        S_OK_);
+    const QString key =
+        QStringLiteral("dispatchdetailid=%1").arg(count("select max(dispatchdetailid) from aa_dispatchdetail"));
+    ASSERT_EQ(lines(*clerkB, {}, {}, {key}).status, S_OK_);
+    const int logBefore = logLines();
+    const Answer changed = lines(fx->session(), {"staffid,amount", QStringLiteral("%1,3").arg(second), "", "", ""},
+                                 {"amount=20", "", "", key}, {});
+    EXPECT_EQ(changed.status, E_FAIL_);
+    EXPECT_EQ(changed.result.value(0), gone);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = 2 and referbillid = ?", {id}), 0)
+        << "the new line of the refused save is not kept either";
+    EXPECT_EQ(logLines(), logBefore) << fx->errorLogLines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
