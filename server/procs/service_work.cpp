@@ -85,8 +85,8 @@ const QString kUnknownDispatch = QStringLiteral("不支持的派工操作！");
 const QString kBadLine = QStringLiteral("明细内容不正确，请检查后重试！");
 const QString kNegativeLine = QStringLiteral("明细的【%1】不能小于0！");
 const QString kLineTooLarge = QStringLiteral("明细的【%1】太大！");
-// A change of a line that is no longer there (another clerk deleted it, or an order's
-// move took its automatic commission away, since the editor read it).
+// A change or delete of a line that is no longer there (another clerk deleted it, or an
+// order's move took its automatic commission away, since the editor read it).
 const QString kLineGone = QStringLiteral("明细记录不存在，请刷新后重试！");
 
 // A line's figure as the work order's grids caption it (the messages name it so).
@@ -675,7 +675,8 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
     const QVariantList params = where.params + QVariantList{w.id};
     if (op == 2) {
         const RowPacket ids = p.db.query(QStringLiteral("select %1 from %2").arg(t.key, t.table) + bound, params);
-        p.db.exec(QStringLiteral("delete from ") + t.table + bound, params);
+        if (p.db.exec(QStringLiteral("delete from ") + t.table + bound, params) == 0)
+            return p.refuse(kLineGone);
         const QString why = quotesHold(p, w, t, ids);
         return why.isEmpty() ? 0 : p.refuse(why);
     }
@@ -1096,7 +1097,11 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and ") + mine;
         const QVariantList params = where.params + mineParams;
         if (op == 2) {
-            p.db.exec(QStringLiteral("delete from aa_dispatchdetail") + bound, params);
+            // A line gone meanwhile may have come back under another key (an order sent
+            // back from audit and moved there again computes its automatic lines anew):
+            // the clerk must see the lines as they are.
+            if (p.db.exec(QStringLiteral("delete from aa_dispatchdetail") + bound, params) == 0)
+                return p.refuse(kLineGone);
             return 0;
         }
         const gate::Assignments list =
@@ -1296,7 +1301,8 @@ int editCouponLine(ProcCall &p)
     const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and saleid = ?");
     const QVariantList params = where.params + QVariantList{saleId};
     if (op == 2) {
-        p.db.exec(QStringLiteral("delete from ss_salevolume") + bound, params);
+        if (p.db.exec(QStringLiteral("delete from ss_salevolume") + bound, params) == 0)
+            return p.refuse(kLineGone);
         return 0;
     }
     // The bill's lines the change reaches take one coupon kind: one line at most, and

@@ -1803,8 +1803,9 @@ TEST_P(SaleBills, CouponLinesOfAnUnauditedSaleInTheOperatorsScope)
     ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
     EXPECT_EQ(couponsOf(openId), (QStringList{QString::number(tenner), QString::number(fifty)}));
 
-    // A line of another bill, named in a change or delete of this one, stays (the change,
-    // which reaches no line of this bill, is refused rather than answered as saved).
+    // A line of another bill, named in a change or delete of this one, stays (the change
+    // or delete, which reaches no line of this bill, is refused rather than answered as
+    // saved).
     const qint64 foreign = acc().insert("insert into ss_salevolume (saleid, volumediscountid) values (?, ?)",
                                         {doneId, tenner}, "salevolumeid");
     const QString key = QStringLiteral("salevolumeid=%1").arg(foreign);
@@ -1812,7 +1813,9 @@ TEST_P(SaleBills, CouponLinesOfAnUnauditedSaleInTheOperatorsScope)
         lines(openId, {}, {"volumediscountid=" + QString::number(fifty), key, "salevolumeid=0", key});
     EXPECT_EQ(foreignChange.status, E_FAIL_);
     EXPECT_EQ(foreignChange.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
-    EXPECT_EQ(lines(openId, {}, {}, {key}).status, S_OK_);
+    const Answer foreignDelete = lines(openId, {}, {}, {key});
+    EXPECT_EQ(foreignDelete.status, E_FAIL_);
+    EXPECT_EQ(foreignDelete.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
     EXPECT_EQ(couponsOf(doneId), QStringList{QString::number(tenner)});
     // Changing a line to a coupon the bill holds already is refused.
     const qint64 mine = acc().scalar("select salevolumeid from ss_salevolume where saleid = ? and volumediscountid = ?",

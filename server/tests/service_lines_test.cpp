@@ -4,6 +4,7 @@
 // 20), the commission roles of automatic lines, and the picture files of a deleted
 // order, removed only when the deletion committed.
 #include "common/protocol.h"
+#include "server/core/admission.h"
 #include "server/core/storage.h"
 #include "server/core/testing/methodtest.h"
 
@@ -93,7 +94,9 @@ TEST_P(ServiceLinesTest, RewardLinesOfNoBillBelongToTheirOwnListOnly)
     const Answer outOfReach = rewards(20, 0, {}, {"amount=999", orderKey, "dispatchdetailid=0", orderKey});
     EXPECT_EQ(outOfReach.status, E_FAIL_);
     EXPECT_EQ(outOfReach.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
-    EXPECT_EQ(rewards(20, 0, {}, {}, {orderKey}).status, S_OK_);
+    const Answer deleteOutOfReach = rewards(20, 0, {}, {}, {orderKey});
+    EXPECT_EQ(deleteOutOfReach.status, E_FAIL_);
+    EXPECT_EQ(deleteOutOfReach.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
     EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + orderKey).toDouble(), 10);
 
     struct Case {
@@ -296,6 +299,62 @@ TEST_P(ServiceLinesTest, AnOrderSentBackFromAuditIsPaidNoCommissionUntilItsNextA
             count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?", {k.refer, id}),
             2);
     }
+}
+
+// Two clerks on one repair order's commission lines: A's 修改提成奖惩 shows the automatic
+// line its move to audit computed; meanwhile B sends the order back to settlement and
+// moves it to audit again, which computes the line anew under another key. A's change
+// or delete of the line he read is refused as gone, so that he sees the lines as they
+// are: the new line keeps its amount, nothing is logged.
+TEST_P(ServiceLinesTest, AnAutomaticLineComputedAgainMeanwhileIsNotChangedThroughItsOldKey)
+{
+    const qint64 technician = acc().insert(
+        "insert into aa_staff (tablecode, name, rpformula) values ('T9', '技术员甲', '<技术员>*10')", {}, "staffid");
+    const qint64 id = acc().insert("insert into rp_repair (billcode, billstate) values ('R9', 2)", {}, "repairid");
+    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {id},
+                                  "workdetailid");
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+    auto clerkB = fx->newSession();
+    clerkB->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*clerkB, 1, QStringLiteral("管理员"), true, QString());
+    auto stepBy = [&](Session &s, int action) {
+        return call(s, ISRP_EditBill,
+                    {texts({"1", "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
+    };
+    auto automatic = [&] {
+        return count("select max(dispatchdetailid) from aa_dispatchdetail where referbilltype = 2 and referbillid = ? "
+                     "and autoflag = 1",
+                     {id});
+    };
+    ASSERT_EQ(stepBy(fx->session(), 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 read = automatic();
+    ASSERT_GT(read, 0);
+    ASSERT_EQ(stepBy(*clerkB, 25).status, S_OK_);
+    ASSERT_EQ(stepBy(*clerkB, 23).status, S_OK_);
+    const qint64 anew = automatic();
+    ASSERT_NE(anew, read);
+    const double amount =
+        acc().scalar("select amount from aa_dispatchdetail where dispatchdetailid = ?", {anew}).toDouble();
+    const QString key = QStringLiteral("dispatchdetailid=%1").arg(read);
+    auto lines = [&](const QStringList &upd, const QStringList &del) {
+        return call(DP_EditBill2, {texts({"2", QString::number(id), "1"}), texts({"0", "0"}), texts({}),
+                                   texts({QString::number(upd.size() / 4), "0"}), texts(upd),
+                                   texts({QString::number(del.size()), "0"}), texts(del), QVariant()});
+    };
+    const int logBefore = logLines();
+    const struct {
+        const char *what;
+        QStringList upd, del;
+    } edits[] = {{"a change", {"amount=0", key, "dispatchdetailid=0", key}, {}}, {"a delete", {}, {key}}};
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        const Answer a = lines(e.upd, e.del);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
+        EXPECT_DOUBLE_EQ(
+            acc().scalar("select amount from aa_dispatchdetail where dispatchdetailid = ?", {anew}).toDouble(), amount);
+    }
+    EXPECT_EQ(logLines(), logBefore) << fx->errorLogLines().join('\n').toStdString();
 }
 
 // A repair order that went to audit, came back to dispatch and is cancelled there earns

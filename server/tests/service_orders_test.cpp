@@ -4207,9 +4207,9 @@ TEST_P(WorkOrdersTest, CompletionPauseAndRestartNeedTheirTimes)
 
 // Two clerks on one work order or one order's commission lines: B deletes a line (or
 // replaces a technician) while A's editor still shows it, then A saves a change of that
-// line with his other edits. A is told the line is gone, and nothing of his save is
-// written (neither the line's change nor his header change), with no error-log line: the
-// change is never answered as saved while it stored nothing.
+// line with his other edits, or deletes it. A is told the line is gone, and nothing of
+// his save is written (neither the line's change nor his header change), with no
+// error-log line: the change is never answered as saved while it stored nothing.
 TEST_P(WorkOrdersTest, AChangeOfALineAnotherClerkDeletedIsRefusedNotSavedAsNothing)
 {
     auto clerkB = fx->newSession();
@@ -4270,6 +4270,14 @@ TEST_P(WorkOrdersTest, AChangeOfALineAnotherClerkDeletedIsRefusedNotSavedAsNothi
                   linesBefore.rows);
         EXPECT_EQ(
             count("select count(*) from aa_worktechnician where workdetailid = ? and technicianid = ?", {w, third}), 0);
+        // Nor is his delete of that line answered as done with his remark.
+        Dispatch d{.header = a.header};
+        d.delCount[c.list - 1] = "1";
+        d.del = {cond};
+        const Answer deleted = dispatch(d);
+        EXPECT_EQ(deleted.status, E_FAIL_);
+        EXPECT_EQ(deleted.result.value(0), gone);
+        EXPECT_TRUE(workColumn(w, "remark").isNull() || workColumn(w, "remark").toString().isEmpty());
         EXPECT_EQ(logLines(), logBefore) << fx->errorLogLines().join('\n').toStdString();
     }
 

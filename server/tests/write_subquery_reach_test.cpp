@@ -6,7 +6,8 @@
 // call is refused with the refusal as its message, nothing written and nothing in the
 // error log; so is a column that a list opens with a right he lacks (the staff's base
 // pay). A table a scoped list shows gives a clerk bound to departments his
-// departments' rows only; administrators' subqueries read every row.
+// departments' rows only (a reward line's change that so reaches no line is refused as
+// gone); administrators' subqueries read every row.
 #include "common/protocol.h"
 #include "server/core/refusals.h"
 #include "server/core/testing/methodtest.h"
@@ -56,6 +57,9 @@ TEST_P(WriteSubqueryReach, ASubqueryOfAWriteReadsWhatTheListsShowTheOperator)
         std::function<Answer(const QString &condition)> run;
         std::function<bool(qint64 row)> written;
         bool duplicate; // the condition finding its row stops the write
+        // The answer of a condition that finds no row: empty when that is no refusal (a
+        // line change that reaches no line is refused, as its line is gone).
+        QString noneRefusal = {};
     } writes[] = {
         {"generic update",
          [&] { return acc().insert("insert into aa_worktype (name, useflag) values ('上门', 0)", {}, "worktypeid"); },
@@ -95,7 +99,7 @@ TEST_P(WriteSubqueryReach, ASubqueryOfAWriteReadsWhatTheListsShowTheOperator)
              return count("select count(*) from aa_dispatchdetail where dispatchdetailid = ? and amount = 5", {row}) >
                     0;
          },
-         false},
+         false, QStringLiteral("明细记录不存在，请刷新后重试！")},
     };
     enum class Reach { Found, None, Refused };
     const struct {
@@ -147,7 +151,9 @@ TEST_P(WriteSubqueryReach, ASubqueryOfAWriteReadsWhatTheListsShowTheOperator)
                     EXPECT_EQ(w.written(row), !w.duplicate);
                     break;
                 case Reach::None:
-                    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                    EXPECT_EQ(a.status, w.noneRefusal.isEmpty() ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+                    if (!w.noneRefusal.isEmpty())
+                        EXPECT_EQ(a.result.value(0), w.noneRefusal);
                     EXPECT_EQ(w.written(row), w.duplicate);
                     break;
                 }
