@@ -11,6 +11,7 @@
 //   in at their total, refused when that is no value a store holds (10^14 or more).
 //   Prices and amounts stored on the bill are the ledger's: each line's, as the journal
 //   booked it (a unit price to 4 places may book a value a little off the one meant).
+//   No component row is the head goods itself.
 // - An open bill reserves what its audit takes out (the stock views' kinds 7 dismantle,
 //   8 assemble, 9 scrap/refurbish): a dismantle its head in the bill's store, an assembly
 //   its components in their stores, a scrap its rows in the good-goods store, a refurbish
@@ -43,6 +44,7 @@ const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零�
 const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
 const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
+const QString kPartIsHead = QStringLiteral("配件【%1】不能是产品本身！");
 // The header remark's width in bytes as the entries count them (a Chinese character two).
 constexpr int kRemarkBytes = 100;
 
@@ -263,6 +265,12 @@ void combineHeader(ProcCall &p, qint64 id)
     keepType("st_discombin", id, h.billType);
     stockbills::checkStore(p, h.store, -1, kNoStore);
     const QString name = checkGoods(p, h.goods, h.qty, true);
+    // No row is the head itself: taking a set apart into sets (or building one from
+    // itself) would make the goods out of nothing, however its value is spread.
+    if (p.db.scalar(QStringLiteral("select count(*) from st_discombindetail where discombinid = ? and goodsid = ?"),
+                    {id, h.goods})
+            .toLongLong() > 0)
+        throw bills::BillRefused(kPartIsHead.arg(name));
     const QString tooLarge = bills::kRowTooLarge.arg(name);
     const Decimal price = stockbills::storedFigure(h.price, tooLarge);
     if (price.isNegative())
@@ -272,18 +280,22 @@ void combineHeader(ProcCall &p, qint64 id)
               {amount.toVariant(), id});
 }
 
-// A component row: goods in use in a quantity above 0, a store of the operator's, and
+// A component row: goods in use other than the head, in a quantity above 0, a store of the operator's, and
 // a price and amount of at least 0 (a dismantle spreads the head's value by the
 // amounts, so that one below 0 would bring a component in at a cost below 0).
 void combineRow(ProcCall &p, qint64, qint64 rowId)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, storeid, price, goodsamount from "
-                                                  "st_discombindetail where discombindetailid = ?"),
-                                   {rowId});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select d.goodsid, d.qty, d.storeid, d.price, d.goodsamount, h.goodsid "
+                                  "from st_discombindetail d join st_discombin h on h.discombinid = "
+                                  "d.discombinid where d.discombindetailid = ?"),
+                   {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoGoods);
     const auto &row = r.rows.first();
     const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
+    if (row.value(0).toLongLong() == row.value(5).toLongLong())
+        throw bills::BillRefused(kPartIsHead.arg(name));
     stockbills::checkStore(p, row.value(2).toLongLong(), -1, kNoStore);
     if (stockbills::storedFigure(row.value(3), bills::kRowTooLarge.arg(name)).isNegative())
         throw bills::BillRefused(stock::kNegativePrice.arg(name));

@@ -967,6 +967,48 @@ TEST_P(StockConversionsTest, ARowOfALongBillIsCheckedInTheStepsOfAShortOne)
     EXPECT_LE(perRow[2], 2 * perRow[1] + 50) << "of the short bill " << perRow[1];
 }
 
+// A dismantle into the head goods itself (or an assembly of the head from itself) made
+// the goods out of nothing: one set taken apart into five sets left six of the two in
+// store. Such a row is refused on a new bill, on a change of the head, and at the audit
+// of a bill that holds one already.
+TEST_P(StockConversionsTest, NoComponentIsTheHeadItself)
+{
+    stockIn(set, good, "2", "100");
+    stockIn(indoor, good, "2", "30");
+    acc().exec("update aa_goods set dismounting = 1 where goodsid = ?", {indoor});
+    const QString refusal = QStringLiteral("配件【套机】不能是产品本身！");
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        const Answer a = combine(type, set, "1", {part(indoor, good, "1", "30"), part(set, good, "5", "0")});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), refusal);
+        EXPECT_EQ(count("select count(*) from st_discombin"), 0) << "nothing written";
+    }
+
+    const auto edit = [&](const QString &id, const QString &set, int audit) {
+        return call(AA_EditBill,
+                    {texts({"2", "3", set.isEmpty() ? "0" : "2", id, "discombinid", "", set, "0", "0", "0", "57",
+                            QString::number(audit), ""}),
+                     texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    const Answer open = combine(0, set, "1", {part(indoor, good, "2", "60")}, 0);
+    ASSERT_EQ(open.status, S_OK_) << log().toStdString();
+    const Answer changed = edit(open.result.value(2), QStringLiteral("goodsid=%1").arg(indoor), 0);
+    EXPECT_EQ(changed.status, E_FAIL_);
+    EXPECT_EQ(changed.result.value(0), QStringLiteral("配件【内机】不能是产品本身！"));
+    EXPECT_EQ(count("select goodsid from st_discombin where discombinid = ?", {open.result.value(2)}), set);
+
+    // A bill that holds such a row from before is not audited.
+    acc().exec("update st_discombindetail set goodsid = ? where discombinid = ?", {set, open.result.value(2)});
+    const Answer audited = edit(open.result.value(2), QString(), 1);
+    EXPECT_EQ(audited.status, E_FAIL_);
+    EXPECT_EQ(audited.result.value(0), refusal);
+    EXPECT_EQ(count("select billstate from st_discombin where discombinid = ?", {open.result.value(2)}), 0);
+    EXPECT_DOUBLE_EQ(stock(set, good), 2);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
