@@ -12,6 +12,8 @@
 //   Prices and amounts stored on the bill are the ledger's: each line's, as the journal
 //   booked it (a unit price to 4 places may book a value a little off the one meant).
 //   No component row is the head goods itself.
+// - A conversion takes out of a store only what it holds, also of goods that may go below
+//   zero (losestock), and its un-audit takes back out only what is still there.
 // - An open bill reserves what its audit takes out (the stock views' kinds 7 dismantle,
 //   8 assemble, 9 scrap/refurbish): a dismantle its head in the bill's store, an assembly
 //   its components in their stores, a scrap its rows in the good-goods store, a refurbish
@@ -45,6 +47,8 @@ const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于�
 const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
 const QString kPartIsHead = QStringLiteral("配件【%1】不能是产品本身！");
+const QString kShort = QStringLiteral("【%1】库存不足！");
+const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
 // The header remark's width in bytes as the entries count them (a Chinese character two).
 constexpr int kRemarkBytes = 100;
 
@@ -118,6 +122,40 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
     if (!stockbills::storedFigure(qty, bills::kRowTooLarge.arg(name)).isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     return name;
+}
+
+// A conversion takes out only what its store holds, also of goods that may go below zero
+// (losestock): that leave serves goods sold before their receipt is booked, while a
+// scrap, refurbish, dismantle or assembly of goods that are not there would make waste,
+// good goods or parts out of nothing.
+void holds(ProcCall &p, qint64 goods, qint64 store, const Decimal &qty)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select coalesce(g.fullname, g.name), coalesce(s.stock, 0) from "
+                                                  "aa_goods g left join aa_partstore s on s.goodsid = g.goodsid and "
+                                                  "s.storeid = ? where g.goodsid = ?"),
+                                   {store, goods});
+    if (r.rows.isEmpty())
+        return; // the ledger refuses goods it does not know
+    if (Decimal::fromVariant(r.rows.first().value(1)) < qty.rounded(Decimal::kQuantityPlaces))
+        throw bills::BillRefused(kShort.arg(r.rows.first().value(0).toString()));
+}
+
+// The un-audit takes out again what the bill brought into each store; like the audit it
+// takes no more than the store holds, whatever the goods allow.
+std::function<void(ProcCall &, qint64)> broughtInIsThere(int kind)
+{
+    return [kind](ProcCall &p, qint64 id) {
+        const RowPacket r = p.db.query(
+            QStringLiteral("select j.goodsid, j.storeid, sum(j.qty), coalesce(max(s.stock), 0) from st_stockjournal j "
+                           "left join aa_partstore s on s.goodsid = j.goodsid and s.storeid = j.storeid where "
+                           "j.family = ? and j.kind = ? and j.billid = ? group by j.goodsid, j.storeid"),
+            {bills::Stock, kind, id});
+        for (const auto &line : r.rows) {
+            const Decimal in = Decimal::fromVariant(line.value(2)).rounded(Decimal::kQuantityPlaces);
+            if (in.isPositive() && Decimal::fromVariant(line.value(3)).rounded(Decimal::kQuantityPlaces) < in)
+                throw bills::BillRefused(kShortReversal);
+        }
+    };
 }
 
 // What the ledger booked for a line of the bill, out of a store (out) or into one: its
@@ -204,6 +242,7 @@ void reconditionMove(ProcCall &p, qint64 id)
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
         const Decimal qty = Decimal::fromVariant(r.value(2));
+        holds(p, goods, from, qty);
         const Booked left = post(p, {.family = bills::Stock,
                                      .kind = kRecondition,
                                      .billId = id,
@@ -360,6 +399,7 @@ void combineMove(ProcCall &p, qint64 id)
     Decimal headValue;
     Booked head;
     if (h.billType == 0) {
+        holds(p, h.goods, h.store, headQty);
         head = post(p, {.family = bills::Stock,
                         .kind = kCombine,
                         .billId = id,
@@ -398,6 +438,7 @@ void combineMove(ProcCall &p, qint64 id)
         for (const auto &r : rows.rows) {
             const qint64 rowId = r.value(0).toLongLong();
             const Decimal qty = Decimal::fromVariant(r.value(3));
+            holds(p, r.value(1).toLongLong(), r.value(2).toLongLong(), qty);
             const Booked part = post(p, {.family = bills::Stock,
                                          .kind = kCombine,
                                          .billId = id,
@@ -444,6 +485,7 @@ struct Registration {
              .beforeChange = beforeChange("st_disrecondition", "disreconditionid", reconditionStoresOfOperator),
              .beforeRemove = reconditionStoresOfOperator,
              .move = reconditionMove,
+             .undo = broughtInIsThere(kRecondition),
              .remarkBytes = kRemarkBytes,
              .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
         // The head's price, like the rows' prices and amounts, comes from the client until the
@@ -460,6 +502,7 @@ struct Registration {
              .beforeChange = beforeChange("st_discombin", "discombinid", combineStoresOfOperator),
              .beforeRemove = combineStoresOfOperator,
              .move = combineMove,
+             .undo = broughtInIsThere(kCombine),
              .remarkBytes = kRemarkBytes,
              .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
     }

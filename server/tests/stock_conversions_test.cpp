@@ -1009,6 +1009,77 @@ TEST_P(StockConversionsTest, NoComponentIsTheHeadItself)
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
+// Goods that may go below zero (losestock) could still be scrapped, refurbished,
+// dismantled or assembled beyond what their store held: 5 scrapped of 1 left the good
+// store at -4 and made 5 of waste, a refurbish brought back goods never scrapped. A
+// conversion takes out only what the store holds, and its un-audit likewise.
+TEST_P(StockConversionsTest, AConversionTakesOutOnlyWhatTheStoreHolds)
+{
+    for (qint64 g : {plain, set, indoor, outdoor})
+        acc().exec("update aa_goods set losestock = 1 where goodsid = ?", {g});
+    stockIn(plain, good, "1", "10");
+    stockIn(set, good, "1", "100");
+    stockIn(indoor, good, "1", "30");
+    struct Case {
+        const char *what;
+        std::function<Answer()> save;
+        const char *refusal;
+    } cases[] = {
+        {"a scrap of 5 out of 1", [&] { return recondition(0, good, waste, "5"); }, "【空调】库存不足！"},
+        {"a refurbish out of an empty waste store", [&] { return recondition(1, good, waste, "1"); },
+         "【空调】库存不足！"},
+        {"a dismantle of 2 sets out of 1", [&] { return combine(0, set, "2", {part(indoor, good, "2", "0")}); },
+         "【套机】库存不足！"},
+        {"an assembly of a part not in store",
+         [&] {
+             return combine(1, set, "1", {part(indoor, good, "1", "0"), part(outdoor, good2, "1", "0")});
+         },
+         "【外机】库存不足！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = c.save();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(count("select count(*) from st_disrecondition") + count("select count(*) from st_discombin"), 0)
+            << "nothing written";
+    }
+    EXPECT_DOUBLE_EQ(stock(plain, good), 1);
+    EXPECT_DOUBLE_EQ(stock(set, good), 1);
+    EXPECT_DOUBLE_EQ(stock(indoor, good), 1);
+    EXPECT_EQ(count("select count(*) from aa_partstore where stock < 0"), 0);
+
+    // What the store holds moves; the un-audit of the scrap once the unit was refurbished
+    // would take out of the waste store what is no longer there.
+    const Answer scrap = recondition(0, good, waste, "1");
+    ASSERT_EQ(scrap.status, S_OK_) << scrap.result.value(0).toStdString() << log().toStdString();
+    const Answer refurbish = recondition(1, good, waste, "1");
+    ASSERT_EQ(refurbish.status, S_OK_) << refurbish.result.value(0).toStdString() << log().toStdString();
+    const Answer back = unaudit(4, scrap.result.value(2).toLongLong());
+    EXPECT_EQ(back.status, E_FAIL_);
+    EXPECT_EQ(back.result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_EQ(count("select billstate from st_disrecondition where disreconditionid = ?", {scrap.result.value(2)}), 1);
+    EXPECT_DOUBLE_EQ(stock(plain, good), 1);
+    EXPECT_DOUBLE_EQ(stock(plain, waste), 0);
+    // Taken back in order, each finds what it brought.
+    for (const Answer *a : {&refurbish, &scrap})
+        ASSERT_EQ(unaudit(4, a->result.value(2).toLongLong()).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(plain, good), 1);
+    EXPECT_DOUBLE_EQ(stock(plain, waste), 0);
+
+    const Answer dismantle = combine(0, set, "1", {part(indoor, good, "2", "0")});
+    ASSERT_EQ(dismantle.status, S_OK_) << dismantle.result.value(0).toStdString() << log().toStdString();
+    const Answer assemble = combine(1, set, "1", {part(indoor, good, "3", "0")});
+    ASSERT_EQ(assemble.status, S_OK_) << assemble.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(indoor, good), 0);
+    const Answer apart = unaudit(3, dismantle.result.value(2).toLongLong());
+    EXPECT_EQ(apart.status, E_FAIL_) << "its two parts went into the assembly";
+    EXPECT_EQ(apart.result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_DOUBLE_EQ(stock(set, good), 1);
+    EXPECT_EQ(count("select count(*) from aa_partstore where stock < 0"), 0);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
