@@ -28,6 +28,7 @@
 #include "server/core/stockledger.h"
 #include "server/procs/stock_kinds.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vendrel::server::stockconversions {
@@ -365,8 +366,12 @@ Decimal shareOf(const Decimal &value, const Decimal &weight, __int128 sum)
     return Decimal::fromUnits(qint64(q));
 }
 
-// The shares of a value over weights of at least 0 with a sum above 0, to the places
-// of money; the last share takes what rounding left.
+// The shares of a value of at least 0 over weights of at least 0 with a sum above 0, to
+// the places of money, none below 0; the last share takes what rounding left. Where the
+// shares before it, each rounded half up, came to more than the value (123.4565 over
+// 30, 70 and 0 gives 37.0370 and 86.4196, and the part of weight 0 would enter at
+// -0.0001), each share is the value's part rounded down and the units left over go one
+// each to the shares that rounding down cut most, the first of equal ones first.
 QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
 {
     const __int128 sum = unitsSum(weights);
@@ -377,6 +382,23 @@ QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
         out << share;
         given = given + share;
     }
+    if (out.isEmpty() || !out.last().isNegative())
+        return out;
+    QList<qint64> units;
+    QList<std::pair<__int128, qsizetype>> cut; // what rounding down cut, by share
+    qint64 left = value.units();
+    for (qsizetype i = 0; i < weights.size(); ++i) {
+        const __int128 n = __int128(value.units()) * weights[i].units();
+        units << qint64(n / sum);
+        cut.append({n % sum, i});
+        left -= units.last();
+    }
+    std::stable_sort(cut.begin(), cut.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (qsizetype k = 0; k < cut.size() && left > 0; ++k, --left)
+        ++units[cut[k].second];
+    out.clear();
+    for (qint64 u : units)
+        out << Decimal::fromUnits(u);
     return out;
 }
 

@@ -433,6 +433,33 @@ TEST_P(StockConversionsTest, DismantleSpreadsByAmountsOfAnySize)
     EXPECT_DOUBLE_EQ(cost(outdoor, good), 500);
 }
 
+// A set worth 123.4565 taken apart into parts of amounts 30, 70 and 0 (an accessory with
+// no cost): the first two shares, each rounded half up (37.0370 and 86.4196), came to a
+// unit more than the set, and the accessory, taking what was left, was refused at a
+// price below zero. The parts now share the set's value to the unit, none below 0.
+TEST_P(StockConversionsTest, ADismantleSharesTheHeadsValueWithNoPartBelowZero)
+{
+    stockIn(set, good, "1", "123.4565");
+    const Answer apart = combine(
+        0, set, "1", {part(indoor, good, "1", "30"), part(outdoor, good2, "1", "70"), part(plain, good2, "1", "0")});
+    ASSERT_EQ(apart.status, S_OK_) << apart.result.value(0).toStdString() << log().toStdString();
+    const auto booked = [&](qint64 goods) {
+        return Decimal::fromVariant(acc().scalar("select amount from st_stockjournal where family = 2 and kind = 3 and "
+                                                 "billid = ? and goodsid = ?",
+                                                 {apart.result.value(2), goods}))
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(booked(indoor), "37.037");
+    EXPECT_EQ(booked(outdoor), "86.4195");
+    EXPECT_EQ(booked(plain), "0");
+    EXPECT_EQ(booked(set), "-123.4565");
+    EXPECT_EQ(stock::check(acc()), QStringList());
+    ASSERT_EQ(unaudit(3, apart.result.value(2).toLongLong()).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(set, good), 1);
+    EXPECT_DOUBLE_EQ(cost(set, good), 123.4565);
+}
+
 // An assembly whose parts are worth 10^14 or more together is refused with the set's
 // value, as the ledger refuses a store's; nothing moves. Twenty parts of 9.3·10^13 each
 // wrapped their 64-bit sum to 1.5·10^13, and the set came in at that value.
