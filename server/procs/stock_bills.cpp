@@ -294,17 +294,18 @@ void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
     const BillState s = billState(p, k, id);
     if (s.state != 0)
         throw bills::BillRefused(kAlreadyAudited);
-    const RowPacket rows = p.db.query(QStringLiteral("select %1, goodsid, storeid, qty, price from %2 where %3 = ? "
-                                                     "order by %1")
-                                          .arg(k.tables.detailKey, k.tables.detail, k.tables.headerKey),
-                                      {id});
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select d.%1, d.goodsid, d.storeid, d.qty, d.price, g.name from %2 d left join "
+                                  "aa_goods g on g.goodsid = d.goodsid where d.%3 = ? order by d.%1")
+                       .arg(k.tables.detailKey, k.tables.detail, k.tables.headerKey),
+                   {id});
     if (rows.rows.isEmpty())
         throw bills::BillRefused(kNoRows);
     const bool out = s.billType != 0;
     for (const auto &r : rows.rows) {
         const Decimal qty = Decimal::fromVariant(r.value(3));
         if (!qty.isPositive())
-            throw bills::BillRefused(kBadQty.arg(r.value(1).toString()));
+            throw bills::BillRefused(kBadQty.arg(r.value(5).toString()));
         const stock::Movement m{.family = bills::Stock, .kind = k.kind, .billId = id, .rowId = r.value(0).toLongLong(),
                                 .goodsId = r.value(1).toLongLong(), .storeId = r.value(2).toLongLong(),
                                 .qty = out ? -qty : qty, .price = Decimal::fromVariant(r.value(4))};

@@ -215,6 +215,20 @@ TEST_P(StockBillsTest, AuditMovesStockAtTheLedgersValueAndUnauditBringsItBack)
     EXPECT_EQ(state(tooMuch), 0);
 }
 
+// A row of no quantity that a bill holds from before its rows were checked is refused at
+// the audit by its goods' name; the message named the goods' id ("产品【1】...").
+TEST_P(StockBillsTest, AnAuditRefusesARowOfNoQuantityByItsGoodsName)
+{
+    const qint64 id = newBill(0, store1, "1", "5");
+    ASSERT_GT(id, 0) << log().toStdString();
+    acc().exec("update st_inoutdetail set qty = 0 where inoutid = ?", {id});
+    const Answer a = audit(id);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("产品【空调】的数量必须大于零！"));
+    EXPECT_EQ(state(id), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal"), 0);
+}
+
 // An incoming move taken back while nothing moved its store since leaves the store's
 // and the goods' cost as they were, however the average rounded (worked back from the
 // rounded average, 7 came back as 6.9999 and a stock of 5 at 2 kept no value at all).
