@@ -65,6 +65,16 @@ QString backupFilePath(const QString &folder, const QString &printFile)
     return QDir(folder).filePath(QStringLiteral("Print_bak/") + printFile);
 }
 
+bool isTemplateFileName(const QString &printFile)
+{
+    if (printFile.trimmed().isEmpty() || printFile == QLatin1String(".") || printFile == QLatin1String(".."))
+        return false;
+    for (const QChar c : printFile)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
 namespace {
 
 PrintDefinition rowOf(const RowPacket &p, int r)
@@ -189,7 +199,7 @@ RestoreResult restoreDefaultTemplate(const QString &folder, const QString &print
 {
     const QString source = backupFilePath(folder, printFile);
     const QString target = templateFilePath(folder, printFile);
-    if (printFile.isEmpty() || !QFileInfo(source).isFile()) {
+    if (!isTemplateFileName(printFile) || !QFileInfo(source).isFile()) {
         if (err)
             *err = QStringLiteral("默认报表模板不存在：%1").arg(source);
         return RestoreResult::NoBackup;

@@ -32,6 +32,12 @@ const QVector<PrintDefinition> &deliveredDefinitions();
 QString configFilePath(const QString &folder);              // folder/print.mdb
 QString templateFilePath(const QString &folder, const QString &printFile); // folder/Print/file
 QString backupFilePath(const QString &folder, const QString &printFile);   // folder/Print_bak/file
+// Whether a definition's template file name names a file of the folders Print and
+// Print_bak themselves: not empty, no folder part ("/", "\\", a drive's ":"), not "." or
+// "..", no control character. A name that leads elsewhere (a print.mdb damaged or copied
+// from another program) is neither read, designed nor restored: the designer would save,
+// and a restore write, outside the program's folders.
+bool isTemplateFileName(const QString &printFile);
 
 class PrintConfigStore {
 public:

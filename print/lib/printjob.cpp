@@ -92,6 +92,11 @@ PrintOutcome runPrintJob(const PrintArgs &args, report::PrintDataSource &source,
     const bool design = args.mode != 0;
     if (def->printFile.trimmed().isEmpty())
         return failed(PrintStatus::NoTemplate, QStringLiteral("报表文件不存在或丢失！（报表号 %1 没有指定模板文件）").arg(args.reportNo));
+    if (!isTemplateFileName(def->printFile))
+        return failed(PrintStatus::NoTemplate,
+                      QStringLiteral("报表文件不存在或丢失！（报表号 %1 的模板文件名“%2”不是Print文件夹中的文件）")
+                          .arg(args.reportNo)
+                          .arg(def->printFile));
     const QString path = templateFilePath(env.folder, def->printFile);
     report::ReportTemplate tpl;
     if (QFileInfo(path).isFile()) {

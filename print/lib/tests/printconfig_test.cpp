@@ -158,3 +158,29 @@ TEST(PrintConfig, InstallsOnlyTheMissingTemplates)
     EXPECT_EQ(readFile(templateFilePath(dir.path(), QStringLiteral("a.json"))), QByteArray("mine"));
     EXPECT_EQ(readFile(templateFilePath(dir.path(), QStringLiteral("b.json"))), QByteArray("b"));
 }
+
+// A definition's file name that leads out of Print and Print_bak (a damaged print.mdb, or
+// one copied from another program) restores nothing: no file outside the folders is read
+// or written over.
+TEST(PrintConfig, RestoreKeepsToTheTemplateFolders)
+{
+    QTemporaryDir dir;
+    // A delivered copy that a name climbing out of Print_bak would reach, and the file a
+    // name climbing out of Print would write.
+    writeFile(dir.filePath(QStringLiteral("outside.json")), "outside");
+    writeFile(dir.filePath(QStringLiteral("Print_bak/sub/t.json")), "delivered");
+    writeFile(dir.filePath(QStringLiteral("Print/sub/t.json")), "working");
+    const QString absolute = dir.filePath(QStringLiteral("outside.json"));
+    for (const QString &name :
+         {QStringLiteral("../outside.json"), QStringLiteral("sub/t.json"), absolute, QStringLiteral("..\\outside.json"),
+          QStringLiteral("C:outside.json"), QStringLiteral(".."), QStringLiteral("t\n.json"), QStringLiteral("  ")}) {
+        QString err;
+        EXPECT_EQ(restoreDefaultTemplate(dir.path(), name, &err), RestoreResult::NoBackup) << name.toStdString();
+    }
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("outside.json"))), QByteArray("outside"));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("Print/sub/t.json"))), QByteArray("working"));
+
+    for (const QString &name : {QStringLiteral("ss_sale_out.json"), QStringLiteral("快递单 (1).json"),
+                                QStringLiteral("a..b.json"), QStringLiteral(".hidden")})
+        EXPECT_TRUE(isTemplateFileName(name)) << name.toStdString();
+}

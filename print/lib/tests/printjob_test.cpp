@@ -212,6 +212,31 @@ TEST(PrintJob, FailuresAreReportedNeverTakenAsPrinted)
     }
 }
 
+// A definition whose template file name leads out of the folder Print is refused before
+// anything is fetched: a template there is not printed, and the designer, which saves to
+// the file it opened, is not opened on it.
+TEST(PrintJob, TheTemplateIsReadOnlyFromTheFolderPrint)
+{
+    Folder f;
+    QString err;
+    const QString outside = f.dir.filePath(QStringLiteral("outside.json"));
+    ASSERT_TRUE(report::saveTemplate(report::test::billTemplate(), outside, &err)) << err.toStdString();
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    for (const QString &name : {QStringLiteral("../outside.json"), outside}) {
+        f.sql(QStringLiteral("update PrintConfig set PrintFile='%1' where RecID=201").arg(name));
+        for (int mode : {0, 1}) {
+            FakeSource src;
+            PrintArgs a = args();
+            a.mode = mode;
+            const PrintOutcome o = runPrintJob(a, src, f.env(pdf));
+            EXPECT_EQ(o.status, PrintStatus::NoTemplate) << name.toStdString() << " mode " << mode;
+            EXPECT_TRUE(o.message.contains(QStringLiteral("报表文件不存在或丢失！"))) << o.message.toStdString();
+            EXPECT_TRUE(src.requests.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        }
+    }
+}
+
 TEST(PrintJob, DesignModeFetchesTheDataFirst)
 {
     Folder f;
