@@ -95,7 +95,12 @@ VENDREL_EXPORT int32_t PrintLastError(char *buf, int32_t size)
     LibraryState &st = state();
     QMutexLocker lock(&st.mutex);
     if (buf && size > 0) {
-        const int n = std::min<int>(size - 1, int(st.lastError.size()));
+        int n = std::min<int>(size - 1, int(st.lastError.size()));
+        // A message cut to the caller's buffer ends after a whole character: a cut that
+        // falls inside one (a Chinese character is three bytes) backs off to its first byte.
+        if (n < st.lastError.size())
+            while (n > 0 && (quint8(st.lastError.at(n)) & 0xC0) == 0x80)
+                --n;
         std::memcpy(buf, st.lastError.constData(), size_t(n));
         buf[n] = 0;
     }

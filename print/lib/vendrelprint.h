@@ -44,8 +44,9 @@ typedef int32_t (*VendrelPrint1Fn)(void *application, void *connection, const ch
                                    uint8_t preview, int32_t operatorId, int32_t mode,
                                    int32_t billId, const char *text, int32_t reportNo);
 
-/* The message of the last Print1 (UTF-8, "" after success) copied into buf (cut to
- * size - 1 bytes and terminated); returns the full length in bytes. */
+/* The message of the last Print1 (UTF-8, "" after success) copied into buf (cut to at
+ * most size - 1 bytes after a whole character, and terminated); returns the full length
+ * in bytes. */
 typedef int32_t (*VendrelPrintLastErrorFn)(char *buf, int32_t size);
 /* Non-zero: Print1 shows no message box (the caller reports the status itself). */
 typedef void (*VendrelPrintSetQuietFn)(int32_t quiet);

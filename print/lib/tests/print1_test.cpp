@@ -238,6 +238,19 @@ TEST(Print1, MissingTemplateAndBadArguments)
     f.lib.setOutput(f.dir.filePath(QStringLiteral("x.pdf")).toUtf8().constData());
     EXPECT_EQ(f.lib.call(&f.conn, 202, 1), VP_NO_TEMPLATE);
     EXPECT_TRUE(f.lib.error().contains(QStringLiteral("报表文件不存在或丢失！")));
+    // A buffer too small for the message gets its start cut after a whole character.
+    {
+        const QByteArray full = f.lib.error().toUtf8();
+        for (int size = 1; size <= full.size() + 1; ++size) {
+            QByteArray buf(size, '\x7f');
+            EXPECT_EQ(f.lib.lastError(buf.data(), size), full.size());
+            const QByteArray got(buf.constData());
+            EXPECT_LT(got.size(), size);
+            EXPECT_TRUE(full.startsWith(got)) << size;
+            EXPECT_EQ(QString::fromUtf8(got).toUtf8(), got) << "size " << size << ": no half character";
+            EXPECT_GT(got.size(), size - 4) << size;
+        }
+    }
     EXPECT_EQ(f.lib.call(&f.conn, 4242, 1), VP_NO_DEFINITION);
     EXPECT_EQ(f.lib.call(nullptr, 201, 1), VP_BAD_ARGUMENT);
     EXPECT_EQ(f.lib.print1(nullptr, &f.conn, "", "", "", "", "", "", "", "", 0, 0, 0, 0, "", 201), VP_BAD_ARGUMENT);
