@@ -4,7 +4,6 @@
 
 #include <QFontMetricsF>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -59,43 +58,6 @@ QString fieldRef(const QString &ds, const QString &field)
     QString f = field;
     f.replace(u'"', QStringLiteral("\"\""));
     return QStringLiteral("[%1.\"%2\"]").arg(ds, f);
-}
-
-// What a text object of fixed size shows of its broken lines: the lines its height holds
-// (one at least), each no wider than the object; a wider line (no word wrap, or one
-// character wider than the object) is cut after its last whole character, never between
-// the two halves of a character beyond U+FFFF nor inside a combined one. A longer text
-// neither runs into its neighbours (the next box of a pre-printed form) nor shows lines
-// cut through their middle.
-QStringList fitLines(QStringList lines, const QFont &font, double widthMm, double heightMm, double lineHeightMm)
-{
-    if (lineHeightMm > 0) {
-        const qsizetype fit = std::max<qsizetype>(1, qsizetype(std::floor(heightMm / lineHeightMm + 1e-6)));
-        if (lines.size() > fit)
-            lines.erase(lines.begin() + fit, lines.end());
-    }
-    const QFontMetricsF fm(font, measureDevice());
-    const double widthPx = std::max(1.0, mmToPx(widthMm));
-    for (QString &line : lines) {
-        if (fm.horizontalAdvance(line) <= widthPx)
-            continue;
-        QVector<qsizetype> ends; // where each whole character ends
-        QTextBoundaryFinder bf(QTextBoundaryFinder::Grapheme, line);
-        for (qsizetype p = bf.toNextBoundary(); p > 0; p = bf.toNextBoundary())
-            ends << p;
-        qsizetype lo = 0, hi = ends.size() - 1, best = -1;
-        while (lo <= hi) {
-            const qsizetype mid = (lo + hi) / 2;
-            if (fm.horizontalAdvance(line.left(ends[mid])) <= widthPx) {
-                best = mid;
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        line.truncate(best >= 0 ? ends[best] : ends.value(0, line.size()));
-    }
-    return lines;
 }
 
 struct Compiled {
@@ -308,9 +270,7 @@ private:
                         readsPage->append(int(out.size()));
                     double lh = 0;
                     item.lines = breakLines(text, c.font, o.rect.width() - 2 * kTextPadX, o.wordWrap, &lh);
-                    if (o.stretch == Stretch::Fixed) {
-                        item.lines = fitLines(item.lines, c.font, o.rect.width() - 2 * kTextPadX, o.rect.height(), lh);
-                    } else {
+                    if (o.stretch != Stretch::Fixed) {
                         const double need = item.lines.size() * lh + 2 * kTextPadY;
                         item.rect.setHeight(std::max(o.rect.height(), need));
                         height = std::max(height, item.rect.bottom());
@@ -577,8 +537,6 @@ private:
             double lh = 0;
             item.lines = breakLines(c.text.render(d.ctx, o.format, o.hideZero), c.font, o.rect.width() - 2 * kTextPadX,
                                     o.wordWrap, &lh);
-            if (o.stretch == Stretch::Fixed)
-                item.lines = fitLines(item.lines, c.font, o.rect.width() - 2 * kTextPadX, o.rect.height(), lh);
         }
     }
 

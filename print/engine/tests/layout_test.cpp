@@ -2,8 +2,6 @@
 
 #include "print/engine/testing/testdata.h"
 
-#include <QFontMetricsF>
-#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -354,65 +352,6 @@ TEST(Layout, ExpressionErrorsNameTheirObject)
     t.bands[3].dataSet = QStringLiteral("frxDBDataset4");
     EXPECT_FALSE(layoutReport(t, test::billData(2), {}, &err));
     EXPECT_TRUE(err.contains(QStringLiteral("frxDBDataset4"), Qt::CaseInsensitive)) << err.toStdString();
-}
-
-// A text longer than its fixed object (a waybill's address box, a cell of a pre-printed
-// form) shows the lines the object holds from the text's start, each within its width:
-// a line without word wrap is cut after its last whole character, never between the
-// halves of a character beyond U+FFFF nor before a combining mark. A growing object
-// keeps the whole text.
-TEST(Layout, ALongTextIsCutToItsFixedObjectByWholeCharacters)
-{
-    const QString rare = QString::fromUcs4(U"\U00020000"); // a rare name character, two UTF-16 units
-    struct Case {
-        const char *what;
-        QString text;
-        bool wrap;
-        double h;
-    } cases[] = {
-        {"rare characters, no wrap", (rare + QStringLiteral("水")).repeated(40), false, 7},
-        {"rare characters only, no wrap", rare.repeated(60), false, 7},
-        {"combining marks, no wrap", QStringLiteral("e\u0301").repeated(80), false, 7},
-        {"wrapped into two lines' height", (rare + QStringLiteral("收件地址")).repeated(20), true, 10},
-        {"wrapped into a box lower than a line", QString(60, QChar(0x6C34)), true, 2},
-    };
-    QImage device(1, 1, QImage::Format_ARGB32);
-    device.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
-    device.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
-    for (const Case &c : cases) {
-        ReportTemplate t;
-        Band b;
-        b.type = BandType::ReportTitle;
-        b.height = 40;
-        ReportObject fixed = test::text(QStringLiteral("Box"), 0, 0, 30, c.h, c.text);
-        fixed.wordWrap = c.wrap;
-        ReportObject grows = test::text(QStringLiteral("Grows"), 40, 0, 30, c.h, c.text);
-        grows.wordWrap = c.wrap;
-        grows.stretch = Stretch::Grow;
-        b.objects = {fixed, grows};
-        t.bands = {b};
-        const LaidReport r = lay(t, {});
-        ASSERT_EQ(r.pages.size(), 1) << c.what;
-        const LaidItem *box = nullptr, *grown = nullptr;
-        for (const LaidItem &i : r.pages[0].items)
-            (i.object->name == QLatin1String("Box") ? box : grown) = &i;
-        ASSERT_TRUE(box && grown) << c.what;
-
-        const QString shown = box->lines.join(QString());
-        EXPECT_TRUE(c.text.startsWith(shown)) << c.what << ": the text from its start";
-        EXPECT_LT(shown.size(), c.text.size()) << c.what;
-        EXPECT_FALSE(shown.isEmpty()) << c.what;
-        double lh = 0;
-        breakLines({}, resolveFont(t, fixed.font), 1, false, &lh);
-        EXPECT_LE(box->lines.size(), std::max(1, int(c.h / lh))) << c.what << ": the lines the box holds";
-        const QFontMetricsF fm(resolveFont(t, fixed.font), &device);
-        for (const QString &line : box->lines) {
-            EXPECT_FALSE(line.back().isHighSurrogate()) << c.what;
-            EXPECT_LE(fm.horizontalAdvance(line) * 25.4 / 1200, 30 - 2 * kTextPadX + 0.001) << c.what;
-        }
-        EXPECT_NE(c.text.at(shown.size()), QChar(0x0301)) << c.what << ": a mark stays with its letter";
-        EXPECT_EQ(grown->lines.join(QString()).remove(u' '), QString(c.text).remove(u' ')) << c.what;
-    }
 }
 
 TEST(Layout, ABandTallerThanThePageIsPlacedOnce)
