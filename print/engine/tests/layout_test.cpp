@@ -354,6 +354,30 @@ TEST(Layout, ExpressionErrorsNameTheirObject)
     EXPECT_TRUE(err.contains(QStringLiteral("frxDBDataset4"), Qt::CaseInsensitive)) << err.toStdString();
 }
 
+// A figure too wide for its fixed cell (a bill's total of millions) wraps into lines the
+// painter clips to the cell, where they stay legible; none is dropped, so the figure
+// is never shown cut short as if it were smaller.
+TEST(Layout, AFigureTooWideForItsFixedCellKeepsAllItsDigits)
+{
+    for (const QString &figure : {QStringLiteral("1234567.89"), QStringLiteral("12,345,678.90")}) {
+        for (bool wrap : {true, false}) {
+            ReportTemplate t;
+            Band b;
+            b.type = BandType::ReportTitle;
+            b.height = 10;
+            ReportObject cell = test::text(QStringLiteral("Total5"), 0, 0, 18, 7, figure);
+            cell.halign = HAlign::Right;
+            cell.wordWrap = wrap;
+            b.objects = {cell};
+            t.bands = {b};
+            const LaidReport r = lay(t, {});
+            ASSERT_EQ(r.pages.size(), 1);
+            ASSERT_EQ(r.pages[0].items.size(), 1);
+            EXPECT_EQ(r.pages[0].items[0].lines.join(QString()), figure) << figure.toStdString() << " wrap " << wrap;
+        }
+    }
+}
+
 TEST(Layout, ABandTallerThanThePageIsPlacedOnce)
 {
     ReportTemplate t = test::billTemplate();
