@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QTimeZone>
+#include <QUrl>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -660,6 +661,12 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs);
         if (s.readOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        if (s.readOnly && s.immutable) {
+            c->m_db->setDatabaseName(
+                QUrl::fromLocalFile(QFileInfo(s.path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                QStringLiteral("?mode=ro&immutable=1"));
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+        }
         c->m_db->setConnectOptions(options);
     } else {
         c->m_db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name));

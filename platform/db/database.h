@@ -46,6 +46,11 @@ struct ConnectionSettings {
     // read-only, its journal mode left as the file has it, so that readers in several
     // processes never write to it nor need to write beside it.
     bool readOnly = false;
+    // SQLite, with readOnly: the file is read as it lies, without locks and without the
+    // files SQLite keeps beside it, for a file in a folder the program may not write
+    // (a file in the write-ahead log cannot be read there otherwise). Nothing may write
+    // the file while it is open so.
+    bool immutable = false;
 };
 
 // Whether a SQLite commit returns only once the write-ahead log is on disk

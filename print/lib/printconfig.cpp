@@ -139,6 +139,28 @@ std::unique_ptr<PrintConfigStore> PrintConfigStore::open(const QString &folder, 
             tx.commit();
         }
     } catch (const db::DbError &e) {
+        // A file the operator may read but not write (a program folder of the
+        // administrator's, a file another program holds for writing) is read as it is:
+        // every report it holds prints, only its titles cannot be changed and rows
+        // delivered since are not added. A damaged file is not read.
+        s->m_db.reset();
+        if (!e.damaged() && QFileInfo(cs.path).isFile()) {
+            // Read-only first, beside writers that may still change it; then, in a
+            // folder where not even SQLite's files beside it can be made, as it lies.
+            for (const bool immutable : {false, true}) {
+                try {
+                    db::ConnectionSettings ro = cs;
+                    ro.readOnly = true;
+                    ro.immutable = immutable;
+                    s->m_db = db::Connection::open(ro, db::uniqueConnectionName(QStringLiteral("printconfig")));
+                    s->m_db->query(
+                        QStringLiteral("select %1 from PrintConfig where RecID=0").arg(QLatin1String(kColumns)));
+                    return s;
+                } catch (const db::DbError &) {
+                    s->m_db.reset();
+                }
+            }
+        }
         if (err)
             *err = cs.path + QStringLiteral("：") + fileProblem(e);
         return nullptr;

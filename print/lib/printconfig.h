@@ -43,7 +43,8 @@ class PrintConfigStore {
 public:
     // Opens folder/print.mdb. A missing file is created with the delivered rows; rows
     // delivered since the file was made are added (the user's titles stay as they are).
-    // Nothing, with the reason, when the file cannot be opened.
+    // A file that cannot be written is opened to be read as it is (setTitle then fails).
+    // Nothing, with the reason, when the file cannot be opened or is damaged.
     static std::unique_ptr<PrintConfigStore> open(const QString &folder, QString *err);
     ~PrintConfigStore();
 

@@ -184,3 +184,48 @@ TEST(PrintConfig, RestoreKeepsToTheTemplateFolders)
                                 QStringLiteral("a..b.json"), QStringLiteral(".hidden")})
         EXPECT_TRUE(isTemplateFileName(name)) << name.toStdString();
 }
+
+// A print configuration file the operator may read but not write still gives every
+// definition it holds: printing does not wait on rows or titles that cannot be written.
+// Here another program holds the file's write lock while a row delivered since is
+// missing; the next test has a program folder the operator cannot write.
+TEST(PrintConfig, AFileThatCannotBeWrittenIsStillRead)
+{
+    QTemporaryDir dir;
+    QString err;
+    ASSERT_TRUE(PrintConfigStore::open(dir.path(), &err)) << err.toStdString();
+    auto writer = db::Connection::open({db::Backend::SQLite, configFilePath(dir.path())}, QStringLiteral("writer"));
+    writer->exec(QStringLiteral("delete from PrintConfig where RecID=202"));
+    writer->exec(QStringLiteral("begin immediate"));
+    auto store = PrintConfigStore::open(dir.path(), &err);
+    ASSERT_TRUE(store) << err.toStdString();
+    const auto d = store->definition(201, &err);
+    ASSERT_TRUE(d) << err.toStdString();
+    EXPECT_EQ(d->printFile, QStringLiteral("ss_sale_out.json"));
+    EXPECT_FALSE(store->definition(202, &err)) << "not added while the file cannot be written";
+    EXPECT_FALSE(store->setTitle(201, QStringLiteral("零售单"), &err));
+    EXPECT_FALSE(err.isEmpty());
+    writer->exec(QStringLiteral("rollback"));
+}
+
+TEST(PrintConfig, AProgramFolderTheOperatorCannotWriteStillPrints)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir;
+    QString err;
+    ASSERT_TRUE(PrintConfigStore::open(dir.path(), &err)) << err.toStdString();
+    const QByteArray before = readFile(configFilePath(dir.path()));
+    ::chmod(configFilePath(dir.path()).toLocal8Bit().constData(), 0444);
+    ::chmod(dir.path().toLocal8Bit().constData(), 0555);
+    {
+        auto store = PrintConfigStore::open(dir.path(), &err);
+        EXPECT_TRUE(store) << err.toStdString();
+        if (store) {
+            EXPECT_TRUE(store->definition(201, &err)) << err.toStdString();
+            EXPECT_FALSE(store->setTitle(201, QStringLiteral("零售单"), &err));
+        }
+    }
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(readFile(configFilePath(dir.path())), before);
+}
