@@ -688,6 +688,7 @@ void GoodsEditor::prepare()
 
 void GoodsEditor::showRecord(int mode)
 {
+    m_addKeys.clear(); // a name whose add was lost is not the next record's
     const bool haveRow = m_rows && m_rows->isActive() && m_rows->currentRow() >= 0;
     if (mode == 1 && haveRow) {
         QHash<QString, QString> texts;
@@ -840,7 +841,7 @@ void GoodsEditor::addOnTheFly(PickerCombo &box)
         return;
     }
     const QString table = QString::fromLatin1(l->table);
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+    const frames::WriteAnswer a = frames::callServer(m_addKeys[box.objectName()], [&](AppSrvDisp &d, QVariant &res) {
         QVariant in = requestOf({table, QStringLiteral("name,namecode"),
                                  SqlLiteral(typed) + QLatin1Char(',') + SqlLiteral(GetNameCode(typed)),
                                  QStringLiteral("name=") + SqlLiteral(typed), QString::fromUtf16(l->caption),

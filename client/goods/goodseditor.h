@@ -21,10 +21,12 @@
 //   manufacturer and default store must be picked; the producing area is free text.
 #pragma once
 
-#include "client/frames/recorddialog.h"
 #include "client/frames/pictureslot.h"
+#include "client/frames/recorddialog.h"
 #include "client/goods/goodsrecord.h"
+#include "platform/net/socketconnection.h"
 
+#include <QHash>
 #include <memory>
 
 class QCheckBox;
@@ -103,6 +105,8 @@ private:
     GoodsRecord m_snapshot;
 
     std::unique_ptr<frames::PictureSlot> m_picture;
+    // The save keys of the names added on the fly, by box, kept while an add's answer is lost.
+    QHash<QString, net::NewRecordKey> m_addKeys;
 
     QCheckBox *m_autoCode = nullptr, *m_copy = nullptr;
     QLabel *m_image = nullptr;

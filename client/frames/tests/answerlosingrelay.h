@@ -3,10 +3,13 @@
 // answer never came although the server carried them out.
 #pragma once
 
+#include "client/testing/liveserver.h"
+
 #include <QByteArray>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -145,6 +148,50 @@ private:
     std::atomic<int> m_lost{0};
     std::thread m_thread;
     std::vector<std::thread> m_relays; // one a connection, on m_thread's side
+};
+
+// A relay in front of a live server, with the test's session logged in again through
+// it, for a test that loses the answer of a save: the server's clients are pointed at
+// the relay while it lives.
+//
+//   LostAnswerScene scene(*server, *session);
+//   ASSERT_TRUE(scene.ready());
+//   ASSERT_TRUE(scene.lose(AA_Insert1, [&] { press(form, "BitBtn1"); }));
+class LostAnswerScene {
+public:
+    LostAnswerScene(vendrel::client::testing::LiveServer &server, vendrel::client::ClientSession &session)
+        : relay(server.port()), m_server(server), m_session(session)
+    {
+        if (relay.port() == 0)
+            return;
+        server.pointClientsAt(relay.port());
+        m_ready = login();
+    }
+    ~LostAnswerScene() { m_server.pointClientsAt(0); }
+    LostAnswerScene(const LostAnswerScene &) = delete;
+    LostAnswerScene &operator=(const LostAnswerScene &) = delete;
+
+    // The relay is up and the session logged in through it.
+    bool ready() const { return m_ready; }
+    // The administrator logged in again (the connection broke with the lost answer).
+    bool login() { return m_server.loginAdministrator(m_session); }
+    // Runs the step with the answer of its call of the method lost; answers whether
+    // that answer was lost and the session logged in again after it.
+    bool lose(int dispid, const std::function<void()> &step)
+    {
+        const int before = relay.lost();
+        relay.loseAnswerOf(dispid);
+        step();
+        relay.loseAnswerOf(-1);
+        return relay.lost() == before + 1 && login();
+    }
+
+    AnswerLosingRelay relay;
+
+private:
+    vendrel::client::testing::LiveServer &m_server;
+    vendrel::client::ClientSession &m_session;
+    bool m_ready = false;
 };
 
 } // namespace frametest

@@ -10,6 +10,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/pictureslot.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/goods/goodseditor.h"
 #include "goodstest.h"
 
@@ -507,6 +508,37 @@ TEST_P(GoodsEditorTest, NamesTypedIntoALookupAreAddedOnTheFly)
         if (c.added)
             EXPECT_EQ(server->scalar("select namecode from aa_color where name=?", {c.typed}).toString(), "XYB");
     }
+}
+
+// A name added on the fly whose answer is lost after the server wrote it, typed again
+// otherwise (a slip mended) and added again: the same add, refused, and one name stands.
+TEST_P(GoodsEditorTest, ANameAddedOnTheFlyIsNotAddedTwiceAfterItsAnswerWasLost)
+{
+    store("主仓");
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto list = catalogue();
+    auto e = editor(*list, 0);
+    ASSERT_TRUE(e);
+    PickerCombo *colour = box(e.get(), "BoxColor");
+    const auto add = [&](const QString &typed) {
+        colour->setEditText(typed);
+        h.clear();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(colour, &out);
+    };
+    ASSERT_TRUE(scene.lose(AA_Insert1, [&] { add("象牙白"); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    add("象牙白色");
+    EXPECT_EQ(h.last(), "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(colour->chosenId(), 0);
+    EXPECT_EQ(count("select count(*) from aa_color where name in ('象牙白', '象牙白色')"), 1);
+    EXPECT_EQ(count("select count(*) from aa_color where name = '象牙白'"), 1);
+
+    // The refusal spends the key: a name added next is added.
+    add("珍珠白");
+    EXPECT_NE(colour->chosenId(), 0);
+    EXPECT_EQ(count("select count(*) from aa_color where name = '珍珠白'"), 1);
 }
 
 // The "..." beside the class picks a class in the class tree; the model's label opens
