@@ -20,6 +20,7 @@
 #include "client/goods/pricerules.h"
 #include "client/main/sessionsettings.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -336,7 +337,7 @@ private:
     }
     frames::WriteAnswer insert(const PriceRule &now)
     {
-        return frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        return frames::callServer(m_newRuleKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in =
                 requestOf({kRuleTable, QStringLiteral("selectflag,pricename1,pricename2,separator,price,formula"),
                            ruleValues(now), ruleDuplicate(now, {}), QStringLiteral("需调价的价格"),
@@ -362,6 +363,7 @@ private:
     int m_mode;
     QPointer<RowSet> m_rules;
     PriceRule m_start;
+    net::NewRecordKey m_newRuleKey; // the new rule's save's key, kept while its answer is lost
     bool m_saved = false;
     bool m_cancelled = false;
     QComboBox *m_target;

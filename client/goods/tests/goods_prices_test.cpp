@@ -5,6 +5,7 @@
 // goods; the server computes every price.
 #include "client/common/queryhelpers.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/goods/pricerules.h"
 #include "client/main/sessionsettings.h"
 #include "goodstest.h"
@@ -386,6 +387,31 @@ TEST_P(GoodsPrices, TheRuleEditorAsksBeforeAChangeIsLost)
     EXPECT_EQ(h.texts(), (QStringList{"当前数据已更改，是否保存？", "当前数据已更改，是否保存？"}));
     EXPECT_EQ(server->scalar("select formula from aa_goodsadjustconfig").toString(), "sprice=isnull(costprice,0)*1.5");
     EXPECT_EQ(column(rules, "pricename1"), QStringList{"参考售价"});
+}
+
+// A new rule whose save's answer is lost after the server wrote it, its price changed
+// before it is saved again: the same save, refused, and one rule stands.
+TEST_P(GoodsPrices, ANewRuleChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    RowSet rules;
+    ASSERT_TRUE(OpenQuery(rules, queryRequest(0, 0, 157, 1, QString())));
+    auto e = frametest::open<QDialog>("TForm_AA_GoodsItem_Adjust2",
+                                      {{"EditMode", 0}, {"DataSource2", QVariant::fromValue<QObject *>(&rules)}});
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(scene.lose(AA_Insert1, [&] { press(e.get(), "BitBtn1"); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    auto *target = e->findChild<QComboBox *>("ComboBox1");
+    ASSERT_GT(target->count(), 1);
+    const QString first = target->currentText();
+    target->setCurrentIndex(target->currentIndex() == 0 ? 1 : 0);
+    h.clear();
+    press(e.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(count("select count(*) from aa_goodsadjustconfig"), 1);
+    EXPECT_EQ(count("select count(*) from aa_goodsadjustconfig where pricename1 = ?", {first}), 1);
+    EXPECT_TRUE(column(rules, "pricename1").isEmpty()) << "neither save is listed as stored";
 }
 
 // The formula builder by the keyboard: Enter from the price on to 确定, and Enter there
