@@ -15,6 +15,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -166,6 +167,7 @@ private:
     void reload()
     {
         m_case = ComboItemId(m_cases);
+        m_newPairKey.forget(); // a pair whose add was lost shows among the stored ones now
         m_pairs->close();
         if (!OpenQuery(*m_pairs,
                        queryRequest(0, 0, 159, 1,
@@ -237,7 +239,7 @@ private:
         const QString txt = file->text(), sys = field->text();
         // The pairs on screen are those of the kind they were loaded for.
         const int kindShown = m_shownKind;
-        const WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        const WriteAnswer a = frames::callServer(m_newPairKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in =
                 requestOf({kTable, QStringLiteral("typeflag,inputcaseid,txtfld,sysfld"),
                            QStringLiteral("%1,%2,").arg(kindShown).arg(m_case) + SqlLiteral(txt) + QLatin1Char(',') +
@@ -298,6 +300,7 @@ private:
     int m_kind = kFirstKind;
     int m_shownKind = kFirstKind;
     qint64 m_case = 0;
+    net::NewRecordKey m_newPairKey; // the key of the pair's add whose answer was lost
 };
 
 const frames::DialogRegistrar<TemplateEditor> registration([] {

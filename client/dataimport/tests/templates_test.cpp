@@ -7,6 +7,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/dataimport/importkinds.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 
 #include <QListWidget>
@@ -139,6 +140,37 @@ TEST_P(ImportTemplates, PairsAreWrittenAtOnceAndEachFieldIsPairedOnce)
 }
 
 // The names given back keep the colours of the kind whose pairs are shown.
+// A pair whose add's answer is lost after the server wrote it, its system field changed
+// before it is added again: the same add, refused, and one pair of the heading stands;
+// the case chosen again shows it.
+TEST_P(ImportTemplates, APairChangedAfterItsAddsAnswerWasLostIsNotAddedTwice)
+{
+    add("insert into aa_inputcase (name) values ('方案A')", {}, "inputcaseid");
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto w = open<FrameWindow>("TForm_AA_InToData_Sample");
+    ASSERT_TRUE(w);
+    h.files.push_back(workbook({"安装类别", "客户名称"}));
+    press(w.get(), "Panel_HintDoc");
+    choose(w.get(), "ComboBox1", 0);
+    choose(w.get(), "ComboBox2", 1);
+    select(w.get(), "ListBox1", "安装类别");
+    select(w.get(), "ListBox2", "安装类别");
+    ASSERT_TRUE(scene.lose(AA_Insert1, [&] { press(w.get(), "SpeedButton2"); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    EXPECT_TRUE(items(w.get(), "ListBox1").contains("安装类别")) << "the pair's outcome is unknown";
+
+    select(w.get(), "ListBox2", "客户名称");
+    press(w.get(), "SpeedButton2");
+    EXPECT_EQ(h.last(), "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(count("select count(*) from aa_inputcasedetail where txtfld = '安装类别'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_inputcasedetail where sysfld = '客户名称'"), 0);
+
+    choose(w.get(), "ComboBox2", 1);
+    EXPECT_EQ(column(*w->findChild<RowSet *>("ClientDataSet2"), "sysfld"), QStringList{"安装类别"});
+    EXPECT_EQ(items(w.get(), "ListBox1"), QStringList{"客户名称"});
+}
+
 TEST_P(ImportTemplates, AFieldGivenBackIsRedWhenTheShownKindRequiresIt)
 {
     const qint64 caseId = add("insert into aa_inputcase (name) values ('方案B')", {}, "inputcaseid");
