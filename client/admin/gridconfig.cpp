@@ -20,6 +20,7 @@
 #include "client/frames/framecore.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,7 +125,7 @@ private:
         if (frames::codePageBytes(m_remark->text()) > 100)
             return refuse(kRemarkTooLong, m_remark);
         const QString form = QString::number(m_formId);
-        const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        const WriteAnswer a = callServer(m_newLayoutKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in =
                 requestOf({QStringLiteral("xt_grid"), QStringLiteral("name,formname,formid,remark,fixedcols"),
                            SqlLiteral(name) + QLatin1Char(',') + SqlLiteral(m_formName) + QLatin1Char(',') + form +
@@ -145,6 +146,7 @@ private:
 
     int m_formId;
     QString m_formName;
+    net::NewRecordKey m_newLayoutKey; // the new layout's save's key, kept while its answer is lost
     QLineEdit *m_name;
     QLineEdit *m_fixed;
     QLineEdit *m_remark;
@@ -233,6 +235,7 @@ private:
     {
         if (m_rows->isEmpty())
             return;
+        m_newKey.forget(); // a lost save of a new assignment is not this row's
         by < 0 ? m_rows->prior() : m_rows->next();
         m_remembered = m_rows->fieldValue(u"opid").toLongLong();
         m_rowId = m_rows->fieldValue(u"griduserid").toLongLong();
@@ -245,6 +248,7 @@ private:
             if (m_mode == 0) {
                 m_staff->setCurrentIndex(-1);
                 m_remembered = m_rowId = 0;
+                m_newKey.forget(); // the next assignment is a record of its own
             }
             setEditing(true);
             m_staff->setFocus();
@@ -274,7 +278,7 @@ private:
                 return false;
             writeRow(m_rows->currentRow(), op);
         } else {
-            const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+            const WriteAnswer a = callServer(m_newKey, [&](AppSrvDisp &d, QVariant &res) {
                 QVariant in = requestOf({QStringLiteral("xt_griduser"), QStringLiteral("opid,gridid"),
                                          opText + QLatin1Char(',') + grid, duplicate, QStringLiteral("操作员"),
                                          QStringLiteral("griduserid")});
@@ -307,6 +311,7 @@ private:
     QPushButton *m_prior, *m_next, *m_save;
     qint64 m_remembered = 0;
     qint64 m_rowId = 0;
+    net::NewRecordKey m_newKey; // the new assignment's save's key, kept while its answer is lost
 };
 
 // ---------------------------------------------------------------- the window

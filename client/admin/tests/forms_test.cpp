@@ -11,6 +11,7 @@
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/main/sessionsettings.h"
 #include "client/main/weblinks.h"
 #include "server/admin/backup.h"
@@ -550,6 +551,62 @@ TEST_P(AdminFormsTest, ALayoutsOperatorIsChangedOnItsOwnRowAndDeleted)
     EXPECT_EQ(owner(LiveServer::kAdministrator), 1);
     ASSERT_EQ(operators.rowCount(), 1);
     EXPECT_EQ(operators.value(0, u"by_op").toString(), "系统管理员");
+}
+
+// A new assignment and a new layout whose save's answer is lost after the server wrote
+// it, changed (another operator, another name) before it is saved again: the same save,
+// refused, and one of each stands.
+TEST_P(AdminFormsTest, ALayoutOrAssignmentChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    server->addOperator("张三", "pw", {}, "维修组");
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto w = open("TForm_XT_Gridconfig", {{"selectedWindow", 1}});
+    ASSERT_TRUE(w);
+    RowSet &layouts = *child<DataGrid>(w.get(), "DBGridEh1")->rowSet();
+    h.drivers.push_back([](QDialog *d) {
+        type(d, "Edit1", "我的布局");
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(w.get(), "addLayout");
+    const qint64 mine = layouts.fieldValue(u"gridid").toLongLong();
+    ASSERT_GE(mine, 100);
+
+    QString lost, refused;
+    const auto saveTwice = [&](QDialog *d, const char *button, const std::function<void()> &change) {
+        EXPECT_TRUE(scene.lose(AA_Insert1, [&] { press(d, button); }));
+        lost = h.last();
+        change();
+        h.clear();
+        press(d, button);
+        refused = h.last();
+    };
+    h.drivers.push_back([&](QDialog *d) {
+        choose(d, "ComboBox1", "系统管理员");
+        saveTwice(d, "BitBtn1", [&] { choose(d, "ComboBox1", "张三"); });
+        h.answers.push_back(QMessageBox::No);
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(w.get(), "addOperator");
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(count("select count(*) from xt_griduser where gridid=?", {mine}), 1);
+
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "Edit1", "甲布局");
+        saveTwice(d, "BitBtn2", [&] { type(d, "Edit1", "乙布局"); });
+        press(d, "BitBtn3");
+        return d->result();
+    });
+    lost.clear();
+    refused.clear();
+    trigger(w.get(), "addLayout");
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(count("select count(*) from xt_grid where name in ('甲布局', '乙布局')"), 1);
+    EXPECT_EQ(count("select count(*) from xt_grid where name = '甲布局'"), 1);
 }
 
 // ---------------------------------------------------------------- tool bar
