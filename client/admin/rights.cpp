@@ -18,6 +18,7 @@
 #include "client/frames/chooser.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -147,7 +148,7 @@ private:
         if (m_mode == 1 && name == m_name)
             return true;
         const QString q = QuoteSql(name), code = QuoteSql(GetNameCode(name));
-        const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        const auto call = [&](AppSrvDisp &d, QVariant &res) {
             if (m_mode == 0) {
                 QVariant in = requestOf({QStringLiteral("xt_authority"), QStringLiteral("name,namecode"),
                                          QStringLiteral("'") + q + QStringLiteral("','") + code + QStringLiteral("'"),
@@ -161,7 +162,8 @@ private:
                            QStringLiteral("name='") + q + QStringLiteral("',namecode='") + code + QStringLiteral("'"),
                            own, QStringLiteral("name='") + q + QStringLiteral("'"), own, QStringLiteral("0")});
             return d.AA_Update1(in, res);
-        });
+        };
+        const WriteAnswer a = m_mode == 0 ? callServer(m_newGroupKey, call) : callServer(call);
         if (!a.ok) {
             frames::reportWrite(this, a, kSaveFailed);
             m_edit->setFocus();
@@ -176,6 +178,7 @@ private:
     int m_mode;
     qint64 m_id;
     QString m_name;
+    net::NewRecordKey m_newGroupKey; // the new group's save's key, kept while its answer is lost
     QLineEdit *m_edit;
     bool m_saved = false;
     bool m_leaving = false;

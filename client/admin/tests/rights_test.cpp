@@ -7,6 +7,7 @@
 
 #include "client/common/rowset.h"
 #include "client/frames/chooser.h"
+#include "client/frames/tests/answerlosingrelay.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -203,6 +204,32 @@ TEST_P(RightsEditorTest, EnterInTheNameAndThenOnOkSavesTheGroup)
     trigger(e.w.get(), "groupAdd");
     EXPECT_EQ(server->scalar("select count(*) from xt_authority where name='键盘组'").toLongLong(), 1);
     EXPECT_EQ(e.groups->findItems("键盘组", Qt::MatchExactly).size(), 1);
+}
+
+// A new group whose save's answer is lost after the server wrote it, renamed before it
+// is saved again: the same save, refused, and one group stands.
+TEST_P(RightsEditorTest, ANewGroupRenamedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    Editor e = openEditor();
+    QString lost, refused;
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "Edit1", "甲组");
+        EXPECT_TRUE(scene.lose(AA_Insert1, [&] { press(d, "BitBtn1"); }));
+        lost = h.last();
+        type(d, "Edit1", "乙组");
+        h.clear();
+        press(d, "BitBtn1");
+        refused = h.last();
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(e.w.get(), "groupAdd");
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(server->scalar("select count(*) from xt_authority where name in ('甲组', '乙组')").toLongLong(), 1);
+    EXPECT_EQ(server->scalar("select count(*) from xt_authority where name = '甲组'").toLongLong(), 1);
 }
 
 TEST_P(RightsEditorTest, GroupsAreAddedRenamedCopiedAndDeleted)
