@@ -5,6 +5,7 @@
 #include "client/frames/cataloguelist.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "partnertest.h"
 
 #include "client/common/clientcontext.h"
@@ -363,6 +364,34 @@ TEST_P(PartnerForms, EditorAddsTwoRecordsWithBrandsAndContacts)
     EXPECT_EQ(count("select count(*) from aa_provideritemlinkman where companyid=?", {gree}), 1);
     EXPECT_EQ(count("select count(*) from aa_company where tablecode='MD-1' and provider=1"), 1);
     EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"CS0001", "MD-1"}));
+}
+
+// A new manufacturer whose save's answer is lost after the server wrote it, renamed
+// before it is saved again: the same save, refused, and one manufacturer stands.
+TEST_P(PartnerForms, ANewManufacturerRenamedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto list = directory();
+    ASSERT_TRUE(list);
+    QString lost, refused;
+    h.drivers.push_back([&](QDialog *e) {
+        type(e, "fullname", "甲电器");
+        EXPECT_TRUE(scene.lose(AA_MutliTB, [&] { press(e, "saveNew"); }));
+        lost = h.last();
+        type(e, "fullname", "乙电器");
+        h.clear();
+        press(e, "saveNew");
+        refused = h.last();
+        h.answers.push_back(QMessageBox::No); // the change is not saved on leaving
+        e->reject();
+        return int(QDialog::Rejected);
+    });
+    trigger(list.get(), "add");
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(count("select count(*) from aa_company where fullname in ('甲电器', '乙电器')"), 1);
+    EXPECT_EQ(count("select count(*) from aa_company where fullname = '甲电器'"), 1);
 }
 
 // The bands: the server's refusal is shown and nothing is written; a sound band is
