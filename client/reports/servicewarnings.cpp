@@ -20,6 +20,7 @@
 #include "client/frames/framecore.h"
 #include "client/reports/reportframe.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -168,7 +169,16 @@ void reloadKeepingOrder(ReportWindow &w)
         }
 }
 
-void run(ReportWindow &w, const Action &a)
+// The key of the last action's call on a warning, kept while its answer is lost: the
+// warning's next action sends it again, whatever it is now, until an answer comes or an
+// action goes to another warning.
+struct ActionKey : QObject {
+    using QObject::QObject;
+    qint64 line = 0;
+    net::NewRecordKey key;
+};
+
+void run(ReportWindow &w, const Action &a, ActionKey &key)
 {
     if (w.rows().isEmpty())
         return;
@@ -190,8 +200,13 @@ void run(ReportWindow &w, const Action &a)
         w.setProperty("ActionColumns", l.columns());
         w.setProperty("ActionValues", l.values());
     }
-    const QString line = QString::number(idOf(w.rows(), "goodsdetailid"));
-    const frames::WriteAnswer answer = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+    const qint64 lineId = idOf(w.rows(), "goodsdetailid");
+    if (lineId != key.line) {
+        key.key.forget(); // an action whose answer was lost is not another warning's
+        key.line = lineId;
+    }
+    const QString line = QString::number(lineId);
+    const frames::WriteAnswer answer = frames::callServer(key.key, [&](AppSrvDisp &d, QVariant &res) {
         QVariant in =
             requestOf({QString::number(a.code), line, QString::number(clientContext().currentStaffId()),
                        w.property("ActionColumns").toString(), w.property("ActionValues").toString(), QString()});
@@ -215,9 +230,11 @@ void addActions(ReportWindow &w)
         return;
     auto *menu = new QMenu(&w);
     menu->setObjectName(QStringLiteral("AutoResfreshPop1"));
+    auto *key = new ActionKey(&w);
     for (const Action &a : kActions)
         menu->addAction(w.addCommand(
-            QString::fromLatin1(a.command), QString::fromUtf8(a.caption), {}, [&w, &a] { run(w, a); }, false));
+            QString::fromLatin1(a.command), QString::fromUtf8(a.caption), {}, [&w, &a, key] { run(w, a, *key); },
+            false));
     auto *more = new QToolButton(bar);
     more->setObjectName(QStringLiteral("SpdOperator"));
     more->setText(QStringLiteral("更多操作"));

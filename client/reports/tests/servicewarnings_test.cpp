@@ -7,6 +7,7 @@
 // on an empty list nothing asks.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
 
@@ -214,6 +215,44 @@ TEST_P(ServiceWarningForms, ConversionsMakeTheJobTypeOnceAndTheOrderWithItsChoic
         trigger(w.get(), command);
     EXPECT_TRUE(h.shown.isEmpty());
     EXPECT_TRUE(h.dialogsRun.isEmpty());
+}
+
+// A conversion whose answer is lost after the server made the order, tried again with
+// other choices: the same action, refused as done, and one order stands.
+TEST_P(ServiceWarningForms, AConversionTriedAgainAfterItsAnswerWasLostIsTheSameAction)
+{
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto w = open<ReportWindow>("TForm_RE_SE_Detail2");
+    ASSERT_TRUE(w);
+    const auto convert = [&](const char *days) {
+        onRow(*w, third);
+        h.clear();
+        h.answers.push_back(QMessageBox::Yes);
+        h.drivers.push_back([days](QDialog *d) {
+            auto *mode = d->findChild<QComboBox *>("BoxInstallmode");
+            mode->setCurrentIndex(mode->findText("上门"));
+            d->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(1);
+            d->findChild<QLineEdit *>("Edit12")->setText(QString::fromLatin1(days));
+            press(d, "BitBtn1");
+            return d->result();
+        });
+        trigger(w.get(), "N8");
+    };
+    const qint64 before = count("select count(*) from rp_repair");
+    ASSERT_TRUE(scene.lose(RE_Detail2, [&] { convert("1.5"); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    EXPECT_TRUE(lines(w->rows()).contains(third)) << "the list stays as it was";
+    convert("2");
+    EXPECT_EQ(h.last(), "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(stateOf(third), 3);
+    EXPECT_EQ(count("select count(*) from rp_repair"), before + 1);
+    EXPECT_DOUBLE_EQ(server
+                         ->scalar("select timelimit from rp_repair where repairid = (select warningbillid from "
+                                  "aa_goodsdetail where goodsdetailid = ?)",
+                                  {third})
+                         .toDouble(),
+                     1.5);
 }
 
 TEST_P(ServiceWarningForms, AConversionWithoutItsRightSendsNothing)
