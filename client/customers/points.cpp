@@ -22,6 +22,7 @@
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 #include "common/decimal.h"
+#include "platform/net/socketconnection.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -72,6 +73,9 @@ const QString kAdjustClass = QStringLiteral("TForm_AA_Integralnorm_Edit");
 const QString kAdjustCaption = QStringLiteral("调整积分");
 const QString kZeroPoints = QStringLiteral("调整积分不能为0！");
 const QString kAdjustFailed = QStringLiteral("调整积分失败！");
+// What the server answers a save carried out before the connection broke; AA_Insert3
+// brings back no text, so the dialog says it itself.
+const QString kDoneBefore = QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！");
 const QString kTypeTexts[] = {QStringLiteral("手工增加"), QStringLiteral("手工减少")};
 
 // The three values the history and its adjustment share, with the caller's names.
@@ -174,10 +178,21 @@ private:
         const auto type = PointsAdjustment(m_type->currentData().toInt());
         const QDate today = workstationToday();
         const qint64 me = clientContext().currentStaffId();
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &) {
+        // An adjustment whose answer was lost is sent again with its key, whatever the
+        // points are now. Refused then, it may have been carried out before: the server
+        // says so only in the result this method lacks. The dialog keeps the key, so that
+        // no later 确定 of it becomes a second adjustment, and says the first may stand.
+        const net::NewRecordKey lost = m_newKey;
+        const frames::WriteAnswer a = frames::callServer(m_newKey, [&](AppSrvDisp &d, QVariant &) {
             QVariant in = pointsAdjustmentRequest(type, m_customerId, typed, today, me);
             return d.AA_Insert3(in);
         });
+        if (!a.ok && !a.raised && lost.unknown()) {
+            m_newKey = lost;
+            ShowMessage(this, a.message.isEmpty() ? kDoneBefore : a.message);
+            focusPoints();
+            return;
+        }
         if (!frames::reportWrite(this, a, kAdjustFailed, kAdjustFailed)) {
             focusPoints();
             return;
@@ -222,6 +237,7 @@ private:
     QLineEdit *m_points;
     QPushButton *m_ok;
     bool m_shown = false;
+    net::NewRecordKey m_newKey; // the adjustment's key, kept while its answer is lost
 };
 
 const frames::DialogRegistrar<AdjustDialog> adjustment([] {

@@ -8,6 +8,7 @@
 #include "client/customers/points.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -164,6 +165,40 @@ TEST_P(Points, AnAdjustmentWhoseAnswerNeverCameIsToldAsSuch)
         EXPECT_EQ(o.points, QStringLiteral("10"));
         EXPECT_EQ(calls.count(AA_Insert3), 1);
     }
+}
+
+// An adjustment whose answer is lost after the server wrote it, its points changed before
+// 确定 again: the same adjustment, refused as done before, and so is every later 确定 of
+// that dialog; one adjustment stands.
+TEST_P(Points, AnAdjustmentChangedAfterItsAnswerWasLostIsNotMadeTwice)
+{
+    const qint64 k1 = customer("K1", "张三");
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto history = make<PagedList>(kHistory, {{"CustomerId", k1}, {"CustomerName", "张三"}, {"MemberCode", ""}});
+    ASSERT_TRUE(history);
+    history->show();
+    QStringList told;
+    h.drivers.push_back([&](QDialog *d) {
+        const auto confirm = [&](const char *points) {
+            d->findChild<QLineEdit *>("Edit1")->setText(QString::fromLatin1(points));
+            h.clear();
+            d->findChild<QPushButton *>("BitBtn1")->click();
+            told << h.last();
+        };
+        EXPECT_TRUE(scene.lose(AA_Insert3, [&] { confirm("100"); }));
+        confirm("120");
+        confirm("130");
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+        return d->result();
+    });
+    trigger(history.get(), "adjust");
+    const QString doneBefore = QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(told, (QStringList{lostAnswerText(), doneBefore, doneBefore}));
+    EXPECT_EQ(count("select count(*) from aa_integraldetail"), 1);
+    EXPECT_EQ(server->scalar("select totalintegral from aa_company where companyid = ?", {k1}).toDouble(), 100.0);
+    EXPECT_TRUE(history->rows().isEmpty()) << "no adjustment is shown as made";
 }
 
 VENDREL_LIVE_BACKENDS(Points);
