@@ -21,6 +21,7 @@
 #include "client/session/appsrvdisp.h"
 #include "common/sms.h"
 #include "common/text.h"
+#include "platform/net/socketconnection.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -91,10 +92,12 @@ QString smsText(const QString &typed, QString *why)
 
 namespace {
 
-// OA_Mysms action 0: the text and the numbers as typed (the server stores them so).
-WriteAnswer queueSms(const QString &text, const QStringList &numbers)
+// OA_Mysms action 0: the text and the numbers as typed (the server stores them so), with
+// the key of the dialog's message: a message whose answer was lost is sent again with
+// it, edited or not, and never queued twice.
+WriteAnswer queueSms(net::NewRecordKey &key, const QString &text, const QStringList &numbers)
 {
-    return frames::callServer([&](AppSrvDisp &d, QVariant &result) {
+    return frames::callServer(key, [&](AppSrvDisp &d, QVariant &result) {
         QVariant master = requestOf({QStringLiteral("0"), QStringLiteral("0"), QString::number(numbers.size()), text,
                                      QString::number(clientContext().currentStaffId()), QStringLiteral("0"), QString()});
         QVariant detail = requestArray(numbers);
@@ -106,7 +109,7 @@ WriteAnswer queueSms(const QString &text, const QStringList &numbers)
 // checks is shown with the focus in the box, the server's with its message; once queued
 // the box is emptied for the next message.
 enum class Queued { NotSent, Refused, Done };
-Queued queueFrom(QWidget *dialog, QPlainTextEdit *box, const QStringList &numbers)
+Queued queueFrom(QWidget *dialog, QPlainTextEdit *box, const QStringList &numbers, net::NewRecordKey &key)
 {
     QString why;
     const QString text = smsText(box->toPlainText(), &why);
@@ -115,7 +118,7 @@ Queued queueFrom(QWidget *dialog, QPlainTextEdit *box, const QStringList &number
         box->setFocus();
         return Queued::NotSent;
     }
-    if (!frames::reportWrite(dialog, queueSms(text, numbers), kSendFailed))
+    if (!frames::reportWrite(dialog, queueSms(key, text, numbers), kSendFailed))
         return Queued::Refused;
     box->clear();
     ShowMessage(dialog, kQueued);
@@ -208,11 +211,12 @@ private:
     void send()
     {
         const std::optional<QStringList> to = numbers();
-        if (to && queueFrom(this, m_text, *to) == Queued::Refused)
+        if (to && queueFrom(this, m_text, *to, m_newSmsKey) == Queued::Refused)
             refused();
     }
 
     QStringList m_values;
+    net::NewRecordKey m_newSmsKey; // the message's key, kept while its answer is lost
     bool m_loaded = false;
     EnterChain *m_enter = new EnterChain(this);
 };
@@ -396,10 +400,11 @@ private:
         QStringList numbers;
         for (int r = 0; r < m_rows->rowCount(); ++r)
             numbers << m_rows->value(r, u"namecode").toString();
-        queueFrom(this, m_text, numbers);
+        queueFrom(this, m_text, numbers, m_newSmsKey);
     }
 
     RowSet *m_rows;
+    net::NewRecordKey m_newSmsKey; // the message's key, kept while its answer is lost
     DataGrid *m_grid;
     QPlainTextEdit *m_text;
     QLabel *m_counter;

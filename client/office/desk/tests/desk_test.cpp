@@ -807,6 +807,29 @@ TEST_P(DeskForms, TheDefaultPlayerOpensOnlyARecordingsWaveFile)
     EXPECT_EQ(opened, QStringList{QStringLiteral("/rec/2013年/11月/20日/0.WAV")});
 }
 
+// A message whose answer is lost after the server queued it, edited before it is sent
+// again: the same message, refused, and one is queued.
+TEST_P(DeskForms, AMessageEditedAfterItsAnswerWasLostIsNotQueuedTwice)
+{
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto sms =
+        open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"), {{QStringLiteral("Edit5"), QStringLiteral("13912345678")}});
+    ASSERT_TRUE(sms);
+    auto *text = sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(text, nullptr);
+    text->setPlainText(QStringLiteral("明天上门"));
+    ASSERT_TRUE(scene.lose(vendrel::OA_Mysms, [&] { press(sms.get(), QStringLiteral("BitBtn2")); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("明天上门")) << "the message stays in the box";
+    text->setPlainText(QStringLiteral("明天上午上门"));
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 1);
+    EXPECT_EQ(server->scalar("select content from oa_sms").toString(), QStringLiteral("明天上门"));
+}
+
 TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
 {
     auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"), {{QStringLiteral("Edit5"), QStringLiteral(" 13912345678 ")}});
