@@ -237,7 +237,7 @@ void NoticeSendDialog::send()
     if (codePageBytes(content) > 500)
         return refuse(QStringLiteral("发送内容太长，请重新输入！"), m_content);
     auto doubled = [](QString t) { return t.replace(QLatin1Char('\''), QStringLiteral("''")); };
-    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+    const WriteAnswer a = callServer(m_newKey, [&](AppSrvDisp &d, QVariant &res) {
         QVariant in = noticeRequest(QStringLiteral("0"), doubled(title), doubled(content), QString::number(to.size()),
                                     QStringLiteral("0"));
         QVariantList ids;
@@ -253,10 +253,14 @@ void NoticeSendDialog::send()
         accept();
         return;
     }
+    // A send refused tells why in [6]; one carried out before its answer was lost, sent
+    // again, is told so in [0].
     if (a.raised)
         ShowMessage(this, writeFailureText(a, QStringLiteral("发送失败！")));
+    else if (!a.text(6).isEmpty())
+        ShowMessage(this, a.text(6));
     else
-        ShowMessage(this, a.text(6).isEmpty() ? QStringLiteral("发送消息失败！") : a.text(6));
+        ShowMessage(this, a.message.isEmpty() ? QStringLiteral("发送消息失败！") : a.message);
     m_title->setFocus();
 }
 

@@ -3,6 +3,8 @@
 // the read acknowledgement the list and the new-message prompt send.
 #pragma once
 
+#include "platform/net/socketconnection.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QVariantMap>
@@ -48,6 +50,7 @@ private:
     int m_mode = -1;
     qint64 m_replyTo = 0;
     bool m_sent = false;
+    net::NewRecordKey m_newKey; // the message's key, kept while its answer is lost
 };
 
 } // namespace vendrel::client::office

@@ -2,9 +2,10 @@
 // Internal messages over a real server: the folders by the server's date, the read
 // click, deleting a folder, and the send dialog's reply and checks.
 #include "client/common/clientcontext.h"
-#include "client/common/rowset.h"
 #include "client/common/datagrid.h"
+#include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/office/records/notices.h"
 #include "client/testing/headless.h"
@@ -233,6 +234,31 @@ TEST_P(Notices, AMessageWhoseAnswerNeverCameIsToldAsSuch)
         EXPECT_EQ(dialog.titleBox()->text(), QStringLiteral("开会"));
         EXPECT_EQ(calls.count(OA_OPnotice), 1);
     }
+}
+
+// A message whose answer is lost after the server sent it, its title changed before it is
+// sent again: the same send, refused with the server's text, and it is sent once.
+TEST_P(Notices, AMessageChangedAfterItsAnswerWasLostIsNotSentTwice)
+{
+    vendrel::client::testing::Headless h;
+    prepare();
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    NoticeSendDialog dialog({{"replyMode", -1}}, nullptr);
+    dialog.tickAll(true);
+    dialog.titleBox()->setText(QStringLiteral("开会"));
+    dialog.contentBox()->setPlainText(QStringLiteral("下午三点"));
+    ASSERT_TRUE(scene.lose(OA_OPnotice, [&] { dialog.send(); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    const qint64 sent = count("select count(*) from oa_notice");
+    ASSERT_GT(sent, 0);
+    dialog.titleBox()->setText(QStringLiteral("开会改期"));
+    h.clear();
+    dialog.send();
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")});
+    EXPECT_FALSE(dialog.sent());
+    EXPECT_EQ(count("select count(*) from oa_notice"), sent);
+    EXPECT_EQ(count("select count(*) from oa_notice where title = '开会改期'"), 0);
 }
 
 TEST_P(Notices, PromptActsOnceAndATimedOutMessageStaysUnread)
