@@ -233,7 +233,7 @@ void SharedocEditor::save()
         const QString columns = QStringLiteral("filename,filetype,filesize,sharename,shareuser,remark");
         const QString values = QStringList{q(m_fileName), q(m_fileType), q(m_fileSize), q(name), q(users), q(remark)}
                                    .join(QLatin1Char(','));
-        a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        a = callServer(m_newKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant in = requestOf({QStringLiteral("0"), columns, values, m_fileName, QStringLiteral("0")});
             QVariant doc = bytes;
             return d.OA_ShareDoc(in, doc, res);

@@ -3,6 +3,8 @@
 // the list and its tests share.
 #pragma once
 
+#include "platform/net/socketconnection.h"
+
 #include <QDialog>
 #include <QVariantMap>
 
@@ -52,6 +54,7 @@ private:
     QString m_fileName, m_fileType, m_fileSize;
     QString m_chosenPath; // the file the name, type and size describe
     QLineEdit *m_name, *m_path, *m_users, *m_remark;
+    net::NewRecordKey m_newKey; // the new document's upload key, kept while its answer is lost
 };
 
 } // namespace vendrel::client::office

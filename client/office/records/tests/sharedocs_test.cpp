@@ -6,6 +6,7 @@
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/mainwindow.h"
 #include "client/office/records/sharedocs.h"
@@ -148,6 +149,38 @@ TEST_P(Sharedocs, UploadChangeAndOpen)
     list->rows().setCurrentRow(theirs);
     list->findChild<QAction *>(QStringLiteral("SpBtEdit"))->trigger();
     EXPECT_EQ(h.last(), QStringLiteral("该文档不是由您上传，不能修改！"));
+}
+
+// A new document whose upload's answer is lost after the server stored it, renamed before
+// it is saved again: the same upload, refused, and one document stands.
+TEST_P(Sharedocs, ANewDocumentRenamedAfterItsUploadsAnswerWasLostIsNotStoredTwice)
+{
+    vendrel::client::testing::Headless h;
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plan.doc"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+    }
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    SharedocEditor add({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+    add.nameBox()->setText(QStringLiteral("计划"));
+    add.setFile(path);
+    ASSERT_TRUE(scene.lose(OA_ShareDoc, [&] { add.save(); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    add.nameBox()->setText(QStringLiteral("新计划"));
+    h.clear();
+    add.save();
+    EXPECT_EQ(h.last(), QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！"));
+    EXPECT_NE(add.result(), QDialog::Accepted);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc"), 1);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where sharename = '计划'"), 1);
+    EXPECT_TRUE(list->rows().isEmpty()) << "no upload is listed as stored";
 }
 
 // 打开 in the program: the document goes into the client's own Tmp folder (the one its
