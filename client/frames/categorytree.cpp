@@ -205,7 +205,7 @@ bool TreeNodeEditor::saveNode()
     const qint64 parent = chosenParent();
     WriteAnswer a;
     if (m_mode != Modify) {
-        a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        a = callServer(m_newNodeKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant ins = treeInsertRequest(m_kind.table, m_kind.key, name, code, parent), upd = requestArray(7),
                      del = requestArray(1);
             return d.AA_Tree1(0, ins, upd, del, res);

@@ -20,6 +20,7 @@
 
 #include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
+#include "platform/net/socketconnection.h"
 
 class QComboBox;
 class QLineEdit;
@@ -94,6 +95,7 @@ private:
     QPushButton *m_saveExit;
     QPushButton *m_cancelExit;
     QString m_rememberedName, m_rememberedCode, m_rememberedParent;
+    net::NewRecordKey m_newNodeKey; // the new node's save's key, kept while its answer is lost
     bool m_cancelled = false;
     bool m_saved = false;
     bool m_shown = false;

@@ -2,6 +2,7 @@
 // The classification tree form: its AA_Tree1 requests, adding at the top and under a
 // node, moving a node (its own subtree is never offered as parent; the path codes of
 // the subtree follow), deletes, picking, and rights.
+#include "answerlosingrelay.h"
 #include "client/frames/categorytree.h"
 #include "frametest.h"
 
@@ -156,6 +157,37 @@ TEST_P(TreeFrame, NodeEditorChecksAndAsksBeforeClosing)
     EXPECT_EQ(h.texts().mid(0, 3), (QStringList{"名称不能为空！", "名称太长，请重新输入！", "编号不能为空！"}));
     EXPECT_NE(find(*f, "冰箱"), nullptr) << "the tree reloads after a save";
     EXPECT_EQ(find(*f, "冰柜"), nullptr);
+}
+
+// A new node whose save's answer is lost after the server wrote it, its name and code
+// changed before it is saved again: the same save, refused, and one node stands.
+TEST_P(TreeFrame, ANewNodeChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
+{
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto f = openTree();
+    ASSERT_TRUE(f);
+    QString lost, refused;
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "name", "冰箱");
+        type(d, "tablecode", "B1");
+        EXPECT_TRUE(scene.lose(AA_Tree1, [&] { press(d, "saveNew"); }));
+        lost = h.last();
+        EXPECT_EQ(text(d, "name"), "冰箱") << "the node stays in the editor";
+        type(d, "name", "冰柜");
+        type(d, "tablecode", "B2");
+        h.clear();
+        press(d, "saveNew");
+        refused = h.last();
+        h.answers = {QMessageBox::No};
+        d->close();
+        return d->result();
+    });
+    trigger(f.get(), "addChild");
+    EXPECT_EQ(lost, lostAnswerText());
+    EXPECT_EQ(refused, "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(server->scalar("select count(*) from aa_goodstype where name in ('冰箱', '冰柜')").toLongLong(), 1);
+    EXPECT_EQ(server->scalar("select count(*) from aa_goodstype where tablecode = 'B1'").toLongLong(), 1);
 }
 
 // Enter goes name, code, parent, then to 保存新增, which it presses; with only the right
