@@ -32,6 +32,7 @@
 #include "client/print/printreport.h"
 #include "client/service/steps/ordercolumns.h"
 #include "client/session/appsrvdisp.h"
+#include "platform/net/socketconnection.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -256,6 +257,31 @@ SettlementHeader headerOf(ServiceBatchDialog &d)
     return h;
 }
 
+// The key of the dialog's settlement whose answer was lost, kept for the customer it
+// was of: settled again, the amounts changed or not, it is that settlement (a period
+// of an engineering order would otherwise be settled twice); another customer's is a
+// settlement of its own.
+struct SettlementKey : QObject {
+    using QObject::QObject;
+    qint64 customer = 0;
+    net::NewRecordKey key;
+};
+
+net::NewRecordKey &settlementKey(ServiceBatchDialog &d)
+{
+    const QString name = QStringLiteral("settlementKey");
+    auto *k = static_cast<SettlementKey *>(d.findChild<QObject *>(name, Qt::FindDirectChildrenOnly));
+    if (!k) {
+        k = new SettlementKey(&d);
+        k->setObjectName(name);
+    }
+    if (k->customer != d.chosenNode()) {
+        k->key.forget();
+        k->customer = d.chosenNode();
+    }
+    return k->key;
+}
+
 // The settlement of the ticked orders: one ISRP_Charge, then the desk's rows marked,
 // the sheet printed when asked, and the question whether to go on.
 void settle(ServiceBatchDialog &d, const Settlement &s)
@@ -286,7 +312,7 @@ void settle(ServiceBatchDialog &d, const Settlement &s)
             rows << customerSettlementText(h, a) << QString::number(id);
     }
     const int action = s.engineering ? 5 : kind == 1 ? 11 : 6;
-    const frames::WriteAnswer answer = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+    const frames::WriteAnswer answer = frames::callServer(settlementKey(d), [&](AppSrvDisp &disp, QVariant &result) {
         QVariant m1 = requestOf({s.engineering ? 2 : kind, int(marked.size()), staff, action});
         QVariant m2 = requestArray(rows);
         return disp.ISRP_Charge(m1, m2, result);

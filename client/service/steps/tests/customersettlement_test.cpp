@@ -10,6 +10,7 @@
 
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/service/steps/tests/printfolder.h"
 
 #include <QCheckBox>
@@ -216,6 +217,33 @@ TEST_P(Settlements, EngineeringOrderSettledTwiceKeepsItsRunningTotals)
                      900);
     EXPECT_EQ(server->scalar("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}).toInt(), 2);
     EXPECT_EQ(desk.value(0, u"customerchargeflag").toInt(), 1);
+}
+
+// A period's settlement whose answer is lost after the server wrote it, its amount changed
+// before it is settled again: the same settlement, refused, and the period is settled once.
+TEST_P(Settlements, ASettlementChangedAfterItsAnswerWasLostIsNotMadeTwice)
+{
+    const qint64 id = server->insert("insert into ep_engineering (billcode, billstate, customerid, factamount) "
+                                     "values ('GC001', 2, ?, 1000)",
+                                     {customer}, "engineeringid");
+    loadDesk(193, " a.billstate=2");
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto d = openDialog("TForm_AA_CustomerCharge2", 2, id, {{"CurrentCustomerId", customer}});
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    chooseMethod(*d, cash);
+    d->rows().setValue(0, u"customerpayamount", 600);
+    ASSERT_TRUE(scene.lose(vendrel::ISRP_Charge, [&] { trigger(d.get(), "confirm"); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    ASSERT_TRUE(d->isVisible());
+    d->rows().setValue(0, u"customerpayamount", 300);
+    h.clear();
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), "该操作在连接中断前已经完成，请刷新后查看！");
+    EXPECT_EQ(server->scalar("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(
+        server->scalar("select pastsettlementamount from ep_engineering where engineeringid = ?", {id}).toDouble(),
+        600);
 }
 
 // The search box of the engineering orders' settlement: a typed % or _ matches itself,
