@@ -53,7 +53,7 @@ steps::WorkOrderLines *linesOf(ServiceBatchDialog &d)
 
 frames::WriteAnswer dispatchOrder(ServiceBatchDialog &d, int row)
 {
-    return steps::createWorkOrder(d, QStringLiteral(",billtype,referbillid,repairmeasure"),
+    return steps::createWorkOrder(d, d.keyOf(row), QStringLiteral(",billtype,referbillid,repairmeasure"),
                                   QStringLiteral(",2,") + QString::number(d.keyOf(row)) + QStringLiteral(",'") +
                                       QuoteSql(linesOf(d)->logText()->toPlainText()) + QLatin1Char('\''));
 }

@@ -17,8 +17,10 @@
 #include "client/service/steps/dispatchform.h"
 #include "client/service/steps/ordercolumns.h"
 #include "client/service/steps/workorderlines.h"
+#include "platform/net/socketconnection.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -168,7 +170,23 @@ bool checkWorkOrder(ServiceBatchDialog &d)
     return true;
 }
 
-frames::WriteAnswer createWorkOrder(ServiceBatchDialog &d, const QString &columns, const QString &values)
+namespace {
+
+// The key of an order's new work order, by kind and order: kept while the dispatch's
+// answer is lost, in whichever dispatch dialog the order is dispatched again (the batch
+// may have been closed on its unknown outcome), until an answer comes.
+net::NewRecordKey &workOrderKey(int kind, qint64 orderId)
+{
+    static QHash<std::pair<int, qint64>, net::NewRecordKey> keys;
+    for (auto it = keys.begin(); it != keys.end();)
+        it = it.value().unknown() ? std::next(it) : keys.erase(it);
+    return keys[{kind, orderId}];
+}
+
+} // namespace
+
+frames::WriteAnswer createWorkOrder(ServiceBatchDialog &d, qint64 orderId, const QString &columns,
+                                    const QString &values)
 {
     return sendDispatch({.orderKind = d.orderKind(),
                          .mode = HeaderMode::Create,
@@ -176,7 +194,7 @@ frames::WriteAnswer createWorkOrder(ServiceBatchDialog &d, const QString &column
                          .values = d.property("workValues").toString() + values,
                          .lists = 3,
                          .action = DispatchAction::Save},
-                        linesOf(d)->changes());
+                        linesOf(d)->changes(), &workOrderKey(d.orderKind(), orderId));
 }
 
 namespace {
@@ -201,11 +219,11 @@ frames::WriteAnswer dispatchOrder(ServiceBatchDialog &d, int row)
                       contractOf(d, row));
     const QString id = QString::number(d.keyOf(row));
     if (kind == 1)
-        return createWorkOrder(d, QStringLiteral(",billtype,referbillid,checktrouble,repairmeasure"),
+        return createWorkOrder(d, d.keyOf(row), QStringLiteral(",billtype,referbillid,checktrouble,repairmeasure"),
                                QStringLiteral(",1,") + id + QStringLiteral(",'") +
                                    QuoteSql(lines->troubleText()->toPlainText()) + QStringLiteral("','") +
                                    QuoteSql(lines->measureText()->toPlainText()) + QLatin1Char('\''));
-    return createWorkOrder(d, QStringLiteral(",billtype,referbillid,repairmeasure"),
+    return createWorkOrder(d, d.keyOf(row), QStringLiteral(",billtype,referbillid,repairmeasure"),
                            QStringLiteral(",0,") + id + QStringLiteral(",'") +
                                QuoteSql(lines->logText()->toPlainText()) + QLatin1Char('\''));
 }

@@ -22,15 +22,16 @@ QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId)
     return requestOf({h.orderKind, int(h.mode), h.workDetailId, h.columns, h.values, h.lists, staffId, int(h.action)});
 }
 
-frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows)
+frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows, net::NewRecordKey *key)
 {
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+    const auto call = [&](AppSrvDisp &disp, QVariant &result) {
         QVariant master = dispatchHeader(h, clientContext().currentStaffId());
         QVariant insCount = requestArray(rows.insertCounts), ins = requestArray(rows.inserted),
                  updCount = requestArray(rows.updateCounts), upd = requestArray(rows.updated),
                  delCount = requestArray(rows.deleteCounts), del = requestArray(rows.deleted);
         return disp.DP_EditBill1(master, insCount, ins, updCount, upd, delCount, del, result);
-    });
+    };
+    const frames::WriteAnswer a = key ? frames::callServer(*key, call) : frames::callServer(call);
     ClearBatch();
     return a;
 }

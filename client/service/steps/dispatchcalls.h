@@ -10,6 +10,10 @@
 #include <QDateTime>
 #include <QStringList>
 
+namespace vendrel::net {
+class NewRecordKey;
+}
+
 namespace vendrel::client::steps {
 
 // DispatchAction of DP_EditBill1.
@@ -43,8 +47,10 @@ struct DispatchRows {
 // [0..8]: the header as texts, the operator in [6].
 QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId);
 // One call as the session's operator; without rows the six arrays go empty. The
-// shared request lists are cleared afterwards.
-frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows = {});
+// shared request lists are cleared afterwards. key: the key of the new work order the
+// call creates, kept by its dialog while an answer is lost (null: none).
+frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows = {},
+                                 net::NewRecordKey *key = nullptr);
 
 // A dispatch or completion time is read as typed (typedDateTime, client/common/textutil.h)
 // and sent in this form.

@@ -19,8 +19,11 @@ void startWorkOrder(frames::ServiceBatchDialog &d);
 // The checks before a run in their order (time, work type, remark within 100 bytes,
 // lines readable, a technician, the texts); keeps the common columns and values.
 bool checkWorkOrder(frames::ServiceBatchDialog &d);
-// One DP_EditBill1 create: the common columns and values with the order's own ones
-// appended (",billtype,referbillid,..." and their values), the lines as they stand.
-frames::WriteAnswer createWorkOrder(frames::ServiceBatchDialog &d, const QString &columns, const QString &values);
+// One DP_EditBill1 create for the order: the common columns and values with the
+// order's own ones appended (",billtype,referbillid,..." and their values), the lines as
+// they stand. The dialog keeps the key of an order's work order whose answer was lost:
+// dispatched again, the work order changed or not, it is that work order, not a second.
+frames::WriteAnswer createWorkOrder(frames::ServiceBatchDialog &d, qint64 orderId, const QString &columns,
+                                    const QString &values);
 
 } // namespace vendrel::client::steps

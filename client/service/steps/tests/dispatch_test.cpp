@@ -8,6 +8,7 @@
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/service/steps/tests/steptest.h"
 #include "client/service/steps/workorderlines.h"
 
@@ -135,6 +136,49 @@ TEST_P(Dispatch, EachOrderGetsTheFlagsAndPricesOfItsBillTypeAndContract)
                   tech);
     }
     EXPECT_TRUE(d->processed());
+}
+
+// A dispatch whose answer is lost after the server made the work order: the order, still
+// waiting, dispatched again with its work order changed (in a dialog opened anew): the
+// same work order, refused, and the order has one.
+TEST_P(Dispatch, AnOrderDispatchedAgainAfterItsAnswerWasLostGetsOneWorkOrder)
+{
+    const Order a = create(1, "billtype", "0");
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    {
+        auto d = openDispatch(1, a.id);
+        ASSERT_TRUE(d);
+        addLines(*d);
+        type(d.get(), "Edit2", "第一次");
+        trigger(d.get(), "markAll");
+        h.drivers.push_back([](QDialog *result) { // the run stopped in doubt: closed
+            press(result, "BitBtn3");
+            return result->result();
+        });
+        ASSERT_TRUE(scene.lose(vendrel::DP_EditBill1, [&] { trigger(d.get(), "confirm"); }));
+    }
+    const auto works = [&](const QString &where, const QVariantList &params) {
+        return server->scalar("select count(*) from aa_workdetail where " + where, params).toLongLong();
+    };
+    ASSERT_EQ(works("referbillid = ?", {a.id}), 1);
+    auto d = openDispatch(1, a.id);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 1) << "the order waits as before";
+    addLines(*d);
+    type(d.get(), "Edit2", "第二次");
+    trigger(d.get(), "markAll");
+    h.clear();
+    QString failed;
+    h.drivers.push_back([&](QDialog *result) {
+        failed = result->findChild<QPlainTextEdit *>("Memo2")->toPlainText();
+        press(result, "BitBtn3");
+        return result->result();
+    });
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(failed, "该操作在连接中断前已经完成，请刷新后查看！(" + a.code + ")");
+    EXPECT_EQ(works("referbillid = ?", {a.id}), 1);
+    EXPECT_EQ(works("remark = ?", {"第二次"}), 0);
 }
 
 // A flag chosen by hand stays for every order; the charge-flag picker re-prices from
