@@ -40,7 +40,9 @@ Decimal rowDue(const db::Connection::RowView &r, int at)
 // the quantity taken back of it) against the sale's amount due, rounded as the earning
 // is; whatever the customer's member flag or the norm is now. The return being audited
 // takes its share, but never more than the sale earned less the shares of the others.
-// Nothing when the sale earned nothing.
+// Nothing when the sale earned nothing. A sale row whose discount goes beyond its amount
+// came to nothing in the sale: with its amount due below 0 its share would be below 0,
+// and its return would give the customer points instead of taking them back.
 Decimal takenBackOf(ProcCall &p, const Sale &ret, qint64 sale)
 {
     const Decimal earned = Decimal::fromVariant(
@@ -57,7 +59,8 @@ Decimal takenBackOf(ProcCall &p, const Sale &ret, qint64 sale)
     p.db.forEachRow(QStringLiteral("select saledetailid, qty, goodsamount, subsidy, discamount from ss_saledetail "
                                    "where saleid = ?"),
                     {sale}, [&](const db::Connection::RowView &r) {
-                        const SoldRow row{Decimal::fromVariant(r.value(1)), rowDue(r, 2)};
+                        const Decimal due = rowDue(r, 2);
+                        const SoldRow row{Decimal::fromVariant(r.value(1)), due.isNegative() ? Decimal() : due};
                         sold.insert(r.value(0).toLongLong(), row);
                         whole += row.due;
                     });

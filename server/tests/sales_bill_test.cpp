@@ -2783,6 +2783,61 @@ TEST_P(SaleBills, AReturnTakesBackWhatItsSaleEarnedForTheRowsItQuotes)
     EXPECT_NEAR(earnedBy(firstHalf), -7.01, 1e-9);
 }
 
+// A sale row whose discount goes beyond its amount (another row of the bill bears it)
+// came to nothing in what the sale earned: its return takes back none of the earning and
+// gives none, and the return of the other row takes back all of it, in either order. The
+// sale: two units at 100 with 17 % tax, 117 each, the second 150 off; it earns a tenth
+// of its amount due of 84.
+TEST_P(SaleBills, ARowDiscountedBeyondItsAmountTakesBackNoPointsOfItsSale)
+{
+    acc().exec("update xt_accountset set saleintegralnorm = 0.1");
+    acc().exec("update aa_company set memberflag = 1 where companyid = ?", {customer});
+    auto balance = [&] { return figure("select totalintegral from aa_company where companyid = ?", {customer}); };
+    auto line = [](const char *discount) {
+        Row r;
+        r.qty = "1";
+        r.oldprice = r.newprice = "100";
+        r.disc = "1";
+        r.discamount = discount;
+        return r;
+    };
+    struct Case {
+        const char *what;
+        int first, second;              // the sale rows returned, in this order
+        double afterFirst, afterSecond; // the customer's points
+    };
+    const Case cases[] = {
+        {"the discounted row first", 1, 0, 8.4, 0},
+        {"the discounted row last", 0, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double start = balance();
+        Bill sold;
+        sold.extraColumns = QStringLiteral(",discamount");
+        sold.extraValues = QStringLiteral(",150");
+        const Answer s = create(sold, {line("0"), line("150")}, 1);
+        ASSERT_EQ(s.status, S_OK_) << s.result.value(0).toStdString() << log().toStdString();
+        ASSERT_NEAR(balance() - start, 8.4, 1e-9);
+        const RowPacket rows =
+            acc().query("select saledetailid from ss_saledetail where saleid = ? order by saledetailid", {s.result[2]});
+        ASSERT_EQ(rows.rows.size(), 2);
+        const std::pair<int, double> steps[] = {{c.first, c.afterFirst}, {c.second, c.afterSecond}};
+        for (const auto &[at, after] : steps) {
+            Row back = line("0");
+            back.extraColumns = QStringLiteral(",referbilltype,referbillid");
+            back.extraValues = QStringLiteral(",2,%1").arg(rows.rows[at].value(0).toLongLong());
+            Bill b;
+            b.billtype = 1;
+            const Answer a = create(b, {back}, 1);
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            EXPECT_NEAR(balance() - start, after, 1e-9);
+        }
+        EXPECT_NEAR(figure("select coalesce(sum(qty), 0) from aa_integraldetail where companyid = ?", {customer}),
+                    balance(), 1e-9);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
