@@ -514,6 +514,24 @@ QString promotionTerms(BillForm &f, int row, SaleRowPost &p)
     return {};
 }
 
+// A typed figure of the row kept to the places the bill saves it with, rounded half away
+// from zero: the row's 优惠金额 to 4, its 兑换积分 to 2. The server rounds each row on its
+// own, and a retail bill's 优惠金额 must be the sum of its rows' as saved: with more places
+// typed, the sum the form sends would not be that sum and the save would be refused.
+void keepTypedPlaces(RowSet &rows, int row)
+{
+    const std::pair<const char16_t *, int> figures[] = {{u"discamount", Decimal::kPlaces},
+                                                        {u"integral", Decimal::kQuantityPlaces}};
+    for (const auto &[field, places] : figures) {
+        if (rows.fieldIndex(QString::fromUtf16(field)) < 0 || rows.value(row, field).isNull())
+            continue;
+        // Rounded from its shortest text, as the server reads the text the form sends.
+        const QVariant typed = rows.value(row, field);
+        if (const double kept = Decimal::fromVariant(typed, places).toDouble(); kept != typed.toDouble())
+            rows.setValue(row, field, kept);
+    }
+}
+
 // The row rules at a post: the lowest discount of a restricted operator (read before
 // anything changes the row), then the values of saleRowRules written into the row.
 QString postSaleRow(BillForm &f, int row)
@@ -523,6 +541,7 @@ QString postSaleRow(BillForm &f, int row)
     if (boundByPriceRestriction() && rows.value(row, u"disc").toDouble() < s.lowestDisc)
         return s.v.retail() ? kRetailDiscTooLow : kWholesaleDiscTooLow;
     frames::keepQuantityPlaces(rows, row);
+    keepTypedPlaces(rows, row);
     const int storage = rows.storageRow(row);
     SaleState::Posted start;
     if (auto it = s.posted.constFind(storage); it != s.posted.constEnd()) {

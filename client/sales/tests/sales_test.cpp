@@ -1914,6 +1914,61 @@ TEST_P(SaleForms, AScannedQuantityIsKeptToTwoPlacesAndTheAmountsFollowIt)
     }
 }
 
+// A row's 优惠金额 is kept to 4 places and its 兑换积分 to 2, rounded half away from zero
+// at the post, as the bill saves them: three rows of 0.33333 off each showed 0.99999 as
+// the bill's 优惠金额, while the server saves each row's as 0.3333 and refused the retail
+// bill, whose 优惠金额 must be the sum of its rows'.
+TEST_P(SaleForms, RowDiscountsAndPointsAreKeptToThePlacesTheBillSaves)
+{
+    sessionSettings().salerate = 0;
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C6', '周九', 1)", {}, "companyid");
+    const qint64 goods =
+        add("insert into aa_goods (tablecode, name, sprice) values ('K9', '空调', 100)", {}, "goodsid");
+    const qint64 wh = store("一仓");
+    struct Case {
+        const char *discount, *points; // typed in each of the three rows
+        double discountKept, pointsKept;
+        const char *billDiscount; // 优惠金额 of the bill
+    };
+    const Case cases[] = {
+        {"0.33333", "0.005", 0.3333, 0.01, "0.9999"},
+        {"0.33335", "1.234", 0.3334, 1.23, "1.0002"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.discount);
+        auto f = bill("TForm_SS_Sale1");
+        ASSERT_TRUE(f);
+        f->setChosen("customerid", customer, "周九");
+        RowSet &rows = f->detail().rows();
+        for (int i = 0; i < 3; ++i) {
+            const int r = rows.appendRow();
+            for (const auto &[field, v] : std::initializer_list<std::pair<const char16_t *, QVariant>>{
+                     {u"goodsid", goods},
+                     {u"storeid", wh},
+                     {u"qty", 1},
+                     {u"oldprice", 100},
+                     {u"disc", 1},
+                     {u"taxrate", 0},
+                     {u"discamount", QString::fromLatin1(c.discount)},
+                     {u"integral", QString::fromLatin1(c.points)}})
+                rows.setValue(r, field, v);
+            ASSERT_TRUE(f->postRow(r));
+            EXPECT_DOUBLE_EQ(rows.value(r, u"discamount").toDouble(), c.discountKept);
+            EXPECT_DOUBLE_EQ(rows.value(r, u"integral").toDouble(), c.pointsKept);
+        }
+        EXPECT_EQ(value(*f, "discamount"), QString::fromLatin1(c.billDiscount));
+        h.clear();
+        ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ss_sale where discamount = %1")
+                            .arg(QString::fromLatin1(c.billDiscount))),
+                  1)
+            << "the server saves the sum the form showed";
+        server->exec("delete from ss_saledetail");
+        server->exec("delete from ss_sale");
+    }
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(SaleForms);
