@@ -473,8 +473,9 @@ constexpr int kCustomerDirectory = 1031;
 // points the balance moves by, the type as its referbilltype, no document (referbillid
 // 0, no code) and the server's day: @referbilltype, @referbillid, @billcode and
 // @billdate are not taken. Refuses another type, an unknown company or one that is no
-// customer (the walk-in customer included), an adjustment of 0, one that would leave
-// the balance below zero and one whose points or balance no stored figure can hold; an
+// customer (the walk-in customer included), an adjustment of 0, a decrease that would
+// leave the balance below zero (an increase is taken whatever the balance stands at: one
+// an older set brought may be below zero) and one whose points or balance no stored figure can hold; an
 // operator bound to departments keeps the points of the customers his directory (1031)
 // shows him, as he sees only theirs.
 VENDREL_PROCEDURE(aa_createintegraldetail)
@@ -500,7 +501,7 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
         return p.refuse(kPointsZero);
     const Decimal points = (flag == 1) == typed.isNegative() ? typed : -typed;
     const Decimal balance = Decimal::fromVariant(c.rows.first().value(0)) + points;
-    if (balance.isNegative())
+    if (points.isNegative() && balance.isNegative())
         return p.refuse(QStringLiteral("积分不足！"));
     if (!Decimal::storable(points) || !Decimal::storable(balance))
         return p.refuse(kPointsBeyond);

@@ -166,7 +166,9 @@ QString post(ProcCall &p, const Sale &s)
         if (m.qty.isZero())
             continue;
         balance += m.qty;
-        if (balance.isNegative())
+        // A balance below 0 (one an older set brought) is no reason to refuse what
+        // raises it.
+        if (m.qty.isNegative() && balance.isNegative())
             return kShort;
         if (!Decimal::storable(m.qty) || !Decimal::storable(balance))
             return kTooLarge;
@@ -197,7 +199,7 @@ QString withdraw(ProcCall &p, qint64 saleId)
         moved += Decimal::fromVariant(r.value(1));
     const Decimal balance = Decimal::fromVariant(p.db.scalar(
         QStringLiteral("select coalesce(totalintegral, 0) from aa_company where companyid = ?"), {customer}));
-    if ((balance - moved).isNegative())
+    if (moved.isPositive() && (balance - moved).isNegative())
         return kSpent;
     p.db.exec(QStringLiteral("delete from aa_integraldetail where referbillid = ? and referbilltype in (?, ?)"),
               {saleId, kEarned, kRedeemed});

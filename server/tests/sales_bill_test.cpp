@@ -14,6 +14,7 @@
 #include "server/core/testing/methodtest.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -2835,6 +2836,63 @@ TEST_P(SaleBills, ARowDiscountedBeyondItsAmountTakesBackNoPointsOfItsSale)
         }
         EXPECT_NEAR(figure("select coalesce(sum(qty), 0) from aa_integraldetail where companyid = ?", {customer}),
                     balance(), 1e-9);
+    }
+}
+
+// A member's balance below 0, as a set taken over from an older program may hold it:
+// what raises it is taken (an un-audit giving redeemed points back, an increase by hand,
+// a sale that earns less than he lacks), what lowers it is still refused.
+TEST_P(SaleBills, ABalanceBelowZeroTakesWhatRaisesIt)
+{
+    acc().exec("update xt_accountset set saleintegralnorm = 0.01");
+    acc().exec("update aa_company set memberflag = 1, totalintegral = 5 where companyid = ?", {customer});
+    auto balance = [&] { return figure("select totalintegral from aa_company where companyid = ?", {customer}); };
+    auto redeeming = [](const char *points) {
+        return Row{.extraColumns = ",integral", .extraValues = QStringLiteral(",") + QString::fromLatin1(points)};
+    };
+    const Answer redeemed = create({.typeflag = 1}, {redeeming("5")}, 1);
+    ASSERT_EQ(redeemed.status, S_OK_) << redeemed.result.value(0).toStdString() << log().toStdString();
+    ASSERT_DOUBLE_EQ(balance(), 0);
+    acc().exec("update aa_company set totalintegral = -20 where companyid = ?", {customer});
+    auto byHand = [&](int kind, const char *points) {
+        return call(AA_Insert3,
+                    {texts({QString::number(kind), QString::number(customer), QString::number(kind), "0",
+                            QString::fromLatin1(points), "", "", "0", ""})},
+                    -1);
+    };
+    qint64 earning = 0;
+    struct Step {
+        const char *what;
+        std::function<Answer()> run;
+        const char *refusal; // null: taken
+        double after;
+    };
+    const Step steps[] = {
+        {"the un-audit of a sale that redeemed", [&] { return unaudit(redeemed.result[2].toLongLong()); }, nullptr,
+         -15},
+        {"an increase by hand", [&] { return byHand(0, "2"); }, nullptr, -13},
+        {"a decrease by hand", [&] { return byHand(1, "1"); }, "", -13},
+        {"a sale that earns less than he lacks",
+         [&] {
+             const Answer a = create({}, {Row{}}, 1);
+             earning = a.result.value(2).toLongLong();
+             return a;
+         },
+         nullptr, -8.79},
+        {"its un-audit", [&] { return unaudit(earning); }, "该单据的积分已使用，不能反审核！", -8.79},
+        {"a sale that redeems", [&] { return create({}, {redeeming("1")}, 1); }, "积分不足！", -8.79},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const Answer a = s.run();
+        if (s.refusal) {
+            EXPECT_NE(a.status, S_OK_);
+            if (*s.refusal)
+                EXPECT_EQ(a.result.value(0), QString::fromUtf8(s.refusal));
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        }
+        EXPECT_NEAR(balance(), s.after, 1e-9);
     }
 }
 
