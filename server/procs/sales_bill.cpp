@@ -61,7 +61,7 @@
 //   (expressqty), a live installation order names a row, a delivered row (deliver 1)
 //   has moved, the generated stock bill is audited (with saleinout it is un-audited
 //   first), the ledger refuses to withdraw the item, or the points the bill moved
-//   would leave the customer's balance below 0; else everything the audit made is
+//   would lower the customer's balance below 0; else everything the audit made is
 //   taken back.
 // - Delete: open bills only, with their rows, commission and coupon lines; refused
 //   while a reconciliation bill claims it or a row is quoted by a return, a delivery
