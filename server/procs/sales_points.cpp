@@ -162,13 +162,14 @@ QString post(ProcCall &p, const Sale &s)
     } moves[] = {{kRedeemed, s.saleOut ? -redeemed : redeemed}, {kEarned, s.saleOut ? earned : -earned}};
     Decimal balance = Decimal::fromVariant(c.rows.first().value(0));
     const Decimal before = balance;
+    // The bill takes the balance neither below 0 nor, when it stood below 0 already (as
+    // an older set may bring it), below where it stood: what raises it is taken.
+    const Decimal floor = before.isNegative() ? before : Decimal();
     for (const auto &m : moves) {
         if (m.qty.isZero())
             continue;
         balance += m.qty;
-        // A balance below 0 (one an older set brought) is no reason to refuse what
-        // raises it.
-        if (m.qty.isNegative() && balance.isNegative())
+        if (balance < floor)
             return kShort;
         if (!Decimal::storable(m.qty) || !Decimal::storable(balance))
             return kTooLarge;

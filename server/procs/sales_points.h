@@ -14,9 +14,9 @@
 // - No row redeems points below 0 ("兑换积分不能小于0！").
 // - The balance never goes below 0: an audit that redeems more than the customer holds,
 //   or a return or un-audit that takes back points he has spent since, is refused
-//   ("积分不足！" / "该单据的积分已使用，不能反审核！") with nothing written. A movement
-//   that raises the balance is taken whatever it stands at (a balance an older set
-//   brought may be below 0).
+//   ("积分不足！" / "该单据的积分已使用，不能反审核！") with nothing written. A balance
+//   below 0 (an older set may bring one) is taken no lower: a bill or an un-audit that
+//   raises it is taken.
 // - The walk-in customer earns nothing and holds nothing: a bill of his that redeems
 //   points, or a return of his that gives redeemed points back, is refused ("积分不足！" /
 //   "散客没有积分，不能退还兑换积分！"), whatever balance his record may show.

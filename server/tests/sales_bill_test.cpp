@@ -2841,24 +2841,37 @@ TEST_P(SaleBills, ARowDiscountedBeyondItsAmountTakesBackNoPointsOfItsSale)
 
 // A member's balance below 0, as a set taken over from an older program may hold it:
 // what raises it is taken (an un-audit giving redeemed points back, an increase by hand,
-// a sale that earns less than he lacks), what lowers it is still refused.
+// a return giving back more than it takes back, a sale that earns less than he lacks),
+// what lowers it is still refused. A sale here is two units at 180 with 17 % tax, 421.2,
+// and earns a hundredth of it.
 TEST_P(SaleBills, ABalanceBelowZeroTakesWhatRaisesIt)
 {
     acc().exec("update xt_accountset set saleintegralnorm = 0.01");
-    acc().exec("update aa_company set memberflag = 1, totalintegral = 5 where companyid = ?", {customer});
+    acc().exec("update aa_company set memberflag = 1, totalintegral = 10 where companyid = ?", {customer});
     auto balance = [&] { return figure("select totalintegral from aa_company where companyid = ?", {customer}); };
     auto redeeming = [](const char *points) {
         return Row{.extraColumns = ",integral", .extraValues = QStringLiteral(",") + QString::fromLatin1(points)};
     };
-    const Answer redeemed = create({.typeflag = 1}, {redeeming("5")}, 1);
-    ASSERT_EQ(redeemed.status, S_OK_) << redeemed.result.value(0).toStdString() << log().toStdString();
-    ASSERT_DOUBLE_EQ(balance(), 0);
+    const Answer wholesale = create({.typeflag = 1}, {redeeming("5")}, 1);
+    ASSERT_EQ(wholesale.status, S_OK_) << wholesale.result.value(0).toStdString() << log().toStdString();
+    const Answer retail = create({}, {redeeming("5")}, 1);
+    ASSERT_EQ(retail.status, S_OK_) << retail.result.value(0).toStdString() << log().toStdString();
+    ASSERT_NEAR(balance(), 4.21, 1e-9);
     acc().exec("update aa_company set totalintegral = -20 where companyid = ?", {customer});
     auto byHand = [&](int kind, const char *points) {
         return call(AA_Insert3,
                     {texts({QString::number(kind), QString::number(customer), QString::number(kind), "0",
                             QString::fromLatin1(points), "", "", "0", ""})},
                     -1);
+    };
+    auto returnOfRetail = [&] {
+        Row back = redeeming("5");
+        back.extraColumns += QStringLiteral(",referbilltype,referbillid");
+        back.extraValues += QStringLiteral(",2,%1").arg(
+            value("select saledetailid from ss_saledetail where saleid = ?", {retail.result[2]}).toLongLong());
+        Bill b;
+        b.billtype = 1;
+        return create(b, {back}, 1);
     };
     qint64 earning = 0;
     struct Step {
@@ -2868,19 +2881,20 @@ TEST_P(SaleBills, ABalanceBelowZeroTakesWhatRaisesIt)
         double after;
     };
     const Step steps[] = {
-        {"the un-audit of a sale that redeemed", [&] { return unaudit(redeemed.result[2].toLongLong()); }, nullptr,
+        {"the un-audit of a sale that redeemed", [&] { return unaudit(wholesale.result[2].toLongLong()); }, nullptr,
          -15},
         {"an increase by hand", [&] { return byHand(0, "2"); }, nullptr, -13},
         {"a decrease by hand", [&] { return byHand(1, "1"); }, "", -13},
+        {"a return giving back 5 and taking back 4.21", returnOfRetail, nullptr, -12.21},
         {"a sale that earns less than he lacks",
          [&] {
              const Answer a = create({}, {Row{}}, 1);
              earning = a.result.value(2).toLongLong();
              return a;
          },
-         nullptr, -8.79},
-        {"its un-audit", [&] { return unaudit(earning); }, "该单据的积分已使用，不能反审核！", -8.79},
-        {"a sale that redeems", [&] { return create({}, {redeeming("1")}, 1); }, "积分不足！", -8.79},
+         nullptr, -8},
+        {"its un-audit", [&] { return unaudit(earning); }, "该单据的积分已使用，不能反审核！", -8},
+        {"a sale that redeems", [&] { return create({}, {redeeming("1")}, 1); }, "积分不足！", -8},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
