@@ -475,9 +475,9 @@ constexpr int kCustomerDirectory = 1031;
 // @billdate are not taken. Refuses another type, an unknown company or one that is no
 // customer (the walk-in customer included), an adjustment of 0, a decrease that would
 // leave the balance below zero (an increase is taken whatever the balance stands at: one
-// an older set brought may be below zero) and one whose points or balance no stored figure can hold; an
-// operator bound to departments keeps the points of the customers his directory (1031)
-// shows him, as he sees only theirs.
+// an older set brought may be below zero) and one whose points or balance no stored
+// figure can hold; an operator bound to departments keeps the points of the customers
+// his directory (1031) shows him, as he sees only theirs.
 VENDREL_PROCEDURE(aa_createintegraldetail)
 {
     if (!tables::operatorOf(p.session, p.db).holds(QStringLiteral("0200203")))

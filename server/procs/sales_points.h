@@ -25,9 +25,10 @@
 //   row's share by what those rows came to in the sale (each quoted row's amount due by
 //   the quantity taken back of it) against the sale's amount due, rounded as the earning
 //   is (a row whose discount goes beyond its amount counts as 0 in both, so that no
-//   return gives earned points); never more than the sale earned less the shares of its other audited returns
-//   (so that returns audited again in another order take no more either; three or more
-//   partial returns may leave the customer a cent of it by the rounding).
+//   return gives earned points); never more than the sale earned less the shares of its
+//   other audited returns (so that returns audited again in another order take no more
+//   either; three or more partial returns may leave the customer a cent of it by the
+//   rounding).
 //   The rest of the return (its rows quoting nothing) takes back by the flag and the norm
 //   of its audit, as a sale-out earns.
 #pragma once
