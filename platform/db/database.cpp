@@ -50,6 +50,32 @@ const int kStatementJournalInMemory = [] {
 const QString kTimeLimitText = QStringLiteral("the statement ran longer than the time limit of %1 ms and was stopped");
 const QString kInterruptedText = QStringLiteral("the statement was interrupted: the server is stopping");
 
+// What a cell read holds, roughly: a text two bytes a character, bytes as they are, any
+// other value eight.
+qint64 cellBytes(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return 8 + 2 * qint64(static_cast<const QString *>(v.constData())->size());
+    case QMetaType::QByteArray:
+        return 8 + qint64(static_cast<const QByteArray *>(v.constData())->size());
+    default:
+        return 8;
+    }
+}
+
+// Adds a row's cells to what a read holds; throws once it is more than maxBytes.
+void countRowBytes(const QVector<QVariant> &row, qint64 maxBytes, qint64 *held)
+{
+    if (maxBytes < 0)
+        return;
+    for (const QVariant &v : row)
+        *held += cellBytes(v);
+    if (*held > maxBytes)
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("the rows read come to more than %1 bytes").arg(maxBytes));
+}
+
 // A number every server connection with exclusiveWrites locks on PostgreSQL.
 constexpr qint64 kWriteLockKey = 0x56454e4452454c31; // "VENDREL1"
 
@@ -1205,7 +1231,7 @@ public:
     }
 
     // The rows of the statement run through SQLite's own calls, as query() gives them.
-    RowPacket rows(qint64 maxRows)
+    RowPacket rows(qint64 maxRows, qint64 maxBytes)
     {
         sqlite3_stmt *stmt = m_stmt;
         RowPacket p;
@@ -1239,6 +1265,7 @@ public:
         // The columns typed by their values: a whole number first and a real later (a sum
         // of 100 on one row and of 30.5 on the next) make the field real.
         QVector<bool> byValue = guessed;
+        qint64 held = 0;
         for (bool more = hasRow(); more; more = step()) {
             if (maxRows >= 0 && p.rows.size() >= maxRows)
                 break;
@@ -1249,6 +1276,7 @@ public:
                     guessFieldType(p.fields[i], v, &guessed[i], &byValue[i]);
                 row[i] = std::move(v);
             }
+            countRowBytes(row, maxBytes, &held);
             p.rows.append(std::move(row));
         }
         return p;
@@ -1416,12 +1444,12 @@ void Connection::execKept(const QString &sql)
     Run run(*this, sql, {}, true);
 }
 
-RowPacket Connection::query(const QString &sql, const QVariantList &params, qint64 maxRows)
+RowPacket Connection::query(const QString &sql, const QVariantList &params, qint64 maxRows, qint64 maxBytes)
 {
     StatementClock clock(*this);
     Run run(*this, sql, params);
     if (run.direct())
-        return run.rows(maxRows);
+        return run.rows(maxRows, maxBytes);
     QSqlQuery &q = run.q();
     RowPacket p;
     const QSqlRecord rec = q.record();
@@ -1452,6 +1480,7 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
         }
     }
     QVector<bool> byValue = guessed;
+    qint64 held = 0;
     while (q.next()) {
         if (maxRows >= 0 && p.rows.size() >= maxRows)
             break;
@@ -1462,6 +1491,7 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
                 guessFieldType(p.fields[i], v, &guessed[i], &byValue[i]);
             row[i] = std::move(v);
         }
+        countRowBytes(row, maxBytes, &held);
         p.rows.append(std::move(row));
     }
     if (q.lastError().isValid())

@@ -171,7 +171,11 @@ public:
 
     // Positional parameters ("?"). Throw DbError.
     int exec(const QString &sql, const QVariantList &params = {});
-    RowPacket query(const QString &sql, const QVariantList &params = {}, qint64 maxRows = -1);
+    // At most maxRows rows (-1: all). With maxBytes >= 0 the read stops as soon as the
+    // cells read come to more than maxBytes (a text counted at two bytes a character) and
+    // throws DbError (Statement): the rows of a client-written statement are held here
+    // whole, and a few wide rows would otherwise take the server's memory.
+    RowPacket query(const QString &sql, const QVariantList &params = {}, qint64 maxRows = -1, qint64 maxBytes = -1);
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT and answers the new key of idColumn.
     qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn);

@@ -2,7 +2,8 @@
 // client-written SQL, so it runs only after the checks of office_userquery.h and
 // then only read-only: on SQLite on a connection of its own with query_only and an
 // authorizer that allows nothing but reads of tables the deny list does not hide; on
-// PostgreSQL inside a read-only transaction. Both with a time limit and a row cap.
+// PostgreSQL inside a read-only transaction. Both with a time limit, a row cap and a
+// cap on the bytes its rows hold.
 // A free statement cannot be narrowed to an operator's data scope, so one who is not an
 // administrator runs saved statements only with the window's right (2403002) and when
 // nothing limits what he sees: none of the restrictions of area 27 that narrow rows or
@@ -47,6 +48,12 @@ qint64 envNumber(const char *name, qint64 fallback)
 qint64 maxRows() { return envNumber("VENDREL_MYQUERY_MAX_ROWS", 10000); }
 // How long a saved statement may run (VENDREL_MYQUERY_TIMEOUT_MS, default 10 s).
 qint64 timeLimitMs() { return envNumber("VENDREL_MYQUERY_TIMEOUT_MS", 10000); }
+// How much its rows may hold (VENDREL_MYQUERY_MAX_BYTES, default 32 MiB, a text at two
+// bytes a character): a statement that joins a wide text to itself a few hundred times
+// answers the best part of a megabyte a row, and its rows are held whole before the
+// answer goes; more fails the call as it is read, well within the largest answer the
+// wire carries.
+qint64 maxBytes() { return envNumber("VENDREL_MYQUERY_MAX_BYTES", qint64(32) * 1024 * 1024); }
 
 struct SqliteGuard {
     const gate::Catalogue *catalogue = nullptr;
@@ -106,7 +113,7 @@ RowPacket runSqlite(db::Connection &acc, const gate::Gate &g, const QString &sql
             sqlite3_set_authorizer(s, nullptr, nullptr);
         }
     } reset{s};
-    return ro->query(sql, params, fetch);
+    return ro->query(sql, params, fetch, maxBytes());
 }
 
 RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantList &params, qint64 fetch)
@@ -114,7 +121,7 @@ RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantLis
     // Nothing of the transaction is kept: it ends rolled back.
     db::Transaction tx(acc, db::Transaction::Mode::ReadOnly);
     acc.exec(QStringLiteral("set local statement_timeout = %1").arg(timeLimitMs()));
-    return acc.query(sql, params, fetch);
+    return acc.query(sql, params, fetch, maxBytes());
 }
 
 // The restrictions under which the server narrows an operator's rows or hides columns

@@ -36,6 +36,7 @@ protected:
     {
         qunsetenv("VENDREL_MYQUERY_MAX_ROWS");
         qunsetenv("VENDREL_MYQUERY_TIMEOUT_MS");
+        qunsetenv("VENDREL_MYQUERY_MAX_BYTES");
         MethodTest::TearDown();
     }
     Answer notice(int action, const QString &title, const QString &content, const QStringList &receivers, int id = 0)
@@ -690,6 +691,45 @@ TEST_P(OfficeTest, ASavedStatementIsStoppedAtItsTimeLimit)
     qunsetenv("VENDREL_MYQUERY_TIMEOUT_MS");
     EXPECT_EQ(run("select count(*) as n from oa_note").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+}
+
+// A saved statement's rows hold no more than their byte cap: a few texts joined again and
+// again over a join answer rows of hundreds of kilobytes, all held before the answer
+// went (a few hundred took the server's memory by the gigabyte and made an answer the
+// wire could not carry). Such a statement fails as it is read, with one log line; one
+// of narrow rows runs under the same cap.
+TEST_P(OfficeTest, ASavedStatementsRowsStayWithinTheirByteCap)
+{
+    auto &db = fx->account();
+    db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+                           "insert into oa_note (opid, title, content, flag) select 1, 't', 'c', 1 from n"));
+    const auto run = [&](const QString &sql) {
+        const QString id =
+            QString::number(db.insert(QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"), {sql},
+                                      QStringLiteral("myqueryid")));
+        fx->session().queryClt = RowPacket();
+        return call(OA_MyQuery, {texts({id, "0", "211", "1", ""}), QVariant()}).status;
+    };
+    // Each row: the statement itself (some 1500 characters) 150 times over.
+    QString item = QStringLiteral("a.mysql");
+    for (int i = 0; i < 29; ++i)
+        item += QStringLiteral("+a.mysql");
+    QString wide = QStringLiteral("select ") + item;
+    for (int k = 0; k < 4; ++k)
+        wide += QStringLiteral(", %1 as c%2").arg(item).arg(k);
+    wide += QStringLiteral(" from oa_myquery a join oa_note b on 1 = 1 where a.name = 'q'");
+    qputenv("VENDREL_MYQUERY_MAX_BYTES", QByteArray::number(4 * 1024 * 1024));
+    const int lines = logLines();
+    EXPECT_EQ(run(wide), E_FAIL_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    ASSERT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10044")));
+    EXPECT_EQ(run(QStringLiteral("select a.title, b.content from oa_note a join oa_note b on 1 = 1 "
+                                 "where a.noteid <= 50")),
+              S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 10000);
+    EXPECT_EQ(logLines(), lines + 1);
 }
 
 // What a dealer writes as his statistics runs alike on both backends: a value with a
