@@ -3,7 +3,7 @@
 // then only read-only: on SQLite on a connection of its own with query_only and an
 // authorizer that allows nothing but reads of tables the deny list does not hide; on
 // PostgreSQL inside a read-only transaction. Both with a time limit, a row cap and a
-// cap on the bytes its rows hold.
+// cap on the bytes its rows hold; a stopping server interrupts it on either.
 // A free statement cannot be narrowed to an operator's data scope, so one who is not an
 // administrator runs saved statements only with the window's right (2403002) and when
 // nothing limits what he sees: none of the restrictions of area 27 that narrow rows or
@@ -59,6 +59,12 @@ struct SqliteGuard {
     const gate::Catalogue *catalogue = nullptr;
     QElapsedTimer clock;
     qint64 limitMs = 0;
+    // The worker's own connection, which a stopping server interrupts, and the statement's
+    // connection of its own, which the server does not know: the one is told the other's
+    // interrupt. The time limit is this guard's.
+    const db::Connection *owner = nullptr;
+    db::Connection *statement = nullptr;
+    bool timedOut = false;
 };
 
 int authorize(void *data, int action, const char *a, const char *b, const char *, const char *)
@@ -85,8 +91,16 @@ int authorize(void *data, int action, const char *a, const char *b, const char *
 
 int progress(void *data)
 {
-    const auto *g = static_cast<const SqliteGuard *>(data);
-    return g->clock.elapsed() > g->limitMs ? 1 : 0;
+    auto *g = static_cast<SqliteGuard *>(data);
+    if (g->owner->interrupted()) {
+        g->statement->interrupt(); // its error then says that the server is stopping
+        return 1;
+    }
+    if (g->clock.elapsed() > g->limitMs) {
+        g->timedOut = true;
+        return 1;
+    }
+    return 0;
 }
 
 RowPacket runSqlite(db::Connection &acc, const gate::Gate &g, const QString &sql, const QVariantList &params, qint64 fetch)
@@ -102,6 +116,8 @@ RowPacket runSqlite(db::Connection &acc, const gate::Gate &g, const QString &sql
     SqliteGuard guard;
     guard.catalogue = &g.catalogue();
     guard.limitMs = timeLimitMs();
+    guard.owner = &acc;
+    guard.statement = ro.get();
     guard.clock.start();
     sqlite3_set_authorizer(s, authorize, &guard);
     sqlite3_progress_handler(s, 10000, progress, &guard);
@@ -113,7 +129,15 @@ RowPacket runSqlite(db::Connection &acc, const gate::Gate &g, const QString &sql
             sqlite3_set_authorizer(s, nullptr, nullptr);
         }
     } reset{s};
-    return ro->query(sql, params, fetch, maxBytes());
+    try {
+        return ro->query(sql, params, fetch, maxBytes());
+    } catch (const db::DbError &) {
+        if (guard.timedOut)
+            throw db::DbError(db::DbError::Kind::Statement,
+                              QStringLiteral("the statement ran longer than the time limit of %1 ms and was stopped")
+                                  .arg(guard.limitMs));
+        throw;
+    }
 }
 
 RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantList &params, qint64 fetch)

@@ -688,6 +688,8 @@ TEST_P(OfficeTest, ASavedStatementIsStoppedAtItsTimeLimit)
     EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
     ASSERT_EQ(logLines(), lines + 1);
     EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10044")));
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("time limit")))
+        << fx->errorLogLines().last().toStdString();
     qunsetenv("VENDREL_MYQUERY_TIMEOUT_MS");
     EXPECT_EQ(run("select count(*) as n from oa_note").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(fx->session().queryClt.rows.size(), 1);

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -402,6 +403,58 @@ TEST_P(StopTest, StoppingInterruptsARunningStatement)
     EXPECT_LT(t.elapsed(), 15000);
     slow.join();
     MethodRegistry::instance().replace(AA_GetPrice, before);
+    const QStringList lines = fx->errorLogLines();
+    EXPECT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(countContaining(lines, QStringLiteral("the server is stopping")), 1) << lines.join('\n').toStdString();
+}
+
+// A saved statement of the user statistics, which SQLite runs on a connection of its own
+// with a time limit of ten minutes here, is interrupted by the stop as well: the server
+// did not wait for it.
+TEST_P(StopTest, StoppingInterruptsARunningSavedStatement)
+{
+    qputenv("VENDREL_MYQUERY_TIMEOUT_MS", "600000");
+    const auto unset = qScopeGuard([] { qunsetenv("VENDREL_MYQUERY_TIMEOUT_MS"); });
+    const qint64 id = fx->account().insert(
+        QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"),
+        {QStringLiteral("select count(*) as n from aa_staff x join aa_staff y on y.staffid <> x.staffid "
+                        "join aa_staff z on z.staffid <> y.staffid join aa_staff w on w.staffid <> z.staffid "
+                        "where x.name + y.name + z.name + w.name = 'none'")},
+        QStringLiteral("myqueryid"));
+    std::atomic<bool> started{false};
+    MethodFn original;
+    original = MethodRegistry::instance().replace(OA_MyQuery, [&](CallContext &c) {
+        started = true;
+        return original(c);
+    });
+    const auto restore = qScopeGuard([&] { MethodRegistry::instance().replace(OA_MyQuery, original); });
+    auto a = client(QStringLiteral("{S2}"));
+    ASSERT_TRUE(a);
+    const int linesBefore = int(fx->errorLogLines().size());
+    std::thread slow([&] {
+        EXPECT_EQ(wireCall(*a, OA_MyQuery,
+                           {QVariantList{QString::number(id), QStringLiteral("0"), QStringLiteral("211"),
+                                         QStringLiteral("1"), QString()},
+                            QVariant()}),
+                  -1);
+    });
+    // Running: on SQLite once its own connection is open.
+    const bool running = vendrel::testing::waitFor([&] {
+        if (!started)
+            return false;
+        if (GetParam() != db::Backend::SQLite)
+            return true;
+        for (const QString &name : QSqlDatabase::connectionNames())
+            if (name.startsWith(QLatin1String("myquery_")))
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(running);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(host->stop(30000));
+    EXPECT_LT(t.elapsed(), 15000);
+    slow.join();
     const QStringList lines = fx->errorLogLines();
     EXPECT_EQ(lines.size(), linesBefore + 1);
     EXPECT_EQ(countContaining(lines, QStringLiteral("the server is stopping")), 1) << lines.join('\n').toStdString();
