@@ -413,8 +413,45 @@ private:
             sql += QStringLiteral(" as ") + m_g.dialect().quoteIdent(name);
         } else {
             m_names << QString();
+            // A value without a name of its own, other than a column, is named by its text
+            // as the statement writes it: each backend would name it its own way (SQLite
+            // by the text rendered for it, parameters and all; PostgreSQL "count",
+            // "?column?"), so the same statement showed other columns on the other.
+            if (!isColumn(expr))
+                sql += QStringLiteral(" as ") + m_g.dialect().quoteIdent(textName(expr));
         }
         return sql;
+    }
+
+    // A column alone (name, alias.name), which both backends name by the column's name.
+    bool isColumn(Range r) const
+    {
+        const auto name = [&](int k) { return m_t[k].kind == Tok::Word || m_t[k].kind == Tok::Quoted; };
+        if (r.e - r.b == 1)
+            return name(r.b);
+        return r.e - r.b == 3 && name(r.b) && m_t[r.b + 1].lower == QLatin1String(".") && name(r.b + 2);
+    }
+
+    // The statement's text of a value as the name of its column: its blanks and line
+    // breaks each one blank, within the 63 bytes a PostgreSQL name holds.
+    QString textName(Range r) const
+    {
+        QString out;
+        for (const QChar ch : slice(r)) {
+            if (ch.isSpace() || ch.category() == QChar::Other_Control) {
+                if (!out.endsWith(QLatin1Char(' ')))
+                    out += QLatin1Char(' ');
+            } else {
+                out += ch;
+            }
+        }
+        out = out.trimmed();
+        while (out.toUtf8().size() > 63) {
+            out.chop(1);
+            if (!out.isEmpty() && out.back().isHighSurrogate())
+                out.chop(1);
+        }
+        return out;
     }
 
     // A value of the select list, count(*) / count|sum|avg|min|max([distinct] value) or a

@@ -7,8 +7,9 @@
 //   [where condition] [group by value {, value}] [order by column|value [asc|desc] {, ...}]
 // An item is *, alias.*, a value or count(*) / count|sum|avg|min|max([distinct]
 // value), with an optional name (value [as] name, or name = value); a value may be a
-// scalar subquery, as in a condition. Every table, column, condition and value passes
-// the fragment gate (names resolved against the account set's catalogue and deny list,
+// scalar subquery, as in a condition. A value without a name, other than a column, is
+// named by its text as written (blanks made one, within 63 bytes), alike on both backends. Every table, column,
+// condition and value passes the fragment gate (names resolved against the account set's catalogue and deny list,
 // literals bound as parameters, functions translated for the backend); * stands for the
 // columns the deny list does not hide. "order by n" counts each column a star stands
 // for; a value the select list shows (its sum, say) is ordered, and a grouped value with

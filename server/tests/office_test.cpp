@@ -898,6 +898,47 @@ TEST_P(OfficeTest, SavedStatementsRunAsWrittenAndShowEachColumnApart)
     EXPECT_EQ(both.value(0, QStringLiteral("name")).toString(), QStringLiteral("张一"));
 }
 
+// A value the statement gives no name is titled by its own text on both backends, as
+// written: SQLite named it by the text rendered for it ("(coalesce(a.tablecode, :0))",
+// today's date for getdate()) and PostgreSQL its own way ("coalesce", "?column?"). A
+// column alone keeps its name; a long text is cut within 63 bytes.
+TEST_P(OfficeTest, ValuesWithoutANameAreTitledByTheirTextOnBothBackends)
+{
+    auto &db = fx->account();
+    const auto names = [&](const QString &sql) {
+        const QString id =
+            QString::number(db.insert(QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"), {sql},
+                                      QStringLiteral("myqueryid")));
+        fx->session().queryClt = RowPacket();
+        EXPECT_EQ(call(OA_MyQuery, {texts({id, "0", "211", "1", ""}), QVariant()}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        QStringList out;
+        for (const FieldDesc &f : fx->session().queryClt.fields)
+            out << f.name;
+        return out;
+    };
+    const QString longValue = QStringLiteral("isnull(a.tablecode, '这是一个很长很长的编号') + isnull(a.name, '')");
+    const struct {
+        QString sql;
+        QStringList names;
+    } cases[] = {
+        {QStringLiteral("select count(*), sum(a.staffid), isnull(a.tablecode, ''), a.useflag, staffid + 1 "
+                        "from aa_staff a group by a.tablecode, a.useflag, staffid"),
+         {"count(*)", "sum(a.staffid)", "isnull(a.tablecode, '')", "useflag", "staffid + 1"}},
+        {QStringLiteral("select convert(varchar(10),\n   getdate(), 23), (select count(*) from aa_staff b), "
+                        "upper(name) as 大写 from aa_staff"),
+         {"convert(varchar(10), getdate(), 23)", "(select count(*) from aa_staff b)", "大写"}},
+        {QStringLiteral("select count(*), count(*) from aa_staff"), {"count(*)", "count(*)_1"}},
+        {QStringLiteral("select ") + longValue + QStringLiteral(" from aa_staff a"),
+         {QStringLiteral("isnull(a.tablecode, '这是一个很长很长的编号') + isnu")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(names(c.sql), c.names);
+    }
+    EXPECT_EQ(QStringLiteral("isnull(a.tablecode, '这是一个很长很长的编号') + isnu").toUtf8().size(), 63);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
