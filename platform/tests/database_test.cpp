@@ -465,6 +465,33 @@ TEST_P(DatabaseTest, AnExpressionWholeFirstAndRealLaterIsReal)
     }
 }
 
+// A read with a byte cap stops once its cells pass it and fails, rather than hold rows
+// of any width: through Qt's driver and prepared through SQLite's calls alike. Under
+// the cap, or without one, every row comes.
+TEST_P(DatabaseTest, AReadWithAByteCapFailsOnceItsCellsPassIt)
+{
+    for (int i = 0; i < 20; ++i)
+        conn->exec(QStringLiteral("insert into goods (strName) values (?)"), {QStringLiteral("产品%1").arg(i)});
+    const QString wide =
+        QStringLiteral("replace(cast(strName as varchar(40)), '产品', '%1')").arg(QString(1000, QLatin1Char('x')));
+    for (const auto &[sql, params] :
+         {std::pair{QStringLiteral("select %1 as w from goods").arg(wide), QVariantList{}},
+          std::pair{QStringLiteral("select %1 as w from goods where iid > ?").arg(wide), QVariantList{0}}}) {
+        SCOPED_TRACE(sql.left(60).toStdString());
+        // Each cell some 2000 bytes: ten rows pass 16 000.
+        try {
+            conn->query(sql, params, -1, 16000);
+            ADD_FAILURE() << "the read passed its cap";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Statement);
+            EXPECT_TRUE(e.text().contains(QStringLiteral("16000"))) << e.text().toStdString();
+        }
+        EXPECT_EQ(conn->query(sql, params, -1, 100000).rows.size(), 20);
+        EXPECT_EQ(conn->query(sql, params).rows.size(), 20);
+        EXPECT_EQ(conn->query(sql, params, 5, 16000).rows.size(), 5);
+    }
+}
+
 // Only a star that stands for a table's columns keeps a statement from staying
 // prepared; counts and products stay prepared like any other statement.
 // A statement with parameters runs prepared (on SQLite through SQLite's own calls), one
