@@ -413,18 +413,24 @@ FieldType typeFromValue(const QVariant &v)
 
 // A SQLite column without a declared type (an expression) takes the type of its first
 // value that is not null; a whole-number field whose later value is a real becomes
-// real, or the reals of that column would reach the client as whole numbers.
-// *open: no value seen yet; *watch: the field may still turn real (cleared once it is
-// typed otherwise).
+// real, or the reals of that column would reach the client as whole numbers; a number
+// field whose later value is a text or bytes becomes a text field, whose every value
+// then reaches the client as its text (typed by its first value alone, a text after a
+// number reached the client as 0).
+// *open: no value seen yet; *watch: the field may still change its type (cleared once
+// it is a text).
 void guessFieldType(FieldDesc &field, const QVariant &v, bool *open, bool *watch)
 {
+    const FieldType t = typeFromValue(v);
     if (*open) {
-        field.type = typeFromValue(v);
+        field.type = t;
         *open = false;
-    } else if (v.typeId() == QMetaType::Double) {
+    } else if (t == FieldType::Float && field.type == FieldType::Integer) {
         field.type = FieldType::Float;
+    } else if (t != field.type && !(t == FieldType::Integer && field.type == FieldType::Float)) {
+        field.type = FieldType::String;
     }
-    *watch = field.type == FieldType::Integer;
+    *watch = field.type != FieldType::String;
 }
 
 FieldType typeFromPg(const QSqlField &f)

@@ -465,6 +465,46 @@ TEST_P(DatabaseTest, AnExpressionWholeFirstAndRealLaterIsReal)
     }
 }
 
+// A SQLite column without a declared type whose values are of mixed kinds reaches the
+// client with every value: a text after a number makes it a text column (the text had
+// come as 0), a real after a whole number a real one; a number after a text stays text.
+// Through Qt's driver and prepared through SQLite's calls alike. PostgreSQL gives every
+// column one type.
+TEST_P(DatabaseTest, AColumnOfMixedKindsReachesTheClientWithEveryValue)
+{
+    if (GetParam() != Backend::SQLite)
+        GTEST_SKIP() << "PostgreSQL gives every column one type";
+    for (int i = 1; i <= 3; ++i)
+        conn->exec(QStringLiteral("insert into goods (strName) values (?)"), {QStringLiteral("货%1").arg(i)});
+    const struct {
+        const char *value;
+        FieldType type;
+        QStringList cells;
+    } cases[] = {
+        {"case when iid = 1 then 5 when iid = 2 then strName else 7 end", FieldType::String, {"5", "货2", "7"}},
+        {"case when iid = 1 then 5 when iid = 2 then 2.5 else strName end", FieldType::String, {"5", "2.5", "货3"}},
+        {"case when iid = 1 then strName else 7 end", FieldType::String, {"货1", "7", "7"}},
+        {"case when iid = 1 then null when iid = 2 then 5 else 2.5 end", FieldType::Float, {"", "5", "2.5"}},
+        {"case when iid = 1 then 5 else iid end", FieldType::Integer, {"5", "2", "3"}},
+    };
+    for (const auto &c : cases) {
+        for (const QVariantList &params : {QVariantList{}, QVariantList{0}}) {
+            const QString sql =
+                QStringLiteral("select %1 as v from goods where iid > %2 order by iid")
+                    .arg(QString::fromUtf8(c.value), params.isEmpty() ? QStringLiteral("0") : QStringLiteral("?"));
+            SCOPED_TRACE(sql.toStdString());
+            const RowPacket p = conn->query(sql, params);
+            EXPECT_EQ(int(p.fields[0].type), int(c.type));
+            const std::optional<RowPacket> sent = RowPacket::fromCbor(p.toCbor());
+            ASSERT_TRUE(sent.has_value());
+            QStringList got;
+            for (int r = 0; r < sent->rows.size(); ++r)
+                got << sent->value(r, QStringLiteral("v")).toString();
+            EXPECT_EQ(got, c.cells);
+        }
+    }
+}
+
 // A read with a byte cap stops once its cells pass it and fails, rather than hold rows
 // of any width: through Qt's driver and prepared through SQLite's calls alike. Under
 // the cap, or without one, every row comes.
