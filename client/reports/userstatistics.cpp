@@ -10,7 +10,8 @@
 //
 // Rules:
 // - 查询 and 刷新 do nothing while no scheme (or the empty first item) is chosen, or when
-//   the scheme is gone; a failed run shows "查询失败！" and leaves the grid empty.
+//   the scheme is gone; a failed run shows "查询失败！" and leaves the grid empty, without
+//   the columns of the run before.
 // - Each run shows one column per field of the answer, 80 wide, titled with its name, over
 //   an empty footer row.
 // - The list of schemes is filled at the opening and again after 删除's question, Yes or
@@ -217,7 +218,10 @@ private:
             showFields();
         m_rows->enableControls();
         if (!opened) {
+            // Nothing of the last run stays: its titles over no rows read as this
+            // statement's columns with nothing found.
             m_rows->close();
+            m_grid->setColumns({});
             ShowMessage(this, kRunFailed);
             m_box->setFocus();
         }

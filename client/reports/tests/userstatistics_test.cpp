@@ -75,11 +75,13 @@ TEST_P(UserStatisticsForm, RunsTheStoredStatementOfTheChosenScheme)
     EXPECT_GT(rows(*w).rowCount(), 0);
     EXPECT_EQ(titles(*w), (QStringList{"姓名/80", "tablecode/80", "useflag/80"}));
 
-    // A statement the server refuses: the message and an empty grid; the next good one shows.
+    // A statement the server refuses: the message and an empty grid, without the columns
+    // of the run before; the next good one shows.
     choose(*w, "密码");
     press(w.get(), "SpeedButton3");
     EXPECT_EQ(h.texts(), QStringList{"查询失败！"});
     EXPECT_EQ(rows(*w).rowCount(), 0);
+    EXPECT_EQ(titles(*w), QStringList{});
     choose(*w, "人数");
     trigger(w.get(), "refresh");
     ASSERT_EQ(rows(*w).rowCount(), 1);
