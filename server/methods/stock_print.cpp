@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print data of the other stock-in (report 300) and stock-out (301) bills, print
 // kind 2: data set 0 the bill's header as the bill list shows it, data set 1 its rows,
-// both within the operator's scope of the lists.
+// both within the operator's scope of the lists, the rows' costs empty where the list
+// withholds them from him.
 #include "service_common.h"
 
 #include "server/queries/catalogue.h"
@@ -18,8 +19,12 @@ RowPacket inoutBill(db::Connection &db, const gate::Gate &g, const servicerules:
     const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? 70 : 71);
     if (!list)
         throw servicerules::NoRule(QStringLiteral("no in/out bill query"));
-    const queries::Entry e = queries::forOperator(*list, queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes));
-    return queries::run(db, g, e, false, 0, 1, QStringLiteral("a.inoutid = %1").arg(q.billId), 0).rows;
+    const queries::Viewer viewer = queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes);
+    const queries::Entry e = queries::forOperator(*list, viewer);
+    RowPacket rows = queries::run(db, g, e, false, 0, 1, QStringLiteral("a.inoutid = %1").arg(q.billId), 0).rows;
+    // The columns the list withholds from him (the rows' costs) print empty too.
+    queries::maskRows(queries::maskedFor(*list, viewer), rows);
+    return rows;
 }
 
 // 打印单据 of the entry (2200506) and 打印 of the list (2200606).

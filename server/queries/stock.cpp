@@ -67,6 +67,11 @@ Entry inoutRows()
     e.from = QStringLiteral("st_inoutdetail a left join aa_store s on s.storeid = a.storeid left join aa_goods g on "
                             "g.goodsid = a.goodsid left join aa_unit u on u.unitid = g.unitid");
     e.scopes = rowScopes();
+    // The audit of an out bill writes each row's price and amount from the ledger (the
+    // store's cost), whatever was typed, and an in row's price is the cost its goods
+    // enter the store at: withheld under 2702602, as the goods pickers withhold the cost
+    // the entry would fill in.
+    e.masked = {{QStringLiteral("2702602"), {"price", "goodsamount"}}};
     e.aliases = {{"a", "st_inoutdetail"}, {"s", "aa_store"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.inoutdetailid");
     e.columns = {"inoutdetailid", "inoutid", "goodsid", "storeid", "qty", "price", "goodsamount", "remark",

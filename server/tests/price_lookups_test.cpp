@@ -4,9 +4,9 @@
 // store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock of a
 // goods per store 37, the stock by store 116, the goods labels, a sale bill's rows 60,
 // a head product's components 104, the rows of transfers 73 (and their print), of
-// requisitions 135 and of cost adjustments 111) are withheld from a non-administrator under 2702602,
-// and a customer's last sale, order and work-order prices and a provider's last purchase prices come only from the
-// bills the operator's own lists show him.
+// requisitions 135, of cost adjustments 111 and of in/out bills 71 (and their print)) are withheld from a
+// non-administrator under 2702602, and a customer's last sale, order and work-order prices and a provider's last
+// purchase prices come only from the bills the operator's own lists show him.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -166,9 +166,23 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
     acc().exec("insert into st_adjustdetail (adjustid, goodsid, accqty, oldprice, disc, newprice, plamount) "
                "values (?, ?, 5, 80, 1.1, 88, 40)",
                {adjust, goods});
+    // An audited out bill, whose audit wrote the store's cost into its row.
+    const qint64 out = acc().insert("insert into st_inout (billcode, billdate, billtype, billstate) "
+                                    "values ('CK', '2024-06-01', 1, 1)",
+                                    {}, "inoutid");
+    acc().exec("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount) "
+               "values (?, ?, ?, 1, 80, 80)",
+               {out, goods, store});
     const auto listed = [&](int number, const QString &condition) {
         return [=, this] {
             const Answer a = list(number, condition);
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            return fx->session().queryClt;
+        };
+    };
+    const auto printed = [&](const char *report, qint64 bill) {
+        return [=, this] {
+            const Answer a = call(PR_Print, {texts({"2", report, "1", QString::number(bill), "", "1", ""})}, kNoResult);
             EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
             return fx->session().queryClt;
         };
@@ -194,6 +208,11 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
          {"price", "goodsamount"},
          "qty"},
         {"the requisition rows (135)", listed(135, one), {"price", "goodsamount"}, "qty"},
+        {"the in/out bill rows (71)",
+         listed(71, QStringLiteral(" a.inoutid=%1").arg(out)),
+         {"price", "goodsamount"},
+         "qty"},
+        {"the out bill's print (301)", printed("301", out), {"price", "goodsamount"}, "qty"},
         {"the cost adjustment rows (111)", listed(111, one), {"oldprice", "plamount"}, "newprice"},
         {"the stock by store (116)",
          listed(116, one),
@@ -214,8 +233,8 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
         bool administrator;
         bool withheld;
     } viewers[] = {
-        {"restricted", {"2702602", "2200206", "2200706"}, false, true},
-        {"not restricted", {"2200206", "2200706"}, false, false},
+        {"restricted", {"2702602", "2200206", "2200706", "2200606"}, false, true},
+        {"not restricted", {"2200206", "2200706", "2200606"}, false, false},
         {"administrator", {"2702602"}, true, false},
     };
     for (const Viewer &v : viewers) {
@@ -256,6 +275,8 @@ TEST_P(PriceLookups, ARestrictedOperatorsConditionMayNotNameACost)
         {"73 on the transfer price", [&] { return list(73, " a.price > 50"); }},
         {"73 on the transfer amount", [&] { return list(73, " a.goodsamount > 50"); }},
         {"135 on the requisition price", [&] { return list(135, " a.price > 50"); }},
+        {"71 on the in/out price", [&] { return list(71, " a.price > 50"); }},
+        {"71 on the in/out amount", [&] { return list(71, " a.goodsamount > 50"); }},
         {"111 on the cost before", [&] { return list(111, " a.oldprice > 50"); }},
         {"111 on the profit or loss", [&] { return list(111, " a.plamount > 0"); }},
     };
