@@ -121,7 +121,7 @@ RowPacket oneWorkOrder(db::Connection &db, const gate::Gate &g, const servicerul
 // 派工单 of the construction desk (901): data set 0 the work order as the batch prints
 // it, 1 its service lines, 2 its goods lines (the lists 81 and 82 of the dispatch
 // dialogs). A work order outside the operator's scope, or of another kind, prints no
-// lines either.
+// lines either; the columns the lists withhold from him print empty.
 RowPacket oneWorkOrderWithLines(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     requireDataSets(q, 3);
@@ -131,9 +131,12 @@ RowPacket oneWorkOrderWithLines(db::Connection &db, const gate::Gate &g, const s
     if (q.dataSet == 0)
         return work;
     const qint64 id = work.rows.isEmpty() ? 0 : q.billId;
-    return queries::run(db, g, listEntry(q.dataSet == 1 ? 81 : 82), false, 0, 1,
-                        QStringLiteral("a.workdetailid = ") + QString::number(id), 0)
-        .rows;
+    const queries::Entry &lines = listEntry(q.dataSet == 1 ? 81 : 82);
+    RowPacket rows =
+        queries::run(db, g, lines, false, 0, 1, QStringLiteral("a.workdetailid = ") + QString::number(id), 0).rows;
+    // The columns the lines' list withholds from him (an outside purchase's cost) print empty.
+    queries::maskRows(queries::maskedFor(lines, viewerOf(db, q)), rows);
+    return rows;
 }
 
 // ------------------------------------------------------------------ settlement sheets

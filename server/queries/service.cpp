@@ -599,6 +599,9 @@ const Registrar reg({
                  "disc",          "newprice",     "amount",        "taxrate",      "taxamount",    "remark",
                  "goodsamount",   "costprice",    "chargeflag",    "outbuy",       "warningdate",  "by_goodsstore",
                  "by_goodsno",    "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_chargeflag"},
+     // The cost of a part bought outside, which the outside-purchase reports withhold
+     // under 2702602 as the goods pickers withhold the stock cost.
+     .masked = {{QStringLiteral("2702602"), {"costprice"}}},
      .owners = kOfTheirWorkOrder},
     // Commission (billtype 0) and reward lines (1) of one bill, for the bill's forms: a
     // sale (referbilltype 0), an installation (1), a repair (2) or an engineering order

@@ -4,10 +4,12 @@
 // store rows (AA_GetPrice for the stock bills, the goods catalogue 43, the stock of a
 // goods per store 37, the stock by store 116, the goods labels, a sale bill's rows 60,
 // a head product's components 104, the rows of transfers 73 (and their print), of
-// requisitions 135, of cost adjustments 111 and of in/out bills 71 (and their print)) are withheld from a
+// requisitions 135, of cost adjustments 111 and of in/out bills 71 (and their print), and the
+// outside cost of a work order's parts 82 (and the construction slip's)) are withheld from a
 // non-administrator under 2702602, and a customer's last sale, order and work-order prices and a provider's last
 // purchase prices come only from the bills the operator's own lists show him.
 #include "common/protocol.h"
+#include "server/core/servicerules.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,16 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
     acc().exec("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount) "
                "values (?, ?, ?, 1, 80, 80)",
                {out, goods, store});
+    // A part bought outside at 80 on an engineering work order.
+    const qint64 project =
+        acc().insert("insert into ep_engineering (billcode, billdate, billstate) values ('GC', '2024-06-01', 2)", {},
+                     "engineeringid");
+    const qint64 work = acc().insert("insert into aa_workdetail (billcode, billdate, billtype, billstate, referbillid) "
+                                     "values ('PG', '2024-06-01', 2, 0, ?)",
+                                     {project}, "workdetailid");
+    acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, storeid, qty, newprice, amount, costprice, outbuy) "
+               "values (?, ?, ?, 1, 100, 100, 80, 1)",
+               {work, goods, store});
     const auto listed = [&](int number, const QString &condition) {
         return [=, this] {
             const Answer a = list(number, condition);
@@ -180,9 +192,10 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
             return fx->session().queryClt;
         };
     };
-    const auto printed = [&](const char *report, qint64 bill) {
+    const auto printed = [&](const char *kind, const char *report, const char *dataSet, qint64 bill) {
         return [=, this] {
-            const Answer a = call(PR_Print, {texts({"2", report, "1", QString::number(bill), "", "1", ""})}, kNoResult);
+            const Answer a =
+                call(PR_Print, {texts({kind, report, dataSet, QString::number(bill), "", "1", ""})}, kNoResult);
             EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
             return fx->session().queryClt;
         };
@@ -212,7 +225,12 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
          listed(71, QStringLiteral(" a.inoutid=%1").arg(out)),
          {"price", "goodsamount"},
          "qty"},
-        {"the out bill's print (301)", printed("301", out), {"price", "goodsamount"}, "qty"},
+        {"the out bill's print (301)", printed("2", "301", "1", out), {"price", "goodsamount"}, "qty"},
+        {"a work order's parts (82)",
+         listed(82, QStringLiteral(" a.workdetailid=%1").arg(work)),
+         {"costprice"},
+         "newprice"},
+        {"the parts of a construction slip (901)", printed("8", "901", "2", work), {"costprice"}, "newprice"},
         {"the cost adjustment rows (111)", listed(111, one), {"oldprice", "plamount"}, "newprice"},
         {"the stock by store (116)",
          listed(116, one),
@@ -232,9 +250,11 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
         QStringList codes;
         bool administrator;
         bool withheld;
-    } viewers[] = {
-        {"restricted", {"2702602", "2200206", "2200706", "2200606"}, false, true},
-        {"not restricted", {"2200206", "2200706", "2200606"}, false, false},
+    };
+    const QString slip = vendrel::server::servicerules::printRights(8, 901).value(0);
+    const Viewer viewers[] = {
+        {"restricted", {"2702602", "2200206", "2200706", "2200606", slip}, false, true},
+        {"not restricted", {"2200206", "2200706", "2200606", slip}, false, false},
         {"administrator", {"2702602"}, true, false},
     };
     for (const Viewer &v : viewers) {
@@ -277,6 +297,7 @@ TEST_P(PriceLookups, ARestrictedOperatorsConditionMayNotNameACost)
         {"135 on the requisition price", [&] { return list(135, " a.price > 50"); }},
         {"71 on the in/out price", [&] { return list(71, " a.price > 50"); }},
         {"71 on the in/out amount", [&] { return list(71, " a.goodsamount > 50"); }},
+        {"82 on an outside purchase's cost", [&] { return list(82, " a.costprice > 50"); }},
         {"111 on the cost before", [&] { return list(111, " a.oldprice > 50"); }},
         {"111 on the profit or loss", [&] { return list(111, " a.plamount > 0"); }},
     };
