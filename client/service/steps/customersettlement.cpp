@@ -318,8 +318,15 @@ void settle(ServiceBatchDialog &d, const Settlement &s)
         return disp.ISRP_Charge(m1, m2, result);
     });
     ClearBatch();
-    if (!frames::reportWrite(&d, answer, s.failedText))
+    if (!frames::reportWrite(&d, answer, s.failedText)) {
+        // One whose answer never came may have been booked: the desk reads its list again
+        // and so does the dialog, its marks and amounts gone, so that 确定 pressed again
+        // over them never books the orders twice (an engineering order may be settled
+        // again).
+        if (answer.unanswered)
+            d.finishRun(true);
         return;
+    }
     const qint64 batch = answer.number(1);
     d.setProperty("BatchChargeId", batch);
     if (RowSet *desk = d.deskRows(); desk && desk->isActive()) {

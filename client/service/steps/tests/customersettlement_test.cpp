@@ -236,6 +236,7 @@ TEST_P(Settlements, ASettlementChangedAfterItsAnswerWasLostIsNotMadeTwice)
     ASSERT_TRUE(scene.lose(vendrel::ISRP_Charge, [&] { trigger(d.get(), "confirm"); }));
     EXPECT_EQ(h.last(), lostAnswerText());
     ASSERT_TRUE(d->isVisible());
+    trigger(d.get(), "markAll"); // ticked again over the list read again
     d->rows().setValue(0, u"customerpayamount", 300);
     h.clear();
     trigger(d.get(), "confirm");
@@ -244,6 +245,55 @@ TEST_P(Settlements, ASettlementChangedAfterItsAnswerWasLostIsNotMadeTwice)
     EXPECT_DOUBLE_EQ(
         server->scalar("select pastsettlementamount from ep_engineering where engineeringid = ?", {id}).toDouble(),
         600);
+}
+
+// A settlement whose answer never came may have been booked: told so, the desk told to
+// read its list again and the dialog's list read again, so that a second 确定 over the
+// marks and amounts as they were (an engineering order may be settled again) never books
+// it twice. One that never reached the server booked nothing and keeps the list.
+TEST_P(Settlements, ASettlementWhoseAnswerNeverCameIsNotBookedTwice)
+{
+    const qint64 id = server->insert("insert into ep_engineering (billcode, billstate, customerid, factamount) "
+                                     "values ('GC001', 2, ?, 1000)",
+                                     {customer}, "engineeringid");
+    const auto records = [&] {
+        return server->scalar("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}).toInt();
+    };
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        server->exec("delete from ep_engineeringsettlement");
+        server->exec(
+            "update ep_engineering set pastsettlementamount = 0, customerpayamount = 0, customerchargeflag = 0");
+        auto d = openDialog("TForm_AA_CustomerCharge2", 2, id, {{"CurrentCustomerId", customer}});
+        ASSERT_EQ(d->rows().rowCount(), 1);
+        ASSERT_EQ(d->markedRows().size(), 1);
+        d->rows().setValue(0, u"customerpayamount", 600);
+        chooseMethod(*d, cash);
+        {
+            ScriptedCalls calls(*session);
+            calls.breakOn(vendrel::ISRP_Charge, 1, l.loss);
+            h.clear();
+            trigger(d.get(), "confirm");
+            EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QStringLiteral("结算失败！")});
+        }
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        EXPECT_EQ(records(), written ? 1 : 0);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->processed(), l.lost) << "the desk reads its list again after what may have been booked";
+        ASSERT_EQ(d->rows().rowCount(), 1);
+        EXPECT_EQ(d->markedRows().isEmpty(), l.lost) << "read again, nothing ticked";
+        // The clerk corrects the amount and confirms again.
+        d->rows().setValue(0, u"customerpayamount", 300);
+        h.clear();
+        trigger(d.get(), "confirm");
+        if (l.lost) {
+            EXPECT_EQ(h.texts(), QStringList{frames::kNoOrderTicked});
+            EXPECT_EQ(records(), written ? 1 : 0);
+        } else {
+            EXPECT_FALSE(d->isVisible()) << h.texts().join('|').toStdString();
+            EXPECT_EQ(records(), 1);
+        }
+    }
 }
 
 // The search box of the engineering orders' settlement: a typed % or _ matches itself,
