@@ -621,6 +621,15 @@ void ServiceBatchDialog::finishRun(bool stayOpen)
         m_decl.continued(*this);
 }
 
+bool ServiceBatchDialog::reportRun(const WriteAnswer &a, const QString &raisedText)
+{
+    if (reportWrite(this, a, raisedText))
+        return true;
+    if (a.unanswered)
+        finishRun(true);
+    return false;
+}
+
 namespace {
 
 FormInfo infoOf(const ServiceBatchDecl &d)

@@ -225,6 +225,11 @@ public:
     void confirm();
     // After a run: continue on the reloaded list, or close.
     void finishRun(bool stayOpen);
+    // The outcome of a member's one call for all the ticked rows, shown when it failed
+    // (reportWrite). One whose answer never came may have done them all: the run has
+    // ended (Processed, so that the desk reads its list again) and the list is read
+    // again, its marks gone, so that 确定 pressed again never sends them twice. Answers ok.
+    bool reportRun(const WriteAnswer &a, const QString &raisedText);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -115,7 +115,7 @@ void confirmBill(ServiceBatchDialog &d, int billtype, const QString &noParty, co
     for (int r : marked)
         orders << d.keyOf(r);
     const frames::WriteAnswer a = sendBill(billtype, lists, orders);
-    if (!frames::reportWrite(&d, a, raisedText))
+    if (!d.reportRun(a, raisedText))
         return;
     d.setProperty("backid", a.number(1));
     const bool again = AskYesNo(&d, goOn);

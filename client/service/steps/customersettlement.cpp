@@ -318,15 +318,10 @@ void settle(ServiceBatchDialog &d, const Settlement &s)
         return disp.ISRP_Charge(m1, m2, result);
     });
     ClearBatch();
-    if (!frames::reportWrite(&d, answer, s.failedText)) {
-        // One whose answer never came may have been booked: the desk reads its list again
-        // and so does the dialog, its marks and amounts gone, so that 确定 pressed again
-        // over them never books the orders twice (an engineering order may be settled
-        // again).
-        if (answer.unanswered)
-            d.finishRun(true);
+    // One whose answer never came may have been booked: read again, the orders are not
+    // booked twice by a second 确定 (an engineering order may be settled again).
+    if (!d.reportRun(answer, s.failedText))
         return;
-    }
     const qint64 batch = answer.number(1);
     d.setProperty("BatchChargeId", batch);
     if (RowSet *desk = d.deskRows(); desk && desk->isActive()) {

@@ -341,6 +341,36 @@ TEST_P(BackForms, ARefusedBillKeepsTicksAndHeader)
     EXPECT_TRUE(d->processed());
 }
 
+// A shipment whose answer never came may have been made: told so, the desk told to read
+// its list again and the dialog's list read again, nothing ticked, so that it shows what
+// the server holds and 确定 pressed again sends nothing. One that never reached the
+// server made nothing and keeps the ticks.
+TEST_P(BackForms, AShipmentWhoseAnswerNeverCameReadsTheListAgain)
+{
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const qint64 a = onRoad(QStringLiteral("WL%1").arg(++n), 1);
+        auto d = dialog("TForm_RP_Back_Select2", {{"billtype", 0}, {"OrderId", a}, {"CurrentProviderId", provider}});
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->markedRows().size(), 1);
+        type(d.get(), "Edit4", QStringLiteral("FL%1").arg(n));
+        {
+            ScriptedCalls calls(*session);
+            calls.breakOn(RP_BackEditBill, 1, l.loss);
+            h.clear();
+            trigger(d.get(), "confirm");
+            EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QStringLiteral("发货失败！")});
+        }
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        EXPECT_EQ(backstate(a), written ? 2 : 1);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->processed(), l.lost);
+        EXPECT_EQ(column(d->rows(), "billcode"), written ? QStringList{} : QStringList{QStringLiteral("WL%1").arg(n)});
+        EXPECT_EQ(d->markedRows().size(), l.lost ? 0 : 1);
+    }
+}
+
 // The pick-up dialog: the customer's orders waiting for delivery, the example's lists.
 TEST_P(BackForms, PickUpDeliversTheCustomersMachines)
 {
