@@ -330,8 +330,16 @@ private:
                 return disp.ISRP_EditBill(in, result);
             });
             ClearBatch();
-            if (!frames::reportWrite(this, a, kFailed))
+            if (!frames::reportWrite(this, a, kFailed)) {
+                // One whose answer never came may have undone the record: the desk reads
+                // its list again, and the records here show what the server holds.
+                if (a.unanswered) {
+                    setProperty("Processed", true);
+                    setProperty("saved", true);
+                    loadOrders();
+                }
                 return;
+            }
             setProperty("Processed", true); // the desk reloads: this record is undone
             setProperty("saved", true);
         }

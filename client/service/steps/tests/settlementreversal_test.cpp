@@ -98,6 +98,37 @@ TEST_P(SettlementReversalTest, RunStopsAtTheFirstRefusalWithTheEarlierRecordUndo
     EXPECT_EQ(recordCount(), 0);
 }
 
+// An undo whose answer never came may have been done: told so, the desk told to read
+// its list again and the records read again, showing what the server holds, nothing
+// ticked. One that never reached the server undid nothing and keeps the ticks.
+TEST_P(SettlementReversalTest, AnUndoWhoseAnswerNeverCameReadsTheRecordsAgain)
+{
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        if (recordCount() < 2)
+            settle(300);
+        auto d = hedge(order, customer);
+        ASSERT_EQ(records(d.get()).rowCount(), 2);
+        tick(d.get(), 1);
+        {
+            ScriptedCalls calls(*session);
+            calls.breakOn(vendrel::ISRP_EditBill, 1, l.loss);
+            h.clear();
+            trigger(d.get(), "confirm");
+            EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QStringLiteral("反结算失败！")});
+        }
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        EXPECT_EQ(recordCount(), written ? 1 : 2);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->property("Processed").toBool(), l.lost);
+        EXPECT_EQ(records(d.get()).rowCount(), written ? 1 : 2);
+        int ticked = 0;
+        for (int r = 0; r < records(d.get()).rowCount(); ++r)
+            ticked += records(d.get()).value(r, u"by_selectflag").toInt();
+        EXPECT_EQ(ticked, l.lost ? 0 : 1);
+    }
+}
+
 // The records are ticked by keys as by a click: Space ticks the current record and a
 // second Space takes the tick off; the record ticked by Space is the one undone.
 TEST_P(SettlementReversalTest, SpaceTicksTheCurrentRecord)
