@@ -327,6 +327,8 @@ QString failureLine(int kind, const QString &key, int row, const QString &messag
     return lineText(QStringLiteral("导入失败！"), kind, key, row) + message;
 }
 
+QString lostRowText() { return lostAnswerText() + QStringLiteral("，该行可能已导入，请查看后再导入！"); }
+
 // ---------------------------------------------------------------- files
 
 QString errorLogPath(const QString &folder, const QDate &day, int kind)
@@ -451,10 +453,13 @@ void ImportRun::work()
                 o.ok = o.status == 0;
                 o.line = o.ok ? successLine(m_settings.kind, c.key, row.number)
                               : failureLine(m_settings.kind, c.key, row.number, resultText(result, 0));
-            } catch (const ServerCallError &) {
-                // No answer for this row: it is reported as failed and the run goes on.
+            } catch (const ServerCallError &e) {
+                // No answer for this row: it is reported as failed and the run goes on. One
+                // whose request went out may have been imported: its line says so, so that
+                // importing the failed rows again does not bring it in twice.
                 o.status = E_FAIL_;
-                o.line = failureLine(m_settings.kind, c.key, row.number);
+                o.line = failureLine(m_settings.kind, c.key, row.number,
+                                     e.status() == CallStatus::Broken ? lostRowText() : QString());
             }
             ++end.sent;
         }

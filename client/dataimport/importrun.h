@@ -104,6 +104,9 @@ QString trimCell(const QString &text);
 QString successLine(int kind, const QString &key, int row);
 // The server's message follows the row number; without an answer there is none.
 QString failureLine(int kind, const QString &key, int row, const QString &message = QString());
+// What follows the row number when the row's request went out and its answer never came:
+// the server may have imported it, and the clerk who imports the failed rows again looks first.
+QString lostRowText();
 
 // The day's error log of the kind: <folder>/ErrorLog/yyyy-mm-dd-<kind>.txt.
 QString errorLogPath(const QString &folder, const QDate &day, int kind);

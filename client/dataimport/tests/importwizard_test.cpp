@@ -13,6 +13,7 @@
 #include "client/common/gridexport.h"
 #include "client/common/textutil.h"
 #include "client/dataimport/importkinds.h"
+#include "client/dataimport/importrun.h"
 #include "client/frames/tests/frametest.h"
 #include "client/print/printreport.h"
 #include "client/testing/zippackage.h"
@@ -678,6 +679,30 @@ TEST_P(ImportWizardTest, CustomerRunSendsEachRowAndReportsTheRefusedOneWithTheSe
     EXPECT_EQ(input.at(5).header.value(4), "2");
     EXPECT_TRUE(rows(w.get(), "ListView2").isEmpty());
     EXPECT_EQ(rows(w.get(), "ListView3").size(), 5);
+}
+
+// A row whose call got no answer fails and the run goes on; one whose request went out
+// may have been imported, and its line says so: importing the failed rows again would
+// bring it in twice. One that never reached the server failed plainly.
+TEST_P(ImportWizardTest, ARowWhoseAnswerNeverCameSaysItMayHaveBeenImported)
+{
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        auto w = wizard(kBasic, "机器型号", workbook({"型号"}, {{"M1"}, {"M2"}}));
+        ASSERT_TRUE(w);
+        const int before = input.count();
+        press(w.get(), "BitBtn2");
+        ScriptedCalls calls(*session);
+        calls.breakOn(vendrel::AA_InputData, 1, l.loss);
+        press(w.get(), "BitBtn2");
+        ASSERT_TRUE(waitForEnd(w.get()));
+        const bool ran = l.loss == ScriptedCalls::Loss::AfterRun;
+        EXPECT_EQ(input.count(), before + (ran ? 2 : 1));
+        const QString line = QStringLiteral("导入失败！型号(M1)行数(2)");
+        EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{l.lost ? line + client::dataimport::lostRowText() : line});
+        EXPECT_EQ(rows(w.get(), "ListView3"), QStringList{"导入成功！型号(M2)行数(3)"}) << "the run goes on";
+        EXPECT_TRUE(client::dataimport::lostRowText().contains(QStringLiteral("可能已导入")));
+    }
 }
 
 TEST_P(ImportWizardTest, ABasicListRunSendsTheListIndexAndASheetWithoutRowsSendsNothing)
