@@ -78,15 +78,21 @@ void updateOrderActions(PagedList &desk)
                                                               : QStringLiteral("信息费结算"));
 }
 
-// A dialog that marks or removes rows of the desk (DeleteDS) while the desk does not
-// reload its work orders.
+// A dialog that marks or updates rows of the desk (DeleteDS), the work orders loaded once
+// at its end. After a run the desk reads its list again: the reversal leaves the desk's
+// rows as they were (an order whose last record it took back is settled no more), and a
+// run whose answer never came marked nothing.
 bool runOverRows(PagedList &desk, const QString &formClass, QVariantMap args, const QString &caption)
 {
     args.insert(QStringLiteral("OrderKind"), kKind);
     args.insert(QStringLiteral("OrderId"), currentOrder(desk));
     args.insert(QStringLiteral("DeleteDS"), rowsOf(desk));
     bool done = false;
-    desk.whileRefreshing([&] { done = answered(openForm(desk, formClass, args, caption)); });
+    desk.whileRefreshing([&] {
+        done = answered(openForm(desk, formClass, args, caption));
+        if (done)
+            desk.refresh();
+    });
     if (done)
         updateOrderActions(desk);
     return done;

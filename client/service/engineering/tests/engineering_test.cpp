@@ -1776,6 +1776,44 @@ TEST_P(ConstructionDeskTest, SettlementItemsFollowTheRowsFlags)
     EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)), 2);
 }
 
+// 工期反结算 leaves the desk's rows as they were: the desk reads its list again after a run,
+// so that an order whose last record was taken back no longer shows as settled and its
+// reversal is no longer offered.
+TEST_P(ConstructionDeskTest, AReversalRunShowsTheOrderAsTheServerHoldsIt)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    server->exec("update ep_engineering set factamount = 1000 where engineeringid = ?", {id});
+    const qint64 account = server->insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    const qint64 method = server->insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)",
+                                         {account}, "chargetypeid");
+    const frames::WriteAnswer settled = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        QVariant m1 = requestOf({2, 1, clientContext().currentStaffId(), 5});
+        QVariant m2 = requestOf({QStringLiteral("customerpayamount=customerpayamount+600"), id,
+                                 QStringLiteral("null,'',%1,'2026-03-09',0,600,0,%2,1").arg(method).arg(id)});
+        return disp.ISRP_Charge(m1, m2, result);
+    });
+    ASSERT_TRUE(settled.ok) << settled.message.toStdString();
+    auto d = desk();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    ASSERT_TRUE(d->rows().fieldValue(u"customerchargeflag").toBool());
+    ASSERT_TRUE(frametest::enabled(d.get(), QStringLiteral("N7")));
+    h.drivers.push_back([](QDialog *hedge) {
+        auto *view = hedge->findChild<DataGrid *>(QStringLiteral("DBGridEh1"))->view();
+        emit view->pressed(view->model()->index(0, 0));
+        frametest::trigger(hedge, QStringLiteral("confirm"));
+        return hedge->result();
+    });
+    trigger(d.get(), QStringLiteral("N7"));
+    ASSERT_EQ(h.dialogsRun, QStringList{QStringLiteral("TForm_AA_CustomerHedge")});
+    ASSERT_EQ(count(QStringLiteral("select count(*) from ep_engineeringsettlement where engineeringid = %1").arg(id)),
+              0)
+        << h.texts().join('|').toStdString();
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    EXPECT_FALSE(d->rows().fieldValue(u"customerchargeflag").toBool());
+    EXPECT_FALSE(frametest::enabled(d.get(), QStringLiteral("N7")));
+}
+
 // On an empty desk the settlement reversal, the information fee and 施工完成 still open
 // their dialogs, on no order.
 TEST_P(ConstructionDeskTest, EmptyDeskStillOpensTheBatchDialogs)
