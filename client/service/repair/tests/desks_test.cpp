@@ -6,6 +6,7 @@
 // work order's completion, the quality-check dialogs with their header checks and the
 // real advanced query, a pass of many orders one of which was moved meanwhile, a
 // pick-up from the settlement desk, and the lookup boxes of the step dialogs.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -473,6 +474,8 @@ TEST_P(RepairDesks, TheQualityCheckDialogsOpenOnTheQcPerson)
 // condition narrows the list; the run passes the ticked order with its opinion.
 TEST_P(RepairDesks, PassingAQualityCheckWithTheAdvancedQuery)
 {
+    // The advanced query opens on the workstation's day: the orders' day.
+    const ClockStandsStill clock(QDate(2026, 12, 17));
     const qint64 person = qcPerson();
     order("WQ1", 1);
     const qint64 b = order("WQ2", 1);
