@@ -1,6 +1,7 @@
 #include "schedule.h"
 
 #include "common/text.h"
+#include "platform/db/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,12 +47,23 @@ ScheduleSave saveSchedule(const AdminEnv &env, int id, const QTime &time, const 
     }
     try {
         auto sys = env.openSystem();
+        db::Transaction tx(*sys);
         const QString at = env.now().date().toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(fmt);
         if (sys->exec(QStringLiteral("update xt_sysinfo set bakdate=?, bakpath=? where sysinfoid=?"),
                       {folder.isEmpty() ? QVariant() : QVariant(at), folder, id}) != 1) {
             s.result = AdminResult::failure(QStringLiteral("设置失败！"));
             return s;
         }
+        // The folder is made here, where the administrator names it: the daily backup
+        // never makes it, so that a folder that has gone since (a disk not mounted, a
+        // share not there) fails the backup and is told, and no backup lands on whatever
+        // disk holds its path then.
+        if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+            s.result = AdminResult::failure(QStringLiteral("设置失败！\n备份文件夹不能创建：") + folder);
+            s.focusFolder = true;
+            return s;
+        }
+        tx.commit();
     } catch (const std::exception &e) {
         s.result = AdminResult::failure(QStringLiteral("设置失败！\n") + errorText(e));
         return s;
@@ -184,7 +196,6 @@ AdminResult BackupScheduler::runBackup(int id, const QDate &day)
         const auto row = admin.find(id);
         if (!row || row->disabled || row->backupPath.isEmpty())
             return;
-        QDir().mkpath(row->backupPath);
         const QString file =
             scheduledBackupFile(row->backupPath, row->dbName, day.isValid() ? day : m_env.now().date());
         r = admin.backup(id, file, QStringLiteral("自动备份"));

@@ -23,7 +23,8 @@ struct ScheduleSave {
 // answered with a final "/".
 AdminResult checkChosenFolder(const QString &folder, QString *normalised);
 
-// "确定": unchanged time and folder close without storing anything.
+// "确定": unchanged time and folder close without storing anything. A stored folder is
+// made here (the daily backup never makes it).
 ScheduleSave saveSchedule(const AdminEnv &env, int id, const QTime &time, const QString &folder, const QTime &shownTime,
                           const QString &shownFolder);
 

@@ -1499,6 +1499,12 @@ TEST_P(AdminTest, AScheduleItRefusesStoresNothing)
     const AdminEnv env = m_admin->env();
     m_clock->set(QDateTime(QDate(2026, 2, 28), QTime(12, 0)));
     const QString folder = m_home.filePath(QStringLiteral("auto/"));
+    // A folder under a plain file cannot be made.
+    const QString plain = m_home.filePath(QStringLiteral("plain.txt"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const struct {
         int id;
         QString folder, told;
@@ -1507,6 +1513,8 @@ TEST_P(AdminTest, AScheduleItRefusesStoresNothing)
         {id, QStringLiteral("bak/"), QStringLiteral("备份路径必须是服务器上的完整路径，请重新输入！"), true},
         {id, QString(101, QLatin1Char('a')), QStringLiteral("备份路径太长，请重新输入！"), true},
         {id + 1000, folder, QStringLiteral("设置失败！"), false},
+        {id, plain + QStringLiteral("/bak/"),
+         QStringLiteral("设置失败！\n备份文件夹不能创建：") + plain + QStringLiteral("/bak/"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.told.toStdString());
@@ -1520,6 +1528,50 @@ TEST_P(AdminTest, AScheduleItRefusesStoresNothing)
         EXPECT_TRUE(row->backupPath.isEmpty());
         EXPECT_FALSE(row->backupTime.isValid());
     }
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "a folder made for a schedule that was not stored";
+}
+
+// The daily backup's folder is made when the schedule is stored. One that has gone
+// since (a backup disk not mounted) fails the backup, told and logged once, and is not
+// made again: the backups would go to whatever disk holds the path then, the
+// administrator told that they were made.
+TEST_P(AdminTest, ADailyBackupIntoAFolderThatHasGoneFailsAndIsTold)
+{
+    const int id = create(QStringLiteral("移动盘"), QStringLiteral("Usb"));
+    const AdminEnv env = m_admin->env();
+    const QString disk = m_home.filePath(QStringLiteral("usb"));
+    const QString folder = disk + QStringLiteral("/bak/");
+    const QDate day(2026, 4, 6);
+    m_clock->set(QDateTime(day, QTime(12, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 0), folder, QTime(), QString()).saved);
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "made when stored";
+
+    ASSERT_TRUE(QDir(disk).removeRecursively());
+    BackupScheduler sched(env);
+    sched.reload();
+    QList<AdminResult> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &m) {
+        finished << AdminResult{ok, m};
+    });
+    const qsizetype lines = vendrel::server::testing::errorLogLines(m_app->errorLog()).size();
+    m_clock->set(QDateTime(day.addDays(1), QTime(2, 0)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0].ok);
+    EXPECT_EQ(finished[0].message, QStringLiteral("备份失败！\n备份文件夹不存在：") + QDir::cleanPath(folder));
+    const QStringList log = vendrel::server::testing::errorLogLines(m_app->errorLog());
+    ASSERT_EQ(log.size(), lines + 1) << logText().toStdString();
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("错误代码：20004"))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(QStringLiteral("定位：自动备份"))) << log.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(disk)) << "the folder was made again";
+
+    // The disk is back: the next day's backup goes into it.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_clock->set(QDateTime(day.addDays(2), QTime(2, 0)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_TRUE(finished[1].ok) << finished[1].message.toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(id)->dbName, day.addDays(2))));
 }
 
 TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
