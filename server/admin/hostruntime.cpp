@@ -316,7 +316,7 @@ void HostRuntime::startScheduler()
         QMetaObject::invokeMethod(this, [this] { keepClaim(); }, Qt::QueuedConnection);
         return false;
     });
-    m_scheduler->reload();
+    m_scheduler->reloadAtStart();
 }
 
 bool HostRuntime::openHost(quint16 port)

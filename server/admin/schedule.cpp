@@ -115,7 +115,11 @@ BackupScheduler::BackupScheduler(AdminEnv env, QObject *parent) : QObject(parent
     connect(&m_timer, &QTimer::timeout, this, &BackupScheduler::runDue);
 }
 
-void BackupScheduler::reload()
+void BackupScheduler::reload() { read(false); }
+
+void BackupScheduler::reloadAtStart() { read(true); }
+
+void BackupScheduler::read(bool atStart)
 {
     QMap<int, Plan> plans;
     const AdminResult r = guarded(m_env, kBackupErrorCode, QStringLiteral("自动备份"), [&] {
@@ -126,7 +130,14 @@ void BackupScheduler::reload()
                 // A plan read again at its time keeps the day it ran last.
                 const auto old = m_plans.constFind(row.id);
                 const QDate last = old != m_plans.cend() && old->at == row.backupTime ? old->lastDay : QDate();
-                plans.insert(row.id, Plan{row.backupTime, nextRun(row.backupTime, now), last});
+                Plan plan{row.backupTime, nextRun(row.backupTime, now), last};
+                // Today's file is the record that today's backup was made: a server that
+                // was down at the time makes it once it is up again.
+                const QDateTime today = runOn(now.date(), row.backupTime);
+                if (atStart && today.isValid() && today <= now &&
+                    !QFileInfo::exists(scheduledBackupFile(row.backupPath, row.dbName, now.date())))
+                    plan.next = today;
+                plans.insert(row.id, plan);
             }
     });
     if (r.ok)

@@ -51,6 +51,11 @@ public:
     void setMayRun(std::function<bool()> mayRun) { m_mayRun = std::move(mayRun); }
     // Reads the schedule of every set in use and arms one run per set.
     void reload();
+    // The first reading at the server's start: as reload(), and a set whose time today
+    // has passed without today's backup in its folder (the server was down at its time,
+    // or stopped before the backup was made) is due at once, once. A set backed up
+    // today already, or whose time is still to come today, waits for its time.
+    void reloadAtStart();
     // Backs up every set whose run is due by the clock, arms each for its next day,
     // and sets the timer for the next run.
     void runDue();
@@ -69,6 +74,7 @@ private:
         QDateTime next;
         QDate lastDay; // the day of the backup this plan ran last
     };
+    void read(bool atStart);
     void armTimer();
     AdminEnv m_env;
     QTimer m_timer;

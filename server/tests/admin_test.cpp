@@ -1789,6 +1789,66 @@ TEST_P(AdminTest, ADayBackedUpIsNotBackedUpAgainWhenTheClockIsPutBack)
     }
 }
 
+// The schedule read at the server's start: a set whose time today passed while the
+// server was down is backed up at once, once, filed under today; a set backed up today
+// already (before a restart) and a set whose time is still to come wait for their
+// times. A second start the same day backs nothing up again.
+TEST_P(AdminTest, ADailyBackupMissedWhileTheServerWasDownRunsOnceAtItsStart)
+{
+    const AdminEnv env = m_admin->env();
+    const QDate day(2026, 6, 3);
+    m_clock->set(QDateTime(day.addDays(-1), QTime(12, 0)));
+    struct Set {
+        const char *name, *base;
+        QTime at;
+        bool fileMadeToday; // today's backup made before the server went down
+        QDateTime nextAtStart;
+    };
+    const QDateTime start(day, QTime(8, 0));
+    const Set sets[] = {
+        {"停机错过", "Missed", QTime(2, 0), false, QDateTime(day, QTime(2, 0))},
+        {"今日已备", "Made", QTime(2, 0), true, QDateTime(day.addDays(1), QTime(2, 0))},
+        {"时间未到", "Later", QTime(23, 0), false, QDateTime(day, QTime(23, 0))},
+    };
+    QMap<int, QString> files; // today's file of each set
+    for (const Set &c : sets) {
+        const int id = create(QString::fromUtf8(c.name), QString::fromLatin1(c.base));
+        const QString folder = m_home.filePath(QStringLiteral("start/%1/").arg(QString::fromLatin1(c.base)));
+        ASSERT_TRUE(saveSchedule(env, id, c.at, folder, QTime(), QString()).saved);
+        files[id] = scheduledBackupFile(folder, m_admin->find(id)->dbName, day);
+        if (c.fileMadeToday)
+            ASSERT_TRUE(m_admin->backup(id, files[id]).ok) << logText().toStdString();
+    }
+
+    m_clock->set(start);
+    BackupScheduler sched(env);
+    sched.reloadAtStart();
+    QList<int> ran;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int id, bool ok, const QString &m) {
+        EXPECT_TRUE(ok) << m.toStdString();
+        ran << id;
+    });
+    int n = 0;
+    for (const Set &c : sets)
+        EXPECT_EQ(sched.nextRunOf(files.keys()[n++]), c.nextAtStart) << c.base;
+    sched.runDue();
+    ASSERT_EQ(ran, QList<int>{files.keys()[0]});
+    EXPECT_TRUE(QFile::exists(files.values()[0]));
+    EXPECT_FALSE(QFile::exists(files.values()[2]));
+    EXPECT_EQ(sched.nextRunOf(files.keys()[0]), QDateTime(day.addDays(1), QTime(2, 0)));
+    sched.runDue();
+    EXPECT_EQ(ran.size(), 1);
+
+    // Started again later that day: nothing is due at once.
+    m_clock->set(start.addSecs(3600));
+    BackupScheduler again(env);
+    again.reloadAtStart();
+    QObject::connect(&again, &BackupScheduler::backupFinished, [&](int id, bool, const QString &) { ran << id; });
+    again.runDue();
+    EXPECT_EQ(ran.size(), 1);
+    EXPECT_EQ(again.nextRunOf(files.keys()[0]), QDateTime(day.addDays(1), QTime(2, 0)));
+}
+
 // A daily backup at midnight woken a moment early (the scheduler's coarse timer may be
 // up to a second early) is the backup of the day that begins, on the last day of a
 // month and of the year too: each day keeps a file of its own and none replaces the

@@ -382,6 +382,40 @@ TEST_P(HostAppTest, AClaimLostToAnotherServerStopsTheServiceUntilItIsFreeAgain)
 // A daily backup falls due between the loss of the claim and the check that notices
 // it: the server that holds the data runs it, this one does not run it a second time,
 // and the loss is dealt with at once.
+// A server that was down at its daily backup's time makes that day's backup once it has
+// started, and a start later that day makes none.
+TEST_P(HostAppTest, AStartAfterTheDailyBackupsTimeMakesTheMissedBackup)
+{
+    auto clock = std::make_shared<ManualClock>();
+    const QDate day(2026, 3, 9);
+    clock->set(QDateTime(day.addDays(-1), QTime(12, 0)));
+    HostRuntime::Options o = options();
+    o.clock = clock;
+    const QString folder = QDir(m_home.path()).filePath(QStringLiteral("daily/"));
+    {
+        HostRuntime rt(o);
+        ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+        const QList<AccountSetRow> sets = AccountSetAdmin(rt.adminEnv()).list(true);
+        ASSERT_EQ(sets.size(), 1);
+        ASSERT_TRUE(saveSchedule(rt.adminEnv(), sets[0].id, QTime(2, 0), folder, QTime(), QString()).saved);
+        rt.stop();
+    }
+    const QString file = scheduledBackupFile(folder, m_sample, day);
+    for (const QTime &at : {QTime(8, 0), QTime(9, 0)}) {
+        SCOPED_TRACE(at.toString().toStdString());
+        clock->set(QDateTime(day, at));
+        HostRuntime rt(o);
+        ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+        QList<bool> finished;
+        QObject::connect(&rt.scheduler(), &BackupScheduler::backupFinished,
+                         [&](int, bool ok, const QString &) { finished << ok; });
+        rt.scheduler().runDue();
+        EXPECT_EQ(finished, at == QTime(8, 0) ? QList<bool>{true} : QList<bool>{});
+        EXPECT_TRUE(QFile::exists(file));
+        rt.stop();
+    }
+}
+
 TEST_P(HostAppTest, ADailyBackupDueAfterTheClaimWasLostIsLeftToTheServerThatHoldsIt)
 {
     auto clock = std::make_shared<ManualClock>();
