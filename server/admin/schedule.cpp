@@ -54,11 +54,11 @@ ScheduleSave saveSchedule(const AdminEnv &env, int id, const QTime &time, const 
             s.result = AdminResult::failure(QStringLiteral("设置失败！"));
             return s;
         }
-        // The folder is made here, where the administrator names it: the daily backup
-        // never makes it, so that a folder that has gone since (a disk not mounted, a
-        // share not there) fails the backup and is told, and no backup lands on whatever
-        // disk holds its path then.
-        if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+        // A new folder is made here, where the administrator names it: the daily backup
+        // never makes it, nor does a change of the time alone, so that a folder that has
+        // gone since (a disk not mounted, a share not there) fails the backup and is
+        // told, and no backup lands on whatever disk holds its path then.
+        if (!folder.isEmpty() && folder != shownFolder && !QDir().mkpath(folder)) {
             s.result = AdminResult::failure(QStringLiteral("设置失败！\n备份文件夹不能创建：") + folder);
             s.focusFolder = true;
             return s;

@@ -23,8 +23,8 @@ struct ScheduleSave {
 // answered with a final "/".
 AdminResult checkChosenFolder(const QString &folder, QString *normalised);
 
-// "确定": unchanged time and folder close without storing anything. A stored folder is
-// made here (the daily backup never makes it).
+// "确定": unchanged time and folder close without storing anything. A new folder is made
+// here (the daily backup never makes it, nor does a change of the time alone).
 ScheduleSave saveSchedule(const AdminEnv &env, int id, const QTime &time, const QString &folder, const QTime &shownTime,
                           const QString &shownFolder);
 

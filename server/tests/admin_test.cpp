@@ -1547,6 +1547,10 @@ TEST_P(AdminTest, ADailyBackupIntoAFolderThatHasGoneFailsAndIsTold)
     EXPECT_TRUE(QFileInfo(folder).isDir()) << "made when stored";
 
     ASSERT_TRUE(QDir(disk).removeRecursively());
+    // The time changed while the disk is away: stored, and the folder is not made.
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 30), folder, QTime(2, 0), folder).saved);
+    EXPECT_FALSE(QFileInfo::exists(disk));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 0), folder, QTime(2, 30), folder).saved);
     BackupScheduler sched(env);
     sched.reload();
     QList<AdminResult> finished;
