@@ -127,10 +127,15 @@ void BackupScheduler::read(bool atStart)
         const QDateTime now = m_env.now();
         for (const AccountSetRow &row : admin.list(true))
             if (!row.backupPath.isEmpty() && row.backupTime.isValid()) {
-                // A plan read again at its time keeps the day it ran last.
+                // A plan read again at its time keeps the day it ran last, and a run that
+                // fell due within the last day and has not run yet (the main thread was
+                // busy at its time, with a restore in the window, say) stays due: armed
+                // anew, it would wait for the next day.
                 const auto old = m_plans.constFind(row.id);
-                const QDate last = old != m_plans.cend() && old->at == row.backupTime ? old->lastDay : QDate();
-                Plan plan{row.backupTime, nextRun(row.backupTime, now), last};
+                const bool same = old != m_plans.cend() && old->at == row.backupTime;
+                Plan plan{row.backupTime, nextRun(row.backupTime, now), same ? old->lastDay : QDate()};
+                if (same && old->next.isValid() && old->next <= now && old->next.secsTo(now) < 24 * 3600)
+                    plan.next = old->next;
                 // Today's file is the record that today's backup was made: a server that
                 // was down at the time makes it once it is up again.
                 const QDateTime today = runOn(now.date(), row.backupTime);

@@ -1793,6 +1793,35 @@ TEST_P(AdminTest, ADayBackedUpIsNotBackedUpAgainWhenTheClockIsPutBack)
     }
 }
 
+// The schedule read again (the account-set window closed) after a run fell due and
+// before the timer woke for it (the main thread was busy with a long restore at its
+// time): the run stays due and is made once, not left for the next day.
+TEST_P(AdminTest, AScheduleReadAgainWhileARunIsDueKeepsItDue)
+{
+    const int id = create(QStringLiteral("忙时"), QStringLiteral("Busy"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("busy/"));
+    const QDate day(2026, 8, 20);
+    m_clock->set(QDateTime(day, QTime(1, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 0), folder, QTime(), QString()).saved);
+    BackupScheduler sched(env);
+    sched.reload();
+    QList<bool> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &) { finished << ok; });
+
+    m_clock->set(QDateTime(day, QTime(2, 10)));
+    sched.reload();
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(day, QTime(2, 0)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished[0]) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(id)->dbName, day)));
+    sched.reload();
+    sched.runDue();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(1), QTime(2, 0)));
+}
+
 // The schedule read at the server's start: a set whose time today passed while the
 // server was down is backed up at once, once, filed under today; a set backed up today
 // already (before a restart) and a set whose time is still to come wait for their
