@@ -115,6 +115,22 @@ BackupScheduler::BackupScheduler(AdminEnv env, QObject *parent) : QObject(parent
     connect(&m_timer, &QTimer::timeout, this, &BackupScheduler::runDue);
 }
 
+void BackupScheduler::armMissed(Plan &plan, const AccountSetRow &row, const QDateTime &now)
+{
+    // The set's last time: today's when it has passed, else yesterday's.
+    QDateTime last = runOn(now.date(), plan.at);
+    if (!last.isValid() || last > now)
+        last = runOn(now.date().addDays(-1), plan.at);
+    // That day's file is the record that its backup was made: a server that was down
+    // at the time (one switched off every evening, with its backup time in the evening)
+    // makes it once it is up again, under that day.
+    if (last.isValid() && last <= now &&
+        !QFileInfo::exists(scheduledBackupFile(row.backupPath, row.dbName, last.date()))) {
+        plan.next = last;
+        plan.missed = true;
+    }
+}
+
 void BackupScheduler::reload() { read(false); }
 
 void BackupScheduler::reloadAtStart() { read(true); }
@@ -134,14 +150,12 @@ void BackupScheduler::read(bool atStart)
                 const auto old = m_plans.constFind(row.id);
                 const bool same = old != m_plans.cend() && old->at == row.backupTime;
                 Plan plan{row.backupTime, nextRun(row.backupTime, now), same ? old->lastDay : QDate()};
-                if (same && old->next.isValid() && old->next <= now && old->next.secsTo(now) < 24 * 3600)
+                if (same && old->next.isValid() && old->next <= now && old->next.secsTo(now) < 24 * 3600) {
                     plan.next = old->next;
-                // Today's file is the record that today's backup was made: a server that
-                // was down at the time makes it once it is up again.
-                const QDateTime today = runOn(now.date(), row.backupTime);
-                if (atStart && today.isValid() && today <= now &&
-                    !QFileInfo::exists(scheduledBackupFile(row.backupPath, row.dbName, now.date())))
-                    plan.next = today;
+                    plan.missed = old->missed;
+                }
+                if (atStart)
+                    armMissed(plan, row, now);
                 plans.insert(row.id, plan);
             }
     });
@@ -167,6 +181,7 @@ void BackupScheduler::runDue()
         const Plan plan = armed;
         if (plan.next > now.addMSecs(1000))
             continue;
+        armed.missed = false;
         if (!mayRun)
             mayRun = !m_mayRun || m_mayRun();
         if (!*mayRun) {
@@ -175,7 +190,8 @@ void BackupScheduler::runDue()
         }
         // The backup of the run's day: a wake-up just before a run at midnight is still
         // the previous day by the clock, and its file would replace that day's backup.
-        const QDateTime runAt = std::max(now, plan.next);
+        // A run missed while the server was down is the backup of the day it was missed.
+        const QDateTime runAt = plan.missed ? plan.next : std::max(now, plan.next);
         if (runAt.date() == plan.lastDay) {
             // Run already: the clock was put back past it.
             armed.next = nextRun(plan.at, runAt);

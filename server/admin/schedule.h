@@ -51,10 +51,11 @@ public:
     void setMayRun(std::function<bool()> mayRun) { m_mayRun = std::move(mayRun); }
     // Reads the schedule of every set in use and arms one run per set.
     void reload();
-    // The first reading at the server's start: as reload(), and a set whose time today
-    // has passed without today's backup in its folder (the server was down at its time,
-    // or stopped before the backup was made) is due at once, once. A set backed up
-    // today already, or whose time is still to come today, waits for its time.
+    // The first reading at the server's start: as reload(), and a set whose last time
+    // (today's when it has passed, else yesterday's) passed without that day's backup
+    // in its folder (the server was down at its time, or stopped before the backup was
+    // made) is due at once, once, filed under that day. A set whose last time has its
+    // backup waits for its next time.
     void reloadAtStart();
     // Backs up every set whose run is due by the clock, arms each for its next day,
     // and sets the timer for the next run.
@@ -73,8 +74,10 @@ private:
         QTime at;
         QDateTime next;
         QDate lastDay; // the day of the backup this plan ran last
+        bool missed = false; // next is a time the server was down at (reloadAtStart)
     };
     void read(bool atStart);
+    static void armMissed(Plan &plan, const AccountSetRow &row, const QDateTime &now);
     void armTimer();
     AdminEnv m_env;
     QTimer m_timer;

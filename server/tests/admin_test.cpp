@@ -1822,35 +1822,41 @@ TEST_P(AdminTest, AScheduleReadAgainWhileARunIsDueKeepsItDue)
     EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(1), QTime(2, 0)));
 }
 
-// The schedule read at the server's start: a set whose time today passed while the
-// server was down is backed up at once, once, filed under today; a set backed up today
-// already (before a restart) and a set whose time is still to come wait for their
-// times. A second start the same day backs nothing up again.
+// The schedule read at the server's start: a set whose last time (today's when it has
+// passed, else yesterday's) passed while the server was down is backed up at once,
+// once, filed under that day; a set whose last time has its backup (made before a
+// restart) waits for its next time. A server switched off every evening, its backup
+// time in the evening, makes the evening's backup the next morning. A second start the
+// same day backs nothing up again.
 TEST_P(AdminTest, ADailyBackupMissedWhileTheServerWasDownRunsOnceAtItsStart)
 {
     const AdminEnv env = m_admin->env();
     const QDate day(2026, 6, 3);
-    m_clock->set(QDateTime(day.addDays(-1), QTime(12, 0)));
+    m_clock->set(QDateTime(day.addDays(-2), QTime(12, 0)));
     struct Set {
         const char *name, *base;
         QTime at;
-        bool fileMadeToday; // today's backup made before the server went down
-        QDateTime nextAtStart;
+        QDate made;     // the day of the backup made before the start (none: null)
+        QDate ranFor;   // the day of the backup made at the start (none: null)
+        QDateTime next; // the run after the start's
     };
     const QDateTime start(day, QTime(8, 0));
     const Set sets[] = {
-        {"停机错过", "Missed", QTime(2, 0), false, QDateTime(day, QTime(2, 0))},
-        {"今日已备", "Made", QTime(2, 0), true, QDateTime(day.addDays(1), QTime(2, 0))},
-        {"时间未到", "Later", QTime(23, 0), false, QDateTime(day, QTime(23, 0))},
+        {"凌晨错过", "Night", QTime(2, 0), QDate(), day, QDateTime(day.addDays(1), QTime(2, 0))},
+        {"凌晨已备", "NightMade", QTime(2, 0), day, QDate(), QDateTime(day.addDays(1), QTime(2, 0))},
+        {"晚上错过", "Evening", QTime(20, 0), QDate(), day.addDays(-1), QDateTime(day, QTime(20, 0))},
+        {"晚上已备", "EveningMade", QTime(20, 0), day.addDays(-1), QDate(), QDateTime(day, QTime(20, 0))},
     };
-    QMap<int, QString> files; // today's file of each set
+    QList<int> ids;
+    QMap<int, QString> folders;
     for (const Set &c : sets) {
         const int id = create(QString::fromUtf8(c.name), QString::fromLatin1(c.base));
-        const QString folder = m_home.filePath(QStringLiteral("start/%1/").arg(QString::fromLatin1(c.base)));
-        ASSERT_TRUE(saveSchedule(env, id, c.at, folder, QTime(), QString()).saved);
-        files[id] = scheduledBackupFile(folder, m_admin->find(id)->dbName, day);
-        if (c.fileMadeToday)
-            ASSERT_TRUE(m_admin->backup(id, files[id]).ok) << logText().toStdString();
+        ids << id;
+        folders[id] = m_home.filePath(QStringLiteral("start/%1/").arg(QString::fromLatin1(c.base)));
+        ASSERT_TRUE(saveSchedule(env, id, c.at, folders[id], QTime(), QString()).saved);
+        if (c.made.isValid())
+            ASSERT_TRUE(m_admin->backup(id, scheduledBackupFile(folders[id], m_admin->find(id)->dbName, c.made)).ok)
+                << logText().toStdString();
     }
 
     m_clock->set(start);
@@ -1861,16 +1867,23 @@ TEST_P(AdminTest, ADailyBackupMissedWhileTheServerWasDownRunsOnceAtItsStart)
         EXPECT_TRUE(ok) << m.toStdString();
         ran << id;
     });
-    int n = 0;
-    for (const Set &c : sets)
-        EXPECT_EQ(sched.nextRunOf(files.keys()[n++]), c.nextAtStart) << c.base;
     sched.runDue();
-    ASSERT_EQ(ran, QList<int>{files.keys()[0]});
-    EXPECT_TRUE(QFile::exists(files.values()[0]));
-    EXPECT_FALSE(QFile::exists(files.values()[2]));
-    EXPECT_EQ(sched.nextRunOf(files.keys()[0]), QDateTime(day.addDays(1), QTime(2, 0)));
+    QList<int> missed;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const Set &c = sets[i];
+        SCOPED_TRACE(c.base);
+        const int id = ids[i];
+        if (c.ranFor.isValid()) {
+            missed << id;
+            EXPECT_TRUE(QFile::exists(scheduledBackupFile(folders[id], m_admin->find(id)->dbName, c.ranFor)));
+        }
+        EXPECT_EQ(QDir(folders[id]).entryList(QDir::Files).size(), 1)
+            << QDir(folders[id]).entryList(QDir::Files).join(' ').toStdString();
+        EXPECT_EQ(sched.nextRunOf(id), c.next);
+    }
+    EXPECT_EQ(ran, missed);
     sched.runDue();
-    EXPECT_EQ(ran.size(), 1);
+    EXPECT_EQ(ran, missed);
 
     // Started again later that day: nothing is due at once.
     m_clock->set(start.addSecs(3600));
@@ -1878,8 +1891,15 @@ TEST_P(AdminTest, ADailyBackupMissedWhileTheServerWasDownRunsOnceAtItsStart)
     again.reloadAtStart();
     QObject::connect(&again, &BackupScheduler::backupFinished, [&](int id, bool, const QString &) { ran << id; });
     again.runDue();
-    EXPECT_EQ(ran.size(), 1);
-    EXPECT_EQ(again.nextRunOf(files.keys()[0]), QDateTime(day.addDays(1), QTime(2, 0)));
+    EXPECT_EQ(ran, missed);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(again.nextRunOf(ids[i]), sets[i].next) << sets[i].base;
+
+    // The evening's backup the next evening is that day's own.
+    m_clock->set(QDateTime(day, QTime(20, 0)));
+    again.runDue();
+    EXPECT_EQ(ran.size(), missed.size() + 2);
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folders[ids[2]], m_admin->find(ids[2])->dbName, day)));
 }
 
 // A daily backup at midnight woken a moment early (the scheduler's coarse timer may be
