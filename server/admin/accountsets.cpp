@@ -414,6 +414,23 @@ std::function<QString(db::Connection &)> AccountSetAdmin::readiedForThisServer(c
     };
 }
 
+std::function<QString(db::Connection &)> AccountSetAdmin::readiedWithLoginsEnded(int id, const QString &dbName,
+                                                                                 const QString &ofNewerServer)
+{
+    return [this, id, readied = readiedForThisServer(dbName, ofNewerServer)](db::Connection &copy) -> QString {
+        if (QString why = readied(copy); !why.isEmpty())
+            return why;
+        // Only a file that is about to take the set's place ends its logins: one refused
+        // leaves the set as it was, its operators' logins too.
+        try {
+            endOpenLogins(id);
+        } catch (const std::exception &e) {
+            return errorText(e);
+        }
+        return {};
+    };
+}
+
 AdminResult AccountSetAdmin::restore(int id, const QString &file)
 {
     if (textWidth(file) > 200)
@@ -432,13 +449,8 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
             QStringLiteral(
                 "您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
                 .arg(inFile, row->dbName));
-    try {
-        endOpenLogins(id);
-    } catch (const std::exception &e) {
-        return AdminResult::failure(QStringLiteral("恢复失败！\n") + errorText(e));
-    }
     const BackupOutcome r =
-        restoreDatabase(m_env.server, row->dbName, file, readiedForThisServer(row->dbName, kBackupOfNewerServer));
+        restoreDatabase(m_env.server, row->dbName, file, readiedWithLoginsEnded(id, row->dbName, kBackupOfNewerServer));
     m_env.replaced(row->dbName); // a failed swap may have been made halfway
     if (!r.ok)
         return AdminResult::failure(QStringLiteral("恢复失败！\n") + r.error);
@@ -500,7 +512,6 @@ AdminResult AccountSetAdmin::attach(int id)
             return AdminResult::failure(row->dataFile + QStringLiteral("文件不存在！"));
         if (!db::isSafeDatabaseName(row->dbName))
             throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
-        endOpenLogins(id);
         const QString live = m_env.dataFile(row->dbName);
         QDir().mkpath(QFileInfo(live).absolutePath());
         // A file left by a server that stopped without closing it keeps its last commits in
@@ -529,9 +540,9 @@ AdminResult AccountSetAdmin::attach(int id)
             why = e.text();
         }
         if (why.isEmpty())
-            why =
-                restoreDatabase(m_env.server, row->dbName, taken, readiedForThisServer(row->dbName, kFileOfNewerServer))
-                    .error;
+            why = restoreDatabase(m_env.server, row->dbName, taken,
+                                  readiedWithLoginsEnded(id, row->dbName, kFileOfNewerServer))
+                      .error;
         m_env.replaced(row->dbName);
         if (!why.isEmpty())
             return AdminResult::failure(kAttachFailed + why.replace(taken, row->dataFile));

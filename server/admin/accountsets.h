@@ -86,6 +86,10 @@ private:
     // newer server.
     std::function<QString(db::Connection &)> readiedForThisServer(const QString &dbName,
                                                                   const QString &ofNewerServer) const;
+    // readiedForThisServer, and then the set's open logins ended (endOpenLogins), so
+    // that a file refused ends none.
+    std::function<QString(db::Connection &)> readiedWithLoginsEnded(int id, const QString &dbName,
+                                                                    const QString &ofNewerServer);
     void stampCurrentSchema(int id, const QString &dbName);
     // Ends the set's login records that are still open, before its data is replaced or
     // removed: a client whose connection was lost resumes its operator's login by its

@@ -857,7 +857,7 @@ TEST_P(AdminTest, RestoreOfADamagedBackupLeavesTheSetAsItWas)
 // A backup that this server cannot take as it is: one written by a newer server (its
 // database holds a schema step this server does not know), and one on which a step of
 // this server's schema fails. Either is refused with 恢复失败！ and the reason, and the
-// set keeps its rows, its steps and no copy beside it.
+// set keeps its rows, its steps, its operators' open logins and no copy beside it.
 TEST_P(AdminTest, RestoreThatCannotBeBroughtToThisSchemaLeavesTheSetAsItWas)
 {
     const int id = create(QStringLiteral("结构帐套"), QStringLiteral("Sch2"));
@@ -881,6 +881,17 @@ TEST_P(AdminTest, RestoreThatCannotBeBroughtToThisSchemaLeavesTheSetAsItWas)
     ASSERT_TRUE(m_admin->backup(id, failing).ok);
     account(id)->exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, ?)"), {step, appliedAt});
     account(id)->exec(QStringLiteral("update t_probe set v='live'"));
+    // An operator's login whose connection was lost, which his client resumes.
+    const auto openLogins = [&] {
+        return m_admin->env()
+            .openSystem()
+            ->scalar(QStringLiteral("select count(*) from xt_log where sysinfoid=? and loginstate=1"), {id})
+            .toInt();
+    };
+    m_admin->env().openSystem()->exec(
+        QStringLiteral("insert into xt_log (username, guid, loginstate, sysinfoid) values ('clerk', '{L}', 1, ?)"),
+        {id});
+    ASSERT_EQ(openLogins(), 1);
 
     struct Case {
         QString file, why;
@@ -894,6 +905,7 @@ TEST_P(AdminTest, RestoreThatCannotBeBroughtToThisSchemaLeavesTheSetAsItWas)
         auto acc = account(id);
         EXPECT_EQ(acc->scalar(QStringLiteral("select v from t_probe")).toString(), QStringLiteral("live"));
         EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from xt_schemasteps where stepid in (?, ?)"), {future, step}).toInt(), 1);
+        EXPECT_EQ(openLogins(), 1) << "a login ended by a restore that was refused";
         if (acc->dialect().isPostgres()) {
             EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from pg_database where datname like ?"),
                                   {dbName + QStringLiteral("-%")})
