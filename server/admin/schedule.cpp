@@ -127,7 +127,6 @@ void BackupScheduler::armMissed(Plan &plan, const AccountSetRow &row, const QDat
     if (last.isValid() && last <= now &&
         !QFileInfo::exists(scheduledBackupFile(row.backupPath, row.dbName, last.date()))) {
         plan.next = last;
-        plan.missed = true;
     }
 }
 
@@ -150,10 +149,8 @@ void BackupScheduler::read(bool atStart)
                 const auto old = m_plans.constFind(row.id);
                 const bool same = old != m_plans.cend() && old->at == row.backupTime;
                 Plan plan{row.backupTime, nextRun(row.backupTime, now), same ? old->lastDay : QDate()};
-                if (same && old->next.isValid() && old->next <= now && old->next.secsTo(now) < 24 * 3600) {
+                if (same && old->next.isValid() && old->next <= now && old->next.secsTo(now) < 24 * 3600)
                     plan.next = old->next;
-                    plan.missed = old->missed;
-                }
                 if (atStart)
                     armMissed(plan, row, now);
                 plans.insert(row.id, plan);
@@ -181,7 +178,6 @@ void BackupScheduler::runDue()
         const Plan plan = armed;
         if (plan.next > now.addMSecs(1000))
             continue;
-        armed.missed = false;
         if (!mayRun)
             mayRun = !m_mayRun || m_mayRun();
         if (!*mayRun) {
@@ -189,9 +185,12 @@ void BackupScheduler::runDue()
             continue;
         }
         // The backup of the run's day: a wake-up just before a run at midnight is still
-        // the previous day by the clock, and its file would replace that day's backup.
-        // A run missed while the server was down is the backup of the day it was missed.
-        const QDateTime runAt = plan.missed ? plan.next : std::max(now, plan.next);
+        // the previous day by the clock, and its file would replace that day's backup. A
+        // run made late (the main thread held past its time by another set's backup or a
+        // command of the window, or the server down at its time) is the backup of its own
+        // day too: filed under the next day, that day's own run would be taken for made.
+        // A run a day late or more (a clock put forward) is today's.
+        const QDateTime runAt = plan.next.secsTo(now) < 24 * 3600 ? plan.next : now;
         if (runAt.date() == plan.lastDay) {
             // Run already: the clock was put back past it.
             armed.next = nextRun(plan.at, runAt);

@@ -74,7 +74,6 @@ private:
         QTime at;
         QDateTime next;
         QDate lastDay; // the day of the backup this plan ran last
-        bool missed = false; // next is a time the server was down at (reloadAtStart)
     };
     void read(bool atStart);
     static void armMissed(Plan &plan, const AccountSetRow &row, const QDateTime &now);

@@ -1805,6 +1805,37 @@ TEST_P(AdminTest, ADayBackedUpIsNotBackedUpAgainWhenTheClockIsPutBack)
     }
 }
 
+// A run made late across midnight (another set's long backup, or a long command of the
+// window, held the main thread past its time) is the backup of its own day, and the next
+// day's backup runs at its time: filed under the next day, it was taken for that day's,
+// which was then not made.
+TEST_P(AdminTest, ARunMadeLateAcrossMidnightIsItsOwnDaysBackup)
+{
+    const int id = create(QStringLiteral("迟到"), QStringLiteral("Late"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("late/"));
+    const QString dbName = m_admin->find(id)->dbName;
+    const QDate day(2026, 9, 30);
+    m_clock->set(QDateTime(day, QTime(12, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(23, 50), folder, QTime(), QString()).saved);
+    BackupScheduler sched(env);
+    sched.reload();
+    QList<bool> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &) { finished << ok; });
+
+    m_clock->set(QDateTime(day.addDays(1), QTime(0, 20)));
+    sched.runDue();
+    ASSERT_EQ(finished, QList<bool>{true}) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, day)));
+    EXPECT_FALSE(QFile::exists(scheduledBackupFile(folder, dbName, day.addDays(1))));
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(1), QTime(23, 50)));
+
+    m_clock->set(QDateTime(day.addDays(1), QTime(23, 50)));
+    sched.runDue();
+    ASSERT_EQ(finished, (QList<bool>{true, true})) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, dbName, day.addDays(1))));
+}
+
 // The schedule read again (the account-set window closed) after a run fell due and
 // before the timer woke for it (the main thread was busy with a long restore at its
 // time): the run stays due and is made once, not left for the next day.
