@@ -125,9 +125,8 @@ void BackupScheduler::armMissed(Plan &plan, const AccountSetRow &row, const QDat
     // at the time (one switched off every evening, with its backup time in the evening)
     // makes it once it is up again, under that day.
     if (last.isValid() && last <= now &&
-        !QFileInfo::exists(scheduledBackupFile(row.backupPath, row.dbName, last.date()))) {
+        !QFileInfo::exists(scheduledBackupFile(row.backupPath, row.dbName, last.date())))
         plan.next = last;
-    }
 }
 
 void BackupScheduler::reload() { read(false); }
