@@ -195,12 +195,18 @@ void BackupScheduler::runDue()
             armed.next = nextRun(plan.at, runAt);
             continue;
         }
-        const AdminResult r = runBackup(id, runAt.date());
+        const std::optional<AdminResult> r = runBackup(id, runAt.date());
+        if (!r) {
+            // Removed, disabled or switched off since the schedule was read: no backup
+            // to make, and no failure to tell.
+            m_plans.remove(id);
+            continue;
+        }
         if (m_plans.contains(id)) {
             m_plans[id].next = nextRun(plan.at, runAt);
             m_plans[id].lastDay = runAt.date();
         }
-        emit backupFinished(id, r.ok, r.message);
+        emit backupFinished(id, r->ok, r->message);
     }
     armTimer();
 }
@@ -218,19 +224,21 @@ void BackupScheduler::armTimer()
     m_timer.start(int(ms));
 }
 
-AdminResult BackupScheduler::runBackup(int id, const QDate &day)
+std::optional<AdminResult> BackupScheduler::runBackup(int id, const QDate &day)
 {
-    AdminResult r = AdminResult::failure(QStringLiteral("备份失败！"));
+    std::optional<AdminResult> r = AdminResult::failure(QStringLiteral("备份失败！"));
     const AdminResult g = guarded(m_env, kBackupErrorCode, QStringLiteral("自动备份"), [&] {
         AccountSetAdmin admin(m_env);
         const auto row = admin.find(id);
-        if (!row || row->disabled || row->backupPath.isEmpty())
+        if (!row || row->disabled || row->backupPath.isEmpty()) {
+            r.reset();
             return;
+        }
         const QString file =
             scheduledBackupFile(row->backupPath, row->dbName, day.isValid() ? day : m_env.now().date());
         r = admin.backup(id, file, QStringLiteral("自动备份"));
-        if (!r.ok && !r.logged && m_env.log)
-            m_env.log->write(kBackupErrorCode, r.message.section(QLatin1Char('\n'), 1),
+        if (!r->ok && !r->logged && m_env.log)
+            m_env.log->write(kBackupErrorCode, r->message.section(QLatin1Char('\n'), 1),
                              QStringLiteral("\t定位：自动备份\t帐套名称：%1\t文件：%2").arg(row->name, file));
     });
     if (!g.ok)

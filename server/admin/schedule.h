@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace vendrel::server::admin {
 
@@ -61,8 +62,9 @@ public:
     // and sets the timer for the next run.
     void runDue();
     // Runs one set's daily backup now, into the file of the given day (today by the
-    // clock when none is given).
-    AdminResult runBackup(int id, const QDate &day = QDate());
+    // clock when none is given). Nothing for a set that has no daily backup any more
+    // (removed, disabled, its folder cleared).
+    std::optional<AdminResult> runBackup(int id, const QDate &day = QDate());
     int armedCount() const { return int(m_plans.size()); }
     QDateTime nextRunOf(int id) const { return m_plans.value(id).next; }
 

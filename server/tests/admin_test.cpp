@@ -1805,6 +1805,47 @@ TEST_P(AdminTest, ADayBackedUpIsNotBackedUpAgainWhenTheClockIsPutBack)
     }
 }
 
+// A set removed, disabled or whose daily backup was switched off while the account-set
+// window was open (the schedule is read again when it closes) reaches its time: no
+// backup is made and no failure is told or logged, and its run is dropped.
+TEST_P(AdminTest, ARunOfASetThatHasNoDailyBackupAnyMoreTellsNothing)
+{
+    const AdminEnv env = m_admin->env();
+    const QDate day(2026, 10, 12);
+    const struct {
+        const char *base;
+        std::function<void(int id)> change;
+    } cases[] = {
+        {"Gone", [&](int id) { ASSERT_TRUE(m_admin->remove(id).ok); }},
+        {"Off", [&](int id) { ASSERT_TRUE(m_admin->setDisabled(id, true).ok); }},
+        {"NoFolder",
+         [&](int id) {
+             ASSERT_TRUE(saveSchedule(env, id, QTime(), QString(), QTime(2, 0), m_admin->find(id)->backupPath).saved);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.base);
+        m_clock->set(QDateTime(day, QTime(12, 0)));
+        const int id = create(QString::fromLatin1(c.base), QString::fromLatin1(c.base));
+        const QString folder = m_home.filePath(QStringLiteral("%1/").arg(QString::fromLatin1(c.base)));
+        ASSERT_TRUE(saveSchedule(env, id, QTime(2, 0), folder, QTime(), QString()).saved);
+        BackupScheduler sched(env);
+        sched.reload();
+        ASSERT_EQ(sched.armedCount(), 1);
+        QList<bool> finished;
+        QObject::connect(&sched, &BackupScheduler::backupFinished,
+                         [&](int, bool ok, const QString &) { finished << ok; });
+        c.change(id);
+        const qsizetype lines = vendrel::server::testing::errorLogLines(m_app->errorLog()).size();
+        m_clock->set(QDateTime(day.addDays(1), QTime(2, 0)));
+        sched.runDue();
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(vendrel::server::testing::errorLogLines(m_app->errorLog()).size(), lines) << logText().toStdString();
+        EXPECT_EQ(sched.armedCount(), 0);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+}
+
 // A run made late across midnight (another set's long backup, or a long command of the
 // window, held the main thread past its time) is the backup of its own day, and the next
 // day's backup runs at its time: filed under the next day, it was taken for that day's,
