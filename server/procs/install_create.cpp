@@ -29,6 +29,8 @@
 //   for in-warranty repairs, or for repair information fees); the repair class is
 //   0 保外, 1 保内, 2 售前 or 3 免费; the customer, the brand and the registration time
 //   are never emptied.
+// - A key (of a record or of the quoted row) is a whole number: one with a fraction
+//   names no row and is refused as one not on file.
 // - An installation order's referbilltype is 0 (typed by hand), 1 a sale row, 4 a
 //   delivery row or 5 a contract, and names its row in referbillid; the live orders of
 //   a row (neither cancelled nor ended cancelled) never exceed its quantity, and two
@@ -51,6 +53,7 @@
 
 #include <QHash>
 
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -275,10 +278,38 @@ const ColumnRule *columnOf(Kind kind, const QString &name, Use use)
     return nullptr;
 }
 
+// A key with a fraction (7.4) names no row: SQLite would keep it as it came, in an
+// order that no list, count or join finds under row 7.
+bool fractional(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.isNull() ? 0 : v.toDouble(&ok);
+    return ok && std::isfinite(d) && std::floor(d) != d;
+}
+
+// The refusal of a key column's value with a fraction, empty for any other value.
+QString fractionRefusal(const ColumnRule &c, const QVariant &v)
+{
+    if (!fractional(v))
+        return QString();
+    switch (c.value) {
+    case Value::Id:
+        return c.message ? QString::fromUtf8(c.message)
+                         : kUnknownId.arg(orders::referenceCaption(QString::fromLatin1(c.name)));
+    case Value::Source:
+    case Value::SourceRow:
+        return kBadSource;
+    default:
+        return QString();
+    }
+}
+
 // fresh: the write names the row anew (a registration, or an editor's change to another row).
 QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v, bool fresh = true)
 {
     const QString name = QString::fromLatin1(c.name);
+    if (const QString why = fractionRefusal(c, v); !why.isEmpty())
+        return why;
     switch (c.value) {
     case Value::Id: {
         if (v.isNull())
@@ -520,6 +551,15 @@ QString refuseCreatedColumns(Kind kind, const QStringList &names)
     for (const QString &n : names)
         if (!columnOf(kind, n, Use::Registration))
             return refused.arg(n.toLower());
+    return QString();
+}
+
+QString refuseCreatedValues(Kind kind, const QStringList &names, const QVariantList &values)
+{
+    for (int i = 0; i < names.size() && i < values.size(); ++i)
+        if (const ColumnRule *c = columnOf(kind, names[i], Use::Registration))
+            if (const QString why = fractionRefusal(*c, values[i]); !why.isEmpty())
+                return why;
     return QString();
 }
 

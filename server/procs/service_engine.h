@@ -216,6 +216,9 @@ QString carriedByBackBill(ProcCall &p, qint64 repairId, const QString &billCode)
 // offer or beyond its quantity; empty when the order may stand (a kind without such
 // rules: always).
 QString refuseCreatedColumns(Kind kind, const QStringList &names);
+// The refusal of a registration's value that names no row: a key of a record or of the
+// quoted row with a fraction (values: as the client gave them, by the names' places).
+QString refuseCreatedValues(Kind kind, const QStringList &names, const QVariantList &values);
 QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id);
 // The refusal of an order of the customer quoting a row (referbilltype, referbillid)
 // whose bill binds another: a sale-out row, a delivery row or a contract is the

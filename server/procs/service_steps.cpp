@@ -1881,6 +1881,13 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
             return refuseWith(p, kColumnRefused.arg(n.toLower()));
     if (const QString why = refuseCreatedColumns(kind, row.names); !why.isEmpty())
         return refuseWith(p, why);
+    QVariantList given;
+    for (int i = 0; i < row.names.size(); ++i) {
+        const int at = row.valueParams.value(i, -1);
+        given << (at >= 0 ? row.params.value(at) : QVariant());
+    }
+    if (const QString why = refuseCreatedValues(kind, row.names, given); !why.isEmpty())
+        return refuseWith(p, why);
     QString billCode = p.text(QStringLiteral("@strBillid")).trimmed();
     if (billCode.isEmpty())
         billCode = drawCode(p, k.codeSeries);

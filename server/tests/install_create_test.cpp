@@ -202,6 +202,51 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// An order names its bill row and its records by their keys: a number with a fraction
+// names none of them (SQLite would keep 7.4 as it came, an order of no row, counted
+// against none) and is refused, nothing written, on both backends alike.
+TEST_P(InstallCreateTest, AReferenceWithAFractionNamesNoRow)
+{
+    acc().exec("update xt_accountset set installrefersale = 1");
+    const qint64 sale = saleRow(1, 1);
+    const struct {
+        const char *what;
+        QString columns, values, message;
+    } cases[] = {
+        {"a sale row's key with a fraction", "referbilltype,referbillid", QStringLiteral("1,%1.4").arg(sale),
+         "引用单据不正确！"},
+        {"a source kind with a fraction", "referbilltype,referbillid", QStringLiteral("1.4,%1").arg(sale),
+         "引用单据不正确！"},
+        {"a brand's key with a fraction", "brandid", QStringLiteral("%1.4").arg(brand),
+         "【机器品牌】所选的记录不存在，请刷新后重试！"},
+        {"a shop's key with a fraction", "shopid", QStringLiteral("%1.2").arg(shop),
+         "【购买商场】所选的记录不存在，请刷新后重试！"},
+    };
+    const int lines = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 2; ++round) {
+            const Answer a = create({row(c.columns, c.values)});
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.message);
+        }
+        EXPECT_EQ(count("select count(*) from is_install"), 0);
+    }
+    const Answer a = create({{QStringLiteral("customerid,billtype"), QStringLiteral("%1.3,1").arg(customer)}});
+    EXPECT_EQ(a.result.value(0), QStringLiteral("【客户名称】所选的记录不存在，请刷新后重试！"));
+    // A whole number written with its point names the row.
+    ASSERT_EQ(create({row("referbilltype,referbillid,brandid", QStringLiteral("1.0,%1.00,%2.0").arg(sale).arg(brand))})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(count("select count(*) from is_install where referbilltype = 1 and referbillid = ? and brandid = ?",
+                    {sale, brand}),
+              1);
+    EXPECT_EQ(create({row("referbilltype,referbillid", QStringLiteral("1,%1").arg(sale))}).status, E_FAIL_)
+        << "its one machine is registered";
+    EXPECT_EQ(count("select count(*) from is_install"), 1);
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 TEST_P(InstallCreateTest, OneCallIsOneTransactionWithAutomaticSerials)
 {
     acc().exec("update xt_accountset set notnullsn = 1");
@@ -634,6 +679,9 @@ TEST_P(InstallCreateTest, TheOrderEditorKeepsTheRegistrationsLimits)
         {0, "customerid=999999", "【客户名称】所选的记录不存在"},
         {0, QStringLiteral("customerid=%1").arg(maker), "【客户名称】所选的记录不存在"},
         {0, QStringLiteral("shopid=%1").arg(customer), "【购买商场】所选的记录不存在"},
+        // A key with a fraction names no record, the order's own customer's neither.
+        {0, QStringLiteral("customerid=%1.3").arg(customer), "【客户名称】所选的记录不存在"},
+        {200, QStringLiteral("brandid=%1.4").arg(brand), "【机器品牌】所选的记录不存在"},
         {0, "salesmanid=999999", "【业务员】所选的记录不存在"},
         {0, QStringLiteral("salesmanid=%1").arg(clerk), "该业务员不存在，请重新选择！"},
         {0, QStringLiteral("salesmanid=%1").arg(seller), nullptr},
