@@ -846,8 +846,11 @@ private:
         edit("Edit11")->setText(c.text("adr"));
         m_lookups->setHeld(LookupBox::Department, c.id("departmentid"), c.text("by_department"));
         m_lookups->setHeld(LookupBox::Salesman, c.id("salesmanid"), c.text("by_salesman"));
-        if (machines)
-            appendContractMachines(*m_rows, *machines, timeLimitSetting());
+        if (machines) {
+            // An installation contract's machines are installed once each.
+            const TakeOverReads reads = sessionReads();
+            appendContractMachines(*m_rows, *machines, timeLimitSetting(), install() ? &reads : nullptr);
+        }
         edit("Edit7")->setFocus();
         pages()->setCurrentIndex(1);
     }

@@ -9,6 +9,7 @@
 #include "client/service/repair/machinerow.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace vendrel::client::repair {
@@ -56,12 +57,16 @@ bool holdsSerial(const RowSet &grid, const QString &sn1, qint64 type = -1, qint6
 
 void append(RowSet &grid, const MachineData &m) { writeMachineRow(grid, grid.appendRow(), m); }
 
-// The serial numbers (blanks around them and the letters' case aside) of the live
-// installation orders made from the bill row: its machines already registered, which
-// the save would be refused. A failed read answers none.
-QSet<QString> registeredSerials(const TakeOverReads &reads, int type, qint64 rowId)
-{
+// The live installation orders made from a bill row or a contract: how many, and their
+// serial numbers (blanks around them and the letters' case aside), the machines
+// already registered, which the save would be refused. A failed read answers none.
+struct Registered {
     QSet<QString> serials;
+    int orders = 0;
+};
+Registered registeredFrom(const TakeOverReads &reads, int type, qint64 rowId)
+{
+    Registered found;
     RowSet orders;
     if (!reads.query(75,
                      QStringLiteral(" a.referbilltype=%1 and a.referbillid=%2 and a.billstate<>20 and "
@@ -69,11 +74,12 @@ QSet<QString> registeredSerials(const TakeOverReads &reads, int type, qint64 row
                          .arg(type)
                          .arg(rowId),
                      orders))
-        return serials;
+        return found;
+    found.orders = orders.rowCount();
     for (int r = 0; r < orders.rowCount(); ++r)
         if (const QString sn = orders.value(r, u"sn1").toString().trimmed().toLower(); !sn.isEmpty())
-            serials.insert(sn);
-    return serials;
+            found.serials.insert(sn);
+    return found;
 }
 
 MachineData machineOfDevice(const Row &d, const QString &content, double timeLimit)
@@ -174,7 +180,7 @@ int appendBillMachines(RowSet &grid, const RowSet &billRows, const BillSource &s
             QStringLiteral(" a.referbilltype=%1 and a.referbillid=%2").arg(source.referBillType).arg(rowId);
         RowSet devices;
         if (reads.query(74, refer, devices) && !devices.isEmpty()) {
-            const QSet<QString> registered = registeredSerials(reads, source.referBillType, rowId);
+            const QSet<QString> registered = registeredFrom(reads, source.referBillType, rowId).serials;
             for (int d = 0; d < devices.rowCount(); ++d) {
                 const MachineData m = machineOfDevice(Row{devices, d}, content, timeLimit);
                 if (holdsSerial(grid, m.sn1, m.referBillType, m.referBillId) ||
@@ -224,7 +230,7 @@ int appendBillMachines(RowSet &grid, const RowSet &billRows, const BillSource &s
     return grid.rowCount() - before;
 }
 
-int appendContractMachines(RowSet &grid, const RowSet &contractRows, double timeLimit)
+int appendContractMachines(RowSet &grid, const RowSet &contractRows, double timeLimit, const TakeOverReads *reads)
 {
     const int before = grid.rowCount();
     // The contracts the grid held before: their machines without a serial are there.
@@ -232,6 +238,19 @@ int appendContractMachines(RowSet &grid, const RowSet &contractRows, double time
     for (int r = 0; r < before; ++r)
         if (grid.value(r, u"referbilltype").toLongLong() == 5)
             held.insert(grid.value(r, u"referbillid").toLongLong());
+    // Installed once each: a contract's machines less its live orders and its rows
+    // in the grid are what it has left, and a machine a live order carries is out.
+    QHash<qint64, int> left;
+    QHash<qint64, QSet<QString>> registered;
+    if (reads) {
+        for (int i = 0; i < contractRows.rowCount(); ++i)
+            ++left[Row{contractRows, i}.id("draftcontractid")];
+        for (auto it = left.begin(); it != left.end(); ++it) {
+            const Registered r = registeredFrom(*reads, 5, it.key());
+            it.value() -= r.orders + rowsOf(grid, 5, it.key());
+            registered.insert(it.key(), r.serials);
+        }
+    }
     grid.disableControls();
     for (int i = 0; i < contractRows.rowCount(); ++i) {
         const Row r{contractRows, i};
@@ -239,6 +258,11 @@ int appendContractMachines(RowSet &grid, const RowSet &contractRows, double time
         const qint64 contract = r.id("draftcontractid");
         if (sn.isEmpty() ? held.contains(contract) : holdsSerial(grid, sn))
             continue;
+        if (reads) {
+            if (left.value(contract) <= 0 || registered.value(contract).contains(sn.trimmed().toLower()))
+                continue;
+            --left[contract];
+        }
         MachineData m;
         m.brand = r.text("by_brand2");
         m.brandId = r.id("by_brandid");

@@ -15,7 +15,9 @@
 //   when that fails the rows keep the query's model fields;
 // - a contract's machine with a serial number is skipped when the grid holds that
 //   serial (any letter case); one without only when the grid holds a row of that
-//   contract already.
+//   contract already; an installation contract's machine also when a live order of
+//   the contract carries its serial, or when the contract's live orders and its rows
+//   in the grid already number its machines.
 #pragma once
 
 #include "client/service/repair/registration.h"
@@ -64,7 +66,12 @@ TakeOverReads sessionReads();
 // out. Answers the number of rows added.
 int appendBillMachines(RowSet &grid, const RowSet &billRows, const BillSource &source, bool referSaleQty,
                        double timeLimit, const TakeOverReads &reads);
-// Appends the machines of a contract's rows (referbilltype 5, the contract's id).
-int appendContractMachines(RowSet &grid, const RowSet &contractRows, double timeLimit);
+// Appends the machines of a contract's rows (referbilltype 5, the contract's id). With
+// reads (an installation contract, whose machines are installed once each), a machine
+// whose serial number a live order of the contract carries (query 75) is registered
+// already and left out, and no more machines are added than the contract has left: its
+// machines less its live orders and its rows already in the grid.
+int appendContractMachines(RowSet &grid, const RowSet &contractRows, double timeLimit,
+                           const TakeOverReads *reads = nullptr);
 
 } // namespace vendrel::client::repair

@@ -211,6 +211,52 @@ TEST(InstallTakeOver, AContractTakenTwiceAddsItsMachinesOnce)
     EXPECT_EQ(grid.rowCount(), 2);
 }
 
+// An installation contract registered before: the machines its live orders carry are
+// not offered again, nor more machines than it has left; a failed read leaves them all.
+TEST(InstallTakeOver, AContractsRegisteredMachinesAreNotTakenAgain)
+{
+    RowSet contract;
+    shape(contract, {"draftcontractid", "by_sn1"});
+    for (const char *sn : {"AB-1", "AB-2", ""})
+        add(contract, {{"draftcontractid", 7}, {"by_sn1", sn}});
+    const struct {
+        const char *what;
+        QStringList liveSerials; // of the contract's live orders; null: the read fails
+        bool readFails;
+        QStringList added;
+    } cases[] = {
+        {"nothing registered", {}, false, {"AB-1", "AB-2", ""}},
+        {"one machine registered", {" ab-1 "}, false, {"AB-2", ""}},
+        {"a machine and one without a serial", {"ab-1", ""}, false, {"AB-2"}},
+        {"every machine", {"AB-2", "", "x"}, false, {}},
+        {"the read fails", {}, true, {"AB-1", "AB-2", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList asked;
+        TakeOverReads reads;
+        reads.query = [&](int query, const QString &condition, RowSet &out) {
+            asked << QString::number(query) + condition;
+            shape(out, {"sn1"});
+            for (const QString &sn : c.liveSerials)
+                add(out, {{"sn1", sn}});
+            return !c.readFails;
+        };
+        RowSet grid;
+        grid.setFields(machineRowFields(OrderKind::Installation));
+        EXPECT_EQ(appendContractMachines(grid, contract, 4, &reads), c.added.size());
+        QStringList serials;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            serials << machineOfRow(grid, r).sn1;
+        EXPECT_EQ(serials, c.added);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked.first().startsWith(QLatin1String("75 a.referbilltype=5 and a.referbillid=7 ")))
+            << asked.first().toStdString();
+        // Taken again in the same registration: nothing more.
+        EXPECT_EQ(appendContractMachines(grid, contract, 4, &reads), 0);
+    }
+}
+
 TEST(InstallTakeOver, BillRowsAddTheirRecordedMachinesElseTheirOpenQuantity)
 {
     RowSet grid;
