@@ -171,6 +171,7 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
     const qint64 unaudited = contract(1, QStringLiteral("billstate = 0"));
     const qint64 ended = contract(1, QStringLiteral("enddate = '2026-03-09 00:00:00'"));
     const qint64 others = contract(1, QStringLiteral("customerid = %1").arg(shop));
+    const qint64 inForce = contract(1);
     const QString unknown = QStringLiteral("9999");
     const qint64 clerk = acc().insert("insert into aa_staff (name) values ('文员')", {}, "staffid");
     const struct Case {
@@ -221,6 +222,9 @@ TEST_P(RepairCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a repair contract that ended yesterday", "referbilltype,referbillid", QStringLiteral("5,%1").arg(ended),
          "引用单据不正确！"},
         {"a contract that does not exist", "referbilltype,referbillid", "5,9999", "引用单据不正确！"},
+        // A key with a fraction names no contract (SQLite would keep it as it came).
+        {"a repair contract's key with a fraction", "referbilltype,referbillid", QStringLiteral("5,%1.4").arg(inForce),
+         "引用单据不正确！"},
         {"a repair contract of another customer", "referbilltype,referbillid", QStringLiteral("5,%1").arg(others),
          "客户与引用的合同客户不一致，请重新选择！"},
     };
