@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -381,37 +382,54 @@ std::optional<lxw_datetime> excelDateTime(const QVariant &v, FieldType t)
     return x;
 }
 
-// A cell's text as the workbook holds it. A spreadsheet reads _xHHHH_ in it as the
-// character of that code (the form the library writes control characters in), so an
-// underscore that begins such a sequence in the text itself is written as _x005F_ and the
-// text reads back as it was. U+FFFE and U+FFFF, which no XML part may hold (the library
-// would write a sheet the spreadsheet cannot open), become the replacement character.
-QString workbookText(QStringView s)
-{
-    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-    QString out = s.toString();
-    if (out.contains(QLatin1String("_x")))
-        out.replace(escape, QStringLiteral("_x005F_"));
-    for (QChar &c : out)
-        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-            c = QChar::ReplacementCharacter;
-    return out;
-}
-
-// A text cell's bytes: without the blanks at its ends, cut to Excel's limit (*cut tells).
+// A text cell's bytes, without the blanks at its ends. A spreadsheet reads _xHHHH_ in a
+// cell as the character of that code (the form the library writes control characters
+// in), so an underscore that begins such a sequence in the text itself is written as
+// _x005F_ and the text reads back as it was. U+FFFE and U+FFFF, which no XML part may hold
+// (the library would write a sheet the spreadsheet cannot open), become the replacement
+// character. A text past a cell's limit is cut (*cut tells): the cell shows at most 32,767
+// characters and the library takes at most as many characters as written, an escaped
+// underscore counting seven. The cut falls between two of the text's own characters,
+// never inside a pair nor inside an escape, so that the cell holds the text's beginning.
 QByteArray cellUtf8(QStringView text, bool *cut = nullptr)
 {
-    const QString escaped = workbookText(text.trimmed());
-    QStringView s = escaped;
-    if (s.size() > kMaxCellChars) {
-        int end = kMaxCellChars;
-        if (s[end - 1].isHighSurrogate())
-            --end;
-        s.truncate(end);
-        if (cut)
-            *cut = true;
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    static const QString escapedUnderscore = QStringLiteral("_x005F_");
+    const QString s = text.trimmed().toString();
+    const bool escapes = s.contains(QLatin1String("_x"));
+    const bool odd = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= 0xFFFE; });
+    if (!escapes && !odd && s.size() <= kMaxCellChars)
+        return s.toUtf8();
+    QVector<qsizetype> escapeAt; // in ascending order
+    if (escapes)
+        for (auto it = escape.globalMatch(s); it.hasNext();)
+            escapeAt.append(it.next().capturedStart());
+    QString out;
+    out.reserve(std::min<qsizetype>(s.size(), kMaxCellChars) + 7 * escapeAt.size());
+    qsizetype shown = 0, written = 0, nextEscape = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const bool escaped = nextEscape < escapeAt.size() && escapeAt[nextEscape] == i;
+        const qsizetype cost = escaped ? escapedUnderscore.size() : 1;
+        if (shown + units > kMaxCellChars || written + cost > kMaxCellChars) {
+            if (cut)
+                *cut = true;
+            break;
+        }
+        if (escaped) {
+            out += escapedUnderscore;
+            ++nextEscape;
+        } else if (s[i].unicode() == 0xFFFE || s[i].unicode() == 0xFFFF) {
+            out += QChar::ReplacementCharacter;
+        } else {
+            out += s.mid(i, units);
+        }
+        shown += units;
+        written += cost;
+        i += units;
     }
-    return s.toUtf8();
+    return out.toUtf8();
 }
 
 // The same of a text cell on one line: its line breaks become blanks.

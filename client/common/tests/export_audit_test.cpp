@@ -342,6 +342,43 @@ TEST(ExportAudit, ATextPastTheCellLimitIsCutAtItAndTheUserTold)
     EXPECT_EQ(wholeBook->sheets[0].text(3, 0).size(), 32767);
 }
 
+// A text whose underscores are written escaped (_x0041_ read as itself, not as "A"; the
+// escape counts seven characters against the limit of what is written) is cut by its own
+// characters: the cell holds the text's beginning, never a part of an escape that reads
+// as something the text did not hold.
+TEST(ExportAudit, ATextWithEscapedUnderscoresIsCutByItsOwnCharacters)
+{
+    const QString run = QStringLiteral("_x0041_");
+    const QString pair = QStringLiteral("\U0001F600");
+    const QString x = QString(32759, QLatin1Char('x'));
+    struct Case {
+        const char *what;
+        QString text;
+        QString cell;
+    } const cases[] = {
+        {"the escape fits, the rest of the run not", x + "x" + run, x + "x_"},
+        {"the escape would end past the limit", x + "xx" + run, x + "xx"},
+        {"a pair before the run", x + pair + run, x + pair + "_"},
+        {"runs only", run.repeated(5000), run.repeated(2520) + QLatin1Char('_')},
+    };
+    QVector<QVector<QVariant>> rows;
+    for (const Case &c : cases)
+        rows.append({c.text});
+    Grid g({{"memo", FieldType::String, 0}}, rows, {column("memo")});
+    const ExportResult r = ExportGridToExcel(&g.grid, g.options());
+    ASSERT_TRUE(r.ok && !r.csv) << r.error.toStdString();
+    const auto book = readXlsx(r.path);
+    ASSERT_TRUE(book);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QString cell = book->sheets[0].text(i + 1, 0);
+        EXPECT_EQ(cell.size(), cases[i].cell.size());
+        EXPECT_TRUE(cell == cases[i].cell) << cell.right(12).toStdString();
+        EXPECT_TRUE(cases[i].text.startsWith(cell));
+    }
+    EXPECT_EQ(r.cutTexts, int(std::size(cases)));
+}
+
 // A folder that cannot take a file: nothing is written and the export says it failed.
 TEST(ExportAudit, AFolderThatTakesNoFileFailsAndLeavesNothing)
 {
