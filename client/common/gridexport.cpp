@@ -145,8 +145,19 @@ bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, 
     const int n = m->rowCount();
     QString line;
     QByteArray out("\xEF\xBB\xBF"); // UTF-8 byte order mark, so that Excel reads the text right
-    for (const Column &c : cols)
-        line += c.title + QLatin1Char(',');
+    // A title goes as it is, unless it holds what would split it or make it a formula (a
+    // statistic's titles are the names its query gives): then it is quoted like a cell.
+    for (const Column &c : cols) {
+        QString t = oneLine(c.title);
+        const bool formula = looksLikeFormula(t);
+        if (formula || t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"'))) {
+            if (formula)
+                t.prepend(QLatin1Char('\''));
+            t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            t = QLatin1Char('"') + t + QLatin1Char('"');
+        }
+        line += t + QLatin1Char(',');
+    }
     out += oneLine(line).toUtf8() + "\r\n";
     for (int r = 0; r < n; ++r) {
         line.clear();

@@ -222,3 +222,22 @@ TEST(ExportGridToExcel, CsvGuardsEveryTextASpreadsheetWouldReadAsAFormula)
         EXPECT_TRUE(lines[i + 1].endsWith(expected)) << cases[i].memo << " -> " << lines[i + 1].toStdString();
     }
 }
+
+// A title that holds a comma or a quote stays one column over its cells, and one that a
+// spreadsheet would read as a formula stays text; plain titles go as they are.
+TEST(ExportGridToExcel, CsvTitlesStayOverTheirColumns)
+{
+    Fixture f(rows(1));
+    QVector<GridColumn> cols{GridColumn::of("id", "编号", 60), GridColumn::of("name", "名称,型号", 120),
+                             GridColumn::of("price", "单价\"元\"", 80), GridColumn::of("billdate", "=1+2", 150),
+                             GridColumn::of("memo", " -备注", 200)};
+    f.grid.setColumns(cols);
+    ExportOptions o = f.options();
+    o.forceCsv = true;
+    const ExportResult r = ExportGridToExcel(&f.grid, o);
+    ASSERT_TRUE(r.ok);
+    const QStringList lines = QString::fromUtf8(readBytes(r.path).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].toStdString(), "编号,\"名称,型号\",\"单价\"\"元\"\"\",\"'=1+2\",\"' -备注\",");
+    EXPECT_EQ(lines[1].toStdString(), "\"1\",\"商品1\",\"1.25\",\"2013-11-14 09:30:00\",\"备注\",");
+}
