@@ -398,8 +398,9 @@ std::optional<lxw_datetime> excelDateTime(const QVariant &v, FieldType t)
 // in), so an underscore that begins such a sequence in the text itself is written as
 // _x005F_ and the text reads back as it was. U+FFFE and U+FFFF, which no XML part may hold
 // (the library would write a sheet the spreadsheet cannot open), become the replacement
-// character. A text past a cell's limit is cut (*cut tells): the cell shows at most 32,767
-// characters and the library takes at most as many characters as written, an escaped
+// character, and a NUL, which would end the text handed to the library, is written in the
+// same escaped form as the library writes the other control characters. A text past a cell's limit is cut (*cut tells):
+// the cell shows at most 32,767 characters and the library takes at most as many characters as written, an escaped
 // underscore counting seven. The cut falls between two of the text's own characters,
 // never inside a pair nor inside an escape, so that the cell holds the text's beginning.
 QByteArray cellUtf8(QStringView text, bool *cut = nullptr)
@@ -408,7 +409,8 @@ QByteArray cellUtf8(QStringView text, bool *cut = nullptr)
     static const QString escapedUnderscore = QStringLiteral("_x005F_");
     const QString s = text.trimmed().toString();
     const bool escapes = s.contains(QLatin1String("_x"));
-    const bool odd = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= 0xFFFE; });
+    const bool odd =
+        std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= 0xFFFE || c.unicode() == 0; });
     if (!escapes && !odd && s.size() <= kMaxCellChars)
         return s.toUtf8();
     QVector<qsizetype> escapeAt; // in ascending order
@@ -422,7 +424,8 @@ QByteArray cellUtf8(QStringView text, bool *cut = nullptr)
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
         const qsizetype units = pair ? 2 : 1;
         const bool escaped = nextEscape < escapeAt.size() && escapeAt[nextEscape] == i;
-        const qsizetype cost = escaped ? escapedUnderscore.size() : 1;
+        const bool nul = s[i].unicode() == 0;
+        const qsizetype cost = escaped || nul ? escapedUnderscore.size() : 1;
         if (shown + units > kMaxCellChars || written + cost > kMaxCellChars) {
             if (cut)
                 *cut = true;
@@ -431,6 +434,8 @@ QByteArray cellUtf8(QStringView text, bool *cut = nullptr)
         if (escaped) {
             out += escapedUnderscore;
             ++nextEscape;
+        } else if (nul) {
+            out += QLatin1String("_x0000_");
         } else if (s[i].unicode() == 0xFFFE || s[i].unicode() == 0xFFFF) {
             out += QChar::ReplacementCharacter;
         } else {

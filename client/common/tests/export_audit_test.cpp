@@ -142,6 +142,9 @@ TEST(ExportAudit, TextsStayTextWithEveryCharacter)
     QVector<QVector<QVariant>> rows;
     for (const Case &c : cases)
         rows.append({QString::fromUtf8(c.text)});
+    // A NUL inside a text does not end it.
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b_x0041_");
+    rows.append({nul});
     Grid g({{"code", FieldType::String, 50}}, rows, {column("code")});
     XlsxBook book;
     const XlsxSheet s = g.exported(&book);
@@ -154,6 +157,7 @@ TEST(ExportAudit, TextsStayTextWithEveryCharacter)
         EXPECT_FALSE(cell.formula);
         EXPECT_EQ(formats.value(cell.style).toStdString(), "@");
     }
+    EXPECT_TRUE(s.text(int(std::size(cases)) + 1, 0) == nul) << s.text(int(std::size(cases)) + 1, 0).toStdString();
 }
 
 // Figures are number cells holding the figure the grid shows, at the column's places;
