@@ -88,7 +88,7 @@ protected:
     struct SaleRow {
         QString qty, price = QStringLiteral("100"), discount = QStringLiteral("0");
         int deliver = 0, referType = 0;
-        qint64 referId = 0, goods = 0;
+        qint64 referId = 0, goods = 0, store = 0;
         QString cost;
     };
     QString saleRowColumns(const SaleRow &r)
@@ -99,7 +99,7 @@ protected:
     {
         return QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,%5,0,%6,0,%7,%8")
                    .arg(r.goods > 0 ? r.goods : goods)
-                   .arg(store)
+                   .arg(r.store > 0 ? r.store : store)
                    .arg(r.qty, r.price, r.discount)
                    .arg(r.deliver)
                    .arg(r.referType)
@@ -539,6 +539,71 @@ TEST_P(SalesCycles, AReturnQuotingASaleRowTakesThatRowsCostAfterTheGoodsCostMove
     step("a return quoting nothing", sale(1, 1, {{.qty = "1"}}, "0", 0, &plain), true);
     EXPECT_DOUBLE_EQ(costOf(rowsOf(plain).value(0)), goodsCost());
     EXPECT_NE(goodsCost(), 50);
+}
+
+// A return quoting a sale-out row brings its goods back into stock at the value they left
+// at, which is not the sale row's cost price when the stock keeper moved them out after a
+// receipt changed the store's cost, nor when they left a store dearer than the goods'
+// average over their stores: the store's cost is then what it was before they left. The
+// return row keeps the sale row's cost price for the reports.
+TEST_P(SalesCycles, AReturnBringsTheGoodsBackAtTheValueTheyLeftAt)
+{
+    auto figureOf = [&](const char *sql, qint64 id) { return figure(QString::fromLatin1(sql), {id}); };
+    auto movedAt = [&](int source, qint64 row) {
+        return figure("select x.price from st_inoutdetail x join st_inout h on h.inoutid = x.inoutid where "
+                      "h.referbilltype = ? and x.referbillid = ?",
+                      {source, row});
+    };
+    auto storeCost = [&](qint64 g, qint64 st) {
+        return figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {g, st});
+    };
+    auto receiveInto = [&](qint64 g, qint64 st, const char *qty, const char *price) {
+        return save(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-02',57,0", 1, 1),
+                    row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                        QStringLiteral("%1,%2,%3,%4,0,0")
+                            .arg(g)
+                            .arg(st)
+                            .arg(QString::fromLatin1(qty), QString::fromLatin1(price))));
+    };
+
+    {
+        SCOPED_TRACE("moved out by the stock keeper after a receipt");
+        Sale s, back;
+        step("a sale of four at the opening cost", sale(1, 0, {{.qty = "4"}}, "0", 1, &s), true);
+        const qint64 sold = rowsOf(s).value(0);
+        EXPECT_DOUBLE_EQ(figureOf("select costprice from ss_saledetail where saledetailid = ?", sold), 50);
+        step("a receipt at a higher price", receive("16", "80"), true);
+        const double before = storeCost(goods, store);
+        step("the keeper's audit of the sale's stock bill", keeperAudit(s), true);
+        ASSERT_DOUBLE_EQ(movedAt(3, sold), before);
+        step("a return of the four", sale(1, 1, {{.qty = "4", .referType = 2, .referId = sold}}, "0", 1, &back), true);
+        const qint64 returned = rowsOf(back).value(0);
+        step("the keeper's audit of the return's stock bill", keeperAudit(back), true);
+        EXPECT_DOUBLE_EQ(movedAt(23, returned), before);
+        EXPECT_DOUBLE_EQ(storeCost(goods, store), before);
+        EXPECT_DOUBLE_EQ(figureOf("select costprice from ss_saledetail where saledetailid = ?", returned), 50);
+    }
+    {
+        SCOPED_TRACE("out of a store dearer than the goods' average");
+        acc().exec("update xt_accountset set saleinout = 1");
+        const qint64 fridge =
+            acc().insert("insert into aa_goods (tablecode, name) values ('B2', '冰柜')", {}, "goodsid");
+        const qint64 dear = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
+        step("ten into the first store at 40", receiveInto(fridge, store, "10", "40"), true);
+        step("ten into the second at 100", receiveInto(fridge, dear, "10", "100"), true);
+        ASSERT_DOUBLE_EQ(figureOf("select costprice from aa_goods where goodsid = ?", fridge), 70);
+        Sale s, back;
+        step("a sale of two out of the second store",
+             sale(1, 0, {{.qty = "2", .goods = fridge, .store = dear}}, "0", 1, &s), true);
+        const qint64 sold = rowsOf(s).value(0);
+        EXPECT_DOUBLE_EQ(movedAt(3, sold), 100);
+        step("their return into it",
+             sale(1, 1, {{.qty = "2", .referType = 2, .referId = sold, .goods = fridge, .store = dear}}, "0", 1, &back),
+             true);
+        EXPECT_DOUBLE_EQ(movedAt(23, rowsOf(back).value(0)), 100);
+        EXPECT_DOUBLE_EQ(storeCost(fridge, dear), 100);
+        EXPECT_DOUBLE_EQ(figureOf("select costprice from aa_goods where goodsid = ?", fridge), 70);
+    }
 }
 
 // A seeded life of the trade desk: sale-outs and returns, retail and wholesale, quoting
