@@ -36,8 +36,9 @@
 //   it deleted, nor the row it quotes (older account sets hold such orders in dispatch).
 // - Stock moves only through generated stock bills: dispatch done makes the open bill
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
-//   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
-//   removes that while open; while that bill stands, the stock keeper's un-audit of the
+//   the sign-in's returned quantities of a 送货 order come back by an in bill (at the
+//   value they left at, stock_leftat.h), its undo removes that while open; while that
+//   bill stands, the stock keeper's un-audit of the
 //   order's out bill is refused (the returned units would come in twice), as it is while
 //   the sale rows it delivered would keep fewer machines out than their installation
 //   orders count (install_sources.h).
@@ -67,6 +68,7 @@
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/stock_bills.h"
+#include "server/procs/stock_leftat.h"
 
 #include <QDate>
 #include <QHash>
@@ -660,25 +662,40 @@ stockbills::Source movingSource(const Order &o)
 // The rows that move stock with their unit cost coming in: a row hauling the goods of a
 // purchase receipt's row brings them in at the price they were bought at, one hauling a
 // sale return's row at the cost its sale gave them, as those bills' own generated rows
-// do; any other row at the goods' cost.
+// do; any other row at the goods' cost. Goods that come back where they left by a bill
+// of the stock ledger come back at the value they left at (stock_leftat.h): those of a
+// 送货 order's row at its sign-in, those of a sale return's row quoting a sale-out row
+// whose goods have left.
 QList<stockbills::GeneratedRow> rowsToMove(ProcCall &p, qint64 id, bool returned)
 {
     const RowPacket r = p.db.query(
         QStringLiteral("select d.expressdetailid, d.goodsid, d.storeid, %1, coalesce(pu.newprice, sa.costprice, "
-                       "g.costprice, 0) from ex_expressdetail d left join aa_goods g on g.goodsid = d.goodsid "
-                       "left join pp_purchasedetail pu on d.referbilltype = 2 and pu.purchasedetailid = d.referbillid "
-                       "left join ss_saledetail sa on d.referbilltype = 3 and sa.saledetailid = d.referbillid "
-                       "where d.expressid = ? and d.outinflag = 1 and %1 > 0 order by d.expressdetailid")
+                       "g.costprice, 0), sa.referbilltype, sa.referbillid from ex_expressdetail d left join aa_goods g "
+                       "on g.goodsid = d.goodsid left join pp_purchasedetail pu on d.referbilltype = 2 and "
+                       "pu.purchasedetailid = d.referbillid left join ss_saledetail sa on d.referbilltype = 3 and "
+                       "sa.saledetailid = d.referbillid where d.expressid = ? and d.outinflag = 1 and %1 > 0 order by "
+                       "d.expressdetailid")
             .arg(returned ? QStringLiteral("d.factqty") : QStringLiteral("d.qty")),
         {id});
+    // The rows whose goods left before, by the row they left by.
+    constexpr int kSaleRowQuote = 2;
+    QList<qint64> leftBy;
+    for (const auto &row : r.rows)
+        if (returned)
+            leftBy << row.value(0).toLongLong();
+        else if (row.value(5).toInt() == kSaleRowQuote)
+            leftBy << row.value(6).toLongLong();
+    const QHash<qint64, Decimal> left = returned ? leftat::deliveryRows(p, leftBy) : leftat::saleRows(p, leftBy);
     QList<stockbills::GeneratedRow> rows;
     int line = 0;
     for (const auto &row : r.rows) {
         ++line;
         if (row.value(2).toLongLong() <= 0)
             throw bills::BillRefused(kNoStore.arg(line));
+        const qint64 by = returned ? row.value(0).toLongLong()
+                                   : (row.value(5).toInt() == kSaleRowQuote ? row.value(6).toLongLong() : 0);
         rows.append({row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
-                     Decimal::fromVariant(row.value(3)), Decimal::fromVariant(row.value(4))});
+                     Decimal::fromVariant(row.value(3)), left.value(by, Decimal::fromVariant(row.value(4)))});
     }
     return rows;
 }

@@ -51,10 +51,12 @@
 //   payamount on the settlement method's account); one open generated stock bill of
 //   the rows without delivery (deliver 0), audited at once with the setting saleinout
 //   (the ledger then refuses the whole audit for short stock or a store outside the
-//   auditor's assignment), where a return's row quoting a sale-out row whose goods left
-//   by the sale's stock bill comes back at the value they left at; the commission lines of maker and salesmen; the
-//   member points the bill redeems and earns (sales_points.h); a return's row quoting a sale row gives back no more of
-//   that row's redeemed points than its share by quantity (all that is left once the row is taken back in full).
+//   auditor's assignment), where a return's row quoting a sale-out row whose goods have
+//   left (stock_leftat.h) comes back at the value they left at; the commission lines
+//   of maker and salesmen; the member points the bill redeems and earns
+//   (sales_points.h); a return's row quoting a sale row gives back no more of that
+//   row's redeemed points than its share by quantity (all that is left once the row is
+//   taken back in full).
 // - The stock keeper's un-audit of a sale-out's generated bill is refused while a row
 //   would keep fewer machines out than its installation orders count (install_sources.h).
 // - Un-audit: refused while a row is quoted (referqty) or on delivery orders
@@ -96,6 +98,7 @@
 #include "server/procs/office_smsrules.h"
 #include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
+#include "server/procs/stock_leftat.h"
 
 #include <QHash>
 #include <QMap>
@@ -1440,36 +1443,32 @@ KeptBill readKeptBill(ProcCall &p, const Bill &b)
 }
 
 // The unit value at which the goods of the sale-out rows a return's rows quote left the
-// stock: the value of the stock ledger's lines of the sale's audited generated stock bill
-// for that row, by the return's row. The row's cost price is the goods' average over their
-// stores when the sale was saved; the goods left their own store at its cost when the stock
-// keeper audited, so coming back at the cost price would make or lose value in the store.
-// A row whose sale row has not left by such a bill (delivered, or its bill still open) is
-// not named.
+// stock, by the return's row (stock_leftat.h). The row's cost price is the goods' average
+// over their stores when the sale was saved; the goods left their own store at its cost
+// when the stock keeper audited, so coming back at the cost price would make or lose
+// value in the store. A row whose sale row has not left is not named.
 QHash<qint64, Decimal> quotedLeftAt(ProcCall &p, const Bill &b)
 {
     QHash<qint64, Decimal> out;
     if (b.saleOut())
         return out;
-    const int sold = int(b.retail() ? stockbills::Source::RetailSale : stockbills::Source::WholesaleSale);
-    const RowPacket r = p.db.query(
-        QStringLiteral("select d.saledetailid, sum(j.amount), sum(j.qty) from ss_saledetail d join st_inoutdetail x on "
-                       "x.referbilltype = ? and x.referbillid = d.referbillid join st_inout h on h.inoutid = x.inoutid "
-                       "and h.referbilltype = ? join st_stockjournal j on j.family = ? and j.kind = 0 and "
-                       "j.billid = x.inoutid and j.detailid = x.inoutdetailid where d.saleid = ? and "
-                       "d.referbilltype = ? group by d.saledetailid"),
-        {sold, sold, int(bills::Stock), b.id, kQuotesSale});
-    for (const auto &row : r.rows)
-        if (const std::optional<Decimal> unit =
-                Decimal::fromVariant(row.value(1)).divided(Decimal::fromVariant(row.value(2)), Decimal::kPricePlaces))
-            out.insert(row.value(0).toLongLong(), *unit);
+    const RowPacket quoting = p.db.query(QStringLiteral("select saledetailid, referbillid from ss_saledetail where "
+                                                        "saleid = ? and referbilltype = ?"),
+                                         {b.id, kQuotesSale});
+    QList<qint64> sold;
+    for (const auto &r : quoting.rows)
+        sold << r.value(1).toLongLong();
+    const QHash<qint64, Decimal> left = leftat::saleRows(p, sold);
+    for (const auto &r : quoting.rows)
+        if (auto it = left.constFind(r.value(1).toLongLong()); it != left.constEnd())
+            out.insert(r.value(0).toLongLong(), *it);
     return out;
 }
 
 // The rows without delivery (deliver 0) go into one open generated stock bill, which
 // takes the bill's code as the audit read it; answers its id, 0 when every row is
 // delivered. A return's row comes in at its cost price, but one quoting a sale-out row
-// whose goods left by the sale's stock bill at the value they left at.
+// whose goods have left at the value they left at.
 qint64 generateStock(ProcCall &p, const Bill &b, const QString &code, const QVector<KeptRow> &kept)
 {
     const QHash<qint64, Decimal> leftAt = quotedLeftAt(p, b);

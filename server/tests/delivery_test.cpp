@@ -1347,6 +1347,70 @@ TEST_P(DeliveryTest, HauledRowsComeInAtTheCostOfTheBillRowTheyQuote)
     }
 }
 
+// Goods that come back where they left by a stock bill come back at the value they left
+// at, whatever a receipt has made of the store's cost since: the units a 送货 order's
+// sign-in brings back, and those a 拉货 order hauls for a sale return's row quoting a
+// sale-out row whose goods left by a 送货 order. Before, both came in at the goods' cost
+// of the day (here 162.5), and the store gained value that never left it.
+TEST_P(DeliveryTest, GoodsComingBackComeBackAtTheValueTheyLeftAt)
+{
+    ASSERT_EQ(stockIn(10), QString());
+    const auto priceOf = [&](qint64 inout) {
+        return acc().scalar("select price from st_inoutdetail where inoutid = ?", {inout}).toDouble();
+    };
+    const auto leave = [&](const QList<Row> &rows) {
+        const qint64 id = created(rows);
+        EXPECT_EQ(step(id, 1).status, S_OK_);
+        const Answer out = auditStock(generated(4, id));
+        EXPECT_EQ(out.status, S_OK_) << out.result.value(0).toStdString();
+        return id;
+    };
+    const qint64 delivered = leave({Row{}});
+    Row sold;
+    const SaleRow sale = saleToDeliver("XS1");
+    sold.referType = 1;
+    sold.referId = sale.row;
+    leave({sold});
+    // Six left at 100, and ten more come in at 200.
+    const Answer dearer =
+        save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1", "1", ""},
+             {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+              QStringLiteral("%1,%2,10,200,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(), "inoutdetailid"});
+    ASSERT_EQ(dearer.status, S_OK_) << dearer.result.value(0).toStdString();
+    ASSERT_DOUBLE_EQ(acc().scalar("select costprice from aa_goods where goodsid = ?", {goods}).toDouble(), 162.5);
+
+    {
+        SCOPED_TRACE("a sign-in bringing one back");
+        ASSERT_EQ(signIn(delivered, "1"), QString());
+        const qint64 back = generated(24, delivered);
+        ASSERT_GT(back, 0);
+        EXPECT_DOUBLE_EQ(priceOf(back), 100);
+    }
+    {
+        SCOPED_TRACE("a 拉货 order hauling a sale return's row");
+        const qint64 returned = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                             "('XT1', 1, 1, ?)",
+                                             {customer}, "saleid");
+        Row hauled;
+        hauled.referType = 3;
+        hauled.referId = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, costprice, deliver, "
+                                      "referbilltype, referbillid) values (?, ?, ?, 2, 90, 1, 2, ?)",
+                                      {returned, goods, store, sale.row}, "saledetailid");
+        const qint64 pull = created({hauled}, 1);
+        ASSERT_EQ(step(pull, 1).status, S_OK_);
+        const qint64 in = generated(5, pull);
+        ASSERT_GT(in, 0);
+        EXPECT_DOUBLE_EQ(priceOf(in), 100);
+        const Answer audited = auditStock(in);
+        ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(
+            acc()
+                .scalar("select price from st_stockjournal where family = 2 and kind = 0 and billid = ?", {in})
+                .toDouble(),
+            100);
+    }
+}
+
 // A saved order's rows show under 引用单号 the code of the bill their source row belongs
 // to, purchase receipts and returns as well as sale bills.
 TEST_P(DeliveryTest, QuotedRowsNameTheBillTheyQuote)

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The value at which goods left the stock, for the bills that bring the same goods back:
+// a sale return quoting a sale-out row, the goods of a delivery coming back at its
+// sign-in, a 拉货 order hauling a sale return's goods. Coming back at any other cost (the
+// goods' average over their stores, a cost price taken when a bill was saved) would make
+// or lose value in the store the goods come back to.
+//
+// Each answer maps a row to the unit value of the stock ledger's lines that took its
+// goods out (their amount over their quantity, to 4 places); a row none of whose goods
+// has left is not named, and its caller keeps the cost it had.
+#pragma once
+
+#include "common/decimal.h"
+
+#include <QHash>
+#include <QList>
+
+namespace vendrel::server {
+class ProcCall;
+}
+
+namespace vendrel::server::leftat {
+
+// Sale-out rows (ss_saledetail): out by the sale's own generated stock bill, or by the
+// 送货 delivery orders whose rows quote the sale row.
+QHash<qint64, Decimal> saleRows(ProcCall &p, const QList<qint64> &rows);
+// Delivery rows (ex_expressdetail) of 送货 orders: out by the order's own stock bill.
+QHash<qint64, Decimal> deliveryRows(ProcCall &p, const QList<qint64> &rows);
+
+} // namespace vendrel::server::leftat
