@@ -58,7 +58,8 @@
 //   row's redeemed points than its share by quantity (all that is left once the row is
 //   taken back in full).
 // - The stock keeper's un-audit of a sale-out's generated bill is refused while a row
-//   would keep fewer machines out than its installation orders count (install_sources.h).
+//   would keep fewer machines out than its installation orders count (install_sources.h),
+//   or fewer units out than the audited returns quoting it brought back in.
 // - Un-audit: refused while a row is quoted (referqty) or on delivery orders
 //   (expressqty), a live installation order names a row, a delivered row (deliver 1)
 //   has moved, the generated stock bill is audited (with saleinout it is un-audited
@@ -119,6 +120,8 @@ constexpr int kCodeSeries = 10;
 constexpr int kRetailReceivable = 3, kWholesaleReceivable = 4, kRetailPayable = 23, kWholesalePayable = 24;
 // Commission lines of sale bills.
 constexpr int kCommissionReferKind = 0;
+// What a row quotes (referbilltype): an order row, a sale-out row, a contract.
+constexpr int kQuotesOrder = 1, kQuotesSale = 2, kQuotesContract = 5;
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kAudited = QStringLiteral("单据已审核，不能修改！");
@@ -161,6 +164,7 @@ const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用�
 const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
 const QString kReconciledDelete = QStringLiteral("该单据已被对帐单【%1】引用，不能删除！");
 const QString kInstalledOut = QStringLiteral("销售单【%1】出库的机器已登记安装单，不能反审核！");
+const QString kReturnedIn = QStringLiteral("销售单【%1】出库的产品【%2】已退货入库，不能反审核！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
 const QString kInvoiceRepeated = QStringLiteral("发票号码【%1】已在销售单【%2】中使用，不能重复！");
@@ -235,6 +239,26 @@ QString installedStandOut(ProcCall &p, stockbills::Source s, qint64 saleId)
         p.db.scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {saleId}).toString());
 }
 
+// The goods a sale-out's audited generated bill moved out, taken back in, would leave a
+// row fewer units out than the audited returns quoting it have brought back in: they
+// would be in stock twice, once by the return and once by the un-audit.
+QString returnedStandOut(ProcCall &p, stockbills::Source s, qint64 saleId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
+                       "ss_saledetail s on s.saledetailid = d.referbillid left join aa_goods g on g.goodsid = "
+                       "s.goodsid where i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and "
+                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from ss_saledetail b join ss_sale h "
+                       "on h.saleid = b.saleid where b.referbilltype = ? and b.referbillid = s.saledetailid and "
+                       "h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
+        {int(s), saleId, kQuotesSale});
+    if (r.rows.isEmpty())
+        return {};
+    return kReturnedIn.arg(
+        p.db.scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {saleId}).toString(),
+        r.rows.first().value(0).toString());
+}
+
 stockbills::SourceSpec sourceOf(stockbills::Source s)
 {
     const bool saleOut = s == stockbills::Source::RetailSale || s == stockbills::Source::WholesaleSale;
@@ -247,8 +271,11 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
             .counter = QStringLiteral("outinqty"),
             .department = QStringLiteral("departmentid"),
             .salesman = QStringLiteral("salesmanid"),
-            .unauditRefusal = saleOut ? std::function<QString(ProcCall &, qint64)>(
-                                            [s](ProcCall &p, qint64 saleId) { return installedStandOut(p, s, saleId); })
+            .unauditRefusal = saleOut ? std::function<QString(ProcCall &, qint64)>([s](ProcCall &p, qint64 saleId) {
+                if (QString why = installedStandOut(p, s, saleId); !why.isEmpty())
+                    return why;
+                return returnedStandOut(p, s, saleId);
+            })
                                       : nullptr};
 }
 const stockbills::SourceRegistrar retailOut(sourceOf(stockbills::Source::RetailSale));
@@ -521,7 +548,6 @@ struct Quote {
     qint64 id = 0;
     bool operator==(const Quote &) const = default;
 };
-constexpr int kQuotesOrder = 1, kQuotesSale = 2, kQuotesContract = 5;
 // The lists of the quoted bills: the sales orders, the sale bills and the contracts.
 constexpr int kOrderList = 50, kSaleList = 59, kContractList = 209;
 

@@ -381,13 +381,16 @@ TEST_P(SalesCycles, AWholesaleSaleQuotingOrderRowsAndItsReturnComeBackToTheOpeni
     EXPECT_DOUBLE_EQ(cashAmount(), 50);
     step("the return's stock", keeperAudit(r), true);
     EXPECT_DOUBLE_EQ(stock(), 16);
-    step("the sale's stock un-audited while a return quotes it", keeperUnaudit(w), true);
+    step("the sale's stock un-audited while the return's goods are back in", keeperUnaudit(w), false,
+         QStringLiteral("销售单【%1】出库的产品【空调】已退货入库，不能反审核！")
+             .arg(acc().scalar("select billcode from ss_sale where saleid = ?", {w.id}).toString()));
     step("the sale's un-audit while a return quotes it", unaudit(w), false,
          QStringLiteral("该单据已被其它单据引用，不能反审核！"));
-    step("the sale's stock again", keeperAudit(w), true);
 
     step("the return's un-audit while its stock has come in", unaudit(r), false, QString());
     step("the return's stock un-audited", keeperUnaudit(r), true);
+    step("the sale's stock un-audited while a return quotes it", keeperUnaudit(w), true);
+    step("the sale's stock again", keeperAudit(w), true);
     step("the return's un-audit", unaudit(r), true);
     step("the return's re-audit", audit(r), true);
     step("the return's second un-audit", unaudit(r), true);
@@ -606,6 +609,28 @@ TEST_P(SalesCycles, AReturnBringsTheGoodsBackAtTheValueTheyLeftAt)
     }
 }
 
+// The stock keeper does not take back the stock-out of a sale whose goods a return has
+// brought back in: they would be in stock twice. Once the return's stock-in is taken back
+// first, the sale's stock-out may be.
+TEST_P(SalesCycles, ASaleOutsStockBillStaysWhileAReturnHasBroughtItsGoodsBack)
+{
+    Sale s, back;
+    step("a sale of four", sale(1, 0, {{.qty = "4"}}, "0", 1, &s), true);
+    step("its stock-out", keeperAudit(s), true);
+    const qint64 sold = rowsOf(s).value(0);
+    step("a return of two", sale(1, 1, {{.qty = "2", .referType = 2, .referId = sold}}, "0", 1, &back), true);
+    step("the return's stock-in", keeperAudit(back), true);
+    ASSERT_DOUBLE_EQ(stock(), 18);
+    const QString code = acc().scalar("select billcode from ss_sale where saleid = ?", {s.id}).toString();
+    step("the sale's stock-out taken back", keeperUnaudit(s), false,
+         QStringLiteral("销售单【%1】出库的产品【空调】已退货入库，不能反审核！").arg(code));
+    EXPECT_DOUBLE_EQ(stock(), 18);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saledetailid = ?", {sold}), 4);
+    step("the return's stock-in taken back", keeperUnaudit(back), true);
+    step("then the sale's stock-out", keeperUnaudit(s), true);
+    EXPECT_DOUBLE_EQ(stock(), 20);
+}
+
 // A seeded life of the trade desk: sale-outs and returns, retail and wholesale, quoting
 // order rows and sale rows (within, to the last unit and beyond what is open), changed,
 // audited, un-audited and deleted, their stock moved by the stock keeper or by the audit
@@ -774,15 +799,25 @@ TEST_P(SalesCycles, ASeededLifeOfSalesAndReturnsKeepsTheLedgersAndCountersAndUnd
         ASSERT_EQ(logLines(), lines) << log().toStdString();
     }
 
-    // Everything undone: the stock that left comes back before the stock that came in
-    // leaves again, then the returns' audits and bills go before the sale-outs'.
-    std::stable_sort(sales.begin(), sales.end(), [](const Sale &x, const Sale &y) { return x.billtype < y.billtype; });
+    // Everything undone: the stock bills are taken back from the one that moved last (a
+    // sale's stock-out stays while a return has brought its goods back, and stock a later
+    // bill took is there again before an earlier move is taken back), then the returns'
+    // audits and bills go before the sale-outs'.
+    QList<std::pair<qint64, Sale>> moved;
     for (const Sale &s : sales)
-        if (generated(s) > 0 && keeperState(s) == 1) {
-            const Answer a = keeperUnaudit(s);
-            ASSERT_EQ(a.status, S_OK_) << "seed " << seed << ", sale " << s.id << ": "
-                                       << a.result.value(0).toStdString();
-        }
+        if (generated(s) > 0 && keeperState(s) == 1)
+            moved.append({acc()
+                              .scalar("select max(stockjournalid) from st_stockjournal where family = 2 and "
+                                      "kind = 0 and billid = ?",
+                                      {generated(s)})
+                              .toLongLong(),
+                          s});
+    std::sort(moved.begin(), moved.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+    for (const auto &[line, s] : moved) {
+        const Answer a = keeperUnaudit(s);
+        ASSERT_EQ(a.status, S_OK_) << "seed " << seed << ", sale " << s.id << ": " << a.result.value(0).toStdString();
+    }
+    std::stable_sort(sales.begin(), sales.end(), [](const Sale &x, const Sale &y) { return x.billtype < y.billtype; });
     std::reverse(sales.begin(), sales.end());
     for (const Sale &s : sales) {
         SCOPED_TRACE(QStringLiteral("seed %1: undoing sale %2").arg(seed).arg(s.id).toStdString());
