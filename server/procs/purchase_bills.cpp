@@ -57,6 +57,8 @@
 //   for returns), audited at once with the setting purchaseinout (the ledger then
 //   refuses the whole audit for short stock or a store outside the auditor's
 //   assignment); pull rows move with the delivery orders quoting them.
+// - The stock keeper's un-audit of a receipt's generated bill is refused while a row
+//   would keep fewer units in than the audited returns quoting it took out.
 // - Bill un-audit: refused while a row is quoted, moved or delivered or the generated
 //   stock bill is audited (with purchaseinout that bill is un-audited first, once no
 //   row is quoted or delivered); the items are withdrawn (the ledger refuses a settled one),
@@ -132,6 +134,7 @@ const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
 const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
 const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
+const QString kReturnedOut = QStringLiteral("采购单【%1】入库的产品【%2】已退货出库，不能反审核！");
 using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
@@ -206,6 +209,27 @@ struct KindRegistration {
     }
 } kindRegistration;
 
+// The goods a receipt's audited generated bill brought in, taken out again, would leave
+// a row fewer units in than the audited returns quoting it have taken out to the
+// provider: the returned units would leave twice, once by the return and once by the
+// un-audit.
+QString returnedOut(ProcCall &p, qint64 receiptId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
+                       "pp_purchasedetail s on s.purchasedetailid = d.referbillid left join aa_goods g on g.goodsid = "
+                       "s.goodsid where i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and "
+                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from pp_purchasedetail b join "
+                       "pp_purchase h on h.purchaseid = b.purchaseid where b.referbilltype = ? and b.referbillid = "
+                       "s.purchasedetailid and h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
+        {int(stockbills::Source::PurchaseIn), receiptId, kQuotesReceipt});
+    if (r.rows.isEmpty())
+        return {};
+    return kReturnedOut.arg(
+        p.db.scalar(QStringLiteral("select billcode from pp_purchase where purchaseid = ?"), {receiptId}).toString(),
+        r.rows.first().value(0).toString());
+}
+
 stockbills::SourceSpec sourceOf(stockbills::Source s)
 {
     return {.source = s,
@@ -216,7 +240,10 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
             .detailKey = QStringLiteral("purchasedetailid"),
             .counter = QStringLiteral("outinqty"),
             .department = QStringLiteral("departmentid"),
-            .salesman = QStringLiteral("salesmanid")};
+            .salesman = QStringLiteral("salesmanid"),
+            .unauditRefusal = s == stockbills::Source::PurchaseIn
+                                  ? std::function<QString(ProcCall &, qint64)>(returnedOut)
+                                  : nullptr};
 }
 const stockbills::SourceRegistrar receiptSource(sourceOf(stockbills::Source::PurchaseIn));
 const stockbills::SourceRegistrar returnSource(sourceOf(stockbills::Source::PurchaseReturn));

@@ -608,6 +608,46 @@ TEST_P(Purchasing, ReceiptAuditPostsItemsMoneyAndOneStockBillAndTheUnauditTakesT
     EXPECT_EQ(count("select count(*) from pp_purchasedetail where purchaseid = ?", {id}), 0);
 }
 
+// The stock keeper does not take back the stock-in of a receipt whose goods a return has
+// taken out to the provider: they would leave twice. Once the return's stock-out is taken
+// back first, the receipt's stock-in may be.
+TEST_P(Purchasing, AReceiptsStockBillStaysWhileAReturnHasTakenItsGoodsOut)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 100)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    auto stock = [&] {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store});
+    };
+    auto generatedOf = [&](int source, qint64 id) {
+        return value("select inoutid from st_inout where referbilltype = ? and referbillid = ?", {source, id})
+            .toLongLong();
+    };
+    auto keeper = [&](qint64 inout, bool audit) {
+        return audit ? save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""})
+                     : simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(inout), "57"});
+    };
+    const qint64 receipt = madeBill({}, {Row{.qty = "4"}});
+    const qint64 in = generatedOf(1, receipt);
+    ASSERT_EQ(keeper(in, true).status, S_OK_) << log().toStdString();
+    const qint64 row = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", receipt);
+    const qint64 back = madeBill({.billtype = 1}, {Row{.qty = "3", .referType = 2, .referId = row}});
+    const qint64 out = generatedOf(21, back);
+    ASSERT_EQ(keeper(out, true).status, S_OK_) << log().toStdString();
+    ASSERT_DOUBLE_EQ(stock(), 11);
+
+    const QString code = value("select billcode from pp_purchase where purchaseid = ?", {receipt}).toString();
+    const Answer refused = keeper(in, false);
+    EXPECT_EQ(refused.result.value(0),
+              QStringLiteral("采购单【%1】入库的产品【空调】已退货出库，不能反审核！").arg(code));
+    EXPECT_DOUBLE_EQ(stock(), 11);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from pp_purchasedetail where purchasedetailid = ?", {row}), 4);
+
+    ASSERT_EQ(keeper(out, false).status, S_OK_) << log().toStdString();
+    const Answer undone = keeper(in, false);
+    EXPECT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 10);
+}
+
 TEST_P(Purchasing, ReturnsPostReceivableOneAndMoveOut)
 {
     acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 100)", {goods, store});
