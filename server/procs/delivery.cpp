@@ -38,10 +38,11 @@
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill (at the
 //   value they left at, stock_leftat.h), its undo removes that while open; while that
-//   bill stands, the stock keeper's un-audit of the
-//   order's out bill is refused (the returned units would come in twice), as it is while
-//   the sale rows it delivered would keep fewer machines out than their installation
-//   orders count (install_sources.h).
+//   bill stands, the stock keeper's un-audit of the order's out bill is refused (the
+//   returned units would come in twice), as it is while the sale rows it delivered
+//   would keep fewer machines out than their installation orders count
+//   (install_sources.h), or fewer units out than the audited sale returns quoting them
+//   brought back in.
 // - The sign-in names a signer, a member in use who signs receipts (sign); without a
 //   sign time it is signed at the server's now. It changes the returned quantity and
 //   remark of the order's own rows only.
@@ -131,6 +132,7 @@ const QString kInstalled = QStringLiteral("配送单【%1】已被安装单引�
 const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
 const QString kReturnStands = QStringLiteral("配送单【%1】签收退回的入库单【%2】已生成，请先取消签收！");
 const QString kInstalledOut = QStringLiteral("配送单【%1】出库的机器已登记安装单，不能反审核！");
+const QString kReturnedIn = QStringLiteral("配送单【%1】出库的产品【%2】已退货入库，不能反审核！");
 
 constexpr int kCodeSeries = 15;
 constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
@@ -1296,13 +1298,37 @@ QString installedStandOut(ProcCall &p, qint64 expressId)
         p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString());
 }
 
+// The goods of sale rows a 送货 order's audited out bill delivered, taken back in, would
+// leave a sale row fewer units out than the audited sale returns quoting it have brought
+// back in: they would be in stock twice, once by the return and once by the un-audit.
+QString returnedStandOut(ProcCall &p, qint64 expressId)
+{
+    constexpr int kReturnQuotesSale = 2;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
+                       "ex_expressdetail e on e.expressdetailid = d.referbillid join ss_saledetail s on "
+                       "s.saledetailid = e.referbillid left join aa_goods g on g.goodsid = s.goodsid where "
+                       "i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and e.referbilltype = 1 and "
+                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from ss_saledetail b join ss_sale h "
+                       "on h.saleid = b.saleid where b.referbilltype = ? and b.referbillid = s.saledetailid and "
+                       "h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
+        {int(stockbills::Source::DeliveryOut), expressId, kReturnQuotesSale});
+    if (r.rows.isEmpty())
+        return {};
+    return kReturnedIn.arg(
+        p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString(),
+        r.rows.first().value(0).toString());
+}
+
 // What the out bill of a 送货 order moved stays out while a return or an installation
 // rests on it.
 QString outStands(ProcCall &p, qint64 expressId)
 {
     if (const QString why = returnStands(p, expressId); !why.isEmpty())
         return why;
-    return installedStandOut(p, expressId);
+    if (const QString why = installedStandOut(p, expressId); !why.isEmpty())
+        return why;
+    return returnedStandOut(p, expressId);
 }
 
 // The delivery rows as the source of generated stock bills, each with its counter.

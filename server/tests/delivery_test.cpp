@@ -1857,6 +1857,54 @@ TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileItsMachinesAreInstalled)
     }
 }
 
+// The out bill of a 送货 order stays audited while an audited sale return quoting a sale
+// row it delivered has brought goods back in: taken back, they would be in stock twice.
+TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileASaleReturnHasBroughtItsGoodsBack)
+{
+    const struct {
+        const char *name;
+        int returnState;
+        const char *broughtBack;
+        bool refused;
+    } cases[] = {
+        {"a return whose goods are back", 1, "2", true},
+        {"a return of one of the two", 1, "1", true},
+        {"a return whose goods are not back yet", 1, "0", false},
+        {"an open return", 0, "0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(stockIn(2), QString());
+        const qint64 saleRow = saleToDeliver("XS1").row;
+        Row quoted;
+        quoted.referType = 1;
+        quoted.referId = saleRow;
+        const qint64 id = created({quoted});
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        const qint64 out = generated(4, id);
+        ASSERT_EQ(auditStock(out).status, S_OK_);
+        const qint64 back = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                         "('XT1', 1, ?, ?)",
+                                         {c.returnState, customer}, "saleid");
+        acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, outinqty, referbilltype, referbillid) "
+                     "values (?, ?, ?, 2, ?, 2, ?)",
+                     {back, goods, store, QString::fromLatin1(c.broughtBack), saleRow}, "saledetailid");
+        const double before = stock();
+        const Answer a = unauditStock(out);
+        if (c.refused) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("配送单【%1】出库的产品【空调】已退货入库，不能反审核！")
+                                             .arg(value(id, "billcode").toString()));
+            EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {out}).toInt(), 1);
+            EXPECT_DOUBLE_EQ(stock(), before);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_DOUBLE_EQ(stock(), before + 2);
+        }
+        acc().exec("delete from ss_saledetail where saleid = ?", {back});
+        acc().exec("delete from ss_sale where saleid = ?", {back});
+    }
+}
+
 // The goods of a 送货 order are held once while they wait to leave: by the order in
 // dispatch, then by its open stock-out bill, and by nothing once that bill is audited.
 TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)

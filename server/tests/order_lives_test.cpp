@@ -914,10 +914,30 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
     acc().exec("update xt_accountset set purchaseinout = 1, saleinout = 1");
     // Delivery orders first: their stock bills taken back, then each order brought back to
     // where it may be deleted (a cancelled one passed cancelled).
+    // A 送货 order's stock-out stays while sale returns quoting the sale rows it delivered
+    // have brought goods back in: the stock bills that brought them back go first.
+    auto takeBackReturnsOf = [&](qint64 id) {
+        for (const auto &r :
+             acc()
+                 .query("select i.inoutid from st_inout i join st_inoutdetail x on x.inoutid = i.inoutid join "
+                        "ss_saledetail b on b.saledetailid = x.referbillid join ex_expressdetail e on "
+                        "e.referbilltype = 1 and e.referbillid = b.referbillid where i.referbilltype in (22, 23) and "
+                        "i.billstate = 1 and b.referbilltype = 2 and e.expressid = ? union select i.inoutid from "
+                        "st_inout i join st_inoutdetail x on x.inoutid = i.inoutid join ex_expressdetail h on "
+                        "h.expressdetailid = x.referbillid join ss_saledetail b on h.referbilltype = 3 and "
+                        "b.saledetailid = h.referbillid join ex_expressdetail e on e.referbilltype = 1 and "
+                        "e.referbillid = b.referbillid where i.referbilltype = 5 and i.billstate = 1 and "
+                        "b.referbilltype = 2 and e.expressid = ?",
+                        {id, id})
+                 .rows)
+            EXPECT_EQ(unauditStock(r.value(0).toLongLong()).status, S_OK_) << "seed " << seed << log();
+    };
     for (qint64 id : deliveries) {
         if (const qint64 stockBill = deliveryStockBill(id);
-            stockBill && count("select billstate from st_inout where inoutid = ?", {stockBill}) == 1)
+            stockBill && count("select billstate from st_inout where inoutid = ?", {stockBill}) == 1) {
+            takeBackReturnsOf(id);
             EXPECT_EQ(unauditStock(stockBill).status, S_OK_) << "seed " << seed << log();
+        }
         for (int round = 0; round < 3 && count("select count(*) from ex_express where expressid = ?", {id}); ++round) {
             const int state = int(count("select billstate from ex_express where expressid = ?", {id}));
             const bool cancelled = count("select coalesce(cancelid, 0) from ex_express where expressid = ?", {id}) != 0;
