@@ -219,8 +219,9 @@ TEST_P(Settlements, EngineeringOrderSettledTwiceKeepsItsRunningTotals)
     EXPECT_EQ(desk.value(0, u"customerchargeflag").toInt(), 1);
 }
 
-// A period's settlement whose answer is lost after the server wrote it, its amount changed
-// before it is settled again: the same settlement, refused, and the period is settled once.
+// A period's settlement whose answer is lost after the server wrote it, ticked again and
+// its amount changed before it is settled again: the same settlement, refused, and the
+// period is settled once.
 TEST_P(Settlements, ASettlementChangedAfterItsAnswerWasLostIsNotMadeTwice)
 {
     const qint64 id = server->insert("insert into ep_engineering (billcode, billstate, customerid, factamount) "
@@ -236,7 +237,11 @@ TEST_P(Settlements, ASettlementChangedAfterItsAnswerWasLostIsNotMadeTwice)
     ASSERT_TRUE(scene.lose(vendrel::ISRP_Charge, [&] { trigger(d.get(), "confirm"); }));
     EXPECT_EQ(h.last(), lostAnswerText());
     ASSERT_TRUE(d->isVisible());
-    trigger(d.get(), "markAll"); // ticked again over the list read again
+    // The list is read again once the connection is back; the clerk, not seeing the
+    // period as settled, ticks it and corrects the amount.
+    trigger(d.get(), "refresh");
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    trigger(d.get(), "markAll");
     d->rows().setValue(0, u"customerpayamount", 300);
     h.clear();
     trigger(d.get(), "confirm");
