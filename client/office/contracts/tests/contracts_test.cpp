@@ -18,6 +18,7 @@
 #include "client/session/localfiles.h"
 #include "client/testing/filemodes.h"
 #include "common/wire.h"
+#include "server/core/clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +50,9 @@ protected:
         AreaFormTest::SetUp();
         if (!server)
             return;
+        // The server's day is the workstation's: the contracts drafted here are in force
+        // on it, whatever the date the tests run on.
+        server->clock().set(QDateTime(kToday, QTime(9, 0)));
         customer = add("insert into aa_company (tablecode, name, customer, linkman) values ('C1', '王五', 1, '王')", {},
                        "companyid");
         salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
@@ -121,7 +125,8 @@ protected:
     qint64 customer = 0, salesman = 0;
     QTemporaryDir dir;
     QString document;
-    ClockStandsStill m_clock{QDate(2026, 6, 10)};
+    static inline const QDate kToday{2026, 6, 10};
+    ClockStandsStill m_clock{kToday};
 };
 
 TEST_P(ContractForms, ARepairContractIsDraftedWithItsMachineAndDocumentAndApprovedInOneSave)
