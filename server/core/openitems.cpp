@@ -721,4 +721,11 @@ void clearAll(db::Connection &db)
     db.exec(QStringLiteral("update aa_chargeaccount set amount = 0"));
 }
 
+void dropCashTotalsOfDeleted(db::Connection &db)
+{
+    db.exec(
+        QStringLiteral("delete from ac_cashtotal where amount = 0 and chargeaccountid <> 0 and not exists "
+                       "(select 1 from aa_chargeaccount a where a.chargeaccountid = ac_cashtotal.chargeaccountid)"));
+}
+
 } // namespace vendrel::server::openitems

@@ -191,4 +191,9 @@ QStringList check(db::Connection &db);
 // account amount back to zero (clearing the business data of an account set).
 void clearAll(db::Connection &db);
 
+// Removes the cash bills' totals of settlement accounts that are no longer on file
+// (after a delete of accounts, which no cash bill may name, so their totals are all 0);
+// the totals of bills without an account (0) and totals that still count stay.
+void dropCashTotalsOfDeleted(db::Connection &db);
+
 } // namespace vendrel::server::openitems

@@ -680,4 +680,11 @@ void clearAll(db::Connection &db)
     db.exec(QStringLiteral("delete from st_stocktotal"));
 }
 
+void dropTotalsOfDeleted(db::Connection &db)
+{
+    db.exec(QStringLiteral("delete from st_stocktotal where qty = 0 and amount = 0 and lines = 0 and (not exists "
+                           "(select 1 from aa_goods g where g.goodsid = st_stocktotal.goodsid) or (storeid <> 0 and "
+                           "not exists (select 1 from aa_store s where s.storeid = st_stocktotal.storeid)))"));
+}
+
 } // namespace vendrel::server::stock

@@ -193,6 +193,11 @@ private:
 // account set).
 void clearAll(db::Connection &db);
 
+// Removes the journal's totals of goods and stores that are no longer on file (after a
+// delete of goods or stores, which no journal line may name, so their totals are all
+// 0); totals that still count anything stay, for check() to tell.
+void dropTotalsOfDeleted(db::Connection &db);
+
 // What does not add up: one text per figure the journal or the cost rule does not
 // explain; empty when all agree. It reads back:
 // - one store row per goods and store, its stock the sum of the journal's quantities of

@@ -8,6 +8,7 @@
 // theirs beside their own tables).
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
+#include "server/core/stockledger.h"
 #include "server/core/tableregistry.h"
 
 VENDREL_SCHEMA_STEP(acc_0350_catalogues, AccountSet, "0350-catalogues")
@@ -237,6 +238,11 @@ const Registrar rules({
     [] {
         Rule r = catalogue("aa_store", "01005", {"useflag"}, {{"name"}}, storeHolds);
         r.fixedColumns = {"typeflag"};
+        // The journal totals of a deleted store (all 0: no journal line names it) go with it.
+        r.follow = [](vendrel::db::Connection &db, vendrel::server::tables::Op op, const QVariantList &) {
+            if (op == vendrel::server::tables::Op::Delete)
+                vendrel::server::stock::dropTotalsOfDeleted(db);
+        };
         return r;
     }(),
 });

@@ -8,6 +8,7 @@
 // costprice) are the stock ledger's alone (server/core/stockledger.h): no client list
 // names them.
 #include "server/core/schema.h"
+#include "server/core/stockledger.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/goods_rules.h"
 
@@ -183,6 +184,14 @@ QString storeRowAfter(const vendrel::server::tables::RowWrite &w)
     return goods::postOpeningStock(w);
 }
 
+// After a delete of goods: their journal totals go with them (all 0: the delete is
+// refused while a journal line names the goods).
+void goodsFollow(Connection &db, vendrel::server::tables::Op op, const QVariantList &)
+{
+    if (op == vendrel::server::tables::Op::Delete)
+        vendrel::server::stock::dropTotalsOfDeleted(db);
+}
+
 const Registrar goodsRules({
     {.table = "aa_goods",
      .add = {"2200203"},
@@ -193,6 +202,7 @@ const Registrar goodsRules({
      .flags = {"useflag", "losestock", "dismounting", "pull", "deliver", "install", "qift", "checksn"},
      .unique = {{"tablecode"}},
      .codes = {"tablecode"},
+     .follow = goodsFollow,
      .setReader = goods::readGoodsSetList,
      .checkBefore = goods::beforeGoodsWrite,
      .checkAfter = goods::goodsNamesHold},

@@ -10,6 +10,7 @@
 // end of the file.
 #include "common/text.h"
 #include "server/core/gatecache.h"
+#include "server/core/openitems.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -276,6 +277,11 @@ Rule accounts()
 {
     Rule r = withFlags(listRule("aa_chargeaccount", "01003"), {"useflag"});
     r.serverColumns = {QStringLiteral("amount")};
+    // The cash totals of a deleted account (all 0: no cash bill names it) go with it.
+    r.follow = [](Connection &db, vendrel::server::tables::Op op, const QVariantList &) {
+        if (op == vendrel::server::tables::Op::Delete)
+            vendrel::server::openitems::dropCashTotalsOfDeleted(db);
+    };
     return r;
 }
 

@@ -31,7 +31,14 @@ const Free kFree[] = {
     {"aa_staffstore", "staffid", "a staff member's delete takes his stores along"},
     {"aa_partstore", "goodsid", "a goods' delete takes its store rows along (one with stock is not deleted)"},
     {"st_stocktotal", "storeid",
-     "the journal's totals of a store: one is deleted only when no journal line names it, so they are all 0"},
+     "the journal's totals of a store: one is deleted only when no journal line names it, and its totals, all 0, "
+     "go with it"},
+    {"st_stocktotal", "goodsid",
+     "the journal's totals of a goods: one is deleted only when no journal line names it, and its totals, all 0, "
+     "go with it"},
+    {"ac_cashtotal", "chargeaccountid",
+     "the cash bills' totals of an account: one is deleted only when no cash bill names it, and its totals, all 0, "
+     "go with it"},
     {"aa_dismountingconfig", "goodsid", "a goods' delete takes its parts list along"},
     {"aa_brandtype", "companyid", "a manufacturer's delete takes its brand rows along"},
     {"aa_provideritemlinkman", "companyid", "a manufacturer's delete takes its contacts along"},
@@ -112,7 +119,9 @@ TEST_P(ReferencesTest, EveryColumnNamingADeletableKeyIsDeclaredOrFree)
                 names << a.columns;
         for (const QString &other : cat.tableNames()) {
             const gate::Catalogue::Table *u = cat.table(other);
-            if (!u || u->columns.isEmpty() || u->columns.first().name.compare(key, Qt::CaseInsensitive) == 0)
+            // The table itself; a table whose first column bears the key's name without
+            // being its key (the journals' totals by goods, by account) is walked too.
+            if (!u || u->columns.isEmpty() || u->name.compare(t->name, Qt::CaseInsensitive) == 0)
                 continue;
             for (const QString &column : names) {
                 if (!u->column(column) || declared(rule.table, u->name, column))
@@ -547,6 +556,48 @@ TEST_P(ReferencesTest, StoreNamedAnywhereStays)
             acc().exec(QString::fromLatin1(clear));
         EXPECT_EQ(simple(AA_Delete1, {"aa_store", one}).status, S_OK_) << log().toStdString();
     }
+}
+
+// The journals' totals of a goods, a store or a settlement account that is deleted go
+// with it: once no journal line or cash bill names it they are all 0 (as a taken-back
+// movement or un-audited bill leaves them), and a total of a key that is gone would be
+// taken over by the next record given that key. Totals of others stay, and so do the
+// cash totals of bills without an account.
+TEST_P(ReferencesTest, TheTotalsOfADeletedGoodsStoreOrAccountGoWithIt)
+{
+    const qint64 kept = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '冰箱')", {}, "goodsid");
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    acc().exec("insert into st_stocktotal (goodsid, storeid, qty, amount, lines) values (?, ?, 0, 0, 0)",
+               {kept, store});
+    acc().exec("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) values (0, 0, '2026-01', 0)");
+    acc().exec("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) values (?, 0, '2026-01', 0)",
+               {account});
+    struct Case {
+        const char *what, *table, *key, *totals, *column;
+        qint64 id;
+    };
+    const qint64 goods = acc().insert("insert into aa_goods (tablecode, name) values ('G2', '空调')", {}, "goodsid");
+    const qint64 other = acc().insert("insert into aa_store (name) values ('分仓')", {}, "storeid");
+    acc().exec("insert into st_stocktotal (goodsid, storeid, qty, amount, lines) values (?, ?, 0, 0, 0)",
+               {goods, store});
+    acc().exec("insert into st_stocktotal (goodsid, storeid, qty, amount, lines) values (?, ?, 0, 0, 0)",
+               {kept, other});
+    const Case cases[] = {
+        {"goods", "aa_goods", "goodsid", "st_stocktotal", "goodsid", goods},
+        {"store", "aa_store", "storeid", "st_stocktotal", "storeid", other},
+        {"account", "aa_chargeaccount", "chargeaccountid", "ac_cashtotal", "chargeaccountid", account},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.what);
+        const Answer a = simple(AA_Delete1, {QLatin1String(x.table), QStringLiteral("%1=%2").arg(x.key).arg(x.id)});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(x.totals, x.column), {x.id}), 0);
+    }
+    EXPECT_EQ(count("select count(*) from st_stocktotal where goodsid = ? and storeid = ?", {kept, store}), 1);
+    EXPECT_EQ(count("select count(*) from st_stocktotal"), 1);
+    EXPECT_EQ(count("select count(*) from ac_cashtotal where chargeaccountid = 0"), 1);
+    EXPECT_EQ(count("select count(*) from ac_cashtotal"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReferencesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
