@@ -42,7 +42,9 @@
 //   returned units would come in twice), as it is while the sale rows it delivered
 //   would keep fewer machines out than their installation orders count
 //   (install_sources.h), or fewer units out than the audited sale returns quoting them
-//   brought back in.
+//   brought back in. The un-audit of a 拉货 order's in bill is refused while the
+//   purchase receipt rows it hauled would keep fewer units in than the audited purchase
+//   returns quoting them took out.
 // - The sign-in names a signer, a member in use who signs receipts (sign); without a
 //   sign time it is signed at the server's now. It changes the returned quantity and
 //   remark of the order's own rows only.
@@ -133,6 +135,7 @@ const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用�
 const QString kReturnStands = QStringLiteral("配送单【%1】签收退回的入库单【%2】已生成，请先取消签收！");
 const QString kInstalledOut = QStringLiteral("配送单【%1】出库的机器已登记安装单，不能反审核！");
 const QString kReturnedIn = QStringLiteral("配送单【%1】出库的产品【%2】已退货入库，不能反审核！");
+const QString kReturnedOut = QStringLiteral("配送单【%1】入库的产品【%2】已退货出库，不能反审核！");
 
 constexpr int kCodeSeries = 15;
 constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
@@ -1320,6 +1323,29 @@ QString returnedStandOut(ProcCall &p, qint64 expressId)
         r.rows.first().value(0).toString());
 }
 
+// The goods of purchase receipt rows a 拉货 order's audited in bill hauled, taken out
+// again, would leave a receipt row fewer units in than the audited purchase returns
+// quoting it have taken out to the provider: they would leave twice, once by the return
+// and once by the un-audit.
+QString returnedStandIn(ProcCall &p, qint64 expressId)
+{
+    constexpr int kReceiptRow = 2, kReturnQuotesReceipt = 2;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
+                       "ex_expressdetail e on e.expressdetailid = d.referbillid join pp_purchasedetail s on "
+                       "s.purchasedetailid = e.referbillid left join aa_goods g on g.goodsid = s.goodsid where "
+                       "i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and e.referbilltype = ? and "
+                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from pp_purchasedetail b join "
+                       "pp_purchase h on h.purchaseid = b.purchaseid where b.referbilltype = ? and b.referbillid = "
+                       "s.purchasedetailid and h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
+        {int(stockbills::Source::DeliveryPull), expressId, kReceiptRow, kReturnQuotesReceipt});
+    if (r.rows.isEmpty())
+        return {};
+    return kReturnedOut.arg(
+        p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString(),
+        r.rows.first().value(0).toString());
+}
+
 // What the out bill of a 送货 order moved stays out while a return or an installation
 // rests on it.
 QString outStands(ProcCall &p, qint64 expressId)
@@ -1344,7 +1370,9 @@ stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *count
             .department = QStringLiteral("departmentid"),
             .salesman = QStringLiteral("salesmanid"),
             .moved = passOn ? passOnMoved : nullptr,
-            .unauditRefusal = source == stockbills::Source::DeliveryOut ? outStands : nullptr};
+            .unauditRefusal = source == stockbills::Source::DeliveryOut    ? outStands
+                              : source == stockbills::Source::DeliveryPull ? returnedStandIn
+                                                                           : nullptr};
 }
 
 const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty", true));

@@ -1905,6 +1905,68 @@ TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileASaleReturnHasBroughtItsGoodsBac
     }
 }
 
+// The goods a 拉货 order hauled in for a purchase receipt stay in while an audited return
+// quoting the receipt row has taken them out to the provider: the un-audit of the in bill
+// would take them out a second time (four hauled, three returned, the store left at
+// minus three).
+TEST_P(DeliveryTest, ThePullBillStaysAuditedWhileAPurchaseReturnHasTakenItsGoodsOut)
+{
+    const struct {
+        const char *name;
+        int returnState;
+        const char *takenOut;
+        bool refused;
+    } cases[] = {
+        {"a return whose goods are out", 1, "3", true},
+        {"a return of all four", 1, "4", true},
+        {"a return whose goods have not left yet", 1, "0", false},
+        {"an open return", 0, "0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 receipt = acc().insert(
+            "insert into pp_purchase (billcode, billtype, billstate) values ('CG1', 0, 1)", {}, "purchaseid");
+        const qint64 receiptRow = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, "
+                                               "newprice, pull) values (?, ?, ?, 4, 100, 1)",
+                                               {receipt, goods, store}, "purchasedetailid");
+        Row hauled;
+        hauled.qty = QStringLiteral("4");
+        hauled.referType = 2;
+        hauled.referId = receiptRow;
+        const qint64 id = created({hauled}, 1);
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        const qint64 in = generated(5, id);
+        const double before = stock();
+        ASSERT_EQ(auditStock(in).status, S_OK_);
+        ASSERT_DOUBLE_EQ(stock(), before + 4);
+        ASSERT_DOUBLE_EQ(
+            acc().scalar("select outinqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}).toDouble(),
+            4);
+        const qint64 back = acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CT1', 1, ?)",
+                                         {c.returnState}, "purchaseid");
+        acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, outinqty, referbilltype, "
+                     "referbillid) values (?, ?, ?, 4, ?, 2, ?)",
+                     {back, goods, store, QString::fromLatin1(c.takenOut), receiptRow}, "purchasedetailid");
+        const Answer a = unauditStock(in);
+        if (c.refused) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("配送单【%1】入库的产品【空调】已退货出库，不能反审核！")
+                                             .arg(value(id, "billcode").toString()));
+            EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {in}).toInt(), 1);
+            EXPECT_DOUBLE_EQ(stock(), before + 4);
+            EXPECT_DOUBLE_EQ(
+                acc()
+                    .scalar("select outinqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow})
+                    .toDouble(),
+                4);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_DOUBLE_EQ(stock(), before);
+        }
+        acc().exec("delete from pp_purchasedetail where purchaseid = ?", {back});
+        acc().exec("delete from pp_purchase where purchaseid = ?", {back});
+    }
+}
+
 // The goods of a 送货 order are held once while they wait to leave: by the order in
 // dispatch, then by its open stock-out bill, and by nothing once that bill is audited.
 TEST_P(DeliveryTest, GoodsWaitingToLeaveAreHeldOnce)
