@@ -1905,6 +1905,49 @@ TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileASaleReturnHasBroughtItsGoodsBac
     }
 }
 
+// A sale return whose goods a 拉货 order hauled back counts them as back on the sale row
+// it quotes: the 送货 order that took them out keeps its out bill audited until the
+// pull's in bill is taken back, or the units would be in stock twice.
+TEST_P(DeliveryTest, ASaleReturnHauledBackKeepsTheOutBillOfItsDeliveryAudited)
+{
+    ASSERT_EQ(stockIn(2), QString());
+    const qint64 saleRow = saleToDeliver("XS1").row;
+    Row delivered;
+    delivered.referType = 1;
+    delivered.referId = saleRow;
+    const qint64 delivery = created({delivered});
+    ASSERT_EQ(step(delivery, 1).status, S_OK_);
+    const qint64 out = generated(4, delivery);
+    ASSERT_EQ(auditStock(out).status, S_OK_);
+    ASSERT_DOUBLE_EQ(stock(), 0);
+
+    const qint64 back = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                     "('XT1', 1, 1, ?)",
+                                     {customer}, "saleid");
+    const qint64 backRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, costprice, deliver, "
+                                        "referbilltype, referbillid) values (?, ?, ?, 2, 100, 1, 2, ?)",
+                                        {back, goods, store, saleRow}, "saledetailid");
+    Row hauled;
+    hauled.referType = 3;
+    hauled.referId = backRow;
+    const qint64 pull = created({hauled}, 1);
+    ASSERT_EQ(step(pull, 1).status, S_OK_);
+    const qint64 in = generated(5, pull);
+    ASSERT_EQ(auditStock(in).status, S_OK_);
+    ASSERT_DOUBLE_EQ(stock(), 2);
+
+    const Answer refused = unauditStock(out);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("配送单【%1】出库的产品【空调】已退货入库，不能反审核！")
+                                           .arg(value(delivery, "billcode").toString()));
+    EXPECT_DOUBLE_EQ(stock(), 2);
+
+    ASSERT_EQ(unauditStock(in).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stock(), 0);
+    const Answer undone = unauditStock(out);
+    EXPECT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 2);
+}
+
 // The goods a 拉货 order hauled in for a purchase receipt stay in while an audited return
 // quoting the receipt row has taken them out to the provider: the un-audit of the in bill
 // would take them out a second time (four hauled, three returned, the store left at
