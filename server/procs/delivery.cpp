@@ -1306,21 +1306,21 @@ QString installedStandOut(ProcCall &p, qint64 expressId)
 // back in: they would be in stock twice, once by the return and once by the un-audit.
 QString returnedStandOut(ProcCall &p, qint64 expressId)
 {
-    constexpr int kReturnQuotesSale = 2;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
-                       "ex_expressdetail e on e.expressdetailid = d.referbillid join ss_saledetail s on "
-                       "s.saledetailid = e.referbillid left join aa_goods g on g.goodsid = s.goodsid where "
-                       "i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and e.referbilltype = 1 and "
-                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from ss_saledetail b join ss_sale h "
-                       "on h.saleid = b.saleid where b.referbilltype = ? and b.referbillid = s.saledetailid and "
-                       "h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
-        {int(stockbills::Source::DeliveryOut), expressId, kReturnQuotesSale});
-    if (r.rows.isEmpty())
+    constexpr int kSaleRow = 1, kReturnQuotesSale = 2;
+    const QString goods = stockbills::goodsReturnedMeanwhile(p,
+                                                             {.source = stockbills::Source::DeliveryOut,
+                                                              .rows = QStringLiteral("ss_saledetail"),
+                                                              .rowKey = QStringLiteral("saledetailid"),
+                                                              .head = QStringLiteral("ss_sale"),
+                                                              .headKey = QStringLiteral("saleid"),
+                                                              .returnQuotes = kReturnQuotesSale,
+                                                              .viaDelivery = kSaleRow},
+                                                             expressId);
+    if (goods.isEmpty())
         return {};
     return kReturnedIn.arg(
         p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString(),
-        r.rows.first().value(0).toString());
+        goods);
 }
 
 // The goods of purchase receipt rows a 拉货 order's audited in bill hauled, taken out
@@ -1330,20 +1330,20 @@ QString returnedStandOut(ProcCall &p, qint64 expressId)
 QString returnedStandIn(ProcCall &p, qint64 expressId)
 {
     constexpr int kReceiptRow = 2, kReturnQuotesReceipt = 2;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
-                       "ex_expressdetail e on e.expressdetailid = d.referbillid join pp_purchasedetail s on "
-                       "s.purchasedetailid = e.referbillid left join aa_goods g on g.goodsid = s.goodsid where "
-                       "i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and e.referbilltype = ? and "
-                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from pp_purchasedetail b join "
-                       "pp_purchase h on h.purchaseid = b.purchaseid where b.referbilltype = ? and b.referbillid = "
-                       "s.purchasedetailid and h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
-        {int(stockbills::Source::DeliveryPull), expressId, kReceiptRow, kReturnQuotesReceipt});
-    if (r.rows.isEmpty())
+    const QString goods = stockbills::goodsReturnedMeanwhile(p,
+                                                             {.source = stockbills::Source::DeliveryPull,
+                                                              .rows = QStringLiteral("pp_purchasedetail"),
+                                                              .rowKey = QStringLiteral("purchasedetailid"),
+                                                              .head = QStringLiteral("pp_purchase"),
+                                                              .headKey = QStringLiteral("purchaseid"),
+                                                              .returnQuotes = kReturnQuotesReceipt,
+                                                              .viaDelivery = kReceiptRow},
+                                                             expressId);
+    if (goods.isEmpty())
         return {};
     return kReturnedOut.arg(
         p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString(),
-        r.rows.first().value(0).toString());
+        goods);
 }
 
 // What the out bill of a 送货 order moved stays out while a return or an installation

@@ -215,19 +215,19 @@ struct KindRegistration {
 // un-audit.
 QString returnedOut(ProcCall &p, qint64 receiptId)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
-                       "pp_purchasedetail s on s.purchasedetailid = d.referbillid left join aa_goods g on g.goodsid = "
-                       "s.goodsid where i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and "
-                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from pp_purchasedetail b join "
-                       "pp_purchase h on h.purchaseid = b.purchaseid where b.referbilltype = ? and b.referbillid = "
-                       "s.purchasedetailid and h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
-        {int(stockbills::Source::PurchaseIn), receiptId, kQuotesReceipt});
-    if (r.rows.isEmpty())
+    const QString goods = stockbills::goodsReturnedMeanwhile(p,
+                                                             {.source = stockbills::Source::PurchaseIn,
+                                                              .rows = QStringLiteral("pp_purchasedetail"),
+                                                              .rowKey = QStringLiteral("purchasedetailid"),
+                                                              .head = QStringLiteral("pp_purchase"),
+                                                              .headKey = QStringLiteral("purchaseid"),
+                                                              .returnQuotes = kQuotesReceipt},
+                                                             receiptId);
+    if (goods.isEmpty())
         return {};
     return kReturnedOut.arg(
         p.db.scalar(QStringLiteral("select billcode from pp_purchase where purchaseid = ?"), {receiptId}).toString(),
-        r.rows.first().value(0).toString());
+        goods);
 }
 
 stockbills::SourceSpec sourceOf(stockbills::Source s)

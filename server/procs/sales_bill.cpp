@@ -244,19 +244,18 @@ QString installedStandOut(ProcCall &p, stockbills::Source s, qint64 saleId)
 // would be in stock twice, once by the return and once by the un-audit.
 QString returnedStandOut(ProcCall &p, stockbills::Source s, qint64 saleId)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid join "
-                       "ss_saledetail s on s.saledetailid = d.referbillid left join aa_goods g on g.goodsid = "
-                       "s.goodsid where i.referbilltype = ? and i.referbillid = ? and i.billstate = 1 and "
-                       "s.outinqty - d.qty < (select coalesce(sum(b.outinqty), 0) from ss_saledetail b join ss_sale h "
-                       "on h.saleid = b.saleid where b.referbilltype = ? and b.referbillid = s.saledetailid and "
-                       "h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid"),
-        {int(s), saleId, kQuotesSale});
-    if (r.rows.isEmpty())
+    const QString goods = stockbills::goodsReturnedMeanwhile(p,
+                                                             {.source = s,
+                                                              .rows = QStringLiteral("ss_saledetail"),
+                                                              .rowKey = QStringLiteral("saledetailid"),
+                                                              .head = QStringLiteral("ss_sale"),
+                                                              .headKey = QStringLiteral("saleid"),
+                                                              .returnQuotes = kQuotesSale},
+                                                             saleId);
+    if (goods.isEmpty())
         return {};
     return kReturnedIn.arg(
-        p.db.scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {saleId}).toString(),
-        r.rows.first().value(0).toString());
+        p.db.scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {saleId}).toString(), goods);
 }
 
 stockbills::SourceSpec sourceOf(stockbills::Source s)

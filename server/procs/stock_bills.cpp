@@ -693,4 +693,24 @@ QString removeOpen(ProcCall &p, Source source, qint64 sourceId)
     return {};
 }
 
+QString goodsReturnedMeanwhile(ProcCall &p, const ReturnedRows &r, qint64 sourceId)
+{
+    const bool via = r.viaDelivery >= 0;
+    QVariantList params{int(r.source), sourceId};
+    if (via)
+        params << r.viaDelivery;
+    params << r.returnQuotes;
+    const RowPacket found = p.db.query(
+        QStringLiteral("select g.name from st_inoutdetail d join st_inout i on i.inoutid = d.inoutid %1 join %2 s on "
+                       "s.%3 = %4 left join aa_goods g on g.goodsid = s.goodsid where i.referbilltype = ? and "
+                       "i.referbillid = ? and i.billstate = 1 %5 and s.outinqty - d.qty < (select "
+                       "coalesce(sum(b.outinqty), 0) from %2 b join %6 h on h.%7 = b.%7 where b.referbilltype = ? "
+                       "and b.referbillid = s.%3 and h.billtype = 1 and h.billstate = 1) order by d.inoutdetailid")
+            .arg(via ? QStringLiteral("join ex_expressdetail e on e.expressdetailid = d.referbillid") : QString(),
+                 r.rows, r.rowKey, via ? QStringLiteral("e.referbillid") : QStringLiteral("d.referbillid"),
+                 via ? QStringLiteral("and e.referbilltype = ?") : QString(), r.head, r.headKey),
+        params);
+    return found.rows.isEmpty() ? QString() : found.rows.first().value(0).toString();
+}
+
 } // namespace vendrel::server::stockbills

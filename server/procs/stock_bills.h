@@ -173,4 +173,21 @@ void followSource(ProcCall &p, Source source, qint64 sourceId);
 // answers the refusal when it is audited (nothing deleted), empty when done or none.
 QString removeOpen(ProcCall &p, Source source, qint64 sourceId);
 
+// The source rows of an audited generated bill and the returns that quote them: rows
+// (ss_saledetail) of the head (ss_sale, its key saleid), a return row naming one by
+// referbilltype returnQuotes (a head of billtype 1); the generated bill's rows name the
+// source rows themselves, or (viaDelivery >= 0) the delivery rows that name them by that
+// referbilltype.
+struct ReturnedRows {
+    Source source = Source::PurchaseIn;
+    QString rows{}, rowKey{}, head{}, headKey{};
+    int returnQuotes = 0;
+    int viaDelivery = -1;
+};
+// The goods of the first row of the source's audited generated bill that, taken back,
+// would leave its source row fewer units moved than the audited returns quoting it have
+// moved back the other way (they would move twice: by the return and by the un-audit);
+// empty when there is none.
+QString goodsReturnedMeanwhile(ProcCall &p, const ReturnedRows &r, qint64 sourceId);
+
 } // namespace vendrel::server::stockbills
