@@ -17,10 +17,11 @@
 //
 // Preparing (oa_checkingin_today). For each past day after the last day prepared (at
 // most 31 days back; the first run prepares yesterday only) that is a workday (its
-// weekday has a work time), every staff member in use and in attendance and employed
-// that day (not before his entry date nor after his leave date) without a row for the
-// day, and whose row of the day was not deleted, gets an open one, to be approved as an
-// absence or deleted. Rows of past days lacking a time and not approved are open. A
+// weekday has a work time), every staff member in attendance and employed that day (not
+// before his entry date nor after his leave date; in use, or left with a leave date, so
+// that one marked as left before his last days were prepared is absent on them too)
+// without a row for the day, and whose row of the day was not deleted, gets an open one,
+// to be approved as an absence or deleted. Rows of past days lacking a time and not approved are open. A
 // second run changes nothing.
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
@@ -89,8 +90,9 @@ constexpr int kMaxPrepareDays = 31;
 // days, so that a stored date with or without its time compares alike.
 const QString kEmployed = QStringLiteral("(s.entrydate is null or s.entrydate < ?) and "
                                          "(s.leavedate is null or s.leavedate >= ?)");
-// A staff member (alias s) paid for a month he was employed in: in use, or left with a
-// leave date (one left without a date is not known to have worked it).
+// A staff member (alias s) counted for a day or month he was employed in (absent on the
+// day, paid for the month): in use, or left with a leave date (one left without a date
+// is not known to have worked it).
 const QString kPaid = QStringLiteral("(s.useflag=0 or s.leavedate is not null)");
 
 bool holds(ProcCall &p, const QString &code)
@@ -338,11 +340,11 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
         if (!workdays.contains(weekOf(d)))
             continue;
         p.db.exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate) "
-                                 "select ?, s.staffid, 0 from aa_staff s where s.useflag=0 and s.checkingin=1 "
+                                 "select ?, s.staffid, 0 from aa_staff s where %2 and s.checkingin=1 "
                                  "and %1 and not exists (select 1 from oa_checkingindetail c "
                                  "where c.staffid=s.staffid and c.billdate=?) and not exists (select 1 from "
                                  "oa_checkingin_deleted x where x.staffid=s.staffid and x.billdate=?)")
-                      .arg(kEmployed),
+                      .arg(kEmployed, kPaid),
                   {dayOf(d), d.addDays(1), d, dayOf(d), dayOf(d)});
     }
     p.db.exec(QStringLiteral("update oa_checkingindetail set billstate=0 where billdate<? and billstate<>0 "

@@ -956,13 +956,19 @@ TEST_P(AttendanceTest, TheMonthsSheetHoldsTheStaffEmployedInIt)
 }
 
 // Past workdays are prepared for the staff employed on them: no absence row for a day
-// before a member's entry date or after his leave date.
+// before a member's entry date or after his leave date. One already marked as left
+// (离职) when his last days are prepared is absent on them all the same; one marked
+// without a leave date is not known to have worked any.
 TEST_P(AttendanceTest, PreparationOpensNoDayBeforeEntryOrAfterLeaving)
 {
     const QDate tuesday = kWednesday.addDays(-1), thursday = kWednesday.addDays(1), friday = kWednesday.addDays(2);
     const qint64 always = attendee("甲"), joined = attendee("乙"), left = attendee("丙");
+    const qint64 marked = attendee("丁"), undated = attendee("戊");
     acc().exec("update aa_staff set entrydate=? where staffid=?", {QDateTime(friday, QTime(0, 0)), joined});
     acc().exec("update aa_staff set leavedate=? where staffid=?", {QDateTime(thursday, QTime(0, 0)), left});
+    acc().exec("update aa_staff set useflag=1, leavedate=? where staffid=?",
+               {QDateTime(thursday, QTime(0, 0)), marked});
+    acc().exec("update aa_staff set useflag=1 where staffid=?", {undated});
     // Tuesday, then Wednesday to Monday: five workdays.
     for (const QDate &d : {kWednesday, kWednesday.addDays(6)}) {
         at(d, QTime(8, 0));
@@ -975,6 +981,9 @@ TEST_P(AttendanceTest, PreparationOpensNoDayBeforeEntryOrAfterLeaving)
     EXPECT_EQ(dayRow(left, thursday).rows.size(), 1);
     EXPECT_EQ(dayRow(joined, friday).rows.size(), 1);
     EXPECT_EQ(dayRow(left, tuesday).rows.size(), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {marked}), 3) << "Tuesday to Thursday";
+    EXPECT_EQ(dayRow(marked, thursday).rows.size(), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {undated}), 0);
 }
 
 // A row the reviewer deletes before the desk has prepared its day (the approval list
