@@ -10,7 +10,8 @@
 // second, and the band holding them (startmin <= minutes <= endmin) gives its
 // amount, to the cent; of overlapping bands the one with the highest start wins.
 // Being on time gives no deduction whatever the bands say. A row stays open
-// (billstate 0) while it carries a deduction or lacks one of its times, else it is
+// (billstate 0) while it carries a deduction or lacks one of its times, or when its
+// sign-off comes before its sign-on (下班 chosen for 上班: no whole day), else it is
 // closed (1). An approved row (one with a reviewer) keeps its state, unless the sign
 // brings it a lateness or early-leave deduction other than the one approved: that goes
 // back to review, so that no deduction reaches the salary unreviewed.
@@ -21,8 +22,9 @@
 // before his entry date nor after his leave date; in use, or left with a leave date, so
 // that one marked as left before his last days were prepared is absent on them too)
 // without a row for the day, and whose row of the day was not deleted, gets an open one,
-// to be approved as an absence or deleted. Rows of past days lacking a time and not approved are open. A
-// second run changes nothing.
+// to be approved as an absence or deleted. Rows of past days lacking a time, or signed
+// off before they were signed on, and not approved are open. A second run changes
+// nothing.
 //
 // Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
 // only. Approving sets the absence type (an existing one), its deduction (>= 0, kept to
@@ -304,7 +306,9 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
                 early = bandAmount(p, 1, to - signAt);
         }
     }
-    const bool lacking = start.isNull() || start.toString().isEmpty() || end.isNull() || end.toString().isEmpty();
+    // Times of day as hh:mm:ss texts, in order as texts.
+    const bool lacking = start.isNull() || start.toString().isEmpty() || end.isNull() || end.toString().isEmpty() ||
+                         end.toString() < start.toString();
     const bool approved = !r[5].isNull();
     const bool reviewAgain =
         approved && (late > 0 || early > 0) && (!sameCents(late, storedLate) || !sameCents(early, storedEarly));
@@ -348,7 +352,7 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
                   {dayOf(d), d.addDays(1), d, dayOf(d), dayOf(d)});
     }
     p.db.exec(QStringLiteral("update oa_checkingindetail set billstate=0 where billdate<? and billstate<>0 "
-                             "and empid is null and (starttime is null or endtime is null)"),
+                             "and empid is null and (starttime is null or endtime is null or endtime < starttime)"),
               {dayOf(today)});
     const QDateTime yesterday = dayOf(today.addDays(-1));
     if (p.db.exec(QStringLiteral("update oa_checkingin_run set lastday=? where lastday<?"), {yesterday, yesterday}) == 0 &&

@@ -192,7 +192,7 @@ protected:
             r.early = hours == work.cend() ? 0 : bandOf(1, secondsOf(hours->second) - at);
         }
         const Row was = rows.value(key);
-        const bool lacking = r.start.isEmpty() || r.end.isEmpty();
+        const bool lacking = r.start.isEmpty() || r.end.isEmpty() || r.end < r.start;
         const bool approved = r.reviewer != 0;
         const bool again = approved && (r.late > 0 || r.early > 0) && (r.late != was.late || r.early != was.early);
         if (!approved || again)
@@ -218,7 +218,7 @@ protected:
         }
         for (auto it = rows.begin(); it != rows.end(); ++it)
             if (it.key().second < today && it->state != 0 && it->reviewer == 0 &&
-                (it->start.isEmpty() || it->end.isEmpty()))
+                (it->start.isEmpty() || it->end.isEmpty() || it->end < it->start))
                 it->state = 0;
         if (!lastPrepared.isValid() || lastPrepared < today.addDays(-1))
             lastPrepared = today.addDays(-1);

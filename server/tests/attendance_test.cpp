@@ -189,6 +189,39 @@ TEST_P(AttendanceTest, SigningOnAndOffGivesTheBandsDeductionAndState)
     EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid = ?", {other}), 0);
 }
 
+// 下班 chosen for 上班 in the morning, then 上班: the day's sign-off comes before its
+// sign-on, which is no whole day, and the row waits for review until a sign-off after
+// the sign-on. A past day's row left so, not approved, is opened by the preparation.
+TEST_P(AttendanceTest, ASignOffBeforeTheSignOnLeavesTheDayOpen)
+{
+    const qint64 staff = attendee("甲");
+    at(kWednesday, QTime(8, 0));
+    ASSERT_EQ(sign(1, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    at(kWednesday, QTime(8, 30));
+    ASSERT_EQ(sign(0, staff).status, S_OK_);
+    RowPacket r = dayRow(staff);
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.value(0, "starttime").toString(), QStringLiteral("08:30:00"));
+    EXPECT_EQ(r.value(0, "endtime").toString(), QStringLiteral("08:00:00"));
+    EXPECT_DOUBLE_EQ(r.value(0, "lateamount1").toDouble() + r.value(0, "lateamount2").toDouble(), 0);
+    EXPECT_EQ(r.value(0, "billstate").toInt(), 0) << "closed though never signed off after coming";
+    at(kWednesday, QTime(17, 5));
+    ASSERT_EQ(sign(1, staff).status, S_OK_);
+    EXPECT_EQ(dayRow(staff).value(0, "billstate").toInt(), 1);
+
+    // Tuesday's rows of two others, signed off before they were signed on and closed; one
+    // of them approved.
+    const QDateTime tuesday(kWednesday.addDays(-1), QTime(0, 0));
+    const qint64 plain = attendee("乙"), approved = attendee("丙");
+    for (qint64 s : {plain, approved})
+        acc().exec("insert into oa_checkingindetail (billdate, staffid, starttime, endtime, billstate, empid) "
+                   "values (?, ?, '09:00:00', '08:00:00', 1, ?)",
+                   {tuesday, s, s == approved ? QVariant(fx->session().operatorId) : QVariant()});
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(dayRow(plain, tuesday.date()).value(0, "billstate").toInt(), 0);
+    EXPECT_EQ(dayRow(approved, tuesday.date()).value(0, "billstate").toInt(), 1);
+}
+
 TEST_P(AttendanceTest, PasswordsAreHashedCheckedThrottledChangedAndReset)
 {
     const qint64 never = attendee("甲"), clear = attendee("乙", "ab'c"), self = fx->session().operatorId;
