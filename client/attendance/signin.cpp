@@ -5,9 +5,12 @@
 //
 // Rules: the server checks the password (kept hashed), records the time by its own
 // clock and answers the refusal text, which is shown unchanged; showing the window
-// prepares the past days on the server, silently. A change needs the old password
+// prepares the past days on the server, silently, and so does the first sign of a new
+// day in a window left open (a desk that stays open opened no absence of the days it
+// stood open through). A change needs the old password
 // (none while none was ever set); a reset needs its right, which the server checks.
 // The server writes the operation log of both. Passwords travel as typed.
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/uihelpers.h"
@@ -200,13 +203,18 @@ public:
         (new EnterChain(this))->chain({m_kind, m_staff, m_password});
         connect(m_password, &QLineEdit::returnPressed, this, [this] { sign(); });
         FillComboFromQuery(0, m_staff, 35, kStaffCondition, QStringLiteral("name"), QStringLiteral("staffid"));
-        // The past days' rows on the server; whatever happens, signing goes on.
-        (void)checkingin({"0", "0", "0", ""});
+        prepareDays();
         m_staff->setCurrentIndex(0);
         m_staff->setFocus();
     }
 
 private:
+    // The past days' rows on the server; whatever happens, signing goes on.
+    void prepareDays()
+    {
+        m_preparedOn = workstationToday();
+        (void)checkingin({"0", "0", "0", ""});
+    }
     void sign()
     {
         if (m_staff->currentIndex() <= 0 || ComboItemId(m_staff) <= 0) {
@@ -214,6 +222,8 @@ private:
             m_staff->setFocus();
             return;
         }
+        if (workstationToday() != m_preparedOn)
+            prepareDays();
         const WriteAnswer a = checkingin(
             {"1", QString::number(m_kind->currentIndex()), QString::number(ComboItemId(m_staff)), m_password->text()});
         if (!reportWrite(this, a, QStringLiteral("该员工【考勤签到】失败！"), QStringLiteral("考勤签到失败！"))) {
@@ -227,6 +237,7 @@ private:
 
     QComboBox *m_kind, *m_staff;
     QLineEdit *m_password;
+    QDate m_preparedOn; // the workstation's day of the last preparation
 };
 
 const DialogRegistrar<SignWindow> signWindow([] {

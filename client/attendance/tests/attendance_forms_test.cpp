@@ -2,7 +2,9 @@
 // The attendance forms against a real server: the settings window's tabs load their
 // own lists, weekday 6 reads 星期天, and the editors' checks (times, bands, amounts, a
 // duplicate weekday) stop a save before anything is written; the sign-in window signs
-// with the password the server checks, and the password dialog changes and resets.
+// with the password the server checks, prepares the past days again on the first sign
+// of a new day, and the password dialog changes and resets.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
@@ -185,6 +187,40 @@ TEST_P(AttendanceSignIn, StaffSignWithThePasswordTheServerChecks)
         << "the clear password became a hash";
 }
 
+// A desk's window stays open for days: the first sign of a new day prepares the days
+// past, as opening the window does, so that one who signed nothing is absent on them.
+TEST_P(AttendanceSignIn, AWindowLeftOpenPreparesThePastDaysOnTheFirstSignOfANewDay)
+{
+    const QDate wednesday(2026, 3, 11);
+    for (int week = 0; week < 7; ++week)
+        server->exec("insert into oa_checkingin_time (week, starttime, endtime) values (?, '09:00:00', '17:00:00')",
+                     {week});
+    const qint64 jia = server->insert(
+        "insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)", {}, "staffid");
+    const qint64 yi = server->insert(
+        "insert into aa_staff (tablecode, name, checkingin, useflag) values ('A2', '乙', 1, 0)", {}, "staffid");
+    const vendrel::client::ClockStandsStill still(QDateTime(wednesday, QTime(9, 0)));
+    server->clock().set(QDateTime(wednesday, QTime(9, 0)));
+    auto window = open<QDialog>("TForm_OA_Checkingin_sign");
+    ASSERT_TRUE(window);
+    const auto rowsOn = [&](qint64 staff, const QDate &d) {
+        return count("select count(*) from oa_checkingindetail where staffid=? and billdate=?",
+                     {staff, QDateTime(d, QTime(0, 0))});
+    };
+    EXPECT_EQ(rowsOn(yi, wednesday.addDays(-1)), 1) << "opening prepares yesterday";
+
+    // Thursday morning, the window still open: 甲 signs, 乙 signed nothing on Wednesday.
+    const QDateTime thursday(wednesday.addDays(1), QTime(8, 30));
+    server->clock().set(thursday);
+    vendrel::client::workstationClock() = vendrel::client::standingClock(thursday);
+    chooseStaff(window.get(), "甲");
+    press(window.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"签到成功！"});
+    EXPECT_EQ(rowsOn(jia, thursday.date()), 1);
+    EXPECT_EQ(rowsOn(yi, wednesday), 1) << "Wednesday's absence was not opened";
+    EXPECT_EQ(rowsOn(jia, wednesday), 1);
+}
+
 TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
 {
     const qint64 staff = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)",
@@ -226,6 +262,8 @@ TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
 // as such, and one that never reached the server keeps its failure text.
 TEST_P(AttendanceSignIn, AWriteWhoseAnswerNeverCameIsToldAsSuch)
 {
+    // One day: the sign sends nothing before its own call.
+    const vendrel::client::ClockStandsStill still(QDate(2026, 3, 11));
     server->insert("insert into aa_staff (tablecode, name, checkingin, useflag, checkinginpwd) "
                    "values ('A1', '甲', 1, 0, '')",
                    {}, "staffid");
