@@ -89,12 +89,16 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
                       .nodeCondition = QStringLiteral("a.staffid=%1"),
                       .caption = QStringLiteral("姓名")};
     d.painter = {.stripe = QColor(231, 242, 245)};
-    if (spec.redOpenRows)
-        d.painter.text = [](const RowSet &rows, int row) {
+    if (spec.redOpenRows) {
+        // Red in a selected row too (the selection's white otherwise).
+        const auto red = [](const RowSet &rows, int row) {
             return rows.value(row, u"billstate").toInt() == 0 || rows.value(row, u"absenceid").toLongLong() > 0
                        ? QColor(Qt::red)
                        : QColor();
         };
+        d.painter.text = red;
+        d.painter.selectionText = red;
+    }
     const QString filter = spec.filter;
     d.opening = [filter](PagedList &list) {
         const QDate today = serverToday().value_or(workstationToday());

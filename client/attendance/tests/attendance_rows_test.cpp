@@ -11,6 +11,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
 #include "client/testing/scriptedcalls.h"
 #include "server/core/clock.h"
@@ -268,6 +269,31 @@ TEST_P(AttendanceRows, ReportsNarrowByDaysAndStaffAndTheAbnormalOneShowsReviewed
         EXPECT_EQ(names(list->rows()), c.rangeOfYi);
     }
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// The summary writes a row waiting for review, and one with an approved absence, in red,
+// selected or not; a reviewed row without absence has the list's colours.
+TEST_P(AttendanceRows, TheSummaryWritesOpenRowsAndAbsencesInRedAlsoWhenSelected)
+{
+    const qint64 waiting = row(jia, day(0), 0, 5), plain = row(yi, day(0), 1);
+    const qint64 absent = row(jia, day(-1), 1, 0, 0, 20);
+    server->exec("update oa_checkingindetail set absenceid=? where checkingindetailid=?", {sick, absent});
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Checkingindetail1"));
+    ASSERT_TRUE(list);
+    pickDays(list.get(), -1, 0);
+    trigger(list.get(), "search");
+    RowSet &rows = list->rows();
+    ASSERT_EQ(rows.rowCount(), 3);
+    const auto painter = list->declaration().painter;
+    using vendrel::client::frames::PaintedRowStyle;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const qint64 id = rows.value(r, u"checkingindetailid").toLongLong();
+        SCOPED_TRACE(id == waiting ? "waiting" : id == plain ? "reviewed" : "absence");
+        const QColor plainText = id == plain ? QColor() : QColor(Qt::red);
+        const QColor selectedText = id == plain ? QColor(Qt::white) : QColor(Qt::red);
+        EXPECT_EQ(PaintedRowStyle::coloursOf(painter, rows, r, false).text, plainText);
+        EXPECT_EQ(PaintedRowStyle::coloursOf(painter, rows, r, true).text, selectedText);
+    }
 }
 
 TEST_P(AttendanceRows, TodayListFromTheSignInWindowShowsTodaysRowsWithTheirTimes)
