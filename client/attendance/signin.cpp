@@ -7,9 +7,9 @@
 // clock and answers the refusal text, which is shown unchanged; showing the window
 // prepares the past days on the server, silently, and so does the first sign of a new
 // day in a window left open (a desk that stays open opened no absence of the days it
-// stood open through). A change needs the old password
-// (none while none was ever set); a reset needs its right, which the server checks.
-// The server writes the operation log of both. Passwords travel as typed.
+// stood open through). A change needs the old password (none while none was ever
+// set); a reset needs its right, which the server checks. The server writes the
+// operation log of both. Passwords travel as typed.
 #include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
