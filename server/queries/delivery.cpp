@@ -47,10 +47,9 @@ Entry orders()
                             "left join aa_staff n on n.staffid = a.staffid "
                             "left join aa_company p on p.companyid = a.providerid "
                             "left join aa_staff ee on ee.staffid = a.endempid");
-    e.aliases = {{"a", "ex_express"},      {"b", "aa_staff"},        {"c", "aa_company"},  {"d", "aa_company"},
-                 {"e", "aa_company"},      {"f", "aa_priority"},     {"g", "aa_department"}, {"h", "aa_staff"},
-                 {"i", "aa_staff"},        {"j", "aa_serviceplan"},  {"k", "aa_cancel"},   {"l", "aa_staff"},
-                 {"x", "ex_expressdetail"}, {"y", "aa_store"}};
+    e.aliases = {{"a", "ex_express"}, {"b", "aa_staff"},       {"c", "aa_company"},    {"d", "aa_company"},
+                 {"e", "aa_company"}, {"f", "aa_priority"},    {"g", "aa_department"}, {"h", "aa_staff"},
+                 {"i", "aa_staff"},   {"j", "aa_serviceplan"}, {"k", "aa_cancel"},     {"l", "aa_staff"}};
     e.sortKey = QStringLiteral("a.billdate desc, a.expressid desc");
     e.columns = {"expressid", "billcode", "billtype", "billstate", "customerid", "by_customer", "linkman", "phone",
                  "adr", "by_customerbalance", "shopid", "by_shop", "shopno", "invoiceno", "deliveryid", "by_delivery",
