@@ -144,12 +144,18 @@ QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind 
     return out;
 }
 
-QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k)
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStoresOnly)
 {
     QHash<qint64, Decimal> out;
     const db::OneMoment oneMoment(db);
     for (const Source &s : Registry::instance().sources(k))
-        for (const auto &r : db.query(sourceSum(s, {s.goods}, QString())).rows)
+        for (const auto &r : db.query(sourceSum(s, {s.goods},
+                                                goodStoresOnly ? QStringLiteral("not exists (select 1 from aa_store "
+                                                                                "wst where wst.storeid = %1 and "
+                                                                                "wst.typeflag = 1)")
+                                                                     .arg(s.store)
+                                                               : QString()))
+                                 .rows)
             out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     return out;
 }

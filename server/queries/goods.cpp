@@ -391,8 +391,10 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     // the good stores) with what they have (good stock and, counted, goods on order;
     // these count only for goods short without them). The stock of every goods decides
     // which are short; only those are read in full. Every row shows its minimum and its
-    // goods on order, whether the form counts them or not.
-    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
+    // goods on order, whether the form counts them or not. Good stock is weighed against
+    // what bills hold outside the waste stores: the defective units that waste handling,
+    // refurbishing or a waste transfer holds are not good stock's to give.
+    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved, true);
     QHash<qint64, Decimal> minimum;
     for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
                                                  "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))

@@ -1728,6 +1728,47 @@ TEST_P(GoodsStockTest, ShortStockWeighsTheEdgeExactlyOverEverySource)
     }
 }
 
+// Good stock covers what bills hold in good stores: an open waste handling or
+// refurbishing bill holds defective units of the waste store, which good stock never
+// meets. b holds 3 good units for 2 reserved in store 1, and 5 in the waste store; the
+// waste store's reservations made it short and put it on the purchase order. A line
+// that names no store (or a store not on file) still counts.
+TEST_P(GoodsStockTest, ShortStockWeighsGoodStockAgainstTheReservationsOfGoodStores)
+{
+    stockIn(b, waste, "5", "1");
+    struct Case {
+        const char *wasteHeld, *storeless, *rows;
+    };
+    for (const Case &c :
+         {Case{"4", nullptr, "A:3 D:1"}, Case{"5", "0.5", "A:3 D:1"}, Case{"5", "1.5", "A:3 B:0.5 D:1"}}) {
+        SCOPED_TRACE(::testing::Message() << c.wasteHeld << " held in the waste store, " << c.storeless);
+        acc().exec("delete from tt_saleline where lineid >= 90");
+        acc().exec("insert into tt_saleline values (90, 190, ?, ?, ?, 'XS90', '2024-05-01', 0)",
+                   {b, waste, c.wasteHeld});
+        if (c.storeless)
+            acc().exec("insert into tt_saleline values (91, 191, ?, null, ?, 'XS91', '2024-05-01', 0)",
+                       {b, c.storeless});
+        QVariantList args{
+            texts({"9", "0", "", "", " (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)"})};
+        ASSERT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &r = fx->session().queryClt;
+        QStringList rows;
+        for (int i = 0; i < r.rows.size(); ++i) {
+            rows << r.value(i, "tablecode").toString() + QLatin1Char(':') +
+                        QString::number(r.value(i, "by_shortstock").toDouble());
+            // The reserved column is the figure good stock is weighed against.
+            if (r.value(i, "goodsid").toLongLong() == b)
+                EXPECT_DOUBLE_EQ(number(r, i, "by_usedstock"), 2 + QString::fromLatin1(c.storeless).toDouble());
+        }
+        EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), c.rows);
+    }
+    // The goods list still shows the reservations of every store.
+    const RowPacket goods = query(43, QStringLiteral(" a.goodsid=%1").arg(b), 1);
+    ASSERT_EQ(goods.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(number(goods, 0, "by_usedstock"), 2 + 5 + 1.5);
+    EXPECT_DOUBLE_EQ(number(goods, 0, "wastestock"), 5);
+}
+
 // The short-stock report reads the reservations and the stock at one moment. Another
 // clerk posts the sale that reserves 2 of b once the reservations are read (on
 // PostgreSQL while the report waits for the goods' stock, which he holds): b is short
