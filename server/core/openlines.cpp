@@ -43,6 +43,14 @@ QString sourceSum(const Source &s, const QStringList &groups, const QString &ext
         .arg(groups.join(QStringLiteral(", ")), s.qty, s.from, where);
 }
 
+// The lines of a source that name no waste store (a line naming no store, or a store
+// not on file, is kept).
+QString outsideWasteStores(const Source &s)
+{
+    return QStringLiteral("not exists (select 1 from aa_store wst where wst.storeid = %1 and wst.typeflag = 1)")
+        .arg(s.store);
+}
+
 } // namespace
 
 Registry &Registry::instance()
@@ -98,7 +106,8 @@ QString lines(Kind k)
     return parts.join(QStringLiteral(" union all "));
 }
 
-QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods, std::optional<qint64> store)
+QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods, std::optional<qint64> store,
+                                bool goodStoresOnly)
 {
     QHash<qint64, Decimal> out;
     const QList<Source> sources = Registry::instance().sources(k);
@@ -116,6 +125,8 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
                 extra += QStringLiteral(" and ") + s.store + QStringLiteral(" = ?");
                 params << *store;
             }
+            if (goodStoresOnly)
+                extra += QStringLiteral(" and ") + outsideWasteStores(s);
             for (const auto &r : db.query(sourceSum(s, {s.goods}, extra), params).rows)
                 out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
         }
@@ -149,13 +160,7 @@ QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStoresOnly)
     QHash<qint64, Decimal> out;
     const db::OneMoment oneMoment(db);
     for (const Source &s : Registry::instance().sources(k))
-        for (const auto &r : db.query(sourceSum(s, {s.goods},
-                                                goodStoresOnly ? QStringLiteral("not exists (select 1 from aa_store "
-                                                                                "wst where wst.storeid = %1 and "
-                                                                                "wst.typeflag = 1)")
-                                                                     .arg(s.store)
-                                                               : QString()))
-                                 .rows)
+        for (const auto &r : db.query(sourceSum(s, {s.goods}, goodStoresOnly ? outsideWasteStores(s) : QString())).rows)
             out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     return out;
 }

@@ -87,14 +87,15 @@ QString lines(Kind k);
 // sales order) in one commit between two sources' reads would be counted twice, or not
 // at all.
 //
-// The open quantity per goods of the given goods (all stores, or one store).
+// The open quantity per goods of the given goods (all stores, or one store); with
+// goodStoresOnly, without the lines that name a waste store (a line naming no store, or
+// a store not on file, counts).
 QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods,
-                                std::optional<qint64> store = std::nullopt);
+                                std::optional<qint64> store = std::nullopt, bool goodStoresOnly = false);
 // The open quantity per (goods, store) of the given goods.
 QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind k, const QList<qint64> &goods);
 // The open quantity of every goods that has open lines (the short-stock report); with
-// goodStoresOnly, without the lines that name a waste store (what good stock covers: a
-// line naming no store, or a store not on file, counts).
+// goodStoresOnly, as perGoods.
 QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStoresOnly = false);
 // Whether the goods has open lines of any kind, and the first one's bill code and
 // kind text (what a delete refusal names).

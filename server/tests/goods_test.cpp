@@ -1728,44 +1728,63 @@ TEST_P(GoodsStockTest, ShortStockWeighsTheEdgeExactlyOverEverySource)
     }
 }
 
-// Good stock covers what bills hold in good stores: an open waste handling or
-// refurbishing bill holds defective units of the waste store, which good stock never
-// meets. b holds 3 good units for 2 reserved in store 1, and 5 in the waste store; the
-// waste store's reservations made it short and put it on the purchase order. A line
-// that names no store (or a store not on file) still counts.
-TEST_P(GoodsStockTest, ShortStockWeighsGoodStockAgainstTheReservationsOfGoodStores)
+// Good stock covers what bills hold in good stores and is met by what comes into good
+// stores: an open waste handling or refurbishing bill holds defective units of the
+// waste store, and a purchase into the waste store brings none that a bill may take.
+// b holds 3 good units for 2 reserved in store 1, and 5 in the waste store; the waste
+// store's reservations made it short and put it on the purchase order, and goods on
+// order for the waste store kept it off. A line that names no store (or a store not
+// on file) still counts.
+TEST_P(GoodsStockTest, ShortStockWeighsGoodStockAgainstTheLinesOfGoodStores)
 {
     stockIn(b, waste, "5", "1");
     struct Case {
-        const char *wasteHeld, *storeless, *rows;
+        const char *wasteHeld, *storeless, *wasteOrdered, *goodOrdered;
+        const char *rows;
     };
     for (const Case &c :
-         {Case{"4", nullptr, "A:3 D:1"}, Case{"5", "0.5", "A:3 D:1"}, Case{"5", "1.5", "A:3 B:0.5 D:1"}}) {
-        SCOPED_TRACE(::testing::Message() << c.wasteHeld << " held in the waste store, " << c.storeless);
+         {Case{"4", nullptr, nullptr, nullptr, "A:3 D:1"}, Case{"5", "0.5", nullptr, nullptr, "A:3 D:1"},
+          Case{"5", "1.5", nullptr, nullptr, "A:3 B:0.5 D:1"}, Case{"5", "1.5", "5", nullptr, "B:0.5 D:1"},
+          Case{"5", "1.5", "5", "0.25", "B:0.25 D:1"}}) {
+        SCOPED_TRACE(::testing::Message() << c.wasteHeld << " held in the waste store, " << c.storeless
+                                          << " without a store, on order " << c.wasteOrdered << " " << c.goodOrdered);
         acc().exec("delete from tt_saleline where lineid >= 90");
+        acc().exec("delete from tt_orderline where lineid >= 90");
         acc().exec("insert into tt_saleline values (90, 190, ?, ?, ?, 'XS90', '2024-05-01', 0)",
                    {b, waste, c.wasteHeld});
         if (c.storeless)
             acc().exec("insert into tt_saleline values (91, 191, ?, null, ?, 'XS91', '2024-05-01', 0)",
                        {b, c.storeless});
+        if (c.wasteOrdered)
+            acc().exec("insert into tt_orderline values (92, 292, ?, ?, ?, 'CD92', '2024-05-02', 0)",
+                       {b, waste, c.wasteOrdered});
+        if (c.goodOrdered)
+            acc().exec("insert into tt_orderline values (93, 293, ?, ?, ?, 'CD93', '2024-05-02', 0)",
+                       {b, store2, c.goodOrdered});
+        const bool onOrder = c.wasteOrdered != nullptr;
         QVariantList args{
-            texts({"9", "0", "", "", " (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)"})};
+            texts({"9", "0", "", "",
+                   onOrder ? " (a.by_usedstock+0)-(a.goodstock+a.by_orderstock)" : " (a.by_usedstock)-(a.goodstock)",
+                   onOrder ? " (a.goodstock+a.by_orderstock<a.by_usedstock+0)" : " (a.goodstock<a.by_usedstock)"})};
         ASSERT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         const RowPacket &r = fx->session().queryClt;
         QStringList rows;
         for (int i = 0; i < r.rows.size(); ++i) {
             rows << r.value(i, "tablecode").toString() + QLatin1Char(':') +
                         QString::number(r.value(i, "by_shortstock").toDouble());
-            // The reserved column is the figure good stock is weighed against.
-            if (r.value(i, "goodsid").toLongLong() == b)
+            // The columns are the figures good stock is weighed against and met by.
+            if (r.value(i, "goodsid").toLongLong() == b) {
                 EXPECT_DOUBLE_EQ(number(r, i, "by_usedstock"), 2 + QString::fromLatin1(c.storeless).toDouble());
+                EXPECT_DOUBLE_EQ(number(r, i, "by_orderstock"), QString::fromLatin1(c.goodOrdered).toDouble());
+            }
         }
         EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), c.rows);
     }
-    // The goods list still shows the reservations of every store.
+    // The goods list still shows the lines of every store.
     const RowPacket goods = query(43, QStringLiteral(" a.goodsid=%1").arg(b), 1);
     ASSERT_EQ(goods.rows.size(), 1);
     EXPECT_DOUBLE_EQ(number(goods, 0, "by_usedstock"), 2 + 5 + 1.5);
+    EXPECT_DOUBLE_EQ(number(goods, 0, "by_orderstock"), 5 + 0.25);
     EXPECT_DOUBLE_EQ(number(goods, 0, "wastestock"), 5);
 }
 
