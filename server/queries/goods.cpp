@@ -74,32 +74,42 @@ Decimal figure(const RowPacket &rows, int row, const QString &field)
 QVariant amount(Decimal d) { return d.toDouble(); }
 
 // The goods rows of a list: the tick (false), reserved stock and goods on order of all
-// stores, the stock value and the latest purchase price.
+// stores, the stock value and the latest purchase price. The value of the good stock is
+// what its good stores hold, each its stock at its own cost (exact, no floating-point
+// sums), as stock by store and the stock distribution show it: the goods' cost is an
+// average over the stores holding stock, rounded, that a store owing units has no
+// part in.
 void completeGoods(Connection &db, RowPacket &rows)
 {
     const QList<qint64> goods = idsOf(rows, QStringLiteral("goodsid"));
     const auto used = openlines::perGoods(db, openlines::Kind::Reserved, goods);
     const auto ordered = openlines::perGoods(db, openlines::Kind::OnOrder, goods);
-    QHash<qint64, Decimal> newPrice;
+    QHash<qint64, Decimal> newPrice, value;
     const QString price = openlines::latestPurchasePrice(QStringLiteral("g.goodsid"));
-    if (price != QLatin1String("0"))
-        for (qsizetype from = 0; from < goods.size(); from += 500) {
-            QStringList ids;
-            for (qint64 id : goods.mid(from, 500))
-                ids << QString::number(id);
-            for (const auto &r : db.query(QStringLiteral("select g.goodsid, %1 from aa_goods g where g.goodsid in (%2)")
-                                              .arg(price, ids.join(QLatin1Char(','))))
-                                     .rows)
+    for (qsizetype from = 0; from < goods.size(); from += 500) {
+        QStringList ids;
+        for (qint64 id : goods.mid(from, 500))
+            ids << QString::number(id);
+        const QString in = ids.join(QLatin1Char(','));
+        if (price != QLatin1String("0"))
+            for (const auto &r :
+                 db.query(QStringLiteral("select g.goodsid, %1 from aa_goods g where g.goodsid in (%2)").arg(price, in))
+                     .rows)
                 newPrice.insert(r.value(0).toLongLong(), Decimal::fromVariant(r.value(1)));
-        }
+        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.stock, a.costprice from aa_partstore a join "
+                                                     "aa_store b on b.storeid = a.storeid where b.typeflag = 0 and "
+                                                     "a.stock <> 0 and a.goodsid in (%1)")
+                                          .arg(in))
+                                 .rows)
+            value[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1)).times(Decimal::fromVariant(r.value(2)));
+    }
     addField(rows, QStringLiteral("selectflag"), FieldType::Boolean, [](int) { return QVariant(false); });
     addField(rows, QStringLiteral("by_usedstock"), FieldType::Decimal,
              [&](int i) { return amount(used.value(goods.value(i))); });
     addField(rows, QStringLiteral("by_orderstock"), FieldType::Decimal,
              [&](int i) { return amount(ordered.value(goods.value(i))); });
-    addField(rows, QStringLiteral("by_total"), FieldType::Decimal, [&](int i) {
-        return amount(figure(rows, i, QStringLiteral("goodstock")).times(figure(rows, i, QStringLiteral("costprice"))));
-    });
+    addField(rows, QStringLiteral("by_total"), FieldType::Decimal,
+             [&](int i) { return amount(value.value(goods.value(i))); });
     addField(rows, QStringLiteral("by_newprice"), FieldType::Decimal,
              [&](int i) { return amount(newPrice.value(goods.value(i))); });
 }

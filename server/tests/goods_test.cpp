@@ -1622,6 +1622,49 @@ TEST_P(GoodsStockTest, GoodsRowsCarryReservedOrderedAndValue)
     EXPECT_EQ(ordered.value(0, "by_referbilltype").toInt(), 1);
 }
 
+// The value of a goods' good stock is what its good stores hold, each its stock at
+// its own cost, as the rows of stock by store and the stock distribution show it; the
+// goods' cost is an average over the stores holding stock only, rounded to 4 places.
+// A store that owes units (negative stock allowed) took them out at its cost, and the
+// goods' good stock times that average counted them at the others' cost; a rounded
+// average times thousands of units left the value a few tenths off its stores'. Waste
+// stock has no part in it.
+TEST_P(GoodsStockTest, StockValueIsTheSumOfTheGoodStoresValues)
+{
+    const qint64 owed = goodsNamed("电视", "E");
+    acc().exec("update aa_goods set losestock=1 where goodsid=?", {owed});
+    stockIn(owed, store1, "10", "100");
+    stockIn(owed, store2, "1", "130");
+    stock::Ledger(acc(), {-1, true, {}})
+        .post({.family = 97,
+               .billId = 3,
+               .goodsId = owed,
+               .storeId = store2,
+               .qty = Decimal::parse(QStringLiteral("-3"))});
+    const qint64 many = goodsNamed("风扇", "F");
+    stockIn(many, store1, "7000", "1.2345");
+    stockIn(many, store2, "3000", "1.2346");
+    stockIn(many, waste, "5", "1");
+    struct Case {
+        qint64 goods;
+        double goodStock, cost, value;
+    };
+    for (const Case &c :
+         {Case{a, 12, 105, 1260}, Case{owed, 8, 100, 740}, Case{many, 10000, 1.2345, 12345.3}, Case{d, -1, 5, -5}}) {
+        SCOPED_TRACE(c.goods);
+        const RowPacket goods = query(43, QStringLiteral(" a.goodsid=%1").arg(c.goods), 1);
+        ASSERT_EQ(goods.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(number(goods, 0, "goodstock"), c.goodStock);
+        EXPECT_DOUBLE_EQ(number(goods, 0, "costprice"), c.cost);
+        EXPECT_DOUBLE_EQ(number(goods, 0, "by_total"), c.value);
+        const RowPacket stores = query(116, QStringLiteral(" b.typeflag=0 and a.goodsid=%1").arg(c.goods), 0);
+        Decimal sum;
+        for (int i = 0; i < stores.rows.size(); ++i)
+            sum += Decimal::fromVariant(stores.value(i, "by_total"));
+        EXPECT_DOUBLE_EQ(sum.toDouble(), c.value);
+    }
+}
+
 TEST_P(GoodsStockTest, ShortStockAcceptsOnlyTheFourFormsOfItsList)
 {
     acc().exec("update aa_partstore set minstock=10 where goodsid=? and storeid=?", {b, store1});
