@@ -398,7 +398,7 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                 0};
     }
     // Short goods hold less than they need (reservations and, counted, the minimum of
-    // the good stores) with what they have (good stock and, counted, goods on order;
+    // the good stores in use) with what they have (good stock and, counted, goods on order;
     // these count only for goods short without them). The stock of every goods decides
     // which are short; only those are read in full. Every row shows its minimum and its
     // goods on order, whether the form counts them or not. Good stock is weighed against
@@ -408,7 +408,8 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved, true);
     QHash<qint64, Decimal> minimum;
     for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
-                                                 "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
+                                                 "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0 and "
+                                                 "b.useflag = 0"))
                              .rows)
         minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     const auto need = [&](qint64 id) { return used.value(id) + (form->minStock ? minimum.value(id) : Decimal()); };

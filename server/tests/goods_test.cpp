@@ -1771,6 +1771,31 @@ TEST_P(GoodsStockTest, ShortStockWeighsTheEdgeExactlyOverEverySource)
     }
 }
 
+// The minimum that good stock must keep with 含最小库存 ticked is that of the good
+// stores in use, as the navigation page's reminder of stock below its minimum counts
+// them: a stopped store takes no stock, and its minimum left every goods it named short
+// for good. b: 3 good units for 2 reserved.
+TEST_P(GoodsStockTest, ShortStockCountsTheMinimumsOfTheGoodStoresInUse)
+{
+    const qint64 stopped =
+        acc().insert("insert into aa_store (name, typeflag, useflag) values ('旧仓', 0, 1)", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, minstock) values (?, ?, 0, 10)", {b, stopped});
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, minstock) values (?, ?, 0, 7)", {b, waste});
+    acc().exec("update aa_partstore set minstock=1.5 where goodsid=? and storeid=?", {b, store1});
+    QVariantList args{texts({"9", "0", "", "", " (a.by_usedstock+a.by_minstock)-(a.goodstock+0)",
+                             " (a.goodstock+0<a.by_usedstock+a.by_minstock)"})};
+    ASSERT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket &r = fx->session().queryClt;
+    QStringList rows;
+    for (int i = 0; i < r.rows.size(); ++i) {
+        rows << r.value(i, "tablecode").toString() + QLatin1Char(':') +
+                    QString::number(r.value(i, "by_shortstock").toDouble());
+        if (r.value(i, "goodsid").toLongLong() == b)
+            EXPECT_DOUBLE_EQ(number(r, i, "by_minstock"), 1.5);
+    }
+    EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), "A:3 B:0.5 D:1");
+}
+
 // Good stock covers what bills hold in good stores and is met by what comes into good
 // stores: an open waste handling or refurbishing bill holds defective units of the
 // waste store, and a purchase into the waste store brings none that a bill may take.
