@@ -107,7 +107,7 @@ QString lines(Kind k)
 }
 
 QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods, std::optional<qint64> store,
-                                bool goodStoresOnly)
+                                bool goodStockOnly)
 {
     QHash<qint64, Decimal> out;
     const QList<Source> sources = Registry::instance().sources(k);
@@ -117,6 +117,8 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
     for (qsizetype from = 0; from < goods.size(); from += kRun) {
         const QList<qint64> run = goods.mid(from, kRun);
         for (const Source &s : sources) {
+            if (goodStockOnly && s.betweenStoresOfOneKind)
+                continue;
             QString extra = s.goods + QStringLiteral(" in (") + marks(run.size()) + QLatin1Char(')');
             QVariantList params;
             for (qint64 g : run)
@@ -125,7 +127,7 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
                 extra += QStringLiteral(" and ") + s.store + QStringLiteral(" = ?");
                 params << *store;
             }
-            if (goodStoresOnly)
+            if (goodStockOnly)
                 extra += QStringLiteral(" and ") + outsideWasteStores(s);
             for (const auto &r : db.query(sourceSum(s, {s.goods}, extra), params).rows)
                 out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
@@ -155,13 +157,16 @@ QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind 
     return out;
 }
 
-QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStoresOnly)
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly)
 {
     QHash<qint64, Decimal> out;
     const db::OneMoment oneMoment(db);
-    for (const Source &s : Registry::instance().sources(k))
-        for (const auto &r : db.query(sourceSum(s, {s.goods}, goodStoresOnly ? outsideWasteStores(s) : QString())).rows)
+    for (const Source &s : Registry::instance().sources(k)) {
+        if (goodStockOnly && s.betweenStoresOfOneKind)
+            continue;
+        for (const auto &r : db.query(sourceSum(s, {s.goods}, goodStockOnly ? outsideWasteStores(s) : QString())).rows)
             out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    }
     return out;
 }
 

@@ -47,6 +47,10 @@ struct Source {
     QString goods{}, store{}, qty{}; // expressions over from: goods id, store id, open quantity
     QString billId{}, billCode{}, billDate{};
     QString billType{};      // text shown as 业务类型 (an expression or a quoted literal)
+    // The bill moves the goods between two stores of one kind (a transfer, a
+    // requisition): it holds them in its out store, but the goods' good or waste stock
+    // as a whole stays what it is.
+    bool betweenStoresOfOneKind = false;
 };
 
 class Registry {
@@ -88,15 +92,16 @@ QString lines(Kind k);
 // at all.
 //
 // The open quantity per goods of the given goods (all stores, or one store); with
-// goodStoresOnly, without the lines that name a waste store (a line naming no store, or
-// a store not on file, counts).
+// goodStockOnly, what comes into or leaves the goods' good stock: without the lines
+// that name a waste store (a line naming no store, or a store not on file, counts) and
+// without the moves between stores of one kind.
 QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods,
-                                std::optional<qint64> store = std::nullopt, bool goodStoresOnly = false);
+                                std::optional<qint64> store = std::nullopt, bool goodStockOnly = false);
 // The open quantity per (goods, store) of the given goods.
 QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind k, const QList<qint64> &goods);
 // The open quantity of every goods that has open lines (the short-stock report); with
-// goodStoresOnly, as perGoods.
-QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStoresOnly = false);
+// goodStockOnly, as perGoods.
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly = false);
 // Whether the goods has open lines of any kind, and the first one's bill code and
 // kind text (what a delete refusal names).
 struct Use {

@@ -535,7 +535,8 @@ const openlines::Registrar drawLines({
      .billId = "h.drawid",
      .billCode = "h.billcode",
      .billDate = "h.billdate",
-     .billType = "'领用单'"},
+     .billType = "'领用单'",
+     .betweenStoresOfOneKind = true},
 });
 
 // The waste-return bills of a repair order: 退废品 requisitions quoting its goods lines.

@@ -637,7 +637,8 @@ const openlines::Registrar transferLines({
      .billId = "h.allotid",
      .billCode = "h.billcode",
      .billDate = "h.billdate",
-     .billType = "'调拨单'"},
+     .billType = "'调拨单'",
+     .betweenStoresOfOneKind = true},
 });
 
 } // namespace

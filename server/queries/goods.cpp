@@ -402,9 +402,10 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     // these count only for goods short without them). The stock of every goods decides
     // which are short; only those are read in full. Every row shows its minimum and its
     // goods on order, whether the form counts them or not. Good stock is weighed against
-    // what bills hold outside the waste stores and met by what comes into them: the
-    // defective units that waste handling, refurbishing or a waste transfer holds are not
-    // good stock's to give, and a purchase into a waste store brings none to give.
+    // what bills take out of it and met by what comes into it: the defective units that
+    // waste handling, refurbishing or a waste transfer holds are not good stock's to
+    // give, a purchase into a waste store brings none, and a transfer or requisition
+    // between good stores holds units that stay in good stock.
     const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved, true);
     QHash<qint64, Decimal> minimum;
     for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "

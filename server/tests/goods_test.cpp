@@ -1771,6 +1771,46 @@ TEST_P(GoodsStockTest, ShortStockWeighsTheEdgeExactlyOverEverySource)
     }
 }
 
+// A transfer between two good stores and a requisition from a company store into a
+// staff store hold their goods in the out store until the audit, but take none out of
+// the goods' good stock: the short-stock list counted them as what good stock must
+// cover, and a goods whose stock covered its sales was bought again. They remain in the
+// goods list's reserved stock, the stock of the out store that they hold. b: 3 good
+// units for 2 reserved by a sale.
+TEST_P(GoodsStockTest, ShortStockLeavesOutMovesBetweenGoodStores)
+{
+    acc().exec("insert into st_allot (allotid, billcode, billtype, outstoreid, instoreid, billstate) "
+               "values (501, 'DB1', 0, ?, ?, 0)",
+               {store1, store2});
+    acc().exec("insert into st_allotdetail (allotid, goodsid, qty) values (501, ?, 3)", {b});
+    acc().exec("insert into st_draw (drawid, billcode, billtype, outstoreid, instoreid, billstate) "
+               "values (502, 'LY1', 0, ?, ?, 0)",
+               {store1, store2});
+    acc().exec("insert into st_drawdetail (drawid, goodsid, qty) values (502, ?, 1)", {b});
+    QVariantList args{texts({"9", "0", "", "", " (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)"})};
+    ASSERT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket &r = fx->session().queryClt;
+    QStringList rows;
+    for (int i = 0; i < r.rows.size(); ++i)
+        rows << r.value(i, "tablecode").toString() + QLatin1Char(':') +
+                    QString::number(r.value(i, "by_shortstock").toDouble());
+    EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), "A:3 D:1");
+    // A sale of 2 more makes b short by 1, whatever the moves.
+    acc().exec("insert into tt_saleline values (95, 195, ?, ?, 2, 'XS95', '2024-05-01', 0)", {b, store2});
+    ASSERT_EQ(fx->call(RE_AllReport, args).status, S_OK_);
+    rows.clear();
+    for (int i = 0; i < fx->session().queryClt.rows.size(); ++i)
+        rows << fx->session().queryClt.value(i, "tablecode").toString() + QLatin1Char(':') +
+                    QString::number(fx->session().queryClt.value(i, "by_shortstock").toDouble());
+    EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), "A:3 B:1 D:1");
+    const RowPacket goods = query(43, QStringLiteral(" a.goodsid=%1").arg(b), 1);
+    ASSERT_EQ(goods.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(number(goods, 0, "by_usedstock"), 2 + 3 + 1 + 2);
+    const RowPacket perStore = query(37, QStringLiteral(" a.goodsid=%1 and a.storeid=%2").arg(b).arg(store1));
+    ASSERT_EQ(perStore.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(number(perStore, 0, "by_usedstock"), 2 + 3 + 1);
+}
+
 // The minimum that good stock must keep with 含最小库存 ticked is that of the good
 // stores in use, as the navigation page's reminder of stock below its minimum counts
 // them: a stopped store takes no stock, and its minimum left every goods it named short
