@@ -10,6 +10,12 @@
 // holds every row the window holds (an anniversary of 29 February falls on the 28th in
 // other years, as the window's own test has it), and the window's own test stays, so
 // the rows are exactly those of the window alone, null birthdays included.
+//
+// A window whose last end is a day's text (convert(varchar, getdate() + N, 23)) holds
+// the anniversaries of that day whatever time of day c holds: the end is written as the
+// day's last moment. A birthday kept with a time (an import, an older client) is then
+// listed on its day, also when the window is today alone, as the month-day range and
+// the reminder counts have it.
 #include "server/gate/engine.h"
 
 #include "platform/db/monthday.h"
@@ -124,23 +130,49 @@ bool Renderer::constantDate(int n, QDateTime *out) const
     }
 }
 
-QString Renderer::anniversaryRange(int between) const
+int Renderer::anniversaryColumn(int between) const
 {
     const Node &w = m_ast.nodes[between];
     if (w.kind != NK::Between || w.neg)
-        return QString();
+        return -1;
     // dateadd(year, datediff(year, c, r), c)
     const Node &add = m_ast.nodes[unwrapped(w.a)];
     if (add.kind != NK::Func || add.fn != FnDateadd || add.count != 2 || add.num1 != int(DateUnit::Year))
-        return QString();
+        return -1;
     const Node &diff = m_ast.nodes[unwrapped(m_ast.lists[add.list])];
     if (diff.kind != NK::Func || diff.fn != FnDatediff || diff.count != 2 || diff.num1 != int(DateUnit::Year))
-        return QString();
+        return -1;
     const int c1 = unwrapped(m_ast.lists[diff.list]);
     const int c2 = unwrapped(m_ast.lists[add.list + 1]);
     if (m_ast.nodes[c1].kind != NK::Col || m_ast.nodes[c2].kind != NK::Col || m_colRender[c1].isEmpty() ||
         m_colRender[c1] != m_colRender[c2] || !isDateish(m_types[c1]))
+        return -1;
+    return c1;
+}
+
+QString Renderer::anniversaryDayEnd(int between, T domain) const
+{
+    if (domain != T::DT || anniversaryColumn(between) < 0)
         return QString();
+    // The window's last day as a day's text (yyyy-mm-dd, as convert(..., 23) writes it).
+    QString text;
+    if (!constantText(m_ast.nodes[between].c, &text) || text.size() != 10 ||
+        !QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
+        return QString();
+    // Its last moment as each backend holds a time: SQLite's texts to the second (the
+    // moved date is written so), PostgreSQL's timestamps to the microsecond.
+    return toDateExpr(
+        QLatin1Char('\'') + text + (m_pg ? QStringLiteral(" 23:59:59.999999'") : QStringLiteral(" 23:59:59'")), T::DT);
+}
+
+QString Renderer::anniversaryRange(int between) const
+{
+    const int c1 = anniversaryColumn(between);
+    if (c1 < 0)
+        return QString();
+    const Node &w = m_ast.nodes[between];
+    const Node &add = m_ast.nodes[unwrapped(w.a)];
+    const Node &diff = m_ast.nodes[unwrapped(m_ast.lists[add.list])];
     QDateTime r, from, to;
     if (!constantDate(m_ast.lists[diff.list + 1], &r) || !constantDate(w.b, &from) || !constantDate(w.c, &to))
         return QString();

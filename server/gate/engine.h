@@ -256,6 +256,13 @@ private:
     // anniversary.cpp: the month-day range that a window of anniversaries needs, to be
     // put before the window's own test; empty when the window is not of that shape.
     QString anniversaryRange(int between) const;
+    // The date column c of a window of anniversaries, dateadd(year, datediff(year, c, r),
+    // c) between d0 and d1; -1 when the comparison is not of that shape.
+    int anniversaryColumn(int between) const;
+    // The last moment of the window's last day, written for the domain of the
+    // comparison, when d1 is a day's text (the window then holds anniversaries by their
+    // day, whatever time of day c holds); empty otherwise.
+    QString anniversaryDayEnd(int between, T domain) const;
     bool constantDate(int n, QDateTime *out) const;
     // daterange.cpp: the half-open range on a date column that a comparison of the
     // column's date text (cut to a year, month or day) with a known value needs, to be

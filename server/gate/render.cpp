@@ -1327,8 +1327,9 @@ QString Renderer::genNode(int n, T hint)
         const T dom = domainOf(all, 3);
         const QString left = genAgainst(x.a, dom);
         const QString lo = genAgainst(x.b, dom);
-        const QString window = left + (x.neg ? QStringLiteral(" not between ") : QStringLiteral(" between ")) + lo
-            + QStringLiteral(" and ") + genAgainst(x.c, dom);
+        const QString dayEnd = anniversaryDayEnd(n, dom);
+        const QString window = left + (x.neg ? QStringLiteral(" not between ") : QStringLiteral(" between ")) + lo +
+                               QStringLiteral(" and ") + (dayEnd.isEmpty() ? genAgainst(x.c, dom) : dayEnd);
         QString range = anniversaryRange(n);
         if (range.isEmpty())
             range = datePrefixRange(n);

@@ -909,7 +909,9 @@ TEST_P(CustomersTest, AStateAloneMovesOnlyOutOfAnEndedWarrantyWithoutTheChangeRi
 }
 
 // The birthday window as the reminder sends it, on the server's date: today to N days
-// ahead across the turn of the year, 29 February on the 28th in other years.
+// ahead across the turn of the year, 29 February on the 28th in other years, a birthday
+// held with a time of day on its day, also the window's last; the reminder's count is
+// the number of rows the list shows.
 TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
 {
     walkIn();
@@ -917,8 +919,14 @@ TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
     const struct {
         const char *code, *birthday;
         int useflag;
-    } people[] = {{"DEC28", "1980-12-28", 0}, {"JAN02", "1990-01-02 00:00:00", 0}, {"JAN05", "1985-01-05", 0},
-                  {"FEB29", "2024-02-29", 0},  {"STOPPED", "1980-12-28", 1},          {"NONE", nullptr, 0}};
+    } people[] = {{"DEC28", "1980-12-28", 0},
+                  {"JAN02", "1990-01-02 00:00:00", 0},
+                  {"JAN05", "1985-01-05", 0},
+                  {"FEB29", "2024-02-29", 0},
+                  {"STOPPED", "1980-12-28", 1},
+                  {"NONE", nullptr, 0},
+                  {"JAN02-EVENING", "1990-01-02 18:30:00", 0},
+                  {"FEB29-NOON", "2024-02-29 12:00:00", 0}};
     for (const auto &p : people)
         acc().exec("insert into aa_company (tablecode, name, customer, birthday, useflag) values (?, ?, 1, ?, ?)",
                    {QString::fromLatin1(p.code), QString::fromLatin1(p.code),
@@ -939,16 +947,22 @@ TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
     };
     const Case cases[] = {
         {QDate(2026, 12, 28), 0, {"DEC28"}},
-        {QDate(2026, 12, 28), 7, {"DEC28", "JAN02"}},
-        {QDate(2026, 12, 29), 7, {"JAN02", "JAN05"}},
-        {QDate(2027, 2, 28), 0, {"FEB29"}},
-        {QDate(2027, 2, 27), 1, {"FEB29"}},
+        {QDate(2026, 12, 28), 5, {"DEC28", "JAN02", "JAN02-EVENING"}},
+        {QDate(2026, 12, 28), 7, {"DEC28", "JAN02", "JAN02-EVENING"}},
+        {QDate(2026, 12, 29), 7, {"JAN02", "JAN05", "JAN02-EVENING"}},
+        {QDate(2027, 1, 2), 0, {"JAN02", "JAN02-EVENING"}},
+        {QDate(2027, 2, 28), 0, {"FEB29", "FEB29-NOON"}},
+        {QDate(2027, 2, 27), 1, {"FEB29", "FEB29-NOON"}},
         {QDate(2027, 3, 1), 0, {}},
-        {QDate(2028, 2, 29), 0, {"FEB29"}},
+        {QDate(2028, 2, 29), 0, {"FEB29", "FEB29-NOON"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " N=" + std::to_string(c.n));
         fx->clock().set(QDateTime(c.today, QTime(15, 0)));
-        EXPECT_EQ(list(31, window(c.n)), c.codes) << c.today.toString(Qt::ISODate).toStdString() << " N=" << c.n;
+        EXPECT_EQ(list(31, window(c.n)), c.codes);
+        acc().exec("update xt_accountset set birthdayahead = ?", {c.n});
+        ASSERT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.value(0, "CustomerBirthday").toLongLong(), c.codes.size());
     }
     // The window reads the customers of its days from the month-day index rather than
     // computing every customer's anniversary (the planner told to avoid full scans; the
