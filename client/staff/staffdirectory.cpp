@@ -2,7 +2,6 @@
 #include "client/staff/staffdirectory.h"
 
 #include "client/common/clientcontext.h"
-#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
 #include "client/common/loadingwindow.h"
@@ -199,8 +198,9 @@ public:
             if (c >= 0 && c < kColumns.size() && kColumns[c].sortable)
                 SortGridByColumn(m_grid, c);
         });
-        frames::RowStyle::install(m_grid, [](const RowSet &rows, int row) {
-            return birthdayIsToday(rows.value(row, u"birthday").toDate(), workstationToday());
+        // Today's birthdays in red, by the server's day that chose the rows.
+        frames::RowStyle::install(m_grid, [this](const RowSet &rows, int row) {
+            return birthdayIsToday(rows.value(row, u"birthday").toDate(), m_today);
         });
         attachPopup(m_grid->view());
         lay->addWidget(m_grid, 1);
@@ -218,6 +218,8 @@ public:
             days = settings.isEmpty() ? 0 : qMax(0, settings.value(0, u"birthdayahead").toInt());
             settings.close();
         }
+        // The server's day, not the workstation's: none (no row in red) when it cannot be read.
+        m_today = serverToday().value_or(QDate());
         ClearGridSort(*m_rows);
         const LoadingWindow loading;
         m_rows->disableControls();
@@ -238,6 +240,7 @@ protected:
 private:
     RowSet *m_rows;
     DataGrid *m_grid;
+    QDate m_today;
     bool m_loaded = false;
 };
 

@@ -4,10 +4,12 @@
 // editor's saves (drawn code, lists picked and removed, changes only, refusals, the
 // question before losing a change); the formula dialogs; the pickers.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/staff/formuladialog.h"
 #include "client/staff/pickers.h"
 #include "client/staff/staffdirectory.h"
@@ -270,6 +272,32 @@ TEST_P(StaffForms, BirthdayReminderTakesTheDaysAheadFromTheSettings)
     calls.refuse(AA_Query, "设置不可读");
     trigger(reminder.get(), "refresh");
     EXPECT_EQ(calls.lastRequest(AA_Query).value(4), staff::birthdayCondition(0));
+}
+
+// Today's birthdays are written in red by the server's day, the day that chose the
+// rows, whatever day the workstation's clock shows; the other rows are not.
+TEST_P(StaffForms, BirthdayReminderMarksTodaysBirthdaysByTheServersDay)
+{
+    server->exec("update xt_accountset set birthdayahead=5");
+    server->clock().set(QDateTime(QDate(2026, 12, 28), QTime(9, 0)));
+    const vendrel::client::ClockStandsStill workstation(QDate(2026, 12, 30));
+    member("D28", "今天", {"1990-12-28 00:00:00"}, "birthday");
+    member("D30", "后天", {"1990-12-30 00:00:00"}, "birthday");
+    auto reminder = make("TForm_AA_Staff2");
+    ASSERT_TRUE(reminder);
+    reminder->show();
+    RowSet *rows = rowsOf(reminder.get(), QString());
+    ASSERT_TRUE(rows);
+    auto *grid = reminder->findChild<DataGrid *>("DBGridEh1");
+    ASSERT_TRUE(grid);
+    auto *style = dynamic_cast<vendrel::client::frames::RowStyle *>(grid->view()->itemDelegate());
+    ASSERT_TRUE(style);
+    QStringList red;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        if (style->isRed(r))
+            red << rows->value(r, u"tablecode").toString();
+    EXPECT_EQ(column(*rows, "tablecode"), (QStringList{"D28", "D30"}));
+    EXPECT_EQ(red, QStringList{"D28"});
 }
 
 // ---------------------------------------------------------------- editor
