@@ -335,7 +335,8 @@ TEST_P(GateDatabase, BirthdayReminderSelectsTheSameCustomers)
 // The birthday window as the lists send it (this year's anniversary, or next year's
 // when the window runs into it, between today and the last day) over birthdays at the
 // edges of months and years, on 29 February and with a time of day: the rows are those
-// the anniversary itself gives, and the rendering reads the month and day first.
+// whose anniversary falls on a day of the window, the last one whole (a birthday held
+// with a time is listed on its day), and the rendering reads the month and day first.
 TEST_P(GateDatabase, AnniversaryWindowsKeepTheirRowsAndReadTheMonthDay)
 {
     const QList<QDateTime> birthdays = {
@@ -380,7 +381,7 @@ TEST_P(GateDatabase, AnniversaryWindowsKeepTheirRowsAndReadTheMonthDay)
         for (const auto &r : p.rows)
             ids << r.at(0).toInt();
         const QDateTime from(now.date(), QTime(0, 0));
-        const QDateTime to(now.date().addDays(w.ahead), QTime(0, 0));
+        const QDateTime to(now.date().addDays(w.ahead), QTime(23, 59, 59));
         QList<int> expected;
         for (int i = 0; i < birthdays.size(); ++i) {
             const QDateTime first = anniversary(birthdays[i], from.date().year());
