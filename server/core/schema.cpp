@@ -8,9 +8,10 @@
 
 namespace vendrel::server {
 
-void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length)
+namespace {
+
+void retypeColumn(db::Connection &db, const QString &table, const QString &column, const QString &type)
 {
-    const QString type = QStringLiteral("varchar(%1)").arg(length);
     if (db.dialect().isPostgres()) {
         db.exec(QStringLiteral("alter table %1 alter column %2 type %3").arg(table, column, type));
         return;
@@ -20,6 +21,18 @@ void widenTextColumn(db::Connection &db, const QString &table, const QString &co
     db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(table, column, type));
     db.exec(QStringLiteral("update %1 set %2 = %3").arg(table, column, old));
     db.exec(QStringLiteral("alter table %1 drop column %2").arg(table, old));
+}
+
+} // namespace
+
+void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length)
+{
+    retypeColumn(db, table, column, QStringLiteral("varchar(%1)").arg(length));
+}
+
+void widenIntegerColumn(db::Connection &db, const QString &table, const QString &column)
+{
+    retypeColumn(db, table, column, QStringLiteral("bigint"));
 }
 
 void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns)

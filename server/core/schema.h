@@ -92,6 +92,8 @@ void execTypedSql(db::Connection &db, const QStringList &statements);
 // fragment gate measures values against the declared sizes). SQLite cannot change a
 // column's type: the column is rebuilt at the end of its table (no index may name it).
 void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length);
+// Gives an integer column the 64-bit type (bigint), keeping its values, in the same way.
+void widenIntegerColumn(db::Connection &db, const QString &table, const QString &column);
 
 // Creates (if missing) an index over columns of table that serves a list sorted by them,
 // read forward and backward, on both backends: on PostgreSQL each column that may hold

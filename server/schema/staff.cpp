@@ -110,6 +110,14 @@ VENDREL_SCHEMA_STEP(acc_1504_staff_password_hashes, AccountSet, "1504-staff-pass
     }
 }
 
+// The work province and city of a staff member are ids of the client's division list,
+// which an imported list gives as twelve-digit codes: beyond the 32 bits of integer.
+VENDREL_SCHEMA_STEP(acc_1514_staff_work_region_codes, AccountSet, "1514-staff-work-region-codes")
+{
+    for (const char *column : {"workproid", "workcityid"})
+        vendrel::server::widenIntegerColumn(db, QStringLiteral("aa_staff"), QString::fromLatin1(column));
+}
+
 // Login records: the operator and account set they belong to, the socket's peer
 // address beside the address the client reports, and the digest of the secret that
 // lets the client resume the login on a new connection.

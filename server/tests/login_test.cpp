@@ -550,6 +550,10 @@ TEST_P(LoginTest, OperatorLoginAnswersRightsAndRecordsTheLogin)
     acc->exec("update aa_staff set workproid=null where staffid=?", {bob});
     r = login(*entered(), bob, "whatever");
     EXPECT_EQ(r.result.mid(0, 7), QStringList({"0", "", "", "", "0", "0", "0"}));
+    // A work area of an imported region list's twelve-digit codes is answered as it is held.
+    acc->exec("update aa_staff set workproid=330000000000, workcityid=330100000000 where staffid=?", {bob});
+    r = login(*entered(), bob, "whatever");
+    EXPECT_EQ(r.result.mid(4, 2), QStringList({"330000000000", "330100000000"}));
     // The empty password takes only the empty text.
     const qint64 cid = addStaff("cid", QString(""));
     EXPECT_EQ(login(*entered(), cid, "x").result.value(0), "2");

@@ -1156,6 +1156,12 @@ TEST_P(DeskTest, AnOperatorSetsOnlyHisOwnWorkArea)
     EXPECT_TRUE(acc().scalar("select workcityid from aa_staff where staffid = ?", {other}).isNull());
     actAs(operatorWith({"0101704"}));
     EXPECT_EQ(save(other, QStringLiteral("workproid=17,workcityid=171")).status, S_OK_);
+    // The twelve-digit division codes of an imported region list are held as they are.
+    actAs(me);
+    EXPECT_EQ(save(me, QStringLiteral("workproid=330000000000,workcityid=330100000000")).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(acc().scalar("select workproid from aa_staff where staffid = ?", {me}).toLongLong(), 330000000000LL);
+    EXPECT_EQ(acc().scalar("select workcityid from aa_staff where staffid = ?", {me}).toLongLong(), 330100000000LL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeskTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
