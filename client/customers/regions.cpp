@@ -115,7 +115,7 @@ int runRegionImport(const QString &csvPath, const QString &cityDbPath)
 
 // ---------------------------------------------------------------- the picker
 
-AddressPicker::AddressPicker(const QString &cityDbPath, QPair<int, int> workRegion, QWidget *owner)
+AddressPicker::AddressPicker(const QString &cityDbPath, QPair<qint64, qint64> workRegion, QWidget *owner)
     : FrameWindow(owner), m_book(std::make_unique<DistrictBook>(cityDbPath)), m_work(workRegion)
 {
     setObjectName(QStringLiteral("TForm_AA_Adr_Select1"));
@@ -267,7 +267,7 @@ struct Registration {
         info.reachedFrom = QStringLiteral("TForm_AA_CustomerItem_Edit");
         info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * {
             const PrintHost &h = printHost();
-            const auto [province, city] = h.workRegion ? h.workRegion() : std::pair<int, int>{0, 0};
+            const auto [province, city] = h.workRegion ? h.workRegion() : std::pair<qint64, qint64>{0, 0};
             return new AddressPicker(QDir(printDataFolder()).filePath(QStringLiteral("city.db")), {province, city},
                                      owner);
         };

@@ -32,7 +32,7 @@ class AddressPicker : public frames::FrameWindow {
     Q_OBJECT
 public:
     // workRegion: the operator's work province and city (ids of city.db).
-    AddressPicker(const QString &cityDbPath, QPair<int, int> workRegion, QWidget *owner);
+    AddressPicker(const QString &cityDbPath, QPair<qint64, qint64> workRegion, QWidget *owner);
     ~AddressPicker() override;
 
     QComboBox *list(int level) const;
@@ -52,7 +52,7 @@ private:
     void picked(int listIndex, int index);
 
     std::unique_ptr<DistrictBook> m_book;
-    QPair<int, int> m_work;
+    QPair<qint64, qint64> m_work;
     QVector<QComboBox *> m_lists;
     QLineEdit *m_street;
     QPushButton *m_ok;

@@ -252,7 +252,7 @@ QString TForm_main::programFolder() const { return m_s.state().programFolder; }
 
 QString TForm_main::temporaryFolder() const { return m_files.tmpFolder(); }
 
-void TForm_main::setWorkRegion(int provinceId, int cityId)
+void TForm_main::setWorkRegion(qint64 provinceId, qint64 cityId)
 {
     m_s.state().op.defaultProvinceId = provinceId;
     m_s.state().op.defaultCityId = cityId;

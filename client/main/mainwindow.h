@@ -99,7 +99,7 @@ public:
     const ProviderSettings &providerSettings() const { return m_provider; }
     // The operator's work province and city after he saved them (the address lists and
     // the waybills start there), with the welcome texts renewed.
-    void setWorkRegion(int provinceId, int cityId);
+    void setWorkRegion(qint64 provinceId, qint64 cityId);
     QString programFolder() const;
     // The client's Tmp folder (LocalFiles::tmpFolder), emptied at logout and at exit.
     QString temporaryFolder() const;

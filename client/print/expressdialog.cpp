@@ -234,7 +234,7 @@ void TForm_PR_Express::prepare()
 
     const PrintHost &host = printHost();
     m_districts = std::make_unique<DistrictBook>(QDir(printDataFolder()).filePath(QStringLiteral("city.db")));
-    const auto [provinceId, cityId] = host.workRegion ? host.workRegion() : std::pair<int, int>{0, 0};
+    const auto [provinceId, cityId] = host.workRegion ? host.workRegion() : std::pair<qint64, qint64>{0, 0};
 
     const QVector<District> provinces = m_districts->provinces();
     fillRegions(m_recv.province, provinces, true);

@@ -46,7 +46,7 @@ struct PrintHost {
     // The company record and the settings read at login. Unset: all empty, no preview.
     std::function<PrintTexts()> texts;
     // The operator's work province and city (ids of city.db); unset: none.
-    std::function<std::pair<int, int>()> workRegion;
+    std::function<std::pair<qint64, qint64>()> workRegion;
     // Where the library lives and where print.mdb, Print/ and Print_bak/ are; empty:
     // the program folder (both are the program folder in the client).
     QString libraryFolder;

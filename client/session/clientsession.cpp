@@ -347,8 +347,8 @@ ClientSession::OperatorAnswer ClientSession::loginOperator(const QVariantList &r
     a.rightCodes = resultText(srvResult, 3);
     const QVariantList l = srvResult.toList();
     if (l.size() > 5) {
-        a.provinceId = int(resultInt(srvResult, 4));
-        a.cityId = int(resultInt(srvResult, 5));
+        a.provinceId = resultInt(srvResult, 4);
+        a.cityId = resultInt(srvResult, 5);
     }
     a.administrator = resultFlag(srvResult, kLoginAdminFlag);
     a.resumeSecret = resultText(srvResult, kLoginResumeSecret);

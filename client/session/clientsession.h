@@ -108,8 +108,8 @@ public:
         QString message;
         QString roleText;
         QString rightCodes;
-        int provinceId = kFallbackWorkProvinceId;
-        int cityId = kFallbackWorkCityId;
+        qint64 provinceId = kFallbackWorkProvinceId;
+        qint64 cityId = kFallbackWorkCityId;
         bool administrator = false;
         QString resumeSecret; // login, change, an unlock that recorded a login: continues it after a reconnect
     };

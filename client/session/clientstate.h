@@ -23,8 +23,9 @@ struct OperatorState {
     QString sessionToken;     // key of the server's login record
     QString resumeSecret;     // given by the server at login; continues the login on a
                               // new connection. Kept in memory only, never stored or logged.
-    int defaultProvinceId = kFallbackWorkProvinceId;
-    int defaultCityId = kFallbackWorkCityId;
+    // Ids of the division list city.db (an imported list's are twelve-digit codes).
+    qint64 defaultProvinceId = kFallbackWorkProvinceId;
+    qint64 defaultCityId = kFallbackWorkCityId;
     qint64 departmentId = 0;
     QString departmentName;
     double lowDiscount1 = 0;

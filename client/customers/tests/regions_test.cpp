@@ -6,6 +6,7 @@
 // walks down to them also where the ids are twelve-digit codes.
 #include "client/customers/regions.h"
 #include "client/print/districts.h"
+#include "client/print/printreport.h"
 #include "client/testing/headless.h"
 #include "common/workregion.h"
 #include "platform/db/database.h"
@@ -234,6 +235,27 @@ TEST(RegionImport, TownsOfAnImportedListAreReachedInThePicker)
     p.choose(3, "上城区");
     EXPECT_EQ(p.list(4)->count(), 2);
     EXPECT_EQ(p.list(4)->itemText(1), "清波街道");
+
+    // The operator's work province and city given in such codes, as his login answers
+    // them, preselect the picker that the forms open.
+    PrintHost &host = printHost();
+    const QString folder = host.dataFolder;
+    host.dataFolder = dir.path();
+    host.workRegion = [] { return std::pair<qint64, qint64>{330000000000LL, 330100000000LL}; };
+    FormRequest req;
+    req.formClass = QStringLiteral("TForm_AA_Adr_Select1");
+    const FormFactory make = FormRegistry::find(QString(), req.formClass);
+    ASSERT_TRUE(bool(make));
+    std::unique_ptr<QWidget> opened(make(req, nullptr));
+    auto *picker = qobject_cast<AddressPicker *>(opened.get());
+    ASSERT_NE(picker, nullptr);
+    picker->show();
+    EXPECT_EQ(picker->list(1)->currentText(), "浙江省");
+    EXPECT_EQ(picker->list(2)->currentText(), "杭州市");
+    EXPECT_EQ(picker->list(3)->count(), 3);
+    EXPECT_EQ(picker->addressText(), "浙江省杭州市");
+    host.workRegion = nullptr;
+    host.dataFolder = folder;
 }
 
 } // namespace

@@ -281,7 +281,7 @@ private:
             return;
         }
         if (TForm_main *m = MainWindow())
-            m->setWorkRegion(int(m_province->currentData().toLongLong()), int(m_city->currentData().toLongLong()));
+            m->setWorkRegion(m_province->currentData().toLongLong(), m_city->currentData().toLongLong());
         ShowMessage(this, kSaved);
     }
 

@@ -51,6 +51,7 @@ protected:
     {
         s.state().op.sessionToken = QStringLiteral("{TOKEN-%1}").arg(id);
         const auto a = s.loginOperator(s.loginRequest(LoginAction::Login, id, pwd, QStringLiteral("x"), {}));
+        lastLogin = a;
         if (a.status != S_OK_)
             return false;
         s.state().op.staffId = id;
@@ -79,6 +80,7 @@ protected:
     }
 
     ScriptedSession s;
+    ClientSession::OperatorAnswer lastLogin;
     qint64 sales = 0, zhang = 0;
 };
 
@@ -149,6 +151,9 @@ TEST_P(SessionTest, AccountSetsAndOperatorLogin)
     ASSERT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=%1").arg(zhang), &rows));
     EXPECT_EQ(rows.fields.size(), 2);
 
+    // His work area in the twelve-digit codes of an imported region list.
+    server->exec(QStringLiteral("update aa_staff set workproid=330000000000, workcityid=330100000000 where staffid=?"),
+                 {zhang});
     // Wrong password, then the right one with a quote (sent doubled).
     EXPECT_FALSE(loginAs(zhang, QStringLiteral("its")));
     EXPECT_EQ(resultText(s.srvResult, 1), "该用户姓名或密码错误，请重新输入！");
@@ -162,6 +167,8 @@ TEST_P(SessionTest, AccountSetsAndOperatorLogin)
     EXPECT_EQ(sent[9].toString(), s.state().accountSetName);
     EXPECT_EQ(resultText(s.srvResult, 2), "销售");
     EXPECT_FALSE(s.state().op.administrator);
+    EXPECT_EQ(lastLogin.provinceId, 330000000000LL);
+    EXPECT_EQ(lastLogin.cityId, 330100000000LL);
 
     s.readOperatorRecord();
     EXPECT_EQ(s.state().op.departmentId, sales);
