@@ -3,8 +3,8 @@
 // manufacturer. The audit takes the rows out of the waste store at its cost and posts
 // what the manufacturer owes (receivable 废品处理, kind 14) for the bill's total at the
 // bill's own prices; the un-audit withdraws it (refused once anything is settled) and
-// brings the goods back. Only open bills change or are deleted; row amounts and the
-// total are the server's.
+// brings the goods back. Only open bills change or are deleted, and only by an operator
+// of the bill's store; row amounts and the total are the server's.
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
@@ -73,6 +73,20 @@ void checkHeader(ProcCall &p, qint64 id)
         throw bills::BillRefused(kNotWasteStore.arg(s.rows.first().value(0).toString()));
     if (const QString why = stock::storeRefusal(p, h.store); !why.isEmpty())
         throw bills::BillRefused(why);
+}
+
+// A write-off is changed or deleted only by an operator of its store as it stands (its
+// audit takes the goods out there): a clerk kept to other stores neither adds, changes nor
+// deletes its rows, nor changes or deletes it, nor moves it into his stores. Asked once a
+// call; checkHeader asks the store a change leaves.
+void storeOfOperator(ProcCall &p, qint64 id)
+{
+    const QString key = QStringLiteral("st_wastemanage.stores:%1").arg(id);
+    if (bills::callMemo().contains(key))
+        return;
+    stockbills::refuseOthersStores(p, QStringLiteral("select storeid from st_wastemanage where wastemanageid = ?"),
+                                   {id});
+    bills::callMemo().insert(key, true);
 }
 
 // The total is the sum of the rows' amounts.
@@ -177,6 +191,7 @@ struct Registration {
                                      .createValues = {0},
                                      .checkHeader = checkHeader,
                                      .checkRow = [](ProcCall &p, qint64, qint64 rowId) { checkRow(p, rowId); },
+                                     .beforeChange = storeOfOperator,
                                      .afterChange = total,
                                      .move = move,
                                      .undo = undo,

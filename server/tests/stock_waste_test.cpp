@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -330,6 +332,75 @@ TEST_P(StockWasteTest, ARemarkPast100BytesIsRefused)
                   c.kept);
         EXPECT_EQ(log(), QString());
     }
+}
+
+// A clerk kept to 废品仓乙 holds every right of write-offs: the write-off of 废品仓 is not
+// his, and each step on it is refused with nothing written; naming his own store on it
+// does not take it over. A clerk of 废品仓 takes the same steps.
+TEST_P(StockWasteTest, AClerkKeptToAnotherStoreLeavesItsWriteOffs)
+{
+    const qint64 other = acc().insert("insert into aa_store (name, typeflag) values ('废品仓乙', 1)", {}, "storeid");
+    const qint64 id = billOf(newBill(maker, waste, "2", "3"));
+    const qint64 spare = billOf(newBill(maker, waste, "1", "3"));
+    const qint64 audited = billOf(newBill(maker, waste, "1", "3", 1));
+    ASSERT_GT(id * spare * audited, 0) << log().toStdString();
+    const qint64 detail = count("select wastemanagedetailid from st_wastemanagedetail where wastemanageid = ?", {id});
+    const QString cond = QStringLiteral("wastemanagedetailid=%1").arg(detail);
+    const auto change = [&](int ins, int upd, int del, QStringList i = {}, QStringList u = {}, QStringList d = {}) {
+        QStringList h = header(0, id, {}, {}, ins, 0);
+        h[8] = QString::number(upd);
+        h[9] = QString::number(del);
+        return call(AA_EditBill,
+                    {texts(h), texts(i << QString()), texts(u << QString()), texts(d << QString()), QVariant()}, 4);
+    };
+    const struct Step {
+        const char *what;
+        std::function<Answer()> run;
+    } steps[] = {
+        {"add a row", [&] { return change(1, 0, 0, row(QStringLiteral("%1,1,3,0").arg(goods))); }},
+        {"change a row",
+         [&] {
+             return change(0, 1, 0, {}, {QStringLiteral("qty=5"), cond, QStringLiteral("wastemanagedetailid=0"), cond});
+         }},
+        {"delete a row", [&] { return change(0, 0, 1, {}, {}, {cond}); }},
+        {"change the remark", [&] { return save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0)); }},
+        {"audit the write-off", [&] { return audit(id); }},
+        {"delete a write-off", [&] { return state(1, spare); }},
+        {"un-audit a write-off", [&] { return state(0, audited); }},
+    };
+    const QStringList rights{"2201703", "2201704", "2201707", "2201805", "2201807", "2201808"};
+    const qint64 foreign = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {foreign, other});
+    actAs(foreign);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        const int lines = logLines();
+        const Answer a = st.run();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0).toStdString(), "您没有该仓库的操作权限！");
+        EXPECT_EQ(logLines(), lines);
+    }
+    const Answer moved = save(header(2, id, {}, QStringLiteral("storeid=%1").arg(other), 0, 0));
+    EXPECT_EQ(moved.result.value(0).toStdString(), "您没有该仓库的操作权限！");
+    EXPECT_EQ(count("select storeid from st_wastemanage where wastemanageid = ?", {id}), waste);
+    EXPECT_EQ(count("select count(*) from st_wastemanagedetail where wastemanageid = ? and qty = 2", {id}), 1);
+    EXPECT_EQ(count("select count(*) from st_wastemanagedetail where wastemanageid = ?", {id}), 1);
+    EXPECT_EQ(billState(id), 0);
+    EXPECT_EQ(billState(spare), 0);
+    EXPECT_EQ(billState(audited), 1);
+
+    const qint64 own = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {own, waste});
+    actAs(own);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        const Answer a = st.run();
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    }
+    EXPECT_EQ(billState(id), 1);
+    EXPECT_EQ(billState(spare), -1);
+    EXPECT_EQ(billState(audited), 0);
+    EXPECT_DOUBLE_EQ(stock(), 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockWasteTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
