@@ -403,6 +403,44 @@ TEST_P(StockWasteTest, AClerkKeptToAnotherStoreLeavesItsWriteOffs)
     EXPECT_DOUBLE_EQ(stock(), 9);
 }
 
+// A write-off hands the manufacturer waste the store holds: more than the waste store
+// holds is refused at the audit also for goods that may go below zero (losestock), one
+// row or two of the same goods alike, with nothing moved and nothing owed; the whole
+// stock is written off.
+TEST_P(StockWasteTest, TheAuditWritesOffNoMoreThanTheWasteStoreHolds)
+{
+    const struct {
+        const char *what;
+        int lose;
+        QStringList qtys;
+        bool done;
+    } cases[] = {
+        {"more than it holds", 0, {"10.01"}, false},
+        {"more than it holds, goods that may go below zero", 1, {"10.01"}, false},
+        {"two rows over it together", 1, {"6", "4.5"}, false},
+        {"its whole stock in two rows", 1, {"6", "4"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_goods set losestock = ? where goodsid = ?", {c.lose, goods});
+        QStringList rows;
+        for (const QString &q : c.qtys)
+            rows += row(QStringLiteral("%1,%2,3,0").arg(goods).arg(q));
+        const qint64 id =
+            billOf(save(header(1, 0, QStringLiteral("billdate,opid,providerid,storeid"),
+                               QStringLiteral("'2024-06-01',57,%1,%2").arg(maker).arg(waste), int(c.qtys.size()), 0),
+                        rows));
+        ASSERT_GT(id, 0) << log().toStdString();
+        const Answer a = audit(id);
+        EXPECT_EQ(a.result.value(0).toStdString(), c.done ? "" : "【空调】库存不足！");
+        EXPECT_EQ(billState(id), c.done ? 1 : 0);
+        EXPECT_DOUBLE_EQ(stock(), c.done ? 0 : 10);
+        EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 14 and referbillid = ?", {id}),
+                  c.done ? 1 : 0);
+        EXPECT_EQ(log(), QString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockWasteTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
