@@ -50,7 +50,9 @@ Head head(ProcCall &p, qint64 id)
             row.value(3).toString(), row.value(4).toDateTime(), Decimal::fromVariant(row.value(5))};
 }
 
-// A manufacturer and a waste store in use, of the operator's stores.
+// A manufacturer and a waste store in use, of the operator's stores. The manufacturer a
+// save puts on the bill is in use too, as the box lists them (the lookups); one stopped
+// since keeps his open write-offs editable and auditable.
 void checkHeader(ProcCall &p, qint64 id)
 {
     const Head h = head(p, id);
@@ -200,20 +202,21 @@ bills::BillTables wasteTables()
 struct Registration {
     Registration()
     {
-        stockbills::registerOwnKind({.kind = kKind,
-                                     .name = "st_wastemanage",
-                                     .codeSeries = 27,
-                                     .tables = wasteTables(),
-                                     .createColumns = {QStringLiteral("totalamount")},
-                                     .createValues = {0},
-                                     .checkHeader = checkHeader,
-                                     .checkRow = [](ProcCall &p, qint64, qint64 rowId) { checkRow(p, rowId); },
-                                     .beforeChange = storeOfOperator,
-                                     .afterChange = total,
-                                     .move = move,
-                                     .undo = undo,
-                                     .remarkBytes = 100,
-                                     .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
+        stockbills::registerOwnKind(
+            {.kind = kKind,
+             .name = "st_wastemanage",
+             .codeSeries = 27,
+             .tables = wasteTables(),
+             .createColumns = {QStringLiteral("totalamount")},
+             .createValues = {0},
+             .checkHeader = checkHeader,
+             .checkRow = [](ProcCall &p, qint64, qint64 rowId) { checkRow(p, rowId); },
+             .beforeChange = storeOfOperator,
+             .afterChange = total,
+             .move = move,
+             .undo = undo,
+             .remarkBytes = 100,
+             .lookups = {bills::lookups::kProvider, bills::lookups::kDepartment, bills::lookups::kSalesman}});
     }
 };
 const Registration registration;

@@ -441,6 +441,36 @@ TEST_P(StockWasteTest, TheAuditWritesOffNoMoreThanTheWasteStoreHolds)
     }
 }
 
+// A write-off names a manufacturer in use, as the box lists them: a new one, or a change
+// to one, naming a stopped manufacturer is refused with the box's message and nothing
+// written; a manufacturer stopped since keeps his open write-off editable and auditable.
+TEST_P(StockWasteTest, AStoppedManufacturerTakesNoNewWriteOffButKeepsHisOpenOnes)
+{
+    const qint64 stopped =
+        acc().insert("insert into aa_company (name, provider, useflag) values ('厂商丙', 1, 1)", {}, "companyid");
+    const qint64 later = acc().insert("insert into aa_company (name, provider) values ('厂商丁', 1)", {}, "companyid");
+    const qint64 open = billOf(newBill(maker, waste, "1", "2"));
+    const qint64 his = billOf(newBill(later, waste, "1", "2"));
+    ASSERT_GT(open * his, 0) << log().toStdString();
+    acc().exec("update aa_company set useflag = 1 where companyid = ?", {later});
+    const qint64 bills = count("select count(*) from st_wastemanage");
+    const int lines = logLines();
+
+    const Answer made = newBill(stopped, waste, "1", "2");
+    EXPECT_EQ(made.result.value(0).toStdString(), "该厂商名称不存在，请重新选择！");
+    EXPECT_EQ(count("select count(*) from st_wastemanage"), bills);
+    const Answer moved = save(header(2, open, {}, QStringLiteral("providerid=%1").arg(stopped), 0, 0));
+    EXPECT_EQ(moved.result.value(0).toStdString(), "该厂商名称不存在，请重新选择！");
+    EXPECT_EQ(count("select providerid from st_wastemanage where wastemanageid = ?", {open}), maker);
+    EXPECT_EQ(logLines(), lines);
+
+    const Answer changed = save(header(2, his, {}, QStringLiteral("remark='改'"), 0, 0));
+    EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    const Answer audited = audit(his);
+    EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(billState(his), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockWasteTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
