@@ -2,9 +2,9 @@
 // Waste write-offs (family 2, kind 6): goods of a waste store written off against a
 // manufacturer. The audit takes the rows out of the waste store at its cost, never more
 // than it holds, and posts what the manufacturer owes (receivable 废品处理, kind 14) for
-// the bill's total at the bill's own prices; the un-audit withdraws it (refused once anything is settled) and
-// brings the goods back. Only open bills change or are deleted, and only by an operator
-// of the bill's store; row amounts and the total are the server's.
+// the bill's total at the bill's own prices; the un-audit withdraws it (refused once
+// anything is settled) and brings the goods back. Only open bills change or are deleted,
+// and only by an operator of the bill's store; row amounts and the total are the server's.
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
