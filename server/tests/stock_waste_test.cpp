@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Waste write-offs on both backends through the real methods: the actions by state and
-// right, what a save refuses, and the audit taking goods out of the waste store while
-// the manufacturer owes the bill's total, withdrawn again unless settled.
+// Waste write-offs on both backends through the real methods: the actions by state,
+// right and the operator's stores, what a save refuses, and the audit taking goods out
+// of the waste store, never more than it holds, while the manufacturer owes the bill's
+// total, withdrawn again unless settled.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
