@@ -278,6 +278,7 @@ private:
     QString genSelect(int s, int form, T domain);
     QString genLiteral(int n, T target);
     QString textify(int n);
+    int decimalScale(int n) const;
     QString dateArg(int n);
     QString toDateExpr(const QString &x, T target) const;
     bool dateOwnText(int n) const;

@@ -11,6 +11,7 @@
 #include "common/serialtext.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,9 @@ constexpr int kMaxParams = 0xF8FF - 0xE000;
 // The most characters a fragment is written in for the database. Some renderings write
 // an argument more than once: nested, a short text could grow without bound.
 constexpr qsizetype kMaxWritten = qsizetype(1) << 20;
+// The most places a computed decimal is written or compared with (a decimal column has
+// at most 18).
+constexpr int kMaxTextPlaces = 18;
 
 // Words that may not stand bare as names in PostgreSQL or SQLite.
 constexpr const char *kReserved[] = {
@@ -1135,6 +1139,17 @@ QString Renderer::textify(int n)
         if (!m_pg && col && col->scale >= 0 && col->scale <= 18)
             return QStringLiteral("(case when ") + s + QStringLiteral(" is null then null else printf('%.") +
                    QString::number(col->scale) + QStringLiteral("f', ") + s + QStringLiteral(") end)");
+        // A computed decimal shows the places of its exact value ("201.00" for an amount
+        // times 2, "0.00" for isnull(amount, 0)), as SQL Server writes it: SQLite's double
+        // dropped them ("201.0") and PostgreSQL's coalesce took the places of the value
+        // it chose ("0").
+        if (const int places = decimalScale(n); !col && places >= 0 && places <= kMaxTextPlaces) {
+            if (m_pg)
+                return QStringLiteral("(round((") + s + QStringLiteral(")::numeric, ") + QString::number(places) +
+                       QStringLiteral("))::text");
+            return QStringLiteral("(select case when v is null then null else printf('%.") + QString::number(places) +
+                   QStringLiteral("f', v) end from (select (") + s + QStringLiteral(") as v))");
+        }
         return m_d.toText(s);
     }
     case T::Int:
@@ -1193,8 +1208,84 @@ QString Renderer::genAgainst(int n, T domain)
             s = toDateExpr(s, domain);
     } else if (isNumeric(domain) && t == T::Text) {
         s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
+    } else if (!m_pg && isNumeric(domain) && t == T::Dec) {
+        // SQLite reckons decimals as doubles: an amount times 1.1 is 110.55000000000001
+        // and a sum of 0.10 and 0.20 is 0.30000000000000004, where SQL Server's and
+        // PostgreSQL's decimals hold 110.550 and 0.30 exactly. A computed decimal whose
+        // exact value has a known number of places is compared at those places.
+        const int c = unwrapped(n);
+        const int places = m_ast.nodes[c].kind == NK::Col ? -1 : decimalScale(n);
+        if (places >= 0 && places <= kMaxTextPlaces)
+            s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(places) + QLatin1Char(')');
     }
     return s;
+}
+
+// The places after the point of a number expression's exact value, as SQL Server's and
+// PostgreSQL's decimals keep them: none for a whole number, a decimal column's scale, a
+// literal's places as written (1.10 has two), the larger of a sum's or a difference's
+// terms, the total of a product's factors, those of the value under a minus, abs, isnull
+// (the larger of its two), or the max, min or sum of a scalar subquery; -1 when not known
+// (a quotient, a float, an average).
+int Renderer::decimalScale(int n) const
+{
+    const Node &x = m_ast.nodes[n];
+    if (isLiteral(n)) {
+        bool negative = false;
+        const Token &tk = literalToken(n, &negative);
+        QString digits;
+        if (tk.kind == Tk::Number && !tk.exponent)
+            digits = m_text.mid(tk.pos, tk.len).toString();
+        else if (tk.kind == Tk::String)
+            digits = m_lx.strings[tk.str].trimmed();
+        static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]*(\\.[0-9]*)?$"));
+        if (digits.isEmpty() || !plain.match(digits).hasMatch())
+            return -1;
+        const qsizetype point = digits.indexOf(QLatin1Char('.'));
+        return point < 0 ? 0 : int(digits.size() - point - 1);
+    }
+    const T t = m_types[n];
+    if (t == T::Int || t == T::Bool)
+        return 0;
+    if (t != T::Dec)
+        return -1;
+    switch (x.kind) {
+    case NK::Col: {
+        const Column *col = m_colInfo.value(n);
+        return col && col->scale >= 0 ? col->scale : -1;
+    }
+    case NK::Paren:
+    case NK::Neg:
+        return decimalScale(x.a);
+    case NK::Arith: {
+        const int a = decimalScale(x.a), b = decimalScale(x.b);
+        if (a < 0 || b < 0)
+            return -1;
+        if (x.op == OpAdd || x.op == OpSub)
+            return std::max(a, b);
+        return x.op == OpMul ? a + b : -1;
+    }
+    case NK::Scalar:
+        return decimalScale(m_ast.selects[x.sel].item);
+    case NK::Func: {
+        const auto arg = [&](int k) { return m_ast.lists[x.list + k]; };
+        switch (x.fn) {
+        case FnAbs:
+        case FnMax:
+        case FnMin:
+        case FnSum:
+            return decimalScale(arg(0));
+        case FnIsnull: {
+            const int a = decimalScale(arg(0)), b = decimalScale(arg(1));
+            return a < 0 || b < 0 ? -1 : std::max(a, b);
+        }
+        default:
+            return -1;
+        }
+    }
+    default:
+        return -1;
+    }
 }
 
 QString Renderer::gen(int n, T hint)

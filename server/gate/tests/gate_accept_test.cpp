@@ -171,7 +171,7 @@ const Accepted kAccepted[] = {
      R"((a.by_billname ilike cast(? as text) escape '' or aa_getnamecode(a.by_billname) ilike cast(? as text) escape '') and a.by_billdate >= cast(? as timestamp))",
      {"%x%", "%x%", "2024-01-01 00:00:00"}},
     {"c", "sale", R"(a.totalamount*2 > 10 and a.billstate+1=2)",
-     R"((a.totalamount * ?) > ? and (a.billstate + ?) = ?)",
+     R"(round((a.totalamount * ?), 2) > ? and (a.billstate + ?) = ?)",
      R"((a.totalamount * cast(? as bigint)) > cast(? as bigint) and (a.billstate + cast(? as bigint)) = cast(? as bigint))",
      {"2", "10", "1", "2"}},
     {"tc:rp_repair", "", R"(repairid<0)",

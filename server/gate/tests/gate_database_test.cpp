@@ -293,6 +293,22 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
             {"len(a.totalamount) = 4", {5, 6}},
             {"a.billdate > 0 and f.birthday is null", {2, 6}},
             {"billcode like 'so-00_' and name is not null", {1, 2, 3, 4, 6}},
+            // A computed decimal is compared at the places of its exact value: SQLite's
+            // doubles make 100.50 * 1.1 110.55000000000001 and 3 * 0.1
+            // 0.30000000000000004.
+            {"a.totalamount * 1.1 = 110.55 and a.totalamount * 1.1 <= 110.55", {1}},
+            {"a.saleid * 0.1 = 0.3 or a.saleid * 0.1 + 0.2 between 0.3 and 0.3", {1, 3}},
+            {"isnull(a.totalamount, 0) * 1.1 in (110.55, 22)", {1, 2}},
+            // ... and is written with those places, as SQL Server writes a decimal.
+            {"convert(varchar, a.totalamount * 2) = '201.00' or convert(varchar, isnull(a.totalamount, 0) - 1) = "
+             "'-4.00'",
+             {1, 4}},
+            {"convert(varchar, a.totalamount * 1.10) like '110.5500' or '=' + convert(varchar, -abs(a.totalamount)) = "
+             "'=-3.00'",
+             {1, 4}},
+            {"convert(varchar, isnull((select sum(d.price) from ss_saledetail d where d.saleid = a.saleid), 0)) = "
+             "'0.00'",
+             {3, 5, 6}},
         };
         for (const Case &c : cases)
             check(c);
