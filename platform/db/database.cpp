@@ -19,10 +19,12 @@
 #include <QSqlResult>
 #include <QTimeZone>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <libpq-fe.h>
+#include <limits>
 #include <sqlite3.h>
 #include <string_view>
 #include <thread>
@@ -555,6 +557,48 @@ void callDivisor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// vendrel_substring(s, start, length): the characters of s at the places start to
+// start + length - 1 that s has, counted from 1, as SQL Server and PostgreSQL take them
+// (start and length cut to whole numbers toward zero); null when any value is null. A
+// start below 1 takes that many places off the length, where SQLite's substr counts a
+// negative start from the end; a negative length fails the statement, as on PostgreSQL,
+// where substr gave the characters before start.
+void callSubstring(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 3)
+        return sqlite3_result_error(ctx, "vendrel_substring takes three values", -1);
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    const sqlite3_int64 start = sqlite3_value_int64(argv[1]);
+    const sqlite3_int64 length = sqlite3_value_int64(argv[2]);
+    if (length < 0)
+        return sqlite3_result_error(ctx, "negative substring length not allowed", -1);
+    const auto *text = sqlite3_value_text(argv[0]);
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    // The places [from, end) of the characters taken; end saturates past any text.
+    const sqlite3_int64 from = std::max<sqlite3_int64>(start, 1);
+    const sqlite3_int64 end = start > std::numeric_limits<sqlite3_int64>::max() - length
+                                  ? std::numeric_limits<sqlite3_int64>::max()
+                                  : start + length;
+    int first = bytes, last = bytes;
+    sqlite3_int64 place = 0;
+    for (int i = 0; i <= bytes; ++i) {
+        if (i < bytes && (text[i] & 0xc0) == 0x80) // a continuation byte of UTF-8
+            continue;
+        ++place; // the character starting at byte i (or the end of the text)
+        if (place == from)
+            first = i;
+        if (place == end) {
+            last = i;
+            break;
+        }
+    }
+    if (end <= from || first >= bytes)
+        return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+    sqlite3_result_text(ctx, reinterpret_cast<const char *>(text) + first, std::max(0, last - first), SQLITE_TRANSIENT);
+}
+
 // vendrel_dated(x, date, count): x, the date moved by count, when it lies in the
 // calendar (years 1 to 9999); null when the date or the count is null. A moved date of
 // no calendar (SQLite's null, or a text of a negative year) fails the statement.
@@ -609,7 +653,8 @@ void addTextFunctions(sqlite3 *handle)
     } fitting[] = {{"vendrel_within", 2, &callWithin},
                    {"vendrel_divisor", 1, &callDivisor},
                    {"vendrel_fits", 2, &callFits},
-                   {"vendrel_dated", 3, &callDated}};
+                   {"vendrel_dated", 3, &callDated},
+                   {"vendrel_substring", 3, &callSubstring}};
     for (const auto &f : fitting) {
         const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                                   nullptr, f.fn, nullptr, nullptr, nullptr);

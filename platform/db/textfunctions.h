@@ -12,7 +12,9 @@
 // is not finite or not below bound in magnitude, and
 // vendrel_divisor(x) a divisor of zero (SQLite's quotient would be null), and
 // vendrel_fits(x, width) a text of more characters than width, and
-// vendrel_dated(x, date, count) a date moved by count out of the years 1 to 9999.
+// vendrel_dated(x, date, count) a date moved by count out of the years 1 to 9999;
+// vendrel_substring(s, start, length) takes the characters of s as PostgreSQL's
+// substring does: a start below 1 shortens the length, a negative length fails.
 #pragma once
 
 #include <QString>

@@ -1563,8 +1563,25 @@ QString Renderer::genFunc(int n)
     }
     case FnLen:
         return m_d.length(textify(arg(0)));
-    case FnSubstring:
-        return m_d.substring(textify(arg(0)), gen(arg(1), T::Int), gen(arg(2), T::Int));
+    case FnSubstring: {
+        // The places and the count are whole numbers cut toward zero, as SQL Server takes
+        // them (1.9 is 1): PostgreSQL's cast to int rounded them. On SQLite the places
+        // are read as on PostgreSQL (a start below 1 shortens the count; a negative count
+        // fails), by vendrel_substring.
+        const auto whole = [&](int k) {
+            const QString v = gen(k, T::Int);
+            return m_pg && m_types[k] != T::Int && m_types[k] != T::Bool
+                       ? QStringLiteral("trunc((") + v + QStringLiteral(")::numeric)")
+                       : v;
+        };
+        const QString s = textify(arg(0));
+        const QString start = whole(arg(1));
+        const QString count = whole(arg(2));
+        if (m_pg)
+            return m_d.substring(s, start, count);
+        return QStringLiteral("vendrel_substring(") + s + QStringLiteral(", ") + start + QStringLiteral(", ") + count +
+               QLatin1Char(')');
+    }
     case FnCharindex:
         return m_d.charIndex(textify(arg(0)), textify(arg(1)));
     case FnMonth:

@@ -151,7 +151,7 @@ const Accepted kAccepted[] = {
      R"(a.billcode = cast(? as text) and f.name ilike cast(? as text) escape '')",
      {"x", "y%"}},
     {"c", "sale", R"(len(a.billcode)>3 and substring(a.billcode,1,2)='SO' and charindex('-',a.billcode)>0)",
-     R"(length(rtrim(a.billcode)) > ? and substr(a.billcode,?,?) = ? and instr(a.billcode,?) > ?)",
+     R"(length(rtrim(a.billcode)) > ? and vendrel_substring(a.billcode, ?, ?) = ? and instr(a.billcode,?) > ?)",
      R"(length(rtrim((a.billcode)::text)) > cast(? as bigint) and substring((a.billcode)::text from (cast(? as bigint))::int for (cast(? as bigint))::int) = cast(? as text) and strpos((a.billcode)::text,(cast(? as text))::text) > cast(? as bigint))",
      {"3", "1", "2", "SO", "-", "0"}},
     {"c", "sale", R"(isnull(a.remark,'')<>'' and upper(a.billcode)='SO-1')",

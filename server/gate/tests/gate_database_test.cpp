@@ -309,12 +309,23 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
             {"convert(varchar, isnull((select sum(d.price) from ss_saledetail d where d.saleid = a.saleid), 0)) = "
              "'0.00'",
              {3, 5, 6}},
+            // Substring places cut to whole numbers; a start before the first character
+            // shortens the count (SQLite counted a negative start from the end).
+            {"substring(a.billcode, -1, 4) = 'SO' and substring(a.billcode, 0, 3) = 'SO'", {1, 2, 3, 6}},
+            {"substring(a.billcode, 1.9, 2.9) = 'SO' and substring(a.billcode, a.billstate - 9, 3) = ''", {1, 2, 3, 6}},
+            {"substring(f.name, -5, 8) = 'AB' and substring(f.name, 3, 9) = '商店'", {4}},
         };
         for (const Case &c : cases)
             check(c);
     }
     // Without a time set, getdate() is the database's own: the sales of 2024 lie before it.
     check({"a.billdate < getdate() and year(a.billdate) = 2024", {4, 5}});
+
+    // A negative substring count fails the list, as on SQL Server (SQLite gave the
+    // characters before the start).
+    const Fragment negative = g.condition(QStringLiteral("substring(a.billcode, 3, a.billstate - 1) = 'O'"), scope);
+    ASSERT_TRUE(negative.ok) << negative.reason.toStdString();
+    EXPECT_THROW(saleIds(negative), db::DbError) << negative.sql.toStdString();
 }
 
 TEST_P(GateDatabase, BirthdayReminderSelectsTheSameCustomers)
