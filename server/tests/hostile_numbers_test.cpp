@@ -55,6 +55,10 @@ TEST_P(HostileNumbers, ANumberItsColumnCannotHoldIsRefusedAndNothingIsWritten)
         {"more places than the column keeps", "aa_volumediscount", "price=5.125", "", 5.13},
         {"a computed value with more places", "aa_volumediscount", "price=price/3", "", 1.67},
         {"a computed quotient", "aa_volumediscount", "price=price/2", "", 2.5},
+        // The sales points standard is a figure of four places on both backends.
+        {"a quotient of the points standard", "xt_accountset", "saleintegralnorm=saleintegralnorm/2", "", 2.5},
+        {"a points standard as a text", "xt_accountset", "saleintegralnorm='0.5'", "", 0.5},
+        {"a points standard of more places", "xt_accountset", "saleintegralnorm=2.12345", "", 2.1235},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
