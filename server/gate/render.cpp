@@ -1640,6 +1640,7 @@ QString Renderer::genAssign(int n, const Column &col)
     const T et = m_types[n];
     const int pos = x.tok >= 0 ? m_lx.toks[x.tok].pos : 0;
     QString s;
+    bool cut = false; // a computed figure with a fraction for a whole-number column
     if (isLiteral(n)) {
         if (isDateish(ct) && isNumeric(et))
             refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
@@ -1660,7 +1661,12 @@ QString Renderer::genAssign(int n, const Column &col)
             refuseBeyondDigits(n, col, pos);
         if (ct == T::Int && !col.flag && col.bits > 0)
             refuseBeyondRange(n, col, pos);
-        s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
+        if (col.flag || ct == T::Bool)
+            s = genFlag(n, col, ct);
+        else if (ct == T::Int && (et == T::Dec || et == T::Flt))
+            s = wholeLiteral(n, ct);
+        else
+            s = gen(n, ct);
     } else {
         if (isDateish(ct) && et == T::Text && !dateOwnText(n))
             return knownDate(n, ct, QStringLiteral("for date column '%1'").arg(shortName(col.name)));
@@ -1668,6 +1674,7 @@ QString Renderer::genAssign(int n, const Column &col)
         s = gen(n);
         m_assigning = false;
         if (isNumeric(ct)) {
+            cut = ct == T::Int && !col.flag && (et == T::Dec || et == T::Flt || et == T::Text);
             if (et == T::Text)
                 s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
             else if (isDateish(et) || et == T::Bytes)
@@ -1699,6 +1706,12 @@ QString Renderer::genAssign(int n, const Column &col)
         s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
     if (!m_pg && isNumeric(ct) && !col.flag && !isLiteral(n))
         s = withinColumn(s, col, ct);
+    // A figure with a fraction goes into a whole-number column cut toward zero, as SQL
+    // Server converts it (33.5 is 33, -1.5 is -1): SQLite stored the fraction in the
+    // column, PostgreSQL rounded it.
+    if (cut)
+        s = m_pg ? QStringLiteral("trunc(") + s + QStringLiteral(")")
+                 : QStringLiteral("cast(") + s + QStringLiteral(" as integer)");
     // A computed text longer than its column (an opinion appended to the stored ones) is
     // stored by SQLite as it came: the statement fails instead, as PostgreSQL fails it.
     if (!m_pg && ct == T::Text && col.size > 0 && !isLiteral(n))
@@ -1904,6 +1917,31 @@ bool Renderer::numberAtScale(int n, int scale) const
     ShortNumber number;
     return tk.kind == Tk::Number && !tk.exponent && shortNumber(m_text.mid(tk.pos, tk.len), false, &number) &&
            number.places <= std::min(scale, kMaxPlaces) && number.whole + scale <= kMaxDigits;
+}
+
+// A number literal with a fraction (or an exponent) for a whole-number column: its whole
+// part, cut toward zero, as SQL Server converts it. A literal beyond the column's range
+// is refused before; one beyond 64 bits of a column of no known width is bound as it is.
+QString Renderer::wholeLiteral(int n, T ct)
+{
+    bool negative = false;
+    const Token &tk = literalToken(n, &negative);
+    const QString text = m_text.mid(tk.pos, tk.len).toString();
+    bool ok = false;
+    qint64 whole = 0;
+    if (!tk.exponent) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const QString digits = point < 0 ? text : text.left(point);
+        whole = digits.isEmpty() ? 0 : digits.toLongLong(&ok);
+        ok = ok || digits.isEmpty();
+    } else {
+        const double v = std::trunc(text.toDouble(&ok));
+        ok = ok && std::abs(v) < 9.2e18;
+        whole = ok ? qint64(v) : 0;
+    }
+    if (!ok)
+        return gen(n, ct);
+    return param(negative ? -whole : whole, T::Int);
 }
 
 // A literal written to a flag as a bit column stores it: any non-zero number and

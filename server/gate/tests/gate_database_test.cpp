@@ -628,6 +628,41 @@ TEST_P(GateDatabase, ValueAndSetListsWriteTheSameValues)
     EXPECT_EQ(saleIds(w), QList<int>{7});
 }
 
+// A figure with a fraction written to a whole-number column is cut toward zero, as SQL
+// Server converts it, on both backends: SQLite stored the fraction in the column (a state
+// of 1.5 that no condition on 1 finds), PostgreSQL rounded it.
+TEST_P(GateDatabase, FiguresWithAFractionGoIntoWholeNumberColumnsCutTowardZero)
+{
+    const Gate g(catalogue, conn->dialect());
+    const Fragment where = g.tableCondition(QStringLiteral("ss_sale"), QStringLiteral("saleid=1"));
+    ASSERT_TRUE(where.ok) << where.reason.toStdString();
+    const struct {
+        const char *set;
+        qint64 stored;
+    } cases[] = {{"billstate=1.5", 1},           {"billstate=-2.5", -2},          {"billstate=2.5e0", 2},
+                 {"billstate=totalamount", 100}, {"billstate=totalamount/3", 33}, {"billstate=-totalamount*1.01", -101},
+                 {"billstate=ltrim(' 7.9')", 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const Fragment set = g.setList(QStringLiteral("ss_sale"), QString::fromUtf8(c.set));
+        ASSERT_TRUE(set.ok) << set.reason.toStdString();
+        conn->exec(QStringLiteral("update ss_sale set ") + set.sql + QStringLiteral(" where ") + where.sql,
+                   set.params + where.params);
+        EXPECT_EQ(conn->scalar(QStringLiteral("select billstate from ss_sale where saleid = 1")).toString(),
+                  QString::number(c.stored));
+        EXPECT_EQ(
+            conn->scalar(QStringLiteral("select count(*) from ss_sale where saleid = 1 and billstate = ?"), {c.stored})
+                .toInt(),
+            1);
+    }
+    const Fragment row = g.insertRow(QStringLiteral("ss_sale"), QStringLiteral("saleid,billcode,billstate,billtype"),
+                                     QStringLiteral("8,'S8',3.99,-0.5"));
+    ASSERT_TRUE(row.ok) << row.reason.toStdString();
+    conn->exec(QStringLiteral("insert into ss_sale ") + row.sql, row.params);
+    EXPECT_EQ(conn->query(QStringLiteral("select billstate, billtype from ss_sale where saleid = 8")).rows,
+              (QList<QVariantList>{{3, 0}}));
+}
+
 // A literal outside the range of its integer column (16, 32 or 64 bits as declared) is
 // refused the same way on both backends; a flag takes any number, as it stores 0 or 1.
 TEST_P(GateDatabase, IntegerLiteralsBeyondTheirColumnsRangeAreRefused)
