@@ -317,7 +317,6 @@ private:
     QVariantList m_params;
     int m_aggAllowed = 0;
     bool m_subqueries = true;
-    bool m_assigning = false; // rendering a computed value of an assignment
     const ScopedWithheld::Test *m_withheld = nullptr;
 };
 

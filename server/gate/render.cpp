@@ -1335,8 +1335,9 @@ QString Renderer::genNode(int n, T hint)
         const QString sa = gen(x.a, isLiteral(x.a) && isNumeric(tb) ? tb : t);
         QString sb = gen(x.b, isLiteral(x.b) && isNumeric(ta) ? ta : t);
         // SQLite's quotient and remainder by zero are null: a value written so fails, as
-        // on PostgreSQL.
-        if (m_assigning && !m_pg && (x.op == OpDiv || x.op == OpMod))
+        // on PostgreSQL and SQL Server, and so does a condition, which left the row out
+        // on SQLite where the other two fail the list.
+        if (!m_pg && (x.op == OpDiv || x.op == OpMod))
             sb = QStringLiteral("vendrel_divisor(") + sb + QLatin1Char(')');
         // SQLite holds a whole amount of a decimal column as an integer and divides two
         // integers to a whole number: a quotient of decimals keeps its fraction, as
@@ -1670,9 +1671,7 @@ QString Renderer::genAssign(int n, const Column &col)
     } else {
         if (isDateish(ct) && et == T::Text && !dateOwnText(n))
             return knownDate(n, ct, QStringLiteral("for date column '%1'").arg(shortName(col.name)));
-        m_assigning = true;
         s = gen(n);
-        m_assigning = false;
         if (isNumeric(ct)) {
             cut = ct == T::Int && !col.flag && (et == T::Dec || et == T::Flt || et == T::Text);
             if (et == T::Text)

@@ -326,6 +326,12 @@ TEST_P(GateDatabase, ConditionsSelectTheSameRows)
     const Fragment negative = g.condition(QStringLiteral("substring(a.billcode, 3, a.billstate - 1) = 'O'"), scope);
     ASSERT_TRUE(negative.ok) << negative.reason.toStdString();
     EXPECT_THROW(saleIds(negative), db::DbError) << negative.sql.toStdString();
+    // So does a quotient or a remainder by zero (SQLite's null left the row out).
+    for (const char *text : {"a.totalamount / (a.billstate - 1) > 0", "a.saleid % a.billstate = 0"}) {
+        const Fragment w = g.condition(QString::fromUtf8(text), scope);
+        ASSERT_TRUE(w.ok) << w.reason.toStdString();
+        EXPECT_THROW(saleIds(w), db::DbError) << w.sql.toStdString();
+    }
 }
 
 TEST_P(GateDatabase, BirthdayReminderSelectsTheSameCustomers)
