@@ -288,7 +288,6 @@ private:
     QString param(const QVariant &v, T t);
     QString litText(int n, bool *isString, bool *negative) const;
     QString genFlag(int n, const Column &col, T ct);
-    QString wholeLiteral(int n, T ct);
     bool numberAtScale(int n, int scale) const;
     void refuseBeyondDigits(int n, const Column &col, int pos);
     void refuseBeyondRange(int n, const Column &col, int pos);

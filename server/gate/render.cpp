@@ -1641,7 +1641,7 @@ QString Renderer::genAssign(int n, const Column &col)
     const T et = m_types[n];
     const int pos = x.tok >= 0 ? m_lx.toks[x.tok].pos : 0;
     QString s;
-    bool cut = false; // a computed figure with a fraction for a whole-number column
+    bool cut = false; // a figure that may have a fraction, for a whole-number column
     if (isLiteral(n)) {
         if (isDateish(ct) && isNumeric(et))
             refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
@@ -1662,12 +1662,10 @@ QString Renderer::genAssign(int n, const Column &col)
             refuseBeyondDigits(n, col, pos);
         if (ct == T::Int && !col.flag && col.bits > 0)
             refuseBeyondRange(n, col, pos);
-        if (col.flag || ct == T::Bool)
-            s = genFlag(n, col, ct);
-        else if (ct == T::Int && (et == T::Dec || et == T::Flt))
-            s = wholeLiteral(n, ct);
-        else
-            s = gen(n, ct);
+        s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
+        // The literal is bound as written, so that a key with a fraction names no row
+        // to the checks that read the bound values.
+        cut = ct == T::Int && !col.flag && (et == T::Dec || et == T::Flt);
     } else {
         if (isDateish(ct) && et == T::Text && !dateOwnText(n))
             return knownDate(n, ct, QStringLiteral("for date column '%1'").arg(shortName(col.name)));
@@ -1916,31 +1914,6 @@ bool Renderer::numberAtScale(int n, int scale) const
     ShortNumber number;
     return tk.kind == Tk::Number && !tk.exponent && shortNumber(m_text.mid(tk.pos, tk.len), false, &number) &&
            number.places <= std::min(scale, kMaxPlaces) && number.whole + scale <= kMaxDigits;
-}
-
-// A number literal with a fraction (or an exponent) for a whole-number column: its whole
-// part, cut toward zero, as SQL Server converts it. A literal beyond the column's range
-// is refused before; one beyond 64 bits of a column of no known width is bound as it is.
-QString Renderer::wholeLiteral(int n, T ct)
-{
-    bool negative = false;
-    const Token &tk = literalToken(n, &negative);
-    const QString text = m_text.mid(tk.pos, tk.len).toString();
-    bool ok = false;
-    qint64 whole = 0;
-    if (!tk.exponent) {
-        const qsizetype point = text.indexOf(QLatin1Char('.'));
-        const QString digits = point < 0 ? text : text.left(point);
-        whole = digits.isEmpty() ? 0 : digits.toLongLong(&ok);
-        ok = ok || digits.isEmpty();
-    } else {
-        const double v = std::trunc(text.toDouble(&ok));
-        ok = ok && std::abs(v) < 9.2e18;
-        whole = ok ? qint64(v) : 0;
-    }
-    if (!ok)
-        return gen(n, ct);
-    return param(negative ? -whole : whole, T::Int);
 }
 
 // A literal written to a flag as a bit column stores it: any non-zero number and
