@@ -21,7 +21,7 @@ using vendrel::server::testing::ServerFixture;
 namespace {
 
 // Every column of every table, as the gate reads it: its kind, its size, its places and
-// digits, its width as a whole number.
+// digits, its width as a whole number, whether it refuses null.
 QMap<QString, QString> columnsOf(db::Connection &db)
 {
     const gate::Catalogue cat = gate::Catalogue::fromConnection(db);
@@ -30,11 +30,13 @@ QMap<QString, QString> columnsOf(db::Connection &db)
         const gate::Catalogue::Table *table = cat.table(t);
         for (const gate::Column &c : table->columns)
             out.insert(t.toLower() + QLatin1Char('.') + c.name.toLower(),
-                       QStringLiteral("kind %1 size %2 scale %3 precision %4")
+                       QStringLiteral("kind %1 size %2 scale %3 precision %4 bits %5 not null %6")
                            .arg(int(c.type))
                            .arg(c.size)
                            .arg(c.scale)
-                           .arg(c.precision));
+                           .arg(c.precision)
+                           .arg(c.bits)
+                           .arg(c.notNull));
     }
     return out;
 }
