@@ -11,7 +11,6 @@
 #include "common/serialtext.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -1238,10 +1237,18 @@ int Renderer::decimalScale(int n) const
             digits = m_text.mid(tk.pos, tk.len).toString();
         else if (tk.kind == Tk::String)
             digits = m_lx.strings[tk.str].trimmed();
-        static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]*(\\.[0-9]*)?$"));
-        if (digits.isEmpty() || !plain.match(digits).hasMatch())
+        // Digits with at most one point, a sign before them.
+        qsizetype point = -1, k = 0;
+        if (k < digits.size() && (digits[k] == u'+' || digits[k] == u'-'))
+            ++k;
+        if (k == digits.size())
             return -1;
-        const qsizetype point = digits.indexOf(QLatin1Char('.'));
+        for (; k < digits.size(); ++k) {
+            if (digits[k] == u'.' && point < 0)
+                point = k;
+            else if (digits[k] < u'0' || digits[k] > u'9')
+                return -1;
+        }
         return point < 0 ? 0 : int(digits.size() - point - 1);
     }
     const T t = m_types[n];
