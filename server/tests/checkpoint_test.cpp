@@ -240,15 +240,41 @@ TEST_P(SqliteServerCheckpointTest, UnderCommitsWithoutAPauseTheLogStartsOver)
     // after a later commit: the test then waits for that try, a pause in its commits,
     // unless that commit has started the log over already (the passive checkpoint that
     // goes before each try may have copied the log whole just before it).
+    // The commits do not outrun the checkpointer either: on a loaded machine its copies
+    // (each one ends with a flush to the disk) fall behind a loop of commits by thousands
+    // of pages, and the loop would end before any restart was tried. Once the log is as
+    // long as a restart wants and has grown by twice the bound past the last passive
+    // checkpoint (the checkpointer has been asked for the next one), the test waits for
+    // that one. Short logs are not waited for: a wait there would let a passive
+    // checkpoint copy the log whole, and the log start over, before a restart is due.
+    const int pageSize = c.scalar(QStringLiteral("pragma page_size")).toInt();
+    const auto logPages = [&account, pageSize] {
+        const qint64 size = QFileInfo(account.path + QStringLiteral("-wal")).size();
+        return size <= 32 ? 0 : int((size - 32) / (24 + pageSize));
+    };
+    const auto lastPassive = [&seen, &account] {
+        int pages = 0;
+        for (const auto &d : seen.done())
+            if (d.path == account.path && d.kind == Kind::Passive && d.logPages >= 0)
+                pages = d.logPages;
+        return pages;
+    };
     int rows = 0;
     while (rows < 3000 && startsOfTheLog() == first) {
         const size_t before = seen.count();
         ++rows;
         commitRows(*app, account, rows, rows);
-        if (const auto d = last(); d && d->kind == Kind::Restart && d->result == kBusy && startsOfTheLog() == first)
+        if (startsOfTheLog() != first)
+            break;
+        if (const auto d = last(); d && d->kind == Kind::Restart && d->result == kBusy)
             ASSERT_TRUE(seen.waitFor(before, [&account](const auto &next) {
                 return next.kind == Kind::Restart && next.path == account.path;
             }));
+        else if (const int now = logPages(); now >= 4 * 16 && now - lastPassive() >= 2 * 16)
+            ASSERT_TRUE(seen.waitFor(
+                before,
+                [&account](const auto &next) { return next.kind == Kind::Passive && next.path == account.path; }))
+                << "no passive checkpoint of a log " << logPages() << " pages long";
     }
     EXPECT_GT(startsOfTheLog(), first) << "the log was never started over in " << rows << " commits";
     // The checkpointer copied the long log to its end: a restart, or the passive
