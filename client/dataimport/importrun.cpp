@@ -366,6 +366,24 @@ bool writeResultFile(const QString &path, const QStringList &lines)
 
 // ---------------------------------------------------------------- the run
 
+net::NewRecordKey RowKeys::take(int row)
+{
+    const auto it = m_keys.find(row);
+    if (it == m_keys.end())
+        return {};
+    net::NewRecordKey key = it->second;
+    m_keys.erase(it);
+    return key;
+}
+
+void RowKeys::keep(int row, const net::NewRecordKey &key)
+{
+    if (key.unknown())
+        m_keys[row] = key;
+    else
+        m_keys.erase(row);
+}
+
 // The outcomes waiting for the UI thread, and whether a handing-over is on its way there.
 struct ImportRun::Outcomes {
     std::mutex m;
@@ -374,9 +392,10 @@ struct ImportRun::Outcomes {
 };
 
 ImportRun::ImportRun(RunSettings settings, std::shared_ptr<const ImportSheet> sheet, ServerCalls *server,
-                     QObject *context, RunCallbacks callbacks)
+                     QObject *context, RunCallbacks callbacks, std::shared_ptr<RowKeys> keys)
     : m_settings(std::move(settings)), m_sheet(std::move(sheet)), m_server(server), m_context(context),
-      m_callbacks(std::move(callbacks)), m_outcomes(std::make_shared<Outcomes>())
+      m_callbacks(std::move(callbacks)), m_keys(keys ? std::move(keys) : std::make_shared<RowKeys>()),
+      m_outcomes(std::make_shared<Outcomes>())
 {
 }
 
@@ -429,6 +448,8 @@ void ImportRun::handOver(const RowOutcome &o)
 // - status 0 gives the success line; another status the failure line with the server's
 //   message (element 0 of the result); a call that raised the failure line alone; the
 //   run goes on with the next row in every case, until it is stopped;
+// - a row goes with its request key: the one it kept from an earlier run over the sheet
+//   whose answer was lost, or a new one; lost again it keeps the key (RowKeys);
 // - the failures go to the day's error log of the kind once the rows are through, all
 //   with the one time of writing.
 void ImportRun::work()
@@ -448,7 +469,9 @@ void ImportRun::work()
             o.sent = false;
             o.line = failureLine(m_settings.kind, c.key, row.number, c.refusal);
         } else {
+            net::NewRecordKey key = m_keys->take(row.number);
             try {
+                const net::NewRecordKey::Use save(key);
                 o.status = disp.AA_InputData(in1, in2, in3, result);
                 o.ok = o.status == 0;
                 o.line = o.ok ? successLine(m_settings.kind, c.key, row.number)
@@ -461,6 +484,7 @@ void ImportRun::work()
                 o.line = failureLine(m_settings.kind, c.key, row.number,
                                      e.status() == CallStatus::Broken ? lostRowText() : QString());
             }
+            m_keys->keep(row.number, key);
             ++end.sent;
         }
         if (!o.ok)

@@ -11,11 +11,14 @@
 // handing-over waits for the UI thread, the rows answered meanwhile join it, so that a
 // sheet of 100,000 rows costs the window as many passes as it can take, not one a row.
 // stop() ends the run after the row whose answer it waits for; the destructor stops and
-// waits, so a run never outlives its wizard.
+// waits, so a run never outlives its wizard. A row whose answer was lost keeps the request
+// key its call carried (RowKeys) for the next run over the same loaded sheet.
 //
 //   ImportRun run(settings, sheet, clientContext().server, this, {.rows = ..., .end = ...});
 //   run.start();
 #pragma once
+
+#include "platform/net/socketconnection.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -26,6 +29,7 @@
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -117,6 +121,27 @@ bool appendErrorLog(const QString &folder, int kind, const QStringList &lines, c
 // ending with CR LF. False when it could not be written.
 bool writeResultFile(const QString &path, const QStringList &lines);
 
+// The request keys of a loaded sheet's rows, by sheet row number. A row whose request
+// went out and whose answer never came may have been imported; it keeps the key its call
+// carried (net::NewRecordKey), and a later run over the same sheet sends the row with
+// that key again, whatever its cells and pairs are now. The server writes such a row at
+// most once: it answers what it answered the first time, or, when it cannot (it started
+// again since, or the row comes changed), "该操作在连接中断前已经完成，请刷新后查看！" and
+// writes nothing. A row answered (imported or refused) forgets its key; one whose call
+// never reached the server keeps what it had. The keys belong to the sheet as it was
+// read: reading it again starts with none. One run at a time uses them.
+class RowKeys {
+public:
+    // The row's key to send it with (empty: a key of its own); put back with keep().
+    net::NewRecordKey take(int row);
+    void keep(int row, const net::NewRecordKey &key);
+    // Whether the row went out in an earlier run and its answer never came.
+    bool unknown(int row) const { return m_keys.count(row) > 0; }
+
+private:
+    std::map<int, net::NewRecordKey> m_keys; // only the rows whose outcome is unknown
+};
+
 struct RowOutcome {
     int row = 0;
     bool ok = false;
@@ -139,8 +164,10 @@ struct RunCallbacks {
 class ImportRun {
 public:
     // context: the object on the UI thread that receives the callbacks.
+    // keys: the sheet's row keys, kept by the wizard while the sheet stays loaded (null:
+    // the run's own).
     ImportRun(RunSettings settings, std::shared_ptr<const ImportSheet> sheet, ServerCalls *server, QObject *context,
-              RunCallbacks callbacks);
+              RunCallbacks callbacks, std::shared_ptr<RowKeys> keys = {});
     ~ImportRun();
     ImportRun(const ImportRun &) = delete;
     ImportRun &operator=(const ImportRun &) = delete;
@@ -159,6 +186,7 @@ private:
     ServerCalls *m_server;
     QObject *m_context;
     RunCallbacks m_callbacks;
+    std::shared_ptr<RowKeys> m_keys;
     std::atomic<bool> m_stop = false;
     std::shared_ptr<Outcomes> m_outcomes; // shared with the handing-over on its way
     std::unique_ptr<QThread> m_thread;

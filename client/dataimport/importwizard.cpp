@@ -414,6 +414,7 @@ void ImportWizard::nextFromFirstPage()
     m_systemFields->clear();
     m_pairs->clear();
     m_sheet.reset();
+    m_rowKeys.reset();
     QString why;
     auto sheet = readSheetShowingProgress(this, m_path->text(), m_sheets->currentText(), &why);
     if (!sheet && why == kXlsxCancelled) {
@@ -434,6 +435,7 @@ void ImportWizard::nextFromFirstPage()
         return;
     }
     m_sheet = std::make_shared<const ImportSheet>(std::move(*sheet));
+    m_rowKeys = std::make_shared<RowKeys>();
     const QVector<ImportPair> paired = headingPairs(m_sheet->headings);
     for (const ImportPair &p : paired)
         pair(p.fileField, p.systemField);
@@ -608,7 +610,8 @@ void ImportWizard::startRun()
     lockForRun(true);
     m_run = std::make_unique<ImportRun>(s, m_sheet, clientContext().server, this,
                                         RunCallbacks{.rows = [this](const QVector<RowOutcome> &o) { rowsDone(o); },
-                                                     .end = [this](const RunEnd &e) { runEnded(e); }});
+                                                     .end = [this](const RunEnd &e) { runEnded(e); }},
+                                        m_rowKeys);
     m_run->start();
 }
 

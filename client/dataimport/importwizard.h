@@ -143,6 +143,8 @@ private:
     qint64 m_caseId = 0;
     int m_page = 1;
     std::shared_ptr<const ImportSheet> m_sheet;
+    // The request keys of the sheet's rows whose answers were lost, for the next run.
+    std::shared_ptr<RowKeys> m_rowKeys;
     std::unique_ptr<ImportRun> m_run;
 
     QWidget *m_picture = nullptr, *m_page1 = nullptr, *m_page2 = nullptr, *m_page3 = nullptr;

@@ -14,6 +14,7 @@
 #include "client/common/textutil.h"
 #include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/print/printreport.h"
 #include "client/testing/zippackage.h"
@@ -979,6 +980,77 @@ TEST_P(ImportWizardEndToEnd, RepairOrdersAreRegisteredAsHistoryWithTheirAppointm
     const QStringList logs = errorLogs();
     ASSERT_EQ(logs.size(), 1);
     EXPECT_TRUE(logs.first().endsWith("-8.txt"));
+}
+
+// A row whose answer was lost after the server imported it keeps its request key while
+// the sheet stays loaded: the next run over the sheet writes only the row that never got
+// through (the connection was gone), and the lost row, sent again as it was, is answered
+// as imported, not made twice; sent changed (a pair removed), it is answered as done
+// before and nothing is written. A run while the connection is still gone reaches the
+// server with no row and leaves the key as it was.
+TEST_P(ImportWizardEndToEnd, ARowWhoseAnswerWasLostIsImportedOnceWhenTheSheetIsRunAgain)
+{
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    struct Case {
+        const char *what;
+        bool changed, runWhileGone;
+        QString first, second;
+    };
+    for (const Case &k : {Case{"sent again as it was", false, false, "张一", "李一"},
+                          Case{"sent again with a pair removed", true, false, "张二", "李二"},
+                          Case{"a run between while the connection is gone", false, true, "张三", "李三"}}) {
+        SCOPED_TRACE(k.what);
+        auto w =
+            wizard(kBusiness, "维修业务",
+                   workbook({"维修类别", "客户名称", "机器品牌", "联系电话"},
+                            {{"保内", k.first, "北极", "13800000001"}, {"保内", k.second, "北极", "13800000002"}}));
+        ASSERT_TRUE(w);
+        press(w.get(), "BitBtn2");
+        press(w.get(), "SpeedButton3");
+        ASSERT_EQ(pairs(w.get()).size(), 4);
+        const QString firstFailed = "导入失败！客户名称(" + k.first + ")行数(2)",
+                      secondFailed = "导入失败！客户名称(" + k.second + ")行数(3)";
+        ASSERT_TRUE(scene.lose(AA_InputData, [&] {
+            press(w.get(), "BitBtn2");
+            EXPECT_TRUE(waitForEnd(w.get()));
+            EXPECT_EQ(rows(w.get(), "ListView2"),
+                      (QStringList{firstFailed + client::dataimport::lostRowText(), secondFailed}));
+            if (k.runWhileGone) {
+                press(w.get(), "BitBtn1");
+                press(w.get(), "BitBtn2");
+                EXPECT_TRUE(waitForEnd(w.get()));
+                EXPECT_EQ(rows(w.get(), "ListView2"), (QStringList{firstFailed, secondFailed})) << "nothing sent";
+            }
+        }));
+        const QString orders = QStringLiteral("select count(*) from rp_repair r join aa_company c on c.companyid = "
+                                              "r.customerid where c.name = '%1'");
+        ASSERT_EQ(count(orders.arg(k.first)), 1) << "the server imported the row whose answer was lost";
+        ASSERT_EQ(count(orders.arg(k.second)), 0);
+
+        press(w.get(), "BitBtn1"); // 上一步: the pairs, the sheet as it was read
+        if (k.changed) {
+            auto *view = w->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+            const auto found = view->findItems(QStringLiteral("联系电话"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            view->setCurrentItem(found.first());
+            emit view->itemDoubleClicked(found.first(), 0);
+            ASSERT_EQ(pairs(w.get()).size(), 3);
+        }
+        press(w.get(), "BitBtn2");
+        ASSERT_TRUE(waitForEnd(w.get()));
+        const QString second = "导入成功！客户名称(" + k.second + ")行数(3)";
+        if (k.changed) {
+            EXPECT_EQ(rows(w.get(), "ListView3"), QStringList{second});
+            EXPECT_EQ(rows(w.get(), "ListView2"),
+                      QStringList{firstFailed + "该操作在连接中断前已经完成，请刷新后查看！"});
+        } else {
+            EXPECT_EQ(rows(w.get(), "ListView3"), (QStringList{"导入成功！客户名称(" + k.first + ")行数(2)", second}));
+            EXPECT_TRUE(rows(w.get(), "ListView2").isEmpty());
+        }
+        EXPECT_EQ(count(orders.arg(k.first)), 1) << "not imported twice";
+        EXPECT_EQ(count(orders.arg(k.second)), 1);
+    }
 }
 
 VENDREL_LIVE_BACKENDS(ImportWizardTest);
