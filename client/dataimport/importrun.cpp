@@ -369,8 +369,11 @@ bool writeResultFile(const QString &path, const QStringList &lines)
 net::NewRecordKey RowKeys::take(int row)
 {
     const auto it = m_keys.find(row);
-    if (it == m_keys.end())
-        return {};
+    if (it == m_keys.end()) {
+        net::NewRecordKey key;
+        key.keepAfterAnswers();
+        return key;
+    }
     net::NewRecordKey key = it->second;
     m_keys.erase(it);
     return key;
@@ -380,8 +383,6 @@ void RowKeys::keep(int row, const net::NewRecordKey &key)
 {
     if (key.unknown())
         m_keys[row] = key;
-    else
-        m_keys.erase(row);
 }
 
 // The outcomes waiting for the UI thread, and whether a handing-over is on its way there.
@@ -448,8 +449,8 @@ void ImportRun::handOver(const RowOutcome &o)
 // - status 0 gives the success line; another status the failure line with the server's
 //   message (element 0 of the result); a call that raised the failure line alone; the
 //   run goes on with the next row in every case, until it is stopped;
-// - a row goes with its request key: the one it kept from an earlier run over the sheet
-//   whose answer was lost, or a new one; lost again it keeps the key (RowKeys);
+// - a row goes with its request key: the one it kept from an earlier run over the sheet,
+//   or a new one, which it keeps (RowKeys);
 // - the failures go to the day's error log of the kind once the rows are through, all
 //   with the one time of writing.
 void ImportRun::work()

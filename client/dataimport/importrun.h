@@ -11,8 +11,8 @@
 // handing-over waits for the UI thread, the rows answered meanwhile join it, so that a
 // sheet of 100,000 rows costs the window as many passes as it can take, not one a row.
 // stop() ends the run after the row whose answer it waits for; the destructor stops and
-// waits, so a run never outlives its wizard. A row whose answer was lost keeps the request
-// key its call carried (RowKeys) for the next run over the same loaded sheet.
+// waits, so a run never outlives its wizard. Each row keeps the request key its call
+// carried (RowKeys) for the next run over the same loaded sheet.
 //
 //   ImportRun run(settings, sheet, clientContext().server, this, {.rows = ..., .end = ...});
 //   run.start();
@@ -121,25 +121,24 @@ bool appendErrorLog(const QString &folder, int kind, const QStringList &lines, c
 // ending with CR LF. False when it could not be written.
 bool writeResultFile(const QString &path, const QStringList &lines);
 
-// The request keys of a loaded sheet's rows, by sheet row number. A row whose request
-// went out and whose answer never came may have been imported; it keeps the key its call
-// carried (net::NewRecordKey), and a later run over the same sheet sends the row with
-// that key again, whatever its cells and pairs are now. The server writes such a row at
-// most once: it answers what it answered the first time, or, when it cannot (it started
-// again since, or the row comes changed), "该操作在连接中断前已经完成，请刷新后查看！" and
-// writes nothing. A row answered (imported or refused) forgets its key; one whose call
-// never reached the server keeps what it had. The keys belong to the sheet as it was
-// read: reading it again starts with none. One run at a time uses them.
+// The request keys of a loaded sheet's rows, by sheet row number. Every row a run sends
+// keeps the key its call carried (net::NewRecordKey, kept after its answers), and a later
+// run over the same sheet sends the row with that key again, whatever its cells and
+// pairs are now. The server writes such a row at most once: a row it imported (or may
+// have, its answer lost) is answered as it was then, or, when the server cannot (it
+// started again since, or the row comes changed), with "该操作在连接中断前已经完成，请刷新后
+// 查看！" and nothing written; a row it refused runs again. A row whose call never reached
+// the server keeps what it had. The keys belong to the sheet as it was read: reading it
+// again starts with none. One run at a time uses them.
 class RowKeys {
 public:
-    // The row's key to send it with (empty: a key of its own); put back with keep().
+    // The row's key to send it with (none yet: the call's own key is kept); put back
+    // with keep().
     net::NewRecordKey take(int row);
     void keep(int row, const net::NewRecordKey &key);
-    // Whether the row went out in an earlier run and its answer never came.
-    bool unknown(int row) const { return m_keys.count(row) > 0; }
 
 private:
-    std::map<int, net::NewRecordKey> m_keys; // only the rows whose outcome is unknown
+    std::map<int, net::NewRecordKey> m_keys; // the rows sent
 };
 
 struct RowOutcome {

@@ -89,7 +89,9 @@ void SocketConnection::callEnded(int dispid, CallResult r, const QByteArray &fra
     case CallResult::Ok:
     case CallResult::Fault:
         m_opt.keys->answered(dispid);
-        if (held)
+        if (held && held->m_keepAfterAnswers)
+            held->m_key = key;
+        else if (held)
             held->forget();
         break;
     case CallResult::TransportError:

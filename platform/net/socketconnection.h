@@ -64,14 +64,21 @@ public:
     private:
         NewRecordKey *m_previous;
     };
-    // Whether a save went out whose answer never came.
+    // Whether a save went out whose answer never came (a key kept after its answers:
+    // whether a save went out at all).
     bool unknown() const { return !m_key.isEmpty(); }
     // The form holds another record now (a new one begun, a saved one shown).
     void forget() { m_key.clear(); }
+    // The key stays once its save is answered too: every later save carries it. For a
+    // record that is sent again as the same record whatever came of its first save (a
+    // row of a file an import sends again): the server, which keeps what it carried out,
+    // writes it at most once, and a save it refused runs again.
+    void keepAfterAnswers() { m_keepAfterAnswers = true; }
 
 private:
     friend class SocketConnection;
     QByteArray m_key; // the key of the save whose answer was lost
+    bool m_keepAfterAnswers = false;
 };
 
 class SocketConnection {

@@ -875,3 +875,45 @@ TEST(CallKeysTest, ANewRecordsSaveSentAgainChangedCarriesTheLostSavesKey)
         EXPECT_NE(handler->lastKey(), second);
     }
 }
+
+// A key kept after its answers (a row of a file an import sends again): answered, lost or
+// not, every later save carries the first save's key; forgotten, the next takes its own.
+TEST(CallKeysTest, AKeyKeptAfterItsAnswersGoesWithEverySaveOfTheRecord)
+{
+    auto srv = std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<KeyRecorder>(); });
+    auto *handler = static_cast<KeyRecorder *>(srv->handler());
+    SocketConnection::Options o;
+    o.port = srv->port();
+    o.keys = std::make_shared<CallKeys>();
+    QString err;
+    qint32 status = -1;
+    SocketConnection c;
+    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
+    const auto save = [&](NewRecordKey &record, const QString &what) {
+        const NewRecordKey::Use use(record);
+        QVariantList args{what, QString()};
+        return c.invoke(AA_EditBill, args, &status, &err);
+    };
+
+    NewRecordKey row;
+    row.keepAfterAnswers();
+    EXPECT_FALSE(row.unknown());
+    ASSERT_EQ(save(row, "第一次"), SocketConnection::CallResult::Ok) << err.toStdString();
+    const QByteArray first = handler->lastKey();
+    ASSERT_EQ(first.size(), wire::kRequestKeyBytes);
+    EXPECT_TRUE(row.unknown()) << "answered, kept";
+    ASSERT_EQ(save(row, "第二次，改过"), SocketConnection::CallResult::Ok);
+    EXPECT_EQ(handler->lastKey(), first);
+    {
+        NewRecordKey copy = row; // kept apart while the file stays loaded
+        ASSERT_EQ(save(copy, "第三次"), SocketConnection::CallResult::Ok);
+        EXPECT_EQ(handler->lastKey(), first);
+    }
+    row.forget();
+    ASSERT_EQ(save(row, "另一行"), SocketConnection::CallResult::Ok);
+    EXPECT_NE(handler->lastKey(), first);
+
+    NewRecordKey record; // a form's: spent by its answer
+    ASSERT_EQ(save(record, "一张"), SocketConnection::CallResult::Ok);
+    EXPECT_FALSE(record.unknown());
+}

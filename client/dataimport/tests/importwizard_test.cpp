@@ -982,24 +982,27 @@ TEST_P(ImportWizardEndToEnd, RepairOrdersAreRegisteredAsHistoryWithTheirAppointm
     EXPECT_TRUE(logs.first().endsWith("-8.txt"));
 }
 
-// A row whose answer was lost after the server imported it keeps its request key while
-// the sheet stays loaded: the next run over the sheet writes only the row that never got
-// through (the connection was gone), and the lost row, sent again as it was, is answered
-// as imported, not made twice; sent changed (a pair removed), it is answered as done
-// before and nothing is written. A run while the connection is still gone reaches the
-// server with no row and leaves the key as it was.
-TEST_P(ImportWizardEndToEnd, ARowWhoseAnswerWasLostIsImportedOnceWhenTheSheetIsRunAgain)
+// Each row keeps its request key while the sheet stays loaded. A row whose answer was
+// lost after the server imported it: the next run over the sheet writes only the row that
+// never got through (the connection was gone), and the lost row, sent again as it was, is
+// answered as imported, not made twice; sent changed (a pair removed), it is answered as
+// done before and nothing is written. A run while the connection is still gone reaches
+// the server with no row and leaves the keys as they were. A sheet run again after every
+// row was imported (orders have no code that would refuse a second copy) makes none twice.
+TEST_P(ImportWizardEndToEnd, ARowImportedOrWhoseAnswerWasLostIsImportedOnceWhenTheSheetIsRunAgain)
 {
     LostAnswerScene scene(*server, *session);
     ASSERT_TRUE(scene.ready());
     struct Case {
         const char *what;
-        bool changed, runWhileGone;
+        bool lose, changed, runWhileGone;
         QString first, second;
     };
-    for (const Case &k : {Case{"sent again as it was", false, false, "张一", "李一"},
-                          Case{"sent again with a pair removed", true, false, "张二", "李二"},
-                          Case{"a run between while the connection is gone", false, true, "张三", "李三"}}) {
+    for (const Case &k : {Case{"lost, sent again as it was", true, false, false, "张一", "李一"},
+                          Case{"lost, sent again with a pair removed", true, true, false, "张二", "李二"},
+                          Case{"lost, a run between while the connection is gone", true, false, true, "张三", "李三"},
+                          Case{"imported, the sheet run again", false, false, false, "张四", "李四"},
+                          Case{"imported, run again with a pair removed", false, true, false, "张五", "李五"}}) {
         SCOPED_TRACE(k.what);
         auto w =
             wizard(kBusiness, "维修业务",
@@ -1010,23 +1013,31 @@ TEST_P(ImportWizardEndToEnd, ARowWhoseAnswerWasLostIsImportedOnceWhenTheSheetIsR
         press(w.get(), "SpeedButton3");
         ASSERT_EQ(pairs(w.get()).size(), 4);
         const QString firstFailed = "导入失败！客户名称(" + k.first + ")行数(2)",
-                      secondFailed = "导入失败！客户名称(" + k.second + ")行数(3)";
-        ASSERT_TRUE(scene.lose(AA_InputData, [&] {
-            press(w.get(), "BitBtn2");
-            EXPECT_TRUE(waitForEnd(w.get()));
-            EXPECT_EQ(rows(w.get(), "ListView2"),
-                      (QStringList{firstFailed + client::dataimport::lostRowText(), secondFailed}));
-            if (k.runWhileGone) {
-                press(w.get(), "BitBtn1");
-                press(w.get(), "BitBtn2");
-                EXPECT_TRUE(waitForEnd(w.get()));
-                EXPECT_EQ(rows(w.get(), "ListView2"), (QStringList{firstFailed, secondFailed})) << "nothing sent";
-            }
-        }));
+                      secondFailed = "导入失败！客户名称(" + k.second + ")行数(3)",
+                      firstDone = "导入成功！客户名称(" + k.first + ")行数(2)",
+                      secondDone = "导入成功！客户名称(" + k.second + ")行数(3)";
         const QString orders = QStringLiteral("select count(*) from rp_repair r join aa_company c on c.companyid = "
                                               "r.customerid where c.name = '%1'");
-        ASSERT_EQ(count(orders.arg(k.first)), 1) << "the server imported the row whose answer was lost";
-        ASSERT_EQ(count(orders.arg(k.second)), 0);
+        if (k.lose) {
+            ASSERT_TRUE(scene.lose(AA_InputData, [&] {
+                press(w.get(), "BitBtn2");
+                EXPECT_TRUE(waitForEnd(w.get()));
+                EXPECT_EQ(rows(w.get(), "ListView2"),
+                          (QStringList{firstFailed + client::dataimport::lostRowText(), secondFailed}));
+                if (k.runWhileGone) {
+                    press(w.get(), "BitBtn1");
+                    press(w.get(), "BitBtn2");
+                    EXPECT_TRUE(waitForEnd(w.get()));
+                    EXPECT_EQ(rows(w.get(), "ListView2"), (QStringList{firstFailed, secondFailed})) << "nothing sent";
+                }
+            }));
+            ASSERT_EQ(count(orders.arg(k.first)), 1) << "the server imported the row whose answer was lost";
+            ASSERT_EQ(count(orders.arg(k.second)), 0);
+        } else {
+            press(w.get(), "BitBtn2");
+            ASSERT_TRUE(waitForEnd(w.get()));
+            ASSERT_EQ(rows(w.get(), "ListView3"), (QStringList{firstDone, secondDone}));
+        }
 
         press(w.get(), "BitBtn1"); // 上一步: the pairs, the sheet as it was read
         if (k.changed) {
@@ -1039,18 +1050,44 @@ TEST_P(ImportWizardEndToEnd, ARowWhoseAnswerWasLostIsImportedOnceWhenTheSheetIsR
         }
         press(w.get(), "BitBtn2");
         ASSERT_TRUE(waitForEnd(w.get()));
-        const QString second = "导入成功！客户名称(" + k.second + ")行数(3)";
-        if (k.changed) {
-            EXPECT_EQ(rows(w.get(), "ListView3"), QStringList{second});
-            EXPECT_EQ(rows(w.get(), "ListView2"),
-                      QStringList{firstFailed + "该操作在连接中断前已经完成，请刷新后查看！"});
+        const QString doneBefore = QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！");
+        if (k.changed && k.lose) {
+            EXPECT_EQ(rows(w.get(), "ListView3"), QStringList{secondDone});
+            EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{firstFailed + doneBefore});
+        } else if (k.changed) {
+            EXPECT_TRUE(rows(w.get(), "ListView3").isEmpty());
+            EXPECT_EQ(rows(w.get(), "ListView2"), (QStringList{firstFailed + doneBefore, secondFailed + doneBefore}));
         } else {
-            EXPECT_EQ(rows(w.get(), "ListView3"), (QStringList{"导入成功！客户名称(" + k.first + ")行数(2)", second}));
+            EXPECT_EQ(rows(w.get(), "ListView3"), (QStringList{firstDone, secondDone}));
             EXPECT_TRUE(rows(w.get(), "ListView2").isEmpty());
         }
         EXPECT_EQ(count(orders.arg(k.first)), 1) << "not imported twice";
         EXPECT_EQ(count(orders.arg(k.second)), 1);
     }
+}
+
+// A row the server refused keeps its key too, and runs again when the sheet is run again:
+// a refusal wrote nothing, the key neither.
+TEST_P(ImportWizardEndToEnd, ARefusedRowRunsAgainWhenTheSheetIsRunAgain)
+{
+    auto w = wizard(kBusiness, "维修业务",
+                    workbook({"维修类别", "客户名称", "机器品牌", "购买商场"}, {{"保内", "赵六", "北极", "钱七商场"}}));
+    ASSERT_TRUE(w);
+    press(w.get(), "BitBtn2");
+    press(w.get(), "SpeedButton3");
+    ASSERT_EQ(pairs(w.get()).size(), 4);
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+    EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{"导入失败！客户名称(赵六)行数(2)购买商场【钱七商场】不存在！"});
+
+    add("insert into aa_company (tablecode, name, shop, useflag) values ('S9', '钱七商场', 1, 0)", {}, "companyid");
+    press(w.get(), "BitBtn1");
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(waitForEnd(w.get()));
+    EXPECT_EQ(rows(w.get(), "ListView3"), QStringList{"导入成功！客户名称(赵六)行数(2)"});
+    EXPECT_EQ(count("select count(*) from rp_repair r join aa_company c on c.companyid = r.customerid "
+                    "where c.name = '赵六'"),
+              1);
 }
 
 VENDREL_LIVE_BACKENDS(ImportWizardTest);
