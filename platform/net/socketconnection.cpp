@@ -53,10 +53,10 @@ void CallKeys::lost(int dispid, const QByteArray &frame, const QByteArray &key)
     m_key = key;
 }
 
-void CallKeys::answered(int dispid)
+void CallKeys::answered(int dispid, const QByteArray &key, bool done)
 {
     std::lock_guard lock(m_mutex);
-    if (dispid == m_dispid) {
+    if (dispid == m_dispid && (done || key != m_key)) {
         m_dispid = -1;
         m_digest.clear();
         m_key.clear();
@@ -82,18 +82,20 @@ QByteArray SocketConnection::keyedCall(int dispid, const QVariantList &args, qin
     return frame;
 }
 
-void SocketConnection::callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key,
-                                 NewRecordKey *held)
+void SocketConnection::callEnded(int dispid, CallResult r, qint32 status, const QByteArray &frame,
+                                 const QByteArray &key, NewRecordKey *held)
 {
     switch (r) {
     case CallResult::Ok:
-    case CallResult::Fault:
-        m_opt.keys->answered(dispid);
+    case CallResult::Fault: {
+        const bool done = r == CallResult::Ok && status == 0;
+        m_opt.keys->answered(dispid, key, done);
         if (held && held->m_keepAfterAnswers)
             held->m_key = key;
-        else if (held)
+        else if (held && (done || held->m_key != key))
             held->forget();
         break;
+    }
     case CallResult::TransportError:
         // Its key as it went: the frame's last bytes hold it.
         m_opt.keys->lost(dispid, frame, key);
@@ -444,9 +446,12 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
         sent = exchangeLocked(
             frame, [&](QString &e) { return m_reader.next(ans, e); }, &err, &unsent);
     }
+    qint32 st = 0;
     const CallResult r =
-        !sent ? (unsent ? CallResult::Unsent : CallResult::TransportError) : takeCallAnswer(ans, args, status, error);
-    callEnded(dispid, r, frame, key, held);
+        !sent ? (unsent ? CallResult::Unsent : CallResult::TransportError) : takeCallAnswer(ans, args, &st, error);
+    if (sent && r == CallResult::Ok && status)
+        *status = st;
+    callEnded(dispid, r, st, frame, key, held);
     if (!sent && error)
         *error = err;
     return r;
@@ -497,12 +502,12 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
         if (error)
             *error = err;
         const CallResult lost = unsent ? CallResult::Unsent : CallResult::TransportError;
-        callEnded(dispid, lost, frame, key, held);
+        callEnded(dispid, lost, 0, frame, key, held);
         return lost;
     }
     qint32 st = 0;
     const CallResult r = takeCallAnswer(ans, args, &st, error);
-    callEnded(dispid, r, frame, key, held);
+    callEnded(dispid, r, st, frame, key, held);
     if (status)
         *status = st;
     if (r != CallResult::Ok || st != 0)

@@ -24,7 +24,11 @@ namespace vendrel::net {
 // arguments carries that call's key again, so that the server answers what it
 // answered then instead of carrying it out twice. A definite answer (a status or a
 // fault) to a call of that method forgets it; other methods' calls in between (the
-// reconnect's own, a list read) do not.
+// reconnect's own, a list read) do not, nor does a refusal or a fault of the lost call
+// sent again: it says nothing of whether the first went through (the server answers one
+// it carried out before but no longer has the answer of with a refusal, a stopped
+// service refuses every call), and the server keeps no key of a write it refused, so
+// that the key sent once more runs what never ran and refuses what did.
 class CallKeys {
 public:
     // The key of the call whose frame is frame (encoded with a key of zeros, which it
@@ -32,7 +36,8 @@ public:
     QByteArray keyFor(int dispid, const QByteArray &frame);
     // The call went out and its answer was lost / it was answered.
     void lost(int dispid, const QByteArray &frame, const QByteArray &key);
-    void answered(int dispid);
+    // The call of key was answered: carried out (done) or refused or failed.
+    void answered(int dispid, const QByteArray &key, bool done);
 
 private:
     static QByteArray digest(const QByteArray &frame);
@@ -50,8 +55,11 @@ private:
 // thread makes on a connection is the save. That call carries the key of the save
 // whose answer was lost, whatever its arguments are now (the server, which carried that
 // key out with other arguments, runs nothing and says the first save went through), or
-// else a key of its own. Its answer lost, the key is kept; answered (a status or a
-// fault), it is forgotten; not sent at all, it stays as it was.
+// else a key of its own. Its answer lost, the key is kept; carried out (status 0), it is
+// forgotten; refused or failed, a key of a lost save stays (the refusal may be the
+// server's "done before", or a stopped service's, which says nothing of the first
+// save), and a key of its own, which the server did not keep, is dropped; not sent at
+// all, it stays as it was.
 class NewRecordKey {
 public:
     class Use {
@@ -170,7 +178,8 @@ private:
     // record's key the call is the save of (NewRecordKey::Use; null: none).
     QByteArray keyedCall(int dispid, const QVariantList &args, qint64 flags, QByteArray *key, NewRecordKey **held);
     // What a call's ending tells the keys.
-    void callEnded(int dispid, CallResult r, const QByteArray &frame, const QByteArray &key, NewRecordKey *held);
+    void callEnded(int dispid, CallResult r, qint32 status, const QByteArray &frame, const QByteArray &key,
+                   NewRecordKey *held);
     // A call's answer into args and *status (or the fault's text).
     static CallResult takeCallAnswer(const QCborValue &ans, QVariantList &args, qint32 *status, QString *error);
     // A provider's answer (its frame's bytes) read into rows; a broken one closes.

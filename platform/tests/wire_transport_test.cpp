@@ -759,10 +759,16 @@ TEST(CallKeysTest, OnlyTheLostCallSentAgainCarriesItsKeyAgain)
     EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first);
     EXPECT_NE(keys.keyFor(64, frame(64, "另一张")), first) << "other arguments";
     EXPECT_NE(keys.keyFor(65, frame(65, "单据")), first) << "another method";
-    keys.answered(65);
+    keys.answered(65, keys.keyFor(65, frame(65, "单据")), true);
     EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first) << "another method's answer keeps it";
-    keys.answered(64);
-    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "answered: forgotten";
+    // A refusal or fault of the lost call sent again tells nothing of the first: kept.
+    keys.answered(64, first, false);
+    EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first) << "the lost call refused when sent again";
+    keys.answered(64, first, true);
+    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "carried out: forgotten";
+    keys.lost(64, frame(64, "单据"), first);
+    keys.answered(64, keys.keyFor(64, frame(64, "另一张")), false);
+    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "another call of the method refused: forgotten";
 }
 
 namespace {
@@ -791,7 +797,10 @@ public:
                 broken.append('\xff'); // a lone "break": no CBOR item
                 return reply(Answer::frames(broken), true);
             }
-            reply(QCborArray{2, 0, a.at(2)}, false);
+            // "refuse": the failure status, as the server's refusals (its "done before"
+            // among them) answer.
+            const bool refused = a.at(2).toArray().at(0).toString() == QLatin1String("refuse");
+            reply(QCborArray{2, refused ? qint64(vendrel::E_FAIL_) : 0, a.at(2)}, false);
             return;
         }
         default:
@@ -848,12 +857,29 @@ TEST(CallKeysTest, ANewRecordsSaveSentAgainChangedCarriesTheLostSavesKey)
     EXPECT_NE(handler->lastKey(), lost);
     EXPECT_TRUE(record.unknown()) << "the calls between leave it";
 
+    // Refused (the server's "done before", a stopped service): the clerk who saves once
+    // more still sends the lost save's key, which the server refuses again if it was
+    // carried out and runs if not.
+    for (int i = 0; i < 2; ++i) {
+        const NewRecordKey::Use save(record);
+        ASSERT_EQ(call(two, AA_EditBill, "refuse", "一张，改过"), SocketConnection::CallResult::Ok)
+            << err.toStdString();
+        EXPECT_EQ(status, vendrel::E_FAIL_);
+        EXPECT_EQ(handler->lastKey(), lost) << "refused " << i << ", the same save";
+        EXPECT_TRUE(record.unknown()) << "refused: still not known";
+    }
     {
         const NewRecordKey::Use save(record);
         ASSERT_EQ(call(two, AA_EditBill, "save", "一张，改过"), SocketConnection::CallResult::Ok) << err.toStdString();
         EXPECT_EQ(handler->lastKey(), lost) << "changed, the same save";
     }
     EXPECT_FALSE(record.unknown()) << "answered: spent";
+    {
+        const NewRecordKey::Use save(record);
+        ASSERT_EQ(call(two, AA_EditBill, "refuse", "一张"), SocketConnection::CallResult::Ok);
+        EXPECT_NE(handler->lastKey(), lost);
+    }
+    EXPECT_FALSE(record.unknown()) << "a save of its own refused keeps no key";
     {
         const NewRecordKey::Use save(record);
         ASSERT_EQ(call(two, AA_EditBill, "save", "一张，改过"), SocketConnection::CallResult::Ok);

@@ -953,7 +953,8 @@ TEST_P(BillFrames, ANewBillSavedAgainAfterItsAnswerWasLostIsOneBill)
 // A new bill's save whose answer is lost after the server wrote it, changed by the clerk
 // before he saves again (a figure, a row added): the form sends it as the same save, and
 // the server, which carried that save out with the bill as it was, writes nothing and
-// says so; one bill stands, as first saved. The form's next bill is a save of its own.
+// says so, as often as he saves it; one bill stands, as first saved. The form's next bill
+// is a save of its own.
 TEST_P(BillFrames, ANewBillChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
 {
     using vendrel::client::testing::LiveServer;
@@ -994,7 +995,13 @@ TEST_P(BillFrames, ANewBillChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
     EXPECT_EQ(bill->billId(), 0);
     EXPECT_TRUE(bill->isVisible());
 
-    // Answered, the key is spent: the form's next bill is saved as a bill of its own.
+    // Saved once more without a look: still the first save, refused again.
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")});
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 1) << "a third save wrote a second bill";
+
+    // The form turned to a new bill, the key is spent: that bill is saved as its own.
     trigger(bill.get(), "newBill");
     bill->findChild<PickerCombo *>("companyid")->setChosen(partner, "客户甲");
     typeReceipt(*bill, partner, cash, 80);
