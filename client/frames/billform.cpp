@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
@@ -621,6 +622,17 @@ bool BillForm::postRow(int row)
     m_rowStorage = rows.storageRow(row);
     m_rowValues = {}; // still to be posted
     ShowMessage(this, why);
+    // The clerk corrects the row where it stands: the focus goes back to its cell, also
+    // when the row was left for a box or a button outside the rows, where the next Enter
+    // would have pressed a button over a row still refused. Queued: a focus leaving the
+    // rows is still on its way.
+    QMetaObject::invokeMethod(
+        this,
+        [view = QPointer<QTableView>(m_detail->grid()->view())] {
+            if (view && view->isVisible() && !view->isAncestorOf(QApplication::focusWidget()))
+                view->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
     return false;
 }
 

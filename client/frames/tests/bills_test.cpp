@@ -387,6 +387,67 @@ TEST_P(BillFrames, RowKeysGoCellToCellLeaveAtTheEndsAndDeleteAfterTheQuestion)
     }
 }
 
+// A row refused when it is posted takes the focus back to its cell, whichever key left
+// it: Tab out of the rows to the buttons, Shift+Tab back to the header, Ctrl+S with the
+// cell still open, Down to the next row. The clerk corrects the amount where he is;
+// nothing is saved meanwhile.
+TEST_P(BillFrames, ARefusedRowTakesTheFocusBackToItsCell)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid) "
+                                     "values ('SK11', '2013-11-20 09:00:00', 0, ?)",
+                                     {partner}, "cashid");
+    for (int i = 0; i < 2; ++i)
+        server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 100)",
+                     {id, openItem(partner, 500)});
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row;
+        bool lastCell, open; // from the row's last cell (else its first), the cell being edited
+    };
+    const Case cases[] = {{"Tab past the last cell", Qt::Key_Tab, Qt::NoModifier, 1, true, false},
+                          {"Tab in the last cell being edited", Qt::Key_Tab, Qt::NoModifier, 1, true, true},
+                          {"Shift+Tab before the first cell", Qt::Key_Backtab, Qt::ShiftModifier, 0, false, false},
+                          {"Ctrl+S in the cell being edited", Qt::Key_S, Qt::ControlModifier, 0, true, true},
+                          {"Down", Qt::Key_Down, Qt::NoModifier, 0, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bill = open<BillForm>("TSample_CashEdit", billArguments({.id = id}));
+        ASSERT_TRUE(bill);
+        QApplication::setActiveWindow(bill.get());
+        QTableView *view = bill->detail().grid()->view();
+        const QAbstractItemModel *m = view->model();
+        ASSERT_EQ(m->rowCount(), 2);
+        view->setFocus();
+        view->setCurrentIndex(m->index(c.row, c.lastCell ? lastShown(view) : firstShown(view)));
+        bill->detail().rows().setValue(c.row, u"amount", -5); // as typed into the row
+        if (c.open) {
+            view->edit(view->currentIndex());
+            ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "the cell is open";
+        }
+        h.clear();
+        ScriptedCalls calls(*session);
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(h.texts().join('|').toStdString(), "结算金额不能为负！");
+        EXPECT_EQ(calls.count(AA_EditBill), 0);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget *f = QApplication::focusWidget();
+                return f && (f == view || view->isAncestorOf(f));
+            },
+            10000))
+            << "the focus is in " << name(QApplication::focusWidget());
+        EXPECT_EQ(view->currentIndex().row(), c.row) << "the refused row stays current";
+        bill->hide();
+        QApplication::processEvents();
+    }
+}
+
 // Where the user types the rows, Insert and Enter past the last cell (also from a cell
 // being edited) add a row and go to its first cell; an empty new last row takes no
 // other, and the rows of an audited bill get none.
