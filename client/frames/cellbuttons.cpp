@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableView>
@@ -15,7 +16,24 @@ namespace vendrel::client::frames {
 
 namespace {
 constexpr int kButtonWidth = 16;
+
+bool pressKey(const QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto *k = static_cast<const QKeyEvent *>(e);
+    return k->key() == Qt::Key_Down && (k->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
 }
+
+// The view a cell's editor stands in.
+QAbstractItemView *viewOf(QObject *o)
+{
+    for (QObject *at = o; at; at = at->parent())
+        if (auto *v = qobject_cast<QAbstractItemView *>(at))
+            return v;
+    return nullptr;
+}
+} // namespace
 
 CellButtons::CellButtons(DataGrid *grid, QVector<Button> buttons)
     : QStyledItemDelegate(grid), m_grid(grid), m_buttons(std::move(buttons))
@@ -26,10 +44,13 @@ CellButtons *CellButtons::install(DataGrid *grid, QVector<Button> buttons)
 {
     auto *d = new CellButtons(grid, std::move(buttons));
     grid->view()->setItemDelegate(d);
+    grid->view()->installEventFilter(d);
     // The view of the frozen columns, over the same model.
     for (QTableView *v : grid->view()->findChildren<QTableView *>())
-        if (v->model() == grid->view()->model())
+        if (v->model() == grid->view()->model()) {
             v->setItemDelegate(d);
+            v->installEventFilter(d);
+        }
     return d;
 }
 
@@ -60,6 +81,27 @@ bool CellButtons::press(const QModelIndex &index)
     if (b->run)
         b->run(index.row());
     return true;
+}
+
+bool CellButtons::eventFilter(QObject *object, QEvent *event)
+{
+    if (pressKey(event)) {
+        if (auto *view = qobject_cast<QAbstractItemView *>(object)) {
+            if (press(view->currentIndex()))
+                return true;
+        } else if (QAbstractItemView *in = viewOf(object)) {
+            // The editors this delegate made: the cell is closed with its text, then pressed.
+            const QModelIndex at = in->currentIndex();
+            auto *editor = qobject_cast<QWidget *>(object);
+            if (editor && buttonOf(at.column())) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                press(at);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void CellButtons::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -3,7 +3,9 @@
 // columns that have a chooser (a line's 结算方式, 仓库, 单价). A click on it makes that
 // row current and runs the column's command; a click elsewhere in the cell is the
 // grid's as before. Columns are found by field, so the operator's own column layout
-// moves the buttons with them. The cell's text and colours stay the grid's.
+// moves the buttons with them. The cell's text and colours stay the grid's. Alt+Down
+// in a cell presses its button, as it drops a box's list down; in a cell being typed
+// into, the text typed goes to the row first.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -35,6 +37,7 @@ public:
     bool press(const QModelIndex &index);
 
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;

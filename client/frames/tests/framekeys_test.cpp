@@ -2,7 +2,11 @@
 // The keyboard in a frame's window, on a window of plain boxes: it opens at the first
 // box that takes typing, Tab and Shift+Tab pass over read-only boxes, a multi-line box
 // hands Tab on, Esc in a list embedded in another window closes that window, Enter
-// presses the focused button, and a command held to a grid runs by its key only there.
+// presses the focused button, a command held to a grid runs by its key only there, and
+// Alt+Down presses the button of a grid cell.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/framecore.h"
 #include "frametest.h"
 
@@ -11,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -217,4 +222,62 @@ TEST(FrameKeys, AHandWrittenDialogGoesByTheKeyboardAsAFrameWindowDoes)
         keyIn(Qt::Key_Tab, Qt::ShiftModifier);
         EXPECT_EQ(focusName(), next);
     }
+}
+
+// The "…" button of a cell (a line's 仓库, 单价) is pressed by Alt+Down in its cell, as
+// a box's list drops down: from the cell, also from the cell being typed into, whose
+// text goes to the row first. Cells without a button, other keys and the button of
+// another column run nothing.
+TEST(FrameKeys, AltDownPressesTheButtonOfTheCurrentCell)
+{
+    using vendrel::client::DataGrid;
+    using vendrel::client::GridColumn;
+    using vendrel::client::RowSet;
+    using vendrel::client::frames::CellButtons;
+    FrameWindow w(nullptr);
+    new QVBoxLayout(&w);
+    RowSet rows;
+    rows.setFields({{QStringLiteral("goods")}, {QStringLiteral("store")}, {QStringLiteral("price")}});
+    for (const char *goods : {"电视", "冰箱"})
+        rows.setValue(rows.appendRow(), u"goods", QString::fromUtf8(goods));
+    auto *grid = new DataGrid(&w);
+    w.layout()->addWidget(grid);
+    grid->setRowSet(&rows);
+    GridColumn store = GridColumn::of(QStringLiteral("store"));
+    store.readOnly = true;
+    grid->setColumns({GridColumn::of(QStringLiteral("goods")), store, GridColumn::of(QStringLiteral("price"))});
+    grid->setEditable(true);
+    QStringList pressed;
+    CellButtons::install(
+        grid, {{.field = QStringLiteral("store"),
+                .hint = QStringLiteral("选择仓库"),
+                .run = [&](int row) { pressed << QStringLiteral("store %1").arg(row); }},
+               {.field = QStringLiteral("price"), .hint = QStringLiteral("选择单价"), .run = [&](int row) {
+                    pressed << QStringLiteral("price %1 %2").arg(row).arg(rows.value(row, u"price").toString());
+                }}});
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    QTableView *view = grid->view();
+    const QAbstractItemModel *m = view->model();
+    view->setFocus();
+
+    view->setCurrentIndex(m->index(1, grid->findColumn(QStringLiteral("store"))));
+    keyIn(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("store 1")});
+    EXPECT_EQ(view->currentIndex().row(), 1) << "Alt+Down is no move to the next row";
+
+    pressed.clear();
+    view->setCurrentIndex(m->index(0, grid->findColumn(QStringLiteral("goods"))));
+    keyIn(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(pressed, QStringList{}) << "a cell without a button";
+
+    view->setCurrentIndex(m->index(0, grid->findColumn(QStringLiteral("price"))));
+    QTest::keyClicks(view, QStringLiteral("1"));
+    ASSERT_NE(view->indexWidget(view->currentIndex()), nullptr) << "typing opens the cell";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+    keyIn(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("price 0 12")}) << "the typed text is the row's before the button";
+    EXPECT_EQ(view->indexWidget(view->currentIndex()), nullptr) << "the cell is closed";
+    EXPECT_TRUE(view->hasFocus()) << "the focus is " << focusName();
 }
