@@ -85,11 +85,12 @@ bool CellButtons::press(const QModelIndex &index)
 
 bool CellButtons::eventFilter(QObject *object, QEvent *event)
 {
+    // The views' other keys are theirs: the delegate's own filter is for its editors
+    // (it would take a view's Tab for the end of an edit).
+    if (auto *view = qobject_cast<QAbstractItemView *>(object))
+        return pressKey(event) && press(view->currentIndex());
     if (pressKey(event)) {
-        if (auto *view = qobject_cast<QAbstractItemView *>(object)) {
-            if (press(view->currentIndex()))
-                return true;
-        } else if (QAbstractItemView *in = viewOf(object)) {
+        if (QAbstractItemView *in = viewOf(object)) {
             // The editors this delegate made: the cell is closed with its text, then pressed.
             const QModelIndex at = in->currentIndex();
             auto *editor = qobject_cast<QWidget *>(object);

@@ -227,7 +227,7 @@ TEST(FrameKeys, AHandWrittenDialogGoesByTheKeyboardAsAFrameWindowDoes)
 // The "…" button of a cell (a line's 仓库, 单价) is pressed by Alt+Down in its cell, as
 // a box's list drops down: from the cell, also from the cell being typed into, whose
 // text goes to the row first. Cells without a button, other keys and the button of
-// another column run nothing.
+// another column run nothing, and the grid's own keys stay its own.
 TEST(FrameKeys, AltDownPressesTheButtonOfTheCurrentCell)
 {
     using vendrel::client::DataGrid;
@@ -268,6 +268,10 @@ TEST(FrameKeys, AltDownPressesTheButtonOfTheCurrentCell)
     EXPECT_EQ(view->currentIndex().row(), 1) << "Alt+Down is no move to the next row";
 
     pressed.clear();
+    view->setCurrentIndex(m->index(0, grid->findColumn(QStringLiteral("goods"))));
+    keyIn(Qt::Key_Tab);
+    EXPECT_EQ(view->currentIndex(), m->index(0, grid->findColumn(QStringLiteral("store"))))
+        << "Tab still goes on to the next cell";
     view->setCurrentIndex(m->index(0, grid->findColumn(QStringLiteral("goods"))));
     keyIn(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(pressed, QStringList{}) << "a cell without a button";

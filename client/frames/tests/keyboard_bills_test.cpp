@@ -372,6 +372,88 @@ TEST_P(KeyboardBills, AGoodsBillEnteredByKeysIsStoredAsTyped)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A retail bill's row moved to another store by keys: Alt+Down in the row's 仓库 cell
+// opens 选择仓库, where Esc gives up and leaves the row as it was; Alt+Down again, Down
+// to the other store and Ctrl+O take it into the row; Ctrl+S saves the row with it.
+TEST_P(KeyboardBills, ARowsStoreIsChosenByKeysAndAChooserLeftByEscChangesNothing)
+{
+    server->exec(QStringLiteral("update xt_accountset set showbarcode=1, salerate=0"));
+    const qint64 main = add("insert into aa_store (tablecode, name, namecode) values ('KW1', '总仓', 'ZC')", "storeid");
+    const qint64 branch =
+        add("insert into aa_store (tablecode, name, namecode) values ('KW2', '分仓', 'FC')", "storeid");
+    add("insert into aa_company (tablecode, name, customer, sprice) values ('KC1', '张三', 1, 2)", "companyid");
+    add("insert into aa_staff (tablecode, name, salesman) values ('KS1', '李四', 1)", "staffid");
+    server->exec("insert into aa_goods (tablecode, name, barcode, sprice, storeid) values ('G1', '电视', '6901', "
+                 "2000, ?)",
+                 {main});
+    h.unanswered = QMessageBox::Yes;
+
+    BillForm *f = openFromMenu("N55");
+    ASSERT_NE(f, nullptr);
+    for (const auto &[field, code] : {std::pair{"customerid", "KC1"}, std::pair{"salesmanid", "KS1"}}) {
+        enterUntil(f, QString::fromLatin1(field));
+        ASSERT_TRUE(focusIn(f, f->control(field))) << field;
+        typeIn(code);
+        keyIn(Qt::Key_Return);
+    }
+    ASSERT_TRUE(tabTo("Edit_Barcode")) << "Tab never reaches the barcode box from " << focusName().toStdString();
+    typeIn("6901");
+    keyIn(Qt::Key_Return);
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    ASSERT_EQ(rows.value(0, u"storeid").toLongLong(), main);
+    for (int i = 0; i < 6 && !focusIn(f, f->detail().grid()->view()); ++i)
+        keyIn(Qt::Key_Backtab, Qt::ShiftModifier);
+    arrowTo(f, 0, "by_goodsstore");
+
+    // The chooser's own keys: the dialog shown and active, then back to the program.
+    QStringList opened;
+    const auto choose = [&](const std::function<void(QDialog *)> &keys) {
+        h.drivers.push_back([&, keys](QDialog *d) {
+            opened << d->objectName();
+            d->show();
+            QApplication::setActiveWindow(d);
+            settle();
+            keys(d);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the chooser is still open";
+                d->reject();
+            }
+            return d->result();
+        });
+        keyIn(Qt::Key_Down, Qt::AltModifier);
+        QApplication::setActiveWindow(window.get());
+        settle();
+    };
+    choose([](QDialog *) { keyIn(Qt::Key_Escape); });
+    EXPECT_EQ(opened, QStringList{"TForm_AA_Store_Select1"}) << "Alt+Down opens the row's store chooser";
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), main) << "Esc leaves the row as it was";
+    EXPECT_EQ(h.texts().join('|').toStdString(), "");
+
+    choose([&](QDialog *d) {
+        auto *grid = d->findChild<DataGrid *>("DBGridEh1");
+        if (!grid) {
+            ADD_FAILURE() << "the chooser has no rows";
+            return;
+        }
+        grid->view()->setFocus();
+        const int name = grid->findColumn("name");
+        for (int i = 0; i < 5 && grid->view()->currentIndex().siblingAtColumn(name).data().toString() != "分仓"; ++i)
+            keyIn(Qt::Key_Down);
+        keyIn(Qt::Key_O, Qt::ControlModifier);
+    });
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), branch) << "Ctrl+O takes the store into the row";
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString().toStdString(), "分仓");
+
+    h.clear();
+    keyIn(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(h.texts().join('|').toStdString(), kBillSaved.toStdString());
+    EXPECT_EQ(scalar("select storeid from ss_saledetail").toLongLong(), branch);
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // 调拨开单 by keys, whose rows come only from the goods picker over the out store's
 // stock: the stores found by their typed initials and Enter; Ctrl+N opens the picker,
 // where the code typed into the search box and Enter list the goods, Tab goes on to the
