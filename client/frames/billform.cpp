@@ -184,6 +184,7 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     chainFocus(this, order);
 
     connect(m_detail->grid(), &DataGrid::currentRowChanged, this, [this](int row) { rowEntered(row); });
+    m_detail->grid()->view()->installEventFilter(this); // Esc on a refused row
     // A row is posted as each of its cells is left, for another cell of the row or for
     // a box outside the rows, so that its rules and the totals follow every cell typed.
     // (A box of the form, also of one shown in a child window of the main window; not
@@ -354,6 +355,9 @@ bool BillForm::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
+        if (o == m_detail->grid()->view() && k->key() == Qt::Key_Escape &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && restoreRefusedRow())
+            return true;
         const int i = m_controls.indexOf(qobject_cast<QWidget *>(o));
         if (i >= 0 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !qobject_cast<PickerCombo *>(o) &&
             !qobject_cast<QPlainTextEdit *>(o)) {
@@ -543,6 +547,7 @@ bool BillForm::reloadRows()
         QStringLiteral(" a.") + m_decl.detail.link + QLatin1Char('=') + QString::number(m_id) + m_decl.rowsCondition;
     const bool ok = m_detail->loadWhere(cond);
     m_rowStorage = -1;
+    m_refusedStorage = -1;
     rowEntered(m_detail->rows().currentRow());
     return ok;
 }
@@ -611,11 +616,20 @@ bool BillForm::postRow(int row)
     if (row < 0 || row >= rows.rowCount())
         return true;
     const QString why = m_decl.rowPost ? m_decl.rowPost(*this, row) : QString();
+    const int storage = rows.storageRow(row);
     if (why.isEmpty()) {
-        if (rows.storageRow(row) == m_rowStorage)
+        if (storage == m_rowStorage)
             m_rowValues = rows.storageValues(m_rowStorage);
+        if (storage == m_refusedStorage)
+            m_refusedStorage = -1;
         showTotals();
         return true;
+    }
+    // What the row held when it was entered or last posted (known for the current row;
+    // a row refused again keeps what it held before its first refusal).
+    if (storage != m_refusedStorage) {
+        m_refusedStorage = storage;
+        m_refusedValues = storage == m_rowStorage ? m_rowValues : QVector<QVariant>{};
     }
     if (rows.currentRow() != row)
         rows.setCurrentRow(row); // enters rowEntered again
@@ -634,6 +648,29 @@ bool BillForm::postRow(int row)
         },
         Qt::QueuedConnection);
     return false;
+}
+
+// Esc in the rows on a row its rules refused gives the change up, as Esc in a cell
+// gives up the cell: the row as it was entered or last posted, and the bill stays open
+// (Esc anywhere else still closes the window).
+bool BillForm::restoreRefusedRow()
+{
+    RowSet &rows = m_detail->rows();
+    const int row = rows.currentRow();
+    if (m_refusedStorage < 0 || m_refusedValues.isEmpty() || row < 0 || rows.storageRow(row) != m_refusedStorage ||
+        m_refusedStorage >= rows.storageCount())
+        return false;
+    const QVector<QVariant> values = m_refusedValues;
+    m_refusedStorage = -1;
+    m_filling = true; // no cell left by the restore posts the row
+    for (int f = 0; f < values.size() && f < rows.fieldCount(); ++f)
+        if (rows.value(row, f) != values[f])
+            rows.setValue(row, f, values[f]);
+    m_filling = false;
+    m_rowStorage = rows.storageRow(row);
+    m_rowValues = rows.storageValues(m_rowStorage);
+    showTotals();
+    return true;
 }
 
 int BillForm::repostRows()

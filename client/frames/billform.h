@@ -149,6 +149,11 @@ private:
     bool m_filling = false;
     int m_rowStorage = -1; // the current row as entered, and its values then
     QVector<QVariant> m_rowValues;
+    // A row its rules refused, and its values as last entered or posted: Esc in the rows
+    // puts them back.
+    int m_refusedStorage = -1;
+    QVector<QVariant> m_refusedValues;
+    bool restoreRefusedRow();
 };
 
 // The bill type (a choice field) the user switched: a bill with rows asks first, and No

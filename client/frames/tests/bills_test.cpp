@@ -389,8 +389,8 @@ TEST_P(BillFrames, RowKeysGoCellToCellLeaveAtTheEndsAndDeleteAfterTheQuestion)
 
 // A row refused when it is posted takes the focus back to its cell, whichever key left
 // it: Tab out of the rows to the buttons, Shift+Tab back to the header, Ctrl+S with the
-// cell still open, Down to the next row. The clerk corrects the amount where he is;
-// nothing is saved meanwhile.
+// cell still open, Down to the next row. The clerk corrects the amount where he is, or
+// gives the change up by Esc, which leaves the bill open; nothing is saved meanwhile.
 TEST_P(BillFrames, ARefusedRowTakesTheFocusBackToItsCell)
 {
     const qint64 partner =
@@ -443,6 +443,13 @@ TEST_P(BillFrames, ARefusedRowTakesTheFocusBackToItsCell)
             10000))
             << "the focus is in " << name(QApplication::focusWidget());
         EXPECT_EQ(view->currentIndex().row(), c.row) << "the refused row stays current";
+        // Esc there gives the change up: the row as it was, the bill still open.
+        keyIn(Qt::Key_Escape);
+        EXPECT_TRUE(bill->isVisible()) << "Esc on the refused row closes the bill";
+        EXPECT_EQ(bill->detail().rows().value(c.row, u"amount").toDouble(), 100);
+        h.clear();
+        trigger(bill.get(), "save");
+        EXPECT_EQ(calls.count(AA_EditBill), 0) << "nothing left to save: " << h.texts().join('|').toStdString();
         bill->hide();
         QApplication::processEvents();
     }
