@@ -308,6 +308,16 @@ QString Dialect::insertReturning(const QString &idColumn) const
 
 // ---------------------------------------------------------------- helpers
 
+namespace {
+// How a PostgreSQL session of ours is probed once its client falls silent (a machine
+// switched off, a cable pulled): a probe after kPgKeepaliveIdleSeconds, then one every
+// kPgKeepaliveIntervalSeconds; after kPgKeepaliveCount unanswered the database ends the
+// session and lets go of its locks.
+constexpr int kPgKeepaliveIdleSeconds = 60;
+constexpr int kPgKeepaliveIntervalSeconds = 10;
+constexpr int kPgKeepaliveCount = 6;
+} // namespace
+
 bool durableCommits()
 {
     return qEnvironmentVariable("VENDREL_SQLITE_SYNC").trimmed().toLower() != QLatin1String("normal");
@@ -752,7 +762,17 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         c->m_db->setUserName(s.user);
         c->m_db->setPassword(s.password);
         c->m_db->setDatabaseName(s.database);
-        c->m_db->setConnectOptions(QStringLiteral("connect_timeout=5"));
+        // The database probes a silent client within a minute and ends its session two
+        // minutes after it fell silent: a server machine switched off without warning
+        // leaves no session behind that holds its serving claim or a write lock for the
+        // two hours the system's defaults would keep it, refusing the server started
+        // again on the same data. Sent with the login, no statement more.
+        c->m_db->setConnectOptions(
+            QStringLiteral("connect_timeout=5;options='-c tcp_keepalives_idle=%1 -c tcp_keepalives_interval=%2 "
+                           "-c tcp_keepalives_count=%3'")
+                .arg(kPgKeepaliveIdleSeconds)
+                .arg(kPgKeepaliveIntervalSeconds)
+                .arg(kPgKeepaliveCount));
     }
     c->m_db->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!c->m_db->open()) {

@@ -933,6 +933,29 @@ TEST_P(EndedConnectionTest, TheNextStatementFailsAsALostConnectionAndMarksItUnus
     }
 }
 
+// The other way round: our side is the one gone without a word (the server machine
+// switched off). The database keeps a silent client's session, and the locks it holds
+// (the serving claim, a transaction's write lock), until its probes of the client's
+// socket go unanswered; with the system's defaults that is two hours and more, during
+// which a server started again on the same data is refused. What the database reports
+// is the setting of the session's socket itself, read from the system.
+TEST_P(EndedConnectionTest, TheDatabaseEndsTheSessionOfASilentClientWithinMinutes)
+{
+    ASSERT_FALSE(settings.host.startsWith(QLatin1Char('/'))) << "probes are for network connections";
+    const auto seconds = [&](const char *name) {
+        return conn->scalar(QStringLiteral("show %1").arg(QLatin1String(name)))
+            .toString()
+            .remove(QLatin1Char('s'))
+            .toInt();
+    };
+    const int idle = seconds("tcp_keepalives_idle"), interval = seconds("tcp_keepalives_interval");
+    const int count = conn->scalar(QStringLiteral("show tcp_keepalives_count")).toInt();
+    EXPECT_GT(idle, 0);
+    EXPECT_GT(interval, 0);
+    EXPECT_GT(count, 0);
+    EXPECT_LE(idle + interval * count, 180) << idle << " s idle, " << count << " probes " << interval << " s apart";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EndedConnectionTest, ::testing::Values(Backend::PostgreSQL), backendName);
 
 TEST(DatabaseNames, OnlyPlainNamesAreSafe)
