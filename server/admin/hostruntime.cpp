@@ -9,16 +9,59 @@
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSysInfo>
+#include <mutex>
 #include <sodium.h>
 
 namespace vendrel::server::admin {
+
+namespace {
+
+// The lock files the SingleInstances of this process hold: a lock naming this process
+// that is none of them was left by an earlier process of the same number.
+std::mutex g_heldLocksMutex;
+QSet<QString> g_heldLocks;
+
+// Removes the lock file at path when it names this process on this machine and no
+// SingleInstance of this process holds it. Under g_heldLocksMutex.
+void dropLockOfAnEarlierProcess(const QString &path)
+{
+    if (g_heldLocks.contains(path))
+        return;
+    qint64 pid = 0;
+    QString host, app;
+    const QLockFile lock(path);
+    if (lock.getLockInfo(&pid, &host, &app) && pid == QCoreApplication::applicationPid() &&
+        (host.isEmpty() || host == QSysInfo::machineHostName()))
+        QFile::remove(path);
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(const QString &home) : m_lock(QDir(home).filePath(QStringLiteral("VendrelSrv.lock")))
 {
     QDir().mkpath(home);
     m_lock.setStaleLockTime(0); // a lock of a crashed server (dead pid) is taken over
+    const std::lock_guard guard(g_heldLocksMutex);
+    dropLockOfAnEarlierProcess(m_lock.fileName());
     m_ok = m_lock.tryLock(0);
+    if (m_ok)
+        g_heldLocks.insert(m_lock.fileName());
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (!m_ok)
+        return;
+    // The file goes before another SingleInstance of this process may take it for an
+    // earlier process's.
+    const std::lock_guard guard(g_heldLocksMutex);
+    m_lock.unlock();
+    g_heldLocks.remove(m_lock.fileName());
 }
 
 Dispatcher::Admission serviceGate(AppServer &app, Dispatcher::Admission inner)

@@ -32,10 +32,16 @@
 
 namespace vendrel::server::admin {
 
-// One running server per folder: holds <home>/VendrelSrv.lock while it lives.
+// One running server per folder: holds <home>/VendrelSrv.lock while it lives. The lock
+// of a server that was killed is taken over: it names a process that is gone, or one
+// of the number this process has now (a server that is its container's first process
+// gets the same number at every start), which no other process can have.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString &home);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
     bool acquired() const { return m_ok; }
     // Not acquired because another server holds the lock; otherwise the lock file could
     // not be made (a folder the server's user cannot write).

@@ -18,10 +18,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -573,6 +575,51 @@ TEST_P(HostAppTest, AStoredPortOutOfRangeEndsTheStartAtThePort)
         EXPECT_EQ(rt.port(), 0);
         EXPECT_TRUE(rt.steps().contains(QStringLiteral("upgrade")));
         EXPECT_TRUE(rt.error().contains(QString::number(stored))) << rt.error().toStdString();
+    }
+}
+
+// The lock of a server killed (SIGKILL, a power cut) stays in its folder and names its
+// process number. The next start takes it over when no process of that number runs, and
+// also when the number is its own: a server that is its container's first process gets
+// the same number at every start, and the lock it left then names a process that runs
+// and is called VendrelSrv. A lock held by a server that runs is never taken.
+TEST(SingleInstanceLock, ALockLeftByAKilledServerIsTakenOverAndALiveOneIsNot)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString lockPath = QDir(home.path()).filePath(QStringLiteral("VendrelSrv.lock"));
+    // What a lock file names, as the lock itself writes it for the process that holds it.
+    const auto contentsOfThisProcess = [&] {
+        QLockFile own(QDir(home.path()).filePath(QStringLiteral("own.lock")));
+        EXPECT_TRUE(own.tryLock(0));
+        QFile f(own.fileName());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray ours = contentsOfThisProcess();
+    QByteArray gone = ours;
+    // A process number above every one the system hands out.
+    gone.replace(0, gone.indexOf('\n'), QByteArray::number(std::numeric_limits<qint32>::max()));
+    const struct {
+        const char *name;
+        QByteArray left;
+    } cases[] = {
+        {"left by a process that is gone", gone},
+        {"left under the number this process has now", ours},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(lockPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.left);
+        }
+        SingleInstance next(home.path());
+        EXPECT_TRUE(next.acquired());
+        // Taken over, it is held as any lock is.
+        SingleInstance another(home.path());
+        EXPECT_FALSE(another.acquired());
+        EXPECT_TRUE(another.heldElsewhere());
     }
 }
 
