@@ -34,6 +34,15 @@ std::function<void()> g_restoreSwapHook;
 
 void setRestoreSwapHookForTests(std::function<void()> hook) { g_restoreSwapHook = std::move(hook); }
 
+namespace {
+std::function<void(const QString &)> g_backupPlacingHook;
+}
+
+void setBackupPlacingHookForTests(std::function<void(const QString &copy)> hook)
+{
+    g_backupPlacingHook = std::move(hook);
+}
+
 QString findPgTool(const QString &name)
 {
     const QString onPath = QStandardPaths::findExecutable(name);
@@ -409,6 +418,8 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
     // rename(2) puts the complete backup in the place of an older file of that name in
     // one step: there is always one whole file under the name, and no other file beside
     // it is touched.
+    if (raw.isEmpty() && g_backupPlacingHook)
+        g_backupPlacingHook(tmp);
     if (raw.isEmpty() && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
         raw = QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
         pgDump = false;
@@ -605,6 +616,20 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
     restored();
     o.ok = true;
     return o;
+}
+
+int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours)
+{
+    // As tempBeside names them, with SQLite's journals of the copy.
+    static const QRegularExpression copy(QStringLiteral("^(.+)\\.tmp-[0-9a-f]{8}(-wal|-shm|-journal)?$"));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = copy.match(name);
+        if (m.hasMatch() && ours(m.captured(1)) && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
 }
 
 QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *error)

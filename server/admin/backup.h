@@ -23,6 +23,10 @@ void setCopyBusyLimitForTests(int ms);
 // sessions and before it renames the set's database away (none when empty).
 void setRestoreSwapHookForTests(std::function<void()> hook);
 
+// Called by a backup with its finished copy (the SQLite copy checked, pg_dump ended)
+// right before the copy takes the target's name (none when empty).
+void setBackupPlacingHookForTests(std::function<void(const QString &copy)> hook);
+
 // pg_dump/pg_restore on PATH or under /usr/lib/postgresql/<newest>/bin; empty when missing.
 QString findPgTool(const QString &name);
 
@@ -57,6 +61,14 @@ using RestorePreparation = std::function<QString(db::Connection &restored)>;
 // backup in its place.
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
                               const RestorePreparation &prepare = {});
+
+// Removes from folder what backups and restores cut off before their end left there (the
+// server killed or switched off while it copied): the copy each was writing beside its
+// target, "<target>.tmp-" and eight hex digits, and the journals beside that copy, for
+// the targets whose file names `ours` accepts. Such a copy may hold a whole database of
+// customers; it is never a backup, and a server killed at every evening's backup would
+// otherwise leave one a day. Answers how many files went.
+int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours);
 
 // The backup the server takes of an account set before its business data is cleared:
 // <home>/backup/<database>_<yyyyMMdd-HHmmss>_clear.bak (a number added when that

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 #include <mutex>
@@ -104,6 +105,32 @@ void restrictServerFiles(AppServer &app, const AdminEnv &env)
             restrictBackupFolder(r.backupPath);
     } catch (const std::exception &e) {
         // The list was read a moment ago; the backups are restricted at the next start.
+        app.errorLog().write(20004, errorText(e));
+    }
+}
+
+// What a backup or restore of ours left when the server was killed in its middle: the
+// copies in the folder of the embedded databases, in the clearing backups' folder and in
+// the daily backups' folders under the daily backups' names. Only the server that holds
+// the claim on the data writes them, and none is being written while it starts.
+void removeUnfinishedBackups(AppServer &app, const AdminEnv &env)
+{
+    const ServerOptions &o = app.options();
+    const auto endsWith = [](const char *suffix) {
+        return [suffix](const QString &target) { return target.endsWith(QLatin1String(suffix)); };
+    };
+    if (o.dbServer.backend == db::Backend::SQLite)
+        removeUnfinishedCopies(o.dbServer.path, endsWith(".db"));
+    removeUnfinishedCopies(QDir(o.home).filePath(QStringLiteral("backup")), endsWith(".bak"));
+    try {
+        for (const AccountSetRow &r : AccountSetAdmin(env).list()) {
+            if (r.backupPath.isEmpty())
+                continue;
+            const QRegularExpression daily(
+                QStringLiteral("^%1_\\d{4}-\\d{2}-\\d{2}\\.bak$").arg(QRegularExpression::escape(r.dbName)));
+            removeUnfinishedCopies(r.backupPath, [&](const QString &target) { return daily.match(target).hasMatch(); });
+        }
+    } catch (const std::exception &e) {
         app.errorLog().write(20004, errorText(e));
     }
 }
@@ -394,6 +421,7 @@ bool HostRuntime::start()
     step(QStringLiteral("system-database"));
     const AdminEnv env = adminEnv();
     restrictServerFiles(*m_app, env);
+    removeUnfinishedBackups(*m_app, env);
 
     step(QStringLiteral("first-account-set"));
     m_firstSet = ensureFirstAccountSet(env, m_options.adminPassword, m_options.firstSetDbName);

@@ -6,6 +6,7 @@
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "platform/testing/waitfor.h"
+#include "server/admin/backup.h"
 #include "server/admin/hostruntime.h"
 #include "server/admin/servingclaim.h"
 #include "server/core/clock.h"
@@ -17,11 +18,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -576,6 +581,135 @@ TEST_P(HostAppTest, AStoredPortOutOfRangeEndsTheStartAtThePort)
         EXPECT_TRUE(rt.steps().contains(QStringLiteral("upgrade")));
         EXPECT_TRUE(rt.error().contains(QString::number(stored))) << rt.error().toStdString();
     }
+}
+
+const char *const kBackupChildEnv = "VENDREL_BACKUP_KILL_CHILD";
+
+// The child of the test below: a backup of the database named in the environment into
+// its target, which says when its copy is finished and then holds it there, before the
+// copy takes the target's name, until it is killed.
+TEST(BackupKillChild, CopyAndHold)
+{
+    const QStringList env = qEnvironmentVariable(kBackupChildEnv).split(QLatin1Char('\n'));
+    if (env.size() < 8)
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    db::ConnectionSettings s;
+    s.backend = env[0] == QLatin1String("pg") ? db::Backend::PostgreSQL : db::Backend::SQLite;
+    s.path = env[1];
+    s.host = env[2];
+    s.port = env[3].toInt();
+    s.user = env[4];
+    s.password = env[5];
+    s.database = env[6];
+    setBackupPlacingHookForTests([](const QString &copy) {
+        std::printf("COPIED %s\n", qPrintable(copy));
+        std::fflush(stdout);
+        // Until the kill: a read of the standard input, which the parent never writes.
+        char c;
+        while (::read(0, &c, 1) != 0)
+            ;
+    });
+    backupDatabase(s, env[7]);
+    std::printf("PLACED\n");
+    std::fflush(stdout);
+}
+
+// A server killed in the middle of a daily backup (switched off at the evening's
+// backup time) leaves the day's last good backup as it was, and the copy it was writing
+// beside it, a whole database that is no backup. The next start removes such copies of
+// its own: in the daily backups' folder under the daily names, in the clearing backups'
+// folder and beside the embedded databases; what others left there stays.
+TEST_P(HostAppTest, ACopyLeftByABackupKilledInItsMiddleGoesAtTheNextStart)
+{
+    auto clock = std::make_shared<ManualClock>();
+    const QDate day(2026, 3, 9);
+    clock->set(QDateTime(day, QTime(12, 0)));
+    HostRuntime::Options o = options();
+    o.clock = clock;
+    const QString folder = QDir(m_home.path()).filePath(QStringLiteral("daily"));
+    const QString target = scheduledBackupFile(folder, m_sample, day);
+    db::ConnectionSettings set;
+    {
+        HostRuntime rt(o);
+        ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+        const QList<AccountSetRow> sets = AccountSetAdmin(rt.adminEnv()).list(true);
+        ASSERT_EQ(sets.size(), 1);
+        ASSERT_TRUE(saveSchedule(rt.adminEnv(), sets[0].id, QTime(2, 0), folder, QTime(), QString()).saved);
+        set = rt.adminEnv().accountSettings(m_sample);
+        rt.stop();
+    }
+    const BackupOutcome good = backupDatabase(set, target);
+    ASSERT_TRUE(good.ok) << good.error.toStdString();
+    const auto contents = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray goodBytes = contents(target);
+
+    // A later backup of the same day into the same file, killed once its copy is whole.
+    QProcess child;
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert(QString::fromLatin1(kBackupChildEnv),
+              QStringList{set.backend == db::Backend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                          set.path, set.host, QString::number(set.port), set.user, set.password, set.database, target}
+                  .join(QLatin1Char('\n')));
+    pe.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    pe.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(pe);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupKillChild.CopyAndHold")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("COPIED ") && t.elapsed() < 120000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("COPIED ")) << out.toStdString() << child.readAllStandardError().toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    out += child.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("PLACED"));
+    const QString left = QString::fromUtf8(out.mid(out.indexOf("COPIED ") + 7).split('\n').first());
+    EXPECT_TRUE(QFile::exists(left)) << left.toStdString();
+    EXPECT_EQ(contents(target), goodBytes) << "the killed backup replaced the day's good one";
+
+    // Copies of ours that other kills left, and files of others that look alike.
+    const QString data = QDir(m_home.path()).filePath(QStringLiteral("data"));
+    const QString clearing = QDir(m_home.path()).filePath(QStringLiteral("backup"));
+    ASSERT_TRUE(QDir().mkpath(clearing));
+    const QStringList ours = {
+        clearing + QStringLiteral("/") + m_sample + QStringLiteral("_20260309-120000_clear.bak.tmp-0a1b2c3d"),
+        clearing + QStringLiteral("/") + m_sample + QStringLiteral("_20260309-120000_clear.bak.tmp-0a1b2c3d-journal"),
+        target + QStringLiteral(".tmp-9f8e7d6c-wal"),
+    };
+    QStringList others = {
+        folder + QStringLiteral("/Other_2026-03-09.bak.tmp-0a1b2c3d"),
+        folder + QStringLiteral("/notes.txt.tmp-0a1b2c3d"),
+        target + QStringLiteral(".tmp-notours"),
+        clearing + QStringLiteral("/report.xlsx.tmp-0a1b2c3d"),
+    };
+    QStringList planted = ours + others;
+    if (GetParam() == db::Backend::SQLite) {
+        planted << data + QStringLiteral("/") + m_sample + QStringLiteral(".db.tmp-00ff00ff");
+        others << data + QStringLiteral("/keep.txt.tmp-00ff00ff");
+        planted << others.last();
+    }
+    for (const QString &p : planted) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << p.toStdString();
+        f.write("x");
+    }
+
+    HostRuntime rt(o);
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    EXPECT_FALSE(QFile::exists(left)) << left.toStdString();
+    for (const QString &p : planted)
+        EXPECT_EQ(QFile::exists(p), others.contains(p)) << p.toStdString();
+    EXPECT_EQ(contents(target), goodBytes);
+    EXPECT_EQ(backupDatabaseName(rt.adminEnv().accountSettings(m_sample), target), m_sample);
+    rt.stop();
 }
 
 // The lock of a server killed (SIGKILL, a power cut) stays in its folder and names its
