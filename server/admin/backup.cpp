@@ -36,7 +36,10 @@ void setRestoreSwapHookForTests(std::function<void()> hook) { g_restoreSwapHook 
 
 namespace {
 std::function<void(const QString &)> g_backupPlacingHook;
-}
+std::function<void()> g_restoreRenamedHook;
+} // namespace
+
+void setRestoreRenamedHookForTests(std::function<void()> hook) { g_restoreRenamedHook = std::move(hook); }
 
 void setBackupPlacingHookForTests(std::function<void(const QString &copy)> hook)
 {
@@ -598,6 +601,8 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
                 throw;
             }
         }
+        if (live && g_restoreRenamedHook)
+            g_restoreRenamedHook();
         try {
             c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(staging), d.quoteIdent(dbName)));
         } catch (const db::DbError &) {
@@ -616,6 +621,42 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
     restored();
     o.ok = true;
     return o;
+}
+
+QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString &dbName)
+{
+    if (server.backend != db::Backend::PostgreSQL || !db::isSafeDatabaseName(dbName))
+        return {};
+    const QString staging = swapName(dbName, "rst"), old = swapName(dbName, "old");
+    try {
+        onMaintenance(server, [&](db::Connection &c) {
+            const auto &d = c.dialect();
+            const auto exists = [&](const QString &name) {
+                return c.scalar(QStringLiteral("select count(*) from pg_database where datname=?"), {name}).toInt() > 0;
+            };
+            // A restore readies its copy under the staging name before it touches the
+            // set's database, and the copy keeps that name until the set's is away.
+            if (!exists(staging))
+                return;
+            bool changed = false;
+            if (!exists(dbName) && exists(old)) {
+                c.exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(old), d.quoteIdent(dbName)));
+                changed = true;
+            }
+            if (exists(dbName) &&
+                !c.scalar(QStringLiteral("select datallowconn from pg_database where datname=?"), {dbName}).toBool()) {
+                c.exec(QStringLiteral("alter database %1 allow_connections true").arg(d.quoteIdent(dbName)));
+                changed = true;
+            }
+            c.exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(staging)));
+            if (changed)
+                db::ChangeCounters::instance().bump(db::databaseKey(db::forDatabase(server, dbName)),
+                                                    {QStringLiteral("*")});
+        });
+    } catch (const db::DbError &e) {
+        return e.text();
+    }
+    return {};
 }
 
 int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours)

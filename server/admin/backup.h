@@ -27,6 +27,10 @@ void setRestoreSwapHookForTests(std::function<void()> hook);
 // right before the copy takes the target's name (none when empty).
 void setBackupPlacingHookForTests(std::function<void(const QString &copy)> hook);
 
+// Called by a PostgreSQL restore over a live set right after it renamed the set's
+// database away and before the restored one takes its name (none when empty).
+void setRestoreRenamedHookForTests(std::function<void()> hook);
+
 // pg_dump/pg_restore on PATH or under /usr/lib/postgresql/<newest>/bin; empty when missing.
 QString findPgTool(const QString &name);
 
@@ -61,6 +65,15 @@ using RestorePreparation = std::function<QString(db::Connection &restored)>;
 // backup in its place.
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
                               const RestorePreparation &prepare = {});
+
+// PostgreSQL: puts back an account set's database that a restore cut off in its
+// middle (the server killed or switched off) left unusable: refusing connections, or
+// renamed away before the restored copy took its name. The set gets its database back
+// as it was before the restore, as a restore that fails leaves it, and the restored copy
+// goes (its backup file is still there to restore again). Nothing changes for a set no
+// restore was cut off on, nor on SQLite, whose restore copies in one transaction.
+// Answers why it could not, or an empty text.
+QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString &dbName);
 
 // Removes from folder what backups and restores cut off before their end left there (the
 // server killed or switched off while it copied): the copy each was writing beside its

@@ -111,8 +111,9 @@ void restrictServerFiles(AppServer &app, const AdminEnv &env)
 
 // What a backup or restore of ours left when the server was killed in its middle: the
 // copies in the folder of the embedded databases, in the clearing backups' folder and in
-// the daily backups' folders under the daily backups' names. Only the server that holds
-// the claim on the data writes them, and none is being written while it starts.
+// the daily backups' folders under the daily backups' names, and on PostgreSQL a set's
+// database a restore had set aside. Only the server that holds the claim on the data
+// writes them, and none is being written while it starts.
 void removeUnfinishedBackups(AppServer &app, const AdminEnv &env)
 {
     const ServerOptions &o = app.options();
@@ -124,6 +125,8 @@ void removeUnfinishedBackups(AppServer &app, const AdminEnv &env)
     removeUnfinishedCopies(QDir(o.home).filePath(QStringLiteral("backup")), endsWith(".bak"));
     try {
         for (const AccountSetRow &r : AccountSetAdmin(env).list()) {
+            if (const QString why = recoverCutOffRestore(env.server, r.dbName); !why.isEmpty())
+                app.errorLog().write(20004, why, QStringLiteral("\t") + r.dbName);
             if (r.backupPath.isEmpty())
                 continue;
             const QRegularExpression daily(

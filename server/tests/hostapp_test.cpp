@@ -712,6 +712,122 @@ TEST_P(HostAppTest, ACopyLeftByABackupKilledInItsMiddleGoesAtTheNextStart)
     rt.stop();
 }
 
+const char *const kRestoreChildEnv = "VENDREL_RESTORE_KILL_CHILD";
+
+// The child of the test below: a restore of the backup named in the environment over a
+// live PostgreSQL set, which says when it has come to the step named there and holds it
+// there until it is killed.
+TEST(RestoreKillChild, RestoreAndHold)
+{
+    const QStringList env = qEnvironmentVariable(kRestoreChildEnv).split(QLatin1Char('\n'));
+    if (env.size() < 7)
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    db::ConnectionSettings s;
+    s.backend = db::Backend::PostgreSQL;
+    s.host = env[0];
+    s.port = env[1].toInt();
+    s.user = env[2];
+    s.password = env[3];
+    const auto hold = [] {
+        std::printf("HOLDING\n");
+        std::fflush(stdout);
+        char c;
+        while (::read(0, &c, 1) != 0)
+            ;
+    };
+    if (env[6] == QLatin1String("renamed"))
+        setRestoreRenamedHookForTests(hold);
+    else
+        setRestoreSwapHookForTests(hold);
+    restoreDatabase(s, env[4], env[5]);
+    std::printf("RESTORED\n");
+    std::fflush(stdout);
+}
+
+// A restore over a live PostgreSQL set swaps databases: it turns the set's connections
+// away, renames the set's database aside and gives the restored one its name. A server
+// killed in the middle of that left the set refusing every connection, or without a
+// database of its name, until someone mended it by hand. The next start gives the set
+// its database back as it was, as a restore that fails leaves it, and the restored copy
+// goes; the backup is there to be restored again.
+TEST_P(HostAppTest, ASetWhoseRestoreWasKilledInItsMiddleIsAsBeforeAtTheNextStart)
+{
+    if (GetParam() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "an SQLite restore copies into the live file in one transaction";
+    HostRuntime::Options o = options();
+    db::ConnectionSettings set;
+    {
+        HostRuntime rt(o);
+        ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+        set = rt.adminEnv().accountSettings(m_sample);
+        rt.stop();
+    }
+    const QString file = QDir(m_home.path()).filePath(QStringLiteral("set.bak"));
+    const BackupOutcome b = backupDatabase(set, file);
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    // Written after the backup: the set as it was before the restore holds it.
+    {
+        auto acc = db::Connection::open(set, db::uniqueConnectionName(QStringLiteral("live")));
+        acc->exec(QStringLiteral("create table livemark (n integer)"));
+        acc->exec(QStringLiteral("insert into livemark values (7)"));
+    }
+    const QStringList aside = {m_sample + QStringLiteral("-rst"), m_sample + QStringLiteral("-old")};
+    db::ConnectionSettings maintenance = set;
+    maintenance.database = QStringLiteral("postgres");
+    const auto databases = [&] {
+        auto c = db::Connection::open(maintenance, db::uniqueConnectionName(QStringLiteral("dbs")));
+        QStringList names;
+        for (const auto &r : c->query(QStringLiteral("select datname from pg_database where datname like ?"),
+                                      {m_sample + QLatin1Char('%')})
+                                 .rows)
+            names << r.value(0).toString();
+        names.sort();
+        return names;
+    };
+    for (const char *step : {"swap", "renamed"}) {
+        SCOPED_TRACE(step);
+        QProcess child;
+        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+        pe.insert(QString::fromLatin1(kRestoreChildEnv),
+                  QStringList{set.host, QString::number(set.port), set.user, set.password, m_sample, file,
+                              QString::fromLatin1(step)}
+                      .join(QLatin1Char('\n')));
+        pe.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        pe.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        child.setProcessEnvironment(pe);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=RestoreKillChild.RestoreAndHold")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains("HOLDING") && t.elapsed() < 120000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString() << child.readAllStandardError().toStdString();
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_FALSE(child.readAllStandardOutput().contains("RESTORED"));
+
+        HostRuntime rt(o);
+        ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+        try {
+            auto acc = db::Connection::open(set, db::uniqueConnectionName(QStringLiteral("after")));
+            EXPECT_EQ(acc->scalar(QStringLiteral("select n from livemark")).toInt(), 7);
+        } catch (const db::DbError &e) {
+            ADD_FAILURE() << "the set does not open: " << e.text().toStdString();
+        }
+        EXPECT_EQ(databases().join(QLatin1Char(',')).toStdString(), m_sample.toStdString());
+        EXPECT_FALSE(errorLogOf(m_home.path()).contains(QStringLiteral("30001")))
+            << errorLogOf(m_home.path()).toStdString();
+        rt.stop();
+    }
+    auto c = db::Connection::open(maintenance, db::uniqueConnectionName(QStringLiteral("dbs")));
+    for (const QString &n : aside)
+        c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(c->dialect().quoteIdent(n)));
+}
+
 // The lock of a server killed (SIGKILL, a power cut) stays in its folder and names its
 // process number. The next start takes it over when no process of that number runs, and
 // also when the number is its own: a server that is its container's first process gets
