@@ -547,3 +547,83 @@ TEST(ServerProgram, SigtermEndsTheServerDuringALongStatement)
     EXPECT_EQ(srv.exitCode(), 0);
     EXPECT_FALSE(srv.readAllStandardError().contains("still running")) << "the stop gave up on a call";
 }
+
+// The program itself, on its embedded database, killed (SIGKILL) as a machine switched
+// off is: started again on the same folder it takes over what the killed one left (its
+// folder lock, its claim on the data), its operator logs in again, and what it committed
+// is there: a bill number it gave before the kill is not given again.
+TEST(ServerProgram, AKilledServerStartsAgainWithWhatItCommitted)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/VendrelSrv"));
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "VendrelSrv is not built";
+    QTemporaryDir home;
+    const quint16 port = freePort();
+    {
+        LocalConfig local(home.path());
+        SrvConfig c;
+        c.port = port;
+        local.saveSrvConfig(c);
+    }
+    const auto start = [&](QProcess &srv) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VENDREL_ADMIN_PASSWORD"), kPassword);
+        srv.setProcessEnvironment(env);
+        srv.start(program,
+                  {QStringLiteral("--headless"), QStringLiteral("--home"), home.path(), QStringLiteral("--port"),
+                   QString::number(port), QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (srv.waitForStarted(10000) && !out.contains("listening") && t.elapsed() < 60000 &&
+               srv.state() == QProcess::Running) {
+            srv.waitForReadyRead(200);
+            out += srv.readAllStandardOutput();
+        }
+        return out.contains("listening") ? QString()
+                                         : QString::fromUtf8(out + srv.readAllStandardError()) +
+                                               QStringLiteral(" (exit code %1)").arg(srv.exitCode());
+    };
+    // The next number of the repair orders, for the operator logged in on c.
+    const auto nextNumber = [](net::SocketConnection &c) {
+        QVariantList args{QVariantList{QStringLiteral("0"), QStringLiteral("22"), QStringLiteral("0"),
+                                       QStringLiteral("1"), QStringLiteral("0"), QString()},
+                          QVariant()};
+        qint32 status = -1;
+        QString err;
+        if (c.invoke(XT_CreateBill, args, &status, &err) != net::SocketConnection::CallResult::Ok || status != S_OK_)
+            return QString();
+        const QVariantList result = args.value(1).toList();
+        return result.value(0).toString();
+    };
+
+    QString first;
+    {
+        QProcess srv;
+        const QString why = start(srv);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        QString refused;
+        auto a = logIn(port, QStringLiteral("{K1}"), QStringLiteral("试用帐套"), &refused);
+        ASSERT_TRUE(a) << refused.toStdString();
+        first = nextNumber(*a);
+        ASSERT_FALSE(first.isEmpty());
+        ::kill(pid_t(srv.processId()), SIGKILL);
+        ASSERT_TRUE(srv.waitForFinished(30000));
+        EXPECT_EQ(srv.exitStatus(), QProcess::CrashExit);
+    }
+    QProcess again;
+    const QString why = start(again);
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    QString refused;
+    auto b = logIn(port, QStringLiteral("{K2}"), QStringLiteral("试用帐套"), &refused);
+    ASSERT_TRUE(b) << refused.toStdString();
+    const QString second = nextNumber(*b);
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_GT(second, first) << first.toStdString() << " then " << second.toStdString();
+    b.reset();
+    ::kill(pid_t(again.processId()), SIGTERM);
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 0);
+}
