@@ -16,8 +16,10 @@ namespace vendrel::server::membersecret {
 constexpr int kMostNameBytes = 50;
 constexpr int kMostPasswordBytes = 20;
 
-// The key kept in home; made (with its folder) when missing. Throws std::runtime_error
-// when it can be neither read nor made.
+// The key kept in home; made (with its folder) when missing, once: callers that come to
+// make it at the same moment (threads, processes) all get the one key that stays, and a
+// key made is on disk, its name too, before anything is sealed with it. Throws
+// std::runtime_error when it can be neither read nor made.
 QByteArray keyOf(const QString &home);
 
 // The protected form of plain under key; the empty text stays empty (no password).

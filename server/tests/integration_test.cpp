@@ -13,10 +13,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -253,6 +257,37 @@ TEST_P(IntegrationTest, MemberPasswordIsStoredProtectedAndWithinItsLimit)
     }
     for (const QString &line : fx->errorLogLines())
         EXPECT_FALSE(line.contains(QStringLiteral("p w&")) || line.contains(twenty)) << line.toStdString();
+}
+
+// The member key is made on first use, and two settings saves of two account sets may
+// come to that at once on two workers. Each seals a password with the key it got: a key
+// made twice, the second file in the place of the first, leaves the password sealed with
+// the first unreadable for ever. Every caller gets the one key that stays in the file.
+TEST(MemberKey, CallersMakingTheKeyAtOnceAllGetTheOneKeptInTheFile)
+{
+    constexpr int kCallers = 8;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        std::vector<QByteArray> keys(kCallers);
+        std::latch go(kCallers);
+        std::vector<std::thread> callers;
+        for (int i = 0; i < kCallers; ++i)
+            callers.emplace_back([&, i] {
+                go.arrive_and_wait();
+                keys[size_t(i)] = membersecret::keyOf(home.path());
+            });
+        for (std::thread &t : callers)
+            t.join();
+        QFile f(QDir(home.path()).filePath(QStringLiteral("member.key")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray kept = f.readAll();
+        for (const QByteArray &k : keys)
+            EXPECT_EQ(k.toHex(), kept.toHex());
+        // Nothing else of the making stays in the folder.
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("member.key")});
+    }
 }
 
 TEST_P(IntegrationTest, SavedStatementsAreWrittenOnlyWithTheirRights)
