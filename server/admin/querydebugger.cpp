@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -338,8 +339,13 @@ void QueryDebugger::saveText(const QString &file, const QString &text, TextEncod
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     const QByteArray bytes = encoded(t, encoding);
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    // The new text goes into a file beside the old one and takes its name once all of it
+    // is on disk: a save cut off (the server killed, the disk full) leaves the old text,
+    // and says it failed. Written in place, the buffered write seemed done while the
+    // file was left with the first part of the new text. The flush is asked for on its
+    // own: a commit after a write the system took only in part still renames the file.
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
         throw std::runtime_error(QStringLiteral("无法保存文件：%1").arg(file).toStdString());
 }
 

@@ -47,8 +47,10 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -2583,6 +2585,45 @@ TEST(AdminText, DebuggerFilesKeepTheirEncoding)
     const TextFile back = QueryDebugger::loadText(file);
     EXPECT_EQ(back.text, wide);
     EXPECT_EQ(back.encoding, TextEncoding::Gb18030);
+}
+
+// A script saved over its file and cut off in the middle (the server killed, the disk
+// full) leaves the file as it was: it never holds the first part of the new text alone,
+// the rest of the old one gone. The save runs in a child process whose files may not
+// grow past a few bytes, so that its write stops part way.
+TEST(AdminText, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("script.sql"));
+    const QByteArray before("select 1 from aa_goods\r\n");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const QString longer = QStringLiteral("select '%1' from aa_staff").arg(QString(4096, QLatin1Char('x')));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        try {
+            QueryDebugger::saveText(file, longer, TextEncoding::Utf8);
+            ::_exit(0);
+        } catch (const std::exception &) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("script.sql")});
 }
 
 TEST(AdminText, FindReplaceAndStatements)
