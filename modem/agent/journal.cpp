@@ -136,9 +136,15 @@ bool Journal::write()
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (const Entry &e : std::as_const(m_entries))
-        f.write(QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n');
-    m_written = f.commit();
+    bool whole = true;
+    for (const Entry &e : std::as_const(m_entries)) {
+        const QByteArray line = QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n';
+        whole = whole && f.write(line) == line.size();
+    }
+    // The flush is asked for on its own: Qt's commit puts a file the system took only in
+    // part (the disk full) in the place of the whole one, and the reports cut off with it
+    // would be lost at the next start. Not committed, the old file stays.
+    m_written = whole && f.flush() && f.commit();
     return m_written;
 }
 

@@ -7,8 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using modem::Journal;
 using modem::Report;
@@ -60,6 +66,52 @@ TEST(Journal, HoldsReportsAcrossRestartsUntilTakenAndLeavesOnlyAReceivedMessageA
     EXPECT_TRUE(j.refused(received));
     EXPECT_TRUE(j.isEmpty());
     EXPECT_TRUE(Journal(path).isEmpty());
+}
+
+// A write of the journal that the system takes only in part (the disk full) is no write:
+// the journal says it is not sound, and the file keeps what it held, every report of it,
+// for the next start. Taken as written, it put a file cut inside its last report in the
+// place of the whole one, and a crash after that lost the reports of messages sent, which
+// would go out again. The write runs in a child process whose files may not grow as
+// long as the old journal is.
+TEST(Journal, AWriteTheDiskTakesOnlyInPartKeepsTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal"));
+    {
+        Journal j(path);
+        for (qint64 id : {7, 8}) {
+            Report s;
+            s.kind = Report::Kind::Sent;
+            s.smsId = id;
+            s.text = QStringLiteral("41,42");
+            j.add(s);
+        }
+        ASSERT_TRUE(j.sound());
+    }
+    const qint64 size = QFileInfo(path).size();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{rlim_t(size - 8), rlim_t(size - 8)};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        Journal j(path);
+        Report r;
+        r.kind = Report::Kind::Received;
+        r.text = QString(1000, QChar(u'收'));
+        r.from = QStringLiteral("+8613912345678");
+        j.add(r);
+        ::_exit(j.sound() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the journal took the cut write for written";
+    const Journal j(path);
+    ASSERT_EQ(j.entries().size(), 2);
+    EXPECT_EQ(j.entries()[0].report.smsId, 7);
+    EXPECT_EQ(j.entries()[1].report.smsId, 8);
 }
 
 TEST(Journal, RefusalsLeaveOnlyAReceivedMessage)
