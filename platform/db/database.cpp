@@ -762,17 +762,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         c->m_db->setUserName(s.user);
         c->m_db->setPassword(s.password);
         c->m_db->setDatabaseName(s.database);
-        // The database probes a silent client within a minute and ends its session two
-        // minutes after it fell silent: a server machine switched off without warning
-        // leaves no session behind that holds its serving claim or a write lock for the
-        // two hours the system's defaults would keep it, refusing the server started
-        // again on the same data. Sent with the login, no statement more.
-        c->m_db->setConnectOptions(
-            QStringLiteral("connect_timeout=5;options='-c tcp_keepalives_idle=%1 -c tcp_keepalives_interval=%2 "
-                           "-c tcp_keepalives_count=%3'")
-                .arg(kPgKeepaliveIdleSeconds)
-                .arg(kPgKeepaliveIntervalSeconds)
-                .arg(kPgKeepaliveCount));
+        c->m_db->setConnectOptions(QStringLiteral("connect_timeout=5"));
     }
     c->m_db->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!c->m_db->open()) {
@@ -811,6 +801,18 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         }
         if (s.statementTimeoutMs > 0)
             c->exec(QStringLiteral("set statement_timeout = %1").arg(s.statementTimeoutMs));
+        // The database probes a silent client within a minute and ends its session two
+        // minutes after it fell silent: a server machine switched off without warning
+        // leaves no session behind that holds its serving claim or a write lock for the
+        // two hours the system's defaults would keep it, refusing the server started
+        // again on the same data. Set once the session is open, in one statement (a
+        // connection pooler may refuse settings sent with the login).
+        c->scalar(QStringLiteral("select set_config('tcp_keepalives_idle', '%1', false), "
+                                 "set_config('tcp_keepalives_interval', '%2', false), "
+                                 "set_config('tcp_keepalives_count', '%3', false)")
+                      .arg(kPgKeepaliveIdleSeconds)
+                      .arg(kPgKeepaliveIntervalSeconds)
+                      .arg(kPgKeepaliveCount));
     }
     c->watchStatements();
     addTextFunctions(static_cast<sqlite3 *>(c->m_sqlite));
