@@ -425,6 +425,7 @@ bool HostRuntime::start()
     const AdminEnv env = adminEnv();
     restrictServerFiles(*m_app, env);
     removeUnfinishedBackups(*m_app, env);
+    storage::removeUnfinishedFiles(storage::root(*m_app));
 
     step(QStringLiteral("first-account-set"));
     m_firstSet = ensureFirstAccountSet(env, m_options.adminPassword, m_options.firstSetDbName);

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QUuid>
@@ -495,6 +496,24 @@ void raiseKeyCounter(db::Connection &db, const QString &table, const QString &ke
 }
 
 } // namespace
+
+int removeUnfinishedFiles(const QString &storageRoot)
+{
+    // As FileChanges::write names them.
+    static const QRegularExpression temp(
+        QStringLiteral("^\\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    int removed = 0;
+    if (storageRoot.isEmpty() || !QFileInfo(storageRoot).isDir())
+        return 0;
+    QDirIterator it(storageRoot, {QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (temp.match(it.fileName()).hasMatch() && QFile::remove(it.filePath()))
+            ++removed;
+    }
+    return removed;
+}
 
 std::vector<FileKeyFloor> fileKeyFloors(const QString &storageRoot, const QString &accountDb, db::Connection &db)
 {

@@ -113,6 +113,12 @@ std::vector<FileKeyFloor> fileKeyFloors(const AppServer &app, const Session &s, 
 // file (a counter already above stays as it is); db is the account set's database, or
 // a restored copy of it before it replaces the set. Throws StorageError, db::DbError.
 void keepKeysAboveFiles(const QString &root, const QString &accountDb, db::Connection &db);
+
+// Removes the files under root that saves cut off by the end of the server (killed,
+// switched off) left: the new content a save writes under a temporary name of its own
+// before its row commits, which nothing takes once the server is gone. Runs while no
+// save runs (at start). Answers how many files went.
+int removeUnfinishedFiles(const QString &root);
 class FileChanges;
 // The files that "@strPics" of a procedure's answer names, removed at commit.
 void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,

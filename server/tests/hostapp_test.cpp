@@ -12,6 +12,7 @@
 #include "server/core/clock.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
+#include "server/core/storage.h"
 #include "server/core/testing/serverfixture.h"
 
 #include "common/protocol.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -709,6 +711,39 @@ TEST_P(HostAppTest, ACopyLeftByABackupKilledInItsMiddleGoesAtTheNextStart)
         EXPECT_EQ(QFile::exists(p), others.contains(p)) << p.toStdString();
     EXPECT_EQ(contents(target), goodBytes);
     EXPECT_EQ(backupDatabaseName(rt.adminEnv().accountSettings(m_sample), target), m_sample);
+    rt.stop();
+}
+
+// A save of a picture or a document writes the new content under a temporary name
+// before its row commits; a server killed then leaves that file, which nothing takes
+// afterwards. The next start removes such files from the storage folders, and leaves
+// every stored file, also those no row names (kept for the rows of a backup).
+TEST_P(HostAppTest, TheNextStartRemovesTheFilesOfSavesCutOffByAKill)
+{
+    HostRuntime::Options o = options();
+    QString root;
+    {
+        HostRuntime rt(o);
+        ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+        root = storage::root(rt.app());
+        rt.stop();
+    }
+    const QString folder = QDir(root).filePath(m_sample + QStringLiteral("/repairpic"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString left = folder + QStringLiteral("/.tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList kept = {folder + QStringLiteral("/12.jpg"), folder + QStringLiteral("/.tmp-notasave"),
+                              QDir(root).filePath(m_sample + QStringLiteral("/sharedoc/7"))};
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept.last()).absolutePath()));
+    for (const QString &p : kept + QStringList{left}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << p.toStdString();
+        f.write("jpeg");
+    }
+    HostRuntime rt(o);
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    EXPECT_FALSE(QFile::exists(left));
+    for (const QString &p : kept)
+        EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
     rt.stop();
 }
 
