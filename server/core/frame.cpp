@@ -225,15 +225,20 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
             c.message = why;
             throw Refusal();
         }
-        if (keyed) {
-            // A call sent again from now on waits for this one's answer.
-            c.app.requestAnswers().pending(keyId);
-            pending = true;
+        if (tx.nothingChanged()) {
+            // Nothing to keep: no commit to write, and no key for a call that did nothing.
+            db->rollback();
+        } else {
+            if (keyed) {
+                // A call sent again from now on waits for this one's answer.
+                c.app.requestAnswers().pending(keyId);
+                pending = true;
+            }
+            db->commit();
+            c.requestKeyWritten = keyed || c.requestKeyWritten;
+            pending = false;
+            rights.committed();
         }
-        db->commit();
-        c.requestKeyWritten = keyed || c.requestKeyWritten;
-        pending = false;
-        rights.committed();
     } catch (const Refusal &) {
         failed = true;
         if (db)

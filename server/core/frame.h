@@ -138,9 +138,17 @@ public:
     // A follow-up procedure whose return value is not tested (operation log).
     ProcResult runUnchecked(const QString &proc, const ProcArgs &args);
 
+    // The body found nothing to change (its statements matched no row): the transaction
+    // is rolled back instead of committed, so that the call writes nothing at all, and a
+    // keyed call keeps no key (sent again, it looks again). Only for a body that knows
+    // it changed nothing, as a poll that finds nothing waiting.
+    void changedNothing() { m_nothing = true; }
+    bool nothingChanged() const { return m_nothing; }
+
 private:
     CallContext &m_c;
     db::Connection &m_db;
+    bool m_nothing = false;
 };
 
 struct WriteSpec {
@@ -152,7 +160,8 @@ struct WriteSpec {
 };
 
 // The write pattern: body runs in one transaction on the account set (or the system
-// database), committed when it returns; a keyed call's first write that commits writes
+// database), committed when it returns (rolled back when it changed nothing, see
+// WriteTx::changedNothing); a keyed call's first write that commits writes
 // its key first, and one that finds it written throws AnsweredBefore (requestkeys.h); a rule's refusal or any error
 // rolls it all back, an error with one error-log line. Answers the status and leaves the message in c.message (the
 // default text when a failure left none). Exceptions of the body are caught here (MalformedRequest too: a request

@@ -27,6 +27,8 @@
 //   insert waits on PostgreSQL, the write lock on SQLite) and then for its answer.
 // - Keys older than kKeyKeptDays days by the server's clock are deleted now and then
 //   (at most once an hour for each database), inside a keyed write's transaction.
+// - A write whose body found nothing to change (WriteTx::changedNothing) rolls back, its
+//   key with it: a poll of an idle queue sent again looks again.
 #pragma once
 
 #include "clock.h"

@@ -59,15 +59,16 @@ struct Taken {
     qint64 sendTimes = 0;
 };
 
-// Claims that outlived their time go back to waiting (never tried) or failed.
-void releaseExpiredClaims(db::Connection &db, const QDateTime &now)
+// Claims that outlived their time go back to waiting (never tried) or failed; answers
+// how many.
+int releaseExpiredClaims(db::Connection &db, const QDateTime &now)
 {
-    db.exec(QStringLiteral("update oa_sms set billstate = case when sendtimes > 0 then %1 else %2 end "
-                           "where billstate = %3 and (claimdate is null or claimdate < ?)")
-                .arg(kStateFailed)
-                .arg(kStateWaiting)
-                .arg(kStateSending),
-            {now.addSecs(-kClaimSecs)});
+    return db.exec(QStringLiteral("update oa_sms set billstate = case when sendtimes > 0 then %1 else %2 end "
+                                  "where billstate = %3 and (claimdate is null or claimdate < ?)")
+                       .arg(kStateFailed)
+                       .arg(kStateWaiting)
+                       .arg(kStateSending),
+                   {now.addSecs(-kClaimSecs)});
 }
 
 // Messages queued before the sending window (smsextraction whole days before the
@@ -81,14 +82,14 @@ QDateTime windowStart(db::Connection &db, const QDateTime &now)
     return QDateTime(now.date().addDays(-days), QTime(0, 0));
 }
 
-void giveUpPastWindow(db::Connection &db, const QDateTime &start)
+int giveUpPastWindow(db::Connection &db, const QDateTime &start)
 {
-    db.exec(QStringLiteral("update oa_sms set billstate = %1, sendresult = ? "
-                           "where billstate in (%2, %3) and coalesce(queuedate, createdate) < ?")
-                .arg(kStateGivenUp)
-                .arg(kStateWaiting)
-                .arg(kStateFailed),
-            {kPastWindow, start});
+    return db.exec(QStringLiteral("update oa_sms set billstate = %1, sendresult = ? "
+                                  "where billstate in (%2, %3) and coalesce(queuedate, createdate) < ?")
+                       .arg(kStateGivenUp)
+                       .arg(kStateWaiting)
+                       .arg(kStateFailed),
+                   {kPastWindow, start});
 }
 
 // The next message: waiting ones before failed ones, the oldest queued first; a failed
@@ -124,17 +125,22 @@ std::optional<Taken> nextMessage(db::Connection &db, const QDateTime &now, const
     return Taken{r[0].toLongLong(), r[1].toString(), r[2].toString(), r[3].toLongLong()};
 }
 
-// Action 5: the next message, claimed (state 5) until the agent reports on it.
+// Action 5: the next message, claimed (state 5) until the agent reports on it. The agent
+// asks every second all day: a take that finds the queue as it was writes nothing, so
+// that an idle queue costs no commit and leaves no request key behind.
 void take(WriteTx &tx, const QDateTime &now, Result &res)
 {
     db::Connection &db = tx.db();
-    releaseExpiredClaims(db, now);
+    const int released = releaseExpiredClaims(db, now);
     const QDateTime start = windowStart(db, now);
-    giveUpPastWindow(db, start);
+    const int givenUp = giveUpPastWindow(db, start);
     res.set(1, QStringLiteral("0"));
     const std::optional<Taken> t = nextMessage(db, now, start);
-    if (!t)
+    if (!t) {
+        if (released == 0 && givenUp == 0)
+            tx.changedNothing();
         return;
+    }
     db.exec(QStringLiteral("update oa_sms set billstate = %1, claimdate = ? where smsid = ?").arg(kStateSending),
             {now, t->id});
     res.set(1, t->id);

@@ -8,6 +8,7 @@
 #include "server/core/admission.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
+#include "server/core/requestkeys.h"
 #include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 
@@ -458,6 +459,67 @@ TEST_P(SmsAgentTest, AnAgentsWriteSentAgainWithItsKeyIsCarriedOutOnce)
         fx->dispatcher().invoke(fx->session(), OA_Mysms, args, QByteArray(wire::kRequestKeyBytes, 't'));
     EXPECT_EQ(o.status, S_OK_);
     EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13800000003'"), 1);
+}
+
+// The agent asks for the next message every second all day. A take that finds the queue
+// as it was writes nothing: no key of its own is kept, however many come, and a clerk's
+// write whose answer was lost an hour before still answers as it did the first time.
+TEST_P(SmsAgentTest, AnIdleQueueTakenAllDayKeepsNoKeysAndCrowdsOutNoAnswer)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const auto keyed = [&](Session &s, const QByteArray &key, QVariantList args, QStringList *result = nullptr) {
+        const Dispatcher::Outcome o = fx->dispatcher().invoke(s, OA_Mysms, args, key);
+        if (result) {
+            result->clear();
+            for (const QVariant &e : args.value(2).toList())
+                *result << e.toString();
+        }
+        return o.status;
+    };
+    const QVariantList queued{texts({"0", "0", "1", "明天上门", "1", "0"}), texts({"13800000001"}), QVariant()};
+    const QByteArray clerksKey(wire::kRequestKeyBytes, 'c');
+    QStringList first;
+    ASSERT_EQ(keyed(fx->session(), clerksKey, queued, &first), S_OK_);
+    const qint64 id = taken(*a);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(act(*a, 1, id, "1").status, S_OK_);
+    const qint64 keysBefore = count("select count(*) from aa_requestkey");
+
+    // More empty takes than the answers the server keeps, a second apart.
+    const int polls = RequestAnswers::kKeptAnswers + 1;
+    for (int i = 0; i < polls; ++i) {
+        fx->clock().advance(1000);
+        QByteArray key(wire::kRequestKeyBytes, 't');
+        key.replace(0, 4, QByteArray::number(i, 36).rightJustified(4, '0'));
+        QStringList r;
+        ASSERT_EQ(keyed(*a, key, {texts({"5", "0", "0", "", "0", "0", ""}), texts({}), QVariant()}, &r), S_OK_) << i;
+        ASSERT_EQ(r.value(1), QStringLiteral("0")) << i;
+    }
+    EXPECT_EQ(count("select count(*) from aa_requestkey"), keysBefore) << "the empty takes kept their keys";
+    EXPECT_EQ(row(id).state, 1);
+
+    QStringList again;
+    EXPECT_EQ(keyed(fx->session(), clerksKey, queued, &again), S_OK_);
+    EXPECT_EQ(again, first) << "the clerk's answer was pushed out by the agent's polls";
+    EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13800000001'"), 1);
+
+    // A take that finds a message still keeps its key, and so does one that only frees an
+    // expired claim.
+    const qint64 next = queue("13800000002", "二");
+    EXPECT_EQ(keyed(*a, QByteArray(wire::kRequestKeyBytes, 'n'),
+                    {texts({"5", "0", "0", "", "0", "0", ""}), texts({}), QVariant()}),
+              S_OK_);
+    EXPECT_EQ(row(next).state, 5);
+    advanceMinutes(16);
+    acc().exec(QStringLiteral("update oa_sms set queuedate = ? where smsid = ?"),
+               {fx->clock().now().addDays(-100), next});
+    EXPECT_EQ(keyed(*a, QByteArray(wire::kRequestKeyBytes, 'e'),
+                    {texts({"5", "0", "0", "", "0", "0", ""}), texts({}), QVariant()}),
+              S_OK_);
+    EXPECT_EQ(row(next).state, 4) << "freed, then given up past the window";
+    EXPECT_EQ(count("select count(*) from aa_requestkey"), keysBefore + 2);
 }
 
 TEST_P(SmsAgentTest, AResendQueuesAfreshWithoutTheOldResult)
