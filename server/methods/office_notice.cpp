@@ -101,6 +101,10 @@ VENDREL_METHOD(OA_OPnotice)
                     noticeId = inout(r, QStringLiteral("@iTbid"), noticeId).toLongLong();
                 }
             }
+            // A fetch reads: the program asks every 30 s while a notice's pop-up stays open,
+            // and such a poll keeps no commit and no request key.
+            if (action == 2)
+                tx.changedNothing();
         } catch (const db::DbError &e) {
             lost = e.connectionLost();
             throw;

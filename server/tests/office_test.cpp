@@ -3,6 +3,8 @@
 // shared documents with their files, attendance and salary through rules of the
 // tests, and saved user statements (what runs, what is refused, the row cap).
 #include "common/protocol.h"
+#include "common/wire.h"
+#include "server/core/dispatcher.h"
 #include "server/core/servicerules.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
@@ -153,6 +155,39 @@ TEST_P(OfficeTest, AReadOrAFetchActsOnceWhateverTheCount)
         a = call(OA_OPnotice, {texts({"2", "1", "", "", n, "0", ""}), texts({"1"}), QVariant()});
         EXPECT_EQ(a.status, E_FAIL_);
     }
+}
+
+// The program fetches the next unread notice every 30 seconds, the same one again while
+// its pop-up stays open: a fetch keeps no request key of its own, however often it
+// comes, and the send and the read, which write, keep theirs.
+TEST_P(OfficeTest, AFetchOfANoticeKeepsNoRequestKey)
+{
+    const auto keyed = [&](char key, int action, const QString &id, QStringList *result = nullptr) {
+        QVariantList args{texts({QString::number(action), "1", "t", "c", "1", id, ""}), texts({"1"}), QVariant()};
+        const Dispatcher::Outcome o =
+            fx->dispatcher().invoke(fx->session(), OA_OPnotice, args, QByteArray(wire::kRequestKeyBytes, key));
+        if (result) {
+            result->clear();
+            for (const QVariant &e : args.value(2).toList())
+                *result << e.toString();
+        }
+        return o.status;
+    };
+    ASSERT_EQ(keyed('s', 0, "0"), S_OK_);
+    const qint64 keys = count("select count(*) from aa_requestkey");
+    EXPECT_EQ(keys, 1);
+    QStringList fetched;
+    for (char key : {'a', 'b', 'c'}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(keyed(key, 2, "0", &fetched), S_OK_);
+        EXPECT_EQ(fetched.value(0), QStringLiteral("t"));
+    }
+    EXPECT_EQ(count("select count(*) from aa_requestkey"), keys) << "each fetch kept its key";
+    ASSERT_EQ(keyed('r', 1, fetched.value(5)), S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_notice where flag = 1 and state = 1"), 1);
+    EXPECT_EQ(count("select count(*) from aa_requestkey"), keys + 1);
+    // Nothing waiting any more: the fetch says so, keyed or not.
+    EXPECT_EQ(keyed('d', 2, "0"), E_FAIL_);
 }
 
 TEST_P(OfficeTest, ALostAccountConnectionIsOpenedAgain)
