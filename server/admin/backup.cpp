@@ -69,6 +69,19 @@ QString tempBeside(const QString &target)
     return target + QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 
+// A temporary copy that a backup or restore left beside its file (tempBeside, with the
+// logs SQLite keeps beside a copy) when it never finished: the server was stopped or the
+// machine switched off while it wrote, a copy as large as the database each time. One
+// that nothing has written for an hour is no copy still being made (a copy is written all
+// along, and waits at most 30 s for a lock) and goes before the next copy of that folder.
+constexpr qint64 kLeftoverSecs = 3600;
+
+void removeLeftoverCopies(const QString &besideFile)
+{
+    removeUnfinishedCopies(
+        QFileInfo(besideFile).absolutePath(), [](const QString &) { return true; }, kLeftoverSecs);
+}
+
 // Empty when the database checks out, else why not.
 QString quickCheck(sqlite3 *h, const QString &what)
 {
@@ -389,6 +402,7 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
         return refused(QStringLiteral("%1 是文件夹，请选择备份文件").arg(target));
     if (auto problem = folderProblem(target))
         return *problem;
+    removeLeftoverCopies(target);
     const QString tmp = tempBeside(target);
     QString raw;
     bool pgDump = false;
@@ -504,6 +518,7 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         const db::ConnectionSettings liveSettings = db::forDatabase(server, dbName);
         const QString live = liveSettings.path;
         db::ConnectionSettings staging = liveSettings;
+        removeLeftoverCopies(live);
         staging.path = tempBeside(live);
         const bool inPlace = takesPages(live);
         o.error = partialPageProblem(file);
@@ -659,15 +674,21 @@ QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString
     return {};
 }
 
-int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours)
+int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours,
+                           qint64 idleSecs)
 {
     // As tempBeside names them, with SQLite's journals of the copy.
     static const QRegularExpression copy(QStringLiteral("^(.+)\\.tmp-[0-9a-f]{8}(-wal|-shm|-journal)?$"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     int removed = 0;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QRegularExpressionMatch m = copy.match(name);
-        if (m.hasMatch() && ours(m.captured(1)) && QFile::remove(dir.filePath(name)))
+        if (!m.hasMatch() || !ours(m.captured(1)))
+            continue;
+        if (idleSecs > 0 && QFileInfo(dir.filePath(name)).lastModified().toUTC().secsTo(now) <= idleSecs)
+            continue;
+        if (QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;

@@ -80,8 +80,11 @@ QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString
 // target, "<target>.tmp-" and eight hex digits, and the journals beside that copy, for
 // the targets whose file names `ours` accepts. Such a copy may hold a whole database of
 // customers; it is never a backup, and a server killed at every evening's backup would
-// otherwise leave one a day. Answers how many files went.
-int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours);
+// otherwise leave one a day. With idleSecs, only copies nothing has written for that long
+// go (one being made meanwhile by another backup is written all along). Answers how many
+// files went.
+int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours,
+                           qint64 idleSecs = 0);
 
 // The backup the server takes of an account set before its business data is cleared:
 // <home>/backup/<database>_<yyyyMMdd-HHmmss>_clear.bak (a number added when that

@@ -464,6 +464,56 @@ TEST_P(BackupRestoreTest, ABackupGoesUnderANameOfSpacesChineseAndQuotesAndNowher
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
 }
 
+// A backup or restore cut short (the server stopped, the machine switched off while it
+// wrote) leaves its temporary copy beside its file, as large as the database. The next
+// backup into that folder, and the next restore beside the set's file, remove those that
+// nothing has written for an hour, and leave a copy still being made and every other file.
+TEST_P(BackupRestoreTest, CopiesLeftByABackupCutShortGoWithTheNextOne)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto make = [&](const QString &path, qint64 secsAgo) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        ASSERT_TRUE(f.write(QByteArray(4096, 'x')) == 4096 && f.flush());
+        ASSERT_TRUE(f.setFileTime(now.addSecs(-secsAgo), QFileDevice::FileModificationTime));
+    };
+    const auto names = [](const QString &folder) {
+        QStringList l = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return l.join(QLatin1Char(' ')).toStdString();
+    };
+    const QString folder = file(QStringLiteral("daily"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cutShort = folder + QStringLiteral("/set_2026-05-31.bak.tmp-0123abcd");
+    make(cutShort, 2 * 3600);
+    make(cutShort + QStringLiteral("-wal"), 2 * 3600);
+    make(folder + QStringLiteral("/set_2026-05-30.bak.tmp-4567cdef-journal"), 30 * 86400);
+    const QStringList kept{QStringLiteral("/set_2026-05-31.bak.tmp-89abcdef"), // being made now
+                           QStringLiteral("/set_2026-05-30.bak"), QStringLiteral("/notes.tmp-0123abcd.txt"),
+                           QStringLiteral("/a.tmp-0123ABCD")};
+    for (const QString &k : kept)
+        make(folder + k, k.contains(QLatin1String("89abcdef")) ? 0 : 2 * 3600);
+    admin::AccountSetAdmin admin = administration();
+    const QString target = folder + QStringLiteral("/set_2026-06-01.bak");
+    admin::AdminResult r = admin.backup(m_setId, target);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden).size(), kept.size() - 1)
+        << names(folder);
+    for (const QString &k : kept)
+        EXPECT_TRUE(QFile::exists(folder + k)) << k.toStdString();
+
+    if (GetParam() != db::Backend::SQLite)
+        return; // a PostgreSQL restore makes its copy in a database of its own
+    const QString live = openSet()->settings().path;
+    const QString besideLive = live + QStringLiteral(".tmp-0f0f0f0f");
+    make(besideLive, 2 * 3600);
+    make(live + QStringLiteral(".tmp-1e1e1e1e"), 0);
+    r = admin.restore(m_setId, target);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_FALSE(QFile::exists(besideLive)) << names(QFileInfo(live).absolutePath());
+    EXPECT_TRUE(QFile::exists(live + QStringLiteral(".tmp-1e1e1e1e")));
+}
+
 // A PostgreSQL restore ends the set's sessions before it renames the set away: a
 // client that connects again at once (a clerk's next save does) is turned away until
 // the restored set stands in its place, and does not make the restore fail.
