@@ -416,6 +416,28 @@ TEST_P(AgentDay, ACopyOfAPartLeavesTheSimWithItsReplyAndIsKeptOnce)
 // again, and a reply whose rest never came stayed on the SIM, never shown, for as long as neither ran a whole day.
 // Parts the network stamped more than a day ago leave after an hour of the new start; a wall clock set a day forward
 // does not give up fresh parts at once.
+// The agent asks the server for the next message at every pass, all day. With nothing queued its asks leave the
+// server nothing, no request key among them; what an ask changes (a message queued before the sending window, given
+// up) keeps its key as ever.
+TEST_P(AgentDay, AnIdleQueueAskedAllDayLeavesTheServerNoKeys)
+{
+    const auto keys = [&] { return acc().scalar(QStringLiteral("select count(*) from aa_requestkey")).toLongLong(); };
+    startAgent(settings(), {[&](ScriptedDevice &d) { ready(d); }});
+    ASSERT_TRUE(eventually([&] { return passes.load() >= 100; })) << allEvents().toStdString();
+    EXPECT_EQ(keys(), 0);
+    const qint64 old =
+        acc().insert(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, "
+                                    "createdate, queuedate) values ('13800000001', '旧', 0, 0, 0, 1, ?, ?)"),
+                     {QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QDateTime(QDate(2026, 1, 2), QTime(9, 0))},
+                     QStringLiteral("smsid"));
+    const auto state = [&] {
+        return acc().scalar(QStringLiteral("select billstate from oa_sms where smsid = ?"), {old}).toInt();
+    };
+    ASSERT_TRUE(eventually([&] { return state() == 4; })) << allEvents().toStdString();
+    twoPassesMore();
+    EXPECT_EQ(keys(), 1);
+}
+
 TEST(ModemDay, APartWhoseRestNeverCameLeavesAlsoWhenEachDayStartsTheModemAgain)
 {
     const QString part2 = listedParts(QString(100, QChar(0x5B57)), 0x17, 7).at(1); // stamped 2026-03-02 10:00 +08
