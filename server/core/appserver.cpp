@@ -155,8 +155,10 @@ db::Connection &AppServer::connectionTo(const db::ConnectionSettings &settings, 
         auto t = m_threads.find(currentThread());
         if (t != m_threads.end()) {
             auto c = t->second.open.constFind(key);
-            if (c != t->second.open.constEnd() && (*c)->usable())
+            if (c != t->second.open.constEnd() && (*c)->usable()) {
+                t->second.inCall = true;
                 return **c;
+            }
         }
     }
     retire(key);
@@ -175,7 +177,9 @@ db::Connection &AppServer::connectionTo(const db::ConnectionSettings &settings, 
         m_checkpointer->adopt(*c);
     db::Connection &ref = *c;
     std::lock_guard lock(m_connMutex);
-    m_threads[currentThread()].open.insert(key, std::move(c));
+    ThreadConnections &mine = m_threads[currentThread()];
+    mine.open.insert(key, std::move(c));
+    mine.inCall = true;
     return ref;
 }
 
@@ -205,6 +209,9 @@ void AppServer::finishThreadCall()
     }
     for (const auto &c : inTx)
         c->rollback();
+    std::lock_guard lock(m_connMutex);
+    if (auto t = m_threads.find(currentThread()); t != m_threads.end())
+        t->second.inCall = false;
 }
 
 void AppServer::releaseThreadConnections()
@@ -225,10 +232,13 @@ void AppServer::forgetConnections(const db::ConnectionSettings &settings)
     const QString key = db::connectionKey(settings);
     if (m_checkpointer && settings.backend == db::Backend::SQLite)
         m_checkpointer->forget(settings.path);
+    // The idle threads' go when this returns, after the lock: no call of theirs holds
+    // them, and their drivers need no particular thread to close.
+    std::vector<std::shared_ptr<db::Connection>> idle;
     std::lock_guard lock(m_connMutex);
     for (auto &[id, t] : m_threads)
         if (std::shared_ptr<db::Connection> c = t.open.take(key))
-            t.retired.push_back(std::move(c));
+            (t.inCall ? t.retired : idle).push_back(std::move(c));
 }
 
 void AppServer::interruptThreads(const std::vector<quint64> &threads)

@@ -116,8 +116,9 @@ public:
     // Closes every connection of the calling thread (a worker that ends).
     void releaseThreadConnections();
     // Any thread: the database was deleted or replaced (an account set deleted, made
-    // again, restored, attached). The connections the threads keep to it go, each at
-    // the end of its thread's call, so that none of them still reaches the old one.
+    // again, restored, attached). The connections the threads keep to it go so that
+    // none of them still reaches the old one: at once on a thread between its calls
+    // (an idle worker may wait days for its next), else at the end of its call.
     void forgetConnections(const db::ConnectionSettings &settings);
     // Any thread: the running statements of the given threads fail at once, and so
     // does every later statement on their connections (the server is stopping).
@@ -156,6 +157,9 @@ private:
     struct ThreadConnections {
         QHash<QString, std::shared_ptr<db::Connection>> open; // by db::connectionKey
         std::vector<std::shared_ptr<db::Connection>> retired;
+        // A connection was handed out since the thread's last finishThreadCall: its call
+        // may hold it (a thread that never ends a call, as the main one, always may).
+        bool inCall = false;
     };
     void retire(const QString &key);
     db::Connection &connectionTo(const db::ConnectionSettings &s, bool existing);

@@ -41,9 +41,11 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1362,6 +1364,61 @@ TEST_P(AdminTest, ASetMadeAgainUnderADeletedSetsNameIsNewForTheWorkersToo)
     again.exec(QStringLiteral("insert into aa_staff (name, loginflag) values ('新人', 1)"));
     m_app->finishThreadCall();
     EXPECT_EQ(m_admin->env().openAccount(name)->scalar(QStringLiteral("select count(*) from aa_staff where name='新人'")).toInt(), 1);
+}
+
+// A set deleted while the workers that served it wait for their next call, as most of
+// them do in a quiet shop (the pool hands a call to the worker that was idle last): the
+// connections they kept to it close with it. Left for the end of a call that may not
+// come for days, they held the deleted database's files on the disk (SQLite) and their
+// ended sessions' sockets open.
+TEST_P(AdminTest, ADeletedSetsConnectionsCloseOnTheIdleWorkersToo)
+{
+    const int id = create(QStringLiteral("闲置"), QStringLiteral("Idle"));
+    const QString name = m_admin->find(id)->dbName;
+    const auto descriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+            .size();
+    };
+    constexpr int kWorkers = 3;
+    WorkerPool workers(kWorkers, QStringLiteral("idle"), [this] { m_app->releaseThreadConnections(); });
+    const qsizetype before = descriptors();
+    // One call on each worker at once, each ended (as a call's end does) before any
+    // of them returns.
+    std::mutex m;
+    std::condition_variable changed;
+    int ended = 0, gone = 0;
+    for (int i = 0; i < kWorkers; ++i)
+        workers.post([&] {
+            m_app->connection(m_app->databaseSettings(name)).scalar(QStringLiteral("select count(*) from aa_staff"));
+            m_app->finishThreadCall();
+            std::unique_lock lock(m);
+            ++ended;
+            changed.notify_all();
+            changed.wait(lock, [&] { return ended == kWorkers; });
+            ++gone;
+            changed.notify_all();
+        });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return gone == kWorkers; }));
+    }
+    ASSERT_GT(descriptors(), before) << "the workers keep their connections between calls";
+    ASSERT_TRUE(m_admin->remove(id).ok) << logText().toStdString();
+    EXPECT_EQ(descriptors(), before);
+    // A call that comes afterwards on one of them finds the set gone, as before.
+    std::promise<bool> failed;
+    workers.post([&] {
+        bool refused = false;
+        try {
+            m_app->existingConnection(m_app->databaseSettings(name)).scalar(QStringLiteral("select 1"));
+        } catch (const db::DbError &) {
+            refused = true;
+        }
+        m_app->finishThreadCall();
+        failed.set_value(refused);
+    });
+    EXPECT_TRUE(failed.get_future().get());
 }
 
 // A worker keeps its connection to a set, with a statement prepared on it, from one
