@@ -48,6 +48,8 @@ VENDREL_METHOD(AA_ContractType)
         type = out.output(QStringLiteral("@iReferbilltype")).toLongLong();
         if (out.ret != 0)
             throw Refusal();
+        // A read, asked at every serial number typed: no commit and no request key.
+        tx.changedNothing();
     });
     res.set(0, type);
     c.answer(1, res);
@@ -80,6 +82,8 @@ VENDREL_METHOD(AA_Authorization)
             price = out.output(QStringLiteral("@price")).toDouble();
             disc = out.output(QStringLiteral("@disc")).toDouble();
             message = out.message;
+            // A read, asked for every goods row of a sale: no commit and no request key.
+            tx.changedNothing();
         });
     }
     res.set(0, QString::number(price, 'g', 15));

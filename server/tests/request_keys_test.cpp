@@ -299,6 +299,38 @@ TEST_P(RequestKeysTest, AWriteOnTheSystemDatabaseKeepsItsKeyThere)
 
 // A call whose flags name a key that is not one is a malformed call, refused whole; a
 // call message with its key is carried out once, as a call read from its bytes is.
+// The lookups a desk asks while a clerk types (the promotion terms of every goods row of
+// a sale, the contract of every serial number typed) only read: sent with keys as every
+// call is, they answer as without one and keep no key, which would fill the key table
+// and push the kept answers of the saves out.
+TEST_P(RequestKeysTest, LookupsAskedWhileTypingKeepNoKey)
+{
+    const struct Case {
+        const char *what;
+        int dispid;
+        QVariantList args;
+    } cases[] = {
+        {"promotion terms", AA_Authorization, {texts({"0", "0", "0", "1"}), QVariant()}},
+        {"contract of a machine", AA_ContractType, {texts({"1", "SN-0001"}), QVariant()}},
+    };
+    const qint64 keys = count("select count(*) from aa_requestkey");
+    char key = 'a';
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantList plain = c.args;
+        const Dispatcher::Outcome unkeyed = fx->dispatcher().invoke(fx->session(), c.dispid, plain, {});
+        ASSERT_EQ(unkeyed.status, S_OK_);
+        for (int i = 0; i < 3; ++i) {
+            QVariantList args = c.args;
+            const Dispatcher::Outcome o =
+                fx->dispatcher().invoke(fx->session(), c.dispid, args, QByteArray(wire::kRequestKeyBytes, key++));
+            EXPECT_EQ(o.status, unkeyed.status);
+            EXPECT_EQ(args.value(1), plain.value(1));
+        }
+        EXPECT_EQ(count("select count(*) from aa_requestkey"), keys);
+    }
+}
+
 TEST_P(RequestKeysTest, AMalformedKeyIsRefusedAndAGoodOneCounts)
 {
     const auto message = [&](int flags, const QCborValue &k) {
