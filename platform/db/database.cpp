@@ -355,20 +355,33 @@ DbError::Kind kindOf(const QSqlError &e)
 }
 
 // PostgreSQL's detail of a row a constraint refused lists every value of the row, the
-// password hashes of a staff row and the secrets of the settings row among them: the
-// error text, which the error log keeps, names the rule and the column only. The row's
+// password hashes of a staff row and the secrets of the settings row among them, and
+// its detail of a unique key or a reference the row broke lists the key's values: the
+// error text, which the error log keeps, names the rule and the columns only. The
 // values may hold line breaks and brackets, so the detail runs to the SQLSTATE that
 // ends the text (or to its end).
 QString withoutRowValues(QString t)
 {
     static const QString kRowDetail = QStringLiteral("DETAIL:  Failing row contains (");
-    const qsizetype at = t.indexOf(kRowDetail);
-    if (at < 0)
-        return t;
+    static const QString kKeyDetail = QStringLiteral("DETAIL:  Key (");
+    qsizetype at = t.indexOf(kRowDetail);
+    QString shown = QStringLiteral("DETAIL:  the row's values are not shown.");
+    if (at < 0) {
+        at = t.indexOf(kKeyDetail);
+        if (at < 0)
+            return t;
+        // "Key (a, b)=(1, x) already exists.": the columns stay, their values go.
+        const qsizetype columns = at + kKeyDetail.size();
+        const qsizetype values = t.indexOf(QLatin1String(")=("), columns);
+        const QString names = values < 0 ? QString() : t.mid(columns, values - columns);
+        shown = names.isEmpty() || names.contains(QLatin1Char('\n'))
+                    ? QStringLiteral("DETAIL:  the key's values are not shown.")
+                    : QStringLiteral("DETAIL:  Key (%1): the values are not shown.").arg(names);
+    }
     static const QRegularExpression state(QStringLiteral("\\n\\([0-9A-Z]{5}\\)$"));
     const QRegularExpressionMatch m = state.match(t, at);
     const qsizetype end = m.hasMatch() ? m.capturedStart() : t.size();
-    t.replace(at, end - at, QStringLiteral("DETAIL:  the row's values are not shown."));
+    t.replace(at, end - at, shown);
     return t;
 }
 

@@ -103,21 +103,36 @@ TEST_P(DatabaseTest, RollbackUndoesEverythingAndErrorsAreStatementErrors)
 
 // The text of a refused statement names the rule it broke, never the values of the row
 // (PostgreSQL's detail of a refused row lists them all: a staff row's password hashes
-// among them), however the values are written: with line breaks and brackets too.
+// among them) nor those of a unique key or a reference it broke, however the values are
+// written: with line breaks and brackets too.
 TEST_P(DatabaseTest, ARefusedRowsValuesStayOutOfTheErrorText)
 {
     conn->exec("create table secrets (iid integer not null, strSecret varchar(100), qty integer not null)");
     const QString secret = QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$s3cret");
+    conn->exec("create unique index secrets_secret on secrets (strSecret)");
+    conn->exec("create table secretrefs (strSecret varchar(100) references secrets (strSecret), qty integer)");
     conn->exec("insert into secrets (iid, strSecret, qty) values (1, ?, 1)", {secret});
+    conn->exec("insert into secretrefs (strSecret, qty) values (?, 1)", {secret});
     const struct {
         const char *what, *sql;
         QVariantList params;
+        const char *named; // the column or the rule the text names
     } cases[] = {
-        {"a change", "update secrets set qty = null where iid = 1", {}},
-        {"a new row", "insert into secrets (iid, strSecret, qty) values (2, ?, null)", {secret}},
+        {"a change", "update secrets set qty = null where iid = 1", {}, "qty"},
+        {"a new row", "insert into secrets (iid, strSecret, qty) values (2, ?, null)", {secret}, "qty"},
         {"a value with a line break and brackets",
          "insert into secrets (iid, strSecret, qty) values (3, ?, null)",
-         {QStringLiteral("a).\n(23502)\n") + secret}},
+         {QStringLiteral("a).\n(23502)\n") + secret},
+         "qty"},
+        {"a second row of a unique key",
+         "insert into secrets (iid, strSecret, qty) values (4, ?, 1)",
+         {secret},
+         "strSecret"},
+        {"a key the row refers to that is not on file",
+         "insert into secretrefs (strSecret, qty) values (?, 1)",
+         {QStringLiteral("a).\n(23503)\ns3cret")},
+         "foreign key"},
+        {"a row still referred to", "delete from secrets where iid = 1", {}, "foreign key"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +141,7 @@ TEST_P(DatabaseTest, ARefusedRowsValuesStayOutOfTheErrorText)
             ADD_FAILURE() << "no error";
         } catch (const DbError &e) {
             EXPECT_FALSE(e.text().contains(QStringLiteral("s3cret"))) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("qty"), Qt::CaseInsensitive)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.named), Qt::CaseInsensitive)) << e.text().toStdString();
         }
     }
     EXPECT_EQ(conn->scalar("select count(*) from secrets").toInt(), 1);
