@@ -138,7 +138,7 @@ QString CallContext::context(const Request &r, std::initializer_list<int> elemen
         const QString t = r.has(i) ? r.elements()[i].trimmed() : QString();
         bool ok = false;
         const qint64 n = t.toLongLong(&ok);
-        parts << (ok ? QString::number(n) : t);
+        parts << (ok ? QString::number(n) : contextText(t));
     }
     return QStringLiteral("\t标准信息：") + parts.join(sep);
 }
@@ -360,6 +360,8 @@ QString clipped(const QString &text)
     const QString shown = leftCharacters(text, kShown);
     return shown.size() == text.size() ? text : shown + QStringLiteral("...");
 }
+
+QString contextText(const QString &text) { return clipped(text).replace(QLatin1Char('\t'), QLatin1Char(' ')); }
 
 QList<int> MethodRegistry::dispids() const
 {

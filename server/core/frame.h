@@ -121,7 +121,7 @@ public:
     QDateTime now() const { return app.clock().now(); }
 
     // Error-log context "\t标准信息：" + the given request elements as integers joined
-    // by sep (elements that are not numbers are written as they are).
+    // by sep (an element that is no number as contextText writes it).
     static QString context(const Request &r, std::initializer_list<int> elements, const QString &sep);
 };
 
@@ -200,6 +200,10 @@ qint32 refuse(CallContext &c, Result &res, int resultArg, int code, const QStrin
 // Client text in a fault or an error-log line: a short prefix ("..." after 40
 // characters), so that no request is echoed or logged whole.
 QString clipped(const QString &text);
+// Client text in the context of an error-log line: clipped, and its tabs, which
+// separate the line's fields, as spaces, so that it never reads as a field of its own
+// (a time of the client's choosing).
+QString contextText(const QString &text);
 
 // ----------------------------------------------------------------- method registry
 

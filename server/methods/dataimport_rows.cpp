@@ -618,7 +618,7 @@ QString rowContext(CallContext &c)
 {
     const QVariantList header = c.args.value(0).toList();
     const QString row = header.size() > 4 ? header[4].toString().trimmed() : QString();
-    return QStringLiteral("\t行数(") + clipped(row) + QLatin1Char(')');
+    return QStringLiteral("\t行数(") + contextText(row) + QLatin1Char(')');
 }
 
 } // namespace

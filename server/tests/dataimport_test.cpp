@@ -452,18 +452,31 @@ TEST_P(DataImportTest, AMalformedRequestFailsWithOneLogLine)
 }
 
 // The row number is the client's: a text of a megabyte in its place is named by a
-// short prefix, not written whole into the log line.
-TEST_P(DataImportTest, ALongRowNumberIsCutInTheLogLine)
+// short prefix, not written whole into the log line, and a tab in it does not start a
+// field of its own (a time of the client's choosing).
+TEST_P(DataImportTest, AClientsRowNumberIsCutAndForgesNoFieldInTheLogLine)
 {
-    const QString row(1024 * 1024, QLatin1Char('7'));
-    const int before = logLines();
-    const Answer a = call(AA_InputData, {texts({"x", "0", "1", "0", row}), texts({""}), texts({""}), QVariant()});
-    EXPECT_EQ(a.status, E_FAIL_);
-    const QStringList lines = fx->errorLogLines();
-    ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("\t行数(%1...)").arg(QString(40, QLatin1Char('7')))))
-        << lines.last().left(200).toStdString();
-    EXPECT_LT(lines.last().size(), 300);
+    const struct {
+        const char *what;
+        QString row, shown;
+    } cases[] = {
+        {"a megabyte", QString(1024 * 1024, QLatin1Char('7')), QString(40, QLatin1Char('7')) + QStringLiteral("...")},
+        {"a forged time", QStringLiteral("9)\t时间：1999-01-01 00:00:00"),
+         QStringLiteral("9) 时间：1999-01-01 00:00:00")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = logLines();
+        const Answer a = call(AA_InputData, {texts({"x", "0", "1", "0", c.row}), texts({""}), texts({""}), QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        const QStringList lines = fx->errorLogLines();
+        ASSERT_EQ(lines.size(), before + 1);
+        const QString line = lines.last();
+        EXPECT_TRUE(line.contains(QStringLiteral("\t行数(") + c.shown + QStringLiteral(")\t时间：")))
+            << line.left(200).toStdString();
+        EXPECT_EQ(line.count(QStringLiteral("\t时间：")), 1) << line.left(200).toStdString();
+        EXPECT_LT(line.size(), 300);
+    }
 }
 
 TEST_P(DataImportTest, AnOperatorNeedsTheImportRightOfTheKind)

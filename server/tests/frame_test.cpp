@@ -153,11 +153,17 @@ TEST_P(FrameTest, DatabaseErrorsAreLoggedWithContextButNeverReachTheClient)
         EXPECT_TRUE(line.contains("t_nosuchtable")) << line.toStdString();
         EXPECT_TRUE(line.contains(QString::fromUtf8("\t标准信息：7-x\t时间："))) << line.toStdString();
     }
+    // A request element that is no number is named, but a tab in it starts no field of
+    // its own: the line keeps the server's time alone.
+    write({"t_broken", "x\t时间：1999-01-01", "", "7"});
+    const QString forged = fx->errorLogLines().last();
+    EXPECT_TRUE(forged.contains(QString::fromUtf8("\t标准信息：7-x 时间：1999-01-01\t时间："))) << forged.toStdString();
+    EXPECT_EQ(forged.count(QString::fromUtf8("\t时间：")), 1) << forged.toStdString();
     // An over-long parameter is refused before the procedure runs, like the database would.
     const Answer c = write({"t_add", QString(21, QLatin1Char('x')), "", "1"});
     EXPECT_EQ(c.status, E_FAIL_);
     EXPECT_EQ(items(), 0);
-    EXPECT_EQ(fx->errorLogLines().size(), 3);
+    EXPECT_EQ(fx->errorLogLines().size(), 4);
 }
 
 TEST_P(FrameTest, MalformedRequestsFailTheCallBeforeAnythingIsWritten)
