@@ -190,10 +190,25 @@ constexpr LineOpening kKeyFields[] = {{0, u"产品编号"}, {1, u"编号"}, {2, 
                                       {4, u"客户编号"}, {5, u"编号"}, {7, u"客户名称"}, {8, u"客户名称"},
                                       {9, u"型号"},     {10, u"编号"}};
 
+// A key cell or a message as one line of the lists and the files: a cell typed with
+// line breaks (Alt+Enter in the workbook) would otherwise split its failure line in the
+// error log, the time after it on a line of its own. Line breaks and other control
+// characters become spaces.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            ch = QLatin1Char(' ');
+    }
+    return text;
+}
+
 QString lineText(const QString &outcome, int kind, const QString &key, int row)
 {
-    return outcome + keyField(kind) + QLatin1Char('(') + key + QStringLiteral(")行数(") + QString::number(row) +
-           QLatin1Char(')');
+    return outcome + keyField(kind) + QLatin1Char('(') + oneLine(key) + QStringLiteral(")行数(") +
+           QString::number(row) + QLatin1Char(')');
 }
 
 bool writeGbk(QIODevice &f, const QString &text) { return f.write(toGbk(text)) >= 0; }
@@ -324,7 +339,7 @@ QString successLine(int kind, const QString &key, int row)
 
 QString failureLine(int kind, const QString &key, int row, const QString &message)
 {
-    return lineText(QStringLiteral("导入失败！"), kind, key, row) + message;
+    return lineText(QStringLiteral("导入失败！"), kind, key, row) + oneLine(message);
 }
 
 QString lostRowText() { return lostAnswerText() + QStringLiteral("，该行可能已导入，请查看后再导入！"); }

@@ -384,6 +384,20 @@ TEST(ImportLines, EachKindOpensWithItsKeyField)
     EXPECT_EQ(failureLine(1, "C001", 5), "导入失败！编号(C001)行数(5)") << "no answer, no message";
 }
 
+// A key cell typed with line breaks, or a message holding one, still makes one line of
+// the day's error log, its time at its end.
+TEST(ImportLines, AKeyOrMessageWithLineBreaksMakesOneLineOfTheErrorLog)
+{
+    QTemporaryDir dir;
+    const QDateTime at(QDate(2013, 11, 13), QTime(9, 5, 7));
+    const QString line = failureLine(7, QStringLiteral("张三\r\n李四\n\t王五"), 3, QStringLiteral("已存在\r！\u2028"));
+    EXPECT_EQ(line, "导入失败！客户名称(张三 李四  王五)行数(3)已存在 ！ ");
+    EXPECT_EQ(successLine(1, QStringLiteral("A\nB"), 2), "导入成功！编号(A B)行数(2)");
+    ASSERT_TRUE(appendErrorLog(dir.path(), 7, {line}, at));
+    EXPECT_EQ(fromGbk(readAll(errorLogPath(dir.path(), at.date(), 7))),
+              "导入失败！客户名称(张三 李四  王五)行数(3)已存在 ！ 【2013-11-13 09:05:07】\r\n");
+}
+
 TEST(ImportFiles, TheErrorLogOfADayAndKindIsAppendedInGbk)
 {
     QTemporaryDir dir;
