@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <optional>
 
 namespace vendrel::client::stock {
@@ -35,11 +36,53 @@ QString fault(const QString &value, bool first, const UsedNumbers &used)
     return {};
 }
 
-std::optional<qint64> whole(const QString &text)
+// A bound of a generated range: a whole number of any length, typed in digits, as its
+// digits without leading zeros. A twenty-digit number (a SIM card's) ranges as a short
+// one does; a sign is no part of a serial number.
+std::optional<QString> bound(const QString &text)
 {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    qsizetype zeros = 0;
+    while (zeros + 1 < t.size() && t.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return t.mid(zeros);
+}
+
+// a < b for bounds.
+bool below(const QString &a, const QString &b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
+// b - a for bounds a <= b; one that a whole number cannot hold counts as the largest,
+// more than any row's quantity.
+qint64 difference(const QString &a, const QString &b)
+{
+    QString d(b.size(), QLatin1Char('0'));
+    int borrow = 0;
+    for (qsizetype i = b.size() - 1, j = a.size() - 1; i >= 0; --i, --j) {
+        int v = b.at(i).digitValue() - borrow - (j >= 0 ? a.at(j).digitValue() : 0);
+        borrow = v < 0 ? 1 : 0;
+        d[i] = QChar(QLatin1Char(char('0' + v + 10 * borrow)));
+    }
     bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
+    const qint64 v = d.toLongLong(&ok);
+    return ok ? v : std::numeric_limits<qint64>::max();
+}
+
+// The bound one above n.
+QString next(QString n)
+{
+    for (qsizetype i = n.size() - 1; i >= 0; --i) {
+        if (n.at(i) != QLatin1Char('9')) {
+            n[i] = QChar(QLatin1Char(char(n.at(i).toLatin1() + 1)));
+            return n;
+        }
+        n[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + n;
 }
 
 SerialEntryResult refused(const QString &why, const char *focus)
@@ -50,9 +93,9 @@ SerialEntryResult refused(const QString &why, const char *focus)
     return r;
 }
 
-QString numbered(const QString &prefix, qint64 n, int width, const QString &suffix)
+QString numbered(const QString &prefix, const QString &n, int width, const QString &suffix)
 {
-    return prefix + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')) + suffix;
+    return prefix + n.rightJustified(width, QLatin1Char('0')) + suffix;
 }
 
 // A line up to its first blank.
@@ -83,37 +126,40 @@ void UsedNumbers::removeSecond(const QString &sn2) { m_second.removeOne(comparab
 
 SerialEntryResult generateSerials(const SerialRange &g, int rowsNow, int rowQty, UsedNumbers &used)
 {
-    const auto start1 = whole(g.start1);
+    const auto start1 = bound(g.start1);
     if (!start1)
         return refused(QStringLiteral("序列号1起始有误，请重新填写！"), "start1");
-    const auto end1 = whole(g.end1);
+    const auto end1 = bound(g.end1);
     if (!end1)
         return refused(QStringLiteral("序列号1截止有误，请重新填写！"), "end1");
-    const qint64 span1 = *end1 - *start1;
-    if (span1 < 0)
+    if (below(*end1, *start1))
         return refused(QStringLiteral("序列号1起始和截止有误，请重新填写！"), "start1");
-    if (rowsNow + span1 + 1 > rowQty)
+    // Counted without adding to the span, which may be as large as a number holds.
+    const qint64 span1 = difference(*start1, *end1);
+    if (span1 >= qint64(rowQty) - rowsNow)
         return refused(kTooMany, "start1");
-    qint64 start2 = 0, span2 = -1; // -1: no second numbers
+    QString start2;
+    qint64 span2 = -1; // -1: no second numbers
     if (!g.start2.trimmed().isEmpty() && !g.end2.trimmed().isEmpty()) {
-        const auto s2 = whole(g.start2);
+        const auto s2 = bound(g.start2);
         if (!s2)
             return refused(QStringLiteral("序列号2起始有误，请重新填写！"), "start2");
-        const auto e2 = whole(g.end2);
+        const auto e2 = bound(g.end2);
         if (!e2)
             return refused(QStringLiteral("序列号2截止有误，请重新填写！"), "end2");
-        if (*e2 < *s2)
+        if (below(*e2, *s2))
             return refused(QStringLiteral("序列号2起始和截止有误，请重新填写！"), "start2");
-        if (*e2 - *s2 > span1)
+        if (difference(*s2, *e2) > span1)
             return refused(QStringLiteral("序列号2所生成数量大于序列号1数量，请重新填写！"), "end2");
         start2 = *s2;
-        span2 = *e2 - *s2;
+        span2 = difference(*s2, *e2);
     }
     const int width1 = int(std::max(g.start1.size(), g.end1.size()));
     const int width2 = int(std::max(g.start2.size(), g.end2.size()));
     SerialEntryResult r;
-    for (qint64 i = 0; i <= span1; ++i) {
-        const QString sn1 = numbered(g.prefix1, *start1 + i, width1, g.suffix1);
+    QString n1 = *start1, n2 = start2;
+    for (qint64 i = 0; i <= span1; ++i, n1 = next(n1), n2 = next(n2)) {
+        const QString sn1 = numbered(g.prefix1, n1, width1, g.suffix1);
         if (const QString why = fault(sn1, true, used); !why.isEmpty()) {
             r.listed << QStringLiteral("序列号1：") + sn1 + why;
             continue;
@@ -121,7 +167,7 @@ SerialEntryResult generateSerials(const SerialRange &g, int rowsNow, int rowQty,
         used.addFirst(sn1);
         SerialRow row{sn1, {}};
         if (i <= span2) {
-            const QString sn2 = numbered(g.prefix2, start2 + i, width2, g.suffix2);
+            const QString sn2 = numbered(g.prefix2, n2, width2, g.suffix2);
             if (const QString why = fault(sn2, false, used); !why.isEmpty()) {
                 r.listed << QStringLiteral("序列号2：") + sn2 + why;
             } else {
