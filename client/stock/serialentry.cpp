@@ -36,12 +36,12 @@ QString fault(const QString &value, bool first, const UsedNumbers &used)
     return {};
 }
 
-// A bound of a generated range: a whole number of any length, typed in digits, as its
-// digits without leading zeros. A twenty-digit number (a SIM card's) ranges as a short
-// one does; a sign is no part of a serial number.
+// A bound of a generated range: a whole number of any length, typed in digits (an input
+// method's full-width ones too), as its digits without leading zeros. A twenty-digit
+// number (a SIM card's) ranges as a short one does; a sign is no part of a serial number.
 std::optional<QString> bound(const QString &text)
 {
-    const QString t = text.trimmed();
+    const QString t = halfWidthSerial(text).trimmed();
     if (t.isEmpty())
         return std::nullopt;
     for (const QChar c : t)

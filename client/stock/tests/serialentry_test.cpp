@@ -124,6 +124,12 @@ TEST(SerialGenerator, RangesMakeTheirNumbersOrAreRefused)
          2,
          {},
          "序列号2所生成数量大于序列号1数量，请重新填写！"},
+        {"bounds typed in full-width digits",
+         {"A", "", QStringLiteral("０９"), QStringLiteral("１１"), "B", "", QStringLiteral("１"), QStringLiteral("２")},
+         0,
+         3,
+         {"A09/B1", "A10/B2", "A11/"},
+         ""},
         {"a signed bound is no serial number", {"", "", "-1", "3"}, 0, 5, {}, "序列号1起始有误，请重新填写！"},
         {"a bound in letters", {"", "", "1", "1e3"}, 0, 5, {}, "序列号1截止有误，请重新填写！"},
     };
