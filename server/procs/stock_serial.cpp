@@ -60,7 +60,7 @@ const QString kExists = QStringLiteral("序列号【%1】已存在！");
 const QString kGone = QStringLiteral("序列号【%1】已出库！");
 const QString kTwice = QStringLiteral("序列号【%1】重复选择！");
 const QString kOtherGoods = QStringLiteral("序列号【%1】不是产品【%2】的序列号！");
-const QString kNotItsSn2 = QStringLiteral("第二序列号不属于所选序列号！");
+const QString kNotItsSn2 = QStringLiteral("第二序列号【%1】不属于所选序列号【%2】！");
 const QString kSerialised = QStringLiteral("该单据已录入序列号，不能反审核！");
 const QString kSn2TooLong = QStringLiteral("序列号【%1】的第二序列号超过2000个字符！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
@@ -197,16 +197,24 @@ void markRecord(ProcCall &p, qint64 id, qint64 record)
                set.value(QStringLiteral("outreferdetailid")), id, record});
 }
 
-// A second number leaves with its own record, chosen on this bill.
+// A second number leaves with its own record, chosen on this bill. A refusal names the
+// second number and the record it was chosen with: a row may hold many.
 void markSn2(ProcCall &p, qint64 id, qint64 sn2)
 {
     const qint64 record = keyOf(p.text(QStringLiteral("@strFldContent")), QStringLiteral("outgoodssn1detailid"));
-    if (p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r on "
-                                   "r.goodssn1detailid = s.ingoodssn1detailid where s.goodssn2detailid = ? and "
-                                   "r.goodssn1detailid = ? and r.outgoodssnid = ? and s.billstate = 0"),
-                    {sn2, record, id})
-            .toLongLong() == 0)
-        throw bills::BillRefused(kNotItsSn2);
+    const RowPacket s =
+        p.db.query(QStringLiteral("select s.sn2, s.ingoodssn1detailid, s.billstate from st_goodssn2detail s where "
+                                  "s.goodssn2detailid = ?"),
+                   {sn2});
+    const RowPacket r = p.db.query(
+        QStringLiteral("select sn1, outgoodssnid from st_goodssn1detail where goodssn1detailid = ?"), {record});
+    if (s.rows.isEmpty() || r.rows.isEmpty())
+        throw bills::BillRefused(kNoRecord);
+    const QString text = s.rows.first().value(0).toString();
+    if (s.rows.first().value(1).toLongLong() != record || r.rows.first().value(1).toLongLong() != id)
+        throw bills::BillRefused(kNotItsSn2.arg(text, r.rows.first().value(0).toString()));
+    if (s.rows.first().value(2).toInt() != 0)
+        throw bills::BillRefused(kGone.arg(text));
     p.db.exec(QStringLiteral("update st_goodssn2detail set outgoodssn1detailid = ? where goodssn2detailid = ?"),
               {record, sn2});
 }

@@ -177,7 +177,8 @@ TEST_P(StockSerialTest, ABillDateSentWithATimeOfDayKeepsItsDay)
 TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbers)
 {
     const Row in = move(aircon, 0, "2");
-    ASSERT_EQ(inbound({{in, aircon, "A001", {"X", "Y"}}, {in, aircon, "A002", {}}}).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(inbound({{in, aircon, "A001", {"X", "Y"}}, {in, aircon, "A002", {"Z"}}}).status, S_OK_)
+        << log().toStdString();
     const Row washerIn = move(washer, 0, "1");
     ASSERT_EQ(inbound({{washerIn, washer, "W1", {}}}).status, S_OK_);
     const Row out = move(aircon, 1, "1");
@@ -189,7 +190,13 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
         const char *message;
     } cases[] = {
         {"a record of another goods", {{record("W1"), out, {}}}, "序列号【W1】不是产品【空调】的序列号！"},
-        {"a second number of another record", {{record("A002"), out, {second("X")}}}, "第二序列号不属于所选序列号！"},
+        {"a second number of another record",
+         {{record("A002"), out, {second("X")}}},
+         "第二序列号【X】不属于所选序列号【A002】！"},
+        {"one of its own and one of another record",
+         {{record("A001"), out, {second("X"), second("Z")}}},
+         "第二序列号【Z】不属于所选序列号【A001】！"},
+        {"a second number not on file", {{record("A002"), out, {987654}}}, "序列号记录不存在，请刷新后重试！"},
         {"the same record twice", {{record("A002"), out, {}}, {record("A002"), out2, {}}}, "序列号【A002】重复选择！"},
     };
     for (const Case &c : cases) {
