@@ -61,6 +61,8 @@ const QString kFirstNeeded = QStringLiteral("请先输入序列号1！");
 const QString kNoFile = QStringLiteral("您要导入的文件不存在，请重新选择！");
 const QString kTooManyChosen = QStringLiteral("将离库的序列号大于实际使用数量，请重新选择！");
 const QString kChooseFirst = QStringLiteral("请先添加序列号1！");
+// A second number goes out with the record it came in with, as the server keeps it.
+const QString kNotItsSecond = QStringLiteral("第二序列号【%1】不属于所选序列号【%2】！");
 const QString kCrLf = QStringLiteral("\r\n");
 
 // A local row set of these fields, empty.
@@ -557,9 +559,10 @@ public:
             {{"selectflag", FieldType::Boolean}, {"goodssn1detailid", FieldType::Integer}, {"sn1", FieldType::String}});
         m_second = new RowSet(this);
         m_second->setObjectName(QStringLiteral("ClientDataSet11"));
-        defineFields(
-            *m_second,
-            {{"selectflag", FieldType::Boolean}, {"goodssn2detailid", FieldType::Integer}, {"sn2", FieldType::String}});
+        defineFields(*m_second, {{"selectflag", FieldType::Boolean},
+                                 {"goodssn2detailid", FieldType::Integer},
+                                 {"sn2", FieldType::String},
+                                 {"ingoodssn1detailid", FieldType::Integer}});
         m_list = new RowSet(this);
         m_list->setObjectName(QStringLiteral("ClientDataSet2"));
         defineFields(*m_list, {{"goodssn1detailid", FieldType::Integer},
@@ -704,7 +707,11 @@ private:
             const QSet<qint64> &chosen = seconds ? m_chosenSecond : m_chosenFirst;
             for (int r = 0; r < found.rowCount(); ++r) {
                 const qint64 id = found.value(r, key).toLongLong();
-                if (!chosen.contains(id))
+                if (chosen.contains(id))
+                    continue;
+                if (seconds)
+                    target.appendRow({false, id, found.value(r, text), found.value(r, u"ingoodssn1detailid")});
+                else
                     target.appendRow({false, id, found.value(r, text)});
             }
         }
@@ -777,8 +784,18 @@ private:
                 ShowMessage(this, kChooseFirst);
                 return;
             }
+            // Only the record's own second numbers go with it; the others stay marked.
+            const qint64 record = m_list->value(target, u"goodssn1detailid").toLongLong();
+            QStringList foreign;
+            QVector<int> taken;
             for (int r : rows) {
                 const qint64 id = c.value(r, u"goodssn2detailid").toLongLong();
+                if (c.value(r, u"ingoodssn1detailid").toLongLong() != record) {
+                    foreign << kNotItsSecond.arg(c.value(r, u"sn2").toString(),
+                                                 m_list->value(target, u"sn1").toString());
+                    continue;
+                }
+                taken << r;
                 if (m_chosenSecond.contains(id))
                     continue;
                 const auto join = [](const QString &now, const QString &v) {
@@ -790,6 +807,14 @@ private:
                                  join(m_list->value(target, u"sn2id").toString(), QString::number(id)));
                 m_chosenSecond.insert(id);
             }
+            for (int i = int(taken.size()) - 1; i >= 0; --i)
+                c.deleteRow(taken[i]);
+            c.acceptChanges();
+            if (!c.isEmpty())
+                c.setCurrentRow(qMin(keep, c.rowCount() - 1));
+            if (!foreign.isEmpty())
+                ShowMessage(this, foreign.join(kCrLf));
+            return;
         }
         for (int i = int(rows.size()) - 1; i >= 0; --i)
             c.deleteRow(rows[i]);
@@ -806,7 +831,7 @@ private:
         for (int k = 0; k < ids.size(); ++k) {
             const qint64 id = ids[k].toLongLong();
             if (m_chosenSecond.remove(id))
-                m_second->appendRow({false, id, texts.value(k)});
+                m_second->appendRow({false, id, texts.value(k), m_list->value(r, u"goodssn1detailid")});
         }
     }
 

@@ -176,7 +176,23 @@ TEST_P(SerialForms, NumbersAreEnteredForAStockRowAndChosenForItsWayOut)
         EXPECT_EQ(column(*firsts, "sn1"), (QStringList{"A2", "A1"}));
         EXPECT_EQ(column(*seconds, "sn2"), QStringList{"B1"});
         EXPECT_EQ(column(*firsts, "selectflag"), (QStringList{"false", "false"}));
-        firsts->setValue(1, u"selectflag", true);
+        // A second number of another record stays among the candidates, named with the
+        // record it was marked for.
+        firsts->setValue(0, u"selectflag", true);
+        d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(0);
+        press(d, "SpeedButton10");
+        EXPECT_EQ(column(*chosen, "sn1"), QStringList{"A2"});
+        d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
+        seconds->setValue(0, u"selectflag", true);
+        press(d, "SpeedButton10");
+        EXPECT_EQ(h.last(), "第二序列号【B1】不属于所选序列号【A2】！");
+        EXPECT_EQ(column(*chosen, "sn2"), QStringList{""});
+        EXPECT_EQ(column(*chosen, "sn2id"), QStringList{""});
+        EXPECT_EQ(column(*seconds, "sn2"), QStringList{"B1"});
+        seconds->setValue(0, u"selectflag", false);
+        press(d, "SpeedButton9");
+        EXPECT_EQ(column(*firsts, "sn1"), (QStringList{"A1", "A2"}));
+        firsts->setValue(0, u"selectflag", true);
         d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(0);
         press(d, "SpeedButton10");
         d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
