@@ -374,9 +374,12 @@ bool writeResultFile(const QString &path, const QStringList &lines)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    bool whole = true;
     for (const QString &l : lines)
-        writeGbk(f, l + QStringLiteral("\r\r\n"));
-    return f.commit();
+        whole = writeGbk(f, l + QStringLiteral("\r\r\n")) && whole;
+    // Flushed on its own: a commit after a write the disk took only in part still
+    // renames the cut-off file into place.
+    return whole && f.flush() && f.commit();
 }
 
 // ---------------------------------------------------------------- the run

@@ -599,8 +599,9 @@ bool saveTemplate(const ReportTemplate &t, const QString &path, QString *err)
             *err = QStringLiteral("不能写入文件：%1").arg(path);
         return false;
     }
-    f.write(json);
-    if (!f.commit()) {
+    // The flush is asked for on its own: a commit after a write the system took only in
+    // part (the disk full) would still put the cut-off file in the old one's place.
+    if (f.write(json) != json.size() || !f.flush() || !f.commit()) {
         if (err)
             *err = QStringLiteral("不能写入文件：%1").arg(path);
         return false;

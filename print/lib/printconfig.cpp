@@ -253,7 +253,9 @@ RestoreResult restoreDefaultTemplate(const QString &folder, const QString &print
             *err = QStringLiteral("不能读取文件：%1").arg(source);
         return RestoreResult::Failed;
     }
-    if (!out.commit()) {
+    // Flushed on its own: a commit after a write the disk took only in part would still
+    // put the cut-off copy in the target's place.
+    if (!out.flush() || !out.commit()) {
         if (err)
             *err = QStringLiteral("不能写入文件：%1").arg(target);
         return RestoreResult::Failed;

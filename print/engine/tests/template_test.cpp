@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vendrel::report;
 
@@ -30,6 +34,43 @@ TEST(Template, SavesAndReadsBackUnchanged)
     auto loaded = loadTemplate(path, &err);
     ASSERT_TRUE(loaded) << err.toStdString();
     EXPECT_TRUE(*loaded == t);
+}
+
+// A save cut off in its middle (the disk full) is told as failed and leaves the file on
+// disk as it was, never the first part of the new template alone. The save runs in a
+// child process whose files may not grow past a few kilobytes, so that its write stops
+// part way.
+TEST(Template, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bill.json"));
+    QString err;
+    const ReportTemplate small = test::billTemplate();
+    ASSERT_TRUE(saveTemplate(small, path, &err)) << err.toStdString();
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray was = before.readAll();
+    before.close();
+
+    ReportTemplate large = small;
+    large.page.background = QByteArray(256 * 1024, 'x');
+    const rlimit most{rlim_t(was.size() + 4096), rlim_t(was.size() + 4096)};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        QString why;
+        ::_exit(saveTemplate(large, path, &why) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), was);
 }
 
 // A template whose pictures make it larger than the loader reads (a high-resolution scan of
