@@ -116,7 +116,7 @@ private:
         }
         const QUrl u = questionAddress(m_provider.searchPage, t, m_provider.supportSite);
         if (!u.isValid()) {
-            ShowMessage(this, kNoSearchSite);
+            ShowMessage(this, kNoSearchSite + ServiceSettingPlace(QStringLiteral("SearchPage 和 SupportSite")));
             return;
         }
         OpenWebAddress(u.toString(QUrl::FullyEncoded), this);

@@ -1311,7 +1311,7 @@ void TForm_main::serviceRequest()
     }
     // The member check against the portal needs the member password, which stays on
     // the server; the portal's own page asks the member to sign in.
-    OpenWebAddress(m_provider.portalUrl, this);
+    OpenWebAddress(m_provider.portalUrl, this, QStringLiteral("PortalUrl"));
 }
 
 void TForm_main::onlineUpdate()
@@ -1441,7 +1441,8 @@ const QHash<QString, TForm_main::SpecialCommand> &TForm_main::specialCommands()
         {QStringLiteral("N101"), [](W &w, E) { w.closeAllChildren(); }},
         {QStringLiteral("N100"), [](W &w, E) { w.minimiseAllChildren(); }},
         {QStringLiteral("N103"), [](W &w, E) { w.showNavigationPage(); }},
-        {QStringLiteral("N1810"), [](W &w, E) { OpenWebAddress(w.m_provider.officeUrl, &w); }},
+        {QStringLiteral("N1810"),
+         [](W &w, E) { OpenWebAddress(w.m_provider.officeUrl, &w, QStringLiteral("OfficeUrl")); }},
         {QStringLiteral("N362"), [](W &w, E) { w.serviceRequest(); }},
         {QStringLiteral("N141"),
          [](W &w, E) { w.openProviderPage(QStringLiteral("/production/OnlineHelp/quenlar/")); }},

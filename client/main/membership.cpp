@@ -40,7 +40,7 @@ TForm_MembershipInformation::TForm_MembershipInformation(const QString &portalUr
     connect(m_register, &QLabel::linkActivated, this, [this](const QString &) {
         const QUrl base = WebAddress(m_portal);
         if (!base.isValid()) {
-            OpenWebAddress(m_portal, this);
+            OpenWebAddress(m_portal, this, QStringLiteral("PortalUrl"));
             return;
         }
         OpenWebAddress(base.resolved(QUrl(QStringLiteral("/default/reg.aspx"))).toString(), this);

@@ -49,10 +49,15 @@ ProgramStarter &programStarter()
 }
 } // namespace
 
-bool OpenWebAddress(const QString &address, QWidget *parent)
+QString ServiceSettingPlace(const QString &settings)
+{
+    return QStringLiteral("请在本程序目录下 config.ini 的 [Service] 一节中设置 %1。").arg(settings);
+}
+
+bool OpenWebAddress(const QString &address, QWidget *parent, const QString &setting)
 {
     if (address.trimmed().isEmpty()) {
-        ShowMessage(parent, QStringLiteral("未设置服务商网址！"));
+        ShowMessage(parent, QStringLiteral("未设置服务商网址！") + ServiceSettingPlace(setting));
         return false;
     }
     const QUrl u = WebAddress(address);

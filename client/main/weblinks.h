@@ -31,9 +31,13 @@ ProviderSettings ReadProviderSettings(QSettings &ini);
 QUrl WebAddress(const QString &address);
 
 // Opens the address with the desktop's URL opener (OpenDesktopUrl, which tests
-// replace). An empty address or one refused above shows "未设置服务商网址！" /
-// "网址无效！" and answers false.
-bool OpenWebAddress(const QString &address, QWidget *parent = nullptr);
+// replace). An empty address shows "未设置服务商网址！" and where it is set (the key
+// `setting` of section Service in the program folder's config.ini); one refused above
+// "网址无效！"; both answer false.
+bool OpenWebAddress(const QString &address, QWidget *parent = nullptr,
+                    const QString &setting = QStringLiteral("WebHost"));
+// Where a setting of section Service is made, for the messages about a missing one.
+QString ServiceSettingPlace(const QString &settings);
 // Opens a local folder with the desktop's file manager.
 bool OpenLocalFolder(const QString &folder);
 

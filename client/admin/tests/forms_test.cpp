@@ -384,7 +384,8 @@ TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
     w = open("TForm_XT_KnowledgeRetrieval", {{"searchPage", "https://search.example.com"}, {"supportSite", ""}});
     type(w.get(), "Edit1", "x");
     press(w.get(), "BitBtn1");
-    EXPECT_EQ(h.last(), "未设置问题查询网址！");
+    EXPECT_EQ(h.last(),
+              "未设置问题查询网址！请在本程序目录下 config.ini 的 [Service] 一节中设置 SearchPage 和 SupportSite。");
     EXPECT_EQ(opened.size(), 1);
     setDesktopUrlOpener(old);
 }

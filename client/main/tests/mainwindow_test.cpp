@@ -783,6 +783,28 @@ TEST_P(MainWindowTest, WebCommandsOpenOnlyWebAddresses)
     EXPECT_EQ(f.msgs.last(), QStringLiteral("网址无效！"));
 }
 
+TEST_P(MainWindowTest, AWebCommandWithoutItsAddressSaysWhereTheAddressIsSet)
+{
+    // A new installation: config.ini holds no provider addresses.
+    MainFixture f(*server);
+    QStringList opened;
+    UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
+        opened << u.toString();
+        return true;
+    });
+    TForm_main &w = f.open();
+    const QString place = QStringLiteral("请在本程序目录下 config.ini 的 [Service] 一节中设置 %1。");
+    const QList<std::pair<const char *, const char *>> cases = {
+        {"N134", "WebHost"}, {"N135", "WebHost"}, {"N141", "WebHost"}, {"N1810", "OfficeUrl"}};
+    for (const auto &[command, setting] : cases) {
+        w.runCommand(QString::fromLatin1(command));
+        EXPECT_EQ(f.msgs.last(), QStringLiteral("未设置服务商网址！") + place.arg(QString::fromLatin1(setting)))
+            << command;
+    }
+    setDesktopUrlOpener(old);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST_P(MainWindowTest, CalculatorStartsWithAnArgumentList)
 {
     MainFixture f(*server);
