@@ -1358,7 +1358,7 @@ void TForm_main::startCalculator()
 {
     const QString calc = FindCalculator(m_provider.calculator);
     if (calc.isEmpty() || !StartProgram(calc))
-        ShowMessage(this, QStringLiteral("未找到计算器程序！"));
+        ShowMessage(this, QStringLiteral("未找到计算器程序！") + ServiceSettingPlace(QStringLiteral("Calculator")));
 }
 
 void TForm_main::arrangeMinimised()

@@ -821,6 +821,18 @@ TEST_P(MainWindowTest, CalculatorStartsWithAnArgumentList)
     EXPECT_EQ(started, (QStringList{QStringLiteral("/usr/bin/calc; rm -rf /"), QStringLiteral("0")}));
 }
 
+TEST_P(MainWindowTest, ACalculatorThatCannotStartSaysWhereItIsSet)
+{
+    MainFixture f(*server);
+    f.files->ini().setValue(QStringLiteral("Service/Calculator"), QStringLiteral("/nowhere/calc"));
+    ProgramStarter old = setProgramStarter([](const QString &, const QStringList &) { return false; });
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N172"));
+    setProgramStarter(old);
+    EXPECT_EQ(f.msgs.last(),
+              QStringLiteral("未找到计算器程序！请在本程序目录下 config.ini 的 [Service] 一节中设置 Calculator。"));
+}
+
 VENDREL_LIVE_BACKENDS(MainWindowTest);
 
 } // namespace
