@@ -2,10 +2,12 @@
 // The first day of a newly created account set, on both backends: no goods, no
 // customers but the walk-in, no stores, no bills. Every report the report windows
 // run answers its empty period without a fault, an error-log line or a figure that is
-// no number (an average or a share of nothing, a division by a count of 0).
+// no number (an average or a share of nothing, a division by a count of 0); so does
+// the first page of every numbered list.
 #include "common/protocol.h"
 #include "server/core/servicerules.h"
 #include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -93,6 +95,29 @@ TEST_P(FirstDay, EveryReportAnswersItsEmptyPeriodWithFiguresOrNothing)
         }
         EXPECT_GT(answered, 0) << "report " << family << "-" << number;
     }
+}
+
+TEST_P(FirstDay, EveryListAnswersItsFirstPageWithFiguresOrNothing)
+{
+    const QList<int> numbers = queries::Catalogue::instance().numbers();
+    ASSERT_FALSE(numbers.isEmpty());
+    int withRows = 0; // the lists of what creation makes: the rules, the walk-in customer, the administrator
+    for (int n : numbers)
+        for (const char *paged : {"0", "1"}) {
+            SCOPED_TRACE(QStringLiteral("query %1 paged %2").arg(n).arg(QLatin1String(paged)).toStdString());
+            const int before = logLines();
+            fx->session().queryClt = RowPacket();
+            const qint32 status = call(AA_Query, {texts({paged, "0", QString::number(n), "1", ""}), QVariant()}).status;
+            if (status != S_OK_) {
+                // A list that needs its condition (one record's lines, a chosen goods): refused, one line.
+                EXPECT_LE(logLines(), before + 1);
+                continue;
+            }
+            EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(noFigure(fx->session().queryClt), QString());
+            withRows += fx->session().queryClt.rows.isEmpty() ? 0 : 1;
+        }
+    EXPECT_GT(withRows, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FirstDay, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
