@@ -16,6 +16,7 @@
 #include "server/core/tableregistry.h"
 
 #include <QStringList>
+#include <tuple>
 
 using vendrel::db::Connection;
 
@@ -123,6 +124,34 @@ VENDREL_SCHEMA_STEP(acc_0613_lists, AccountSet, "0613-lookups-lists")
         << QStringLiteral("alter table aa_roletype add column sysflag integer not null default 0")
         << QStringLiteral("alter table aa_storearea add column namecode varchar(50)");
     vendrel::server::execTypedSql(db, ddl);
+}
+
+// The commission roles a new commission line of an order takes: 1 业务员 (sales and
+// engineering orders) and 2 技术员 (the others), system rows. A set whose key 1 or 2
+// holds another role, or whose role of that name has another key (added when
+// commissions were first worked out), keeps its rows as they are.
+VENDREL_SCHEMA_STEP(acc_1503_commission_roles, AccountSet, "1503-lookups-commission-roles")
+{
+    const QList<std::tuple<int, QString, QString>> roles = {{1, QStringLiteral("业务员"), QStringLiteral("YWY")},
+                                                            {2, QStringLiteral("技术员"), QStringLiteral("JSY")}};
+    bool written = false;
+    for (const auto &[id, name, nameCode] : roles) {
+        if (db.scalar(QStringLiteral("select count(*) from aa_roletype where roletypeid = ? or name = ?"), {id, name})
+                .toLongLong() > 0)
+            continue;
+        db.exec(QStringLiteral("insert into aa_roletype (roletypeid, name, namecode, sysflag) values (?, ?, ?, 1)"),
+                {id, name, nameCode});
+        written = true;
+    }
+    if (!written || !db.dialect().isPostgres())
+        return; // SQLite's counter follows the highest key written
+    // A key given explicitly leaves the identity's counter where it was.
+    const QString seq =
+        db.scalar(QStringLiteral("select pg_get_serial_sequence('aa_roletype', 'roletypeid')")).toString();
+    db.scalar(QStringLiteral("select setval(?::regclass, greatest((select max(roletypeid) from aa_roletype), "
+                             "(select last_value from %1)))")
+                  .arg(seq),
+              {seq});
 }
 
 // Who writes these tables through the generic methods: each list form with the 03 /

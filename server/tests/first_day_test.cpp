@@ -5,6 +5,7 @@
 // no number (an average or a share of nothing, a division by a count of 0); so does
 // the first page of every numbered list.
 #include "common/protocol.h"
+#include "schema_step.h"
 #include "server/core/servicerules.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
@@ -118,6 +119,66 @@ TEST_P(FirstDay, EveryListAnswersItsFirstPageWithFiguresOrNothing)
             withRows += fx->session().queryClt.rows.isEmpty() ? 0 : 1;
         }
     EXPECT_GT(withRows, 0);
+}
+
+// A new commission line of an order takes role 1 业务员 (sales and engineering orders) or
+// 2 技术员 (the other orders): a new set holds both as system rows, and the server
+// takes such a line and works out its commissions with those same roles.
+TEST_P(FirstDay, TheRolesOfNewCommissionLinesAreThere)
+{
+    const RowPacket roles = acc().query("select roletypeid, name, sysflag from aa_roletype order by roletypeid");
+    ASSERT_EQ(roles.rows.size(), 2);
+    EXPECT_EQ(roles.rows[0], (QVariantList{1, QStringLiteral("业务员"), 1}));
+    EXPECT_EQ(roles.rows[1], (QVariantList{2, QStringLiteral("技术员"), 1}));
+
+    // A reward line of a staff member with the role a new line takes.
+    const qint64 staff = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '员工甲')", {}, "staffid");
+    const Answer saved =
+        call(DP_EditBill2, {texts({"20", "0", "1"}), texts({"0", "1"}),
+                            texts({"staffid,roletypeid,amount,billtype", QStringLiteral("%1,2,-50,0").arg(staff),
+                                   "dispatchdetailid=0", "", "dispatchdetailid"}),
+                            texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.join('|').toStdString();
+    EXPECT_EQ(count("select roletypeid from aa_dispatchdetail"), 2);
+
+    // A role added later gets a key of its own.
+    const qint64 added =
+        acc().insert("insert into aa_roletype (name, namecode) values ('安装工', 'AZG')", {}, "roletypeid");
+    EXPECT_EQ(added, 3);
+}
+
+// A set whose roles were made before: what it holds stays, and a key or a name it holds
+// already is not given again.
+TEST_P(FirstDay, TheRolesStepKeepsTheRolesASetHolds)
+{
+    using Rows = QVector<QVector<QVariant>>;
+    const struct {
+        const char *held; // rows "key name", before the step
+        Rows after;
+    } cases[] = {
+        {"", {{1, "业务员"}, {2, "技术员"}}},
+        {"7 安装工", {{1, "业务员"}, {2, "技术员"}, {7, "安装工"}}},
+        {"1 技术员", {{1, "技术员"}}},
+        {"1 安装工;5 业务员", {{1, "安装工"}, {2, "技术员"}, {5, "业务员"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held);
+        acc().exec("delete from aa_roletype");
+        for (const QString &row : QString::fromUtf8(c.held).split(';', Qt::SkipEmptyParts)) {
+            const QStringList kn = row.split(' ');
+            acc().exec("insert into aa_roletype (roletypeid, name, namecode, sysflag) values (?, ?, '', 0)",
+                       {kn[0].toInt(), kn[1]});
+        }
+        for (int run = 0; run < 2; ++run) // run again, it finds its work done
+            applyAccountSetStep(acc(), "1503-lookups-commission-roles");
+        Rows after = acc().query("select roletypeid, name from aa_roletype order by roletypeid").rows;
+        for (auto &r : after)
+            r[0] = r[0].toInt();
+        Rows expected = c.after;
+        for (auto &r : expected)
+            r[1] = QString::fromUtf8(r[1].toByteArray());
+        EXPECT_EQ(after, expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FirstDay, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

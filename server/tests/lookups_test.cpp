@@ -104,6 +104,7 @@ TEST_P(LookupsTest, SystemRowsStayWhateverTheRequest)
         acc().exec("insert into " + table + " (name, sysflag) values ('甲', 0)");
         acc().exec("insert into " + table + " (name) values ('乙')");
         const QString own = key + "=" + QString::number(sys);
+        const qint64 systemRows = count("select count(*) from " + table + " where sysflag = 1");
         for (bool administrator : {true, false}) {
             actAs(administrator ? 1 : operatorWith({"0100103", "0100104", "0100105"}), administrator);
             const int before = logLines();
@@ -118,7 +119,7 @@ TEST_P(LookupsTest, SystemRowsStayWhateverTheRequest)
         }
         EXPECT_EQ(count("select count(*) from " + table + " where sysflag = 1 and name = '系统'"), 1);
         ASSERT_EQ(simple(AA_Delete1, {table, "(sysflag=0 or sysflag is null)"}).status, S_OK_);
-        EXPECT_EQ(count("select count(*) from " + table), 1);
+        EXPECT_EQ(count("select count(*) from " + table), systemRows);
     }
 }
 

@@ -401,6 +401,9 @@ TEST_P(ServiceLinesTest, CancellingAnOrderTakesTheCommissionsOfAnEarlierAuditAwa
 // refused leaves no trace.
 TEST_P(ServiceLinesTest, AutomaticLinesTakeTheRoleListAsItIsAtTheStep)
 {
+    // A list without the roles a new set holds (emptied through the catalogue, as an
+    // older set may have left it): the steps add what they need.
+    acc().exec("delete from aa_roletype");
     const qint64 technician =
         acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', 'T', '<技术员>*10')", {}, "staffid");
     const qint64 id = orderWorkedBy(technician);
