@@ -92,6 +92,10 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
       m_viewOnly(opening.viewOnly), m_detail(new DetailGrid(decl.detail, this)), m_titleBar(new QHBoxLayout)
 {
     setObjectName(decl.formClass);
+    // Another bill begins only by 新单 (or a bill loaded): a refused save after a lost one
+    // (the server's "done before") keeps the lost save's key, so that saving once more
+    // never writes the bill twice.
+    m_newBillKey.keepAfterRefusals();
     if (!decl.changeRight.isEmpty())
         m_rights.change = decl.changeRight;
     setWindowTitle(m_viewOnly && !decl.viewOnlyCaption.isEmpty() ? decl.viewOnlyCaption : decl.caption);

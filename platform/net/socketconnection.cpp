@@ -53,10 +53,10 @@ void CallKeys::lost(int dispid, const QByteArray &frame, const QByteArray &key)
     m_key = key;
 }
 
-void CallKeys::answered(int dispid, const QByteArray &key, bool done)
+void CallKeys::answered(int dispid)
 {
     std::lock_guard lock(m_mutex);
-    if (dispid == m_dispid && (done || key != m_key)) {
+    if (dispid == m_dispid) {
         m_dispid = -1;
         m_digest.clear();
         m_key.clear();
@@ -89,10 +89,10 @@ void SocketConnection::callEnded(int dispid, CallResult r, qint32 status, const 
     case CallResult::Ok:
     case CallResult::Fault: {
         const bool done = r == CallResult::Ok && status == 0;
-        m_opt.keys->answered(dispid, key, done);
+        m_opt.keys->answered(dispid);
         if (held && held->m_keepAfterAnswers)
             held->m_key = key;
-        else if (held && (done || held->m_key != key))
+        else if (held && !(held->m_keepAfterRefusals && !done && held->m_key == key))
             held->forget();
         break;
     }

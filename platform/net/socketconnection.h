@@ -24,11 +24,7 @@ namespace vendrel::net {
 // arguments carries that call's key again, so that the server answers what it
 // answered then instead of carrying it out twice. A definite answer (a status or a
 // fault) to a call of that method forgets it; other methods' calls in between (the
-// reconnect's own, a list read) do not, nor does a refusal or a fault of the lost call
-// sent again: it says nothing of whether the first went through (the server answers one
-// it carried out before but no longer has the answer of with a refusal, a stopped
-// service refuses every call), and the server keeps no key of a write it refused, so
-// that the key sent once more runs what never ran and refuses what did.
+// reconnect's own, a list read) do not.
 class CallKeys {
 public:
     // The key of the call whose frame is frame (encoded with a key of zeros, which it
@@ -36,8 +32,7 @@ public:
     QByteArray keyFor(int dispid, const QByteArray &frame);
     // The call went out and its answer was lost / it was answered.
     void lost(int dispid, const QByteArray &frame, const QByteArray &key);
-    // The call of key was answered: carried out (done) or refused or failed.
-    void answered(int dispid, const QByteArray &key, bool done);
+    void answered(int dispid);
 
 private:
     static QByteArray digest(const QByteArray &frame);
@@ -55,11 +50,9 @@ private:
 // thread makes on a connection is the save. That call carries the key of the save
 // whose answer was lost, whatever its arguments are now (the server, which carried that
 // key out with other arguments, runs nothing and says the first save went through), or
-// else a key of its own. Its answer lost, the key is kept; carried out (status 0), it is
-// forgotten; refused or failed, a key of a lost save stays (the refusal may be the
-// server's "done before", or a stopped service's, which says nothing of the first
-// save), and a key of its own, which the server did not keep, is dropped; not sent at
-// all, it stays as it was.
+// else a key of its own. Its answer lost, the key is kept; answered (a status or a
+// fault), it is forgotten, unless kept after refusals (below); not sent at all, it stays
+// as it was.
 class NewRecordKey {
 public:
     class Use {
@@ -82,11 +75,20 @@ public:
     // row of a file an import sends again): the server, which keeps what it carried out,
     // writes it at most once, and a save it refused runs again.
     void keepAfterAnswers() { m_keepAfterAnswers = true; }
+    // A refusal or fault of a save that carried the kept key leaves it kept; only a save
+    // carried out (status 0) spends it. For a form that turns to another record only by
+    // the clerk's word (新单): a refusal says nothing of whether the first save went
+    // through (the server's "done before", a stopped service's refusal), and a clerk who
+    // saves once more would otherwise send a key of his own and write the record twice.
+    // The server keeps no key of a write it refused: the key sent once more runs what
+    // never ran and is refused again where it did.
+    void keepAfterRefusals() { m_keepAfterRefusals = true; }
 
 private:
     friend class SocketConnection;
     QByteArray m_key; // the key of the save whose answer was lost
     bool m_keepAfterAnswers = false;
+    bool m_keepAfterRefusals = false;
 };
 
 class SocketConnection {

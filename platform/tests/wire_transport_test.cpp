@@ -759,16 +759,10 @@ TEST(CallKeysTest, OnlyTheLostCallSentAgainCarriesItsKeyAgain)
     EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first);
     EXPECT_NE(keys.keyFor(64, frame(64, "另一张")), first) << "other arguments";
     EXPECT_NE(keys.keyFor(65, frame(65, "单据")), first) << "another method";
-    keys.answered(65, keys.keyFor(65, frame(65, "单据")), true);
+    keys.answered(65);
     EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first) << "another method's answer keeps it";
-    // A refusal or fault of the lost call sent again tells nothing of the first: kept.
-    keys.answered(64, first, false);
-    EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first) << "the lost call refused when sent again";
-    keys.answered(64, first, true);
-    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "carried out: forgotten";
-    keys.lost(64, frame(64, "单据"), first);
-    keys.answered(64, keys.keyFor(64, frame(64, "另一张")), false);
-    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "another call of the method refused: forgotten";
+    keys.answered(64);
+    EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "answered: forgotten";
 }
 
 namespace {
@@ -838,6 +832,7 @@ TEST(CallKeysTest, ANewRecordsSaveSentAgainChangedCarriesTheLostSavesKey)
         return c.invoke(dispid, args, &status, &err);
     };
 
+    record.keepAfterRefusals(); // a bill's: another bill begins only by 新单
     SocketConnection one;
     ASSERT_TRUE(one.open(o, &err)) << err.toStdString();
     QByteArray lost;
@@ -899,6 +894,21 @@ TEST(CallKeysTest, ANewRecordsSaveSentAgainChangedCarriesTheLostSavesKey)
         const NewRecordKey::Use save(record);
         ASSERT_EQ(call(three, AA_EditBill, "save", "三张"), SocketConnection::CallResult::Ok);
         EXPECT_NE(handler->lastKey(), second);
+    }
+    // Without keepAfterRefusals (a name added on the fly, where the next one typed is
+    // another record), a refusal spends the key as an answer does.
+    {
+        NewRecordKey name;
+        {
+            const NewRecordKey::Use save(name);
+            ASSERT_EQ(call(three, AA_EditBill, "lose", "一个名称"), SocketConnection::CallResult::TransportError);
+        }
+        ASSERT_TRUE(name.unknown());
+        SocketConnection four;
+        ASSERT_TRUE(four.open(o, &err)) << err.toStdString();
+        const NewRecordKey::Use save(name);
+        ASSERT_EQ(call(four, AA_EditBill, "refuse", "改过的名称"), SocketConnection::CallResult::Ok);
+        EXPECT_FALSE(name.unknown()) << "refused: spent";
     }
 }
 
