@@ -704,6 +704,7 @@ TEST_P(StaffForms, PriceKindStoreAndRolePickersHandBackTheirRows)
 // does not read: 修改 came up empty as a new record, and either save was refused.)
 TEST_P(StaffForms, TheRolePickerAddsAndChangesRolesOnTheSpot)
 {
+    server->exec("delete from aa_roletype"); // the list of this test's one role
     server->exec("insert into aa_roletype (name) values ('技术员')");
     auto roles = make("TForm_AA_Roletype_Select1");
     roles->show();

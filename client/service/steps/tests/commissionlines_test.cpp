@@ -70,6 +70,9 @@ protected:
             const QStringList p = QString::fromUtf8(s).split(',');
             server->insert("insert into aa_staff (tablecode, name, useflag) values (?, ?, 0)", {p[0], p[1]}, "staffid");
         }
+        // A new set holds the two roles of new lines; the test's rows are these whatever
+        // the set was made with.
+        server->exec("delete from aa_roletype where roletypeid in (1, 2)");
         server->insert("insert into aa_roletype (roletypeid, name, sysflag) values (1, '业务员', 1)", {}, "roletypeid");
         server->insert("insert into aa_roletype (roletypeid, name, sysflag) values (2, '技术员', 1)", {}, "roletypeid");
         repair = create();
