@@ -48,7 +48,6 @@ const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于�
 const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
 const QString kPartIsHead = QStringLiteral("配件【%1】不能是产品本身！");
-const QString kShort = QStringLiteral("【%1】库存不足！");
 const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
 // The header remark's width in bytes as the entries count them (a Chinese character two).
 constexpr int kRemarkBytes = 100;
@@ -123,22 +122,6 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
     if (!stockbills::storedFigure(qty, bills::kRowTooLarge.arg(name)).isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     return name;
-}
-
-// A conversion takes out only what its store holds, also of goods that may go below zero
-// (losestock): that leave serves goods sold before their receipt is booked, while a
-// scrap, refurbish, dismantle or assembly of goods that are not there would make waste,
-// good goods or parts out of nothing.
-void holds(ProcCall &p, qint64 goods, qint64 store, const Decimal &qty)
-{
-    const RowPacket r = p.db.query(QStringLiteral("select coalesce(g.fullname, g.name), coalesce(s.stock, 0) from "
-                                                  "aa_goods g left join aa_partstore s on s.goodsid = g.goodsid and "
-                                                  "s.storeid = ? where g.goodsid = ?"),
-                                   {store, goods});
-    if (r.rows.isEmpty())
-        return; // the ledger refuses goods it does not know
-    if (Decimal::fromVariant(r.rows.first().value(1)) < qty.rounded(Decimal::kQuantityPlaces))
-        throw bills::BillRefused(kShort.arg(r.rows.first().value(0).toString()));
 }
 
 // The un-audit takes out again what the bill brought into each store; like the audit it
@@ -243,7 +226,7 @@ void reconditionMove(ProcCall &p, qint64 id)
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
         const Decimal qty = Decimal::fromVariant(r.value(2));
-        holds(p, goods, from, qty);
+        stockbills::requireStoreHolds(p, goods, from, qty);
         const Booked left = post(p, {.family = bills::Stock,
                                      .kind = kRecondition,
                                      .billId = id,
@@ -421,7 +404,7 @@ void combineMove(ProcCall &p, qint64 id)
     Decimal headValue;
     Booked head;
     if (h.billType == 0) {
-        holds(p, h.goods, h.store, headQty);
+        stockbills::requireStoreHolds(p, h.goods, h.store, headQty);
         head = post(p, {.family = bills::Stock,
                         .kind = kCombine,
                         .billId = id,
@@ -460,7 +443,7 @@ void combineMove(ProcCall &p, qint64 id)
         for (const auto &r : rows.rows) {
             const qint64 rowId = r.value(0).toLongLong();
             const Decimal qty = Decimal::fromVariant(r.value(3));
-            holds(p, r.value(1).toLongLong(), r.value(2).toLongLong(), qty);
+            stockbills::requireStoreHolds(p, r.value(1).toLongLong(), r.value(2).toLongLong(), qty);
             const Booked part = post(p, {.family = bills::Stock,
                                          .kind = kCombine,
                                          .billId = id,

@@ -253,6 +253,18 @@ Decimal storedFigure(const QVariant &v, const QString &refusal)
     return *d;
 }
 
+void requireStoreHolds(ProcCall &p, qint64 goods, qint64 store, const Decimal &qty)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select coalesce(g.fullname, g.name), coalesce(s.stock, 0) from "
+                                                  "aa_goods g left join aa_partstore s on s.goodsid = g.goodsid and "
+                                                  "s.storeid = ? where g.goodsid = ?"),
+                                   {store, goods});
+    if (r.rows.isEmpty())
+        return;
+    if (Decimal::fromVariant(r.rows.first().value(1)) < qty.rounded(Decimal::kQuantityPlaces))
+        throw bills::BillRefused(QStringLiteral("【%1】库存不足！").arg(r.rows.first().value(0).toString()));
+}
+
 stock::Booking postOrRefuse(ProcCall &p, const stock::Movement &m)
 {
     stock::Booking booked;

@@ -77,6 +77,13 @@ stock::Booking postOrRefuse(ProcCall &p, const stock::Movement &m);
 Decimal storedFigure(const QVariant &v, const QString &refusal);
 Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal);
 
+// A row of a bill that may take out only what its store holds (waste write-offs,
+// conversions), also of goods that may go below zero (losestock: that leave serves goods
+// sold before their receipt is booked, not bills that would hand over or make goods out
+// of nothing): refused "【name】库存不足！" when the store holds less than qty. Goods the
+// ledger does not know pass, for the ledger to refuse.
+void requireStoreHolds(ProcCall &p, qint64 goods, qint64 store, const Decimal &qty);
+
 // The tables of such a kind: billcode, billstate, empid, empdate and printqty are the server's.
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey);
 

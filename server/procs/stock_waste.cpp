@@ -27,7 +27,6 @@ const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
-const QString kShort = QStringLiteral("【%1】库存不足！");
 
 struct Head {
     int state = 0;
@@ -135,21 +134,6 @@ void checkRow(ProcCall &p, qint64 rowId)
               {stockbills::storedProduct(qty, price, bills::kRowTooLarge.arg(name)).toVariant(), rowId});
 }
 
-// A row takes out only what the waste store holds, also of goods that may go below zero
-// (losestock): that leave serves goods sold before their receipt is booked, while the
-// manufacturer cannot be handed waste that is not there.
-void holds(ProcCall &p, qint64 goods, qint64 store, const Decimal &qty)
-{
-    const RowPacket r = p.db.query(QStringLiteral("select coalesce(g.fullname, g.name), coalesce(s.stock, 0) from "
-                                                  "aa_goods g left join aa_partstore s on s.goodsid = g.goodsid and "
-                                                  "s.storeid = ? where g.goodsid = ?"),
-                                   {store, goods});
-    if (r.rows.isEmpty())
-        return; // the ledger refuses goods it does not know
-    if (Decimal::fromVariant(r.rows.first().value(1)) < qty.rounded(Decimal::kQuantityPlaces))
-        throw bills::BillRefused(kShort.arg(r.rows.first().value(0).toString()));
-}
-
 // Rows leave the waste store at its cost; the manufacturer owes the bill's total.
 void move(ProcCall &p, qint64 id)
 {
@@ -160,7 +144,7 @@ void move(ProcCall &p, qint64 id)
                                   "where wastemanageid = ? order by wastemanagedetailid"),
                    {id});
     for (const auto &r : rows.rows) {
-        holds(p, r.value(1).toLongLong(), h.store, Decimal::fromVariant(r.value(2)));
+        stockbills::requireStoreHolds(p, r.value(1).toLongLong(), h.store, Decimal::fromVariant(r.value(2)));
         const stock::Movement m{.family = bills::Stock,
                                 .kind = kKind,
                                 .billId = id,
