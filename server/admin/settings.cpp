@@ -2,6 +2,8 @@
 
 #include "server/core/schema.h"
 
+#include "common/inifile.h"
+
 #include <QDir>
 #include <QHostAddress>
 #include <QSettings>
@@ -38,15 +40,12 @@ HostPrefs HostPrefs::load(const QString &home)
 
 bool HostPrefs::save(const QString &home) const
 {
-    QSettings ini(iniPath(home), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Other/MinForm"), startMinimised ? 1 : 0);
-    ini.setValue(QStringLiteral("Other/Autoupdate"), autoUpdate);
-    ini.setValue(QStringLiteral("Network/DirectoryUrl"), directoryUrl);
-    ini.setValue(QStringLiteral("Network/UpdateInfoUrl"), updateInfoUrl);
-    ini.setValue(QStringLiteral("Network/ServicePageUrl"), servicePageUrl);
-    ini.setValue(QStringLiteral("Network/DefaultUserId"), defaultUserId);
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return saveIniValues(iniPath(home), {{QStringLiteral("Other/MinForm"), startMinimised ? 1 : 0},
+                                         {QStringLiteral("Other/Autoupdate"), autoUpdate},
+                                         {QStringLiteral("Network/DirectoryUrl"), directoryUrl},
+                                         {QStringLiteral("Network/UpdateInfoUrl"), updateInfoUrl},
+                                         {QStringLiteral("Network/ServicePageUrl"), servicePageUrl},
+                                         {QStringLiteral("Network/DefaultUserId"), defaultUserId}});
 }
 
 bool acceptableServiceUrl(const QUrl &u)

@@ -2439,6 +2439,40 @@ TEST(AdminSettings, AddressServiceIsOffByDefaultAndSendsEncodedValues)
     EXPECT_FALSE(refreshServerAddress(local, prefs, http).serviceOn);
 }
 
+// config.ini written in part (the disk full) is no saved config.ini: the save says it
+// failed and the file keeps what it held.
+TEST(AdminSettings, APreferencesSaveCutOffLeavesConfigIniAsItWas)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    HostPrefs before;
+    before.directoryUrl = QStringLiteral("https://directory.example/");
+    ASSERT_TRUE(before.save(home.path()));
+    QFile ini(QDir(home.path()).filePath(QStringLiteral("config.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray was = ini.readAll();
+    ini.close();
+
+    HostPrefs longer = before;
+    longer.servicePageUrl = QStringLiteral("https://service.example/%1").arg(QString(4096, QLatin1Char('x')));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        ::_exit(longer.save(home.path()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), was);
+    EXPECT_EQ(HostPrefs::load(home.path()).directoryUrl, before.directoryUrl);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.ini")});
+}
+
 TEST(AdminSettings, TheShownAddressIsAnAddressOrNothing)
 {
     QTemporaryDir home;

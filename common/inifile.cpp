@@ -1,0 +1,89 @@
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QUuid>
+#include <cstdio>
+
+namespace vendrel {
+
+namespace {
+// The text QSettings reads back for a value: an INI file keeps no types.
+QStringList asRead(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList();
+    return {v.toString()};
+}
+} // namespace
+
+bool saveIniValues(const QString &path, const IniValues &values)
+{
+    const QFileInfo info(path);
+    QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') +
+                   QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto fail = [&] {
+        QFile::remove(temp);
+        return false;
+    };
+    {
+        QByteArray old;
+        if (info.exists()) {
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly))
+                return false;
+            old = in.readAll();
+            if (in.error() != QFileDevice::NoError)
+                return false;
+        }
+        QFile out(temp);
+        if (!QDir().mkpath(info.absolutePath()) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        // The copy is as private as the file it replaces before anything goes in.
+        if (info.exists() && !out.setPermissions(QFile::permissions(path)))
+            return fail();
+        if (out.write(old) != old.size() || !out.flush())
+            return fail();
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            return fail();
+    }
+    QStringList keys;
+    QList<QStringList> texts;
+    {
+        QSettings ini(temp, QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            ini.setValue(key, value);
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            return fail();
+        keys = ini.allKeys();
+        keys.sort();
+        for (const QString &key : keys)
+            texts.push_back(asRead(ini.value(key)));
+    }
+    // Read back from the disk under a name QSettings has not seen (it keeps what it
+    // wrote in memory under the old one): every key with its value, or the file was cut
+    // off.
+    const QString written = temp + QStringLiteral("-written");
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(written).constData()) != 0)
+        return fail();
+    temp = written;
+    {
+        const QSettings back(temp, QSettings::IniFormat);
+        QStringList read = back.allKeys();
+        read.sort();
+        if (back.status() != QSettings::NoError || read != keys)
+            return fail();
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (asRead(back.value(keys[i])) != texts[i])
+                return fail();
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail();
+    return true;
+}
+
+} // namespace vendrel

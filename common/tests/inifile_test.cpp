@@ -1,0 +1,70 @@
+// Values saved into an INI file: the other keys and the file's permissions stay, and a
+// save the system takes only in part is told as failed with the old file kept whole.
+#include "common/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vendrel;
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(IniFile, SavedValuesJoinTheOtherKeysOfAPrivateFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sub/config.ini"));
+    ASSERT_TRUE(saveIniValues(
+        path, {{QStringLiteral("server/host"), QStringLiteral("a,b")}, {QStringLiteral("server/port"), 3002}}));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(saveIniValues(
+        path, {{QStringLiteral("server/port"), 3003}, {QStringLiteral("modem/pin"), QStringLiteral("密码")}}));
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFile::permissions(path) & others);
+    QFile::copy(path, dir.filePath(QStringLiteral("fresh.ini"))); // a name no QSettings has read
+    const QSettings ini(dir.filePath(QStringLiteral("fresh.ini")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("server/host")).toString(), QStringLiteral("a,b"));
+    EXPECT_EQ(ini.value(QStringLiteral("server/port")).toInt(), 3003);
+    EXPECT_EQ(ini.value(QStringLiteral("modem/pin")).toString(), QStringLiteral("密码"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("config.ini")});
+}
+
+TEST(IniFile, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    ASSERT_TRUE(saveIniValues(path, {{QStringLiteral("Network/DirectoryUrl"), QStringLiteral("https://d.example/")}}));
+    const QByteArray before = readAll(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        const bool saved =
+            saveIniValues(path, {{QStringLiteral("Network/ServicePageUrl"), QString(4096, QLatin1Char('x'))}});
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.ini")});
+}
