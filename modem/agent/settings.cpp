@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "agent/settings.h"
 
+#include "common/inifile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -91,24 +93,24 @@ bool saveSettings(const QString &home, const AgentSettings &s)
         return false;
     f.close();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue("server/host", s.link.host);
-    ini.setValue("server/port", s.link.port);
-    ini.setValue("server/accountSet", s.link.accountSet);
-    ini.setValue("server/connectionPassword", s.link.connectionPassword);
-    ini.setValue("server/agentKey", s.link.agentKey);
-    ini.setValue("channel/mode", s.channel == AgentSettings::Channel::Gateway ? 1 : 0);
-    ini.setValue("modem/port", s.portName);
-    ini.setValue("modem/format", QString::fromLatin1(formatName(s.modem.format)));
-    ini.setValue("modem/pin", s.modem.pin);
-    ini.setValue("modem/centre", s.modem.centre);
-    ini.setValue("modem/validity", s.modem.validity);
-    ini.setValue("modem/countryCode", s.countryCode);
-    ini.setValue("gateway/host", s.gateway.host);
-    ini.setValue("gateway/user", s.gateway.user);
-    ini.setValue("gateway/password", s.gateway.password);
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return vendrel::saveIniValues(
+        path, {
+                  {QStringLiteral("server/host"), s.link.host},
+                  {QStringLiteral("server/port"), s.link.port},
+                  {QStringLiteral("server/accountSet"), s.link.accountSet},
+                  {QStringLiteral("server/connectionPassword"), s.link.connectionPassword},
+                  {QStringLiteral("server/agentKey"), s.link.agentKey},
+                  {QStringLiteral("channel/mode"), s.channel == AgentSettings::Channel::Gateway ? 1 : 0},
+                  {QStringLiteral("modem/port"), s.portName},
+                  {QStringLiteral("modem/format"), QString::fromLatin1(formatName(s.modem.format))},
+                  {QStringLiteral("modem/pin"), s.modem.pin},
+                  {QStringLiteral("modem/centre"), s.modem.centre},
+                  {QStringLiteral("modem/validity"), s.modem.validity},
+                  {QStringLiteral("modem/countryCode"), s.countryCode},
+                  {QStringLiteral("gateway/host"), s.gateway.host},
+                  {QStringLiteral("gateway/user"), s.gateway.user},
+                  {QStringLiteral("gateway/password"), s.gateway.password},
+              });
 }
 
 } // namespace modem

@@ -23,9 +23,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -279,6 +283,36 @@ TEST(AgentSettings, ACountryCodeIsKeptAsItsDigits)
                       QStringLiteral("8613912345678"))
                 << c.typed;
     }
+}
+
+// Settings the disk takes only in part are told as not saved, and the agent keeps
+// starting with the settings it had.
+TEST(AgentSettings, ASaveCutOffLeavesTheSettingsAsTheyWere)
+{
+    QTemporaryDir home;
+    modem::AgentSettings s;
+    s.link.host = QStringLiteral("10.0.0.7");
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    QFile f(modem::settingsPath(home.path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    s.gateway.password = QString(4096, QLatin1Char('p'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        ::_exit(modem::saveSettings(home.path(), s) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(modem::loadSettings(home.path()).link.host, QStringLiteral("10.0.0.7"));
 }
 
 // A settings file edited by hand or damaged: a port that is no port is the default one, not a port cut to 16 bits.
