@@ -44,6 +44,19 @@ TEST(IniFile, SavedValuesJoinTheOtherKeysOfAPrivateFile)
               QStringList{QStringLiteral("config.ini")});
 }
 
+// A value saved right after another of the same length is the one read, also where this
+// process read the file before.
+TEST(IniFile, AValueOfTheSameLengthSavedAtOnceIsReadBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(saveIniValues(path, {{QStringLiteral("Other/dbid"), i % 10}}));
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Other/dbid")).toInt(), i % 10) << i;
+    }
+}
+
 TEST(IniFile, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
 {
     QTemporaryDir dir;
