@@ -55,7 +55,10 @@ bool saveIniValues(const QString &path, const IniValues &values)
     {
         QSettings ini(temp, QSettings::IniFormat);
         for (const auto &[key, value] : values)
-            ini.setValue(key, value);
+            if (value.isValid())
+                ini.setValue(key, value);
+            else
+                ini.remove(key);
         ini.sync();
         if (ini.status() != QSettings::NoError)
             return fail();

@@ -1,5 +1,6 @@
 #include "localfiles.h"
 
+#include "common/inifile.h"
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
 #include "secretstore.h"
@@ -113,18 +114,20 @@ int LocalFiles::dbid() { return m_ini->value(QStringLiteral("Other/dbid"), 0).to
 
 void LocalFiles::setDbid(int id)
 {
-    m_ini->setValue(QStringLiteral("Other/dbid"), id);
-    m_ini->sync();
+    // Written beside the file and put in place whole; the other settings in it stay.
+    m_ini->sync(); // what was set through ini() goes first
+    if (saveIniValues(iniPath(), {{QStringLiteral("Other/dbid"), id}}))
+        m_ini->sync();
 }
 
 qint64 LocalFiles::rememberedUser() { return m_ini->value(QStringLiteral("Other/user"), 0).toLongLong(); }
 
 void LocalFiles::setRememberedUser(qint64 staffId)
 {
-    m_ini->setValue(QStringLiteral("Other/user"), staffId);
     // A password is never remembered: drop what an older client may have left.
-    m_ini->remove(QStringLiteral("Other/Pwd"));
-    m_ini->sync();
+    m_ini->sync(); // what was set through ini() goes first
+    if (saveIniValues(iniPath(), {{QStringLiteral("Other/user"), staffId}, {QStringLiteral("Other/Pwd"), QVariant()}}))
+        m_ini->sync();
 }
 
 bool LocalFiles::deviceEnabled() { return m_ini->value(QStringLiteral("Device/Start"), 0).toInt() == 1; }

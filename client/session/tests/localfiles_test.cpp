@@ -14,7 +14,10 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vendrel;
@@ -110,6 +113,41 @@ TEST(LocalFiles, AHandWrittenDirectoryAddressWithACommaReadsWhole)
     again.open();
     EXPECT_EQ(again.directoryUrl(), "https://dir.example.com/ip,cn");
     EXPECT_EQ(again.dbid(), 3);
+}
+
+// Remembering the account set or the user on a disk that takes config.ini only in part
+// keeps the file as it was: the device and directory settings in it are not cut off.
+TEST(LocalFiles, ARememberingCutOffLeavesConfigIniAsItWas)
+{
+    QTemporaryDir dir;
+    const QByteArray url = "https://dir.example.com/" + QByteArray(4096, 'd');
+    const QByteArray before = "[Device]\nStart=1\nPath=/rec/\n[Service]\nDirectoryUrl=" + url + "\n";
+    {
+        QFile f(dir.path() + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        LocalFiles f(dir.path(), dir.path() + "/s/secrets");
+        f.setDbid(3);
+        f.setRememberedUser(7);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(slurp(dir.path() + "/config.ini"), before);
+    LocalFiles f(dir.path(), dir.path() + "/s/secrets");
+    f.setDbid(4);
+    f.setRememberedUser(8);
+    EXPECT_EQ(f.dbid(), 4);
+    EXPECT_EQ(f.rememberedUser(), 8);
+    EXPECT_TRUE(f.deviceEnabled());
+    EXPECT_EQ(f.directoryUrl(), QString::fromLatin1(url));
 }
 
 TEST(LocalFiles, PortIsRepairedAndTmpIsEmptiedButKept)
