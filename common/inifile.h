@@ -15,8 +15,8 @@ namespace vendrel {
 using IniValues = std::vector<std::pair<QString, QVariant>>;
 
 // Sets the keys ("Group/Key") in the INI file at path, keeping its other keys and its
-// permissions; a key given an invalid QVariant is removed. False when the file could not be written whole: the file
-// then stays as it was.
+// permissions; a key given an invalid QVariant is removed. False when the file could not
+// be written whole: the file then stays as it was.
 bool saveIniValues(const QString &path, const IniValues &values);
 
 } // namespace vendrel
