@@ -15,6 +15,7 @@
 #include "client/main/callerid.h"
 #include "client/main/mainwindow.h"
 #include "client/print/printreport.h"
+#include "common/inifile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,21 +142,26 @@ private:
         const int head = m_head->text().trimmed().toInt(&number);
         if (!number || head < 0)
             m_head->setText(QStringLiteral("0"));
-        QSettings ini(iniPath(), QSettings::IniFormat);
-        DeviceSettings s = ReadDeviceSettings(ini); // keeps the port and its speed
+        DeviceSettings s;
+        {
+            QSettings ini(iniPath(), QSettings::IniFormat);
+            s = ReadDeviceSettings(ini); // keeps the port and its speed
+        }
         s.enabled = m_start->isChecked();
         s.type = m_type->currentIndex();
         s.lineIndex = m_lines->currentIndex();
         s.recordingFolder = m_path->text();
         s.prefixDigits = m_head->text().toInt();
-        ini.beginGroup(QStringLiteral("Device"));
-        ini.setValue(QStringLiteral("Start"), s.enabled);
-        ini.setValue(QStringLiteral("Type"), s.type);
-        ini.setValue(QStringLiteral("Line"), s.lineIndex);
-        ini.setValue(QStringLiteral("Path"), s.recordingFolder);
-        ini.setValue(QStringLiteral("Head"), s.prefixDigits);
-        ini.endGroup();
-        ini.sync();
+        // Written whole or not at all: a file the disk took only in part (or could not
+        // take) is told, and the settings in use stay as they were.
+        if (!saveIniValues(iniPath(), {{QStringLiteral("Device/Start"), s.enabled},
+                                       {QStringLiteral("Device/Type"), s.type},
+                                       {QStringLiteral("Device/Line"), s.lineIndex},
+                                       {QStringLiteral("Device/Path"), s.recordingFolder},
+                                       {QStringLiteral("Device/Head"), s.prefixDigits}})) {
+            ShowMessage(this, frames::kSaveFailed);
+            return;
+        }
         if (TForm_main *m = MainWindow())
             m->setDeviceSettings(s);
         accept();

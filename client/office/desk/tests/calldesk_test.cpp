@@ -566,6 +566,21 @@ TEST_P(CallDesk, TheSettingsDialogShowsTheFileAndOkWritesItKeepingThePort)
     EXPECT_EQ(s.value(QStringLiteral("Device/Port")).toString(), QStringLiteral("/dev/ttyUSB0"));
 }
 
+// A config.ini that cannot be written (here a folder stands in its place) is told, and the
+// dialog stays open: it was accepted as saved with nothing on disk.
+TEST_P(CallDesk, SettingsThatCannotBeWrittenAreToldAsNotSaved)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("config.ini")));
+    auto dialog = open<QDialog>(QStringLiteral("TForm_OA_Telconfig"));
+    ASSERT_TRUE(dialog);
+    tick(dialog.get(), QStringLiteral("CheckBox1"), true);
+    h.clear();
+    press(dialog.get(), QStringLiteral("BitBtn4"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存失败！"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+}
+
 TEST_P(CallDesk, TheSettingsNeedTheChangeRight)
 {
     loginOperator({QStringLiteral("2400502")});
