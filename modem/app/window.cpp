@@ -192,9 +192,16 @@ bool setAutostart(bool on, const QString &home)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QString exec = execArgument(QCoreApplication::applicationFilePath()) + QStringLiteral(" --home ") +
                              execArgument(home);
-        f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nX-GNOME-Autostart-enabled=true\n")
-                    .arg(kTitle, exec)
-                    .toUtf8());
+        const QByteArray entry =
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nX-GNOME-Autostart-enabled=true\n")
+                .arg(kTitle, exec)
+                .toUtf8();
+        // An entry the disk took only in part starts nothing: it goes, and the menu shows
+        // 随机启动 off instead of on.
+        const bool whole = f.write(entry) == entry.size() && f.flush();
+        f.close();
+        if (!whole)
+            QFile::remove(path);
     }
     return autostartOn();
 }

@@ -18,7 +18,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using modem::app::MainWindow;
 
@@ -132,6 +136,26 @@ TEST_F(ModemWindow, EnterInTheSettingsMovesOnAndSavesOnlyAtOk)
     ASSERT_TRUE(modem::settingsExist(home.path())) << "saved at 确定";
     EXPECT_EQ(modem::loadSettings(home.path()).link.host, QStringLiteral("10.0.0.7"));
     w.quitNow();
+}
+
+// An autostart entry the disk takes only in part (here a file size limit in a child
+// process) is no entry: it is removed and the entry is told as off.
+TEST_F(ModemWindow, AnAutostartEntryCutOffIsToldAsOff)
+{
+    const QString entry = config.filePath(QStringLiteral("autostart/vendrel-modem.desktop"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        ::_exit(modem::app::setAutostart(true, home.path()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a cut-off entry was told as on";
+    EXPECT_FALSE(QFile::exists(entry));
 }
 
 TEST_F(ModemWindow, AutostartComesAndGoesAndQuitAsksFirst)
