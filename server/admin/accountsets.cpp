@@ -360,7 +360,7 @@ AdminResult AccountSetAdmin::backup(int id, const QString &file, const QString &
     const auto row = find(id);
     if (!row || !db::isSafeDatabaseName(row->dbName))
         return AdminResult::failure(QStringLiteral("备份失败！"));
-    const BackupOutcome b = backupDatabase(m_env.accountSettings(row->dbName), file);
+    const BackupOutcome b = backupDatabase(m_env.accountSettings(row->dbName), file, m_env.now());
     if (!b.ok) {
         if (m_env.log)
             m_env.log->write(kBackupErrorCode, b.detail,
@@ -449,8 +449,8 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
             QStringLiteral(
                 "您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
                 .arg(inFile, row->dbName));
-    const BackupOutcome r =
-        restoreDatabase(m_env.server, row->dbName, file, readiedWithLoginsEnded(id, row->dbName, kBackupOfNewerServer));
+    const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file,
+                                            readiedWithLoginsEnded(id, row->dbName, kBackupOfNewerServer), m_env.now());
     m_env.replaced(row->dbName); // a failed swap may have been made halfway
     if (!r.ok)
         return AdminResult::failure(QStringLiteral("恢复失败！\n") + r.error);
@@ -541,7 +541,7 @@ AdminResult AccountSetAdmin::attach(int id)
         }
         if (why.isEmpty())
             why = restoreDatabase(m_env.server, row->dbName, taken,
-                                  readiedWithLoginsEnded(id, row->dbName, kFileOfNewerServer))
+                                  readiedWithLoginsEnded(id, row->dbName, kFileOfNewerServer), m_env.now())
                       .error;
         m_env.replaced(row->dbName);
         if (!why.isEmpty())

@@ -76,10 +76,11 @@ QString tempBeside(const QString &target)
 // along, and waits at most 30 s for a lock) and goes before the next copy of that folder.
 constexpr qint64 kLeftoverSecs = 3600;
 
-void removeLeftoverCopies(const QString &besideFile)
+void removeLeftoverCopies(const QString &besideFile, const QDateTime &now)
 {
-    removeUnfinishedCopies(
-        QFileInfo(besideFile).absolutePath(), [](const QString &) { return true; }, kLeftoverSecs);
+    if (now.isValid())
+        removeUnfinishedCopies(
+            QFileInfo(besideFile).absolutePath(), [](const QString &) { return true; }, kLeftoverSecs, now);
 }
 
 // Empty when the database checks out, else why not.
@@ -391,7 +392,7 @@ std::optional<BackupOutcome> folderProblem(const QString &target)
 
 } // namespace
 
-BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target)
+BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target, const QDateTime &now)
 {
     const auto refused = [](const QString &why) {
         BackupOutcome o;
@@ -402,7 +403,7 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
         return refused(QStringLiteral("%1 是文件夹，请选择备份文件").arg(target));
     if (auto problem = folderProblem(target))
         return *problem;
-    removeLeftoverCopies(target);
+    removeLeftoverCopies(target, now);
     const QString tmp = tempBeside(target);
     QString raw;
     bool pgDump = false;
@@ -489,7 +490,7 @@ QString backupDatabaseName(const db::ConnectionSettings &server, const QString &
 }
 
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
-                              const RestorePreparation &prepare)
+                              const RestorePreparation &prepare, const QDateTime &now)
 {
     BackupOutcome o;
     if (!db::isSafeDatabaseName(dbName)) {
@@ -518,7 +519,7 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
         const db::ConnectionSettings liveSettings = db::forDatabase(server, dbName);
         const QString live = liveSettings.path;
         db::ConnectionSettings staging = liveSettings;
-        removeLeftoverCopies(live);
+        removeLeftoverCopies(live, now);
         staging.path = tempBeside(live);
         const bool inPlace = takesPages(live);
         o.error = partialPageProblem(file);
@@ -675,18 +676,17 @@ QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString
 }
 
 int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours,
-                           qint64 idleSecs)
+                           qint64 idleSecs, const QDateTime &now)
 {
     // As tempBeside names them, with SQLite's journals of the copy.
     static const QRegularExpression copy(QStringLiteral("^(.+)\\.tmp-[0-9a-f]{8}(-wal|-shm|-journal)?$"));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     int removed = 0;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QRegularExpressionMatch m = copy.match(name);
         if (!m.hasMatch() || !ours(m.captured(1)))
             continue;
-        if (idleSecs > 0 && QFileInfo(dir.filePath(name)).lastModified().toUTC().secsTo(now) <= idleSecs)
+        if (idleSecs > 0 && QFileInfo(dir.filePath(name)).lastModified().secsTo(now) <= idleSecs)
             continue;
         if (QFile::remove(dir.filePath(name)))
             ++removed;
@@ -712,7 +712,7 @@ QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *err
     QString file = stem + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(file); ++n)
         file = stem + QStringLiteral("-%1.bak").arg(n);
-    const BackupOutcome b = backupDatabase(app.databaseSettings(dbName), file);
+    const BackupOutcome b = backupDatabase(app.databaseSettings(dbName), file, app.clock().now());
     if (!b.ok) {
         if (error) // the clearing's refusal writes it to the error log
             *error = b.detail;

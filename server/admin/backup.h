@@ -10,6 +10,7 @@
 #include "platform/db/database.h"
 #include "server/core/appserver.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -46,8 +47,9 @@ struct BackupOutcome {
 // Writes a backup of the database at settings to target. A backup's common failures
 // are told in the administrator's words (error): the folder missing or not writable,
 // the disk full, the database busy, pg_dump missing or failing; the raw reason is in
-// detail.
-BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target);
+// detail. With now (the server's clock), the copies that backups or restores cut short
+// left in target's folder and nothing has written for an hour by then go first.
+BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target, const QDateTime &now = {});
 // A failed backup into target in the administrator's words, by the raw reason that the
 // copy, pg_dump (pgDump) or the system gave, which it keeps as detail.
 BackupOutcome backupFailure(const QString &raw, const QString &target, bool pgDump);
@@ -62,9 +64,9 @@ using RestorePreparation = std::function<QString(db::Connection &restored)>;
 // replaced only when both worked. A failure leaves the live database as it was. An
 // SQLite backup that ends inside a page (cut short) is refused before anything is copied.
 // A set whose database is gone or damaged (an SQLite file SQLite cannot read) gets the
-// backup in its place.
+// backup in its place. With now, as a backup does beside the live SQLite file.
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file,
-                              const RestorePreparation &prepare = {});
+                              const RestorePreparation &prepare = {}, const QDateTime &now = {});
 
 // PostgreSQL: puts back an account set's database that a restore cut off in its
 // middle (the server killed or switched off) left unusable: refusing connections, or
@@ -81,10 +83,10 @@ QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString
 // the targets whose file names `ours` accepts. Such a copy may hold a whole database of
 // customers; it is never a backup, and a server killed at every evening's backup would
 // otherwise leave one a day. With idleSecs, only copies nothing has written for that long
-// go (one being made meanwhile by another backup is written all along). Answers how many
-// files went.
+// by now go (one being made meanwhile by another backup is written all along). Answers
+// how many files went.
 int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours,
-                           qint64 idleSecs = 0);
+                           qint64 idleSecs = 0, const QDateTime &now = {});
 
 // The backup the server takes of an account set before its business data is cleared:
 // <home>/backup/<database>_<yyyyMMdd-HHmmss>_clear.bak (a number added when that

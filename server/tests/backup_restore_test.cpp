@@ -470,7 +470,8 @@ TEST_P(BackupRestoreTest, ABackupGoesUnderANameOfSpacesChineseAndQuotesAndNowher
 // nothing has written for an hour, and leave a copy still being made and every other file.
 TEST_P(BackupRestoreTest, CopiesLeftByABackupCutShortGoWithTheNextOne)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Ages by the server's clock, which the backup measures them at.
+    const QDateTime now = fx->clock().now();
     const auto make = [&](const QString &path, qint64 secsAgo) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
