@@ -5,12 +5,12 @@
 // this test executable started again with the child test below, which says when its
 // cluster runs; the kill follows that word.
 #include "platform/testing/backends.h"
+#include "platform/testing/childtest.h"
 #include "platform/testing/pgcluster.h"
 #include "platform/testing/waitfor.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,22 +82,9 @@ TEST(PgClusterLife, EndsWithTheProcessThatStartedItWhenThatIsKilled)
 {
     const QString dir = clusterDir(QDir::tempPath(), "killed");
     QProcess child;
-    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-    pe.insert(QString::fromLatin1(kChildEnv), dir);
-    // A sharded run's shard would filter the child's one test away.
-    pe.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    pe.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(pe);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PgClusterChild.HoldsAClusterUntilKilled")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains("RUNNING") && t.elapsed() < kGoneMs && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
-        out += child.readAllStandardOutput();
-    }
+    ASSERT_TRUE(vendrel::testing::startChildTest(child, QStringLiteral("PgClusterChild.HoldsAClusterUntilKilled"),
+                                                 {{QString::fromLatin1(kChildEnv), dir}}));
+    const QByteArray out = vendrel::testing::readUntil(child, "RUNNING", kGoneMs);
     if (!out.contains("RUNNING") && out.contains("initdb or pg_ctl not found") &&
         vendrel::testing::backendMayBeMissing(vendrel::db::Backend::PostgreSQL))
         GTEST_SKIP() << "no PostgreSQL here";

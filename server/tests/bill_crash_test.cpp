@@ -5,13 +5,13 @@
 // child holds its save in the middle and says so; the kill follows that word, never
 // a guess at how long a save takes.
 #include "bill_fixture.h"
+#include "platform/testing/childtest.h"
 
 #include "server/core/appserver.h"
 #include "server/core/dispatcher.h"
 #include "server/core/session.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -70,22 +70,9 @@ TEST_P(BillCrashTest, KilledMidSaveLeavesTheWholeBillOrNone)
                              srv.path, srv.host, QString::number(srv.port), srv.user, srv.password, fx->accountDbName(),
                              fx->app().options().systemDbName};
     QProcess child;
-    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-    pe.insert(QString::fromLatin1(kChildEnv), env.join(QLatin1Char('\n')));
-    // A sharded run's shard would filter the child's one test away.
-    pe.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    pe.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(pe);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BillCrashChild.SaveSlowly")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains("HOLDING") && t.elapsed() < 120000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
-        out += child.readAllStandardOutput();
-    }
+    ASSERT_TRUE(vendrel::testing::startChildTest(child, QStringLiteral("BillCrashChild.SaveSlowly"),
+                                                 {{QString::fromLatin1(kChildEnv), env.join(QLatin1Char('\n'))}}));
+    QByteArray out = vendrel::testing::readUntil(child, "HOLDING", 120000);
     ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString() << child.readAllStandardError().toStdString();
     ASSERT_EQ(child.state(), QProcess::Running) << "the save ended before the kill";
     ::kill(pid_t(child.processId()), SIGKILL);

@@ -4,6 +4,7 @@
 #include "platform/db/changes.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/backends.h"
+#include "platform/testing/childtest.h"
 #include "platform/testing/pgcluster.h"
 #include "platform/testing/waitfor.h"
 #include "server/admin/backup.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -650,24 +650,13 @@ TEST_P(HostAppTest, ACopyLeftByABackupKilledInItsMiddleGoesAtTheNextStart)
 
     // A later backup of the same day into the same file, killed once its copy is whole.
     QProcess child;
-    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-    pe.insert(QString::fromLatin1(kBackupChildEnv),
-              QStringList{set.backend == db::Backend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
-                          set.path, set.host, QString::number(set.port), set.user, set.password, set.database, target}
-                  .join(QLatin1Char('\n')));
-    pe.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    pe.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(pe);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=BackupKillChild.CopyAndHold")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains("COPIED ") && t.elapsed() < 120000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
-        out += child.readAllStandardOutput();
-    }
+    ASSERT_TRUE(vendrel::testing::startChildTest(
+        child, QStringLiteral("BackupKillChild.CopyAndHold"),
+        {{QString::fromLatin1(kBackupChildEnv),
+          QStringList{set.backend == db::Backend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                      set.path, set.host, QString::number(set.port), set.user, set.password, set.database, target}
+              .join(QLatin1Char('\n'))}}));
+    QByteArray out = vendrel::testing::readUntil(child, "COPIED ", 120000);
     ASSERT_TRUE(out.contains("COPIED ")) << out.toStdString() << child.readAllStandardError().toStdString();
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));
@@ -822,24 +811,13 @@ TEST_P(HostAppTest, ASetWhoseRestoreWasKilledInItsMiddleIsAsBeforeAtTheNextStart
     for (const char *step : {"swap", "renamed"}) {
         SCOPED_TRACE(step);
         QProcess child;
-        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-        pe.insert(QString::fromLatin1(kRestoreChildEnv),
-                  QStringList{set.host, QString::number(set.port), set.user, set.password, m_sample, file,
-                              QString::fromLatin1(step)}
-                      .join(QLatin1Char('\n')));
-        pe.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        pe.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        child.setProcessEnvironment(pe);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=RestoreKillChild.RestoreAndHold")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains("HOLDING") && t.elapsed() < 120000 && child.state() == QProcess::Running) {
-            child.waitForReadyRead(200);
-            out += child.readAllStandardOutput();
-        }
+        ASSERT_TRUE(
+            vendrel::testing::startChildTest(child, QStringLiteral("RestoreKillChild.RestoreAndHold"),
+                                             {{QString::fromLatin1(kRestoreChildEnv),
+                                               QStringList{set.host, QString::number(set.port), set.user, set.password,
+                                                           m_sample, file, QString::fromLatin1(step)}
+                                                   .join(QLatin1Char('\n'))}}));
+        const QByteArray out = vendrel::testing::readUntil(child, "HOLDING", 120000);
         ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString() << child.readAllStandardError().toStdString();
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
