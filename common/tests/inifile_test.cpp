@@ -1,6 +1,7 @@
 // Values saved into an INI file: the other keys and the file's permissions stay, and a
 // save the system takes only in part is told as failed with the old file kept whole.
 #include "common/inifile.h"
+#include "platform/testing/filelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,20 +65,15 @@ TEST(IniFile, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
     const QString path = dir.filePath(QStringLiteral("config.ini"));
     ASSERT_TRUE(saveIniValues(path, {{QStringLiteral("Network/DirectoryUrl"), QStringLiteral("https://d.example/")}}));
     const QByteArray before = readAll(path);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit most{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        const bool saved =
-            saveIniValues(path, {{QStringLiteral("Network/ServicePageUrl"), QString(4096, QLatin1Char('x'))}});
-        ::_exit(saved ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(
+                  1024,
+                  [&] {
+                      const bool saved = saveIniValues(
+                          path, {{QStringLiteral("Network/ServicePageUrl"), QString(4096, QLatin1Char('x'))}});
+                      return saved;
+                  }),
+              0)
+        << "the cut-off save was told as done";
     EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.ini")});
 }

@@ -10,6 +10,7 @@
 #include "agentloop.h"
 #include "common/protocol.h"
 #include "modemcore/pdu.h"
+#include "platform/testing/filelimit.h"
 #include "scripteddevice.h"
 #include "tinyhttp.h"
 
@@ -298,18 +299,8 @@ TEST(AgentSettings, ASaveCutOffLeavesTheSettingsAsTheyWere)
     const QByteArray before = f.readAll();
     f.close();
     s.gateway.password = QString(4096, QLatin1Char('p'));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit most{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        ::_exit(modem::saveSettings(home.path(), s) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(1024, [&] { return modem::saveSettings(home.path(), s); }), 0)
+        << "the cut-off save was told as done";
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(modem::loadSettings(home.path()).link.host, QStringLiteral("10.0.0.7"));

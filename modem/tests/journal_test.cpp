@@ -4,6 +4,7 @@
 // stays on the SIM), while a report of a sending is kept whatever the server answers. A report belongs to its
 // account set: an agent of another set neither tells it nor waits for it, and it stays for its own set.
 #include "agent/journal.h"
+#include "platform/testing/filelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,24 +91,18 @@ TEST(Journal, AWriteTheDiskTakesOnlyInPartKeepsTheFileAsItWas)
         ASSERT_TRUE(j.sound());
     }
     const qint64 size = QFileInfo(path).size();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit most{rlim_t(size - 8), rlim_t(size - 8)};
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        Journal j(path);
-        Report r;
-        r.kind = Report::Kind::Received;
-        r.text = QString(1000, QChar(u'收'));
-        r.from = QStringLiteral("+8613912345678");
-        j.add(r);
-        ::_exit(j.sound() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the journal took the cut write for written";
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(size - 8,
+                                                    [&] {
+                                                        Journal j(path);
+                                                        Report r;
+                                                        r.kind = Report::Kind::Received;
+                                                        r.text = QString(1000, QChar(u'收'));
+                                                        r.from = QStringLiteral("+8613912345678");
+                                                        j.add(r);
+                                                        return j.sound();
+                                                    }),
+              0)
+        << "the journal took the cut write for written";
     const Journal j(path);
     ASSERT_EQ(j.entries().size(), 2);
     EXPECT_EQ(j.entries()[0].report.smsId, 7);

@@ -4,6 +4,7 @@
 // 退出 asks first.
 #include "agent/settings.h"
 #include "client/common/messages.h"
+#include "platform/testing/filelimit.h"
 #include "window.h"
 
 #include <QAction>
@@ -143,18 +144,8 @@ TEST_F(ModemWindow, EnterInTheSettingsMovesOnAndSavesOnlyAtOk)
 TEST_F(ModemWindow, AnAutostartEntryCutOffIsToldAsOff)
 {
     const QString entry = config.filePath(QStringLiteral("autostart/vendrel-modem.desktop"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit most{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        ::_exit(modem::app::setAutostart(true, home.path()) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "a cut-off entry was told as on";
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(16, [&] { return modem::app::setAutostart(true, home.path()); }), 0)
+        << "a cut-off entry was told as on";
     EXPECT_FALSE(QFile::exists(entry));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/changes.h"
 #include "platform/db/transaction.h"
 #include "platform/testing/backends.h"
+#include "platform/testing/filelimit.h"
 #include "platform/testing/httpstub.h"
 #include "platform/testing/pgcluster.h"
 #include "platform/testing/processzone.h"
@@ -2455,18 +2456,8 @@ TEST(AdminSettings, APreferencesSaveCutOffLeavesConfigIniAsItWas)
 
     HostPrefs longer = before;
     longer.servicePageUrl = QStringLiteral("https://service.example/%1").arg(QString(4096, QLatin1Char('x')));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit most{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        ::_exit(longer.save(home.path()) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(1024, [&] { return longer.save(home.path()); }), 0)
+        << "the cut-off save was told as done";
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(ini.readAll(), was);
     EXPECT_EQ(HostPrefs::load(home.path()).directoryUrl, before.directoryUrl);
@@ -2694,23 +2685,17 @@ TEST(AdminText, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
         f.write(before);
     }
     const QString longer = QStringLiteral("select '%1' from aa_staff").arg(QString(4096, QLatin1Char('x')));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit most{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        try {
-            QueryDebugger::saveText(file, longer, TextEncoding::Utf8);
-            ::_exit(0);
-        } catch (const std::exception &) {
-            ::_exit(1);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(1024,
+                                                    [&] {
+                                                        try {
+                                                            QueryDebugger::saveText(file, longer, TextEncoding::Utf8);
+                                                            return true;
+                                                        } catch (const std::exception &) {
+                                                            return false;
+                                                        }
+                                                    }),
+              0)
+        << "the cut-off save was told as done";
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);

@@ -6,6 +6,7 @@
 #include "client/session/singleinstance.h"
 #include "client/testing/filemodes.h"
 #include "platform/db/database.h"
+#include "platform/testing/filelimit.h"
 #include "platform/testing/httpstub.h"
 
 #include <QDir>
@@ -127,19 +128,14 @@ TEST(LocalFiles, ARememberingCutOffLeavesConfigIniAsItWas)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(before);
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit most{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        LocalFiles f(dir.path(), dir.path() + "/s/secrets");
-        f.setDbid(3);
-        f.setRememberedUser(7);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GE(vendrel::testing::savedUnderFileLimit(1024,
+                                                    [&] {
+                                                        LocalFiles f(dir.path(), dir.path() + "/s/secrets");
+                                                        f.setDbid(3);
+                                                        f.setRememberedUser(7);
+                                                        return true;
+                                                    }),
+              0);
     EXPECT_EQ(slurp(dir.path() + "/config.ini"), before);
     LocalFiles f(dir.path(), dir.path() + "/s/secrets");
     f.setDbid(4);

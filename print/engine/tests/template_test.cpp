@@ -1,3 +1,4 @@
+#include "platform/testing/filelimit.h"
 #include "print/engine/template.h"
 
 #include "print/engine/testing/testdata.h"
@@ -55,19 +56,13 @@ TEST(Template, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
 
     ReportTemplate large = small;
     large.page.background = QByteArray(256 * 1024, 'x');
-    const rlimit most{rlim_t(was.size() + 4096), rlim_t(was.size() + 4096)};
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &most);
-        QString why;
-        ::_exit(saveTemplate(large, path, &why) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut-off save was told as done";
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(was.size() + 4096,
+                                                    [&] {
+                                                        QString why;
+                                                        return saveTemplate(large, path, &why);
+                                                    }),
+              0)
+        << "the cut-off save was told as done";
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), was);
