@@ -17,9 +17,8 @@
 // Rules: the server keeps the code, the state, the approver and the document's name,
 // type and size, and checks every save, approval, unapproval and deletion by its own
 // right code; the picker lists only approved contracts of the caller's type in force
-// today.
+// on the server's day.
 #include "client/common/clientcontext.h"
-#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/fetchedfiles.h"
 #include "client/common/messages.h"
@@ -889,15 +888,17 @@ const frames::BillListRegistrar query({
 });
 
 // The picker's contracts: approved, of the caller's type (ContractType, or ContractKind),
-// in force on the client's today.
+// in force on the server's day, by which the registrations' saves take a contract (a
+// workstation whose clock is a day off would offer a contract that the save refuses and
+// hide one that it takes): its first day not after that day, its last not before.
 QString pickableContracts(const QWidget &picker)
 {
     const QVariant type =
         picker.property("ContractType").isValid() ? picker.property("ContractType") : picker.property("ContractKind");
-    const QDate today = workstationToday();
-    return QStringLiteral(" and a.billstate=1 and a.billtype=%1 and a.startdate<'%2' and a.enddate>='%3'")
-        .arg(type.toInt())
-        .arg(today.addDays(1).toString(QStringLiteral("yyyy-MM-dd")), today.toString(QStringLiteral("yyyy-MM-dd")));
+    return QStringLiteral(" and a.billstate=1 and a.billtype=%1 and "
+                          "convert(varchar,a.startdate,23)<=convert(varchar,getdate(),23) and "
+                          "convert(varchar,a.enddate,23)>=convert(varchar,getdate(),23)")
+        .arg(type.toInt());
 }
 
 QVector<frames::SearchMode> pickerSearchModes()

@@ -777,6 +777,52 @@ TEST_P(ContractForms, TheFocusGoesOnToTheRowsAndAfterARefusalToTheTypeOrNumber)
     EXPECT_EQ(editorFocus, "contractno");
 }
 
+// 引用合同 lists the approved contracts of the caller's type in force on the server's
+// day, the day the registration's save holds them to, when the workstation's clock is
+// two days behind: one that ended yesterday there is gone, one that starts tomorrow
+// here is listed, and so are those that start or end on that day.
+TEST_P(ContractForms, ThePickerListsTheContractsInForceOnTheServersDay)
+{
+    server->clock().set(QDateTime(kToday.addDays(2), QTime(9, 0))); // 2026-06-12
+    const struct {
+        const char *number, *start, *end;
+        int type, state;
+        bool listed;
+    } cases[] = {
+        {"ended", "2026-06-01", "2026-06-11", 1, 1, false},
+        {"starts", "2026-06-11", "2026-12-31", 1, 1, true},
+        {"starts-today", "2026-06-12", "2026-12-31", 1, 1, true},
+        {"ends-today", "2026-06-01", "2026-06-12", 1, 1, true},
+        {"ahead", "2026-06-13", "2026-12-31", 1, 1, false},
+        {"unapproved", "2026-06-01", "2026-12-31", 1, 0, false},
+        {"installation", "2026-06-01", "2026-12-31", 2, 1, false},
+    };
+    QStringList want;
+    for (const auto &c : cases) {
+        add("insert into oa_draftcontract (billcode, contractno, billtype, billstate, billdate, startdate, enddate, "
+            "customerid, salesmanid) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {QString::fromLatin1(c.number), QString::fromLatin1(c.number), c.type, c.state,
+             QDateTime(kToday, QTime(0, 0)),
+             QDateTime(QDate::fromString(QString::fromLatin1(c.start), Qt::ISODate), QTime(0, 0)),
+             QDateTime(QDate::fromString(QString::fromLatin1(c.end), Qt::ISODate), QTime(0, 0)), customer, salesman},
+            "draftcontractid");
+        if (c.listed)
+            want << QString::fromLatin1(c.number);
+    }
+    std::sort(want.begin(), want.end());
+    auto p = open<QWidget>("TForm_OA_DraftContract_Select1", {{"ContractType", 1}});
+    ASSERT_TRUE(p);
+    auto *range = p->findChild<QComboBox *>("ComboBox2");
+    ASSERT_TRUE(range);
+    range->setCurrentIndex(range->count() - 1);
+    emit range->activated(range->count() - 1);
+    auto *heads = p->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_TRUE(heads);
+    QStringList listed = column(*heads, "contractno");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, want);
+}
+
 VENDREL_LIVE_BACKENDS(ContractForms);
 
 } // namespace
