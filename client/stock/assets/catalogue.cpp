@@ -245,6 +245,9 @@ const PagedListRegistrar assetPicker({
     .searchTip = "输入资产编号/名称/首拼码/规格型号/名称首拼码+规格型号首拼码/条码等进行模糊查询",
     .likeEscape = true,
     .pick = Pick::Multi,
+    // 新增 and 修改 are the catalogue's (2202603, 2202604): a clerk without them is told
+    // so before an editor whose saves he could not use opens.
+    .pickEditRights = true,
     .nodeCondition = [](const PagedList &, const TreeNode *node) { return inUse(node); },
     // The text as the list hands it (quoted and escaped) is sought in the code, the name,
     // the barcode, the model, the name's initials followed by the model's, and the

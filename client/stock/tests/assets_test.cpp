@@ -517,6 +517,40 @@ TEST_P(AssetForms, ARefusedSaveGoesBackToTheBillsFirstBox)
     }
 }
 
+// The picker's 新增 and 修改 ask the catalogue's rights first: without them the clerk is
+// told so and no editor opens.
+TEST_P(AssetForms, PickerAddsAndChangesOnlyWithTheCataloguesRights)
+{
+    seed();
+    const struct {
+        QString command;
+        QStringList rights;
+        bool opens;
+    } cases[] = {
+        {cmd::add, {"2202702"}, false},
+        {cmd::add, {"2202702", "2202603"}, true},
+        {cmd::edit, {"2202702", "2202603"}, false},
+        {cmd::edit, {"2202702", "2202604"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.command + " " + c.rights.join(' ')).toStdString());
+        loginOperator(c.rights, QStringLiteral("库管"));
+        auto picker = open<PagedList>("TForm_ST_AssetsItem_Select1");
+        ASSERT_TRUE(picker);
+        ASSERT_FALSE(picker->rows().isEmpty());
+        h.clear();
+        bool opened = false;
+        h.drivers.push_back([&](QDialog *d) {
+            opened = true;
+            return int(d->result());
+        });
+        trigger(picker.get(), c.command);
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(h.texts().join('|').toStdString(), c.opens ? "" : "您没有此项权限，请联系管理员！");
+        h.drivers.clear();
+    }
+}
+
 // The picker's one search box finds assets in use by code, name, barcode, model, the
 // name's initials followed by the model's, and the name's initials; a quote or an
 // underscore typed matches itself; a stopped asset is never offered.
