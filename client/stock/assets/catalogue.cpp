@@ -92,6 +92,8 @@ const EditorDecl kAssetEditor = {
           .displayField = "by_goodsbrand",
           .nullText = "NULL"},
          text("barcode", "条码：", 50, "条码太长，请重新输入！"),
+         // One line, so that Enter goes on to 价值 rather than into the text.
+         text("remark", "备注：", 500, "备注太长，请重新输入！"),
          // The server's counts, shown: a new asset starts with none.
          {.field = "instock", .label = "在库数量：", .kind = FieldKind::Number, .initial = "0", .readOnly = true},
          {.field = "outstock", .label = "借用数量：", .kind = FieldKind::Number, .initial = "0", .readOnly = true},
@@ -102,12 +104,6 @@ const EditorDecl kAssetEditor = {
           .notNumberText = "价值应为数字，请重新输入！",
           .zeroWhenInvalid = true,
           .repairBeforeSave = true},
-         {.field = "remark",
-          .label = "备注：",
-          .kind = FieldKind::Memo,
-          .maxBytes = 500,
-          .omitWhenEmpty = true,
-          .tooLongText = "备注太长，请重新输入！"},
          {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .omitWhenEmpty = true},
          {.field = "copybasic",
           .label = "复制基本信息",
@@ -122,6 +118,8 @@ const EditorDecl kAssetEditor = {
     .size = {670, 436},
     .updateDuplicates = {"tablecode"},
     .numberingField = "autonumber",
+    // Enter walks the texts and boxes, 价值 last, then the first save button.
+    .enterSkipsChecks = true,
     .publicDefaults = {{"NewClassId", "assetstypeid"}, {"NewClassName", "by_assetstype"}},
     .copyField = "copybasic",
 };

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -185,7 +186,7 @@ TEST_P(AssetForms, EditorShowsTheCountsOfAnAssetThatIsOutAndSendsThemNot)
             EXPECT_TRUE(box && !box->isEnabled()) << count;
         }
         shown << text(d, "instock") + "/" + text(d, "outstock");
-        d->findChild<QPlainTextEdit *>("remark")->setPlainText(QStringLiteral("借给销售部"));
+        type(d, "remark", QStringLiteral("借给销售部"));
         press(d, "saveExit");
         return d->result();
     });
@@ -250,7 +251,7 @@ TEST_P(AssetForms, EditorCopiesTheSavedAssetAndTakesAMachineModel)
         EXPECT_EQ(text(d, "assetsmodal"), "G-1");
         EXPECT_EQ(brand(d), gree);
         press(d, "modelLink");
-        d->findChild<QPlainTextEdit *>("remark")->setPlainText(QStringLiteral("会议室"));
+        type(d, "remark", QStringLiteral("会议室"));
         press(d, "saveNew");
         EXPECT_EQ(text(d, "tablecode"), "");
         EXPECT_EQ(text(d, "fullname"), QStringLiteral("投影仪"));
@@ -515,6 +516,43 @@ TEST_P(AssetForms, ARefusedSaveGoesBackToTheBillsFirstBox)
         EXPECT_EQ(h.last(), "资产【电脑】的数量必须大于零！");
         EXPECT_TRUE(focusIn(f.get(), f->control(QString::fromLatin1(first))));
     }
+}
+
+// Enter walks the asset editor in the record's order, 条码 on to 备注 and 价值, past the
+// check boxes, and ends on 保存新增; Enter in 备注 puts no line break into it.
+TEST_P(AssetForms, EnterWalksTheEditorInTheRecordsOrder)
+{
+    seed();
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    const QStringList fields{"fullname",     "tablecode",     "name",    "assetstypeid", "assetsmodal",
+                             "assetsunitid", "assetsbrandid", "barcode", "remark",       "value"};
+    // The field, or the button, that holds the focus.
+    auto focused = [&](QDialog *d) {
+        for (QWidget *w = d->focusWidget(); w && w != d; w = w->parentWidget())
+            if (fields.contains(w->objectName()) || qobject_cast<QAbstractButton *>(w))
+                return w->objectName();
+        return QStringLiteral("none");
+    };
+    QStringList walked;
+    QString remark;
+    h.drivers.push_back([&](QDialog *d) {
+        d->activateWindow();
+        type(d, "fullname", QStringLiteral("投影仪"));
+        d->findChild<QWidget *>(QStringLiteral("fullname"))->setFocus();
+        walked << focused(d);
+        for (int i = 0; i <= fields.size() && walked.last() != QLatin1String("saveNew"); ++i) {
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+            walked << focused(d);
+        }
+        if (auto *box = d->findChild<QWidget *>(QStringLiteral("remark")))
+            remark = box->property(box->metaObject()->userProperty().name()).toString();
+        return int(QDialog::Rejected);
+    });
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(walked.join(QLatin1Char(' ')).toStdString(),
+              (fields + QStringList{"saveNew"}).join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(remark.toStdString(), "");
 }
 
 // The picker's 新增 and 修改 ask the catalogue's rights first: without them the clerk is
