@@ -519,12 +519,12 @@ TEST_P(AssetForms, ARefusedSaveGoesBackToTheBillsFirstBox)
 }
 
 // Enter walks the asset editor in the record's order, 条码 on to 备注 and 价值, past the
-// check boxes, and ends on 保存新增; Enter in 备注 puts no line break into it.
+// check boxes, and ends on the first save button the clerk may use: 保存新增 for a new
+// asset, 保存退出 for a change by a clerk who may not add. Enter in 备注 puts no line
+// break into it.
 TEST_P(AssetForms, EnterWalksTheEditorInTheRecordsOrder)
 {
     seed();
-    auto list = open<PagedList>("TForm_ST_Assets");
-    ASSERT_TRUE(list);
     const QStringList fields{"fullname",     "tablecode",     "name",    "assetstypeid", "assetsmodal",
                              "assetsunitid", "assetsbrandid", "barcode", "remark",       "value"};
     // The field, or the button, that holds the focus.
@@ -534,25 +534,40 @@ TEST_P(AssetForms, EnterWalksTheEditorInTheRecordsOrder)
                 return w->objectName();
         return QStringLiteral("none");
     };
-    QStringList walked;
-    QString remark;
-    h.drivers.push_back([&](QDialog *d) {
-        d->activateWindow();
-        type(d, "fullname", QStringLiteral("投影仪"));
-        d->findChild<QWidget *>(QStringLiteral("fullname"))->setFocus();
-        walked << focused(d);
-        for (int i = 0; i <= fields.size() && walked.last() != QLatin1String("saveNew"); ++i) {
-            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    const struct {
+        QString command;
+        QStringList rights; // empty: the administrator
+        QString lastStop;
+    } cases[] = {{cmd::add, {}, "saveNew"}, {cmd::edit, {"2202602", "2202604"}, "saveExit"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        if (!c.rights.isEmpty())
+            loginOperator(c.rights, QStringLiteral("库管"));
+        auto list = open<PagedList>("TForm_ST_Assets");
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->rows().locate(u"assetsid", pc));
+        QStringList walked;
+        QString remark = QStringLiteral("<none>");
+        h.drivers.push_back([&](QDialog *d) {
+            d->activateWindow();
+            type(d, "fullname", QStringLiteral("投影仪"));
+            d->findChild<QWidget *>(QStringLiteral("fullname"))->setFocus();
             walked << focused(d);
-        }
-        if (auto *box = d->findChild<QWidget *>(QStringLiteral("remark")))
-            remark = box->property(box->metaObject()->userProperty().name()).toString();
-        return int(QDialog::Rejected);
-    });
-    trigger(list.get(), cmd::add);
-    EXPECT_EQ(walked.join(QLatin1Char(' ')).toStdString(),
-              (fields + QStringList{"saveNew"}).join(QLatin1Char(' ')).toStdString());
-    EXPECT_EQ(remark.toStdString(), "");
+            for (int i = 0; i <= fields.size() && walked.last() != c.lastStop; ++i) {
+                QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+                walked << focused(d);
+            }
+            if (auto *box = d->findChild<QWidget *>(QStringLiteral("remark")))
+                remark = box->property(box->metaObject()->userProperty().name()).toString();
+            return int(QDialog::Rejected);
+        });
+        h.answers.push_back(QMessageBox::No); // leaving the typed name unsaved
+        trigger(list.get(), c.command);
+        EXPECT_EQ(walked.join(QLatin1Char(' ')).toStdString(),
+                  (fields + QStringList{c.lastStop}).join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(remark.toStdString(), "");
+        h.answers.clear();
+    }
 }
 
 // The picker's 新增 and 修改 ask the catalogue's rights first: without them the clerk is
