@@ -95,7 +95,7 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     // Another bill begins only by 新单 (or a bill loaded): a refused save after a lost one
     // (the server's "done before") keeps the lost save's key, so that saving once more
     // never writes the bill twice.
-    m_newBillKey.keepAfterRefusals();
+    m_saveKey.keepAfterRefusals();
     if (!decl.changeRight.isEmpty())
         m_rights.change = decl.changeRight;
     setWindowTitle(m_viewOnly && !decl.viewOnlyCaption.isEmpty() ? decl.viewOnlyCaption : decl.caption);
@@ -480,7 +480,7 @@ bool BillForm::isChanged() const
 void BillForm::startNewBill()
 {
     m_id = 0;
-    m_newBillKey.forget(); // another bill: a lost save of the last one is not its own
+    m_saveKey.forget(); // another bill: a lost save of the last one is not its own
     load();
 }
 
@@ -801,10 +801,12 @@ bool BillForm::save(bool audit)
     const int inserts = b.insertCount, updates = b.updateCount, deletes = b.deleteCount;
     const bool withDocument = bool(m_decl.document);
     QVariant bytes = doc.name.isEmpty() ? QVariant() : QVariant(doc.bytes);
-    // A new bill's save is the save of that bill however often it is sent, changed or
-    // not, until it is answered: its answer lost, the server may have written it.
+    // A save is the save of that bill however often it is sent, changed or not, until
+    // it is answered: its answer lost, the server may have written it. So is a change of
+    // a saved bill: its new rows, sent again with another figure, would be added twice
+    // (a quoting row selling its source twice).
     const auto send = [&](const std::function<qint32(AppSrvDisp &, QVariant &)> &call) {
-        return m_id == 0 ? callServer(m_newBillKey, call) : callServer(call);
+        return callServer(m_saveKey, call);
     };
     WriteAnswer a = send([&](AppSrvDisp &d, QVariant &res) {
         return withDocument ? d.AA_EditBillDoc(master, ins, upd, del, bytes, res)
@@ -887,6 +889,7 @@ bool BillForm::deleteBill()
     if (!billCall(1))
         return false;
     m_id = 0;
+    m_saveKey.forget(); // a new bill follows: a lost save of the deleted one is not its own
     setProperty("saved", true);
     load();
     return true;

@@ -130,8 +130,9 @@ private:
     EditorDecl m_header; // the header fields as an editor declaration (requests)
     Rights m_rights;
     qint64 m_id;
-    // The key of the new bill's save, kept while a save's answer is lost.
-    net::NewRecordKey m_newBillKey;
+    // The key of this bill's save (a new bill's or a change of a saved one), kept while
+    // a save's answer is lost.
+    net::NewRecordKey m_saveKey;
     bool m_viewOnly; // opened to be looked at: nothing is written
     bool m_loadFailed = false;
     QString m_code;

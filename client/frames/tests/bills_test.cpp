@@ -1018,6 +1018,65 @@ TEST_P(BillFrames, ANewBillSavedAgainAfterItsAnswerWasLostIsOneBill)
     server->pointClientsAt(0);
 }
 
+// A saved bill changed and saved with its answer lost, changed once more and saved
+// again: the same save, told as done before, its first change standing. Deleted, the
+// bill leaves no key behind: the new bill after it is saved as its own.
+TEST_P(BillFrames, AChangeSavedAgainAfterItsAnswerWasLostIsWrittenOnce)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 cash = account();
+    AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto restore = qScopeGuard([&] { server->pointClientsAt(0); });
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+
+    auto bill = open<BillForm>("TSample_CashBill");
+    ASSERT_TRUE(bill);
+    type(bill.get(), "companyid", QString::number(partner));
+    typeReceipt(*bill, partner, cash, 100);
+    trigger(bill.get(), "save");
+    const qint64 id = bill->billId();
+    ASSERT_GT(id, 0) << h.texts().join('|').toStdString();
+
+    // A row added and the remark changed, the answer lost; the row's figure changed.
+    type(bill.get(), "remark", "补一笔");
+    typeReceipt(*bill, partner, cash, 150);
+    type(bill.get(), "aramount", "250");
+    type(bill.get(), "factaramount", "250");
+    relay.loseAnswerOf(AA_EditBill);
+    h.clear();
+    trigger(bill.get(), "save");
+    ASSERT_EQ(relay.lost(), 1);
+    EXPECT_EQ(h.texts(), QStringList{client::lostAnswerText()});
+    ASSERT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid = ?", {id}).toInt(), 2);
+    ASSERT_TRUE(login());
+    RowSet &rows = bill->detail().rows();
+    rows.setValue(rows.rowCount() - 1, u"amount", 120);
+    for (int i = 0; i < 2; ++i) {
+        h.clear();
+        trigger(bill.get(), "save");
+        EXPECT_EQ(h.texts(), QStringList{QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！")});
+        EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid = ?", {id}).toInt(), 2)
+            << "the new row was added twice";
+        EXPECT_EQ(server->scalar("select remark from ac_cash where cashid = ?", {id}).toString(), "补一笔");
+    }
+
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(bill.get(), cmd::remove);
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash where cashid = ?", {id}).toInt(), 0)
+        << h.texts().join('|').toStdString();
+    ASSERT_EQ(bill->billId(), 0);
+    type(bill.get(), "companyid", QString::number(partner));
+    typeReceipt(*bill, partner, cash, 80);
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_GT(bill->billId(), 0) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash").toInt(), 1);
+}
+
 // A new bill's save whose answer is lost after the server wrote it, changed by the clerk
 // before he saves again (a figure, a row added): the form sends it as the same save, and
 // the server, which carried that save out with the bill as it was, writes nothing and

@@ -13,6 +13,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/print/printreport.h"
@@ -686,6 +687,104 @@ TEST_P(OrderForms, ARefusedQuotedRowIsDroppedAndEndsTheWalk)
     EXPECT_EQ(h.last(), "折扣低于最低折扣，请重新输入！");
     EXPECT_EQ(h.texts().count("折扣低于最低折扣，请重新输入！"), 1) << h.texts().join("|").toStdString();
     EXPECT_EQ(sale->detail().rows().rowCount(), 0);
+}
+
+// An editor's save whose answer is lost after the server carried it out, saved again once
+// connected again: the same save, carried out once. Saved again as it was, it is told as
+// saved; changed in between (a quoted row's quantity lowered, a remark), the server says
+// the first save went through and writes nothing: a sale's new row quoting an order row
+// is sold once and the order counts what that save sold.
+TEST_P(OrderForms, AnEditorsSaveSentAgainAfterItsAnswerWasLostIsCarriedOutOnce)
+{
+    order("XL1", 4);
+    const qint64 second = order("XL2", 4);
+    const qint64 secondRow = count("select orderdetailid from ss_orderdetail where orderid = ?", {second});
+    const qint64 pending = order("XL3", 1, 0);
+    AnswerLosingRelay relay(server->port());
+    ASSERT_NE(relay.port(), 0);
+    server->pointClientsAt(relay.port());
+    const auto restore = qScopeGuard([&] { server->pointClientsAt(0); });
+    const auto login = [&] { return server->loginAdministrator(*session); };
+    ASSERT_TRUE(login());
+    // The picker on the order of the code, its rows ticked.
+    auto pick = [](const char *code) {
+        return [code](QDialog *d) {
+            allBills(d);
+            frames::PagedList *headers = quoteHeaders(*static_cast<frames::FrameWindow *>(d));
+            EXPECT_TRUE(headers->rows().locate(u"billcode", QString::fromLatin1(code))) << code;
+            tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+            press(d, "SpeedButton8");
+            return int(QDialog::Accepted);
+        };
+    };
+    auto sale = open<frames::BillForm>("TForm_SS_Sale2");
+    ASSERT_TRUE(sale);
+    h.drivers.push_back(pick("XL1"));
+    trigger(sale.get(), "MenuItem1");
+    trigger(sale.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    const qint64 saleId = count("select saleid from ss_sale");
+
+    const QString done = QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！");
+    // Saved with its answer lost, changed or not, and saved again once connected again.
+    auto saveTwice = [&](frames::BillForm &f, const std::function<void()> &between, const QStringList &told) {
+        relay.loseAnswerOf(AA_EditBill);
+        h.clear();
+        const int lost = relay.lost();
+        trigger(&f, "save");
+        ASSERT_EQ(relay.lost(), lost + 1);
+        EXPECT_EQ(h.texts(), QStringList{client::lostAnswerText()});
+        ASSERT_TRUE(login());
+        if (between)
+            between();
+        h.clear();
+        trigger(&f, "save");
+        EXPECT_EQ(h.texts(), told);
+        EXPECT_EQ(f.property("Changed").toBool(), told.isEmpty());
+    };
+    {
+        SCOPED_TRACE("a sale quoting another order, its quantity lowered after the loss");
+        auto f = open<frames::BillForm>("TForm_SS_Sale2_Edit1", frames::billArguments({.id = saleId}));
+        ASSERT_TRUE(f);
+        h.drivers.push_back(pick("XL2"));
+        trigger(f.get(), "MenuItem1");
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2);
+        rows.setValue(1, u"qty", 2);
+        ASSERT_TRUE(f->postRow(1));
+        saveTwice(*f,
+                  [&] {
+                      rows.setValue(1, u"qty", 1);
+                      ASSERT_TRUE(f->postRow(1));
+                  },
+                  {done});
+        EXPECT_EQ(count("select count(*) from ss_saledetail where saleid = ?", {saleId}), 2);
+        EXPECT_DOUBLE_EQ(
+            server->scalar("select referqty from ss_orderdetail where orderdetailid = ?", {secondRow}).toDouble(), 2);
+        EXPECT_DOUBLE_EQ(
+            server->scalar("select notqty from ss_orderdetail where orderdetailid = ?", {secondRow}).toDouble(), 2);
+    }
+    {
+        SCOPED_TRACE("an order with goods added, saved again as it was");
+        auto f = open<frames::BillForm>("TForm_SS_Order_Edit1", frames::billArguments({.id = pending}));
+        ASSERT_TRUE(f);
+        row(*f, 1, 100, 1);
+        saveTwice(*f, {}, {});
+        EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {pending}), 2);
+    }
+    {
+        SCOPED_TRACE("an order's remark changed again after the loss");
+        auto f = open<frames::BillForm>("TForm_SS_Order_Edit1", frames::billArguments({.id = pending}));
+        ASSERT_TRUE(f);
+        f->setValue("remark", "第一次");
+        saveTwice(*f, [&] { f->setValue("remark", "第二次"); }, {done});
+        EXPECT_EQ(server->scalar("select remark from ss_order where orderid = ?", {pending}).toString(), "第一次");
+        // Saved once more without a look: still the first save.
+        h.clear();
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.texts(), QStringList{done});
+        EXPECT_EQ(server->scalar("select remark from ss_order where orderid = ?", {pending}).toString(), "第一次");
+    }
 }
 
 } // namespace
