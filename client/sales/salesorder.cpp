@@ -314,6 +314,22 @@ void accreditDiscount(BillForm &f)
     ShowMessage(&f, kAccredited);
 }
 
+// The price level and discount of the caller's rows: his own, not those of the customer
+// of the order before; a caller whose record cannot be read is priced as a new customer.
+void takeCallerPrices(BillForm &f, qint64 customer)
+{
+    OrderState &s = stateOf(f);
+    s.priceLevel = 2;
+    s.customerDisc = 1;
+    RowSet &rows = clientContext().cltCDS2;
+    rows.close();
+    if (!OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1, QStringLiteral(" a.companyid=%1").arg(customer))) ||
+        rows.isEmpty())
+        return;
+    s.priceLevel = rows.value(0, u"sprice").toInt();
+    s.customerDisc = rows.value(0, u"srate2").toDouble();
+}
+
 // 导入来电信息: a new order for the caller ("CallerData" of the form or its owners).
 void importCall(BillForm &f)
 {
@@ -328,6 +344,7 @@ void importCall(BillForm &f)
     } else {
         setKindSilently(f, false);
         f.control(kCustomer)->setEnabled(true);
+        takeCallerPrices(f, customer);
     }
     f.setChosen(kCustomer, customer < 2 ? f.value(kCustomer).toLongLong() : customer,
                 call.value(QStringLiteral("customerName")).toString());

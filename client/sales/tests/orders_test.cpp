@@ -251,6 +251,53 @@ TEST_P(OrderForms, CallHandOverFillsANewOrderOfTheCaller)
     EXPECT_EQ(f->value("phone"), "139");
 }
 
+// The goods rows of an order taken over from a call are priced by the caller's price
+// level and discount, not by those of the customer of the order before.
+TEST_P(OrderForms, ACallersOrderTakesTheCallersPrices)
+{
+    const qint64 caller =
+        add("insert into aa_company (name, customer, srate2, sprice) values ('赵六', 1, 0.8, 3)", {}, "companyid");
+    server->exec("update aa_goods set highprice = 120 where goodsid = ?", {goods});
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    // An order for 王五 (price level 2, discount 0.9) first.
+    PickerCombo *box = f->picker("customerid");
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+    const int at = box->rows().find(box->rows().fieldIndex(u"companyid"), customer);
+    ASSERT_GE(at, 0);
+    box->rows().setCurrentRow(at);
+    box->pick();
+    auto tickGoods = [](QDialog *d) {
+        d->show();
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            emit view->pressed(view->model()->index(r, 0));
+        trigger(d, "confirm");
+        return d->result();
+    };
+    h.drivers.push_back(tickGoods);
+    trigger(f.get(), "N1");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), 0.9);
+
+    // Then a call of 赵六 (price level 3, the high price, and discount 0.8).
+    f->setProperty("CallerData", QVariantMap{{"customerId", caller}, {"customerName", "赵六"}, {"phone", "8802"}});
+    f->findChild<QAction *>("MenuItem2")->trigger();
+    ASSERT_EQ(f->picker("customerid")->chosenId(), caller);
+    ASSERT_EQ(rows.rowCount(), 0);
+    h.drivers.push_back(tickGoods);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), 120) << "the caller's price level";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), 0.8) << "the caller's discount";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 96);
+    EXPECT_EQ(f->value("phone"), "8802") << "the call's own texts stay";
+}
+
 TEST_P(OrderForms, EditorSendsTheChangedFieldsAndKeepsTheServersCounters)
 {
     const qint64 traffic = add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
