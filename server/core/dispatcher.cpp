@@ -133,6 +133,12 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
         out.fault = true;
         out.faultText = QStringLiteral("%1 failed").arg(QLatin1String(m->name));
         out.status = E_FAIL_;
+    } catch (...) {
+        // Nor may anything else end the worker that runs the call, and the server with it.
+        m_app.errorLog().write(0, QStringLiteral("unknown error"), QStringLiteral("\t") + QLatin1String(m->name));
+        out.fault = true;
+        out.faultText = QStringLiteral("%1 failed").arg(QLatin1String(m->name));
+        out.status = E_FAIL_;
     }
     if (c.requestKeyWritten) {
         // What a call sent again with this key answers.

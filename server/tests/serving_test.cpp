@@ -378,6 +378,62 @@ TEST_P(ServingTest, CallsOfConnectionsThatLeftBeforeAWorkerTookThemAreNotRun)
     EXPECT_EQ(ran, int(staying.size())) << "a call of a connection that had left ran";
 }
 
+// Whatever a method throws, inside its transaction or outside it, the connection gets an
+// answer that names no internals, the server writes one error-log line and nothing of the
+// method's work, and the connection serves its next call.
+TEST_P(ServingTest, AMethodThatThrowsAnswersItsCallerAndLeavesNothingWritten)
+{
+    const auto write = [](WriteTx &tx) {
+        tx.db().exec(QStringLiteral("insert into aa_staff (name, tablecode) values ('未写', 'THROWN')"));
+    };
+    struct Case {
+        const char *name;
+        MethodFn fn;
+        bool fault; // answered as a fault (else E_FAIL)
+    };
+    const std::vector<Case> cases = {
+        {"a std exception outside the frame",
+         [](CallContext &) -> qint32 { throw std::runtime_error("select secret from /var/lib/vendrel/x.db"); }, true},
+        {"something else outside the frame", [](CallContext &) -> qint32 { throw 42; }, true},
+        {"a write, then something else inside the frame",
+         [write](CallContext &c) {
+             return runWrite(c, WriteSpec{10999, QStringLiteral("失败")}, [write](WriteTx &tx) {
+                 write(tx);
+                 throw 42;
+             });
+         },
+         false},
+    };
+    auto a = client(QStringLiteral("{T1}"));
+    ASSERT_TRUE(a);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const MethodFn original = MethodRegistry::instance().replace(AA_CheckFormula, k.fn);
+        const auto restore = qScopeGuard([&] { MethodRegistry::instance().replace(AA_CheckFormula, original); });
+        const int linesBefore = int(fx->errorLogLines().size());
+        QVariantList args{QVariantList{QStringLiteral("1")}};
+        qint32 status = 0;
+        QString err;
+        const auto r = a->invoke(AA_CheckFormula, args, &status, &err);
+        if (k.fault) {
+            EXPECT_EQ(r, net::SocketConnection::CallResult::Fault);
+            EXPECT_FALSE(err.contains(QLatin1String("select")) || err.contains(QLatin1String("/var")))
+                << err.toStdString();
+        } else {
+            EXPECT_EQ(r, net::SocketConnection::CallResult::Ok);
+            EXPECT_EQ(status, E_FAIL_);
+        }
+        const QStringList lines = fx->errorLogLines();
+        EXPECT_EQ(lines.size(), linesBefore + 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(fx->account()
+                        .query(QStringLiteral("select staffid from aa_staff where tablecode = 'THROWN'"))
+                        .rows.isEmpty());
+        QVariantList none;
+        EXPECT_EQ(a->invoke(AA_CheckConn, none, &status, &err), net::SocketConnection::CallResult::Ok)
+            << "the connection serves on";
+    }
+}
+
 TEST_P(StopTest, StoppingInterruptsARunningStatement)
 {
     std::atomic<bool> started{false};
