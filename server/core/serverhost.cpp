@@ -281,20 +281,28 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
 
 bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)
 {
+    // A small packet is encoded here; a large one would hold up every connection.
+    const auto small = [](const RowPacket &p) {
+        return qint64(p.rows.size()) * std::max<qint64>(1, p.fields.size()) <= kSmallPacketCells;
+    };
     const QCborArray a = msg.toArray();
     switch (wire::MsgType(a.at(0).toInteger(-1))) {
     case wire::MsgType::CreateObject:
     case wire::MsgType::ProviderNames:
         return true;
-    case wire::MsgType::Invoke:
-        return a.at(1).isInteger() && MethodRegistry::instance().runsInMemory(int(a.at(1).toInteger()));
+    case wire::MsgType::Invoke: {
+        if (!a.at(1).isInteger() || !MethodRegistry::instance().runsInMemory(int(a.at(1).toInteger())))
+            return false;
+        // A call that brings its rows brings them as a rows request would.
+        const qint64 flags = a.size() > 3 ? wire::toInt64(a.at(3)) : 0;
+        return (flags & wire::BringsItsRows) == 0 || small(s.queryClt);
+    }
     case wire::MsgType::GetRecords: {
-        // A small packet is encoded here; a large one would hold up every connection.
         const QString provider = a.at(1).toString();
         const RowPacket *p = provider == QLatin1String(kProviderClt)   ? &s.queryClt
                              : provider == QLatin1String(kProviderSrv) ? &s.querySrv
                                                                        : nullptr;
-        return p && qint64(p->rows.size()) * std::max<qint64>(1, p->fields.size()) <= kSmallPacketCells;
+        return p && small(*p);
     }
     default:
         return false;

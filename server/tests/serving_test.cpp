@@ -158,13 +158,17 @@ public:
                 return -1;
             m_reader.append(buf, n);
         }
+        m_last = msg;
         return wire::toInt64(msg.toArray().at(0), -1);
     }
+    // The answer nextAnswer() read last.
+    const QCborValue &lastAnswer() const { return m_last; }
 
 private:
     int m_fd = -1;
     bool m_ok = false;
     wire::FrameReader m_reader;
+    QCborValue m_last;
 };
 
 int countContaining(const QStringList &lines, const QString &part)
@@ -432,6 +436,59 @@ TEST_P(ServingTest, AMethodThatThrowsAnswersItsCallerAndLeavesNothingWritten)
         EXPECT_EQ(a->invoke(AA_CheckConn, none, &status, &err), net::SocketConnection::CallResult::Ok)
             << "the connection serves on";
     }
+}
+
+// The liveness probe answers on the network thread, without waiting for a worker; one
+// that asks to bring the connection's rows along goes to a worker like a rows request
+// for a large packet, so that no client holds up every connection while its rows are
+// encoded.
+TEST_P(ServingTest, AProbeThatBringsRowsWaitsForAWorker)
+{
+    {
+        db::Transaction tx(fx->account());
+        for (int i = 0; i < 1500; ++i)
+            fx->account().exec(QStringLiteral("insert into aa_staff (name, tablecode, loginflag) values (?, ?, 1)"),
+                               {QStringLiteral("操作员%1").arg(i), QStringLiteral("P%1").arg(i)});
+        tx.commit();
+    }
+    RawPeer peer("127.0.0.3", host->port());
+    ASSERT_TRUE(peer.ok());
+    // The login dialog's operator list leaves its rows on the connection.
+    ASSERT_TRUE(peer.send(
+        wire::encodeFrame(QCborArray{int(wire::MsgType::CreateObject), QStringLiteral("VendrelSrv.VendrelAppSrv")}) +
+        wire::encodeInvokeFrame(XT_CheckSrvState, {QVariantList{QString()}, QVariant()}, 0) +
+        wire::encodeInvokeFrame(XT_LoginAccount, {qint64(0), QVariant()}, 0) +
+        wire::encodeInvokeFrame(AA_Query, staffQuery(QString()), 0)));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(peer.nextAnswer(), -1);
+
+    std::promise<void> release;
+    std::promise<void> paused;
+    std::thread exclusive([&] {
+        host->runExclusive([&] {
+            paused.set_value();
+            release.get_future().wait();
+        });
+    });
+    bool released = false;
+    const auto finish = qScopeGuard([&] {
+        if (!std::exchange(released, true))
+            release.set_value();
+        exclusive.join();
+    });
+    paused.get_future().wait();
+    ASSERT_TRUE(peer.send(wire::encodeInvokeFrame(AA_CheckConn, {}, 0)));
+    EXPECT_EQ(peer.nextAnswer(), int(wire::MsgType::Invoke)) << "no worker is needed for the bare probe";
+    ASSERT_TRUE(peer.send(wire::encodeInvokeFrame(AA_CheckConn, {}, wire::BringsItsRows)));
+    EXPECT_TRUE(vendrel::testing::waitFor([&] { return host->callsInHand() == 1; }))
+        << "the probe with its rows was answered without a worker";
+    released = true;
+    release.set_value();
+    EXPECT_EQ(peer.nextAnswer(), int(wire::MsgType::Invoke));
+    EXPECT_EQ(peer.nextAnswer(), int(wire::MsgType::GetRecords));
+    const std::optional<RowPacket> rows = RowPacket::fromCbor(peer.lastAnswer().toArray().at(1));
+    ASSERT_TRUE(rows);
+    EXPECT_GE(rows->rows.size(), 1500) << "the operator list, too large to be encoded on the network thread";
 }
 
 TEST_P(StopTest, StoppingInterruptsARunningStatement)
