@@ -209,7 +209,9 @@ net::Answer Dispatcher::answerCall(Session &s, qint64 dispid, QVariantList args,
     // A caller that keeps what it sent gets back only the arguments the call changed.
     const bool keeps = (flags & wire::KeepsUnchangedArguments) != 0;
     const QVariantList sent = keeps ? args : QVariantList();
-    const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args, key, frame);
+    if (dispid < kFirstDispid || dispid > kLastDispid)
+        return wire::faultMessage(QStringLiteral("Unknown method: %1").arg(dispid));
+    const Outcome o = invoke(s, int(dispid), args, key, frame);
     *closeAfter = s.closeAfterAnswer;
     if (o.fault)
         return wire::faultMessage(o.faultText);

@@ -68,7 +68,9 @@ TEST(Dispatcher, ObjectProvidersAndUnknownCalls)
     EXPECT_EQ(ok.at(0).toInteger(), 2);
     EXPECT_EQ(ok.at(1).toInteger(), 0);
     // Unknown DISPID, wrong parameter count, an INT parameter that is not one.
-    EXPECT_EQ(ask({2, 999, QCborArray{}}).at(0).toInteger(), 0);
+    // An unknown DISPID is named as it was sent, however large.
+    for (const qint64 dispid : {qint64(300), qint64(999), qint64(1) << 40, qint64(-5)})
+        EXPECT_EQ(ask({2, dispid, QCborArray{}}), (QCborArray{0, QStringLiteral("Unknown method: %1").arg(dispid)}));
     EXPECT_EQ(ask({2, int(AA_CheckConn), QCborArray{1}}).at(0).toInteger(), 0);
     EXPECT_EQ(ask({2, int(XT_LoginSrv), QCborArray{"1"}}).at(0).toInteger(), 0);
     EXPECT_FALSE(close);
