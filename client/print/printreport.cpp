@@ -1,6 +1,7 @@
 #include "client/print/printreport.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/messages.h"
 #include "print/lib/vendrelprint.h"
 
@@ -24,6 +25,7 @@ struct LoadedLibrary {
     VendrelPrintSetQuietFn setQuiet = nullptr;
     VendrelPrintSetFolderFn setFolder = nullptr;
     VendrelPrintSetOutputFn setOutput = nullptr;
+    VendrelPrintSetClockFn setClock = nullptr;
 };
 
 // Owned here, so that nothing is left unfreed at the end; a QLibrary deleted leaves its
@@ -57,10 +59,15 @@ LoadedLibrary *loadLibrary(const QString &folder, QString *why)
     l->setQuiet = reinterpret_cast<VendrelPrintSetQuietFn>(l->lib->resolve("PrintSetQuiet"));
     l->setFolder = reinterpret_cast<VendrelPrintSetFolderFn>(l->lib->resolve("PrintSetFolder"));
     l->setOutput = reinterpret_cast<VendrelPrintSetOutputFn>(l->lib->resolve("PrintSetOutput"));
+    l->setClock = reinterpret_cast<VendrelPrintSetClockFn>(l->lib->resolve("PrintSetClock"));
     LoadedLibrary *raw = l.get();
     libraries().emplace(path, std::move(l));
     return raw;
 }
+
+// The library reads a report's print date and time from the workstation's clock, as
+// every other date the client fills in by itself.
+int64_t workstationMsecs() { return workstationNow().toMSecsSinceEpoch(); }
 
 QString lastErrorOf(const LoadedLibrary &l)
 {
@@ -130,6 +137,8 @@ PrintOutcome PrintReport(int mode, int billId, const QString &text, int reportNo
         lib->setFolder(host.dataFolder.toUtf8().constData());
     if (lib->setOutput)
         lib->setOutput(host.outputFile.toUtf8().constData());
+    if (lib->setClock)
+        lib->setClock(&workstationMsecs);
 
     const PrintTexts t = host.texts ? host.texts() : PrintTexts{};
     const std::shared_ptr<net::SocketConnection> conn = host.connection ? host.connection() : nullptr;

@@ -269,8 +269,9 @@ private:
 
 // ---------------------------------------------------------------- the dialog
 
-DesignerDialog::DesignerDialog(const QString &path, const ReportTemplate &t, const ReportData *data, QWidget *parent)
-    : QDialog(parent), m_path(path), m_t(t), m_data(data)
+DesignerDialog::DesignerDialog(const QString &path, const ReportTemplate &t, const ReportData *data, QWidget *parent,
+                               std::function<QDateTime()> clock)
+    : QDialog(parent), m_path(path), m_t(t), m_data(data), m_clock(std::move(clock))
 {
     ensureCjkFont();
     setWindowTitle(QStringLiteral("报表设计 - ") + (t.name.isEmpty() ? path : t.name));
@@ -671,7 +672,10 @@ void DesignerDialog::preview()
 {
     const ReportData empty;
     QString err;
-    auto laid = layoutReport(m_t, m_data ? *m_data : empty, {}, &err);
+    LayoutOptions options;
+    if (m_clock)
+        options.now = m_clock();
+    auto laid = layoutReport(m_t, m_data ? *m_data : empty, options, &err);
     if (!laid) {
         report::showInformation(this, QStringLiteral("报表模板有误：") + err);
         return;

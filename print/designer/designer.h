@@ -7,9 +7,11 @@
 #include "print/engine/data.h"
 #include "print/engine/template.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QPointF>
 #include <QSizeF>
+#include <functional>
 
 class QGraphicsScene;
 class QGraphicsView;
@@ -25,8 +27,10 @@ class DesignerDialog : public QDialog {
     Q_OBJECT
 public:
     // path: the file that "保存" writes; data: the job's data sets (fields to bind, the
-    // preview), may be null.
-    DesignerDialog(const QString &path, const ReportTemplate &t, const ReportData *data, QWidget *parent = nullptr);
+    // preview), may be null; clock: what the preview's print date and time are read
+    // from (unset: the system's clock).
+    DesignerDialog(const QString &path, const ReportTemplate &t, const ReportData *data, QWidget *parent = nullptr,
+                   std::function<QDateTime()> clock = {});
     ~DesignerDialog() override;
 
     const ReportTemplate &reportTemplate() const { return m_t; }
@@ -76,6 +80,7 @@ private:
     QString m_path;
     ReportTemplate m_t;
     const ReportData *m_data;
+    std::function<QDateTime()> m_clock;
     bool m_modified = false;
     int m_selBand = -1, m_selObject = -1;
     bool m_rebuilding = false;

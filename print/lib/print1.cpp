@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMutex>
 #include <cstring>
 
@@ -19,6 +20,7 @@ struct LibraryState {
     QMutex mutex;
     QString folder; // empty: the folder of the running program
     QString output;
+    VendrelPrintClock clock = nullptr;
     bool quiet = false;
     QByteArray lastError;
 };
@@ -73,6 +75,8 @@ VENDREL_EXPORT int32_t Print1(void *application, void *connection, const char *c
             QMutexLocker lock(&st.mutex);
             env.folder = st.folder.isEmpty() ? QCoreApplication::applicationDirPath() : st.folder;
             env.outputFile = st.output;
+            if (VendrelPrintClock clock = st.clock)
+                env.clock = [clock] { return QDateTime::fromMSecsSinceEpoch(clock()); };
         }
         env.interactive = interactive();
         env.parent = QApplication::activeWindow();
@@ -123,4 +127,10 @@ VENDREL_EXPORT void PrintSetOutput(const char *path)
 {
     QMutexLocker lock(&state().mutex);
     state().output = text(path);
+}
+
+VENDREL_EXPORT void PrintSetClock(VendrelPrintClock clock)
+{
+    QMutexLocker lock(&state().mutex);
+    state().clock = clock;
 }

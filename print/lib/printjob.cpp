@@ -123,7 +123,7 @@ PrintOutcome runPrintJob(const PrintArgs &args, report::PrintDataSource &source,
     if (design) {
         if (!env.interactive)
             return failed(PrintStatus::Cancelled, QStringLiteral("报表设计需要图形界面"));
-        report::DesignerDialog designer(path, tpl, &data, env.parent);
+        report::DesignerDialog designer(path, tpl, &data, env.parent, env.clock);
         designer.exec();
         return {};
     }
@@ -131,6 +131,8 @@ PrintOutcome runPrintJob(const PrintArgs &args, report::PrintDataSource &source,
     // Lay the pages out, then show, print or write them.
     report::ensureCjkFont();
     report::LayoutOptions opts;
+    if (env.clock)
+        opts.now = env.clock();
     const QHash<QString, QString> texts = namedTexts(args, *def);
     for (auto it = texts.begin(); it != texts.end(); ++it)
         opts.objectTexts.insert(it.key(), it.value());

@@ -8,8 +8,10 @@
 #include "print/lib/printconfig.h"
 #include "print/lib/vendrelprint.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -43,6 +45,9 @@ struct PrintEnvironment {
     QString outputFile;   // set: preview and print write this file instead (.pdf, .png, .jpg)
     bool interactive = true; // windows may be shown (preview, designer, print dialog)
     QWidget *parent = nullptr;
+    // The caller's clock, which the report's print date and time are read from; unset:
+    // the system's clock.
+    std::function<QDateTime()> clock;
 };
 
 struct PrintOutcome {

@@ -54,6 +54,11 @@ typedef void (*VendrelPrintSetQuietFn)(int32_t quiet);
 typedef void (*VendrelPrintSetFolderFn)(const char *folder);
 /* Tools and tests: preview and print write this file instead (.pdf, .png, .jpg; "" resets). */
 typedef void (*VendrelPrintSetOutputFn)(const char *path);
+/* The caller's clock: milliseconds since 1970-01-01 UTC as the caller reads the time. */
+typedef int64_t (*VendrelPrintClock)(void);
+/* The clock a report's print date and time ([Date], [Time], [Now]) are read from, in the
+ * print and in the designer's preview; null: the system's clock. */
+typedef void (*VendrelPrintSetClockFn)(VendrelPrintClock clock);
 
 #define VENDREL_PRINT_LIBRARY "VendrelPrint"
 #define VENDREL_PRINT_ENTRY "Print1"

@@ -4,8 +4,10 @@
 #include "printfixture.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/print/printreport.h"
 #include "platform/db/database.h"
+#include "print/engine/testing/testdata.h"
 #include "print/lib/printconfig.h"
 #include "print/lib/vendrelprint.h"
 
@@ -60,6 +62,26 @@ TEST_P(PrintReportTest, PrintsABillWithTheSessionsTextsToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("商品60")));
     EXPECT_TRUE(text.contains(QStringLiteral("货物当面点清，过后概不负责")));
     EXPECT_TRUE(text.contains(QStringLiteral("大写：")));
+}
+
+// A bill's print time is the workstation's clock, as every date the client fills in.
+TEST_P(PrintReportTest, ThePrintTimeIsTheWorkstationsClock)
+{
+    if (!havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    bills->add(3, 42);
+    report::ReportTemplate t = report::test::billTemplate();
+    t.bands[0].height = 22; // the report title, which gets a line more
+    t.bands[0].objects << report::test::text(QStringLiteral("PrintedAt"), 0, 15, 190, 6,
+                                             QStringLiteral("打印时间：[Now]"));
+    QString err;
+    ASSERT_TRUE(
+        report::saveTemplate(t, print::templateFilePath(folder->path(), QStringLiteral("ss_sale_out.json")), &err))
+        << err.toStdString();
+    const ClockStandsStill still(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    ASSERT_TRUE(PrintReport(0, 42, QStringLiteral("XS-1"), 201).done());
+    const QString text = pdfText(folder->pdf());
+    EXPECT_TRUE(text.contains(QStringLiteral("打印时间：2031-05-06 07:08:09"))) << text.toStdString();
 }
 
 TEST_P(PrintReportTest, FailuresAreShownAndNeverTakenAsPrinted)

@@ -134,6 +134,43 @@ TEST(PrintJob, WritesTheBillToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("大写：叁拾柒圆伍角")));
 }
 
+// The print date and time come from the caller's clock, not from the machine's: a bill
+// printed under a clock standing on a day shows that day and time in every form a
+// template writes them.
+TEST(PrintJob, ThePrintTimeIsTheCallersClock)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Folder f;
+    report::ReportTemplate t = report::test::billTemplate();
+    t.bands[0].height = 22; // the report title, which gets a line more
+    t.bands[0].objects << report::test::text(QStringLiteral("PrintedAt"), 0, 15, 190, 6,
+                                             QStringLiteral("打印时间：[Now] 日期[Date] 时刻[Time]"));
+    QString err;
+    ASSERT_TRUE(report::saveTemplate(t, templateFilePath(f.dir.path(), QStringLiteral("ss_sale_out.json")), &err))
+        << err.toStdString();
+    const QDateTime moments[] = {QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)),
+                                 QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58))};
+    for (const QDateTime &at : moments) {
+        SCOPED_TRACE(at.toString(Qt::ISODate).toStdString());
+        const QString pdf = f.dir.filePath(QStringLiteral("at.pdf"));
+        PrintEnvironment env = f.env(pdf);
+        env.clock = [at] { return at; };
+        FakeSource src;
+        const PrintOutcome o = runPrintJob(args(), src, env);
+        ASSERT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const QString expected =
+            QStringLiteral("打印时间：%1 日期%2 时刻%3")
+                .arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), at.toString(QStringLiteral("yyyy-MM-dd")),
+                     at.toString(QStringLiteral("HH:mm:ss")));
+        EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+    }
+}
+
 TEST(PrintJob, TheDataSetCountComesFromTheDefinition)
 {
     Folder f;
