@@ -2,6 +2,8 @@
 
 #include "barcode.h"
 
+#include "common/wholefile.h"
+
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPageLayout>
@@ -265,31 +267,30 @@ QImage renderPageImage(const LaidReport &r, int page, double dpi, bool backgroun
 
 bool exportPdf(const LaidReport &r, const QString &path, const QString &title, QString *err)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Vendrel"));
-    writer.setPageLayout(pageLayoutOf(r.tpl->page));
-    QPainter p;
-    if (!p.begin(&writer)) {
-        if (err)
-            *err = QStringLiteral("不能写入PDF文件：%1").arg(path);
-        return false;
-    }
-    PaintOptions o;
-    o.dpiX = writer.logicalDpiX();
-    o.dpiY = writer.logicalDpiY();
-    for (int i = 0; i < r.pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        paintPage(p, r, i, o);
-    }
-    if (!p.end()) {
-        if (err)
-            *err = QStringLiteral("不能写入PDF文件：%1").arg(path);
-        return false;
-    }
-    return true;
+    // Made whole before it takes the place of a file of that name: a PDF the disk took
+    // only in part is no print, and the file that was there stays.
+    const bool ok = saveWholeFile(path, [&](QIODevice &out) {
+        QPdfWriter writer(&out);
+        writer.setResolution(600);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Vendrel"));
+        writer.setPageLayout(pageLayoutOf(r.tpl->page));
+        QPainter p;
+        if (!p.begin(&writer))
+            return false;
+        PaintOptions o;
+        o.dpiX = writer.logicalDpiX();
+        o.dpiY = writer.logicalDpiY();
+        for (int i = 0; i < r.pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            paintPage(p, r, i, o);
+        }
+        return p.end();
+    });
+    if (!ok && err)
+        *err = QStringLiteral("不能写入PDF文件：%1").arg(path);
+    return ok;
 }
 
 bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringList *written, QString *err)
@@ -302,7 +303,10 @@ bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringL
         const QString file = r.pages.size() > 1      ? QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix)
                              : fi.suffix().isEmpty() ? path + QStringLiteral(".png")
                                                      : path;
-        if (!renderPageImage(r, i, dpi, false).save(file)) {
+        // The format by the file's suffix, as a picture saved under its name is.
+        const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
+        const QImage page = renderPageImage(r, i, dpi, false);
+        if (!saveWholeFile(file, [&](QIODevice &out) { return page.save(&out, format.constData()); })) {
             if (err)
                 *err = QStringLiteral("不能写入图片文件：%1").arg(file);
             return false;

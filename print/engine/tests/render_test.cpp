@@ -2,9 +2,11 @@
 #include "print/engine/preview.h"
 #include "print/engine/render.h"
 
+#include "platform/testing/filelimit.h"
 #include "print/engine/testing/testdata.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -114,6 +117,42 @@ TEST(Render, OnePngPerPage)
     EXPECT_EQ(files.first(), dir.filePath(QStringLiteral("多页_1.png")));
 }
 
+// An output file the disk takes only in part is told as not written, and a file of that
+// name from before stays as it was: a cut-off PDF or picture is never taken for a print.
+TEST(Render, AnExportTheDiskCutsOffIsToldAndKeepsTheFileThatWasThere)
+{
+    QString err;
+    auto r = layoutReport(test::billTemplate(), test::billData(3), {}, &err);
+    ASSERT_TRUE(r && r->pages.size() == 1) << err.toStdString();
+    const QByteArray before("the report printed yesterday");
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> write;
+    } cases[] = {
+        {"bill.pdf", [&](const QString &path) { return exportPdf(*r, path, QStringLiteral("bill"), nullptr); }},
+        {"bill.png", [&](const QString &path) { return exportImages(*r, path, 72, nullptr, nullptr); }},
+        {"bill.jpg", [&](const QString &path) { return exportImages(*r, path, 72, nullptr, nullptr); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        }
+        EXPECT_EQ(::vendrel::testing::savedUnderFileLimit(2048, [&] { return c.write(path); }), 0);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(c.name)});
+        ASSERT_TRUE(c.write(path)) << "without the limit the file is written";
+        EXPECT_GT(QFileInfo(path).size(), 2048);
+        if (!path.endsWith(QLatin1String(".pdf")))
+            EXPECT_FALSE(QImage(path).isNull());
+    }
+}
+
 TEST(Render, Code128)
 {
     const QVector<int> w = code128Widths(QStringLiteral("ABC-12"));
@@ -171,7 +210,7 @@ TEST(Render, PageImagesOfHugePaperComeAtALowerResolutionInTheirProportions)
         {2000, 1000, 300, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " mm at " << c.dpi << " dpi");
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " mm at " << c.dpi << " dpi");
         QString err;
         auto r = layoutReport(quarterBoxOn(c.width, c.height), {}, {}, &err);
         ASSERT_TRUE(r) << err.toStdString();
