@@ -7,6 +7,7 @@
 #include "client/common/sentfiles.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "common/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,8 +113,9 @@ void PictureSlot::exportFile()
     if (!path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
         path += QStringLiteral(".jpg");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_shown) != m_shown.size())
+    // Whole or not at all: a picture the disk took only in part is told, and a file that
+    // was under the name stays.
+    if (!saveWholeFile(path, m_shown))
         ShowMessage(m_owner, kExportFailed);
 }
 

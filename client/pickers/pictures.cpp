@@ -21,6 +21,7 @@
 #include "client/common/statuspanels.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "common/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -379,10 +380,9 @@ private:
         const QString chosen = GetSaveFileName(this, QStringLiteral("导出"), currentName(), kFilter);
         if (chosen.isEmpty())
             return;
-        QFile f(exportFileName(chosen));
-        const bool ok = f.open(QIODevice::WriteOnly) && f.write(m_bytes) == m_bytes.size();
-        f.close();
-        if (!ok)
+        // Whole or not at all: a picture the disk took only in part is told, and a file
+        // that was under the name stays.
+        if (!saveWholeFile(exportFileName(chosen), m_bytes))
             ShowMessage(this, kExportFailed);
     }
 

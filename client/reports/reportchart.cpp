@@ -2,6 +2,7 @@
 #include "client/reports/reportchart.h"
 
 #include "client/common/rowset.h"
+#include "common/wholefile.h"
 
 #include <QChart>
 #include <QChartView>
@@ -288,7 +289,8 @@ bool PieChart::savePicture(const QString &file) const
     QPainter painter(&image);
     m_view->render(&painter);
     painter.end();
-    return image.save(file, "BMP");
+    // Whole or not at all: the BMP writer does not see a write the disk refuses.
+    return saveWholeFile(file, [&image](QIODevice &out) { return image.save(&out, "BMP"); });
 }
 
 } // namespace vendrel::client::reports

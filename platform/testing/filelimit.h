@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A save cut off in its middle, as on a full disk: run in a forked child whose files may
 // not grow past a limit (SIGXFSZ ignored, so that a write past it fails instead of
-// ending the child).
+// ending the child), or, for a save that needs the threads of the test's process (a
+// form, its server on loopback), in the process itself while a FilesLimitedTo lives.
 #pragma once
 
 #include <csignal>
@@ -30,5 +31,31 @@ inline int savedUnderFileLimit(long long limitBytes, const std::function<bool()>
         return -1;
     return WEXITSTATUS(status) == 0 ? 1 : 0;
 }
+
+// While it lives, no file of this process grows past limitBytes (a write past it fails);
+// then the limit and the signal's handling it found are put back. Every thread's writes
+// are cut meanwhile: keep it around one step that waits for no other thread's file.
+class FilesLimitedTo {
+public:
+    explicit FilesLimitedTo(long long limitBytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_found);
+        m_handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit most = m_found;
+        most.rlim_cur = rlim_t(limitBytes);
+        ::setrlimit(RLIMIT_FSIZE, &most);
+    }
+    ~FilesLimitedTo()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_found);
+        ::signal(SIGXFSZ, m_handler);
+    }
+    FilesLimitedTo(const FilesLimitedTo &) = delete;
+    FilesLimitedTo &operator=(const FilesLimitedTo &) = delete;
+
+private:
+    rlimit m_found{};
+    void (*m_handler)(int) = SIG_DFL;
+};
 
 } // namespace vendrel::testing

@@ -18,6 +18,7 @@
 #include "client/print/districts.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
+#include "common/wholefile.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -130,7 +131,11 @@ bool writeMarkers(const QString &folder)
         return false;
     for (const Marker &m : kMarkers) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(m.file));
-        if (!QFileInfo::exists(path) && !markerPicture(m.colour).save(path, "PNG"))
+        // Whole or not at all: a cut-off picture left under its name would pass for the
+        // marker from then on.
+        const QImage picture = markerPicture(m.colour);
+        if (!QFileInfo::exists(path) &&
+            !saveWholeFile(path, [&picture](QIODevice &out) { return picture.save(&out, "PNG"); }))
             return false;
     }
     return true;

@@ -3,15 +3,17 @@
 // texts and page buttons while pictures are added, paged, replaced and deleted; 全部删除
 // of one order only; a picture whose file is missing leaves the box as it was; files
 // that are no JPEG picture never leave the client; the server's refusal of an
-// operator without the picture right; the export names.
+// operator without the picture right; the export names, and an export the disk cuts off.
 #include "client/common/statuspanels.h"
 #include "client/frames/tests/frametest.h"
 #include "client/pickers/pickerforms.h"
 #include "common/wire.h"
+#include "platform/testing/filelimit.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -164,6 +166,33 @@ TEST_P(PictureDialogTest, AddPageReplaceAndTheButtons)
     trigger(d.get(), cmd::refresh);
     EXPECT_EQ(panels(d.get()), (QStringList{"总张数：2", "当前张：1", "名称：blue.jpeg"}));
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// An export the disk takes only in part is told, and the file that was under the chosen
+// name stays as it was.
+TEST_P(PictureDialogTest, AnExportTheDiskCutsOffIsToldAndKeepsTheOldFile)
+{
+    auto d = openPictures(0, 41);
+    ASSERT_TRUE(d);
+    add(d.get(), "red.jpg");
+    ASSERT_EQ(shown(d.get()), QColor(Qt::red));
+    ASSERT_GT(QFileInfo(file("red.jpg")).size(), 256);
+    const QByteArray before("the picture exported last week");
+    const QString target = file("week.jpg");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+    }
+    h.files.push_back(target);
+    {
+        const vendrel::testing::FilesLimitedTo limit(256);
+        trigger(d.get(), "exportPicture");
+    }
+    EXPECT_EQ(h.last(), "导出的图片有误，请重新导出！");
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({"week*"}, QDir::Files | QDir::Hidden), QStringList{"week.jpg"});
 }
 
 TEST_P(PictureDialogTest, DeletesOneAndAllOfThisOrderOnly)

@@ -12,6 +12,7 @@
 #include "client/reports/reportchart.h"
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
+#include "platform/testing/filelimit.h"
 
 #include <QAction>
 #include <QChartView>
@@ -354,6 +355,23 @@ TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
     h.clear();
     trigger(w.get(), "export");
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    // A bitmap the disk takes only in part: said so, and the file that was there stays.
+    const QString earlier = dir.filePath("earlier.bmp");
+    const QByteArray before("the chart saved last week");
+    {
+        QFile e(earlier);
+        ASSERT_TRUE(e.open(QIODevice::WriteOnly) && e.write(before) == before.size());
+    }
+    answers.push_back(earlier);
+    {
+        const vendrel::testing::FilesLimitedTo limit(4096);
+        trigger(w.get(), "export");
+    }
+    EXPECT_EQ(h.texts(), QStringList{"保存失败！"});
+    QFile e(earlier);
+    ASSERT_TRUE(e.open(QIODevice::ReadOnly));
+    EXPECT_EQ(e.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({"earlier*"}, QDir::Files | QDir::Hidden), QStringList{"earlier.bmp"});
     setFileDialogHandler(old);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -15,6 +15,7 @@
 #include "client/staff/staffdirectory.h"
 #include "client/staff/staffeditor.h"
 #include "common/wire.h"
+#include "platform/testing/filelimit.h"
 #include "server/core/clock.h"
 #include "stafftest.h"
 
@@ -443,6 +444,20 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     h.files.push_back(dir.filePath("copy"));
     editor->photo().exportFile();
     EXPECT_TRUE(QFile::exists(dir.filePath("copy.jpg")));
+    // An export the disk takes only in part is told, and the copy made before stays whole.
+    auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray whole = bytesOf(dir.filePath("copy.jpg"));
+    ASSERT_GT(whole.size(), 64);
+    h.files.push_back(dir.filePath("copy.jpg"));
+    {
+        const vendrel::testing::FilesLimitedTo limit(64);
+        editor->photo().exportFile();
+    }
+    EXPECT_EQ(h.last(), "导出的图片有误，请重新导出！");
+    EXPECT_EQ(bytesOf(dir.filePath("copy.jpg")), whole);
 
     editor = open();
     editor->photo().remove();
