@@ -211,7 +211,12 @@ QString lineText(const QString &outcome, int kind, const QString &key, int row)
            QString::number(row) + QLatin1Char(')');
 }
 
-bool writeGbk(QIODevice &f, const QString &text) { return f.write(toGbk(text)) >= 0; }
+// Every byte or a failure: a write the system took only in part is told by its count.
+bool writeGbk(QIODevice &f, const QString &text)
+{
+    const QByteArray bytes = toGbk(text);
+    return f.write(bytes) == bytes.size();
+}
 
 } // namespace
 
@@ -361,12 +366,20 @@ bool appendErrorLog(const QString &folder, int kind, const QStringList &lines, c
     QFile f(errorLogPath(folder, at.date(), kind));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
+    const qint64 before = f.size();
     const QString stamp =
         QStringLiteral("【") + at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("】\r\n");
     bool ok = true;
     for (const QString &l : lines)
-        ok = writeGbk(f, l + stamp) && ok;
-    return ok;
+        ok = ok && writeGbk(f, l + stamp);
+    // The lines wait in the buffer until the flush, which is where a full disk shows. The
+    // lines of a run that were not taken whole are cut away again, so that the log keeps
+    // the earlier runs' lines and no cut-off one.
+    if (ok && f.flush())
+        return true;
+    f.close();
+    QFile::resize(f.fileName(), before);
+    return false;
 }
 
 bool writeResultFile(const QString &path, const QStringList &lines)

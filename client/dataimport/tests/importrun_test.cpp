@@ -11,6 +11,7 @@
 #include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
 #include "client/testing/zippackage.h"
+#include "platform/testing/filelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -423,6 +424,15 @@ TEST(ImportFiles, TheErrorLogOfADayAndKindIsAppendedInGbk)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(appendErrorLog(dir.filePath("plain"), 1, {"x"}, first));
+
+    // Lines the disk takes only in part: told as not written, and the day's log keeps the
+    // lines it had, without a cut-off one.
+    const QByteArray had = readAll(day);
+    const QStringList many(40, QStringLiteral("导入失败！编号(E)行数(9)已存在"));
+    EXPECT_EQ(::vendrel::testing::savedUnderFileLimit(had.size() + 100,
+                                                      [&] { return appendErrorLog(dir.path(), 1, many, second); }),
+              0);
+    EXPECT_EQ(readAll(day), had);
 }
 
 TEST(ImportFiles, AnExportedListEndsEveryLineWithCrCrLfAndIsReplaced)
