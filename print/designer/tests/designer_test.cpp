@@ -1,12 +1,15 @@
 #include "print/designer/designer.h"
 
+#include "print/engine/preview.h"
 #include "print/engine/testing/testdata.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -14,6 +17,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -274,4 +278,38 @@ TEST(Designer, APropertyLeftAsItWasShownChangesNothing)
     Q_EMIT copies->editingFinished();
     EXPECT_EQ(d.reportTemplate().print.copies, 300);
     EXPECT_TRUE(d.isModified());
+}
+
+// The preview shows the print date and time of the clock the designer was handed (the
+// caller's), not the machine's.
+TEST(Designer, ThePreviewReadsTheClockItWasHanded)
+{
+    QTemporaryDir dir;
+    ReportTemplate t = test::billTemplate();
+    t.bands[0].height = 22; // the report title, which gets a line more
+    t.bands[0].objects << test::text(QStringLiteral("PrintedAt"), 0, 15, 190, 6, QStringLiteral("打印时间：[Now]"));
+    const ReportData data = test::billData(3);
+    auto shownAt = [&](const QDateTime &at) {
+        DesignerDialog d(dir.filePath(QStringLiteral("bill.json")), t, &data, nullptr, [at] { return at; });
+        QImage page;
+        QTimer poll; // the preview is shown inside preview()'s own event loop
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *preview = qobject_cast<PreviewDialog *>(QApplication::activeModalWidget());
+            const QLabel *view = preview ? preview->findChild<QLabel *>(QStringLiteral("pageView")) : nullptr;
+            if (!view || view->pixmap().isNull())
+                return;
+            page = view->pixmap().toImage();
+            poll.stop();
+            preview->accept();
+        });
+        poll.start();
+        d.preview();
+        return page;
+    };
+    const QDateTime morning(QDate(2031, 5, 6), QTime(7, 8, 9));
+    const QImage first = shownAt(morning);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(shownAt(morning), first) << "the same moment shows the same page";
+    EXPECT_NE(shownAt(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58))), first);
 }
