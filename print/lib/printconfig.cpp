@@ -239,12 +239,13 @@ RestoreResult restoreDefaultTemplate(const QString &folder, const QString &print
             *err = QStringLiteral("不能写入文件：%1").arg(target);
         return RestoreResult::Failed;
     }
-    while (!in.atEnd()) {
+    // A chunk the disk took only in part is told by the count alone, not as an error.
+    bool whole = true;
+    while (whole && !in.atEnd()) {
         const QByteArray chunk = in.read(1 << 16);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             break;
-        if (out.write(chunk) != chunk.size())
-            break;
+        whole = out.write(chunk) == chunk.size();
     }
     if (in.error() != QFileDevice::NoError) {
         out.cancelWriting();
@@ -255,7 +256,7 @@ RestoreResult restoreDefaultTemplate(const QString &folder, const QString &print
     }
     // Flushed on its own: a commit after a write the disk took only in part would still
     // put the cut-off copy in the target's place.
-    if (!out.flush() || !out.commit()) {
+    if (!whole || !out.flush() || !out.commit()) {
         if (err)
             *err = QStringLiteral("不能写入文件：%1").arg(target);
         return RestoreResult::Failed;

@@ -1,6 +1,7 @@
 #include "print/lib/printconfig.h"
 
 #include "platform/db/database.h"
+#include "platform/testing/filelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,21 @@ TEST(PrintConfig, AFailedRestoreLeavesTheWorkingTemplate)
     EXPECT_EQ(restoreDefaultTemplate(dir.path(), f, &err), RestoreResult::Failed);
     ::chmod(printDir.toLocal8Bit().constData(), 0755);
     EXPECT_EQ(readFile(templateFilePath(dir.path(), f)), QByteArray("working"));
+}
+
+// A delivered template that the disk takes only in part is no restore: told as failed,
+// and the working template stays as it was.
+TEST(PrintConfig, ARestoreTheDiskCutsOffLeavesTheWorkingTemplate)
+{
+    QTemporaryDir dir;
+    const QString f = QStringLiteral("t.json");
+    writeFile(backupFilePath(dir.path(), f), QByteArray(256 * 1024, 'd'));
+    writeFile(templateFilePath(dir.path(), f), "working");
+    EXPECT_EQ(::vendrel::testing::savedUnderFileLimit(
+                  4096, [&] { return restoreDefaultTemplate(dir.path(), f, nullptr) == RestoreResult::Restored; }),
+              0);
+    EXPECT_EQ(readFile(templateFilePath(dir.path(), f)), QByteArray("working"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Print"))).entryList(QDir::Files | QDir::Hidden), QStringList{f});
 }
 
 TEST(PrintConfig, InstallsOnlyTheMissingTemplates)
