@@ -30,6 +30,7 @@ namespace vendrel::client {
 namespace {
 const QString kOk = QStringLiteral("确定(&O)");
 const QString kCancel = QStringLiteral("取消(&C)");
+const QString kSaveFailed = QStringLiteral("保存失败！");
 // The server's answer to a wrong password or an operator who may not log in.
 const QString kWrongPasswordText = QStringLiteral("该用户姓名或密码错误，请重新输入！");
 
@@ -185,8 +186,15 @@ void AccountLoginDialog::boxClicked()
         m_box->setChecked(false);
         return;
     }
-    m_default = m_box->isChecked() ? int(m_grid->item(r, 0)->data(Qt::UserRole).toLongLong()) : 0;
-    m_files.setDbid(m_default);
+    const int row = int(m_grid->item(r, 0)->data(Qt::UserRole).toLongLong());
+    const int chosen = m_box->isChecked() ? row : 0;
+    // A choice config.ini did not take is told, and the box shows again what is remembered.
+    if (!m_files.setDbid(chosen)) {
+        ShowMessage(this, kSaveFailed);
+        m_box->setChecked(row == m_default && m_default != 0);
+        return;
+    }
+    m_default = chosen;
 }
 
 void AccountLoginDialog::accept()

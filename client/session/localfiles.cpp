@@ -112,22 +112,26 @@ void LocalFiles::writeSrvConfig(const SrvConfigRow &row)
 
 int LocalFiles::dbid() { return m_ini->value(QStringLiteral("Other/dbid"), 0).toInt(); }
 
-void LocalFiles::setDbid(int id)
+bool LocalFiles::setDbid(int id)
 {
     // Written beside the file and put in place whole; the other settings in it stay.
     m_ini->sync(); // what was set through ini() goes first
-    if (saveIniValues(iniPath(), {{QStringLiteral("Other/dbid"), id}}))
-        m_ini->sync();
+    if (!saveIniValues(iniPath(), {{QStringLiteral("Other/dbid"), id}}))
+        return false;
+    m_ini->sync();
+    return true;
 }
 
 qint64 LocalFiles::rememberedUser() { return m_ini->value(QStringLiteral("Other/user"), 0).toLongLong(); }
 
-void LocalFiles::setRememberedUser(qint64 staffId)
+bool LocalFiles::setRememberedUser(qint64 staffId)
 {
     // A password is never remembered: drop what an older client may have left.
     m_ini->sync(); // what was set through ini() goes first
-    if (saveIniValues(iniPath(), {{QStringLiteral("Other/user"), staffId}, {QStringLiteral("Other/Pwd"), QVariant()}}))
-        m_ini->sync();
+    if (!saveIniValues(iniPath(), {{QStringLiteral("Other/user"), staffId}, {QStringLiteral("Other/Pwd"), QVariant()}}))
+        return false;
+    m_ini->sync();
+    return true;
 }
 
 bool LocalFiles::deviceEnabled() { return m_ini->value(QStringLiteral("Device/Start"), 0).toInt() == 1; }

@@ -56,10 +56,12 @@ public:
 
     // ---- config.ini
     QSettings &ini() { return *m_ini; }
+    // The setters answer false when config.ini could not be written whole: it then holds
+    // what it held.
     int dbid();                          // [Other] dbid, 0 when missing
-    void setDbid(int id);
+    bool setDbid(int id);
     qint64 rememberedUser();             // [Other] user, 0 = none
-    void setRememberedUser(qint64 staffId);
+    bool setRememberedUser(qint64 staffId);
     bool deviceEnabled();                // [Device] Start
     // The host of the dynamic-address directory ([Service] DirectoryUrl, e.g.
     // "http://ip.example.com"); empty = no directory configured.

@@ -9,6 +9,7 @@
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
+#include "platform/testing/filelimit.h"
 #include "server/core/admission.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -153,6 +155,15 @@ TEST_P(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
     EXPECT_TRUE(d.defaultBox()->isChecked());
     d.defaultBox()->click();
     EXPECT_EQ(files->dbid(), 0);
+    // A tick config.ini does not take whole is told, and the box shows what is remembered.
+    {
+        const vendrel::testing::FilesLimitedTo limit(4);
+        d.defaultBox()->click();
+    }
+    EXPECT_EQ(msgs.last(), "保存失败！");
+    EXPECT_FALSE(d.defaultBox()->isChecked());
+    EXPECT_EQ(files->dbid(), 0);
+    EXPECT_EQ(QSettings(files->iniPath(), QSettings::IniFormat).value("Other/dbid", 0).toInt(), 0);
 
     d.okButton()->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);

@@ -128,18 +128,19 @@ TEST(LocalFiles, ARememberingCutOffLeavesConfigIniAsItWas)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(before);
     }
-    ASSERT_GE(vendrel::testing::savedUnderFileLimit(1024,
+    EXPECT_EQ(vendrel::testing::savedUnderFileLimit(1024,
                                                     [&] {
                                                         LocalFiles f(dir.path(), dir.path() + "/s/secrets");
-                                                        f.setDbid(3);
-                                                        f.setRememberedUser(7);
-                                                        return true;
+                                                        const bool dbid = f.setDbid(3);
+                                                        const bool user = f.setRememberedUser(7);
+                                                        return dbid || user;
                                                     }),
-              0);
+              0)
+        << "neither is told as saved";
     EXPECT_EQ(slurp(dir.path() + "/config.ini"), before);
     LocalFiles f(dir.path(), dir.path() + "/s/secrets");
-    f.setDbid(4);
-    f.setRememberedUser(8);
+    EXPECT_TRUE(f.setDbid(4));
+    EXPECT_TRUE(f.setRememberedUser(8));
     EXPECT_EQ(f.dbid(), 4);
     EXPECT_EQ(f.rememberedUser(), 8);
     EXPECT_TRUE(f.deviceEnabled());
