@@ -289,7 +289,8 @@ bool PieChart::savePicture(const QString &file) const
     QPainter painter(&image);
     m_view->render(&painter);
     painter.end();
-    // Whole or not at all: the BMP writer does not see a write the disk refuses.
+    // Whole or not at all: a bitmap the disk takes only in part leaves the file that was
+    // under the name, not a cut-off one in its place.
     return saveWholeFile(file, [&image](QIODevice &out) { return image.save(&out, "BMP"); });
 }
 

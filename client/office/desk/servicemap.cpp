@@ -131,11 +131,12 @@ bool writeMarkers(const QString &folder)
         return false;
     for (const Marker &m : kMarkers) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(m.file));
+        if (QFileInfo::exists(path))
+            continue;
         // Whole or not at all: a cut-off picture left under its name would pass for the
         // marker from then on.
         const QImage picture = markerPicture(m.colour);
-        if (!QFileInfo::exists(path) &&
-            !saveWholeFile(path, [&picture](QIODevice &out) { return picture.save(&out, "PNG"); }))
+        if (!saveWholeFile(path, [&picture](QIODevice &out) { return picture.save(&out, "PNG"); }))
             return false;
     }
     return true;
