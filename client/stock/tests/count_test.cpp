@@ -470,5 +470,55 @@ TEST_P(CountForms, EachListOffersItsSearchModes)
     }
 }
 
-VENDREL_LIVE_BACKENDS(CountForms);
+// A count emptied in its cell is a count of 0: in the entry its row is saved (it was
+// dropped as a row added and left empty, the save still 保存成功！), in the editor the
+// change is saved (the server was sent no count and the save failed), and the audit
+// takes the goods out.
+TEST_P(CountForms, AnEmptiedCountIsACountOfZeroAndItsRowIsSaved)
+{
+    const QVariant emptied[] = {QVariant(), QString(), QStringLiteral(" ")};
+    seed();
+    for (const QVariant &empty : emptied) {
+        SCOPED_TRACE(empty.toString().toStdString());
+        server->exec("delete from st_baldetail");
+        server->exec("delete from st_bal");
+        OtherAreas areas;
+        areas.picked = {line(aircon, 10, 2.5), line(fan, 3, 4)};
+        auto entry = open<BillForm>("TForm_ST_Bal");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2);
+        rows.setValue(0, u"qty", empty);
+        ASSERT_TRUE(entry->postRow(0));
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "qty"), 0);
+        EXPECT_FALSE(rows.value(0, u"qty").toString().isEmpty());
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "plqty"), -10);
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "plamount"), -25);
+        h.clear();
+        trigger(entry.get(), "save");
+        ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+        EXPECT_EQ(server->scalar("select count(*) from st_baldetail").toInt(), 2) << "no row lost";
+        EXPECT_DOUBLE_EQ(server->scalar("select plqty from st_baldetail where goodsid=?", {aircon}).toDouble(), -10);
 
+        const qint64 id = server->scalar("select balid from st_bal").toLongLong();
+        auto editor = open<BillForm>("TForm_ST_Bal_Edit1", {{"billId", id}, {"viewOnly", 0}});
+        ASSERT_TRUE(editor);
+        RowSet &saved = editor->detail().rows();
+        ASSERT_TRUE(saved.locate(u"goodsid", fan));
+        saved.setValue(saved.currentRow(), u"qty", empty);
+        ASSERT_TRUE(editor->postRow(saved.currentRow()));
+        h.clear();
+        trigger(editor.get(), "audit");
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_FALSE(editor->isVisible()) << "closed after its audit";
+        EXPECT_EQ(server->scalar("select billstate from st_bal").toInt(), 1);
+        EXPECT_DOUBLE_EQ(stock(aircon, good), 0);
+        EXPECT_DOUBLE_EQ(stock(fan, good), 0);
+        server->exec("update aa_partstore set stock = 10 where goodsid=?", {aircon});
+        server->exec("update aa_partstore set stock = 3 where goodsid=?", {fan});
+    }
+}
+
+VENDREL_LIVE_BACKENDS(CountForms);
