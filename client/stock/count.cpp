@@ -147,11 +147,8 @@ QString postRow(BillForm &f, int r)
     const auto quantity = [&](const char16_t *field) {
         return Decimal::fromVariant(rows.value(r, field), Decimal::kQuantityPlaces);
     };
-    // A count emptied in its cell is one of 0, as its variance shows it: the row stays a
-    // row of the bill (a new row with no count would be dropped by the save as one
-    // added and left empty) and its count is sent as 0, not as none.
-    if (rows.value(r, u"qty").toString().trimmed().isEmpty())
-        rows.setValue(r, u"qty", 0);
+    // A count emptied in its cell is one of 0, as its variance shows it, and is sent so.
+    stock::emptiedIsZero(rows, r);
     // The server's rule: a count below 0 as stored, to 2 places half up (-0.001 is a
     // count of 0, -0.005 one of -0.01).
     if (quantity(u"qty").isNegative())

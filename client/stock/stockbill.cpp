@@ -190,9 +190,22 @@ void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
         rows.setCurrentRow(last);
 }
 
+void emptiedIsZero(RowSet &rows, int row, QStringView field)
+{
+    if (rows.value(row, field).toString().trimmed().isEmpty())
+        rows.setValue(row, field, 0);
+}
+
+QString postQuantity(BillForm &form, int row)
+{
+    emptiedIsZero(form.detail().rows(), row);
+    return {};
+}
+
 QString postAmount(BillForm &form, int row)
 {
     RowSet &rows = form.detail().rows();
+    emptiedIsZero(rows, row);
     // The amount follows the quantity kept, as the save stores it.
     const Decimal qty = frames::keepQuantityPlaces(rows, row);
     rows.setValue(row, u"goodsamount", rowAmount(qty, rows.value(row, u"price")).toDouble());

@@ -58,9 +58,16 @@ void addLines(frames::BillForm &form, const QVector<GoodsLine> &lines, SameGoods
 // False on a bill whose rows cannot be changed.
 bool rowsEditable(frames::BillForm &form);
 
-// The row rule of every stock bill row: the quantity kept to 2 places (half up), then
-// goodsamount = price × qty (rowAmount).
+// A quantity (the field) emptied in its cell is one of 0, as the row's figures read it:
+// the row stays a row of the bill for the save and the server to judge (the save drops
+// a new row whose editable cells are all empty as one added and left empty, and a row
+// taken from a picker or an import is none such).
+void emptiedIsZero(RowSet &rows, int row, QStringView field = u"qty");
+// The row rule of every stock bill row: an emptied quantity is 0, the quantity kept to
+// 2 places (half up), then goodsamount = price × qty (rowAmount).
 QString postAmount(frames::BillForm &form, int row);
+// The row rule of a bill that computes nothing: an emptied quantity is 0.
+QString postQuantity(frames::BillForm &form, int row);
 // A stock row's amount as the bill's save stores it: the price to 4 places times the
 // quantity (kept to its places by the caller), rounded half up to 4 places; the product
 // of doubles would show 8.33325 for 2.5 × 3.3333 where the bill saves 8.3333.

@@ -638,6 +638,7 @@ BillDecl shortageBill(BillMode mode)
                 focus(f, kDepartment);
             },
         .fieldChanged = stock::salesmanBringsDepartment,
+        .rowPost = stock::postQuantity,
         .beforeSave = stock::rowsRequired,
         // A refused save goes back to the department, the first box after the kind.
         .answered =

@@ -127,6 +127,49 @@ TEST_P(SaveChecks, ARefusedSaveGoesBackToTheBillsFirstBox)
     EXPECT_EQ(server->scalar("select count(*) from st_shortstock").toInt(), 0);
 }
 
+// A quantity emptied in the cell of a picked row is one of 0 and the bill keeps the row:
+// the save hears the server's refusal of it and writes nothing (the row was dropped as
+// one added and left empty, and the bill saved without it under 保存成功！).
+TEST_P(SaveChecks, AnEmptiedQuantityIsZeroAndItsRowIsNotDropped)
+{
+    const qint64 from = store("甲仓", 0), to = store("乙仓", 0);
+    const qint64 aircon = goods("A1", 2.5), fan = goods("F1", 4);
+    for (const qint64 g : {aircon, fan})
+        server->exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 2.5)", {g, from});
+    OtherAreas areas;
+    areas.picked = {{true, aircon, from, "甲仓", "A1", "产品A1", "m", "台", 2.5, 10},
+                    {true, fan, from, "甲仓", "F1", "产品F1", "m", "台", 2.5, 10}};
+    struct Case {
+        const char *form, *table;
+        QVector<std::pair<const char *, qint64>> boxes;
+    } cases[] = {
+        {"TForm_ST_Allot", "st_allot", {{"outstoreid", from}, {"instoreid", to}}},
+        {"TForm_ST_ApplyAllot", "st_applyallot", {{"inoutstoreid", from}}},
+        {"TForm_ST_Shortstock", "st_shortstock", {}},
+        {"TForm_ST_Inout", "st_inout", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto entry = open<BillForm>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(entry);
+        for (const auto &[box, id] : c.boxes)
+            entry->setChosen(QString::fromLatin1(box), id, QStringLiteral("仓"));
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2) << h.texts().join('|').toStdString();
+        for (const QVariant &empty : {QVariant(), QVariant(QString())}) {
+            rows.setValue(0, u"qty", empty);
+            ASSERT_TRUE(entry->postRow(0));
+            EXPECT_EQ(rows.value(0, u"qty").toString(), "0");
+        }
+        h.clear();
+        trigger(entry.get(), "save");
+        EXPECT_EQ(h.last(), "产品【产品A1】的数量必须大于零！") << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows.rowCount(), 2) << "the bill stays as entered";
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table))).toInt(), 0);
+    }
+}
+
 // A dismantle bill with its store and head product names a too long remark before a head
 // quantity left empty (a save by its shortcut, the box not left), and that before its rows.
 TEST_P(SaveChecks, ADismantleNamesItsRemarkBeforeItsQuantity)
