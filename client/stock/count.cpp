@@ -4,8 +4,9 @@
 //
 // A count covers one store of its type (盘点良品: a good-goods store, 盘点废品: a waste
 // store); its rows come from the goods that store holds, each with the book quantity and
-// cost as the picker lists them, and the counted quantity as typed. A goods picked again
-// keeps its typed count. The variance and its value follow every posted row; the server
+// cost as the picker lists them, and the counted quantity as typed (an emptied one is 0).
+// A goods picked again keeps its typed count; a store chosen anew gives the rows its own
+// book figures and places. The variance and its value follow every posted row; the server
 // takes the book figures again at the audit. Under 2702602 the cost columns are hidden
 // (and the server sends them empty).
 //
@@ -15,6 +16,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/billform.h"
@@ -133,6 +135,9 @@ namespace count {
 constexpr int kKind = 2;
 constexpr int kCodeSeries = 23;
 constexpr int kReport = 303;
+// The store whose book figures the rows hold (the form's property), so that a change of
+// the counted store is told from the box being left again.
+const char *const kRowsStore = "rowsStore";
 
 QString storesOfType(BillForm &f)
 {
@@ -163,6 +168,7 @@ QString postRow(BillForm &f, int r)
 // already on the bill keeps its typed count.
 void takePicked(BillForm &f, const RowSet &picked)
 {
+    f.setProperty(kRowsStore, chosen(f, kStore));
     RowSet &rows = f.detail().rows();
     rows.disableControls();
     GoodsRows onBill(rows);
@@ -194,6 +200,7 @@ void takePicked(BillForm &f, const RowSet &picked)
 // place of the import.
 void takeImported(BillForm &f, const RowSet &imported)
 {
+    f.setProperty(kRowsStore, chosen(f, kStore));
     RowSet &rows = f.detail().rows();
     rows.disableControls();
     GoodsRows onBill(rows);
@@ -214,6 +221,43 @@ void takeImported(BillForm &f, const RowSet &imported)
         f.postRow(r);
     }
     rows.enableControls();
+}
+
+// The counted store changed with rows on the bill: each row takes the book figures and
+// the place of the goods in that store, as the one-store picker lists them (none held
+// there: a book of 0 and no place; the price stays), and keeps its count. A place or a
+// book quantity of the former store would stand against the counted one: the variance
+// shown would be the former store's, and the save refuses a place of another store.
+void retakeBookFigures(BillForm &f)
+{
+    const qint64 store = chosen(f, kStore);
+    if (store == 0)
+        return;
+    RowSet &rows = f.detail().rows();
+    if (f.property(kRowsStore).toLongLong() == store || rows.isEmpty()) {
+        f.setProperty(kRowsStore, store);
+        return;
+    }
+    RowSet held;
+    if (!client::OpenQuery(held, client::queryRequest(0, 0, 100, 1, QStringLiteral(" a.storeid=%1").arg(store))))
+        return; // tried again when the box is left
+    f.setProperty(kRowsStore, store);
+    const GoodsRows inStore(held);
+    const int current = rows.currentRow();
+    rows.disableControls();
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const int k = inStore.find(rows.value(r, u"goodsid").toLongLong());
+        rows.setValue(r, u"accqty", k >= 0 ? held.value(k, u"stock") : QVariant(0));
+        if (k >= 0)
+            rows.setValue(r, u"price", held.value(k, u"by_costprice"));
+        const bool placed = k >= 0 && held.value(k, u"storeareaid").toLongLong() > 0;
+        rows.setValue(r, u"storeareaid", placed ? held.value(k, u"storeareaid") : QVariant());
+        rows.setValue(r, u"by_storearea", placed ? held.value(k, u"by_storearea") : QVariant(QString()));
+        f.postRow(r);
+    }
+    rows.enableControls();
+    if (current >= 0 && current < rows.rowCount())
+        rows.setCurrentRow(current);
 }
 
 bool storeChosen(BillForm &f)
@@ -352,9 +396,11 @@ BillDecl bill(BillMode mode)
         .fieldChanged =
             [](BillForm &f, const QString &field) {
                 stock::salesmanBringsDepartment(f, field);
-                // The rows stay: their book figures are taken again by the server at the audit.
+                // The rows stay; a store chosen for them gives them its book figures.
                 if (field == kType)
                     f.setChosen(kStore, 0, QString());
+                if (field == kStore)
+                    retakeBookFigures(f);
             },
         .rowPost = postRow,
         .beforeSave = stock::rowsRequired,

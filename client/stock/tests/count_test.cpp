@@ -521,4 +521,75 @@ TEST_P(CountForms, AnEmptiedCountIsACountOfZeroAndItsRowIsSaved)
     }
 }
 
+// The counted store changed with rows on the bill (another store, or the bill type and
+// then a store of that type): each row takes that store's book figures and place and
+// keeps its count, so the variance shown is the one the save stores. The rows kept the
+// former store's: the variance stood against the wrong store, and the save was refused
+// for the former store's place (仓位不属于该仓库，请重新选择！), which no cell changes.
+TEST_P(CountForms, ACountedStoreChosenAnewGivesTheRowsItsBookFigures)
+{
+    seed();
+    const qint64 other = store("二仓", 0), waste = store("废品仓", 1);
+    stockIn(aircon, other, 4, 3);
+    stockIn(aircon, waste, 2, 1);
+    const qint64 place =
+        server->insert("insert into aa_storearea (storeid, name) values (?, 'B区')", {good}, "storeareaid");
+    const qint64 otherPlace =
+        server->insert("insert into aa_storearea (storeid, name) values (?, 'C区')", {other}, "storeareaid");
+    server->exec("update aa_partstore set storeareaid = ? where goodsid = ? and storeid = ?", {place, aircon, good});
+    server->exec("update aa_partstore set storeareaid = ? where goodsid = ? and storeid = ?",
+                 {otherPlace, aircon, other});
+    struct Case {
+        const char *what;
+        qint64 store;
+        int type;
+        double book, price;
+        QVariant place;
+        const char *placeName;
+    } const cases[] = {
+        {"another good-goods store", other, 0, 4, 3, otherPlace, "C区"},
+        {"a waste store after the bill type", waste, 1, 2, 1, QVariant(), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OtherAreas areas;
+        QVariantList picked = line(aircon, 10, 2.5);
+        picked << place << "B区";
+        areas.picked = {picked, line(fan, 3, 4)};
+        auto entry = open<BillForm>("TForm_ST_Bal");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+        trigger(entry.get(), "addRows");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2);
+        rows.setValue(0, u"qty", 7);
+        ASSERT_TRUE(entry->postRow(0));
+        if (c.type != 0)
+            qobject_cast<QComboBox *>(entry->control("billtype"))->setCurrentIndex(c.type);
+        ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", c.store));
+        ASSERT_EQ(rows.rowCount(), 2) << "the rows stay";
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "qty"), 7) << "the count stays";
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "accqty"), c.book);
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "price"), c.price);
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "plqty"), 7 - c.book);
+        EXPECT_DOUBLE_EQ(cell(*entry, 0, "plamount"), (7 - c.book) * c.price);
+        EXPECT_EQ(rows.value(0, u"storeareaid").toLongLong(), c.place.toLongLong());
+        EXPECT_EQ(rows.value(0, u"by_storearea").toString(), QString::fromUtf8(c.placeName));
+        EXPECT_DOUBLE_EQ(cell(*entry, 1, "accqty"), 0) << "the fan is not held there";
+        EXPECT_DOUBLE_EQ(cell(*entry, 1, "plqty"), 3);
+
+        h.clear();
+        trigger(entry.get(), "audit");
+        ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stock(aircon, c.store), 7);
+        EXPECT_DOUBLE_EQ(stock(aircon, good), 10) << "the former store is not counted";
+        EXPECT_EQ(server
+                      ->scalar("select count(*) from st_baldetail d join st_bal h on h.balid = d.balid where "
+                               "h.storeid = ? and d.goodsid = ? and d.accqty = ? and d.qty = 7",
+                               {c.store, aircon, c.book})
+                      .toLongLong(),
+                  1);
+    }
+}
+
 VENDREL_LIVE_BACKENDS(CountForms);
