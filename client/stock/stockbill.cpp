@@ -625,7 +625,10 @@ bool confirmChoiceChange(BillForm &f, const QString &field)
     const QVariantList shown = f.property(shownProperty(field)).toList();
     const frames::PickerCombo *box = f.picker(field);
     const QString now = box ? QString::number(box->chosenId()) : f.value(field);
-    if (shown.isEmpty() || shown.value(0).toString() == now) {
+    // Rows come from a store only once one is chosen (the picker and the scan ask for it
+    // first): rows there before the first choice, a service order's part lines, are no
+    // store's stock and stay.
+    if (shown.isEmpty() || shown.value(0).toLongLong() == 0 || shown.value(0).toString() == now) {
         rememberChoice(f, field);
         return true;
     }

@@ -165,8 +165,8 @@ void salesmanBringsDepartment(frames::BillForm &form, const QString &field);
 
 // A header box whose change empties the rows (a store whose stock the rows came from):
 // remember the box's choice after a load or an accepted change; on a change, ask as
-// confirmRowsCleared does and put the remembered choice back on No. True when the
-// change stands.
+// confirmRowsCleared does and put the remembered choice back on No; the first choice of
+// a box that held none asks nothing. True when the change stands.
 void rememberChoice(frames::BillForm &form, const QString &field);
 void rememberChoices(frames::BillForm &form, const QStringList &fields);
 // True when the box's choice is not the remembered one (remembered then): a box left

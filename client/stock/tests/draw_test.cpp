@@ -271,8 +271,8 @@ TEST_P(DrawForms, SourceStoreChangeAsksBeforeEmptyingTheRows)
 }
 
 // The desk's requisition: the order's part lines in staff stores as quoting rows, the
-// kind fixed; the window closes after its save, and a second one offers no line drawn
-// already. The list opens the repair order a row quotes.
+// kind fixed, kept when the clerk then chooses the stores; the window closes after its save, and a second one offers no
+// line drawn already. The list opens the repair order a row quotes.
 TEST_P(DrawForms, DeskRequisitionQuotesThePartLinesOnceAndClosesAfterItsSave)
 {
     seed();
@@ -297,8 +297,12 @@ TEST_P(DrawForms, DeskRequisitionQuotesThePartLinesOnceAndClosesAfterItsSave)
     trigger(desk.get(), "save");
     EXPECT_EQ(h.last(), "出库仓库不能为空，请重新选择！") << "the service order's requisition names its out store";
 
-    desk->setChosen("outstoreid", companyGood, "公司仓");
-    desk->setChosen("instoreid", staffGood, "员工仓");
+    // The stores chosen in their boxes keep the order's lines: they came from no store of the bill.
+    h.clear();
+    ASSERT_TRUE(pickInBox(*desk, "outstoreid", "storeid", companyGood));
+    ASSERT_TRUE(pickInBox(*desk, "instoreid", "storeid", staffGood));
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    ASSERT_EQ(rows.rowCount(), 2);
     desk->setChosen("salesmanid", salesman, "张工");
     trigger(desk.get(), "save");
     EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
