@@ -324,6 +324,37 @@ TEST_P(DrawForms, DeskRequisitionQuotesThePartLinesOnceAndClosesAfterItsSave)
     EXPECT_TRUE(areas.repairArgs.value("viewOnly").toBool());
 }
 
+// The waste return a repair's dispatch done leaves without an in store (the account set
+// has more than one waste store): the storekeeper chooses the store in its box, the rows
+// quoting the order's lines stay without a question, and the audit brings the waste in.
+TEST_P(DrawForms, AWasteReturnTakesItsStoreAndKeepsTheOrdersLines)
+{
+    seed();
+    store("废品二仓", 1, 0);
+    const qint64 repair = server->insert("insert into rp_repair (billcode) values ('WX1')", {}, "repairid");
+    const qint64 used = partLine(repair, staffGood, 2);
+    const qint64 id = server->insert("insert into st_draw (billcode, billdate, billtype, billstate, salesmanid) "
+                                     "values ('LY1', '2024-06-01 00:00:00', 2, 0, ?)",
+                                     {salesman}, "drawid");
+    server->exec("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, referbillid) "
+                 "values (?, ?, 2, 0, 0, 2, ?)",
+                 {id, aircon, used});
+    OtherAreas areas;
+    auto editor = open<BillForm>("TForm_ST_Draw_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    RowSet &rows = editor->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    h.clear();
+    ASSERT_TRUE(pickInBox(*editor, "instoreid", "storeid", companyWaste));
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    ASSERT_EQ(rows.rowCount(), 1) << "the quoted line stays";
+    trigger(editor.get(), "audit");
+    EXPECT_TRUE(editor->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select billstate from st_draw where drawid=?", {id}).toInt(), 1);
+    EXPECT_EQ(server->scalar("select referbillid from st_drawdetail where drawid=?", {id}).toLongLong(), used);
+    EXPECT_DOUBLE_EQ(stock(aircon, companyWaste), 2);
+}
+
 // 折废 and 反折废 on the list: the question, the server's state, the caption and the
 // actions of each state; an audited bill is not scrapped; without the right, neither.
 TEST_P(DrawForms, ListScrapsAndBringsBackABill)
