@@ -229,7 +229,7 @@ void answered(BillForm &f, bool, const WriteAnswer &a)
 
 const stock::RowSources &rowSources(Variant v)
 {
-    static const auto make = [](bool barcode) {
+    static const auto make = [](bool barcode, QStringList popupCommands = {}) {
         return stock::RowSources{.pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select2"),
                                  .pickerArgs =
                                      [](BillForm &f) {
@@ -254,11 +254,14 @@ const stock::RowSources &rowSources(Variant v)
                                              l.storeId = 0;
                                          }
                                      },
-                                 .barcode = barcode};
+                                 .barcode = barcode,
+                                 .popupCommands = popupCommands};
     };
     static const stock::RowSources withBarcode = make(true);
     static const stock::RowSources plain = make(false);
-    return v == Variant::Business ? plain : withBarcode;
+    // The editor's rows also open the repair order a row quotes.
+    static const stock::RowSources editing = make(true, {kOpenRepair});
+    return v == Variant::Business ? plain : v == Variant::Editor ? editing : withBarcode;
 }
 
 QVector<EditorField> headerFields(Variant v)

@@ -327,8 +327,12 @@ QWidget *rowStrip(BillForm &form, const RowSources &s)
     lay->addWidget(form.commandButton(kAddRows, QStringLiteral("SpeedButton1"), strip));
     lay->addWidget(form.commandButton(kDeleteRow, QStringLiteral("SpeedButton3"), strip));
     // The rows' popup is the bill's own: 新增明细 through the goods picker (a row is never
-    // typed in), 删除明细 and 全部删除 each after its question.
-    form.detail().takeRowsFrom(form.command(kAddRows));
+    // typed in), 删除明细 and 全部删除 each after its question; then the bill's own commands
+    // on the current row.
+    QList<QAction *> more;
+    for (const QString &name : s.popupCommands)
+        more << form.command(name);
+    form.detail().takeRowsFrom(form.command(kAddRows), more);
     if (s.barcode) {
         lay->addWidget(form.commandButton(kBarcode, QStringLiteral("SpeedButtonBarcode"), strip));
         // The frame is another area's, made by class and reached by its signal's name.

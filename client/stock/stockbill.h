@@ -90,13 +90,16 @@ struct RowSources {
     std::function<void(frames::BillForm &form, const RowSet &picked)> take;
     bool storeButtons = false; // the "…" of the store column (by_goodsstore) chooses the row's store
     bool barcode = true;       // 条码扫描 shows the barcode frame under the rows
+    // Commands of the form that the rows' popup also holds, after a separator (查看引用单据).
+    QStringList popupCommands;
 };
 
 // The row commands of the bill's popup menu: 新增明细 (Ctrl+N), 删除明细 (Ctrl+D),
 // 全部删除 (Shift+Del), 我的配置列, 条码扫描 (F8).
 QVector<frames::Command> rowCommands(const RowSources &s);
 // The strip under the rows: 新增明细 and 删除明细, the barcode frame (hidden until
-// 条码扫描) and the store buttons; the operator's saved column choice applied.
+// 条码扫描) and the store buttons; the operator's saved column choice applied. The rows'
+// popup takes the row commands and the source's popupCommands.
 QWidget *rowStrip(frames::BillForm &form, const RowSources &s);
 // The rows from the picker (新增明细).
 void pickGoods(frames::BillForm &form, const RowSources &s);

@@ -15,6 +15,7 @@
 #include "client/stock/tests/stockforms.h"
 
 #include <QLineEdit>
+#include <QMenu>
 
 using namespace vendrel;
 using namespace stockforms;
@@ -453,6 +454,48 @@ TEST_P(DrawForms, EditorFollowsTheBillsKindAndState)
     trigger(editor.get(), "audit");
     EXPECT_EQ(h.texts(), QStringList{kNoRightText});
     EXPECT_EQ(server->scalar("select billstate from st_draw where drawid=?", {id}).toInt(), 0);
+}
+
+// The editor's rows' popup holds 查看引用单据 after the row commands: on a row quoting a
+// repair order's part line it opens that order to look at; on a row quoting an
+// installation order's line or made by hand it opens nothing.
+TEST_P(DrawForms, TheEditorsRowsOpenTheRepairOrderARowQuotes)
+{
+    seed();
+    const qint64 repair = server->insert("insert into rp_repair (billcode) values ('WX1')", {}, "repairid");
+    const qint64 line = partLine(repair, staffGood, 2);
+    const qint64 id = bill(0);
+    server->exec("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, referbillid) "
+                 "values (?, ?, 1, 0, 0, 1, ?), (?, ?, 1, 0, 0, 2, ?)",
+                 {id, aircon, line, id, aircon, line});
+    OtherAreas areas;
+    auto editor = open<BillForm>("TForm_ST_Draw_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    auto *popup = editor->findChild<QMenu *>("st_drawdetailPopup");
+    ASSERT_NE(popup, nullptr);
+    QAction *openRepair = nullptr;
+    for (QAction *a : popup->actions())
+        if (a->objectName() == "openRepair")
+            openRepair = a;
+    ASSERT_NE(openRepair, nullptr) << "the rows' popup reaches it";
+    EXPECT_EQ(openRepair->text(), "查看引用单据");
+    RowSet &rows = editor->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 3);
+    const struct {
+        const char *what;
+        int row;
+        qint64 opened;
+    } cases[] = {
+        {"a row made by hand", 0, 0}, {"a row of an installation order", 1, 0}, {"a row of a repair order", 2, repair}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        areas.repairArgs.clear();
+        rows.setCurrentRow(c.row);
+        openRepair->trigger();
+        EXPECT_EQ(areas.repairArgs.value("billId").toLongLong(), c.opened);
+        if (c.opened)
+            EXPECT_TRUE(areas.repairArgs.value("viewOnly").toBool());
+    }
 }
 
 // The list's searches by the stores' names and by the goods of the rows.
