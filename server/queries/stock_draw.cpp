@@ -98,7 +98,8 @@ QString ofOrders(const char *table, const char *key, const QString &orders)
 // 领用开单 from a service order: a the part lines of its work orders, b their store. A
 // line that an unscrapped 领良品 requisition quotes is drawn already and left out, and so
 // are the lines bought outside and those of a cancelled order, which never leave their
-// store. The lines are those of the orders the operator reaches: one his repair or
+// store, and the lines of no quantity, which have nothing to draw (a row of them would
+// hold up the save). The lines are those of the orders the operator reaches: one his repair or
 // installation order list shows him (his own under 2700202, else his departments', with
 // the kind's audit right every order in audit), or on one of whose work orders he is a
 // technician, as a 领良品 quote of them asks.
@@ -117,7 +118,8 @@ Entry orderParts()
                        "on b.storeid = a.storeid left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
                        "u.unitid = g.unitid");
     e.where = QStringLiteral(
-        "a.outbuy = 0 and not exists (select 1 from st_drawdetail q join st_draw qh on qh.drawid = q.drawid where "
+        "a.outbuy = 0 and a.qty > 0 and not exists (select 1 from st_drawdetail q join st_draw qh on qh.drawid = "
+        "q.drawid where "
         "q.referbillid = a.goodsdetailid and q.referbilltype = case w.billtype when 0 then 1 else 2 "
         "end and qh.billtype = 0 and qh.billstate <> 2) and not exists (select 1 from rp_repair qr where "
         "w.billtype = 1 and qr.repairid = w.referbillid and (qr.billstate = 20 or coalesce(qr.cancelid, "

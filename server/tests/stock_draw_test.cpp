@@ -496,6 +496,8 @@ TEST_P(StockDrawTest, APartLineIsDrawnOnce)
     const qint64 other = partLine(1, staffGood);
     const qint64 install = partLine(0, staffGood);
     const qint64 inCompany = partLine(1, companyGood);
+    // A line of no quantity has nothing to draw: the desk would preset a row it refuses.
+    acc().exec("update aa_goodsdetail set qty = 0 where goodsdetailid = ?", {partLine(1, staffGood)});
     EXPECT_EQ(offered(), (QList<qint64>{line, other}));
 
     const Answer first = newBill(0, companyGood, staffGood, "2", 0, 2, line);
