@@ -245,7 +245,8 @@ const stock::RowSources &rowSources(Variant v)
                                          return *field == kIn ? QStringLiteral("请先选择入库仓库！")
                                                               : QStringLiteral("请先选择出库仓库！");
                                      },
-                                 .same = stock::SameGoods::AddQuantity,
+                                 // A row quoting a service order's part line takes no more than the line.
+                                 .same = stock::SameGoods::AddQuantityUnquoted,
                                  // The rows name no store and no price: the bill's stores and the ledger's cost.
                                  .adjust =
                                      [](BillForm &, QVector<stock::GoodsLine> &lines) {

@@ -163,7 +163,8 @@ void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
         int r = -1;
         if (same != SameGoods::NewRow)
             for (int k = 0; k < rows.rowCount() && r < 0; ++k)
-                if (rows.value(k, u"goodsid").toLongLong() == g.goodsId)
+                if (rows.value(k, u"goodsid").toLongLong() == g.goodsId &&
+                    (same != SameGoods::AddQuantityUnquoted || rows.value(k, u"referbilltype").toInt() == 0))
                     r = k;
         if (r >= 0) {
             rows.setValue(r, u"qty", same == SameGoods::SetQuantity ? g.qty : rows.value(r, u"qty").toDouble() + g.qty);

@@ -51,6 +51,9 @@ enum class SameGoods {
     NewRow,      // a row of its own
     AddQuantity, // its first row gets the line's quantity more; store and price stay
     SetQuantity, // its first row's quantity becomes the line's; store and price stay
+    // As AddQuantity over the rows that quote no other document's line: a quoting row
+    // holds no more than its line, so a goods on quoting rows alone gets a row of its own.
+    AddQuantityUnquoted,
 };
 
 // Appends the lines to the bill's rows (each row posted, so its amount follows).

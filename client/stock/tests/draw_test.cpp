@@ -356,6 +356,36 @@ TEST_P(DrawForms, AWasteReturnTakesItsStoreAndKeepsTheOrdersLines)
     EXPECT_DOUBLE_EQ(stock(aircon, companyWaste), 2);
 }
 
+// A goods the clerk adds to the desk's requisition while the order's part line of it is on
+// the bill gets a row of its own: the quoting row keeps the line's quantity, which it may
+// not pass, and the bill is saved with both.
+TEST_P(DrawForms, AGoodsOnAQuotingRowAloneGetsARowOfItsOwn)
+{
+    seed();
+    const qint64 repair = server->insert("insert into rp_repair (billcode) values ('WX1')", {}, "repairid");
+    const qint64 used = partLine(repair, staffGood, 2);
+    OtherAreas areas;
+    areas.picked = {line(companyGood)};
+    auto desk = open<BillForm>("TForm_ST_Draw_Business", {{"serviceorderid", repair}, {"IsInstallOrder", 0}});
+    ASSERT_TRUE(desk);
+    RowSet &rows = desk->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    desk->setChosen("outstoreid", companyGood, "公司仓");
+    desk->setChosen("instoreid", staffGood, "员工仓");
+    desk->setChosen("salesmanid", salesman, "张工");
+    trigger(desk.get(), "addRows");
+    trigger(desk.get(), "addRows");
+    ASSERT_EQ(rows.rowCount(), 2) << "the hand row takes the second pick";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 2) << "the quoting row keeps its line's quantity";
+    EXPECT_EQ(rows.value(1, u"referbilltype").toInt(), 0);
+    EXPECT_DOUBLE_EQ(rows.value(1, u"qty").toDouble(), 2);
+    h.clear();
+    trigger(desk.get(), "save");
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select qty from st_drawdetail where referbillid=?", {used}).toDouble(), 2);
+    EXPECT_EQ(server->scalar("select qty from st_drawdetail where referbilltype=0").toDouble(), 2);
+}
+
 // 折废 and 反折废 on the list: the question, the server's state, the caption and the
 // actions of each state; an audited bill is not scrapped; without the right, neither.
 TEST_P(DrawForms, ListScrapsAndBringsBackABill)
