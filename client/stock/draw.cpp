@@ -4,9 +4,10 @@
 // between a company store and a staff store (领良品 0, 退良品 1) or hands waste goods in
 // to a company waste store (退废品 2, no out store); its kind decides which stores the
 // two boxes offer and whose stock the goods picker lists. Rows come from the one-store
-// goods picker or the barcode frame, a goods already on the bill gets more quantity;
-// prices are the ledger's at audit, so none is entered. Rows quoted from a service
-// order's part lines carry the line (referbilltype 1 installation, 2 repair).
+// goods picker or the barcode frame, a goods already on a row of its own gets more
+// quantity; prices are the ledger's at audit, so none is entered. Rows quoted from a
+// service order's part lines carry the line (referbilltype 1 installation, 2 repair)
+// and hold no more than it.
 //
 // The list adds 折废 / 反折废 (a scrapped bill, state 2, is only deleted or looked at)
 // and opens the repair order a row was quoted from.
