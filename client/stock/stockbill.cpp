@@ -373,13 +373,20 @@ QString rowsRequired(BillForm &form, bool, QString *field)
 bool confirmRowsCleared(BillForm &form)
 {
     RowSet &rows = form.detail().rows();
-    if (rows.isEmpty())
+    // A row quoting another document's line (a service order's part) came from no store
+    // or kind of this bill: it stays, and alone it asks nothing.
+    const auto fromTheBill = [&rows](int r) { return rows.value(r, u"referbilltype").toInt() == 0; };
+    bool any = false;
+    for (int r = 0; r < rows.rowCount() && !any; ++r)
+        any = fromTheBill(r);
+    if (!any)
         return true;
     if (!AskYesNo(&form, kAskClearRows))
         return false;
     rows.disableControls();
-    while (!rows.isEmpty())
-        rows.deleteRow(0);
+    for (int r = rows.rowCount() - 1; r >= 0; --r)
+        if (fromTheBill(r))
+            rows.deleteRow(r);
     rows.enableControls();
     return true;
 }

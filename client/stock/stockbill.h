@@ -117,6 +117,7 @@ QString rowsRequired(frames::BillForm &form, bool audit, QString *field);
 
 // A header change that empties the rows: asks "切换单据类型将清空明细，是否继续？" when
 // there are rows; true (rows cleared) or false (the caller puts the old value back).
+// Rows quoting another document's line stay and ask nothing.
 bool confirmRowsCleared(frames::BillForm &form);
 
 // The fields every stock bill entry starts with: the next code of its series previewed,

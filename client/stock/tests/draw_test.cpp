@@ -326,12 +326,13 @@ TEST_P(DrawForms, DeskRequisitionQuotesThePartLinesOnceAndClosesAfterItsSave)
 }
 
 // The waste return a repair's dispatch done leaves without an in store (the account set
-// has more than one waste store): the storekeeper chooses the store in its box, the rows
-// quoting the order's lines stay without a question, and the audit brings the waste in.
+// has more than one waste store): the storekeeper chooses the store in its box, and
+// another one after it; the rows quoting the order's lines stay without a question,
+// and the audit brings the waste into the store chosen last.
 TEST_P(DrawForms, AWasteReturnTakesItsStoreAndKeepsTheOrdersLines)
 {
     seed();
-    store("废品二仓", 1, 0);
+    const qint64 secondWaste = store("废品二仓", 1, 0);
     const qint64 repair = server->insert("insert into rp_repair (billcode) values ('WX1')", {}, "repairid");
     const qint64 used = partLine(repair, staffGood, 2);
     const qint64 id = server->insert("insert into st_draw (billcode, billdate, billtype, billstate, salesmanid) "
@@ -346,14 +347,48 @@ TEST_P(DrawForms, AWasteReturnTakesItsStoreAndKeepsTheOrdersLines)
     RowSet &rows = editor->detail().rows();
     ASSERT_EQ(rows.rowCount(), 1);
     h.clear();
-    ASSERT_TRUE(pickInBox(*editor, "instoreid", "storeid", companyWaste));
-    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
-    ASSERT_EQ(rows.rowCount(), 1) << "the quoted line stays";
+    for (const qint64 waste : {companyWaste, secondWaste}) {
+        ASSERT_TRUE(pickInBox(*editor, "instoreid", "storeid", waste));
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        ASSERT_EQ(rows.rowCount(), 1) << "the quoted line stays";
+    }
     trigger(editor.get(), "audit");
     EXPECT_TRUE(editor->property("Changed").toBool()) << h.texts().join('|').toStdString();
     EXPECT_EQ(server->scalar("select billstate from st_draw where drawid=?", {id}).toInt(), 1);
     EXPECT_EQ(server->scalar("select referbillid from st_drawdetail where drawid=?", {id}).toLongLong(), used);
-    EXPECT_DOUBLE_EQ(stock(aircon, companyWaste), 2);
+    EXPECT_DOUBLE_EQ(stock(aircon, secondWaste), 2);
+}
+
+// Another out store for the desk's requisition empties, after its question, only the
+// rows picked from the store before; the rows quoting the order's lines stay.
+TEST_P(DrawForms, ADeskOutStoreChangeKeepsTheOrdersLines)
+{
+    seed();
+    const qint64 secondCompany = store("公司二仓", 0, 0);
+    const qint64 repair = server->insert("insert into rp_repair (billcode) values ('WX1')", {}, "repairid");
+    const qint64 used = partLine(repair, staffGood, 2);
+    OtherAreas areas;
+    const qint64 fan = goods("F1", 3);
+    areas.picked = {{true, fan, companyGood, "仓", "F1", "风扇", "FS", "台", 3, 10}};
+    auto desk = open<BillForm>("TForm_ST_Draw_Business", {{"serviceorderid", repair}, {"IsInstallOrder", 0}});
+    ASSERT_TRUE(desk);
+    RowSet &rows = desk->detail().rows();
+    ASSERT_TRUE(pickInBox(*desk, "outstoreid", "storeid", companyGood));
+    trigger(desk.get(), "addRows");
+    ASSERT_EQ(rows.rowCount(), 2);
+
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    ASSERT_TRUE(pickInBox(*desk, "outstoreid", "storeid", secondCompany));
+    EXPECT_EQ(h.last(), "切换单据类型将清空明细，是否继续？");
+    ASSERT_EQ(rows.rowCount(), 1) << "the picked row went with its store";
+    EXPECT_EQ(rows.value(0, u"referbillid").toLongLong(), used);
+
+    // With the quoting rows alone nothing is asked.
+    h.clear();
+    ASSERT_TRUE(pickInBox(*desk, "outstoreid", "storeid", companyGood));
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.rowCount(), 1);
 }
 
 // A goods the clerk adds to the desk's requisition while the order's part line of it is on
