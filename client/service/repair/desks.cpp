@@ -152,7 +152,9 @@ WorkOrderActions workOrderActions(bool hasWorkOrder, int billState, bool paused)
         a.edit = a.cancel = a.pause = a.draw = true;
         a.complete = !paused;
     } else if (billState == 1) {
-        a.complete = true;
+        // The parts a requisition of the order quotes are the lines of its completed
+        // work orders: the requisition is made for them.
+        a.complete = a.draw = true;
         a.completeCaption = QStringLiteral("反确认完工");
     }
     return a;

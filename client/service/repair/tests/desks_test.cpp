@@ -99,12 +99,9 @@ TEST(RepairDeskDecisions, WorkOrderActionsFollowTheWorkOrdersState)
         const char *on; // edit complete cancel pause draw sms
         const char *complete, *pause;
     } cases[] = {
-        {false, 0, false, "000000", "确认完工", "派工停滞"},
-        {true, 0, false, "111111", "确认完工", "派工停滞"},
-        {true, 0, true, "101111", "确认完工", "停滞启用"},
-        {true, 1, false, "010001", "反确认完工", "派工停滞"},
-        {true, 1, true, "010001", "反确认完工", "停滞启用"},
-        {true, 20, false, "000001", "确认完工", "派工停滞"},
+        {false, 0, false, "000000", "确认完工", "派工停滞"}, {true, 0, false, "111111", "确认完工", "派工停滞"},
+        {true, 0, true, "101111", "确认完工", "停滞启用"},   {true, 1, false, "010011", "反确认完工", "派工停滞"},
+        {true, 1, true, "010011", "反确认完工", "停滞启用"}, {true, 20, false, "000001", "确认完工", "派工停滞"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
@@ -336,8 +333,9 @@ TEST_P(RepairDesks, PrintedWorkOrdersAndTheTechniciansFindings)
     EXPECT_EQ(qc->findChild<QPlainTextEdit *>("DBMemo2")->toPlainText(), "加氟");
 }
 
-// A completed work order offers only 反确认完工 and 短信派工; undoing it sends action 4 and
-// the reloaded tab shows it open again, still current.
+// A completed work order offers only 反确认完工, 领用开单 (its parts are what the order's
+// requisition quotes) and 短信派工; undoing it sends action 4 and the reloaded tab shows it
+// open again, still current.
 TEST_P(RepairDesks, UndoingACompletionReopensTheWorkOrder)
 {
     const qint64 a = order("WA", 0);
@@ -350,6 +348,7 @@ TEST_P(RepairDesks, UndoingACompletionReopensTheWorkOrder)
     EXPECT_EQ(d->command("MenuItem10")->text(), "反确认完工");
     EXPECT_FALSE(enabled(d.get(), "MenuItem6"));
     EXPECT_FALSE(enabled(d.get(), "MenuItem11"));
+    EXPECT_TRUE(enabled(d.get(), "N21"));
     EXPECT_TRUE(enabled(d.get(), "N31"));
     h.answers.push_back(QMessageBox::Yes);
     trigger(d.get(), "MenuItem10");
