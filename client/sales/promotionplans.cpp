@@ -6,7 +6,8 @@
 //
 // The forms: by goods (rows from the goods chooser, each goods once, price 0 and
 // discount 1) or by brand (brand, price and discount in the header); switching to 按品牌
-// with rows asks first and drops them; a salesman's pick replaces the department.
+// with rows asks first and drops them, switching a saved plan back to 按产品 shows its
+// stored rows again; a salesman's pick replaces the department.
 //
 // Rules: one server procedure tells the actions by the kind: un-audit kind 1, delete
 // kind 2, 停用 kind 3 and 启用 kind 4 (the last three as operation 5). The fourth button
@@ -185,7 +186,7 @@ const frames::BillListRegistrar list({
     .deleteKind = 2,
     .deleteOperation = 5,
     .noun = "单据",
-    .rows = {.caption = "方案明细", .query = kPlanRowsQuery, .columns = planRows()},
+    .rows = {.caption = "产品明细", .query = kPlanRowsQuery, .columns = planRows()},
     .editorClass = "TForm_PP_PromotionPlan_Edit1",
     .auditRight = "0400907",
     .unauditRight = "0400908",
@@ -238,6 +239,8 @@ void applyPlanType(BillForm &f)
             a->setEnabled(!brand && open);
 }
 
+// To 按品牌 with rows: asked first, the rows dropped. Back to 按产品: a saved plan shows its
+// stored rows again (the rows dropped or edited since are given up); a new plan has none.
 void planTypeChanged(BillForm &f)
 {
     if (byBrand(f) && !f.detail().rows().isEmpty()) {
@@ -248,6 +251,8 @@ void planTypeChanged(BillForm &f)
         RowSet &rows = f.detail().rows();
         while (!rows.isEmpty())
             rows.deleteRow(rows.rowCount() - 1);
+    } else if (!byBrand(f) && f.billId() > 0 && frames::billRowsEditable(f)) {
+        f.reloadRows();
     }
     applyPlanType(f);
 }

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -312,6 +313,9 @@ TEST_P(CheckForms, PlansAreStoppedAndRestartedOnlyWhenAudited)
     emit range->activated(range->count() - 1);
     ASSERT_EQ(l->rows().rowCount(), 1);
     EXPECT_EQ(l->tabRows(0)->rowCount(), 1);
+    auto *tabs = l->findChild<QTabWidget *>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(0), "产品明细") << "the plan's goods rows";
     EXPECT_FALSE(enabled(l.get(), "switchUse")) << "an unaudited plan is not stopped";
 
     h.answers.push_back(QMessageBox::Yes);
@@ -425,6 +429,44 @@ TEST_P(CheckForms, APlanAuditedMeanwhileOpensShut)
         for (const char *command : {"N1", "N3", "N4"})
             EXPECT_FALSE(enabled(f.get(), command)) << command;
     }
+}
+
+// A saved plan by goods switched to 按品牌 (its rows dropped on the screen) and back to
+// 按产品 shows its stored rows again, the edits made before given up; saved so, it keeps
+// them.
+TEST_P(CheckForms, ASavedPlanSwitchedBackToGoodsShowsItsStoredRows)
+{
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const qint64 plan = add("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, startdate, "
+                            "enddate, salesmanid, billstate) values ('FA1', '2024-06-01 00:00:00', 0, 0, "
+                            "'2024-06-01 00:00:00', '2024-06-30 23:59:59', ?, 0)",
+                            {salesman}, "promotionplanid");
+    for (const auto &[code, price] : {std::pair{"K1", 90}, std::pair{"K2", 80}}) {
+        const qint64 goods =
+            add("insert into aa_goods (tablecode, name) values (?, '空调')", {QString::fromLatin1(code)}, "goodsid");
+        server->exec("insert into sp_promotionplandetail (promotionplanid, goodsid, price, disc) values (?, ?, ?, 1)",
+                     {plan, goods, price});
+    }
+    auto f = open<frames::BillForm>("TForm_PP_PromotionPlan_Edit1", frames::billArguments({.id = plan}));
+    ASSERT_TRUE(f);
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    rows.setValue(0, u"price", 70);
+    ASSERT_TRUE(f->postRow(0));
+    auto *type = f->findChild<QComboBox *>("promotiontype");
+    ASSERT_TRUE(type);
+    h.answers.push_back(QMessageBox::Yes);
+    type->setCurrentIndex(1);
+    EXPECT_EQ(h.last(), "切换为按品牌将清空明细，是否继续？");
+    EXPECT_EQ(rows.rowCount(), 0);
+    type->setCurrentIndex(0);
+    ASSERT_EQ(column(rows, "by_goodsno"), (QStringList{"K1", "K2"}));
+    EXPECT_DOUBLE_EQ(rows.value(0, u"price").toDouble(), 90) << "the stored price, the edit given up";
+    EXPECT_TRUE(f->detail().isEnabled());
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from sp_promotionplandetail where promotionplanid = ?", {plan}), 2);
+    EXPECT_EQ(count("select count(*) from sp_promotionplandetail where price = 70"), 0);
 }
 
 // The plan's checks in the clerk's order, a long remark after the times and the salesman
