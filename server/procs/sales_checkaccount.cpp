@@ -19,7 +19,8 @@
 // - Each row names an audited retail sale-out bill (typeflag 0, billtype 0) of the
 //   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
 //   holds and that has a row not returned in full (qty above referqty), as its picker
-//   offers them; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
+//   offers them; 0 <= amount <= the bill's subsidy still to claim (its rows' subsidy for
+//   the quantity not returned).
 // - A save keeps the bill date (a header without it fails, the default text and one
 //   log line).
 // - 0 <= payamount <= totalamount or that total to the cent (as its item is posted),
@@ -40,11 +41,13 @@
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/queries/subsidy.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
 namespace tables = vendrel::server::tables;
+namespace queries = vendrel::server::queries;
 
 namespace {
 
@@ -234,8 +237,9 @@ void checkRow(ProcCall &p, qint64 billId, qint64 rowId, bool newQuote = false)
     if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and qty > referqty"), {saleId})
             .toLongLong() == 0)
         throw bills::BillRefused(kReturned.arg(code));
+    // The subsidy of the quantity not returned, as the picker and the bill's rows show it.
     const Decimal subsidy = Decimal::fromVariant(
-        p.db.scalar(QStringLiteral("select coalesce(sum(subsidy), 0) from ss_saledetail where saleid = ?"), {saleId}));
+        p.db.scalar(QStringLiteral("select ") + queries::subsidyLeftOf(QStringLiteral("?")), {saleId}));
     const std::optional<Decimal> amount = Decimal::fromStored(row.value(1));
     if (!amount || amount->isNegative() || subsidy < *amount)
         throw bills::BillRefused(kBadAmount.arg(code, subsidy.toString()));

@@ -7,6 +7,7 @@
 // departments'.
 #include "catalogue.h"
 #include "stock_scopes.h"
+#include "subsidy.h"
 
 namespace {
 
@@ -213,13 +214,13 @@ Entry promotionRows()
 }
 
 // The sale bills a reconciliation bill claims (its picker): the headers of 59 with the
-// bill's subsidy, the sum of its rows' subsidy.
+// subsidy still to claim of the bill, that of its rows for the quantity not returned.
 Entry subsidisedSaleBills()
 {
     Entry e = saleBills();
     e.number = 172;
-    e.select += QStringLiteral(", (select coalesce(sum(x.subsidy), 0) from ss_saledetail x where x.saleid = a.saleid) "
-                               "as by_subsidyamount, 0 as by_selectflag");
+    e.select += QStringLiteral(", ") + vendrel::server::queries::subsidyLeftOf(QStringLiteral("a.saleid")) +
+                QStringLiteral(" as by_subsidyamount, 0 as by_selectflag");
     e.columns << QStringLiteral("by_subsidyamount") << QStringLiteral("by_selectflag");
     return e;
 }

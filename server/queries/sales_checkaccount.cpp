@@ -5,6 +5,7 @@
 // through their bill.
 #include "catalogue.h"
 #include "stock_scopes.h"
+#include "subsidy.h"
 
 namespace {
 
@@ -41,15 +42,16 @@ Entry checkBills()
     return e;
 }
 
-// The rows: the sale bill (b) with its customer (c) and its subsidy (the sum of its
-// rows' subsidy).
+// The rows: the sale bill (b) with its customer (c) and the subsidy still to claim of it
+// (that of its rows for the quantity not returned).
 Entry checkRows()
 {
     Entry e;
     e.number = 68;
-    e.select = QStringLiteral("a.*, b.billcode as by_billcode, (select coalesce(sum(x.subsidy), 0) from ss_saledetail x "
-                              "where x.saleid = a.saleid) as by_subsidyamount, c.name as by_customer, "
-                              "b.linkman as by_linkman, b.phone as by_phone, b.adr as by_adr");
+    e.select = QStringLiteral("a.*, b.billcode as by_billcode, ") +
+               vendrel::server::queries::subsidyLeftOf(QStringLiteral("a.saleid")) +
+               QStringLiteral(" as by_subsidyamount, c.name as by_customer, b.linkman as by_linkman, "
+                              "b.phone as by_phone, b.adr as by_adr");
     e.from = QStringLiteral("ss_checkaccountdetail a left join ss_sale b on b.saleid = a.saleid "
                             "left join aa_company c on c.companyid = b.customerid");
     e.aliases = {{"a", "ss_checkaccountdetail"}, {"b", "ss_sale"}, {"c", "aa_company"}};

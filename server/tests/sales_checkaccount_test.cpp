@@ -460,6 +460,45 @@ TEST_P(Reconciliation, ATotalBeyondWhatTheColumnsHoldIsRefused)
     EXPECT_DOUBLE_EQ(figure("select totalamount from ss_checkaccount where checkaccountid = ?", {id}), 9e13);
 }
 
+// Goods returned leave no subsidy to claim: a sale bill's subsidy is that of its rows for
+// the quantity not returned, as the picker and the bill's rows show it, and the rows of a
+// saved bill are held to it again when the bill is audited after a further return.
+TEST_P(Reconciliation, TheSubsidyOfGoodsReturnedIsNotClaimed)
+{
+    const qint64 s = sale(1, "100");
+    // Besides the row kept whole (100): a third of three returned (100 -> 66.6667) and one
+    // returned in full (30 -> 0).
+    acc().exec("insert into ss_saledetail (saleid, goodsid, qty, referqty, subsidy) values (?, 1, 3, 1, 100)", {s});
+    acc().exec("insert into ss_saledetail (saleid, goodsid, qty, referqty, subsidy) values (?, 1, 1, 1, 30)", {s});
+    const QString code = acc().scalar("select billcode from ss_sale where saleid = ?", {s}).toString();
+    const QString above = QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(%2)之间！").arg(code);
+
+    Answer a = query(172, QStringLiteral(" a.saleid=%1").arg(s));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const RowPacket &listed = fx->session().queryClt;
+    ASSERT_EQ(listed.rows.size(), 1);
+    EXPECT_EQ(Decimal::fromVariant(listed.rows.first().value(listed.fieldIndex("by_subsidyamount"))).toString(),
+              "166.6667");
+
+    EXPECT_EQ(create(0, countrySide, {{s, "166.6668"}}).result.value(0), above.arg("166.6667"));
+    EXPECT_EQ(count("select count(*) from ss_checkaccount"), 0);
+    const qint64 id = made(0, countrySide, {{s, "166.6667"}});
+    ASSERT_GT(id, 0);
+    a = query(68, QStringLiteral(" a.checkaccountid=%1").arg(id));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(Decimal::fromVariant(rows.rows.first().value(rows.fieldIndex("by_subsidyamount"))).toString(),
+              "166.6667");
+
+    // The row kept whole is returned since: the audit finds the claim above what is left.
+    acc().exec("update ss_saledetail set referqty = 1 where saleid = ? and qty = 1 and subsidy = 100", {s});
+    EXPECT_EQ(audit(id).result.value(0), above.arg("66.6667"));
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 6 and referbillid = ?", {id}), 0);
+    EXPECT_EQ(log(), QString());
+}
+
 // A sale returned in full after the bill claiming its subsidy was saved is not claimed by
 // the audit: the audit checks the rows again as the save did, and posts nothing.
 TEST_P(Reconciliation, TheAuditChecksItsRowsAgain)
