@@ -127,6 +127,9 @@ const Reminder *findReminder(const QString &code)
 // The most days ahead a days setting counts for, as the server's reminder counts take it.
 constexpr int kMostDaysAhead = 36500;
 
+// The most of the provider's news page that is read.
+constexpr qint64 kNewsBytes = 65536;
+
 QString u16(const char16_t *s) { return s ? QString::fromUtf16(s) : QString(); }
 
 const char16_t *const kGroupTitles[5] = {u"服务提醒", u"订单提醒", u"库存提醒", u"账款提醒", u"其他提醒"};
@@ -388,8 +391,7 @@ void TForm_Welcome::fetchNews()
         m_net->post(req, QByteArray("n=") + QByteArray::number(QRandomGenerator::global()->bounded(10001)));
     m_newsReply = reply;
     QPointer<QLabel> news = m_news;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, news] {
-        reply->deleteLater();
+    const auto answered = [this, reply, news] {
         if (m_newsReply != reply || !news)
             return;
         m_newsReply.clear();
@@ -398,7 +400,19 @@ void TForm_Welcome::fetchNews()
             news->setText(QStringLiteral("获取最新信息失败..."));
             return;
         }
-        news->setText(NewsText(reply->rawHeader("Content-Type"), reply->read(65536)));
+        news->setText(NewsText(reply->rawHeader("Content-Type"), reply->read(kNewsBytes)));
+    };
+    connect(reply, &QNetworkReply::finished, this, [reply, answered] {
+        reply->deleteLater();
+        answered();
+    });
+    // A reply keeps all it receives until it is read: a longer page, or one that never
+    // ends, is shown by its beginning and given up there rather than held while it comes.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply, answered](qint64 received, qint64) {
+        if (received <= kNewsBytes)
+            return;
+        answered();
+        reply->abort();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "server/core/refusals.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -161,6 +162,54 @@ TEST_P(NavigationTest, NewsOfAnEarlierVisitIsDroppedForTheLatest)
     // The first request was given up, not left open beside the second.
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests[0]->state() == QAbstractSocket::UnconnectedState; }, 20000));
     EXPECT_EQ(requests.size(), 2);
+}
+
+// The news page is read by its beginning: a host that sends on and on (a wrong address,
+// a stream) neither keeps the page waiting for its end nor fills the program's memory
+// while it sends; the request is given up once the beginning is in.
+TEST_P(NavigationTest, NewsThatNeverEndsIsShownByItsBeginningAndGivenUp)
+{
+    QTcpServer host;
+    ASSERT_TRUE(host.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> request;
+    qint64 sent = 0;
+    // Far more than a page, yet bounded, so that a client reading it all stays whole.
+    constexpr qint64 kMost = 32 * 1024 * 1024;
+    const QByteArray filler(64 * 1024, ' ');
+    const auto sendMore = [&] {
+        while (request && request->state() == QAbstractSocket::ConnectedState && request->bytesToWrite() < 1 << 20 &&
+               sent < kMost) {
+            request->write(filler);
+            sent += filler.size();
+        }
+    };
+    QObject::connect(&host, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = host.nextPendingConnection();
+        if (!s || request)
+            return;
+        request = s;
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
+            if (!s->peek(4096).contains("\r\n\r\nn=") || sent > 0)
+                return;
+            s->readAll();
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+                     QStringLiteral("<p>今日新品</p>").toUtf8());
+            sent = 1;
+            sendMore();
+        });
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, [&] { sendMore(); });
+    });
+    MainFixture f(*server);
+    f.files->ini().setValue(QStringLiteral("Service/NewsUrl"), QStringLiteral("127.0.0.1:%1").arg(host.serverPort()));
+    TForm_main &w = f.open();
+    TForm_Welcome *page = w.navigationPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->newsText() != QStringLiteral("正在获取最新信息..."); }, 20000))
+        << "the page waited for the end of the news";
+    EXPECT_EQ(page->newsText(), QStringLiteral("今日新品"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !request || request->state() == QAbstractSocket::UnconnectedState; }, 20000))
+        << "the request was kept open";
+    EXPECT_LT(sent, kMost) << "the program read all that was sent";
 }
 
 // The news is read in the character set its reply names (the provider's pages are GBK),
