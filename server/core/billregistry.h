@@ -400,6 +400,12 @@ bool quotedBillShown(ProcCall &p, int query, const QString &key, const QString &
                      qint64 rowId);
 // Whether the list holds the bill at all, whoever looks (false once it was deleted).
 bool listHolds(db::Connection &db, int query, const QString &key, qint64 id);
+// The refusal of a bill that a save has just written (a new bill, a changed header) where
+// the list `query` does not show its writer: the header's department or salesman that his
+// scope goes by, named ("业务部门不能为空，请重新选择！", "您没有该业务部门的操作权限！",
+// "业务员不能为空，请重新选择！", "您没有其他业务员业务的操作权限！"), else kOutOfScope.
+// It only names the cause: whether the bill is shown is listShows's answer.
+QString savedOutOfScope(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
 // The refusal of a bill that is no longer there (another operator deleted it meanwhile).
 inline const QString kBillGone = QStringLiteral("单据不存在，请刷新后重试！");
 // The refusal of a bill whose amounts or total no stored figure holds (Decimal::storable).

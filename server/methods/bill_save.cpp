@@ -66,13 +66,16 @@ QString quotedLiteral(const QString &s)
 // refused otherwise (nothing of the call is kept). A bill another operator deleted
 // meanwhile, or an id that names no bill (0 or below), is refused as gone, not as a
 // right the operator lacks.
-void keepToScope(CallContext &c, WriteTx &tx, const tables::BillRule *rule, qint64 id)
+// After a header change (written) the refusal names what the change put outside.
+void keepToScope(CallContext &c, WriteTx &tx, const tables::BillRule *rule, qint64 id, bool written = false)
 {
     if (!rule || rule->list <= 0)
         return;
     const QString key = QString::fromLatin1(rule->listKey);
     if (id <= 0 || !bills::listShows(tx.db(), &c.session, rule->list, key, id)) {
-        c.message = id <= 0 || !bills::listHolds(tx.db(), rule->list, key, id) ? bills::kBillGone : kOutOfScope;
+        c.message = id <= 0 || !bills::listHolds(tx.db(), rule->list, key, id) ? bills::kBillGone
+                    : written ? bills::savedOutOfScope(tx.db(), &c.session, rule->list, key, id)
+                              : kOutOfScope;
         throw Refusal();
     }
 }
@@ -377,7 +380,7 @@ qint32 saveBill(CallContext &c, bool document)
         // A changed bill stays where its writer sees it (a new one may be entered for
         // another salesman, as ever).
         if (h.mode == 2)
-            keepToScope(c, tx, rule, billId);
+            keepToScope(c, tx, rule, billId, true);
         // The document goes with the bill as saved, before an audit closes it.
         if (document && !h.document.isEmpty()) {
             // The document lies under the contract's id in the contract-document

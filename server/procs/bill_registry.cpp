@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <mutex>
 
 namespace vendrel::server::bills {
@@ -1186,6 +1187,51 @@ bool listHolds(db::Connection &db, int query, const QString &key, qint64 id)
 {
     const queries::Entry *list = queries::Catalogue::instance().find(query);
     return list && entryHolds(db, *list, key, id);
+}
+
+namespace {
+const QString kNoDepartmentChosen = QStringLiteral("业务部门不能为空，请重新选择！");
+const QString kNotHisDepartment = QStringLiteral("您没有该业务部门的操作权限！");
+const QString kNoSalesmanChosen = QStringLiteral("业务员不能为空，请重新选择！");
+const QString kOthersBusiness = QStringLiteral("您没有其他业务员业务的操作权限！");
+
+// The scope of the list that the operator is put under: the first that applies to him.
+const queries::DataScope *appliedScope(const queries::Entry &list, const queries::Viewer &viewer,
+                                       const QSet<QString> &codes)
+{
+    for (const queries::DataScope &s : list.scopes) {
+        const bool lifted =
+            std::any_of(s.liftedBy.cbegin(), s.liftedBy.cend(), [&](const QString &c) { return codes.contains(c); });
+        if (viewer.has(s.kind) && !lifted)
+            return &s;
+    }
+    return nullptr;
+}
+} // namespace
+
+QString savedOutOfScope(db::Connection &db, Session *session, int query, const QString &key, qint64 id)
+{
+    const queries::Entry *list = queries::Catalogue::instance().find(query);
+    if (!session || !list || key.contains(QLatin1Char('.')))
+        return kOutOfScope;
+    QString header;
+    for (const queries::Alias &a : list->aliases)
+        if (a.alias == QLatin1String("a"))
+            header = a.table;
+    const tables::Operator who = tables::operatorOf(session, db);
+    const queries::Viewer viewer = queries::viewerOf(db, *list, who.id, who.administrator, who.codes);
+    const queries::DataScope *scope = appliedScope(*list, viewer, who.codes);
+    if (header.isEmpty() || !scope)
+        return kOutOfScope;
+    const auto column = [&](const char *name) {
+        return db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(QLatin1String(name), header, key), {id})
+            .toLongLong();
+    };
+    if (scope->kind == queries::ScopeKind::Departments && scope->where.contains(QLatin1String("a.departmentid")))
+        return column("departmentid") > 0 ? kNotHisDepartment : kNoDepartmentChosen;
+    if (scope->kind == queries::ScopeKind::OwnBusiness && scope->where.contains(QLatin1String("a.salesmanid")))
+        return column("salesmanid") > 0 ? kOthersBusiness : kNoSalesmanChosen;
+    return kOutOfScope;
 }
 
 } // namespace vendrel::server::bills

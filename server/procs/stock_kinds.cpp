@@ -40,16 +40,24 @@ int state(ProcCall &p, const OwnKind &k, qint64 id)
 
 QString scopeKey(const OwnKind &k, qint64 id) { return k.tables.header + QStringLiteral(".scope:%1").arg(id); }
 
-// The bill as it stands lies in the operator's scope; a save's rows ask once per call.
-void keepToScope(ProcCall &p, const OwnKind &k, qint64 id, bool once = false)
+enum class ScopeCheck {
+    Before,     // before a step on a bill as it stands
+    BeforeOnce, // the same, asked once per call (a save's rows)
+    Written,    // after a new bill or a header change: the refusal names what put it outside
+};
+
+// The bill as it stands lies in the operator's scope.
+void keepToScope(ProcCall &p, const OwnKind &k, qint64 id, ScopeCheck when = ScopeCheck::Before)
 {
     if (!k.scopeQuery)
         return;
     auto &memo = bills::callMemo();
-    if (once && memo.contains(scopeKey(k, id)))
+    if (when == ScopeCheck::BeforeOnce && memo.contains(scopeKey(k, id)))
         return;
     if (!bills::listShows(p, k.scopeQuery, k.tables.headerKey, id))
-        throw bills::BillRefused(kOutOfScope);
+        throw bills::BillRefused(when == ScopeCheck::Written
+                                     ? bills::savedOutOfScope(p.db, p.session, k.scopeQuery, k.tables.headerKey, id)
+                                     : kOutOfScope);
     memo.insert(scopeKey(k, id), true);
 }
 
@@ -72,7 +80,7 @@ int create(ProcCall &p, const OwnKind &k)
             bills::refuseLookups(k.tables, id, k.lookups, created.values);
         if (k.remarkBytes > 0)
             checkRemark(p, k.tables, id, k.remarkBytes);
-        keepToScope(p, k, id);
+        keepToScope(p, k, id, ScopeCheck::Written);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -85,7 +93,7 @@ int edit(ProcCall &p, const OwnKind &k)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAudited);
-        keepToScope(p, k, id, true);
+        keepToScope(p, k, id, ScopeCheck::BeforeOnce);
         if (k.checkWriter)
             k.checkWriter(p);
         if (k.beforeChange)
@@ -98,7 +106,7 @@ int edit(ProcCall &p, const OwnKind &k)
                 bills::checkHeaderLookups(p, k.tables, id, k.lookups);
             if (k.remarkBytes > 0)
                 checkRemark(p, k.tables, id, k.remarkBytes);
-            keepToScope(p, k, id);
+            keepToScope(p, k, id, ScopeCheck::Written);
             break;
         case 1:
             k.checkRow(p, id, bills::insertDetail(p, k.tables));

@@ -529,23 +529,29 @@ TEST_P(AssetTest, EveryStepKeepsToTheOperatorsScope)
         const QString key = kind == 10 ? QStringLiteral("assetsinid") : QStringLiteral("assetsborrowid");
         const QString counts0 = counts(pc);
         const qint64 bills = count("select count(*) from " + table);
+        // A bill he would write for another is refused by that cause; one of another's
+        // that he may not touch, as a right he lacks.
+        const QString othersBusiness = QStringLiteral("您没有其他业务员业务的操作权限！");
+        const QString noRight = QStringLiteral("您没有此项权限，请联系管理员！");
         const struct {
             const char *name;
             std::function<Answer()> step;
+            const QString &refusal;
         } steps[] = {
-            {"enter for another", [&] { return bill(kind, other, 0); }},
+            {"enter for another", [&] { return bill(kind, other, 0); }, othersBusiness},
             {"give his own away",
-             [&] { return save(header(kind, 2, mine, {}, QStringLiteral("salesmanid=%1").arg(other), 0)); }},
-            {"change the header", [&] { return save(header(kind, 2, open, {}, "remark='改'", 0)); }},
-            {"audit", [&] { return audit(kind, open); }},
-            {"un-audit", [&] { return unaudit(kind, audited); }},
-            {"delete", [&] { return removeBill(kind, open); }},
+             [&] { return save(header(kind, 2, mine, {}, QStringLiteral("salesmanid=%1").arg(other), 0)); },
+             othersBusiness},
+            {"change the header", [&] { return save(header(kind, 2, open, {}, "remark='改'", 0)); }, noRight},
+            {"audit", [&] { return audit(kind, open); }, noRight},
+            {"un-audit", [&] { return unaudit(kind, audited); }, noRight},
+            {"delete", [&] { return removeBill(kind, open); }, noRight},
         };
         for (const auto &st : steps) {
             SCOPED_TRACE(st.name);
             const Answer a = st.step();
             EXPECT_NE(a.status, S_OK_);
-            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！")) << log().toStdString();
+            EXPECT_EQ(a.result.value(0), st.refusal) << log().toStdString();
         }
         EXPECT_EQ(count("select count(*) from " + table), bills);
         EXPECT_EQ(count(QStringLiteral("select salesmanid from %1 where %2 = ?").arg(table, key), {mine}), own);
@@ -553,6 +559,84 @@ TEST_P(AssetTest, EveryStepKeepsToTheOperatorsScope)
         EXPECT_EQ(count(QStringLiteral("select billstate from %1 where %2 = ?").arg(table, key), {audited}), 1);
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where remark = '改'").arg(table)), 0);
         EXPECT_EQ(counts(pc), counts0);
+    }
+}
+
+// A clerk kept to one department (or, under 2700202, to his own business) who writes a
+// receipt or a borrow that his list would not show him reads what to change: the
+// department or salesman left empty, or one not his. Nothing of such a save is kept, and
+// what lies inside his scope is saved.
+TEST_P(AssetTest, ABillOutsideTheClerksScopeIsRefusedByItsCause)
+{
+    const QStringList rights{"2202703", "2202704", "2202707", "2202903", "2202904", "2202907"};
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 bound = salesmanWith(rights), own = salesmanWith(QStringList{"2700202"} + rights);
+    const qint64 other = salesmanWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, his});
+    ASSERT_EQ(receipt(pc, "5").status, S_OK_) << log().toStdString(); // assets in store to borrow
+    const QString noDepartment = QStringLiteral("业务部门不能为空，请重新选择！");
+    const QString notHis = QStringLiteral("您没有该业务部门的操作权限！");
+    const QString noSalesman = QStringLiteral("业务员不能为空，请重新选择！");
+    const QString othersBusiness = QStringLiteral("您没有其他业务员业务的操作权限！");
+    const struct {
+        const char *name;
+        qint64 clerk;
+        QString header;  // the header's columns beyond the date, the maker (and the borrow's type)
+        QString refusal; // empty: saved
+    } cases[] = {
+        {"no department", bound, {}, noDepartment},
+        {"another department", bound, QStringLiteral("departmentid=%1").arg(away), notHis},
+        {"his department", bound, QStringLiteral("departmentid=%1").arg(his), {}},
+        {"no salesman", own, {}, noSalesman},
+        {"another salesman", own, QStringLiteral("salesmanid=%1").arg(other), othersBusiness},
+        {"himself", own, QStringLiteral("salesmanid=%1").arg(own), {}},
+    };
+    for (const int kind : {10, 11}) {
+        const QString table = kind == 10 ? QStringLiteral("st_assetsin") : QStringLiteral("st_assetsborrow");
+        const QString key = kind == 10 ? QStringLiteral("assetsinid") : QStringLiteral("assetsborrowid");
+        const QStringList rows = kind == 10 ? row(10, "assetsid,qty,newprice", QStringLiteral("%1,1,10").arg(pc))
+                                            : row(11, "assetsid,qty", QStringLiteral("%1,1").arg(pc));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(kind).arg(QString::fromUtf8(c.name)).toStdString());
+            actAs(c.clerk);
+            QString cols = kind == 10 ? QStringLiteral("billdate,opid") : QStringLiteral("billdate,opid,billtype");
+            QString vals = kind == 10 ? QStringLiteral("'2024-06-01',57") : QStringLiteral("'2024-06-02',57,0");
+            if (!c.header.isEmpty()) {
+                cols += QLatin1Char(',') + c.header.section(QLatin1Char('='), 0, 0);
+                vals += QLatin1Char(',') + c.header.section(QLatin1Char('='), 1);
+            }
+            const qint64 before = count("select count(*) from " + table);
+            for (const int audit : {0, 1}) {
+                const Answer a = save(header(kind, 1, 0, cols, vals, audit), rows);
+                if (c.refusal.isEmpty()) {
+                    EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+                    continue;
+                }
+                EXPECT_NE(a.status, S_OK_);
+                EXPECT_EQ(a.result.value(0), c.refusal) << log().toStdString();
+                EXPECT_EQ(count("select count(*) from " + table), before);
+            }
+            if (!c.refusal.isEmpty())
+                continue;
+            // His own open bill moved outside by a header change is refused by the same cause.
+            const qint64 mine = count(QStringLiteral("select max(%1) from %2 where billstate = 0").arg(key, table));
+            const QString elsewhere = c.clerk == bound ? QStringLiteral("departmentid=%1").arg(away)
+                                                       : QStringLiteral("salesmanid=%1").arg(other);
+            const QString gone =
+                c.clerk == bound ? QStringLiteral("departmentid=null") : QStringLiteral("salesmanid=null");
+            for (const auto &[set, refusal] : {std::pair{elsewhere, c.clerk == bound ? notHis : othersBusiness},
+                                               std::pair{gone, c.clerk == bound ? noDepartment : noSalesman}}) {
+                SCOPED_TRACE(set.toStdString());
+                const Answer a = save(header(kind, 2, mine, {}, set, 0));
+                EXPECT_NE(a.status, S_OK_);
+                EXPECT_EQ(a.result.value(0), refusal) << log().toStdString();
+                EXPECT_EQ(
+                    count(QStringLiteral("select count(*) from %1 where %2 = ? and (%3)").arg(table, key, c.header),
+                          {mine}),
+                    1);
+            }
+        }
     }
 }
 
