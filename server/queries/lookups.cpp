@@ -2,7 +2,8 @@
 // Numbered queries of the lookup tables and settlement settings: the twenty-two lists
 // of the lookup window, settlement items (21), accounts (22) and methods with their
 // default account's name (23), departments (25) and technician grades (34). Every
-// list answers all its rows in key order.
+// list answers all its rows in key order; the departments those of an operator bound to
+// departments.
 #include "catalogue.h"
 
 namespace {
@@ -23,6 +24,19 @@ Entry list(int number, const char *table, const char *key, QStringList columns =
     e.orderBy = QStringLiteral("a.") + k;
     e.paged = false;
     e.columns = QStringList{k, QStringLiteral("name"), QStringLiteral("namecode")} + columns;
+    return e;
+}
+
+// The departments: an operator bound to departments (aa_staffdepartment) is offered his
+// own, the ones his bills may name; the department catalogue and the staff directory,
+// which hand out departments, list every one to those who browse them.
+Entry departments()
+{
+    Entry e = list(25, "aa_department", "departmentid", {"controller", "billmark", "remark"});
+    e.scopes = {{vendrel::server::queries::ScopeKind::Departments,
+                 QStringLiteral("exists (select 1 from aa_staffdepartment sd where sd.departmentid = a.departmentid "
+                                "and sd.staffid = {op})"),
+                 {QStringLiteral("0101602"), QStringLiteral("0101702")}}};
     return e;
 }
 
@@ -57,7 +71,7 @@ const Registrar reg({
      .orderBy = "a.chargetypeid",
      .paged = false,
      .columns = {"chargetypeid", "name", "namecode", "chargeaccountid", "by_chargeaccount"}},
-    list(25, "aa_department", "departmentid", {"controller", "billmark", "remark"}),
+    departments(),
     list(34, "aa_dispatchgrade", "dispatchgradeid", {"dispatchrate", "dispatchrate2"}),
 });
 

@@ -463,5 +463,45 @@ TEST_P(LookupsTest, TextsHoldToTheirColumnsInGbkBytes)
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// The department boxes of the bills offer a clerk bound to departments his own alone,
+// the departments his bills may name; those who browse the department catalogue or the
+// staff directory, which hand departments out, and clerks bound to none are offered all.
+TEST_P(LookupsTest, AClerkBoundToDepartmentsIsOfferedHisOwn)
+{
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 all = count("select count(*) from aa_department");
+    ASSERT_GE(all, 2);
+    const struct {
+        const char *name;
+        QStringList codes;
+        bool bound;
+        qint64 rows;
+    } cases[] = {
+        {"a clerk bound to one department", {}, true, 1},
+        {"one who browses the department catalogue", {"0101602"}, true, all},
+        {"one who browses the staff directory", {"0101702"}, true, all},
+        {"a clerk bound to none", {}, false, all},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 clerk = operatorWith(c.codes);
+        if (c.bound)
+            acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
+        actAs(clerk);
+        fx->session().queryClt = {};
+        ASSERT_EQ(simple(AA_Query, {"0", "0", "25", "1", ""}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), c.rows);
+        if (c.rows == 1)
+            EXPECT_EQ(rows.value(0, "departmentid").toLongLong(), his);
+        // A condition naming another's department finds nothing for the bound clerk.
+        fx->session().queryClt = {};
+        ASSERT_EQ(simple(AA_Query, {"0", "0", "25", "1", QStringLiteral("departmentid=%1").arg(away)}).status, S_OK_);
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows == 1 ? 0 : 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LookupsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
