@@ -223,7 +223,9 @@ TEST_P(BillScopeTest, AChangedBillStaysInItsWritersScope)
     const Answer mine = enter(own);
     ASSERT_EQ(mine.status, S_OK_) << mine.result.value(0).toStdString() << log().toStdString();
     const qint64 id = mine.result.value(2).toLongLong();
-    EXPECT_EQ(save(receipt, id, QStringLiteral("salesmanid=%1").arg(other), 0).result.value(0), kOutOfScope);
+    // Refused by its cause, which he can mend.
+    EXPECT_EQ(save(receipt, id, QStringLiteral("salesmanid=%1").arg(other), 0).result.value(0),
+              QStringLiteral("您没有其他业务员业务的操作权限！"));
     EXPECT_EQ(column(receipt, "salesmanid", id).toLongLong(), own);
     EXPECT_EQ(save(receipt, id, QStringLiteral("remark='改'"), 1).status, S_OK_) << log().toStdString();
     EXPECT_EQ(column(receipt, "billstate", id).toInt(), 1);
