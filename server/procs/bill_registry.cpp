@@ -1227,10 +1227,21 @@ QString savedOutOfScope(db::Connection &db, Session *session, int query, const Q
         return db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(QLatin1String(name), header, key), {id})
             .toLongLong();
     };
-    if (scope->kind == queries::ScopeKind::Departments && scope->where.contains(QLatin1String("a.departmentid")))
-        return column("departmentid") > 0 ? kNotHisDepartment : kNoDepartmentChosen;
-    if (scope->kind == queries::ScopeKind::OwnBusiness && scope->where.contains(QLatin1String("a.salesmanid")))
-        return column("salesmanid") > 0 ? kOthersBusiness : kNoSalesmanChosen;
+    // A department or salesman that is his is no cause: something else keeps the bill from him.
+    if (scope->kind == queries::ScopeKind::Departments && scope->where.contains(QLatin1String("a.departmentid"))) {
+        const qint64 department = column("departmentid");
+        if (department <= 0)
+            return kNoDepartmentChosen;
+        const bool his = db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ? and "
+                                                  "departmentid = ?"),
+                                   {who.id, department})
+                             .toLongLong() > 0;
+        return his ? kOutOfScope : kNotHisDepartment;
+    }
+    if (scope->kind == queries::ScopeKind::OwnBusiness && scope->where.contains(QLatin1String("a.salesmanid"))) {
+        const qint64 salesman = column("salesmanid");
+        return salesman <= 0 ? kNoSalesmanChosen : salesman == who.id ? kOutOfScope : kOthersBusiness;
+    }
     return kOutOfScope;
 }
 
