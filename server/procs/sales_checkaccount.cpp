@@ -183,17 +183,23 @@ int stateOf(ProcCall &p, qint64 id)
 }
 
 QString scopeKey(qint64 id) { return QStringLiteral("ss_checkaccount.scope:") + QString::number(id); }
+// A bill made by this call: every scope check on it is one after a write.
+QString createdKey(qint64 id) { return QStringLiteral("ss_checkaccount.created:") + QString::number(id); }
 
 // The bill as it stands is inside the operator's scope (his list of reconciliation
 // bills, query 67: his own under 2700202, else his departments'); a save's rows ask
-// once per call.
-void requireInScope(ProcCall &p, qint64 id, bool once = false)
+// once per call. After a save wrote the bill (written, or made it in this call) the
+// refusal names the department or salesman that puts it outside.
+void requireInScope(ProcCall &p, qint64 id, bool once = false, bool written = false)
 {
     auto &memo = bills::callMemo();
     if (once && memo.contains(scopeKey(id)))
         return;
     if (!bills::listShows(p, kHeaderQuery, QStringLiteral("checkaccountid"), id))
-        throw bills::BillRefused(kOutOfScope);
+        throw bills::BillRefused(
+            written || memo.contains(createdKey(id))
+                ? bills::savedOutOfScope(p.db, p.session, kHeaderQuery, QStringLiteral("checkaccountid"), id)
+                : kOutOfScope);
     memo.insert(scopeKey(id), true);
 }
 
@@ -355,6 +361,7 @@ VENDREL_PROCEDURE(ss_checkaccount_create)
                                               {code, 0, 0});
         if (id == 0 || !programmeOf(headerOf(p, id).billType))
             throw bills::BillRefused(kBadBillType);
+        bills::callMemo().insert(createdKey(id), true);
         p.out(QStringLiteral("@strBillid"), code);
         p.out(QStringLiteral("@iTbid"), id);
         return 0;
@@ -408,7 +415,7 @@ VENDREL_PROCEDURE(ss_checkaccount_finish)
         if (stateOf(p, id) != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
         checkHeader(p, id, true);
-        requireInScope(p, id);
+        requireInScope(p, id, false, true);
         return 0;
     });
 }

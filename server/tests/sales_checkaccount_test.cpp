@@ -701,14 +701,26 @@ TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
     actAs(own);
     EXPECT_GT(madeFor(own), 0) << "his own bill";
     const qint64 bills = count("select count(*) from ss_checkaccount");
+    // A bill he would write for another, or for nobody, is refused by that cause; one of
+    // another's that he may not touch, as a right he lacks.
+    const QString othersBusiness = QStringLiteral("您没有其他业务员业务的操作权限！");
+    const QString noSalesman = QStringLiteral("业务员不能为空，请重新选择！");
+    const QString noRight = QStringLiteral("您没有此项权限，请联系管理员！");
     const struct {
         const char *name;
         std::function<Answer()> step;
+        const QString &refusal;
     } steps[] = {
         {"enter for another",
          [&] {
              return create(0, countrySide, {{saleOf(own), "10"}}, "0", 0, theirs, QString::number(other));
-         }},
+         },
+         othersBusiness},
+        {"enter for nobody",
+         [&] {
+             return create(0, countrySide, {{saleOf(own), "10"}}, "0", 0);
+         },
+         noSalesman},
         {"give his own away",
          [&] {
              const qint64 mine =
@@ -716,21 +728,23 @@ TEST_P(Reconciliation, EveryStepKeepsToTheOperatorsScope)
                      .scalar("select max(checkaccountid) from ss_checkaccount where salesmanid = ?", {own})
                      .toLongLong();
              return save(header(2, mine, {}, QStringLiteral("salesmanid=%1").arg(other), 0, 0, 0, 0));
-         }},
-        {"change the header", [&] { return save(header(2, open, {}, "remark='改'", 0, 0, 0, 0)); }},
+         },
+         othersBusiness},
+        {"change the header", [&] { return save(header(2, open, {}, "remark='改'", 0, 0, 0, 0)); }, noRight},
         {"add a row",
          [&] {
              return save(header(2, open, {}, {}, 1, 0, 0, 0), row({saleOf(own), "5"}));
-         }},
-        {"audit", [&] { return audit(open); }},
-        {"un-audit", [&] { return unaudit(audited); }},
-        {"delete", [&] { return remove(open); }},
+         },
+         noRight},
+        {"audit", [&] { return audit(open); }, noRight},
+        {"un-audit", [&] { return unaudit(audited); }, noRight},
+        {"delete", [&] { return remove(open); }, noRight},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.name);
         const Answer a = s.step();
         EXPECT_NE(a.status, S_OK_);
-        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！")) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), s.refusal) << log().toStdString();
     }
     EXPECT_EQ(count("select count(*) from ss_checkaccount"), bills);
     EXPECT_EQ(count("select count(*) from ss_checkaccount where salesmanid = ?", {own}), 1);
