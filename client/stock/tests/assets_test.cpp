@@ -518,6 +518,58 @@ TEST_P(AssetForms, ARefusedSaveGoesBackToTheBillsFirstBox)
     }
 }
 
+// A clerk bound to one department and one store is offered his department alone in
+// both bills' department boxes; a bill he saves without a department is refused by that
+// cause, nothing stored, and saved once he picks his own.
+TEST_P(AssetForms, AClerkBoundToADepartmentSavesBillsOfHisOwn)
+{
+    seed();
+    const qint64 his = server->insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    server->insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 counter = store("门市仓", 0);
+    const qint64 clerk = server->addOperator(QStringLiteral("柜员"), QStringLiteral("op-pw"),
+                                             {"2202702", "2202703", "2202707", "2202902", "2202903", "2202907"});
+    server->exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
+    server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, counter});
+    session->logout();
+    QString why;
+    session = server->login(clerk, QStringLiteral("op-pw"), &why);
+    ASSERT_TRUE(session) << why.toStdString();
+    session->readOperatorRecord();
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
+    for (const auto &[form, table] :
+         {std::pair{"TForm_ST_AssetsIn", "st_assetsin"}, std::pair{"TForm_ST_Assets_Inout", "st_assetsborrow"}}) {
+        SCOPED_TRACE(form);
+        auto f = open<BillForm>(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        trigger(f.get(), "addRows");
+        ASSERT_EQ(f->detail().rows().rowCount(), 1);
+        h.clear();
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), "业务部门不能为空，请重新选择！");
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toLongLong(), 0);
+
+        PickerCombo *box = f->picker(QStringLiteral("departmentid"));
+        ASSERT_TRUE(box);
+        f->setChosen(QStringLiteral("departmentid"), 0, QString());
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+        ASSERT_EQ(box->rows().rowCount(), 1);
+        EXPECT_EQ(box->rows().value(0, u"departmentid").toLongLong(), his);
+        box->pick();
+        ASSERT_EQ(box->chosenId(), his);
+        h.clear();
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), "保存成功！");
+        EXPECT_EQ(
+            server
+                ->scalar(QStringLiteral("select count(*) from %1 where departmentid = ?").arg(QLatin1String(table)),
+                         {his})
+                .toLongLong(),
+            1);
+    }
+}
+
 // Enter walks the asset editor in the record's order, 条码 on to 备注 and 价值, past the
 // check boxes, and ends on the first save button the clerk may use: 保存新增 for a new
 // asset, 保存退出 for a change by a clerk who may not add. Enter in 备注 puts no line
