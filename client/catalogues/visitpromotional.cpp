@@ -714,11 +714,11 @@ private:
         });
         if (!refused(a))
             return false;
-        const QDate today = workstationToday();
+        const QDate today = savingDay();
         QVector<QPair<QString, QVariant>> row = written(v);
         row << qMakePair(kKey, QVariant(a.number(1))) << qMakePair(QStringLiteral("customerid"), QVariant(v.customer))
             << qMakePair(QStringLiteral("billdate"), QVariant(today))
-            << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText())) << state(v);
+            << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText())) << state(v, today);
         writeIntoCallerRow(0, row);
         showAfterSave(0);
         return true;
@@ -740,7 +740,7 @@ private:
         QVector<QPair<QString, QVariant>> row = written(v);
         if (v.customer != m_loaded.customer)
             row << qMakePair(QStringLiteral("customerid"), QVariant(v.customer));
-        row << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText())) << state(v);
+        row << qMakePair(QStringLiteral("by_billtype"), QVariant(m_type->currentText())) << state(v, savingDay());
         writeIntoCallerRow(1, row);
         showAfterSave(1);
         return true;
@@ -756,11 +756,16 @@ private:
         return false;
     }
 
+    // The saving day as the server counts it: its day stamps a new bill and ends a bill,
+    // whatever the workstation's clock says (the workstation's only when the server's
+    // cannot be read).
+    static QDate savingDay() { return serverToday().value_or(workstationToday()); }
+
     // The state the server gives the bill at every save: ended once its end date is not
     // later than the saving day.
-    static QVector<QPair<QString, QVariant>> state(const BillValues &v)
+    static QVector<QPair<QString, QVariant>> state(const BillValues &v, const QDate &savingDay)
     {
-        const bool running = QDate::fromString(v.end, Qt::ISODate) > workstationToday();
+        const bool running = QDate::fromString(v.end, Qt::ISODate) > savingDay;
         return {{QStringLiteral("billstate"), running ? 0 : 1},
                 {QStringLiteral("by_billstate"), running ? QStringLiteral("执行中") : QStringLiteral("已结束")}};
     }
@@ -841,8 +846,7 @@ private:
         m_type->setCurrentIndex(0);
         m_remind->setText(QStringLiteral("0"));
         typeChanged();
-        const QDate today = workstationToday();
-        m_billdate->setDate(today);
+        m_billdate->setDate(savingDay());
         setDate(m_start, m_startTick, QVariant());
         setDate(m_end, m_endTick, QVariant());
         m_loaded = values();

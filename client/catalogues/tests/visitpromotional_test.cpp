@@ -233,6 +233,73 @@ TEST_P(VisitBills, AChangedEndDateShowsTheBillsNewStateInTheList)
     }
 }
 
+// A workstation whose clock is two days off the server's: the editor's 制单日期 of a new
+// bill and the list's row after a save show the server's day and the state the server
+// gives by it (ended once the end date is not later than its day), a new bill's and a
+// changed one's alike, as the list read again would show them.
+TEST_P(VisitBills, TheListsRowAfterASaveFollowsTheServersDayNotTheWorkstations)
+{
+    const QDate serverDay(2026, 3, 10);
+    server->clock().set(QDateTime(serverDay, QTime(9, 0)));
+    struct Case {
+        int workstationOff;
+        const char *end;
+        int state;
+        const char *shown;
+    } cases[] = {
+        {-2, "2026-03-10", 1, "已结束"}, // running by the workstation's day
+        {-2, "2026-03-09", 1, "已结束"},
+        {2, "2026-03-11", 0, "执行中"}, // ended by the workstation's day
+        {2, "2026-03-12", 0, "执行中"},
+    };
+    for (const Case &c : cases) {
+        const ClockStandsStill clock(serverDay.addDays(c.workstationOff));
+        const QDate end = QDate::fromString(QString::fromLatin1(c.end), Qt::ISODate);
+        const std::string label = std::to_string(c.workstationOff) + " " + c.end;
+        server->exec("delete from aa_callconfirm");
+        server->exec("delete from aa_visitpromotional");
+        auto list = open(kList);
+        ASSERT_TRUE(list);
+        QDate shownDay;
+        h.drivers.push_back([&](QDialog *d) {
+            shownDay = d->findChild<QDateEdit *>("billdate")->date();
+            EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
+            type(d, "billcode", "CX01");
+            setDate(d, "startdate", QDate(2026, 1, 1));
+            setDate(d, "enddate", end);
+            h.clear();
+            press(d, "saveExit");
+            EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+            return d->result();
+        });
+        trigger(list.get(), frames::cmd::add);
+        EXPECT_EQ(shownDay, serverDay) << label;
+        ASSERT_EQ(count("select count(*) from aa_visitpromotional"), 1) << label;
+        EXPECT_EQ(count("select billstate from aa_visitpromotional"), c.state) << label;
+        EXPECT_EQ(rowsOf(list.get()).value(0, u"billdate").toDate(), serverDay) << label;
+        EXPECT_EQ(column(list.get(), "billstate"), QStringList{QString::number(c.state)}) << label;
+        EXPECT_EQ(column(list.get(), "by_billstate"), QStringList{QString::fromUtf8(c.shown)}) << label;
+
+        // 修改 from the other state to this one by the end date.
+        server->exec("update aa_visitpromotional set enddate = ?, billstate = ?",
+                     {QDateTime(c.state ? QDate(2026, 12, 31) : QDate(2026, 2, 1), QTime(0, 0)), 1 - c.state});
+        auto again = open(kList);
+        ASSERT_TRUE(again);
+        ASSERT_EQ(column(again.get(), "billstate"), QStringList{QString::number(1 - c.state)}) << label;
+        h.drivers.push_back([&](QDialog *d) {
+            setDate(d, "enddate", end);
+            h.clear();
+            press(d, "saveExit");
+            EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
+            return d->result();
+        });
+        trigger(again.get(), frames::cmd::edit);
+        EXPECT_EQ(count("select billstate from aa_visitpromotional"), c.state) << label;
+        EXPECT_EQ(column(again.get(), "billstate"), QStringList{QString::number(c.state)}) << label;
+        EXPECT_EQ(column(again.get(), "by_billstate"), QStringList{QString::fromUtf8(c.shown)}) << label;
+    }
+}
+
 // A clerk whose list keeps him to his own bills, or to his departments' bills, saves a
 // new bill as the editor fills it: it starts with him as salesman and his department
 // (a clerk bound to departments: his department alone), and the bill is his and in
