@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <deque>
+#include <optional>
 
 namespace vendrel::client::frames {
 
@@ -1105,17 +1106,26 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
             rows->setValue(row, f.displayField, cb->currentText());
     }
     if (mode == 0) {
+        // The day a new record was entered is the server's, which stamps it: the
+        // workstation's clock may be a day off (its day only when the server's cannot
+        // be read). Asked once, and only by an editor whose row shows such a day.
+        std::optional<QDate> savingDay;
+        const auto dayOfSave = [&savingDay] {
+            if (!savingDay)
+                savingDay = serverToday().value_or(workstationToday());
+            return *savingDay;
+        };
         for (const FixedValue &v : m_decl.insertValues)
             if (v.today && rows->fieldIndex(v.field) >= 0)
-                rows->setValue(row, v.field, workstationToday());
-        const auto stamp = [&](const QString &field, const QVariant &value) {
+                rows->setValue(row, v.field, dayOfSave());
+        const auto stamp = [&](const QString &field, const auto &value) {
             if (!field.isEmpty() && rows->fieldIndex(field) >= 0)
-                rows->setValue(row, field, value);
+                rows->setValue(row, field, value());
         };
-        stamp(m_decl.newRowStamp.opField, clientContext().currentStaffId());
-        stamp(m_decl.newRowStamp.nameField, clientContext().op().name);
-        stamp(m_decl.newRowStamp.dateField, workstationToday());
-        stamp(m_decl.newRowStamp.timeField, workstationNow());
+        stamp(m_decl.newRowStamp.opField, [] { return QVariant(clientContext().currentStaffId()); });
+        stamp(m_decl.newRowStamp.nameField, [] { return QVariant(clientContext().op().name); });
+        stamp(m_decl.newRowStamp.dateField, [&] { return QVariant(dayOfSave()); });
+        stamp(m_decl.newRowStamp.timeField, [] { return QVariant(workstationNow()); });
     }
     if (m_decl.updateLog) {
         if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)

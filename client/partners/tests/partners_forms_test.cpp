@@ -299,6 +299,38 @@ TEST_P(PartnerForms, EditorSavesCreditThatIsNoNumberAsZero)
     }
 }
 
+// A new manufacturer's opening date is the server's day, which it stores, when the
+// workstation's clock is a day behind or ahead: the directory's row shows that day.
+TEST_P(PartnerForms, ANewManufacturerShowsTheServersDayAsItsOpeningDate)
+{
+    const QDate serverDay(2026, 5, 6);
+    server->clock().set(QDateTime(serverDay, QTime(7, 8, 9)));
+    const struct {
+        int workstationOff;
+        const char *name;
+    } cases[] = {{-1, "美的集团"}, {1, "海尔集团"}};
+    for (const auto &c : cases) {
+        const ClockStandsStill clock(QDateTime(serverDay.addDays(c.workstationOff), QTime(7, 8, 9)));
+        const QString name = QString::fromUtf8(c.name);
+        auto list = directory();
+        ASSERT_TRUE(list);
+        h.drivers.push_back([&](QDialog *d) {
+            type(d, "fullname", name);
+            press(d, "saveExit");
+            return 0;
+        });
+        trigger(list.get(), "add");
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(server->scalar("select startdate from aa_company where fullname = ?", {name}).toDate(), serverDay);
+        const RowSet &rows = list->rows();
+        const int row = rows.find(rows.fieldIndex(QStringLiteral("fullname")), name);
+        ASSERT_GE(row, 0) << c.workstationOff;
+        EXPECT_EQ(rows.value(row, u"startdate").toDate().toString(Qt::ISODate).toStdString(),
+                  serverDay.toString(Qt::ISODate).toStdString())
+            << c.workstationOff;
+    }
+}
+
 // 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its
 // contact in one call and leaves the editor in new-record mode, so 保存退出 adds a
 // second record; both rows reach the directory without a reload.

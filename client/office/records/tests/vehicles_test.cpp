@@ -2,6 +2,7 @@
 // The vehicle archive and chooser over a real server: searches find vehicles in use,
 // the stopped ones are listed apart and in red, and the chooser finds the first vehicle.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
@@ -398,6 +399,41 @@ TEST_P(Vehicles, ANewVehicleShowsItsAuthorAndDay)
     EXPECT_EQ(rows.value(0, u"by_op").toString(), QStringLiteral("车管"));
     EXPECT_EQ(rows.value(0, u"opid").toLongLong(), clientContext().currentStaffId());
     EXPECT_FALSE(rows.value(0, u"billdate").toString().isEmpty());
+}
+
+// The day a new vehicle was entered is the one the server stamped, when the workstation's
+// clock is a day behind or ahead of the server's: its list row shows the day stored.
+TEST_P(Vehicles, ANewVehicleShowsTheServersDayWhateverTheWorkstationsClock)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402602", "2402603", "2402604", "2402605"}, QStringLiteral("车管"));
+    const QDate serverDay(2026, 3, 5);
+    server->clock().set(QDateTime(serverDay, QTime(12, 0)));
+    const struct {
+        int workstationOff;
+        const char *carno;
+    } cases[] = {{-1, "A1"}, {1, "A2"}};
+    for (const auto &c : cases) {
+        const ClockStandsStill clock(QDateTime(serverDay.addDays(c.workstationOff), QTime(12, 0)));
+        auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
+        ASSERT_TRUE(list);
+        h.drivers.push_back([&](QDialog *d) {
+            frametest::type(d, QStringLiteral("carno"), QString::fromLatin1(c.carno));
+            frametest::press(d, QStringLiteral("saveExit"));
+            return d->result();
+        });
+        frametest::trigger(list.get(), frames::cmd::add);
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(
+            server->scalar("select billdate from oa_vehicle where carno = ?", {QString::fromLatin1(c.carno)}).toDate(),
+            serverDay);
+        const RowSet &rows = list->rows();
+        const int row = rows.find(rows.fieldIndex(QStringLiteral("carno")), QString::fromLatin1(c.carno));
+        ASSERT_GE(row, 0) << c.carno;
+        EXPECT_EQ(rows.value(row, u"billdate").toDate().toString(Qt::ISODate).toStdString(),
+                  serverDay.toString(Qt::ISODate).toStdString())
+            << c.workstationOff;
+    }
 }
 
 VENDREL_LIVE_BACKENDS(Vehicles);
