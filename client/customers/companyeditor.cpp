@@ -653,7 +653,9 @@ void CompanyEditor::writeBack(int mode, const CompanyRecord &r)
     int row = m_rows->currentRow();
     if (mode == 0 || row < 0) {
         row = m_rows->appendRow();
-        m_rows->setValue(row, u"startdate", workstationToday());
+        // The opening date is the server's day, which stamps it: the workstation's clock
+        // may be a day off (its day only when the server does not answer).
+        m_rows->setValue(row, u"startdate", serverToday().value_or(workstationToday()));
     }
     auto set = [&](const QString &col, const QVariant &v) {
         if (m_rows->fieldIndex(col) >= 0 && !m_rows->isCalculated(m_rows->fieldIndex(col)))

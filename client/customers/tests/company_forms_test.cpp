@@ -4,6 +4,7 @@
 // category changes, and the saves (drawn codes, changes only, devices in the same
 // call, refusals that roll everything back).
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/queryhelpers.h"
 #include "client/customers/companyeditor.h"
 #include "client/frames/pagedlist.h"
@@ -352,6 +353,36 @@ TEST_P(CompanyForms, NewCustomerDrawsItsCodeAndTheEditorEmptiesForTheNext)
     EXPECT_EQ(frametest::text(e.get(), "Edit1"), "");
     EXPECT_TRUE(e->devices().isEmpty());
     EXPECT_FALSE(e->isChanged());
+}
+
+// A new customer's opening date in the directory's row is the server's day, which it
+// stores, when the workstation's clock is a day behind or ahead of the server's.
+TEST_P(CompanyForms, ANewCustomersRowShowsTheServersDayAsItsOpeningDate)
+{
+    const QDate serverDay(2026, 5, 6);
+    server->clock().set(QDateTime(serverDay, QTime(10, 0)));
+    auto list = directory();
+    ASSERT_TRUE(list);
+    const struct {
+        int workstationOff;
+        const char *name;
+    } cases[] = {{-1, "早客户"}, {1, "晚客户"}};
+    for (const auto &c : cases) {
+        const ClockStandsStill clock(QDateTime(serverDay.addDays(c.workstationOff), QTime(10, 0)));
+        const QString name = QString::fromUtf8(c.name);
+        auto e = editor("TForm_AA_CustomerItem_Edit", *list, 0);
+        ASSERT_TRUE(e);
+        type(e.get(), "Edit1", name);
+        press(e.get(), "BitBtn1");
+        EXPECT_EQ(h.texts(), QStringList()) << server->fixture().errorLogLines().join("\n").toStdString();
+        const qint64 id = server->scalar("select companyid from aa_company where fullname = ?", {name}).toLongLong();
+        ASSERT_GT(id, 1) << c.workstationOff;
+        EXPECT_EQ(server->scalar("select startdate from aa_company where companyid = ?", {id}).toDate(), serverDay);
+        ASSERT_TRUE(list->rows().locate(u"companyid", id));
+        EXPECT_EQ(list->rows().fieldValue(u"startdate").toDate().toString(Qt::ISODate).toStdString(),
+                  serverDay.toString(Qt::ISODate).toStdString())
+            << c.workstationOff;
+    }
 }
 
 // A new customer's or logistics company's save whose answer is lost after the server
