@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The workstation's clock. Every date and time the client fills in by itself reads it: a
 // new bill's or record's date, the time a save stamps into a row, the desks' "today", the
-// month a report opens on, the main window's status clock. A test stands it still for a
-// while (ClockStandsStill), which puts the clock it found back.
+// month a report opens on, the main window's status clock. What the server decides by its
+// own day is shown and offered by that day (serverToday), not by this clock: the day it
+// stamps on a new record, a state it gives by the day, what is in force on it. A test
+// stands the clock still for a while (ClockStandsStill), which puts the clock it found back.
 #pragma once
 
 #include <QDateTime>
