@@ -380,12 +380,14 @@ QStringList settingColumns()
     return out;
 }
 
-const bool registered =
-    registerForm({.formClass = "TForm_XT_Config", .caption = "系统设置", .query = 133, .columns = settingColumns()},
-                 [](const FormRequest &r, QWidget *owner) -> QWidget * {
-                     const QDate today = r.args.value(QStringLiteral("today")).toDate();
-                     return new SettingsDialog(today.isValid() ? today : workstationToday(), owner);
-                 });
+const bool registered = registerForm(
+    {.formClass = "TForm_XT_Config", .caption = "系统设置", .query = 133, .columns = settingColumns()},
+    [](const FormRequest &r, QWidget *owner) -> QWidget * {
+        // The rules' examples show the codes as the server draws them, by its
+        // day: the workstation's clock may be a day off.
+        const QDate today = r.args.value(QStringLiteral("today")).toDate();
+        return new SettingsDialog(today.isValid() ? today : serverToday().value_or(workstationToday()), owner);
+    });
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "admintest.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/queryhelpers.h"
@@ -132,6 +133,26 @@ TEST_P(AdminFormsTest, SettingsSendChangedColumnsAndRuleRowsAndTheServerCodesLik
     EXPECT_EQ(calls.lastRequest(AA_EditBill).value(8), "1");
     EXPECT_TRUE(w->property("saved").toBool());
     EXPECT_EQ(GetNewBillCode(6), "CD-2009-12-03-001");
+}
+
+// A rule's example is the code the server draws, dated by the server's day, when the
+// workstation's clock is two days behind or ahead of it.
+TEST_P(AdminFormsTest, ARulesExampleIsDatedByTheServersDay)
+{
+    const QDate serverDay(2009, 12, 3);
+    server->fixture().clock().set(QDateTime(serverDay, QTime(10, 0)));
+    for (const int off : {-2, 2}) {
+        const ClockStandsStill clock(serverDay.addDays(off));
+        auto w = open("TForm_XT_Config");
+        ASSERT_TRUE(w);
+        RowSet &rules = *child<DataGrid>(w.get(), "DBGridEh1")->rowSet();
+        ASSERT_TRUE(rules.locate(u"billconfigid", 6));
+        const int row = rules.currentRow();
+        rules.setValue(row, u"codetype", "年月日");
+        rules.setValue(row, u"separator", "-");
+        rules.setValue(row, u"startno", "001");
+        EXPECT_EQ(rules.value(row, u"example").toString().toStdString(), "CD-2009-12-03-001") << off;
+    }
 }
 
 // Enter in the bill-number rules moves to the next cell, from a row's last cell to the
