@@ -482,6 +482,16 @@ std::optional<QDate> serverToday()
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
+std::optional<QDateTime> serverNow()
+{
+    RowSet rs;
+    if (!OpenQuery(rs, queryRequest(0, 0, 1330, 1, QStringLiteral(" "))) || rs.isEmpty() ||
+        rs.fieldIndex(QStringLiteral("by_now")) < 0)
+        return std::nullopt;
+    const QDateTime t = rs.fieldValue(u"by_now").toDateTime();
+    return t.isValid() ? std::optional<QDateTime>(t) : std::nullopt;
+}
+
 SharedWindows &sharedWindows()
 {
     static SharedWindows w;

@@ -129,6 +129,10 @@ int GetContractType(int kind, const QString &deviceSerial);
 // The server's date (query 1330), for forms that open on the server's day or month
 // rather than the workstation's; nothing when the server did not answer.
 std::optional<QDate> serverToday();
+// The server's moment to the second (query 1330), for a row that shows the time the
+// server stamped on a save; nothing when the server did not answer or a server that
+// does not tell its moment.
+std::optional<QDateTime> serverNow();
 
 // The three shared windows belong to other subsystems; they register their openers
 // here. Without an opener nothing happens and the call answers false.

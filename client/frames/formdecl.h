@@ -287,8 +287,8 @@ struct EditorDecl {
     bool updateLog = false;
     // The columns of the list's row that the server stamps on a new record (its author's
     // id and name, the day or the time it was entered): an insert writes the operator's
-    // id and name, the server's day and the workstation's time into those named, as the
-    // list would read them back.
+    // id and name and the server's day or time into those named, as the list would read
+    // them back.
     struct {
         QString opField;   // "opid"
         QString nameField; // "by_op"

@@ -1125,7 +1125,8 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         stamp(m_decl.newRowStamp.opField, [] { return QVariant(clientContext().currentStaffId()); });
         stamp(m_decl.newRowStamp.nameField, [] { return QVariant(clientContext().op().name); });
         stamp(m_decl.newRowStamp.dateField, [&] { return QVariant(dayOfSave()); });
-        stamp(m_decl.newRowStamp.timeField, [] { return QVariant(workstationNow()); });
+        // Likewise the moment it was entered, the server's to the second.
+        stamp(m_decl.newRowStamp.timeField, [] { return QVariant(serverNow().value_or(workstationNow())); });
     }
     if (m_decl.updateLog) {
         if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)

@@ -14,14 +14,18 @@ using vendrel::RowPacket;
 using vendrel::server::queries::Registrar;
 
 // The server's date of the request (the query procedure sets its clock), else the
-// machine's, in by_today of every row.
+// machine's, in by_today of every row, and its moment to the second in by_now.
 void addToday(vendrel::db::Connection &, RowPacket &rows)
 {
     const QDateTime set = vendrel::gate::ScopedNow::current();
-    const QDate today = (set.isValid() ? set : QDateTime::currentDateTime()).date();
+    const QDateTime exact = set.isValid() ? set : QDateTime::currentDateTime();
+    const QDateTime now = exact.addMSecs(-exact.time().msec());
     rows.fields.push_back(FieldDesc{QStringLiteral("by_today"), FieldType::Date});
-    for (auto &r : rows.rows)
-        r.push_back(today);
+    rows.fields.push_back(FieldDesc{QStringLiteral("by_now"), FieldType::DateTime});
+    for (auto &r : rows.rows) {
+        r.push_back(now.date());
+        r.push_back(now);
+    }
 }
 
 // The settings row: every visible setting and the member-portal login's name. The
@@ -217,15 +221,16 @@ const Registrar reg({
      // The receivers' and senders' names, addresses and telephones: the history of
      // 发货收货查询 shows them, and 返厂送修处理 makes them.
      .readRights = {"2000102", "2100102"}},
-    // The server's date (by_today) on the account set's one settings row: the forms that
-    // open on the current month take it from here, not from the workstation's clock.
+    // The server's date (by_today) and moment (by_now) on the account set's one settings
+    // row: the forms that open on the current month take it from here, not from the
+    // workstation's clock, and so do the rows that show what the server stamped.
     {.number = 1330,
      .select = "a.accountsetid",
      .from = "xt_accountset a",
      .aliases = {{"a", "xt_accountset"}},
      .orderBy = "a.accountsetid",
      .paged = false,
-     .columns = {"by_today"},
+     .columns = {"by_today", "by_now"},
      .completeRows = addToday},
 });
 

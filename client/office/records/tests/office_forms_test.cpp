@@ -3,12 +3,14 @@
 // operator his own rows and the shared ones, a category selects its subtree, the
 // author restyles his note, and only the author changes or deletes a note or an entry.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/rowset.h"
 #include "client/common/stylechoosers.h"
 #include "client/frames/tests/frametest.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
+#include "server/core/clock.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -183,6 +185,49 @@ TEST_P(OfficeForms, ASavedNoteOrEntryShowsItsTimeAndAuthor)
         frametest::trigger(list.get(), QStringLiteral("edit"));
         EXPECT_TRUE(opened) << h.texts().join('|').toStdString();
     }
+}
+
+// The time a note or an entry was written, as its list row shows it after the save, is
+// the one the server stamped when the workstation's clock is a day behind or ahead.
+TEST_P(OfficeForms, ASavedNoteOrEntryShowsTheServersTimeWhateverTheWorkstationsClock)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402002", "2402003", "2402004", "2402005", "2402302", "2402303", "2402304", "2402305"},
+                  QStringLiteral("作者"));
+    const QDateTime serverTime(QDate(2026, 4, 8), QTime(9, 30, 15));
+    server->clock().set(serverTime);
+    const struct {
+        const char *form, *table, *time;
+    } forms[] = {{"TForm_OA_Note", "oa_note", "opdate"}, {"TForm_OA_StudyItem", "oa_study", "optime"}};
+    for (const auto &f : forms)
+        for (const int off : {-1, 1}) {
+            SCOPED_TRACE(std::string(f.form) + " " + std::to_string(off));
+            const ClockStandsStill clock(serverTime.addDays(off).addSecs(off * 600));
+            server->exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(f.table)));
+            auto list = frametest::make<QWidget>(QString::fromLatin1(f.form));
+            ASSERT_TRUE(list);
+            list->show();
+            h.clear();
+            h.drivers.push_back([&](QDialog *d) {
+                if (auto *title = d->findChild<QLineEdit *>(QStringLiteral("title")))
+                    title->setText(QStringLiteral("周会"));
+                if (auto *text = d->findChild<QPlainTextEdit *>(QStringLiteral("content")))
+                    text->setPlainText(QStringLiteral("下午开会"));
+                frametest::press(d, "saveExit");
+                return 0;
+            });
+            frametest::trigger(list.get(), QStringLiteral("add"));
+            const QString column = QString::fromLatin1(f.time);
+            const QDateTime stored =
+                server->scalar(QStringLiteral("select %1 from %2").arg(column, QString::fromLatin1(f.table)))
+                    .toDateTime();
+            EXPECT_EQ(stored.toString(Qt::ISODate).toStdString(), serverTime.toString(Qt::ISODate).toStdString());
+            auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+            ASSERT_NE(rows, nullptr);
+            ASSERT_EQ(rows->rowCount(), 1) << h.texts().join('|').toStdString();
+            EXPECT_EQ(rows->value(0, column).toDateTime().toString(Qt::ISODate).toStdString(),
+                      serverTime.toString(Qt::ISODate).toStdString());
+        }
 }
 
 // 保存新增 leaves the editor empty for the next note or entry; stepping back onto the one
