@@ -123,7 +123,10 @@ void audit(PagedList &list, const BillListDecl &d)
     setLocal(rows, row, d.stateField, 1);
     setLocal(rows, row, QStringLiteral("by_emp"), op.name);
     setLocal(rows, row, QStringLiteral("empid"), op.staffId);
-    setLocal(rows, row, QStringLiteral("empdate"), workstationStamp());
+    // The audit's time is the server's, which stamps it: the workstation's clock may be a
+    // day off (its time only when the server does not answer).
+    setLocal(rows, row, QStringLiteral("empdate"),
+             serverNow().value_or(workstationNow()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     if (d.audited)
         d.audited(list, currentId(list, d));
     applyActions(list, d);

@@ -3,6 +3,7 @@
 // backends: sale bills taken once at their subsidy and never above it, the bill saved and
 // audited into a receivable, the picker without a claimed bill, and the plans' 停用 and
 // 启用 by the plan's state, and the save's checks in the clerk's order.
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
@@ -10,6 +11,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
+#include "server/core/clock.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -294,6 +296,45 @@ TEST_P(CheckForms, RowsComeFromThePickerThroughTheButtonAndThePopup)
     h.answers.push_back(QMessageBox::Yes);
     f->findChild<QToolButton *>("SpeedButton3")->click();
     EXPECT_EQ(f->detail().rows().rowCount(), 1);
+}
+
+// A bill audited from its list shows the audit time the server stamped, when the
+// workstation's clock is a day behind or ahead of the server's.
+TEST_P(CheckForms, ABillAuditedFromItsListShowsTheServersAuditTime)
+{
+    const QDateTime serverTime(QDate(2024, 6, 10), QTime(14, 5, 30));
+    server->clock().set(serverTime);
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+    for (const int off : {-1, 1}) {
+        const ClockStandsStill clock(serverTime.addDays(off).addSecs(off * 900));
+        const qint64 plan = add("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, "
+                                "startdate, enddate, salesmanid, billstate) values (?, '2024-06-01 00:00:00', 0, 0, "
+                                "'2024-06-01 00:00:00', '2024-06-30 00:00:00', ?, 0)",
+                                {QStringLiteral("FA%1").arg(off + 2), salesman}, "promotionplanid");
+        server->exec("insert into sp_promotionplandetail (promotionplanid, goodsid, price, disc) values (?, ?, 90, 1)",
+                     {plan, goods});
+        auto l = open<frames::PagedList>("TForm_SP_PromotionPlan_Query");
+        ASSERT_TRUE(l);
+        auto *range = l->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(range->count() - 1);
+        emit range->activated(range->count() - 1);
+        ASSERT_TRUE(l->rows().locate(u"promotionplanid", plan)) << off;
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(l.get(), "audit");
+        ASSERT_EQ(count("select billstate from sp_promotionplan where promotionplanid = ?", {plan}), 1)
+            << h.texts().join('|').toStdString();
+        EXPECT_EQ(server->scalar("select empdate from sp_promotionplan where promotionplanid = ?", {plan})
+                      .toDateTime()
+                      .toString(Qt::ISODate)
+                      .toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString());
+        ASSERT_TRUE(l->rows().locate(u"promotionplanid", plan)) << off;
+        EXPECT_EQ(l->rows().fieldValue(u"empdate").toDateTime().toString(Qt::ISODate).toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString())
+            << off;
+    }
 }
 
 TEST_P(CheckForms, PlansAreStoppedAndRestartedOnlyWhenAudited)
