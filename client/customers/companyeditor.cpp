@@ -696,7 +696,8 @@ void CompanyEditor::writeBack(int mode, const CompanyRecord &r)
         if (PickerCombo *b = box(it.key()))
             set(it.value(), b->chosenId() ? b->currentText() : QString());
     set(m_kind.roleFlag, 1);
-    set(QStringLiteral("updatetime"), workstationNow());
+    // The server stamps the change's time with its own moment.
+    set(QStringLiteral("updatetime"), serverNow().value_or(workstationNow()));
     set(QStringLiteral("by_updateop"), operatorName());
     // The server holds the row already: the list keeps it as loaded.
     m_rows->acceptChanges();

@@ -282,8 +282,8 @@ struct EditorDecl {
     QVector<QPair<QString, QString>> publicDefaults;
     // A label under the first page's fields (LB_UpdateLog) saying who changed a saved
     // record last and when: "<by_updateop>最后更新于<updatetime>" of the row, hidden for a
-    // new record; a save writes the operator's name and the workstation's clock into those
-    // columns of the row.
+    // new record; a save writes the operator's name and the server's moment, which the
+    // server stamps, into those columns of the row.
     bool updateLog = false;
     // The columns of the list's row that the server stamps on a new record (its author's
     // id and name, the day or the time it was entered): an insert writes the operator's

@@ -1129,8 +1129,9 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         stamp(m_decl.newRowStamp.timeField, [] { return QVariant(serverNow().value_or(workstationNow())); });
     }
     if (m_decl.updateLog) {
+        // The server stamps the change's time with its own moment.
         if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)
-            rows->setValue(row, QStringLiteral("updatetime"), workstationNow());
+            rows->setValue(row, QStringLiteral("updatetime"), serverNow().value_or(workstationNow()));
         if (rows->fieldIndex(QStringLiteral("by_updateop")) >= 0)
             rows->setValue(row, QStringLiteral("by_updateop"), clientContext().op().name);
     }

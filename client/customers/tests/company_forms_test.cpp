@@ -355,9 +355,10 @@ TEST_P(CompanyForms, NewCustomerDrawsItsCodeAndTheEditorEmptiesForTheNext)
     EXPECT_FALSE(e->isChanged());
 }
 
-// A new customer's opening date in the directory's row is the server's day, which it
-// stores, when the workstation's clock is a day behind or ahead of the server's.
-TEST_P(CompanyForms, ANewCustomersRowShowsTheServersDayAsItsOpeningDate)
+// A new customer's opening date and change time in the directory's row are the server's
+// day and moment, which it stores, when the workstation's clock is a day behind or ahead
+// of the server's.
+TEST_P(CompanyForms, ANewCustomersRowShowsTheServersDayAndTimeItStamped)
 {
     const QDate serverDay(2026, 5, 6);
     server->clock().set(QDateTime(serverDay, QTime(10, 0)));
@@ -381,6 +382,14 @@ TEST_P(CompanyForms, ANewCustomersRowShowsTheServersDayAsItsOpeningDate)
         ASSERT_TRUE(list->rows().locate(u"companyid", id));
         EXPECT_EQ(list->rows().fieldValue(u"startdate").toDate().toString(Qt::ISODate).toStdString(),
                   serverDay.toString(Qt::ISODate).toStdString())
+            << c.workstationOff;
+        const std::string serverTime = QDateTime(serverDay, QTime(10, 0)).toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(server->scalar("select updatetime from aa_company where companyid = ?", {id})
+                      .toDateTime()
+                      .toString(Qt::ISODate)
+                      .toStdString(),
+                  serverTime);
+        EXPECT_EQ(list->rows().fieldValue(u"updatetime").toDateTime().toString(Qt::ISODate).toStdString(), serverTime)
             << c.workstationOff;
     }
 }

@@ -149,6 +149,7 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
     server->exec("update aa_company set provider=0, shop=1 where tablecode='C1'"); // a shop only, so far
     const QDateTime saved(QDate(2026, 12, 17), QTime(10, 0));
     const ClockStandsStill clock(saved);
+    server->clock().set(saved); // the time the server stamps on the save
     auto list = directory();
     ASSERT_TRUE(list);
     ASSERT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
@@ -180,6 +181,7 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
     EXPECT_EQ(text("select phone from aa_company where tablecode='C1'"), "0756-8");
     EXPECT_EQ(count("select provider from aa_company where tablecode='C1'"), 1) << "every save keeps a manufacturer";
     EXPECT_EQ(list->rows().value(0, u"updatetime").toDateTime(), saved);
+    EXPECT_EQ(server->scalar("select updatetime from aa_company where tablecode='C1'").toDateTime(), saved);
     EXPECT_EQ(list->rows().value(0, u"by_updateop").toString(), name);
 }
 

@@ -401,9 +401,10 @@ TEST_P(Vehicles, ANewVehicleShowsItsAuthorAndDay)
     EXPECT_FALSE(rows.value(0, u"billdate").toString().isEmpty());
 }
 
-// The day a new vehicle was entered is the one the server stamped, when the workstation's
-// clock is a day behind or ahead of the server's: its list row shows the day stored.
-TEST_P(Vehicles, ANewVehicleShowsTheServersDayWhateverTheWorkstationsClock)
+// The day a new vehicle was entered and the time it was last changed are the ones the
+// server stamped, when the workstation's clock is a day behind or ahead of the server's:
+// its list row shows the day and the time stored.
+TEST_P(Vehicles, ANewVehicleShowsTheServersDayAndTimeWhateverTheWorkstationsClock)
 {
     vendrel::client::testing::Headless h;
     loginOperator({"2402602", "2402603", "2402604", "2402605"}, QStringLiteral("车管"));
@@ -432,6 +433,14 @@ TEST_P(Vehicles, ANewVehicleShowsTheServersDayWhateverTheWorkstationsClock)
         ASSERT_GE(row, 0) << c.carno;
         EXPECT_EQ(rows.value(row, u"billdate").toDate().toString(Qt::ISODate).toStdString(),
                   serverDay.toString(Qt::ISODate).toStdString())
+            << c.workstationOff;
+        const std::string serverTime = QDateTime(serverDay, QTime(12, 0)).toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(server->scalar("select updatetime from oa_vehicle where carno = ?", {QString::fromLatin1(c.carno)})
+                      .toDateTime()
+                      .toString(Qt::ISODate)
+                      .toStdString(),
+                  serverTime);
+        EXPECT_EQ(rows.value(row, u"updatetime").toDateTime().toString(Qt::ISODate).toStdString(), serverTime)
             << c.workstationOff;
     }
 }
