@@ -551,7 +551,8 @@ void DeviceEditor::writeBack(bool asNew, const DeviceRecord &r, qint64 newId)
             set(d, r.value(d).isEmpty() ? QVariant() : QVariant(QDate::fromString(r.value(d), QStringLiteral("yyyy-MM-dd"))));
     set(QStringLiteral("devicestate"), r.value(QStringLiteral("devicestate")).toInt());
     set(QStringLiteral("useflag"), r.value(QStringLiteral("useflag")).toInt());
-    set(QStringLiteral("updatetime"), workstationNow());
+    // The server stamps the change's time with its own moment.
+    set(QStringLiteral("updatetime"), serverNow().value_or(workstationNow()));
     set(QStringLiteral("by_updateop"), clientContext().op().name);
     // Saved on the server: the caller's rows keep it as loaded. In the customer editor's
     // grid (mode 0) the row stays pending for the customer's save.

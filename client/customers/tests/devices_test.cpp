@@ -12,6 +12,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/tests/answerlosingrelay.h"
 #include "customertest.h"
+#include "server/core/clock.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -413,8 +414,9 @@ TEST_P(Devices, EnterRunsDownTheFormAndAPickedCustomerGoesToTheModel)
     EXPECT_EQ(e->focusWidget()->objectName(), "BoxRepairmodal");
 }
 
-// After a save the label names the operator who saved and the time of the save, and
-// the list's row says the same.
+// After a save the label names the operator who saved and the time of the save, the
+// one the server stamped whatever the workstation's clock says, and the list's row says
+// the same.
 TEST_P(Devices, ASavedDeviceNamesItsOperatorAndTime)
 {
     const qint64 a = customer("K1", "甲");
@@ -430,12 +432,19 @@ TEST_P(Devices, ASavedDeviceNamesItsOperatorAndTime)
     ASSERT_TRUE(e);
     auto *label = e->findChild<QLabel *>("LB_UpdateLog");
     EXPECT_EQ(label->text(), "前任最后更新于2025-01-02 03:04:05");
-    const vendrel::client::ClockStandsStill clock(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
+    server->clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
+    const vendrel::client::ClockStandsStill clock(QDateTime(QDate(2026, 3, 3), QTime(8, 0, 0))); // a day behind
     e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
     const bool saved = e->saveRecord(1);
     ASSERT_TRUE(saved) << h.last().toStdString();
     EXPECT_EQ(label->text(), me + "最后更新于2026-03-04 10:11:12");
     EXPECT_EQ(l->rows().value(0, u"by_updateop").toString(), me);
+    EXPECT_EQ(l->rows().value(0, u"updatetime").toDateTime(), QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
+    EXPECT_EQ(server
+                  ->scalar("select updatetime from aa_devicedetail where devicedetailid = ?",
+                           {l->rows().value(0, u"devicedetailid")})
+                  .toDateTime(),
+              QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
 }
 
 // Serial numbers typed in full width (an input method's Ａ００１, its ideographic blank)
