@@ -1047,9 +1047,10 @@ QVector<QPair<QString, QVariant>> GoodsEditor::rowValues(int mode, const GoodsRe
     for (const Lookup &l : kLookups)
         out.append({QString::fromLatin1(l.display),
                     findChild<QComboBox *>(QString::fromLatin1(l.control))->currentText()});
-    // The record's last change is the operator's now: the list row and the change log of
-    // the editor name him, as the server's stamp does.
-    out.append({QStringLiteral("updatetime"), workstationNow()});
+    // The record's last change is the operator's, at the server's moment: the list row and
+    // the change log of the editor show them as the server's stamp does (the workstation's
+    // clock may be a day off; its time only when the server does not answer).
+    out.append({QStringLiteral("updatetime"), serverNow().value_or(workstationNow())});
     out.append({QStringLiteral("by_updateop"), clientContext().op().name});
     return out;
 }

@@ -4,6 +4,7 @@
 // server's refusals, the picture, the question before a change is lost, and names
 // added to a lookup's table on the fly.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/frames/categorytree.h"
 #include "client/frames/chooser.h"
@@ -13,6 +14,7 @@
 #include "client/frames/tests/answerlosingrelay.h"
 #include "client/goods/goodseditor.h"
 #include "goodstest.h"
+#include "server/core/clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -187,6 +189,35 @@ TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
     EXPECT_EQ(list->rows().fieldValue(u"by_updateop").toString(), op);
     EXPECT_TRUE(e->findChild<QLabel *>("LB_UpdateLog")->text().startsWith(op + "最后更新于"))
         << e->findChild<QLabel *>("LB_UpdateLog")->text().toStdString();
+}
+
+// A saved goods' list row and change log show the time of the change the server
+// stamped, when the workstation's clock is a day behind or ahead of the server's.
+TEST_P(GoodsEditorTest, ASavedGoodsShowsTheChangeTimeTheServerStamped)
+{
+    const qint64 main = store("主仓");
+    const qint64 g = goods("G1", "冰箱", {{"storeid", main}, {"sprice", 10}});
+    const QDateTime serverTime(QDate(2026, 7, 1), QTime(16, 20, 5));
+    server->clock().set(serverTime);
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G1"));
+    for (const int off : {-1, 1}) {
+        const ClockStandsStill clock(serverTime.addDays(off));
+        auto e = editor(*list, 1);
+        ASSERT_TRUE(e);
+        type(e.get(), "Edit10", off < 0 ? "11" : "12");
+        ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(server->scalar("select updatetime from aa_goods where goodsid=?", {g})
+                      .toDateTime()
+                      .toString(Qt::ISODate)
+                      .toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(list->rows().fieldValue(u"updatetime").toDateTime().toString(Qt::ISODate).toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString())
+            << off;
+        EXPECT_TRUE(e->findChild<QLabel *>("LB_UpdateLog")->text().endsWith("最后更新于2026-07-01 16:20:05"))
+            << e->findChild<QLabel *>("LB_UpdateLog")->text().toStdString();
+    }
 }
 
 // 选择仓位 of the store grid through the real storage-place chooser: it offers the row's
