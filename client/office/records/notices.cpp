@@ -490,7 +490,9 @@ void readClicked(PagedList &list, const QModelIndex &index)
     if (!AcknowledgeNotice(rows.value(row, u"noticeid").toLongLong()))
         return;
     rows.setValue(row, u"state", 1);
-    rows.setValue(row, u"recdate", workstationNow());
+    // The server stamps the reading with its own moment (the workstation's only when it
+    // does not answer).
+    rows.setValue(row, u"recdate", serverNow().value_or(workstationNow()));
     rows.acceptChanges();
 }
 

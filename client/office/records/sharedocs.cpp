@@ -264,7 +264,8 @@ void SharedocEditor::save()
             m_rows->setValue(r, u"sharedocid", a.number(1));
             m_rows->setValue(r, u"opid", clientContext().currentStaffId());
             m_rows->setValue(r, u"by_op", clientContext().op().name);
-            m_rows->setValue(r, u"opdate", workstationNow());
+            // The server stamps the upload with its own moment.
+            m_rows->setValue(r, u"opdate", serverNow().value_or(workstationNow()));
             m_rows->setValue(r, u"filename", m_fileName);
             m_rows->setValue(r, u"filetype", m_fileType);
             m_rows->setValue(r, u"filesize", m_fileSize);

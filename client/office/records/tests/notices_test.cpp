@@ -2,6 +2,7 @@
 // Internal messages over a real server: the folders by the server's date, the read
 // click, deleting a folder, and the send dialog's reply and checks.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
@@ -130,6 +131,34 @@ TEST_P(Notices, ReadClickMarksOnlyFromTheReadColumn)
     auto *memo = list->findChild<QPlainTextEdit *>(QStringLiteral("contentMemo"));
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("正文"));
+}
+
+// A message read by its click shows the time of reading the server stored, when the
+// workstation's clock is a day behind or ahead of the server's.
+TEST_P(Notices, AReadMessageShowsTheServersTimeOfReading)
+{
+    vendrel::client::testing::Headless h;
+    prepare();
+    const QDateTime serverTime(QDate(2027, 1, 15), QTime(10, 0));
+    for (const int off : {-1, 1}) {
+        const ClockStandsStill clock(serverTime.addDays(off));
+        server->exec("delete from oa_notice");
+        const qint64 id = notice("未读", 1, other, me, at(2027, 1, 15));
+        auto list = frametest::open<frames::PagedList>("TForm_OA_Notice");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->rows().rowCount(), 1) << off;
+        QTableView *view = list->grid()->view();
+        emit view->clicked(view->model()->index(0, 0));
+        ASSERT_EQ(count("select state from oa_notice where noticeid = ?", {id}), 1) << off;
+        EXPECT_EQ(server->scalar("select recdate from oa_notice where noticeid = ?", {id})
+                      .toDateTime()
+                      .toString(Qt::ISODate)
+                      .toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(list->rows().value(0, u"recdate").toDateTime().toString(Qt::ISODate).toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString())
+            << off;
+    }
 }
 
 TEST_P(Notices, DeletingAFolderKeepsOtherOperatorsRows)

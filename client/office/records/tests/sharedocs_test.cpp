@@ -2,6 +2,7 @@
 // Shared documents over a real server: an upload through the editor, the uploader's
 // change of the share columns, and who may open a document.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
@@ -15,6 +16,7 @@
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "common/wire.h"
+#include "server/core/clock.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -149,6 +151,48 @@ TEST_P(Sharedocs, UploadChangeAndOpen)
     list->rows().setCurrentRow(theirs);
     list->findChild<QAction *>(QStringLiteral("SpBtEdit"))->trigger();
     EXPECT_EQ(h.last(), QStringLiteral("该文档不是由您上传，不能修改！"));
+}
+
+// A document just uploaded shows in the list the upload time the server stamped, when
+// the workstation's clock is a day behind or ahead of the server's.
+TEST_P(Sharedocs, AnUploadedDocumentShowsTheServersUploadTime)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402102", "2402103", "2402104", "2402105"}, QStringLiteral("作者"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plan.doc"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+    }
+    const QDateTime serverTime(QDate(2026, 9, 9), QTime(8, 7, 6));
+    server->clock().set(serverTime);
+    for (const int off : {-1, 1}) {
+        const ClockStandsStill clock(serverTime.addDays(off));
+        auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+        ASSERT_TRUE(list);
+        const int before = list->rows().rowCount();
+        {
+            SharedocEditor add({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+            add.nameBox()->setText(QStringLiteral("计划%1").arg(off + 2));
+            add.setFile(path);
+            add.save();
+            ASSERT_EQ(add.result(), QDialog::Accepted) << h.last().toStdString();
+        }
+        ASSERT_EQ(list->rows().rowCount(), before + 1) << off;
+        const int row = list->rows().rowCount() - 1;
+        const qint64 id = list->rows().value(row, u"sharedocid").toLongLong();
+        EXPECT_EQ(server->scalar("select opdate from oa_sharedoc where sharedocid = ?", {id})
+                      .toDateTime()
+                      .toString(Qt::ISODate)
+                      .toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(list->rows().value(row, u"opdate").toDateTime().toString(Qt::ISODate).toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString())
+            << off;
+    }
 }
 
 // A new document whose upload's answer is lost after the server stored it, renamed before
