@@ -67,7 +67,9 @@ void markConfirmed(PagedList &desk, bool confirmed)
     rows.setValue(r, u"billstate", confirmed ? 1 : 0);
     rows.setValue(r, u"by_emp", confirmed ? clientContext().op().name : QString());
     rows.setValue(r, u"empid", confirmed ? QVariant(clientContext().currentStaffId()) : QVariant());
-    rows.setValue(r, u"empdate", confirmed ? QVariant(workstationNow()) : QVariant());
+    // The server stamps the confirmation with its own moment (the workstation's clock may
+    // be a day off; its time only when the server does not answer).
+    rows.setValue(r, u"empdate", confirmed ? QVariant(serverNow().value_or(workstationNow())) : QVariant());
     rows.acceptChanges();
     updateActions(desk);
     desk.loadLowerTab();

@@ -30,6 +30,7 @@
 #include "client/service/engineering/serials.h"
 #include "client/service/steps/workorderlines.h"
 #include "client/testing/scriptedcalls.h"
+#include "server/core/clock.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -549,6 +550,23 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_EQ(count("select billstate from ep_engineering"), 0);
     EXPECT_EQ(desk->rows().fieldValue(u"billstate").toInt(), 0);
     EXPECT_TRUE(frametest::enabled(desk.get(), QStringLiteral("N4")));
+
+    // Confirmed again on the desk with the workstation's clock a day behind the server's:
+    // the row shows the confirmation time the server stamped.
+    {
+        const QDateTime serverTime(QDate(2026, 3, 2), QTime(11, 12, 13));
+        server->clock().set(serverTime);
+        const ClockStandsStill clock(serverTime.addDays(-1));
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(desk.get(), QStringLiteral("N1"));
+        ASSERT_EQ(count("select billstate from ep_engineering"), 1) << h.texts().join('|').toStdString();
+        EXPECT_EQ(server->scalar("select empdate from ep_engineering").toDateTime(), serverTime);
+        EXPECT_EQ(desk->rows().fieldValue(u"empdate").toDateTime().toString(Qt::ISODate).toStdString(),
+                  serverTime.toString(Qt::ISODate).toStdString());
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(desk.get(), QStringLiteral("N2"));
+        ASSERT_EQ(count("select billstate from ep_engineering"), 0);
+    }
 
     h.answers.push_back(QMessageBox::Yes);
     trigger(desk.get(), QStringLiteral("N4"));
