@@ -24,6 +24,12 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
     setObjectName(decl.table);
     m_grid->setObjectName(decl.table);
     m_grid->setRowSet(m_rows);
+    // A load, a save's settling or a cancel renumbers the rows and leaves none inserted: the
+    // marks of the rows the user added go with them.
+    connect(m_rows, &RowSet::resetDone, this, [this] {
+        m_typedRows.removeIf(
+            [this](int sr) { return sr >= m_rows->storageCount() || m_rows->status(sr) != RowStatus::Inserted; });
+    });
     m_grid->setColumns(gridColumns(decl.columns));
     m_grid->setEditable(true);
     m_grid->setTitleClickSort(false);
@@ -195,7 +201,13 @@ bool DetailGrid::loadWhere(const QString &condition)
     return ok;
 }
 
-int DetailGrid::appendRow() { return m_rows->appendRow(); }
+int DetailGrid::appendRow()
+{
+    const int row = m_rows->appendRow();
+    if (row >= 0)
+        m_typedRows.insert(m_rows->storageRow(row));
+    return row;
+}
 
 void DetailGrid::addTypedRow()
 {
@@ -263,7 +275,8 @@ void DetailGrid::dropEmptyRows()
 
 bool DetailGrid::isEmptyNewRow(int row) const
 {
-    if (m_rows->status(m_rows->storageRow(row)) != RowStatus::Inserted)
+    const int sr = m_rows->storageRow(row);
+    if (m_rows->status(sr) != RowStatus::Inserted || !m_typedRows.contains(sr))
         return false;
     for (const Column &c : m_decl.columns)
         if (c.editable && m_rows->fieldIndex(c.field) >= 0 && !m_rows->value(row, c.field).toString().isEmpty())

@@ -12,6 +12,7 @@
 
 #include "client/frames/formdecl.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QAction;
@@ -39,6 +40,7 @@ public:
     // or on failure (false).
     bool load(qint64 id);
     bool loadWhere(const QString &condition);
+    // An empty row the user adds to type into (增加明细).
     int appendRow();
     // 增加明细 by the keyboard: a row added, its first cell current, where the user types
     // the rows (no chooser or dialog keeps them) and may change them, unless the last
@@ -47,8 +49,10 @@ public:
     void deleteCurrentRow();
     // Pending changes, a row added and left empty not counted.
     bool hasChanges() const;
-    // Drops inserted rows whose editable cells are all empty (none in a grid whose rows
-    // come from a dialog or a chooser).
+    // Drops the rows the user added (appendRow, 增加明细, Insert, Enter past the last cell)
+    // whose editable cells are all empty. A row a picker, chooser, import or the form
+    // itself appended is never such a row, whatever its cells hold: the save and the
+    // server judge it.
     void dropEmptyRows();
     // The first changed row that fails its check: its message (empty when all pass);
     // that row becomes current.
@@ -70,7 +74,7 @@ protected:
 
 private:
     void buildDialogCommands(QMenu *menu, QVBoxLayout *layout);
-    // An inserted row whose editable cells are all empty.
+    // A row the user added (appendRow) whose editable cells are all empty.
     bool isEmptyNewRow(int row) const;
     // Whether the rows are typed, so that an empty new row is dropped (not rows of a
     // dialog or a chooser).
@@ -89,6 +93,7 @@ private:
     bool m_rowsEditable = true;
     bool m_deleteAsks = false;    // the popup's 删除明细 asks before it deletes
     bool m_rowsByCommand = false; // a form's chooser command adds the rows (takeRowsFrom)
+    QSet<int> m_typedRows;        // storage rows of the rows the user added, while inserted
 };
 
 } // namespace vendrel::client::frames

@@ -251,6 +251,55 @@ TEST_P(CashForms, ARefusedReceiptKeepsItsRowsAndFocusesWhereTheFaultIs)
     EXPECT_EQ(count("select count(*) from ac_cashdetail"), 1);
 }
 
+// A picked item whose amount the clerk empties in its cell is one of 0, not a row added
+// and left empty: it stays on the bill through the checks (the detail is not empty, the
+// sum differs) and, as every item of 0, it is left out of a save and given back by a
+// refused one. (It was dropped before the checks and lost, also by a refused save.)
+TEST_P(CashForms, AnItemWhoseAmountIsEmptiedIsOneOfZero)
+{
+    for (const QVariant &emptied : {QVariant(), QVariant(QString())}) {
+        SCOPED_TRACE(emptied.isNull() ? "null" : "empty text");
+        const qint64 k = partner(QStringLiteral("K%1").arg(m_source + 20));
+        const qint64 first = item(k, 0, 100);
+        item(k, 0, 200);
+        const qint64 cash = account();
+        auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+        ASSERT_TRUE(f);
+        f->setChosen("companyid", k, "K");
+        f->setChosen("chargeaccountid", cash, "现金");
+        setText(*f, "aramount", "100");
+        tickAll();
+        trigger(f.get(), "addRows");
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2);
+        f->detail().grid()->view()->setFocus();
+        for (int r : {0, 1}) {
+            rows.setValue(r, u"amount", emptied);
+            f->postRow(r);
+        }
+        h.clear();
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), QStringLiteral("收款金额与单据明细不符，请修改单据明细中的本次结算！"));
+        EXPECT_EQ(rows.rowCount(), 2) << "the emptied items stay on the bill";
+
+        rows.setValue(0, u"amount", QStringLiteral("100"));
+        server->exec("update aa_chargeaccount set useflag = 1 where chargeaccountid = ?", {cash});
+        h.clear();
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), QStringLiteral("结算账户【现金】已停用！"));
+        EXPECT_EQ(rows.rowCount(), 2) << "the refused bill gives the emptied item back";
+
+        server->exec("update aa_chargeaccount set useflag = 0 where chargeaccountid = ?", {cash});
+        h.clear();
+        EXPECT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select count(*) from ac_cashdetail d join ac_cash c on c.cashid = d.cashid "
+                        "where c.companyid = ?",
+                        {k}),
+                  1);
+        EXPECT_EQ(count("select count(*) from ac_cashdetail where counteractid = ? and amount = 100", {first}), 1);
+    }
+}
+
 // An offsetting refused keeps the items picked on both sides, whatever check refused it.
 TEST_P(CashForms, ARefusedOffsettingKeepsItsRows)
 {
