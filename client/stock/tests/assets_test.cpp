@@ -570,6 +570,34 @@ TEST_P(AssetForms, AClerkBoundToADepartmentSavesBillsOfHisOwn)
     }
 }
 
+// A picked asset whose cells the clerk empties (the quantity, the price, the remark) stays
+// a row of the bill: the server refuses its quantity and nothing is written (the save took
+// it for a row added and left empty, dropped it and saved the bill without it).
+TEST_P(AssetForms, APickedRowEmptiedInItsCellsIsNotDropped)
+{
+    seed();
+    const qint64 projector = asset("ZC-4", "投影仪", office, 3);
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}, {true, projector, "ZC-4", "投影仪", "", "台"}});
+    for (const auto &[form, table] :
+         {std::pair{"TForm_ST_AssetsIn", "st_assetsin"}, std::pair{"TForm_ST_Assets_Inout", "st_assetsborrow"}}) {
+        SCOPED_TRACE(form);
+        auto f = open<BillForm>(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        trigger(f.get(), "addRows");
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 2);
+        for (const char16_t *cell : {u"qty", u"newprice", u"remark"})
+            if (rows.fieldIndex(QStringView(cell)) >= 0)
+                rows.setValue(0, QStringView(cell), QVariant());
+        f->postRow(0);
+        h.clear();
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), "资产【电脑】的数量必须大于零！") << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows.rowCount(), 2) << "the bill stays as entered";
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0);
+    }
+}
+
 // Enter walks the asset editor in the record's order, 条码 on to 备注 and 价值, past the
 // check boxes, and ends on the first save button the clerk may use: 保存新增 for a new
 // asset, 保存退出 for a change by a clerk who may not add. Enter in 备注 puts no line
