@@ -315,10 +315,15 @@ QWidget *rowStrip(BillForm &f)
     return strip;
 }
 
-// A row's amount above the sale bill's subsidy is lowered to it.
+// A row's amount emptied in its cell is one of 0, as the footer sums it and the save
+// sends it (a row of the bill whatever its cells hold: an insert would be stored at the
+// column's 0, a change would send none and be refused); one above the sale bill's
+// subsidy is lowered to it.
 QString postCheckRow(BillForm &f, int row)
 {
     RowSet &rows = f.detail().rows();
+    if (rows.value(row, u"amount").toString().trimmed().isEmpty())
+        rows.setValue(row, u"amount", 0);
     const Decimal subsidy = Decimal::fromVariant(rows.value(row, u"by_subsidyamount"));
     if (subsidy < Decimal::fromVariant(rows.value(row, u"amount")))
         rows.setValue(row, u"amount", subsidy.toDouble());

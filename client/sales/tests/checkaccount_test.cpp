@@ -124,6 +124,51 @@ TEST_P(CheckForms, SaleBillsAreTakenOnceAtTheirSubsidyAndTheAuditPostsTheReceiva
     EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 6"), 0);
 }
 
+// A sale bill whose 对帐金额 the clerk empties is reconciled at 0, as the footer sums it,
+// in the entry and in the editor. (The entry took the row for one added and left empty and
+// saved the bill without that sale bill; the editor sent the amount as none and the server
+// refused it.)
+TEST_P(CheckForms, AnEmptiedAmountIsOneOfZero)
+{
+    sale("XS1", 1, "100");
+    sale("XS2", 1, "60");
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    f->setChosen("companyid", partner, "下乡办");
+    h.drivers.push_back(pickAll);
+    trigger(f.get(), "N1");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(column(rows, "by_billcode"), (QStringList{"XS1", "XS2"})) << h.texts().join('|').toStdString();
+    rows.setValue(1, u"amount", QVariant());
+    ASSERT_TRUE(f->postRow(1));
+    EXPECT_EQ(rows.value(1, u"amount").toString(), "0");
+    f->setValue("payamount", "0");
+    h.clear();
+    ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    const qint64 id = server->scalar("select checkaccountid from ss_checkaccount").toLongLong();
+    const QString amounts =
+        QStringLiteral("select count(*) from ss_checkaccountdetail d join ss_sale s on s.saleid = d.saleid "
+                       "where s.billcode = ? and d.amount = ?");
+    EXPECT_EQ(count(amounts, {QStringLiteral("XS1"), 100.0}), 1);
+    EXPECT_EQ(count(amounts, {QStringLiteral("XS2"), 0.0}), 1) << "the emptied sale bill is a row of the bill";
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where totalamount = 100"), 1);
+
+    auto e = open<frames::BillForm>("TForm_SS_Checkaccount_Edit1", frames::billArguments({.id = id}));
+    ASSERT_TRUE(e);
+    RowSet &saved = e->detail().rows();
+    ASSERT_TRUE(saved.locate(u"by_billcode", "XS1"));
+    for (const QVariant &emptied : {QVariant(), QVariant(QString())}) {
+        saved.setValue(saved.currentRow(), u"amount", emptied);
+        ASSERT_TRUE(e->postRow(saved.currentRow()));
+        EXPECT_EQ(saved.value(saved.currentRow(), u"amount").toString(), "0");
+    }
+    h.clear();
+    ASSERT_TRUE(e->save(false)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count(amounts, {QStringLiteral("XS1"), 0.0}), 1);
+    EXPECT_EQ(count("select count(*) from ss_checkaccountdetail"), 2);
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where totalamount = 0"), 1);
+}
+
 // A bill only looked at, or audited, takes no sale bills: 新增明细 (its key and its
 // button) opens no picker.
 TEST_P(CheckForms, ABillOnlyLookedAtOrAuditedTakesNoSaleBills)
