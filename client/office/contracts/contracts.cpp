@@ -509,6 +509,18 @@ QString contractFirstChecks(BillForm &f, bool, QString *field)
 }
 
 // The checks after the header fields' lengths: the rows, which then take the focus.
+// A price or a number of services emptied in its cell is one of 0, as the footers sum it
+// and a new row is stored (a change would send it as none, which the row cannot hold).
+QString postContractRow(BillForm &f, int row)
+{
+    RowSet &rows = f.detail().rows();
+    for (const char16_t *field : {u"oldprice", u"newprice", u"serviceqty"})
+        if (rows.fieldIndex(QStringView(field)) >= 0 &&
+            rows.value(row, QStringView(field)).toString().trimmed().isEmpty())
+            rows.setValue(row, QStringView(field), 0);
+    return {};
+}
+
 QString beforeContractSave(BillForm &f, bool, QString *field)
 {
     RowSet &rows = f.detail().rows();
@@ -696,6 +708,7 @@ frames::BillDecl contractBill(bool edit)
         .newBill = startContract,
         .loaded = loadContract,
         .fieldChanged = contractFieldChanged,
+        .rowPost = postContractRow,
         .beforeSave = beforeContractSave,
         .beforeFieldChecks = contractFirstChecks,
         .answered =

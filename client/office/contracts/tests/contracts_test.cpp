@@ -398,6 +398,66 @@ TEST_P(ContractForms, ASalesContractTakesTheCustomersGoodsPricesAndRepairsItsAmo
     EXPECT_EQ(count("select count(*) from oa_draftcontractdetail where newprice = 99 and oldprice = 99"), 1);
 }
 
+// A machine whose typed cells the clerk empties (both prices, 附件, 服务次数, 备注) stays
+// a row of the contract, its figures 0 as the footers sum them; in the editor an emptied
+// price is saved as 0 too. (The drafting form took the row for one added and left empty
+// and dropped it; the editor sent the price as none, which the row cannot hold.)
+TEST_P(ContractForms, AMachineWhoseCellsAreEmptiedStaysWithFiguresOfZero)
+{
+    const auto zeroRows = [&] {
+        return count("select count(*) from oa_draftcontractdetail where devicedetailid is not null and "
+                     "oldprice = 0 and newprice = 0 and serviceqty = 0");
+    };
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        ASSERT_TRUE(f);
+        auto *type = f->findChild<QComboBox *>("billtype");
+        ASSERT_TRUE(type);
+        type->setCurrentIndex(1);
+        f->setChosen("customerid", customer, "王五");
+        h.drivers.push_back(pickFirstMachine);
+        trigger(f.get(), "N1");
+        RowSet &rows = f->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+        for (const char16_t *cell : {u"oldprice", u"newprice", u"affix", u"serviceqty", u"remark"})
+            rows.setValue(0, QStringView(cell), QVariant());
+        f->postRow(0);
+        EXPECT_EQ(rows.value(0, u"newprice").toString(), "0");
+        f->setValue("contractno", "HT-0");
+        f->setValue("startdate", "2026-06-01");
+        f->setValue("enddate", "2026-12-31");
+        f->setChosen("salesmanid", salesman, "张三");
+        h.clear();
+        trigger(f.get(), "save");
+        EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+        EXPECT_EQ(zeroRows(), 1);
+    }
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, false);
+    }
+    server->exec("update oa_draftcontractdetail set oldprice = 30, newprice = 20 where draftcontractid = ?",
+                 {lastContract()});
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 2);
+    ASSERT_TRUE(l->rows().locate(u"draftcontractid", lastContract()));
+    h.clear();
+    h.drivers.push_back([](QDialog *d) {
+        auto *e = static_cast<frames::BillForm *>(d);
+        RowSet &rows = e->detail().rows();
+        EXPECT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(e->value("contractno"), "HT-01");
+        EXPECT_EQ(rows.value(0, u"newprice").toDouble(), 20);
+        for (const char16_t *cell : {u"oldprice", u"newprice"})
+            rows.setValue(0, QStringView(cell), QString());
+        e->postRow(0);
+        trigger(d, "save");
+        return d->result();
+    });
+    trigger(l.get(), "editBill");
+    EXPECT_EQ(zeroRows(), 2) << h.texts().join('|').toStdString();
+}
+
 // The editor: an unchanged 保存 sends nothing and closes as saved; a changed 制单日期
 // alone is a change of the header.
 TEST_P(ContractForms, TheEditorSendsOnlyWhatChanged)
