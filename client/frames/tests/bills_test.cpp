@@ -154,6 +154,39 @@ TEST_P(BillFrames, ANewBillsDateStartsOnTheWorkstationsDay)
     EXPECT_EQ(bill->findChild<QDateEdit *>("billdate")->date(), QDate(2024, 2, 29));
 }
 
+// Only a row the clerk added to type into (增加明细, Insert, Enter) is dropped by the save
+// as left empty; a row the form appended from a picker is a row of the bill whatever its
+// cells hold, also after a save that settled the rows anew, and its check answers for it.
+TEST_P(BillFrames, OnlyARowTheClerkAddedIsDroppedAsLeftEmpty)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    auto bill = cashBillWithRows("SK40", 0, partner, {100.0});
+    ASSERT_TRUE(bill);
+    RowSet &rows = bill->detail().rows();
+    type(bill.get(), "chargeaccountid", QString::number(account()));
+    type(bill.get(), "aramount", "100");
+    type(bill.get(), "factaramount", "100");
+    ScriptedCalls calls(*session);
+    bill->detail().appendRow();
+    h.clear();
+    trigger(bill.get(), "save");
+    ASSERT_EQ(calls.count(AA_EditBill), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(7), "0") << "the row added and left empty is not sent";
+    EXPECT_EQ(rows.rowCount(), 1);
+
+    const int picked = rows.appendRow();
+    rows.setValue(picked, u"counteractid", openItem(partner, 80));
+    rows.setValue(picked, u"amount", 80);
+    for (const char16_t *cell : {u"counteractid", u"amount"})
+        rows.setValue(picked, QStringView(cell), QVariant());
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.last(), "结算金额应大于0！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(calls.count(AA_EditBill), 1);
+    EXPECT_EQ(rows.rowCount(), 2) << "the picked row stays on the bill";
+}
+
 TEST_P(BillFrames, BillIsSavedWithItsRowsAuditedUnauditedAndDeleted)
 {
     const qint64 partner =
@@ -167,7 +200,7 @@ TEST_P(BillFrames, BillIsSavedWithItsRowsAuditedUnauditedAndDeleted)
     type(bill.get(), "aramount", "300");
     type(bill.get(), "factaramount", "300");
     RowSet &rows = bill->detail().rows();
-    rows.appendRow(); // left empty: never sent
+    bill->detail().appendRow(); // added and left empty: never sent
     const int r = rows.appendRow();
     rows.setValue(r, u"counteractid", item);
     rows.setValue(r, u"amount", 0);
@@ -602,10 +635,10 @@ TEST_P(BillFrames, EntryBillStartsANewBillAfterEachSuccess)
     type(bill.get(), "aramount", "300");
     type(bill.get(), "factaramount", "400");
     RowSet &rows = bill->detail().rows();
-    rows.appendRow();
+    bill->detail().appendRow();
     rows.setValue(0, u"counteractid", openItem(partner, 300));
     rows.setValue(0, u"amount", -5);
-    rows.appendRow(); // leaving row 0 posts it
+    bill->detail().appendRow(); // leaving row 0 posts it
     EXPECT_EQ(h.last(), "结算金额不能为负！");
     EXPECT_EQ(rows.currentRow(), 0) << "the refused row stays current";
     rows.setValue(0, u"amount", 300);

@@ -6,6 +6,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/samples/samples.h"
 #include "client/testing/batchresult.h"
@@ -525,7 +526,7 @@ TEST_P(PagedListFrame, EditorSavesTheRecordWithItsRowsAndADrawnCode)
         type(d, "name", "新客户");
         auto *grid = d->findChild<DataGrid *>("aa_devicedetail");
         RowSet &rows = *grid->rowSet();
-        rows.appendRow(); // left empty: never sent
+        d->findChild<client::frames::DetailGrid *>("aa_devicedetail")->appendRow(); // added and left empty: never sent
         const int r = rows.appendRow();
         rows.setValue(r, u"sn2", "S-2");
         press(d, "saveNew");
@@ -560,9 +561,7 @@ TEST_P(PagedListFrame, EditorClosedWhileACellIsTypedAsksAndSavesIt)
     const qint64 id = list->rows().fieldValue(u"companyid").toLongLong();
     h.drivers.push_back([&](QDialog *d) -> int {
         d->show();
-        auto *grid = d->findChild<DataGrid *>("aa_devicedetail");
-        RowSet &rows = *grid->rowSet();
-        rows.appendRow();
+        d->findChild<client::frames::DetailGrid *>("aa_devicedetail")->appendRow();
         h.answers = {QMessageBox::Cancel};
         d->close();
         EXPECT_FALSE(d->isVisible()) << "an empty row is no change";
