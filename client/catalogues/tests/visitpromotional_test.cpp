@@ -354,7 +354,8 @@ TEST_P(VisitBills, AScopedClerkSavesANewBillOfHisOwnBusiness)
                   1);
         EXPECT_EQ(column(list.get(), "billcode"), QStringList{QString::fromLatin1(c.code)});
 
-        // Without a salesman, of 销售部: neither his own nor of his department.
+        // Without a salesman, of 销售部 (the clerk bound to departments: of none, as he is
+        // offered no other): neither his own nor of his department.
         QString refusal;
         h.drivers.push_back([&](QDialog *d) {
             EXPECT_TRUE(pickIn(d, "BoxCustomer", "companyid", customer));
@@ -368,7 +369,13 @@ TEST_P(VisitBills, AScopedClerkSavesANewBillOfHisOwnBusiness)
                 box->hidePopup();
                 EXPECT_EQ(box->chosenId(), 0) << name;
             }
-            EXPECT_TRUE(pickIn(d, "BoxDepartment", "departmentid", department));
+            if (c.ownBills) {
+                EXPECT_TRUE(pickIn(d, "BoxDepartment", "departmentid", department));
+            } else {
+                // Another department is not offered him: the bill goes without one.
+                EXPECT_FALSE(pickIn(d, "BoxDepartment", "departmentid", department));
+                d->findChild<frames::PickerCombo *>("BoxDepartment")->hidePopup();
+            }
             h.clear();
             press(d, "saveExit");
             refusal = h.last();
