@@ -461,12 +461,37 @@ void WireServer::releaseCharge(Conn &c)
 {
     m_budgetWaiters.remove(c.id);
     c.waitingSince = -1;
-    if (c.charged == 0)
+    giveBack(c.addressKey, std::exchange(c.charged, 0));
+}
+
+std::shared_ptr<void> WireServer::holdCharge(Conn &c)
+{
+    m_budgetWaiters.remove(c.id);
+    c.waitingSince = -1;
+    const qint64 amount = std::exchange(c.charged, 0);
+    if (amount == 0)
+        return nullptr;
+    // Given back on this thread once the last copy of the call's reply is gone: the
+    // handler and its workers hold the request (and what it decoded into) until then.
+    std::weak_ptr<Replies> replies = m_replies;
+    return std::shared_ptr<void>(nullptr, [replies, key = c.addressKey, amount](void *) {
+        const auto r = replies.lock();
+        if (!r)
+            return;
+        std::lock_guard lock(r->mutex);
+        if (WireServer *self = r->server)
+            QMetaObject::invokeMethod(
+                self, [self, key, amount] { self->giveBack(key, amount); }, Qt::QueuedConnection);
+    });
+}
+
+void WireServer::giveBack(const QString &addressKey, qint64 amount)
+{
+    if (amount == 0)
         return;
-    m_charged -= c.charged;
-    if (auto it = m_chargedByAddress.find(c.addressKey); it != m_chargedByAddress.end() && (*it -= c.charged) <= 0)
+    m_charged -= amount;
+    if (auto it = m_chargedByAddress.find(addressKey); it != m_chargedByAddress.end() && (*it -= amount) <= 0)
         m_chargedByAddress.erase(it);
-    c.charged = 0;
     // Connections that waited for room read on.
     const QList<quint64> waiters(m_budgetWaiters.begin(), m_budgetWaiters.end());
     for (quint64 id : waiters)
@@ -480,7 +505,10 @@ void WireServer::dispatch(Conn &c)
     c.bodyLength = -1;
     c.headBytes = 0;
     c.frameStartedAt = -1;
-    releaseCharge(c);
+    // The frame's room stays taken until the handler is done with the call, not only
+    // until its bytes are read: what one address holds of the budget bounds its calls
+    // under way too, not just its frames under way.
+    std::shared_ptr<void> held = holdCharge(c);
     c.busy = true;
     m_awake->stop(); // the call's own thread answers it: nothing to look for meanwhile
     c.lastActiveAt = now();
@@ -496,7 +524,7 @@ void WireServer::dispatch(Conn &c)
     m_inline = {id, false, {}, false};
     m_handler->frame(id, cbor, limits,
                      [this, replies, id, direct = c.direct, network = std::this_thread::get_id(),
-                      maxFrame = m_limits.maxFrame](const Answer &answer, bool closeAfter) {
+                      maxFrame = m_limits.maxFrame, held = std::move(held)](const Answer &answer, bool closeAfter) {
                          const auto r = replies.lock();
                          if (!r)
                              return;

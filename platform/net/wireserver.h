@@ -8,8 +8,8 @@
 // answers are few; a frame must keep arriving at a minimum rate; a connection must be
 // trusted (its operator logged in) within a time and sends only small frames before;
 // request bytes of all connections share a budget, of which one address holds only a
-// share; connections are limited in all and per address, and accepting pauses for a
-// moment when descriptors run out.
+// share, from a frame's length until its call is done; connections are limited in all
+// and per address, and accepting pauses for a moment when descriptors run out.
 #pragma once
 
 #include "awake.h"
@@ -78,7 +78,8 @@ struct ServingLimits {
     int openingMs = 0;            // time from connecting until trusted; then the connection closes
     qint64 maxUnsent = 256 * 1024; // no further request is read while more answer bytes wait to be sent
     int sendTimeoutMs = 60 * 1000; // a connection whose unsent answers do not move for this long is closed
-    qint64 requestBudget = 0;     // frame bytes beyond kFreeFrameBytes each, reserved over all connections
+    qint64 requestBudget = 0;      // frame bytes beyond kFreeFrameBytes each, reserved over all connections
+                                   // from the frame's length until its call is done
     qint64 budgetPerAddress = 0;  // of it, what the connections of one address may hold (beyond one frame)
     int frameBytesPerSecond = 0;  // an unfinished frame must average this rate after frameGraceMs
     int frameGraceMs = 10 * 1000;
@@ -154,6 +155,10 @@ private:
     void onDisconnected(quint64 id);
     void forgetGone();
     void releaseCharge(Conn &c);
+    // The frame's room in the budget, handed over to the call: given back once the
+    // token's last copy goes.
+    std::shared_ptr<void> holdCharge(Conn &c);
+    void giveBack(const QString &addressKey, qint64 amount);
     bool isTrusted(Conn &c);
     bool answersDrained(const Conn &c) const;
     qint64 frameLimit(Conn &c);

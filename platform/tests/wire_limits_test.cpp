@@ -30,12 +30,23 @@ using namespace vendrel::net;
 
 namespace {
 
+// The dispid of a call CountingHandler holds unanswered until answerHeld().
+constexpr int kHeldCall = 99;
+
 // Counts the frames it answers; GetRecords is answered with answerBytes of text.
 class CountingHandler : public WireHandler {
 public:
     std::atomic<int> calls{0};
     std::atomic<bool> trust{true};
     int answerBytes = 16;
+    std::vector<Reply> held; // on the server thread
+
+    // Answers the calls held, and lets go of their replies (on the server thread).
+    void answerHeld()
+    {
+        for (const Reply &r : std::exchange(held, {}))
+            r(QCborArray{2, 0, QCborArray{}}, false);
+    }
 
     void connectionOpened(quint64, const QHostAddress &, quint16) override {}
     void connectionClosed(quint64) override {}
@@ -46,7 +57,12 @@ public:
         const QCborArray a = msg.toArray();
         switch (wire::MsgType(a.at(0).toInteger())) {
         case wire::MsgType::CreateObject: reply(QCborArray{1}, false); return;
-        case wire::MsgType::Invoke: reply(QCborArray{2, 0, a.at(2)}, false); return;
+        case wire::MsgType::Invoke:
+            if (a.at(1).toInteger() == kHeldCall)
+                held.push_back(std::move(reply));
+            else
+                reply(QCborArray{2, 0, a.at(2)}, false);
+            return;
         case wire::MsgType::GetRecords: reply(QCborArray{4, QString(answerBytes, QLatin1Char('r'))}, false); return;
         default: reply(wire::faultMessage(QStringLiteral("refused")), true);
         }
@@ -422,6 +438,54 @@ TEST(WireLimits, OneAddressHoldsOnlyItsShareOfTheBudget)
     for (int fd : slow)
         ::close(fd);
     ::close(other);
+}
+
+// A frame keeps its room in the budget while its call is in hand, not only while its
+// bytes arrive: the connections of one address hold no more calls under way than their
+// share has room for, and each call's room comes back once it is answered.
+TEST(WireLimits, ACallInHandKeepsItsFramesRoomUntilItIsAnswered)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.requestBudget = 16 * kMiB;
+    limits.budgetPerAddress = 8 * kMiB;
+    Served srv = serve(limits, clock);
+    const QByteArray frame =
+        wire::encodeFrame(QCborArray{2, kHeldCall, QCborArray{QString(int(6 * kMiB), QLatin1Char('x'))}});
+    const qint64 room = frame.size() - 4 - kFreeFrameBytes;
+    const int first = rawConnect(srv.thread->port());
+    const int second = rawConnect(srv.thread->port());
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(sendAll(first, frame));
+    ASSERT_TRUE(waitFor([&] { return srv.handler->calls.load() == 1; }));
+    EXPECT_EQ(budgetInUse(*srv.thread), room) << "the call in hand gave its room back";
+
+    // The second frame of the address finds its share taken and waits.
+    const qint64 sent = sendSome(second, frame);
+    const auto waiting = [&] {
+        int n = 0;
+        srv.thread->withServer([&](WireServer &w) { n = w.waitingForBudget(); });
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return waiting() == 1; }));
+    EXPECT_EQ(srv.handler->calls.load(), 1);
+
+    // The first answered, its room goes to the second.
+    srv.thread->withServer([&](WireServer &) { srv.handler->answerHeld(); });
+    qint64 more = sent;
+    ASSERT_TRUE(waitFor([&] {
+        more += sendSome(second, frame.mid(more));
+        return srv.handler->calls.load() == 2;
+    }));
+    EXPECT_EQ(budgetInUse(*srv.thread), room);
+    srv.thread->withServer([&](WireServer &) { srv.handler->answerHeld(); });
+    EXPECT_TRUE(waitFor([&] { return budgetInUse(*srv.thread) == 0; })) << budgetInUse(*srv.thread);
+    for (int fd : {first, second}) {
+        QByteArray got(64, Qt::Uninitialized);
+        EXPECT_GT(::recv(fd, got.data(), size_t(got.size()), 0), 0) << "the call was answered";
+        ::close(fd);
+    }
 }
 
 // A frame that waits for room in the request budget is held back by the server, not
