@@ -26,6 +26,13 @@ struct Limits {
     qint64 maxItems = 16ll * 1024 * 1024; // items in one message, all containers together
 };
 
+// The items one request may hold, all containers together: far fewer than an answer
+// may (a list's rows), since every item of a call becomes a value on the worker that
+// runs it, a cost many times its bytes (an empty text is one byte on the wire and a
+// value of 32 to 115 bytes in memory). The client's largest calls, a bill's save with
+// its rows, hold a small part of it (docs/wire.md).
+constexpr qint64 kMaxRequestItems = 1024 * 1024;
+
 // Bytes of a message kept beyond a file's own for the rest of the call or answer that
 // carries it (its other arguments, the message's envelope).
 constexpr qint64 kRoomBesideFile = 1024 * 1024;

@@ -258,25 +258,47 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         return;
     }
     auto job = [this, l, cbor, limits, reply] {
-        // A call (a bill's save) goes from its bytes straight into its arguments;
-        // anything else, or a call the reader leaves alone, is decoded as a whole.
-        if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, limits)) {
-            answer(*l, reply, [&](bool *closeAfter) -> net::Answer {
+        // Decoded within the answer's guard: memory that runs out while a request is
+        // turned into values ends that request, not the server.
+        answer(*l, reply, [&](bool *closeAfter) -> net::Answer {
+            // A request holds at most kMaxRequestItems items, however many its frame
+            // could carry, so that what it is decoded into stays a bounded multiple of
+            // the budget its bytes took.
+            wire::Limits request = limits;
+            request.maxItems = std::min(limits.maxItems, wire::kMaxRequestItems);
+            // A call (a bill's save) goes from its bytes straight into its arguments;
+            // anything else, or a call the reader leaves alone, is decoded as a whole.
+            if (std::optional<wire::InvokeCall> call = wire::readInvoke(cbor, request)) {
                 // Its bytes go along: a key's digest is theirs, a bill's rows are not
                 // encoded again (and a call that writes nothing needs none).
                 return m_dispatcher.answerCall(*l->session, call->dispid, std::move(call->args), call->flags, call->key,
                                                closeAfter, cbor);
-            });
-            return;
-        }
-        QCborValue msg, fault;
-        if (!net::decodeFrame(cbor, limits, msg, fault)) {
-            reply(fault, true);
-            return;
-        }
-        run(*l, msg, reply);
+            }
+            QCborValue msg, fault;
+            if (!net::decodeFrame(cbor, request, msg, fault)) {
+                if (!wire::validateCbor(cbor, limits))
+                    return tooManyItems(*l->session, cbor.size());
+                *closeAfter = true;
+                return fault;
+            }
+            return m_dispatcher.answer(*l->session, msg, closeAfter);
+        });
     };
     l->call = m_pool.post(std::move(job), l->address);
+}
+
+net::Answer ServerHost::tooManyItems(const Session &s, qsizetype frameBytes)
+{
+    // Well-formed, within the wire's limits, only larger than a call may be: refused,
+    // and the connection serves on (nothing of it was run).
+    m_app.errorLog().write(0,
+                           QStringLiteral("request of %1 bytes from %2 refused: more than %3 items")
+                               .arg(frameBytes)
+                               .arg(s.peerAddress)
+                               .arg(wire::kMaxRequestItems),
+                           QStringLiteral("\t定位：请求"));
+    return wire::faultMessage(
+        QStringLiteral("The request holds more than %1 items; it was not run").arg(wire::kMaxRequestItems));
 }
 
 bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)

@@ -77,6 +77,8 @@ private:
     // Answers the request dispatch answers (a failure of the server's own, the fault),
     // after the call's holding time, if any.
     void answer(Link &l, const Reply &reply, const std::function<net::Answer(bool *closeAfter)> &dispatch);
+    // The refusal of a request that holds more items than a call may.
+    net::Answer tooManyItems(const Session &s, qsizetype frameBytes);
     static bool answersInMemory(const Session &s, const QCborValue &msg);
     // Sends the answer once the server's clock reaches due (steady milliseconds): a
     // slowed-down login answers later without holding a worker, and its connection

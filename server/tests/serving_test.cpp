@@ -6,6 +6,7 @@
 // running on every connection leaves workers to the others, and the calls of its
 // connections that left before a worker took them are not run; stopping interrupts a
 // running statement; and SIGTERM ends the real program in the middle of one.
+#include "common/changelists.h"
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
@@ -18,6 +19,7 @@
 #include "platform/testing/waitfor.h"
 
 #include <QCborArray>
+#include <QCborStreamWriter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +30,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -489,6 +492,171 @@ TEST_P(ServingTest, AProbeThatBringsRowsWaitsForAWorker)
     const std::optional<RowPacket> rows = RowPacket::fromCbor(peer.lastAnswer().toArray().at(1));
     ASSERT_TRUE(rows);
     EXPECT_GE(rows->rows.size(), 1500) << "the operator list, too large to be encoded on the network thread";
+}
+
+namespace {
+
+// A peer logged in as the administrator on a raw connection: it may send large frames.
+bool logInRaw(RawPeer &peer, const QString &token)
+{
+    const QVariantList login{QVariantList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), kPassword,
+                                          QStringLiteral("pc"), QStringLiteral("10.0.0.1"),
+                                          QStringLiteral("系统管理员"), token, QString(), QStringLiteral("演示帐套")},
+                             QVariant()};
+    if (!peer.send(wire::encodeFrame(
+                       QCborArray{int(wire::MsgType::CreateObject), QStringLiteral("VendrelSrv.VendrelAppSrv")}) +
+                   wire::encodeInvokeFrame(XT_CheckSrvState, {QVariantList{QString()}, QVariant()}, 0) +
+                   wire::encodeInvokeFrame(XT_LoginAccount, {qint64(0), QVariant()}, 0) +
+                   wire::encodeInvokeFrame(XT_LoginOP, login, 0)))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (peer.nextAnswer() == -1)
+            return false;
+    return peer.lastAnswer().toArray().at(1).toInteger(-1) == S_OK_;
+}
+
+// The frame of a message of `items` items all told: [2, dispid, [[texts...]], 0], the
+// same with a map of texts by number for the texts, or a rows request [4, [texts...]].
+enum class Shape { Call, MapCall, RowsRequest };
+QByteArray frameOfItems(Shape shape, int dispid, qint64 items)
+{
+    QByteArray cbor;
+    QCborStreamWriter w(&cbor);
+    const auto texts = [&](qint64 n) {
+        w.startArray(quint64(n));
+        for (qint64 i = 0; i < n; ++i)
+            w.append(QLatin1StringView(""));
+        w.endArray();
+    };
+    switch (shape) {
+    case Shape::Call: // the message, its type, dispid, flags, the arguments, their one array
+    case Shape::MapCall:
+        w.startArray(4);
+        w.append(qint64(wire::MsgType::Invoke));
+        w.append(qint64(dispid));
+        w.startArray(1);
+        if (shape == Shape::Call) {
+            texts(items - 6);
+        } else {
+            const qint64 pairs = (items - 6) / 2;
+            w.startMap(quint64(pairs));
+            for (qint64 i = 0; i < pairs; ++i) {
+                w.append(i);
+                w.append(QLatin1StringView(""));
+            }
+            w.endMap();
+        }
+        w.endArray();
+        w.append(qint64(0));
+        w.endArray();
+        break;
+    case Shape::RowsRequest: // the message, its type, the array
+        w.startArray(2);
+        w.append(qint64(wire::MsgType::GetRecords));
+        texts(items - 3);
+        w.endArray();
+        break;
+    }
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(cbor.size()), frame.data());
+    return frame + cbor;
+}
+
+} // namespace
+
+// A request holds at most wire::kMaxRequestItems items, whatever its shape and however
+// many its frame could carry: one more is refused with a fault before it is turned into
+// values, with one error-log line, and the connection serves its next call.
+TEST_P(ServingTest, ARequestOfMoreItemsThanACallMayHoldIsRefusedAndItsConnectionServesOn)
+{
+    std::atomic<int> ran{0};
+    const MethodFn original = MethodRegistry::instance().replace(AA_CheckFormula, [&ran](CallContext &) {
+        ++ran;
+        return S_OK_;
+    });
+    const auto restore = qScopeGuard([&] { MethodRegistry::instance().replace(AA_CheckFormula, original); });
+    RawPeer peer("127.0.0.4", host->port());
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(logInRaw(peer, QStringLiteral("{I1}")));
+    const QString refusal = QStringLiteral("more than %1 items").arg(wire::kMaxRequestItems);
+    struct Case {
+        const char *name;
+        Shape shape;
+        qint64 items;
+        bool runs;
+    };
+    const qint64 bound = wire::kMaxRequestItems;
+    const std::vector<Case> cases = {
+        {"a call of as many items as a request may hold", Shape::Call, bound, true},
+        {"a call of one more", Shape::Call, bound + 1, false},
+        {"a map of texts beyond the bound, decoded as a whole", Shape::MapCall, bound + 2, false},
+        {"a call of empty texts that fills the wire's item limit", Shape::Call, wire::Limits{}.maxItems, false},
+        {"a rows request beyond the bound", Shape::RowsRequest, bound + 1, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const int ranBefore = ran.load();
+        const int refusedBefore = countContaining(fx->errorLogLines(), refusal);
+        ASSERT_TRUE(peer.send(frameOfItems(k.shape, AA_CheckFormula, k.items)));
+        const qint64 type = peer.nextAnswer();
+        if (k.runs) {
+            EXPECT_EQ(type, int(wire::MsgType::Invoke));
+            EXPECT_EQ(ran.load(), ranBefore + 1);
+        } else {
+            ASSERT_EQ(type, int(wire::MsgType::Fault));
+            EXPECT_TRUE(peer.lastAnswer().toArray().at(1).toString().contains(refusal))
+                << peer.lastAnswer().toArray().at(1).toString().toStdString();
+            EXPECT_EQ(ran.load(), ranBefore) << "the refused call ran";
+        }
+        EXPECT_EQ(countContaining(fx->errorLogLines(), refusal), refusedBefore + (k.runs ? 0 : 1));
+        ASSERT_TRUE(peer.send(wire::encodeInvokeFrame(AA_CheckConn, {}, 0)));
+        EXPECT_EQ(peer.nextAnswer(), int(wire::MsgType::Invoke)) << "the connection serves on";
+    }
+}
+
+// The largest request our client sends, a stocktaking count of a whole store saved as
+// one bill (100,000 goods rows, five texts each, as the bill form's change lists send
+// them), is well within the bound: it reaches the save whole.
+TEST_P(ServingTest, TheLargestBillOurClientSavesIsWithinTheRequestBound)
+{
+    qint64 rowsArrived = -1;
+    const MethodFn original = MethodRegistry::instance().replace(AA_EditBill, [&rowsArrived](CallContext &c) {
+        rowsArrived = c.args.value(1).toList().size();
+        return S_OK_;
+    });
+    const auto restore = qScopeGuard([&] { MethodRegistry::instance().replace(AA_EditBill, original); });
+    constexpr int kRows = 100000;
+    QVector<InsertedRow> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back({QStringLiteral("goodsid,qty,accqty,price,plqty,plamount"),
+                        QStringLiteral("%1,12.5,10,1234.56,2.5,3086.4").arg(100000 + i),
+                        QStringLiteral("baldetailid=0"), QString(), QStringLiteral("baldetailid")});
+    QVariantList insertList;
+    for (const QString &t : flattenInserted(rows))
+        insertList << t;
+    insertList << QString();
+    const QVariantList header{QStringLiteral("2"),
+                              QStringLiteral("2"),
+                              QStringLiteral("1"),
+                              QStringLiteral("0"),
+                              QStringLiteral("balid"),
+                              QStringLiteral("billdate,opid,billtype,storeid"),
+                              QStringLiteral("'2024-06-02',57,0,1"),
+                              QString::number(kRows),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("57"),
+                              QStringLiteral("0"),
+                              QString()};
+    QVariantList args{header, insertList, QVariantList{QString()}, QVariantList{QString()}, QVariant()};
+    auto a = client(QStringLiteral("{B1}"));
+    ASSERT_TRUE(a);
+    qint32 status = -1;
+    QString err;
+    ASSERT_EQ(a->invoke(AA_EditBill, args, &status, &err), net::SocketConnection::CallResult::Ok) << err.toStdString();
+    EXPECT_EQ(status, S_OK_);
+    EXPECT_EQ(rowsArrived, qint64(kRows) * kInsertedRowWidth + 1);
 }
 
 TEST_P(StopTest, StoppingInterruptsARunningStatement)
