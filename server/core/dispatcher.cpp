@@ -102,7 +102,7 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
         // One sent with other arguments than the first (see requestkeys.h) gets the
         // text too: the first's answer is not its own.
         const std::optional<RequestAnswers::Answer> a = m_app.requestAnswers().answerOf(keyId);
-        if (a && a->arguments == argumentsDigest()) {
+        if (a && a->whole && a->arguments == argumentsDigest()) {
             out.fault = a->fault;
             out.faultText = a->faultText;
             out.status = a->status;

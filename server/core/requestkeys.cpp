@@ -72,10 +72,38 @@ void RequestAnswers::abandoned(const QByteArray &id)
 void RequestAnswers::dropOld()
 {
     const qint64 now = m_clock.steadyMs();
-    while (!m_order.empty() &&
-           (m_order.size() > size_t(kKeptAnswers) || now - m_order.front().second > kAnswerKeptMs)) {
-        m_entries.remove(m_order.front().first);
+    while (!m_order.empty() && (m_order.size() > size_t(kKeptAnswers) || m_keptBytes > kKeptBytes ||
+                                now - m_order.front().second > kAnswerKeptMs)) {
+        if (const auto it = m_entries.find(m_order.front().first); it != m_entries.end()) {
+            m_keptBytes -= it->bytes;
+            m_entries.erase(it);
+        }
         m_order.pop_front();
+    }
+}
+
+qint64 RequestAnswers::heldBytes(const QVariant &v)
+{
+    constexpr qint64 kValue = 32;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return kValue + 2 * qint64(v.toString().size());
+    case QMetaType::QByteArray:
+        return kValue + qint64(v.toByteArray().size());
+    case QMetaType::QStringList: {
+        qint64 n = kValue;
+        for (const QString &t : v.toStringList())
+            n += kValue + 2 * qint64(t.size());
+        return n;
+    }
+    case QMetaType::QVariantList: {
+        qint64 n = kValue;
+        for (const QVariant &e : v.toList())
+            n += heldBytes(e);
+        return n;
+    }
+    default:
+        return kValue;
     }
 }
 
@@ -83,10 +111,20 @@ void RequestAnswers::answered(const QByteArray &id, Answer answer)
 {
     {
         std::lock_guard lock(m_mutex);
+        qint64 bytes = 0;
+        for (const auto &[i, v] : answer.changed)
+            bytes += heldBytes(v);
+        if (bytes > kKeptAnswerBytes) {
+            answer.changed.clear();
+            answer.whole = false;
+            bytes = 0;
+        }
         Entry &e = m_entries[id];
         const bool again = e.done;
         e.done = true;
         e.answer = std::move(answer);
+        m_keptBytes += bytes - e.bytes;
+        e.bytes = bytes;
         if (!again)
             m_order.emplace_back(id, m_clock.steadyMs());
         dropOld();

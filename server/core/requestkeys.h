@@ -53,6 +53,12 @@ inline const QString kAnsweredBeforeText = QStringLiteral("该操作在连接中
 class RequestAnswers {
 public:
     static constexpr int kKeptAnswers = 4000;
+    // What the kept answers hold at most, all together and one alone (their changed
+    // arguments, as they take memory): an answer larger than one may is kept without
+    // them, and a call sent again with its key is told that it was carried out, as
+    // after a restart; the oldest go first when together they would hold more.
+    static constexpr qint64 kKeptBytes = 64ll * 1024 * 1024;
+    static constexpr qint64 kKeptAnswerBytes = 1024 * 1024;
     static constexpr qint64 kAnswerKeptMs = 2 * 3600 * 1000;
     static constexpr int kKeyKeptDays = 2;
     static constexpr qint64 kPurgeEveryMs = 3600 * 1000;
@@ -67,7 +73,13 @@ public:
         QString faultText;
         qint32 status = 0;
         QList<QPair<int, QVariant>> changed;
+        // False when the changed arguments were too large to keep (changed is empty):
+        // the answer says only that the call was carried out.
+        bool whole = true;
     };
+    // The memory a value takes, roughly: texts and bytes by their size, lists by their
+    // values and a value's own room each.
+    static qint64 heldBytes(const QVariant &v);
 
     explicit RequestAnswers(const Clock &clock) : m_clock(clock) {}
 
@@ -111,12 +123,14 @@ private:
     struct Entry {
         bool done = false;
         Answer answer;
+        qint64 bytes = 0; // of its changed arguments, counted in m_keptBytes
     };
     const Clock &m_clock;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QHash<QByteArray, Entry> m_entries;
     std::deque<QPair<QByteArray, qint64>> m_order; // answered entries, oldest first
+    qint64 m_keptBytes = 0;                        // of the answered entries' changed arguments
     QHash<QString, QDateTime> m_purged;            // by database: when its old keys went last
     std::function<void()> m_beforeKeyedWrite;
 };

@@ -3,10 +3,12 @@
 #include "bill_fixture.h"
 #include "common/wire.h"
 #include "server/admin/backup.h"
+#include "server/core/clock.h"
 #include "server/core/frame.h"
 #include "server/core/requestkeys.h"
 
 #include <QCborArray>
+#include <QScopeGuard>
 #include <future>
 #include <thread>
 
@@ -353,6 +355,82 @@ TEST_P(RequestKeysTest, AMalformedKeyIsRefusedAndAGoodOneCounts)
     // Without its flag the fifth element is no key, as before.
     EXPECT_EQ(message(1, key('m')).at(1).toInteger(), S_OK_);
     EXPECT_EQ(count("select count(*) from tb_bill"), 2);
+}
+
+// What a keyed write answered is kept for a call sent again, but not without bound: a
+// write whose changed arguments are larger than one kept answer may hold runs once and,
+// sent again, says it was carried out (as after a restart) instead of answering them;
+// a smaller one answers them as ever.
+TEST_P(RequestKeysTest, AnAnswerTooLargeToKeepSaysTheCallWasCarriedOut)
+{
+    struct Case {
+        const char *name;
+        char key;
+        int texts; // of 50 characters, answered in argument 1
+        bool kept;
+    };
+    const Case cases[] = {
+        {"an answer of a thousand texts", 'k', 1000, true},
+        {"an answer beyond what one kept answer holds", 'l', int(RequestAnswers::kKeptAnswerBytes / (32 + 2 * 50)) + 1,
+         false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        int runs = 0;
+        const MethodFn original = MethodRegistry::instance().replace(AA_EditBill, [&runs, &k](CallContext &c) {
+            return runWrite(c, WriteSpec{10999, QStringLiteral("失败")}, [&](WriteTx &tx) {
+                ++runs;
+                tx.db().exec(QStringLiteral("insert into tb_bill (name) values ('大')"));
+                c.answer(1, QVariant(QVariantList(k.texts, QString(50, QLatin1Char('x')))));
+            });
+        });
+        const auto restore = qScopeGuard([&] { MethodRegistry::instance().replace(AA_EditBill, original); });
+        const qint64 billsBefore = count("select count(*) from tb_bill");
+        const Answer first = keyedSave(key(k.key), newBill("大"));
+        ASSERT_EQ(first.status, S_OK_) << dump().toStdString();
+        ASSERT_EQ(first.args.value(1).toList().size(), k.texts);
+        const Answer again = keyedSave(key(k.key), newBill("大"));
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(count("select count(*) from tb_bill"), billsBefore + 1);
+        if (k.kept) {
+            EXPECT_EQ(again.status, S_OK_);
+            EXPECT_EQ(again.args.value(1).toList().size(), k.texts);
+        } else {
+            EXPECT_EQ(again.status, E_FAIL_);
+            EXPECT_FALSE(again.fault);
+            EXPECT_EQ(again.result.value(0), kAnsweredBeforeText);
+        }
+    }
+}
+
+// The kept answers together hold no more than kKeptBytes: beyond it the oldest go
+// first, and the latest stay whole.
+TEST(RequestAnswersMemory, TheOldestAnswersGoOnceTogetherTheyHoldTooMuch)
+{
+    ManualClock clock;
+    RequestAnswers answers(clock);
+    // Just under what one may hold; the texts share their data, counted as their own.
+    const QVariant large(
+        QVariantList(int(RequestAnswers::kKeptAnswerBytes / (32 + 2 * 50)) - 1, QString(50, QLatin1Char('x'))));
+    const qint64 each = RequestAnswers::heldBytes(large);
+    ASSERT_LE(each, RequestAnswers::kKeptAnswerBytes);
+    const int n = int(RequestAnswers::kKeptBytes / each) * 2;
+    ASSERT_LT(n, RequestAnswers::kKeptAnswers) << "the count alone would drop them";
+    const auto id = [](int i) { return QByteArray::number(i); };
+    for (int i = 0; i < n; ++i) {
+        answers.pending(id(i));
+        answers.answered(id(i), RequestAnswers::Answer{QByteArray("digest"), false, QString(), S_OK_, {{1, large}}});
+    }
+    EXPECT_FALSE(answers.answerOf(id(0), 0)) << "the oldest is kept beyond the bound";
+    const int keptFrom = n - int(RequestAnswers::kKeptBytes / each);
+    EXPECT_FALSE(answers.answerOf(id(keptFrom - 2), 0));
+    for (int i : {keptFrom + 1, n - 1}) {
+        const std::optional<RequestAnswers::Answer> a = answers.answerOf(id(i), 0);
+        ASSERT_TRUE(a) << i;
+        EXPECT_TRUE(a->whole);
+        ASSERT_EQ(a->changed.size(), 1);
+        EXPECT_EQ(a->changed[0].second.toList().size(), large.toList().size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RequestKeysTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
