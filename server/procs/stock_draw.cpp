@@ -572,6 +572,21 @@ int makeWasteReturn(ProcCall &p, qint64 repairId)
         {repairId});
     if (lines.rows.isEmpty())
         return 0;
+    // A bill's department is its salesman's, as the bill form fills it: the technician's,
+    // else (no technician, or one of no department) the repair's, so that the clerks of
+    // that department find the bill in their requisition list.
+    const QVariant repairDepartment =
+        p.db.scalar(QStringLiteral("select departmentid from rp_repair where repairid = ?"), {repairId});
+    const auto departmentOf = [&](const QVariant &technician) {
+        if (!technician.isNull()) {
+            const QVariant own =
+                p.db.scalar(QStringLiteral("select departmentid from aa_staff where staffid = ?"), {technician});
+            if (own.isValid() && !own.isNull())
+                return own;
+        }
+        return repairDepartment.isValid() && !repairDepartment.isNull() ? repairDepartment
+                                                                        : QVariant(QMetaType(QMetaType::LongLong));
+    };
     const RowPacket stores = p.db.query(
         QStringLiteral("select storeid from aa_store where typeflag = 1 and companyflag = 0 and useflag = 0"));
     const QVariant inStore = stores.rows.size() == 1 ? stores.rows.first().value(0) : QVariant();
@@ -587,9 +602,11 @@ int makeWasteReturn(ProcCall &p, qint64 repairId)
             at = technicians.size();
             technicians << technician;
             made << p.db.insert(
-                QStringLiteral("insert into st_draw (billcode, billdate, billtype, instoreid, "
-                               "salesmanid, billstate, opid, printqty) values (?, ?, 2, ?, ?, 0, ?, 0)"),
-                {bills::drawBillCode(p, 30), p.today(), inStore, technician, actingOp(p)}, QStringLiteral("drawid"));
+                QStringLiteral(
+                    "insert into st_draw (billcode, billdate, billtype, instoreid, "
+                    "salesmanid, departmentid, billstate, opid, printqty) values (?, ?, 2, ?, ?, ?, 0, ?, 0)"),
+                {bills::drawBillCode(p, 30), p.today(), inStore, technician, departmentOf(technician), actingOp(p)},
+                QStringLiteral("drawid"));
         }
         p.db.insert(
             QStringLiteral("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, "

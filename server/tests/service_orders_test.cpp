@@ -3708,6 +3708,68 @@ TEST_P(WorkOrdersTest, DispatchDoneLeavesTheWasteReturnOfInWarrantyParts)
     EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
 }
 
+// The waste return dispatch done makes belongs to the department of its technician, as a
+// bill entered by hand takes its salesman's; the repair's when he has none. A clerk kept
+// to that department finds it and its rows in the requisition lists; one kept to another
+// department does not.
+TEST_P(WorkOrdersTest, TheWasteReturnIsListedToTheClerksOfItsDepartment)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 wasteStore =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 99, 10)", {goods, store});
+    const auto department = [&](const char *name) {
+        return acc().insert("insert into aa_department (name) values (?)", {QString::fromUtf8(name)}, "departmentid");
+    };
+    const qint64 first = department("一部"), second = department("二部");
+    // Clerks kept to one department and bound to one store.
+    const auto clerkOf = [&](qint64 dept) {
+        const qint64 c = operatorWith({});
+        acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {c, dept});
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {c, wasteStore});
+        return c;
+    };
+    const qint64 firstClerk = clerkOf(first), secondClerk = clerkOf(second);
+    const auto listed = [&](int number, const QString &condition) {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    const struct {
+        const char *what;
+        qint64 technicianDepartment, repairDepartment, expected;
+    } cases[] = {
+        {"the technician's department", first, second, first},
+        {"a technician of no department: the repair's", 0, first, first},
+        {"neither", 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec(
+            "update aa_staff set departmentid = ? where staffid = ?",
+            {c.technicianDepartment ? QVariant(c.technicianDepartment) : QVariant(QMetaType(QMetaType::LongLong)),
+             technician});
+        const qint64 id = order(
+            1, 0,
+            QStringLiteral("repairmodeid = %1%2")
+                .arg(plainMode)
+                .arg(c.repairDepartment ? QStringLiteral(", departmentid = %1").arg(c.repairDepartment) : QString()));
+        ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,1,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+        ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const qint64 drawId = count("select max(drawid) from st_draw where billtype = 2");
+        ASSERT_GT(drawId, 0);
+        EXPECT_EQ(count("select coalesce(departmentid, 0) from st_draw where drawid = ?", {drawId}), c.expected);
+        const QString bill = QStringLiteral(" a.drawid=%1").arg(drawId);
+        for (const auto &[clerk, dept] : {std::pair{firstClerk, first}, std::pair{secondClerk, second}}) {
+            actAs(clerk);
+            const qsizetype sees = c.expected == dept ? 1 : 0;
+            EXPECT_EQ(listed(134, bill), sees) << "clerk of department " << dept;
+            EXPECT_EQ(listed(135, bill), sees) << "clerk of department " << dept;
+            actAs(1, true);
+        }
+    }
+}
+
 // The waste return of in-warranty parts taken from a company store stays the storekeeper's
 // to work on: its row's quantity changes, and scrapped it comes back, like any waste return.
 TEST_P(WorkOrdersTest, TheWasteReturnOfPartsFromACompanyStoreIsKeptByTheStorekeeper)
