@@ -3711,7 +3711,7 @@ TEST_P(WorkOrdersTest, DispatchDoneLeavesTheWasteReturnOfInWarrantyParts)
 // The waste return dispatch done makes belongs to the department of its technician, as a
 // bill entered by hand takes its salesman's; the repair's when he has none. A clerk kept
 // to that department finds it and its rows in the requisition lists; one kept to another
-// department does not.
+// department does not; so it is with taking the bill out of use (折废).
 TEST_P(WorkOrdersTest, TheWasteReturnIsListedToTheClerksOfItsDepartment)
 {
     const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
@@ -3724,7 +3724,7 @@ TEST_P(WorkOrdersTest, TheWasteReturnIsListedToTheClerksOfItsDepartment)
     const qint64 first = department("一部"), second = department("二部");
     // Clerks kept to one department and bound to one store.
     const auto clerkOf = [&](qint64 dept) {
-        const qint64 c = operatorWith({});
+        const qint64 c = operatorWith({"2202208"});
         acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {c, dept});
         acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {c, wasteStore});
         return c;
@@ -3765,6 +3765,18 @@ TEST_P(WorkOrdersTest, TheWasteReturnIsListedToTheClerksOfItsDepartment)
             const qsizetype sees = c.expected == dept ? 1 : 0;
             EXPECT_EQ(listed(134, bill), sees) << "clerk of department " << dept;
             EXPECT_EQ(listed(135, bill), sees) << "clerk of department " << dept;
+            if (!sees) {
+                const Answer refused = simple(AA_NoPassDelBill, {"2", "2", "12", QString::number(drawId), "57"});
+                EXPECT_EQ(refused.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+                EXPECT_EQ(count("select billstate from st_draw where drawid = ?", {drawId}), 0);
+            }
+            actAs(1, true);
+        }
+        if (c.expected) {
+            actAs(c.expected == first ? firstClerk : secondClerk);
+            const Answer scrapped = simple(AA_NoPassDelBill, {"2", "2", "12", QString::number(drawId), "57"});
+            EXPECT_EQ(scrapped.status, S_OK_) << scrapped.result.value(0).toStdString();
+            EXPECT_EQ(count("select billstate from st_draw where drawid = ?", {drawId}), 2);
             actAs(1, true);
         }
     }
