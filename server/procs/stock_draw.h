@@ -4,7 +4,9 @@
 // goods lines that no 退废品 requisition quotes yet, one for each technician who owes
 // the waste back, the one a line counts for (partLineTechnician): he hands it in.
 // Their rows quote the lines (referbilltype 2); their in store is the one company waste
-// store in use, else empty for the storekeeper to choose (checked at his save and audit).
+// store in use, else empty for the storekeeper to choose (checked at his save and audit);
+// their department the technician's, else the repair order's, as the requisition list
+// of a clerk kept to his departments finds them.
 //
 //   stockdraw::makeWasteReturn(p, repairId);                      // after the goods left
 //   if (QString why = stockdraw::dropWasteReturns(p, repairId, deleting); !why.isEmpty())
