@@ -572,20 +572,19 @@ int makeWasteReturn(ProcCall &p, qint64 repairId)
         {repairId});
     if (lines.rows.isEmpty())
         return 0;
-    // A bill's department is its salesman's, as the bill form fills it: the technician's,
-    // else (no technician, or one of no department) the repair's, so that the clerks of
-    // that department find the bill in their requisition list.
+    // Each bill belongs to the repair's department, as the use of the parts it takes back
+    // does (the clerks of that department find both in their lists and reports); to its
+    // technician's when the repair names none.
     const QVariant repairDepartment =
         p.db.scalar(QStringLiteral("select departmentid from rp_repair where repairid = ?"), {repairId});
     const auto departmentOf = [&](const QVariant &technician) {
-        if (!technician.isNull()) {
-            const QVariant own =
-                p.db.scalar(QStringLiteral("select departmentid from aa_staff where staffid = ?"), {technician});
-            if (own.isValid() && !own.isNull())
-                return own;
-        }
-        return repairDepartment.isValid() && !repairDepartment.isNull() ? repairDepartment
-                                                                        : QVariant(QMetaType(QMetaType::LongLong));
+        if (repairDepartment.isValid() && !repairDepartment.isNull())
+            return repairDepartment;
+        const QVariant own = technician.isNull() ? QVariant()
+                                                 : p.db.scalar(QStringLiteral("select departmentid from aa_staff "
+                                                                              "where staffid = ?"),
+                                                               {technician});
+        return own.isValid() && !own.isNull() ? own : QVariant(QMetaType(QMetaType::LongLong));
     };
     const RowPacket stores = p.db.query(
         QStringLiteral("select storeid from aa_store where typeflag = 1 and companyflag = 0 and useflag = 0"));

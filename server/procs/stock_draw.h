@@ -5,7 +5,7 @@
 // the waste back, the one a line counts for (partLineTechnician): he hands it in.
 // Their rows quote the lines (referbilltype 2); their in store is the one company waste
 // store in use, else empty for the storekeeper to choose (checked at his save and audit);
-// their department the technician's, else the repair order's, as the requisition list
+// their department the repair order's, else the technician's, as the requisition list
 // of a clerk kept to his departments finds them.
 //
 //   stockdraw::makeWasteReturn(p, repairId);                      // after the goods left

@@ -1066,6 +1066,19 @@ TEST_P(MonthServiceReports, OutsidePurchasesAreThoseOfTheLiveWorkOrders)
 // their scope only: their figures are the administrator's of those orders.
 TEST_P(MonthServiceReports, RestrictedOperatorsReadTheirScopeOnly)
 {
+    // 领用汇总表 of the staff store in June, by goods: its seven figures.
+    const auto vanDraws = [&] {
+        std::map<qint64, std::string> draws;
+        const RowPacket drawn = report(2, 10, QStringLiteral(" and a.storeid=%1").arg(van), "", "",
+                                       QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'"));
+        for (int i = 0; i < drawn.rows.size(); ++i) {
+            QStringList figures;
+            for (int d = 1; d <= 7; ++d)
+                figures << money(drawn.value(i, QStringLiteral("by_d%1").arg(d)));
+            draws[drawn.value(i, "goodsid").toLongLong()] = figures.join(' ').toStdString();
+        }
+        return draws;
+    };
     const struct {
         const char *who;
         qint64 *staff;
@@ -1112,20 +1125,18 @@ TEST_P(MonthServiceReports, RestrictedOperatorsReadTheirScopeOnly)
         EXPECT_EQ(efficiency, wanted);
         // 领用汇总表 of the staff store, for the one bound to 售后一部: the use on the
         // orders of his departments (A's belts of each kind); the requisitions name no
-        // department.
+        // department, and the waste return of B's motor, though 甲 of 售后一部 hands it in,
+        // is B's 售后二部's, as B's use of it is.
         if (*c.staff != bound)
             continue;
-        std::map<qint64, std::string> draws;
-        const RowPacket drawn = report(2, 10, QStringLiteral(" and a.storeid=%1").arg(van), "", "",
-                                       QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'"));
-        for (int i = 0; i < drawn.rows.size(); ++i) {
-            QStringList figures;
-            for (int d = 1; d <= 7; ++d)
-                figures << money(drawn.value(i, QStringLiteral("by_d%1").arg(d)));
-            draws[drawn.value(i, "goodsid").toLongLong()] = figures.join(' ').toStdString();
-        }
-        EXPECT_EQ(draws, (std::map<qint64, std::string>{{belt, "0 0 0 0 0 4 0"}}));
+        EXPECT_EQ(vanDraws(), (std::map<qint64, std::string>{{belt, "0 0 0 0 0 4 0"}}));
     }
+    // One bound to 售后二部 reads B's motors: both used under warranty from the van, the
+    // repair's waste handed in, the installation's still owed.
+    const qint64 second = operatorWith(kReportWindows, QStringLiteral("二部文员"));
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {second, d2});
+    actAs(second);
+    EXPECT_EQ(vanDraws(), (std::map<qint64, std::string>{{motor, "0 0 1 1 2 0 0"}}));
     actAs(1, true);
 }
 

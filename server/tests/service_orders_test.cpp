@@ -3708,10 +3708,10 @@ TEST_P(WorkOrdersTest, DispatchDoneLeavesTheWasteReturnOfInWarrantyParts)
     EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
 }
 
-// The waste return dispatch done makes belongs to the department of its technician, as a
-// bill entered by hand takes its salesman's; the repair's when he has none. A clerk kept
-// to that department finds it and its rows in the requisition lists; one kept to another
-// department does not; so it is with taking the bill out of use (折废).
+// The waste return dispatch done makes belongs to the repair's department, as the use of
+// the parts it takes back does; to its technician's when the repair names none. A clerk
+// kept to that department finds it and its rows in the requisition lists; one kept to
+// another department does not; so it is with taking the bill out of use (折废).
 TEST_P(WorkOrdersTest, TheWasteReturnIsListedToTheClerksOfItsDepartment)
 {
     const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
@@ -3739,8 +3739,9 @@ TEST_P(WorkOrdersTest, TheWasteReturnIsListedToTheClerksOfItsDepartment)
         const char *what;
         qint64 technicianDepartment, repairDepartment, expected;
     } cases[] = {
-        {"the technician's department", first, second, first},
-        {"a technician of no department: the repair's", 0, first, first},
+        {"the repair's department, not the technician's", first, second, second},
+        {"a technician of no department", 0, first, first},
+        {"a repair of no department: the technician's", second, 0, second},
         {"neither", 0, 0, 0},
     };
     for (const auto &c : cases) {
