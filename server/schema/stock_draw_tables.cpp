@@ -132,3 +132,21 @@ VENDREL_SCHEMA_STEP(acc_1470_stock_draw_audit_date_index, AccountSet, "1470-stoc
 {
     db.exec(QStringLiteral("create index if not exists st_draw_auditdate on st_draw (empdate, drawid)"));
 }
+
+// The waste returns a repair's dispatch done made before named no department, so that the
+// requisition list and the draw reports of a clerk kept to his departments left them out:
+// a 退废品 bill of no department quoting a repair's part lines takes the repair's
+// department, else its staff member's. Only what is empty is filled, and only where there
+// is a department to give.
+VENDREL_SCHEMA_STEP(acc_1485_stock_waste_return_department, AccountSet, "1485-stock-waste-return-department")
+{
+    const QString department = QStringLiteral(
+        "coalesce((select min(r.departmentid) from st_drawdetail d join aa_goodsdetail g on g.goodsdetailid = "
+        "d.referbillid join aa_workdetail w on w.workdetailid = g.workdetailid join rp_repair r on r.repairid = "
+        "w.referbillid where d.drawid = st_draw.drawid and d.referbilltype = 2 and w.billtype = 1), (select "
+        "s.departmentid from aa_staff s where s.staffid = st_draw.salesmanid))");
+    db.exec(QStringLiteral("update st_draw set departmentid = %1 where billtype = 2 and departmentid is null and "
+                           "exists (select 1 from st_drawdetail d where d.drawid = st_draw.drawid and "
+                           "d.referbilltype = 2) and %1 is not null")
+                .arg(department));
+}

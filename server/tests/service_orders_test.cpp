@@ -6,6 +6,7 @@
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
+#include "schema_step.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
@@ -3781,6 +3782,54 @@ TEST_P(WorkOrdersTest, TheWasteReturnIsListedToTheClerksOfItsDepartment)
             actAs(1, true);
         }
     }
+}
+
+// A set upgraded past the step that gives the waste returns made before a department:
+// each of no department quoting a repair's lines takes the repair's, else its technician's;
+// one given a department by hand keeps it, and one quoting no repair is left alone.
+TEST_P(WorkOrdersTest, TheUpgradeGivesOldWasteReturnsTheirRepairsDepartment)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 99, 10)", {goods, store});
+    const qint64 first = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 second = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const auto wasteReturn = [&](qint64 repairDepartment) {
+        const qint64 id =
+            order(1, 0,
+                  QStringLiteral("repairmodeid = %1, departmentid = %2")
+                      .arg(plainMode)
+                      .arg(repairDepartment ? QString::number(repairDepartment) : QStringLiteral("null")));
+        EXPECT_EQ(create(id, technician, QStringLiteral("%1,%2,1,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+        EXPECT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return count("select max(drawid) from st_draw where billtype = 2");
+    };
+    const qint64 ofFirst = wasteReturn(first), ofNone = wasteReturn(0), byHand = wasteReturn(first);
+    const qint64 unquoted =
+        acc().insert("insert into st_draw (billcode, billdate, billtype, salesmanid, billstate, opid, printqty) "
+                     "values ('LY-X', '2026-06-01', 2, ?, 0, 1, 0)",
+                     {technician}, "drawid");
+    acc().exec("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, referbillid) "
+               "values (?, ?, 1, 0, 0, 0, 0)",
+               {unquoted, goods});
+    // As the server made them before: no department; one given one by hand since.
+    acc().exec("update st_draw set departmentid = null");
+    acc().exec("update st_draw set departmentid = ? where drawid = ?", {second, byHand});
+    acc().exec("update aa_staff set departmentid = ? where staffid = ?", {second, technician});
+
+    applyAccountSetStep(acc(), "1485-stock-waste-return-department");
+    const struct {
+        const char *what;
+        qint64 bill, department;
+    } cases[] = {
+        {"the repair's", ofFirst, first},
+        {"a repair of none: the technician's", ofNone, second},
+        {"given by hand", byHand, second},
+        {"quoting no repair", unquoted, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(count("select coalesce(departmentid, 0) from st_draw where drawid = ?", {c.bill}), c.department)
+            << c.what;
 }
 
 // The waste return of in-warranty parts taken from a company store stays the storekeeper's

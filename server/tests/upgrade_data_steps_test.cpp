@@ -48,6 +48,7 @@ const std::vector<DataStep> kDataSteps = {
     {"1380-cash-figures-to-the-cent", {"aa_company", "aa_chargeaccount"}},
     {"1481-stock-generated-bill-parties", {"st_inout"}},
     {"1482-dispatch-line-days", {"aa_dispatchdetail"}},
+    {"1485-stock-waste-return-department", {"st_draw"}},
     {"1500-stock-journal-totals", {"st_stocktotal"}},
     {"1501-cash-bill-totals", {"ac_cashtotal"}},
     {"1504-staff-password-hashes", {"aa_staff"}},
