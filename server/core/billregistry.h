@@ -406,6 +406,11 @@ bool listHolds(db::Connection &db, int query, const QString &key, qint64 id);
 // "业务员不能为空，请重新选择！", "您没有其他业务员业务的操作权限！"), else kOutOfScope.
 // It only names the cause: whether the bill is shown is listShows's answer.
 QString savedOutOfScope(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
+// The refusal of a new bill that the list `query` does not show its writer because he is
+// kept to his departments and the bill has no department or one not his (named as
+// savedOutOfScope does); empty when the bill is shown or hidden by anything else (a new
+// bill entered for another salesman of his departments is his to enter).
+QString newOutsideDepartments(db::Connection &db, Session *session, int query, const QString &key, qint64 id);
 // The refusal of a bill that is no longer there (another operator deleted it meanwhile).
 inline const QString kBillGone = QStringLiteral("单据不存在，请刷新后重试！");
 // The refusal of a bill whose amounts or total no stored figure holds (Decimal::storable).

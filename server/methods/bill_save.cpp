@@ -377,10 +377,19 @@ qint32 saveBill(CallContext &c, bool document)
                                                                 .integer(QStringLiteral("@iOperatorid"), authoriser)
                                                                 .text(QStringLiteral("@strContent"),
                                                                       QStringLiteral("销售折扣授权"), 200));
-        // A changed bill stays where its writer sees it (a new one may be entered for
-        // another salesman, as ever).
+        // A changed bill stays where its writer sees it. A new one may be entered for
+        // another salesman, as ever, but not outside the departments its writer is kept
+        // to: he would never find it again in his list.
         if (h.mode == 2)
             keepToScope(c, tx, rule, billId, true);
+        else if (h.mode == 1 && rule && rule->list > 0) {
+            const QString cause = bills::newOutsideDepartments(tx.db(), &c.session, rule->list,
+                                                               QString::fromLatin1(rule->listKey), billId);
+            if (!cause.isEmpty()) {
+                c.message = cause;
+                throw Refusal();
+            }
+        }
         // The document goes with the bill as saved, before an audit closes it.
         if (document && !h.document.isEmpty()) {
             // The document lies under the contract's id in the contract-document

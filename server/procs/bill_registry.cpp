@@ -1245,4 +1245,12 @@ QString savedOutOfScope(db::Connection &db, Session *session, int query, const Q
     return kOutOfScope;
 }
 
+QString newOutsideDepartments(db::Connection &db, Session *session, int query, const QString &key, qint64 id)
+{
+    if (id <= 0 || listShows(db, session, query, key, id) || !listHolds(db, query, key, id))
+        return QString();
+    const QString cause = savedOutOfScope(db, session, query, key, id);
+    return cause == kNoDepartmentChosen || cause == kNotHisDepartment ? cause : QString();
+}
+
 } // namespace vendrel::server::bills

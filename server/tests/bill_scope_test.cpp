@@ -232,6 +232,82 @@ TEST_P(BillScopeTest, AChangedBillStaysInItsWritersScope)
     EXPECT_EQ(column(receipt, "remark", theirs).toString(), QString());
 }
 
+// A clerk kept to his departments enters no bill that his list would not show him: one
+// of no department, or of a department not his, is refused by its cause and nothing of
+// it is kept (not even with its audit asked for); one of his department is saved, though
+// entered for another salesman. A cash receipt in advance, which needs no rows.
+TEST_P(BillScopeTest, ANewBillOfAClerkBoundToDepartmentsStaysInHisDepartments)
+{
+    const qint64 company = acc().insert("insert into aa_company (name, customer) values ('客户', 1)", {}, "companyid");
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    actAs(1, true);
+    const qint64 clerk = salesmanWith({"2300103", "2300104", "2300107"}), other = salesmanWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
+    actAs(clerk);
+    const Kind receipt = kKinds[14];
+    ASSERT_EQ(QString::fromLatin1(receipt.table), QStringLiteral("ac_cash"));
+    const auto enter = [&](const QString &department, qint64 salesman, int audit) {
+        const QStringList head{
+            "3",
+            "0",
+            "1",
+            "0",
+            "cashid",
+            "billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid,salesmanid,departmentid",
+            QStringLiteral("0,1,'2013-11-20',100,%1,%2,%3,%4,%5")
+                .arg(clerk)
+                .arg(company)
+                .arg(account)
+                .arg(salesman)
+                .arg(department),
+            "0",
+            "0",
+            "0",
+            "1",
+            QString::number(audit),
+            QString()};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    const auto bills = [&] { return acc().scalar("select count(*) from ac_cash").toLongLong(); };
+    const auto items = [&] { return acc().scalar("select count(*) from ac_counteract").toLongLong(); };
+    const struct {
+        const char *name;
+        QString department;
+        qint64 salesman;
+        QString refusal; // empty: saved
+    } cases[] = {
+        {"no department", QStringLiteral("null"), clerk, QStringLiteral("业务部门不能为空，请重新选择！")},
+        {"department 0", QStringLiteral("0"), clerk, QStringLiteral("业务部门不能为空，请重新选择！")},
+        {"another department", QString::number(away), clerk, QStringLiteral("您没有该业务部门的操作权限！")},
+        {"another department, another salesman", QString::number(away), other,
+         QStringLiteral("您没有该业务部门的操作权限！")},
+        {"his department", QString::number(his), clerk, {}},
+        {"his department, another salesman", QString::number(his), other, {}},
+    };
+    for (const auto &c : cases) {
+        for (const int audit : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (audit ? " audited" : ""));
+            const qint64 before = bills(), itemsBefore = items();
+            const Answer a = enter(c.department, c.salesman, audit);
+            if (c.refusal.isEmpty()) {
+                ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+                const qint64 id = a.result.value(2).toLongLong();
+                EXPECT_EQ(column(receipt, "departmentid", id).toLongLong(), his);
+                EXPECT_EQ(column(receipt, "billstate", id).toInt(), audit);
+                EXPECT_EQ(bills(), before + 1);
+                continue;
+            }
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), c.refusal) << log().toStdString();
+            EXPECT_EQ(bills(), before);
+            EXPECT_EQ(items(), itemsBefore); // no open item of an audit rolled back
+        }
+    }
+}
+
 // A done print counts on the one bill printed, whoever prints it: a condition naming
 // several bills counts on none of them.
 TEST_P(BillScopeTest, APrintCountsOnOneBillOnly)
