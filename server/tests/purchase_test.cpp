@@ -8,6 +8,7 @@
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -1754,5 +1755,58 @@ TEST_P(Purchasing, AQuotingBillKeepsTheProviderOfWhatItQuotes)
         EXPECT_EQ(count("select providerid from pp_purchase where purchaseid = ?", {id}),
                   *c.message ? provider : other);
         EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+}
+
+// A clerk kept to one department enters no purchase order or bill that his list would
+// then never show him: one of no department or of another department is refused by its
+// cause, with nothing kept; one of his department is saved, for another salesman too.
+TEST_P(Purchasing, ANewBillOfADepartmentClerkIsRefusedOutsideHisDepartments)
+{
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    QStringList codes;
+    for (const int kind : {0, 1}) {
+        const tables::BillRule *rule = tables::Registry::instance().findBill(0, kind);
+        ASSERT_TRUE(rule);
+        codes += rule->add;
+    }
+    const qint64 clerk = salesmanWith(codes), someone = salesmanWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
+    actAs(clerk);
+    const QString noDepartment = QStringLiteral("业务部门不能为空，请重新选择！");
+    const QString notHis = QStringLiteral("您没有该业务部门的操作权限！");
+    const struct {
+        const char *what;
+        QString columns, values; // beyond the date, maker and provider
+        QString refusal;         // empty: saved
+    } cases[] = {
+        {"no department", QString(), QString(), noDepartment},
+        {"another department", QStringLiteral(",departmentid,salesmanid"),
+         QStringLiteral(",%1,%2").arg(away).arg(clerk), notHis},
+        {"his department",
+         QStringLiteral(",departmentid,salesmanid"),
+         QStringLiteral(",%1,%2").arg(his).arg(clerk),
+         {}},
+        {"his department, another salesman",
+         QStringLiteral(",departmentid,salesmanid"),
+         QStringLiteral(",%1,%2").arg(his).arg(someone),
+         {}},
+    };
+    for (const int kind : {0, 1}) {
+        const QString table = kind == 0 ? QStringLiteral("pp_order") : QStringLiteral("pp_purchase");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(table, QString::fromLatin1(c.what)).toStdString());
+            const qint64 before = count("select count(*) from " + table);
+            const QString cols = QStringLiteral("billdate,opid,providerid") + c.columns;
+            const QString vals = QStringLiteral("'2026-06-01',57,%1").arg(provider) + c.values;
+            const Answer a = kind == 0
+                                 ? save(header(0, 1, 0, cols, vals, 1, 0, 0), orderRow(Row{}))
+                                 : save(header(1, 1, 0, cols + ",billtype", vals + ",0", 1, 0, 0), billRow(Row{}));
+            EXPECT_EQ(a.status == S_OK_, c.refusal.isEmpty()) << a.result.value(0).toStdString() << log().toStdString();
+            if (!c.refusal.isEmpty())
+                EXPECT_EQ(a.result.value(0), c.refusal) << log().toStdString();
+            EXPECT_EQ(count("select count(*) from " + table), before + (c.refusal.isEmpty() ? 1 : 0));
+        }
     }
 }
