@@ -274,10 +274,12 @@ QString Ledger::post(const Item &item)
         if (const QString why = partnerRoom(item.partnerId, item.side, total - paid); !why.isEmpty())
             return why;
         const qint64 id = m_db.insert(
-            QStringLiteral("insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, billdate, "
-                           "totalamount, referamount, payamount, billstate, opid) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, billdate, "
+                "totalamount, referamount, payamount, billstate, opid) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {int(item.side), item.chargeType, item.sourceId, item.partnerId, item.code, date, total.toVariant(),
-             paid.toVariant(), paid.toVariant(), (total - paid).isZero() ? 1 : 0, opOf(m_actor)},
+             paid.toVariant(), paid.toVariant(), (total - paid).isZero() ? 1 : 0,
+             item.maker > 0 ? QVariant(item.maker) : opOf(m_actor)},
             QStringLiteral("counteractid"));
         // The partner's row takes the open part; without one the item goes again (a
         // caller that carries on without rolling back keeps nothing of the refusal).
@@ -307,6 +309,9 @@ QString Ledger::post(const Item &item)
                              "referamount = ?, payamount = ?, billstate = ? where counteractid = ?"),
               {item.partnerId, item.code, date, total.toVariant(), settled.toVariant(), paid.toVariant(),
                (total - settled).isZero() ? 1 : 0, old->id});
+    // A re-post keeps the item's maker unless the source names one.
+    if (item.maker > 0)
+        m_db.exec(QStringLiteral("update ac_counteract set opid = ? where counteractid = ?"), {item.maker, old->id});
     if (item.partnerId == old->partner) {
         shift(old->partner, item.side, (total - settled) - old->open());
     } else {

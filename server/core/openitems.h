@@ -86,9 +86,13 @@ struct Item {
     QDateTime date;  // the source's date (billdate); invalid: now
     Decimal total;   // what the source owes or is owed
     Decimal paid;    // settled at the source itself
+    // Who made the source (its opid): the item's maker, whose own the item is in the item
+    // lists under 2700202, whoever audits the source; 0: the operator who posts.
+    qint64 maker = 0;
 };
 
-// Who posts: the operator the items record as opid, and the time of the journal.
+// Who posts: the operator the items record as opid where the source names no maker, and
+// the time of the journal.
 struct Actor {
     qint64 operatorId = -1;
     QDateTime now;

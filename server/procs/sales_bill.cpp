@@ -1389,8 +1389,15 @@ void post(ProcCall &p, const Bill &b, const Header &h, Decimal due)
 {
     openitems::Ledger ledger = openitems::ledgerOf(p);
     const int kind = itemKindOf(b);
-    if (const QString why = ledger.post({.side = sideOf(b), .chargeType = kind, .sourceId = b.id, .partnerId = h.customer,
-                                         .code = h.code, .date = h.date, .total = due, .paid = h.pay});
+    if (const QString why = ledger.post({.side = sideOf(b),
+                                         .chargeType = kind,
+                                         .sourceId = b.id,
+                                         .partnerId = h.customer,
+                                         .code = h.code,
+                                         .date = h.date,
+                                         .total = due,
+                                         .paid = h.pay,
+                                         .maker = h.maker});
         !why.isEmpty())
         throw bills::BillRefused(why);
     if (h.pay.isPositive())

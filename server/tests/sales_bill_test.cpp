@@ -1162,6 +1162,54 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
     EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 0);
 }
 
+// A sale's item is its maker's: under 2700202 the salesman who made the sale finds its
+// receivable in the item lists (the picker and the due list) with himself as its maker,
+// whoever audited it, and the cashier who audited it does not, once he too is kept to his
+// own business. A new audit by the cashier after an un-audit keeps it so.
+TEST_P(SaleBills, ASalesItemIsItsMakersWhoeverAuditsIt)
+{
+    const qint64 clerk = salesmanWith({"0400303", "0400304", "2700202"}, QStringLiteral("销售甲"));
+    const qint64 cashier = operatorWith({"0400307", "0400507", "0400508"}, QStringLiteral("收银乙"));
+    actAs(clerk);
+    const Answer made =
+        create({.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(clerk)}, {Row{}});
+    ASSERT_EQ(made.status, S_OK_) << made.result.join(' ').toStdString() << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    ASSERT_EQ(value("select opid from ss_sale where saleid = ?", {id}).toLongLong(), clerk);
+    const QString item = QStringLiteral(" a.referbillid=%1 and a.chargetype=3").arg(id);
+    auto listed = [&](qint64 who, int query) {
+        actAs(who);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(query), "1", item}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        QStringList makers;
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            makers << r.value(rows.fieldIndex("by_op")).toString();
+        return makers;
+    };
+    // The cashier's own group, which the lists read at each call.
+    const QVariant group = value("select authorityid from aa_staffauthority where staffid = ?", {cashier});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first audit" : "audited again");
+        acc().exec("delete from xt_authoritydetail where authorityid = ? and tablecode = '2700202'", {group});
+        actAs(cashier);
+        const Answer audited = audit(id);
+        ASSERT_EQ(audited.status, S_OK_) << audited.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(value("select opid from ac_counteract where chargetype = 3 and referbillid = ?", {id}).toLongLong(),
+                  clerk);
+        acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202')", {group});
+        for (int query : {58, 151}) {
+            SCOPED_TRACE(query);
+            EXPECT_EQ(listed(clerk, query), QStringList{QStringLiteral("销售甲")});
+            EXPECT_EQ(listed(cashier, query), QStringList());
+        }
+        acc().exec("delete from xt_authoritydetail where authorityid = ? and tablecode = '2700202'", {group});
+        actAs(1, true);
+        const Answer back = unaudit(id);
+        ASSERT_EQ(back.status, S_OK_) << back.result.join(' ').toStdString() << log().toStdString();
+    }
+}
+
 // Without installrefersale an installation order counts the machines of its sale row that
 // left the store: the stock keeper's un-audit of the sale's generated bill, which would
 // bring them back, is refused while a live order counts them.
