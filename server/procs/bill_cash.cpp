@@ -612,9 +612,20 @@ void auditOne(ProcCall &p, const CashBill &b)
     openitems::Ledger ledger = openitems::ledgerOf(p);
     settle(ledger, p, b.id, 1);
     refuseOn(ledger.book(b.account, b.kind == 0 ? b.paid() : -b.paid(), bills::Cash, b.kind, b.id));
-    if (isAdvance(b.type))
-        refuseOn(ledger.post({.side = advanceSide(b), .chargeType = advanceKind(b), .sourceId = b.id,
-                              .partnerId = b.partner, .code = b.code, .date = b.date, .total = b.amount, .paid = {}}));
+    if (isAdvance(b.type)) {
+        // The advance's item is the bill maker's, whoever audits it.
+        const qint64 maker =
+            p.db.scalar(QStringLiteral("select coalesce(opid, 0) from ac_cash where cashid = ?"), {b.id}).toLongLong();
+        refuseOn(ledger.post({.side = advanceSide(b),
+                              .chargeType = advanceKind(b),
+                              .sourceId = b.id,
+                              .partnerId = b.partner,
+                              .code = b.code,
+                              .date = b.date,
+                              .total = b.amount,
+                              .paid = {},
+                              .maker = maker}));
+    }
     p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
               {actingOp(p), p.now(), b.id});
     ledger.moveCashTotal(b.id, 1);

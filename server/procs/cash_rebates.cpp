@@ -78,6 +78,7 @@ struct Rebate {
     bool storable = true; // whether a stored figure holds the total and the paid part
     QString code, invoiceNo, remark;
     QDateTime date;
+    qint64 maker = 0; // opid: the maker of the bill's item
     openitems::Side side() const { return isReceivable(kind) ? openitems::Side::Receivable : openitems::Side::Payable; }
 };
 
@@ -86,7 +87,7 @@ Rebate readRebate(ProcCall &p, qint64 id)
     const RowPacket r =
         p.db.query(QStringLiteral("select billtype, billstate, coalesce(companyid, 0), "
                                   "coalesce(chargetypeid, 0), totalamount, payamount, billcode, billdate, "
-                                  "invoiceno, remark from ac_rebate where rebateid = ?"),
+                                  "invoiceno, remark, coalesce(opid, 0) from ac_rebate where rebateid = ?"),
                    {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kGone);
@@ -103,6 +104,7 @@ Rebate readRebate(ProcCall &p, qint64 id)
     b.paid = paid.value_or(Decimal()).rounded(openitems::kMoneyPlaces);
     b.code = row.value(6).toString();
     b.date = row.value(7).toDateTime();
+    b.maker = row.value(10).toLongLong();
     b.invoiceNo = row.value(8).toString();
     b.remark = row.value(9).toString();
     return b;
@@ -211,8 +213,15 @@ VENDREL_PROCEDURE(ac_rebate_pass)
         const Rebate b = rebateIn(p, QStringLiteral("@iFlag"), 0, kAlreadyAudited);
         checkRebate(p, b);
         openitems::Ledger ledger = openitems::ledgerOf(p);
-        refuseOn(ledger.post({.side = b.side(), .chargeType = itemKind(b.kind), .sourceId = b.id, .partnerId = b.partner,
-                              .code = b.code, .date = b.date, .total = b.total, .paid = b.paid}));
+        refuseOn(ledger.post({.side = b.side(),
+                              .chargeType = itemKind(b.kind),
+                              .sourceId = b.id,
+                              .partnerId = b.partner,
+                              .code = b.code,
+                              .date = b.date,
+                              .total = b.total,
+                              .paid = b.paid,
+                              .maker = b.maker}));
         if (b.paid.isPositive())
             refuseOn(ledger.bookOnMethod(b.method, b.side() == openitems::Side::Receivable ? b.paid : -b.paid,
                                          bills::Cash, kRebate, b.id));

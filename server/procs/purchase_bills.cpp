@@ -709,13 +709,17 @@ struct Money {
     QDateTime date;
     Decimal pay;
     qint64 chargeType = 0;
+    qint64 maker = 0; // the bill's opid: its items' maker
 };
 Money moneyOf(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(
-        QStringLiteral("select billcode, billdate, payamount, chargetypeid from pp_purchase where purchaseid = ?"), {id});
+        QStringLiteral(
+            "select billcode, billdate, payamount, chargetypeid, opid from pp_purchase where purchaseid = ?"),
+        {id});
     const auto &h = r.rows.first();
-    return {h.value(0).toString(), h.value(1).toDateTime(), Decimal::fromVariant(h.value(2)), h.value(3).toLongLong()};
+    return {h.value(0).toString(), h.value(1).toDateTime(), Decimal::fromVariant(h.value(2)), h.value(3).toLongLong(),
+            h.value(4).toLongLong()};
 }
 
 openitems::Side mainSide(const Header &h)
@@ -744,12 +748,25 @@ void postItems(ProcCall &p, qint64 id, const Header &h, const BillTotals &t)
 {
     const Money m = moneyOf(p, id);
     openitems::Ledger ledger = openitems::ledgerOf(p);
-    refuseOn(ledger.post({.side = mainSide(h), .chargeType = mainKind(h), .sourceId = id, .partnerId = h.provider,
-                          .code = m.code, .date = m.date, .total = t.total, .paid = m.pay}));
+    refuseOn(ledger.post({.side = mainSide(h),
+                          .chargeType = mainKind(h),
+                          .sourceId = id,
+                          .partnerId = h.provider,
+                          .code = m.code,
+                          .date = m.date,
+                          .total = t.total,
+                          .paid = m.pay,
+                          .maker = m.maker}));
     if (t.rebates.isPositive())
-        refuseOn(ledger.post({.side = rebateSide(h), .chargeType = rebateKind(h), .sourceId = id,
-                              .partnerId = h.provider, .code = m.code, .date = m.date, .total = t.rebates,
-                              .paid = Decimal()}));
+        refuseOn(ledger.post({.side = rebateSide(h),
+                              .chargeType = rebateKind(h),
+                              .sourceId = id,
+                              .partnerId = h.provider,
+                              .code = m.code,
+                              .date = m.date,
+                              .total = t.rebates,
+                              .paid = Decimal(),
+                              .maker = m.maker}));
     if (m.pay.isPositive())
         refuseOn(ledger.bookOnMethod(m.chargeType, isReceipt(h) ? -m.pay : m.pay, bills::Purchasing, mainKind(h), id));
 }

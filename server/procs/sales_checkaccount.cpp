@@ -149,13 +149,14 @@ struct Header {
     QVariant chargeDate;
     Decimal pay, total;
     QString invoiceNo, myNo, remark;
+    qint64 maker = 0; // opid: the maker of the bill's item
 };
 
 Header headerOf(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(QStringLiteral("select billstate, billtype, companyid, chargetypeid, billcode, "
                                                   "billdate, chargedate, payamount, totalamount, invoiceno, myno, "
-                                                  "remark from ss_checkaccount where checkaccountid = ?"),
+                                                  "remark, opid from ss_checkaccount where checkaccountid = ?"),
                                    {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoBill);
@@ -171,7 +172,8 @@ Header headerOf(ProcCall &p, qint64 id)
             Decimal::fromVariant(v.value(8)),
             v.value(9).toString(),
             v.value(10).toString(),
-            v.value(11).toString()};
+            v.value(11).toString(),
+            v.value(12).toLongLong()};
 }
 
 int stateOf(ProcCall &p, qint64 id)
@@ -442,9 +444,15 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
                                  "checkaccountid = ?"),
                   {actingOp(p), p.now(), id});
         openitems::Ledger ledger = openitems::ledgerOf(p);
-        refuseOn(ledger.post({.side = openitems::Side::Receivable, .chargeType = kReceivableKind, .sourceId = id,
-                              .partnerId = h.partner, .code = h.code, .date = h.date, .total = h.total,
-                              .paid = h.pay}));
+        refuseOn(ledger.post({.side = openitems::Side::Receivable,
+                              .chargeType = kReceivableKind,
+                              .sourceId = id,
+                              .partnerId = h.partner,
+                              .code = h.code,
+                              .date = h.date,
+                              .total = h.total,
+                              .paid = h.pay,
+                              .maker = h.maker}));
         if (h.pay.isPositive())
             refuseOn(ledger.bookOnMethod(h.chargeType, h.pay, bills::Sales, kReceivableKind, id));
         return 0;

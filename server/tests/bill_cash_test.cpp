@@ -1426,6 +1426,54 @@ TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// The item a cash advance or a rebate bill posts at its audit is the bill maker's, not
+// the auditor's: a clerk under 2700202 finds it in the picker, the auditor under it does not.
+TEST_P(BillCashTest, AnAuditedBillsItemIsItsMakers)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 clerk = operatorWith({"2700202"}), auditor = operatorWith({"2700202"});
+    struct Case {
+        const char *what;
+        QStringList made;                         // the save as the maker sends it, not audited
+        std::function<QStringList(qint64)> audit; // the audit of the bill saved
+        int side, itemKind;
+    };
+    const QString advance =
+        QStringLiteral("billtype,chargetype,billdate,aramount,discamount,opid,chargeaccountid,companyid");
+    const QString rebate = QStringLiteral("billtype,billdate,totalamount,payamount,opid,companyid");
+    const Case cases[] = {
+        {"预收款 receipt",
+         cashHeader(0, 1, 0, advance, QStringLiteral("0,1,'2013-11-20',300,0,12,%1,%2").arg(cash).arg(c), 0, 0),
+         [&](qint64 id) { return cashHeader(0, 0, id, "", "", 0, 1); }, 1, 20},
+        {"rebate bill",
+         {"3", "2", "1", "0", "cashid", rebate, QStringLiteral("0,'2013-11-20',100,0,12,%1").arg(c), "0", "0", "0",
+          "12", "0", ""},
+         [&](qint64 id) {
+             return QStringList{"3", "2", "0", QString::number(id), "cashid", "", "", "0", "0", "0", "12", "1", ""};
+         },
+         0,
+         16},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        actAs(clerk, true); // rights aside: the clerk makes the bill
+        Answer a = save(k.made);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        actAs(auditor, true);
+        a = save(k.audit(id));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        const QString item = QStringLiteral("a.referbillid=%1 and a.chargetype=%2").arg(id).arg(k.itemKind);
+        EXPECT_EQ(count("select opid from ac_counteract a where " + item), clerk);
+        for (const auto &[who, rows] : {std::pair{clerk, 1}, std::pair{auditor, 0}}) {
+            actAs(who);
+            const Answer listed = call(AA_Query, {texts({"0", "0", "58", "1", " " + item}), QVariant()}, 1);
+            EXPECT_EQ(listed.status, S_OK_) << dump().toStdString();
+            EXPECT_EQ(fx->session().queryClt.rows.size(), rows) << who;
+        }
+    }
+}
+
 // The header's settlement method, invoice kind, item (cash bills), department and
 // salesman of a rebate bill and of a cash bill are on file or none, as the forms' boxes
 // take them from their lists (a salesman in use with the salesman flag): a bill naming a

@@ -677,6 +677,23 @@ TEST_P(Purchasing, ReturnsPostReceivableOneAndMoveOut)
     EXPECT_DOUBLE_EQ(reserved(), 0);
 }
 
+// The items a receipt posts at its audit (its payable and its rebate receivable) are its
+// maker's, whoever audits it.
+TEST_P(Purchasing, AReceiptsItemsAreItsMakersWhoeverAuditsIt)
+{
+    const Answer a = createBill({}, {Row{}}, 0);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    const qint64 maker = operatorWith({});
+    acc().exec("update pp_purchase set opid = ? where purchaseid = ?", {maker, id});
+    const Answer audited = audit(1, id);
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ? and chargetype in (2, 21)", {id}), 2);
+    EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ? and chargetype in (2, 21) and opid = ?",
+                    {id, maker}),
+              2);
+}
+
 // With 采购审核后直接出入库 the audit of a receipt or return audits its generated stock
 // bill in the same call (stock and the rows' counter move at once, through the ledger,
 // under an auditor who holds no stock right); the un-audit moves them back and removes

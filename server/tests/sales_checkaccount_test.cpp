@@ -364,10 +364,14 @@ TEST_P(Reconciliation, AuditPostsTheReceivableAndAReceiptKeepsIt)
 {
     const qint64 id = made(1, tradeIn, {{sale(2), "100"}, {sale(2, "60"), "60"}}, "40");
     ASSERT_GT(id, 0);
+    // Another clerk made the bill: the item is his, not the auditor's.
+    const qint64 maker = operatorWith({});
+    acc().exec("update ss_checkaccount set opid = ? where checkaccountid = ?", {maker, id});
     Answer a = audit(id);
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
     EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 1);
     const QString item = QStringLiteral("from ac_counteract where billtype = 0 and chargetype = 6 and referbillid = ?");
+    EXPECT_EQ(count("select opid " + item, {id}), maker);
     EXPECT_DOUBLE_EQ(figure("select totalamount " + item, {id}), 160);
     EXPECT_DOUBLE_EQ(figure("select payamount " + item, {id}), 40);
     EXPECT_EQ(count("select companyid " + item, {id}), tradeIn);
