@@ -162,7 +162,12 @@ void move(ProcCall &p, qint64 id)
                                .code = h.code,
                                .date = h.date,
                                .total = h.total.rounded(openitems::kMoneyPlaces),
-                               .paid = {}};
+                               .paid = {},
+                               // the bill maker's item, whoever audits it
+                               .maker = p.db.scalar(QStringLiteral("select coalesce(opid, 0) from st_wastemanage "
+                                                                   "where wastemanageid = ?"),
+                                                    {id})
+                                            .toLongLong()};
     if (const QString why = openitems::ledgerOf(p).post(item); !why.isEmpty())
         throw bills::BillRefused(why);
 }

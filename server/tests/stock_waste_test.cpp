@@ -307,6 +307,19 @@ TEST_P(StockWasteTest, AuditPostsWhatTheManufacturerOwesAndUnauditWithdrawsIt)
     EXPECT_DOUBLE_EQ(stock(), 7);
 }
 
+// The manufacturer's item is the write-off's maker's, whoever audits it.
+TEST_P(StockWasteTest, TheItemIsTheWriteOffsMakersWhoeverAuditsIt)
+{
+    const qint64 id = billOf(newBill(maker, waste, "3", "7", 0));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const qint64 clerk = operatorWith({});
+    acc().exec("update st_wastemanage set opid = ? where wastemanageid = ?", {clerk, id});
+    const Answer audited = audit(id);
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select opid from ac_counteract where billtype = 0 and chargetype = 14 and referbillid = ?", {id}),
+              clerk);
+}
+
 // The bill's remark takes at most 100 bytes, a Chinese character two, as the entry
 // counts them, whatever the database's column would hold: a longer one, on a new bill or
 // a change, is refused by name with nothing written and nothing logged, on both
