@@ -6,13 +6,13 @@
 #include "client/common/textutil.h"
 #include "client/common/xlsxreader.h"
 #include "client/session/appsrvdisp.h"
+#include "common/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -384,15 +384,12 @@ bool appendErrorLog(const QString &folder, int kind, const QStringList &lines, c
 
 bool writeResultFile(const QString &path, const QStringList &lines)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    bool whole = true;
-    for (const QString &l : lines)
-        whole = writeGbk(f, l + QStringLiteral("\r\r\n")) && whole;
-    // Flushed on its own: a commit after a write the disk took only in part still
-    // renames the cut-off file into place.
-    return whole && f.flush() && f.commit();
+    return saveWholeFile(path, [&lines](QIODevice &out) {
+        bool whole = true;
+        for (const QString &l : lines)
+            whole = writeGbk(out, l + QStringLiteral("\r\r\n")) && whole;
+        return whole;
+    });
 }
 
 // ---------------------------------------------------------------- the run

@@ -1,9 +1,10 @@
 #include "template.h"
 
+#include "common/wholefile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cmath>
 
 namespace vendrel::report {
@@ -593,15 +594,7 @@ bool saveTemplate(const ReportTemplate &t, const QString &path, QString *err)
             *err = why;
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (err)
-            *err = QStringLiteral("不能写入文件：%1").arg(path);
-        return false;
-    }
-    // The flush is asked for on its own: a commit after a write the system took only in
-    // part (the disk full) would still put the cut-off file in the old one's place.
-    if (f.write(json) != json.size() || !f.flush() || !f.commit()) {
+    if (!saveWholeFile(path, json)) {
         if (err)
             *err = QStringLiteral("不能写入文件：%1").arg(path);
         return false;

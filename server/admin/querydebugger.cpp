@@ -4,10 +4,10 @@
 #include "platform/db/transaction.h"
 
 #include "common/codepage.h"
+#include "common/wholefile.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -342,10 +342,8 @@ void QueryDebugger::saveText(const QString &file, const QString &text, TextEncod
     // The new text goes into a file beside the old one and takes its name once all of it
     // is on disk: a save cut off (the server killed, the disk full) leaves the old text,
     // and says it failed. Written in place, the buffered write seemed done while the
-    // file was left with the first part of the new text. The flush is asked for on its
-    // own: a commit after a write the system took only in part still renames the file.
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
+    // file was left with the first part of the new text.
+    if (!saveWholeFile(file, bytes))
         throw std::runtime_error(QStringLiteral("无法保存文件：%1").arg(file).toStdString());
 }
 
