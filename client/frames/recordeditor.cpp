@@ -1105,16 +1105,17 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         if (!f.displayField.isEmpty() && cb && (cb->currentIndex() >= 0 || qobject_cast<PickerCombo *>(cb)))
             rows->setValue(row, f.displayField, cb->currentText());
     }
+    // The day and moment a record was entered or changed are the server's, which stamps
+    // them: the workstation's clock may be a day off (its own only when the server's cannot
+    // be read). Asked once a save, and only by an editor whose row shows such a stamp.
+    std::optional<QDateTime> savedAt;
+    const auto momentOfSave = [&savedAt] {
+        if (!savedAt)
+            savedAt = serverNow().value_or(workstationNow());
+        return *savedAt;
+    };
     if (mode == 0) {
-        // The day a new record was entered is the server's, which stamps it: the
-        // workstation's clock may be a day off (its day only when the server's cannot
-        // be read). Asked once, and only by an editor whose row shows such a day.
-        std::optional<QDate> savingDay;
-        const auto dayOfSave = [&savingDay] {
-            if (!savingDay)
-                savingDay = serverToday().value_or(workstationToday());
-            return *savingDay;
-        };
+        const auto dayOfSave = [&momentOfSave] { return momentOfSave().date(); };
         for (const FixedValue &v : m_decl.insertValues)
             if (v.today && rows->fieldIndex(v.field) >= 0)
                 rows->setValue(row, v.field, dayOfSave());
@@ -1125,13 +1126,11 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         stamp(m_decl.newRowStamp.opField, [] { return QVariant(clientContext().currentStaffId()); });
         stamp(m_decl.newRowStamp.nameField, [] { return QVariant(clientContext().op().name); });
         stamp(m_decl.newRowStamp.dateField, [&] { return QVariant(dayOfSave()); });
-        // Likewise the moment it was entered, the server's to the second.
-        stamp(m_decl.newRowStamp.timeField, [] { return QVariant(serverNow().value_or(workstationNow())); });
+        stamp(m_decl.newRowStamp.timeField, [&] { return QVariant(momentOfSave()); });
     }
     if (m_decl.updateLog) {
-        // The server stamps the change's time with its own moment.
         if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)
-            rows->setValue(row, QStringLiteral("updatetime"), serverNow().value_or(workstationNow()));
+            rows->setValue(row, QStringLiteral("updatetime"), momentOfSave());
         if (rows->fieldIndex(QStringLiteral("by_updateop")) >= 0)
             rows->setValue(row, QStringLiteral("by_updateop"), clientContext().op().name);
     }
