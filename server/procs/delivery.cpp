@@ -222,17 +222,18 @@ struct Order {
     bool signedIn = false, shopSettled = false, deliverySettled = false;
     Decimal shopAmount, deliveryAmount, replaceAmount;
     QDateTime billDate;
+    qint64 maker = 0; // opid, who registered it: the maker of its open items
     bool cancelled() const { return cancelId > 0; }
 };
 
 std::optional<Order> readOrder(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select billstate, billtype, billcode, coalesce(cancelid, 0), coalesce(shopid, 0), "
-                       "coalesce(deliveryid, 0), coalesce(customerid, 0), signflag, shopchargeflag, "
-                       "deliverychargeflag, shopamount, deliveryamount, replaceamount, billdate "
-                       "from ex_express where expressid = ?"),
-        {id});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billstate, billtype, billcode, coalesce(cancelid, 0), coalesce(shopid, 0), "
+                                  "coalesce(deliveryid, 0), coalesce(customerid, 0), signflag, shopchargeflag, "
+                                  "deliverychargeflag, shopamount, deliveryamount, replaceamount, billdate, "
+                                  "coalesce(opid, 0) from ex_express where expressid = ?"),
+                   {id});
     if (r.rows.isEmpty())
         return std::nullopt;
     const auto &v = r.rows.first();
@@ -252,6 +253,7 @@ std::optional<Order> readOrder(ProcCall &p, qint64 id)
     o.deliveryAmount = Decimal::fromVariant(v.value(11));
     o.replaceAmount = Decimal::fromVariant(v.value(12));
     o.billDate = v.value(13).toDateTime();
+    o.maker = v.value(14).toLongLong();
     return o;
 }
 
@@ -739,6 +741,8 @@ void post(ProcCall &p, openitems::Side side, int type, const Order &o, qint64 pa
     i.code = o.code;
     i.date = o.billDate;
     i.total = amount;
+    // The order's item is its registering clerk's, whoever settles or passes it.
+    i.maker = o.maker;
     if (const QString why = ledger(p).post(i); !why.isEmpty())
         throw bills::BillRefused(why);
 }

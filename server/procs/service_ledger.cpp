@@ -17,7 +17,8 @@
 // order as bill family 7 kind 0) + Σ the records' customerpayamount (each record booked
 // on its own method); an order ended by cancelling (20) keeps only what was paid, and
 // nothing when nothing was. Taken back to entered (0), it has neither item nor booking.
-// A settlement of nothing (a total of 0) leaves no item.
+// A settlement of nothing (a total of 0) leaves no item. Every item is the order's
+// maker's (opid, who registered it), whoever settles, passes or changes the order.
 #include "service_engine.h"
 
 #include "server/core/openitems.h"
@@ -68,7 +69,8 @@ QString rebook(openitems::Ledger &l, int kind, qint64 source, qint64 chargeType,
 QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const ItemRule &r, qint64 id, bool gone)
 {
     const QString paidColumn = r.paid ? QString::fromLatin1(r.paid) + QStringLiteral(", chargetypeid") : QStringLiteral("0, 0");
-    const RowPacket rows = p.db.query(QStringLiteral("select %1, %2, %3, billcode, billdate, %4 from %5 where %6 = ?")
+    const RowPacket rows = p.db.query(QStringLiteral("select %1, %2, %3, billcode, billdate, %4, coalesce(opid, 0) "
+                                                     "from %5 where %6 = ?")
                                           .arg(QString::fromLatin1(r.flag), QString::fromLatin1(r.party),
                                                QString::fromLatin1(r.total), paidColumn, k.table, k.key),
                                       {id});
@@ -81,10 +83,15 @@ QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const It
     }
     const auto &row = rows.rows.first();
     const Decimal paid = Decimal::fromVariant(row.value(5));
-    if (const QString why = l.post({.side = r.side, .chargeType = r.chargeType, .sourceId = id,
-                                    .partnerId = row.value(1).toLongLong(), .code = row.value(3).toString(),
-                                    .date = row.value(4).toDateTime(), .total = Decimal::fromVariant(row.value(2)),
-                                    .paid = paid});
+    if (const QString why = l.post({.side = r.side,
+                                    .chargeType = r.chargeType,
+                                    .sourceId = id,
+                                    .partnerId = row.value(1).toLongLong(),
+                                    .code = row.value(3).toString(),
+                                    .date = row.value(4).toDateTime(),
+                                    .total = Decimal::fromVariant(row.value(2)),
+                                    .paid = paid,
+                                    .maker = row.value(7).toLongLong()});
         !why.isEmpty())
         return why;
     return r.paid ? rebook(l, r.chargeType, id, row.value(6).toLongLong(), paid) : QString();
@@ -92,10 +99,11 @@ QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const It
 
 QString syncEngineering(ProcCall &p, openitems::Ledger &l, const OrderKind &k, qint64 id, bool gone)
 {
-    const RowPacket rows = p.db.query(QStringLiteral("select customerchargeflag, billstate, customerid, factamount, "
-                                                     "billcode, billdate, payamount, chargetypeid from ep_engineering "
-                                                     "where engineeringid = ?"),
-                                      {id});
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select customerchargeflag, billstate, customerid, factamount, "
+                                  "billcode, billdate, payamount, chargetypeid, coalesce(opid, 0) from ep_engineering "
+                                  "where engineeringid = ?"),
+                   {id});
     const RowPacket records = p.db.query(QStringLiteral("select engineeringsettlementid, chargetypeid, customerpayamount, "
                                                         "customerotheramount, customerdiscamount from "
                                                         "ep_engineeringsettlement where engineeringid = ?"),
@@ -140,9 +148,15 @@ QString syncEngineering(ProcCall &p, openitems::Ledger &l, const OrderKind &k, q
     }
     if (!exists || (total.isZero() && paid.isZero()))
         return l.withdraw(Side::Receivable, kEngineeringKind, id);
-    return l.post({.side = Side::Receivable, .chargeType = kEngineeringKind, .sourceId = id,
-                   .partnerId = row.value(2).toLongLong(), .code = row.value(4).toString(),
-                   .date = row.value(5).toDateTime(), .total = total, .paid = paid});
+    return l.post({.side = Side::Receivable,
+                   .chargeType = kEngineeringKind,
+                   .sourceId = id,
+                   .partnerId = row.value(2).toLongLong(),
+                   .code = row.value(4).toString(),
+                   .date = row.value(5).toDateTime(),
+                   .total = total,
+                   .paid = paid,
+                   .maker = row.value(8).toLongLong()});
 }
 
 } // namespace

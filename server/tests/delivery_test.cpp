@@ -2084,6 +2084,52 @@ TEST_P(DeliveryTest, SettlementsPostAndTheirUndoWithdraws)
     EXPECT_NE(step(bare, 7, "deliveryamount=5").status, S_OK_);
 }
 
+// The settlements' items are the order's, whoever settles: the shop's receivable, the
+// logistics company's payable and the amount it collected are the registering clerk's
+// (their maker), so that under 2700202 he finds them in the item lists (the picker and
+// the due list) and the clerk of the audit desk who settled and passed it does not.
+TEST_P(DeliveryTest, TheSettlementsItemsAreTheRegisteringClerks)
+{
+    const qint64 clerk = salesmanWith({"0500103", "2700202"}, QStringLiteral("登记甲"));
+    const qint64 settler = operatorWith({"0600104", "0700106", "0700108", "0700110"}, QStringLiteral("结算乙"));
+    actAs(clerk);
+    const Answer made = create({Row{}}, 0, QStringLiteral(",salesmanid"), QStringLiteral(",%1").arg(clerk));
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 id = made.result.value(2).toLongLong();
+    ASSERT_EQ(value(id, "opid").toLongLong(), clerk);
+    acc().exec("update ex_express set replaceamount = 30 where expressid = ?", {id});
+
+    actAs(settler);
+    for (const auto &[kind, set] : {std::pair{1, QString()}, std::pair{5, QStringLiteral("shopamount=12.5")},
+                                    std::pair{7, QStringLiteral("deliveryamount=40")}, std::pair{9, QString()}}) {
+        const Answer a = step(id, kind, set);
+        ASSERT_EQ(a.status, S_OK_) << kind << ": " << a.result.value(0).toStdString();
+    }
+    for (const auto &[side, type] : {std::pair{0, 5}, std::pair{1, 25}, std::pair{0, 44}}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(item(side, type, id, "opid").toLongLong(), clerk);
+    }
+
+    const QVariant group = acc().scalar("select authorityid from aa_staffauthority where staffid = ?", {settler});
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202')", {group});
+    const QString items = QStringLiteral(" a.referbillid=%1 and a.chargetype in (5, 25, 44)").arg(id);
+    auto makers = [&](qint64 who, int query) {
+        actAs(who);
+        const Answer a = simple(AA_Query, {"0", "0", QString::number(query), "1", items});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            out << rows.value(i, QStringLiteral("by_op")).toString();
+        return out;
+    };
+    for (int query : {58, 151}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(makers(clerk, query), QStringList(3, QStringLiteral("登记甲")));
+        EXPECT_EQ(makers(settler, query), QStringList());
+    }
+}
+
 // The print count rises by one per print; a reprint by an operator bound by 2702402
 // (administrators too) uses up an approval of purpose 3.
 TEST_P(DeliveryTest, AReprintNeedsALiveApprovalOfItsPurpose)

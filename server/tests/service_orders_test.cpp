@@ -994,6 +994,80 @@ TEST_P(ServiceOrdersTest, ProviderAndInformationFeeSettlements)
     EXPECT_EQ(column(0, id, "providerinfoamountchargeflag").toInt(), 0);
 }
 
+// Each settlement's item is the order's maker's (who registered it), whoever settles:
+// under 2700202 the registering clerk finds the customer's, the manufacturer's and the
+// information fee's items of his orders in the item lists (the picker and the due list),
+// and the clerk who settled them does not.
+TEST_P(ServiceOrdersTest, ASettlementsItemIsTheRegisteringClerksWhoeverSettles)
+{
+    const qint64 clerk = operatorWith({"2700202"}, QStringLiteral("登记甲"));
+    const qint64 settler = operatorWith({}, QStringLiteral("结算乙"));
+    const QString by = QStringLiteral("opid = %1").arg(clerk);
+    const QString customerSet = QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=1,chargedate='2026-01-02',"
+                                               "customerotheramount=0,customerpayamount=20,customerdiscamount=0");
+    const struct {
+        const char *what;
+        int kind;
+        int side, chargeType;
+        QString set;
+        std::function<Answer(qint64 id)> settle;
+    } cases[] = {
+        {"repair customer", 1, 0, 11, by,
+         [&](qint64 id) {
+             return charge(1, 11, {customerSet, QString::number(id)});
+         }},
+        {"repair manufacturer", 1, 0, 12, by + QStringLiteral(", providerid = %1").arg(provider),
+         [&](qint64 id) {
+             return step(1, id, 12,
+                         QStringLiteral("providerotheramount=0,providerroadsubsidyamount=0,providercarfareamount=0,"
+                                        "providerdiscamount=0,providerchargedate='2026-01-05',strongcharge=0"));
+         }},
+        {"installation information fee", 0, 1, 27, by + QStringLiteral(", providerinfoid = %1").arg(provider),
+         [&](qint64 id) { return step(0, id, 9, "providerinfoamount=8,providerinfochargedate='2026-01-05'"); }},
+        {"engineering customer", 2, 0, 13, by + QStringLiteral(", factamount = 1000"),
+         [&](qint64 id) {
+             return charge(2, 5,
+                           {QStringLiteral("customerpayamount=customerpayamount+600"), QString::number(id),
+                            QStringLiteral("null,'F',1,'2026-01-02',0,600,0,%1,1").arg(id)});
+         }},
+    };
+    QStringList items;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(c.kind, c.kind == 0 ? 1 : 2, c.set);
+        workOrder(c.kind, id, 1, "100", "50", "30");
+        actAs(settler, true);
+        const Answer a = c.settle(id);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket item = acc().query("select counteractid, opid from ac_counteract where billtype = ? and "
+                                           "chargetype = ? and referbillid = ?",
+                                           {c.side, c.chargeType, id});
+        ASSERT_EQ(item.rows.size(), 1);
+        EXPECT_EQ(item.rows[0][1].toLongLong(), clerk);
+        items << item.rows[0][0].toString();
+    }
+
+    const QVariant group = acc().scalar("select authorityid from aa_staffauthority where staffid = ?", {settler});
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202')", {group});
+    auto makers = [&](qint64 who, int query) {
+        actAs(who);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(query), "1",
+                                                QStringLiteral(" a.counteractid in (%1)").arg(items.join(','))}),
+                                         QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            out << rows.value(i, QStringLiteral("by_op")).toString();
+        return out;
+    };
+    for (int query : {58, 151}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(makers(clerk, query), QStringList(int(std::size(cases)), QStringLiteral("登记甲")));
+        EXPECT_EQ(makers(settler, query), QStringList());
+    }
+}
+
 TEST_P(ServiceOrdersTest, EngineeringOrderIsSettledInPeriodsThatKeepTheRunningTotals)
 {
     const qint64 id = order(2, 2, "factamount = 1000");
