@@ -5,6 +5,7 @@
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/printcounts.h"
+#include "server/schema/item_makers.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -78,6 +79,64 @@ VENDREL_SCHEMA_STEP(acc_0402_open_items, AccountSet, "0402-open-items")
 VENDREL_SCHEMA_STEP(acc_1483_cash_write_off_day, AccountSet, "1483-cash-write-off-day")
 {
     vendrel::server::execTypedSql(db, {"alter table ac_counteract add column baddebtdate {dt}"});
+}
+
+namespace {
+
+// The kinds of open items whose source names its maker (opid): the side, the kinds, the
+// source's table and key. The opening balances (receivable 8, payable 30), whose source is
+// the partner, name none: their items keep who initialised them.
+struct MakerSource {
+    int side;
+    const char *kinds, *table, *key;
+};
+const MakerSource kMakerSources[] = {
+    {0, "0", "ac_cash", "cashid"},                 // 预付款: the payment bill
+    {1, "20", "ac_cash", "cashid"},                // 预收款: the receipt bill
+    {0, "1, 2", "pp_purchase", "purchaseid"},      // purchase return and its rebates
+    {1, "21, 22", "pp_purchase", "purchaseid"},    // purchase receipt and its rebates
+    {0, "3, 4", "ss_sale", "saleid"},              // sale-out, retail and wholesale
+    {1, "23, 24", "ss_sale", "saleid"},            // sale returns
+    {0, "5, 44", "ex_express", "expressid"},       // shop charge, amount collected
+    {1, "25", "ex_express", "expressid"},          // logistics charge
+    {0, "6", "ss_checkaccount", "checkaccountid"}, // reconciliation
+    {0, "9, 10", "is_install", "installid"},       // installation customer, in warranty
+    {1, "27", "is_install", "installid"},          // installation information fee
+    {0, "11, 12", "rp_repair", "repairid"},        // repair customer, in warranty
+    {1, "28, 29", "rp_repair", "repairid"},        // repair information fee, factory fee
+    {0, "13", "ep_engineering", "engineeringid"},  // engineering customer
+    {1, "37", "ep_engineering", "engineeringid"},  // engineering information fee
+    {0, "14", "st_wastemanage", "wastemanageid"},  // waste write-off
+    {0, "16, 17", "ac_rebate", "rebateid"},        // rebate bills
+    {1, "35, 36", "ac_rebate", "rebateid"},
+};
+
+} // namespace
+
+QStringList vendrel::server::schema::itemMakerStatements()
+{
+    QStringList out;
+    for (const MakerSource &m : kMakerSources) {
+        const QString table = QString::fromLatin1(m.table), key = QString::fromLatin1(m.key);
+        out << QStringLiteral("update ac_counteract set opid = (select s.opid from %1 s where s.%2 = "
+                              "ac_counteract.referbillid) where billtype = %3 and chargetype in (%4) and exists "
+                              "(select 1 from %1 s where s.%2 = ac_counteract.referbillid and s.opid > 0 and "
+                              "(ac_counteract.opid is null or ac_counteract.opid <> s.opid))")
+                   .arg(table, key, QString::number(m.side), QString::fromLatin1(m.kinds));
+    }
+    return out;
+}
+
+// An open item's maker (opid) is its source's: the maker of the bill, or the clerk who
+// registered the order, whoever audited, settled or passed it. Items posted before took
+// the operator who posted them, the auditor or the settler; each now takes its source's
+// maker where the source is still there and names one (one statement per kind of source,
+// each item read by its kind and its source by its key). Items whose source is gone or
+// names nobody, and the opening balances, keep whom they name.
+VENDREL_SCHEMA_STEP(acc_1469_cash_item_makers, AccountSet, "1469-cash-item-makers")
+{
+    for (const QString &sql : vendrel::server::schema::itemMakerStatements())
+        db.exec(sql);
 }
 
 // Partners' figures and accounts' amounts to the cent: on SQLite the ledger once added its

@@ -16,12 +16,15 @@
 #include "server/core/schema.h"
 #include "server/core/session.h"
 #include "server/core/testing/methodtest.h"
+#include "server/core/testing/plans.h"
 #include "server/core/testing/serverfixture.h"
 #include "server/core/upgrade.h"
+#include "server/schema/item_makers.h"
 #include "step_count.h"
 
 #include <QDateTime>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -46,6 +49,7 @@ struct DataStep {
 const std::vector<DataStep> kDataSteps = {
     {"1370-service-order-margins", {"is_install", "rp_repair"}},
     {"1380-cash-figures-to-the-cent", {"aa_company", "aa_chargeaccount"}},
+    {"1469-cash-item-makers", {"ac_counteract"}},
     {"1481-stock-generated-bill-parties", {"st_inout"}},
     {"1482-dispatch-line-days", {"aa_dispatchdetail"}},
     {"1485-stock-waste-return-department", {"st_draw"}},
@@ -230,6 +234,56 @@ protected:
             db().exec("insert into aa_company (name, ar, ap, balance) values ('往来', ?, 0, ?)",
                       {QString::fromLatin1(ar), QString::fromLatin1(ar)});
 
+        // Open items as the ledger wrote them before they named their source's maker: the
+        // auditor's or the settler's, or nobody. The sources of each kind name a maker of
+        // their own (the tables count their keys from 1 each: an item takes its own kind's).
+        const struct {
+            const char *table, *key;
+            QList<std::pair<int, int>> kinds; // side, kind
+        } sources[] = {{"ac_cash", "cashid", {{0, 0}, {1, 20}}},
+                       {"pp_purchase", "purchaseid", {{0, 1}, {0, 2}, {1, 21}, {1, 22}}},
+                       {"ss_sale", "saleid", {{0, 3}, {0, 4}, {1, 23}, {1, 24}}},
+                       {"ex_express", "expressid", {{0, 5}, {0, 44}, {1, 25}}},
+                       {"ss_checkaccount", "checkaccountid", {{0, 6}}},
+                       {"is_install", "installid", {{0, 9}, {0, 10}, {1, 27}}},
+                       {"rp_repair", "repairid", {{0, 11}, {0, 12}, {1, 28}, {1, 29}}},
+                       {"ep_engineering", "engineeringid", {{0, 13}, {1, 37}}},
+                       {"st_wastemanage", "wastemanageid", {{0, 14}}},
+                       {"ac_rebate", "rebateid", {{0, 16}, {0, 17}, {1, 35}, {1, 36}}}};
+        const qint64 partner = db().insert("insert into aa_company (name) values ('往来单位')", {}, "companyid");
+        qint64 sale = 0;
+        auto item = [&](int side, int kind, qint64 source, const QVariant &maker, const QVariant &want) {
+            const qint64 id = db().insert("insert into ac_counteract (billtype, chargetype, referbillid, companyid, "
+                                          "billcode, totalamount, opid) values (?, ?, ?, ?, 'I', 10, ?)",
+                                          {side, kind, source, partner, maker}, "counteractid");
+            m_wantMakers[id] = {QStringLiteral("kind %1 of source %2").arg(kind).arg(source), text(want)};
+        };
+        for (const auto &src : sources) {
+            const QString table = QString::fromLatin1(src.table), key = QString::fromLatin1(src.key);
+            const qint64 maker = staff("制单人");
+            auto made = [&](const QVariant &by) {
+                return db().insert(QStringLiteral("insert into %1 (billcode, opid) values ('M', ?)").arg(table), {by},
+                                   key);
+            };
+            const qint64 own = made(maker), again = made(maker), right = made(maker), byNobody = made(none),
+                         byZero = made(0);
+            for (const auto &[side, kind] : src.kinds) {
+                item(side, kind, own, second, maker);           // the auditor's or the settler's
+                item(side, kind, again, none, maker);           // nobody's
+                item(side, kind, right, maker, maker);          // already its maker's
+                item(side, kind, 900000 + own, second, second); // its source deleted
+                item(side, kind, byNobody, second, second);     // a source naming nobody
+                item(side, kind, byZero, second, second);
+            }
+            if (table == QLatin1String("ss_sale"))
+                sale = own;
+        }
+        // The opening balances (the partner is the source) and a kind the step does not
+        // know keep whom they name; so does an item whose kind is of the other side.
+        item(0, 8, partner, second, second);
+        item(1, 30, partner, first, first);
+        item(1, 3, sale, second, second);
+
         // Service orders the margins step works out.
         for (const char *table : {"is_install", "rp_repair"})
             db().exec(QStringLiteral("insert into %1 (billcode, billstate, customertotalamount, providertotalamount, "
@@ -303,6 +357,7 @@ protected:
     std::map<qint64, QString> m_wantDays;
     std::map<std::pair<int, int>, Total> m_wantStock;
     std::map<QString, double> m_wantCash;
+    std::map<qint64, std::pair<QString, QString>> m_wantMakers; // item: what it is, its maker after
 };
 
 // From the set as it was to the newest schema, one step at a time: each data step gives
@@ -342,6 +397,10 @@ TEST_P(UpgradeDataStepsTest, EveryRowShapeGetsItsValueAndNoOtherTableIsWritten)
         EXPECT_EQ(v.isNull() ? QString() : v.toDateTime().toString(Qt::ISODate), want) << "line " << id;
     }
 
+    for (const auto &[id, want] : m_wantMakers)
+        EXPECT_EQ(text(db().scalar("select opid from ac_counteract where counteractid = ?", {id})), want.second)
+            << "item " << id << ", " << want.first.toStdString();
+
     const RowPacket stock = db().query("select goodsid, storeid, qty, amount, lines from st_stocktotal");
     std::map<std::pair<int, int>, Total> kept;
     for (const auto &row : stock.rows)
@@ -371,7 +430,8 @@ TEST_P(UpgradeDataStepsTest, EveryRowShapeGetsItsValueAndNoOtherTableIsWritten)
 
     for (const char *table : {"is_install", "rp_repair"}) {
         const RowPacket r =
-            db().query(QStringLiteral("select goodscostamount, profitamount from %1").arg(QString::fromLatin1(table)));
+            db().query(QStringLiteral("select goodscostamount, profitamount from %1 where billcode = 'D'")
+                           .arg(QString::fromLatin1(table)));
         ASSERT_EQ(r.rows.size(), 1);
         EXPECT_DOUBLE_EQ(r.rows[0][0].toDouble(), 0);
         EXPECT_DOUBLE_EQ(r.rows[0][1].toDouble(), 150 + 20 - 5 - 7);
@@ -407,6 +467,45 @@ TEST_P(UpgradeDataStepsTest, ADataStepRunAgainChangesNothing)
                     .toLongLong();
         EXPECT_LE(written, allowed);
     }
+}
+
+// The items' makers are set kind by kind: the items of a kind are read by the items'
+// source index and meet their sources by the sources' key (SQLite looks each one up,
+// PostgreSQL may as well hash the sources once), never by a scan per item.
+TEST_P(UpgradeDataStepsTest, TheItemMakersAreSetFromEachSourceByItsKey)
+{
+    for (int i = 0; i < 5; ++i)
+        populate();
+    applyTheRest();
+    const bool postgres = db().dialect().isPostgres();
+    if (postgres) {
+        db().exec("analyze");
+        db().exec("set enable_seqscan = off");
+    }
+    const QStringList statements = schema::itemMakerStatements();
+    EXPECT_FALSE(statements.isEmpty());
+    for (const QString &sql : statements) {
+        const QRegularExpressionMatch source =
+            QRegularExpression(QStringLiteral("from (\\w+) s where s\\.(\\w+) =")).match(sql);
+        const QString table = source.captured(1), key = source.captured(2);
+        SCOPED_TRACE(table.toStdString());
+        ASSERT_FALSE(key.isEmpty()) << sql.toStdString();
+        const QStringList lines = vendrel::server::testing::planLines(db(), sql);
+        const QString plan = lines.join('\n');
+        EXPECT_TRUE(plan.contains(QLatin1String("ac_counteract_source"))) << plan.toStdString();
+        if (postgres) {
+            EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << plan.toStdString();
+            const QRegularExpression byKey(
+                QStringLiteral("Cond: .*(referbillid = s\\.%1|%1 = ac_counteract\\.referbillid)").arg(key));
+            // The join of the items with their sources and the lookup of the maker it sets.
+            EXPECT_GE(lines.filter(byKey).size(), 2) << plan.toStdString();
+        } else {
+            EXPECT_FALSE(plan.contains(QRegularExpression(QStringLiteral("\\bSCAN\\b")))) << plan.toStdString();
+            EXPECT_TRUE(plan.contains(QLatin1String("PRIMARY KEY"))) << plan.toStdString();
+        }
+    }
+    if (postgres)
+        db().exec("reset enable_seqscan");
 }
 
 // The data steps read a set twice the size in about twice the work: no statement per
