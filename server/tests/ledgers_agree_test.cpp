@@ -149,8 +149,8 @@ protected:
     }
     // A receipt (0) or payment (1) of today into or out of the account, settling the
     // items' amounts, audited unless told.
-    void settle(int side, qint64 partner, qint64 account, const QList<std::pair<qint64, const char *>> &items,
-                int audit = 1)
+    qint64 settle(int side, qint64 partner, qint64 account, const QList<std::pair<qint64, const char *>> &items,
+                  int audit = 1)
     {
         Decimal amount;
         QStringList ins;
@@ -171,7 +171,7 @@ protected:
                                  .arg(partner)
                                  .arg(shop)
                                  .arg(zhang);
-        saved(saveBill(header(3, side, 1, 0, "cashid", cols, vals, int(items.size()), audit), ins));
+        return saved(saveBill(header(3, side, 1, 0, "cashid", cols, vals, int(items.size()), audit), ins));
     }
 
     // A repair order of 王五 for today: one work order with the 40 service and qty belts
@@ -270,12 +270,13 @@ protected:
 
         // 4 June: 王五 brings one 空调 back; his repair uses 2 皮带 of 甲仓.
         at(6, 4);
-        sale(0, 1, wang, {{aircon, storeA, "1", "200", firstRow("ss_saledetail", "saledetailid", "saleid", retail)}});
+        retailReturn = sale(
+            0, 1, wang, {{aircon, storeA, "1", "200", firstRow("ss_saledetail", "saledetailid", "saleid", retail)}});
         repairOrder = repair("2");
 
         // 5 June: the count of 乙仓 finds 3 空调 where 4 were.
         at(6, 5);
-        saved(saveBill(
+        stockCount = saved(saveBill(
             header(2, 2, 1, 0, "balid", "billdate,opid,billtype,storeid,departmentid",
                    QStringLiteral("'%1',57,0,%2,%3").arg(today()).arg(storeB).arg(shop), 1, 1),
             row("baldetailid", "goodsid,qty,accqty,price,plqty,plamount", QStringLiteral("%1,3,0,0,0,0").arg(aircon))));
@@ -283,7 +284,7 @@ protected:
         // 6 June: 王五 pays his opening 100 and 150 of his sale into the cash box; we pay
         // 海风 his opening 200 and 500 of the receipt from the bank.
         at(6, 6);
-        settle(0, wang, cash, {{item(0, 8, wang), "100"}, {item(0, 3, retail), "150"}});
+        wangsReceipt = settle(0, wang, cash, {{item(0, 8, wang), "100"}, {item(0, 3, retail), "150"}});
         settle(1, haifeng, bank, {{item(1, 30, haifeng), "200"}, {item(1, 21, receipt), "500"}});
 
         // 7 June: 赵六's sale written off as a bad debt; 海风 owes a rebate of 50, 20 of it
@@ -305,9 +306,17 @@ protected:
 
     RowPacket report(const QStringList &request) { return reportRows(request); }
 
+    // One report's figure, its ledger's and the one the days make.
+    struct Figure {
+        const char *what;
+        std::string report, ledger;
+        const char *figures;
+    };
+    QList<Figure> figures();
+
     qint64 shop = 0, zhang = 0, wang = 0, zhao = 0, haifeng = 0, storeA = 0, storeB = 0, cash = 0, bank = 0;
     qint64 cashMethod = 0, aircon = 0, belt = 0, repairMode = 0, service = 0;
-    qint64 receipt = 0, retail = 0, wholesale = 0, repairOrder = 0;
+    qint64 receipt = 0, retail = 0, wholesale = 0, retailReturn = 0, repairOrder = 0, stockCount = 0, wangsReceipt = 0;
 };
 
 // A figure per key, summed over the rows: "key v1/v2; …" in the key's order, keys whose
@@ -356,7 +365,7 @@ std::string perStoreColumns(const RowPacket &p, const QStringList &stores)
 // lines and the cost their bills hold for the sales reports, the open items (opening
 // balances among them, as they stood on a cut-off day) for the partners' ageing,
 // statements and balances, and the audited cash bills for the cash reports per account.
-TEST_P(LedgersAgree, EveryReportShowsItsLedgersFigure)
+QList<LedgersAgree::Figure> LedgersAgree::figures()
 {
     const QString june = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
     const QString cashJune = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30 23:59:59'");
@@ -481,11 +490,7 @@ TEST_P(LedgersAgree, EveryReportShowsItsLedgersFigure)
     const QStringList kStockFigures = {"by_end_qty", "by_end_amt"};
     const QStringList kInOut = {"by_curin_qty", "by_curin_amt", "by_curout_qty", "by_curout_amt"};
     const QStringList kJournalInOut = {"iq", "ia", "oq", "oa"};
-    const struct {
-        const char *what;
-        std::string report, ledger;
-        const char *figures;
-    } rows[] = {
+    return {
         // Stock and its value at the end, per goods, per store and goods, on 3 June's evening.
         {"stock summary, June's end", perKey(summary("2026-06-01", "2026-06-30"), {"by_name"}, kStockFigures),
          perKey(journal(byGoods, {}), {"k"}, {"q", "a"}), "G1 22/212; K1 8/836"},
@@ -612,10 +617,37 @@ TEST_P(LedgersAgree, EveryReportShowsItsLedgersFigure)
                 {"k"}, {"b"}),
          "现金 250; 银行 -700"},
     };
-    for (const auto &r : rows) {
-        SCOPED_TRACE(r.what);
-        EXPECT_EQ(r.report, r.figures);
-        EXPECT_EQ(r.ledger, r.figures);
+}
+
+// Every report shows its ledger's figure, and the figure the test makes of the days.
+TEST_P(LedgersAgree, EveryReportShowsItsLedgersFigure)
+{
+    for (const Figure &f : figures()) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(f.report, f.figures);
+        EXPECT_EQ(f.ledger, f.figures);
+    }
+}
+
+// Taken back, the bills leave every report as they leave its ledger: the return of 4
+// June, the count, 王五's receipt and the bad debt un-done on 9 June.
+TEST_P(LedgersAgree, BillsTakenBackLeaveTheReportsAsTheyLeaveTheLedgers)
+{
+    ok(simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(retailReturn), "57"}));
+    ok(simple(AA_NoPassDelBill, {"2", "0", "2", QString::number(stockCount), "57"}));
+    ok(simple(AA_NoPassDelBill, {"3", "0", "0", QString::number(wangsReceipt), "57"}));
+    ok(simple(AA_BaddebtAnnul, {"1", "0", QString::number(item(0, 4, wholesale))}));
+    const QMap<QString, const char *> changed = {
+        {"stock summary, June's end", "G1 22/212; K1 8/848"},
+        {"sales returns of June", ""},
+        {"ageing today", "海风 130/960; 王五 580/0; 赵六 180/0"},
+        {"receipts per account", ""},
+    };
+    for (const Figure &f : figures()) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(f.report, f.ledger);
+        if (changed.contains(QString::fromUtf8(f.what)))
+            EXPECT_EQ(f.report, changed.value(QString::fromUtf8(f.what)));
     }
 }
 
