@@ -405,6 +405,23 @@ QList<LedgersAgree::Figure> LedgersAgree::figures()
                                   "h.billtype = %1 group by g.tablecode")
                        .arg(billtype));
     };
+    // The audited purchase lines by goods.
+    auto purchaseLines = [&](int billtype) {
+        return sql(QStringLiteral("select g.tablecode as k, sum(d.qty) as q, sum(d.amount) as a from "
+                                  "pp_purchasedetail d join pp_purchase h on h.purchaseid = d.purchaseid join "
+                                  "aa_goods g on g.goodsid = d.goodsid where h.billstate = 1 and h.billtype = %1 "
+                                  "group by g.tablecode")
+                       .arg(billtype));
+    };
+    // The journal's lines of the stock bills the purchase receipts (1) or the sales out
+    // (0) generated.
+    auto generatedMoves = [&](int purchases) {
+        return sql(QStringLiteral("select g.tablecode as k, sum(j.qty) as q, sum(j.amount) as a, sum(-j.qty) as oq, "
+                                  "sum(-j.amount) as oa from st_stockjournal j join st_inout h on h.inoutid = "
+                                  "j.billid join aa_goods g on g.goodsid = j.goodsid where j.family = 2 and j.kind = "
+                                  "0 and h.referbilltype in (%1) group by g.tablecode")
+                       .arg(purchases ? "1" : "2, 3"));
+    };
     auto withCost = [](RowPacket p, const QString &amount, const QString &profit) {
         p.fields.append(FieldDesc{QStringLiteral("by_cost"), FieldType::Decimal});
         for (auto &r : p.rows)
@@ -550,6 +567,24 @@ QList<LedgersAgree::Figure> LedgersAgree::figures()
                          "by_saleoutin_profit"),
                 {"by_name"}, {"by_saleoutin_qty", "by_saleoutin_amt", "by_cost"}),
          perKey(saleLines(1), {"k"}, {"q", "a", "c"}), "K1 1/200/105.45"},
+        // Purchases: the audited receipts and returns, and what their stock bills moved.
+        {"purchase receipts of June",
+         perKey(report({"0", "4", "", "", " and a.billtype=0" + june}), {"by_name"},
+                {"by_purchaseoutin_qty", "by_purchaseoutin_amt"}),
+         perKey(purchaseLines(0), {"k"}, {"q", "a"}), "G1 20/200; K1 12/1260"},
+        {"purchase returns of June",
+         perKey(report({"0", "6", "", "", " and a.billtype=1" + june}), {"by_name"},
+                {"by_purchaseoutin_qty", "by_purchaseoutin_amt"}),
+         perKey(purchaseLines(1), {"k"}, {"q", "a"}), "K1 1/100"},
+        {"purchase receipts' stock",
+         perKey(report({"2", "5", "", "", "", good + june + " and a.billtype='采购入库'", "", "", ""}), {"by_name"},
+                {"by_inout_qty", "by_inout_amt"}),
+         perKey(generatedMoves(1), {"k"}, {"q", "a"}), "G1 20/200; K1 12/1260"},
+        {"sales' stock",
+         perKey(report({"2", "7", "", "", "", good + june + " and (a.billtype='零售出库' or a.billtype='批发出库')", "",
+                        "", ""}),
+                {"by_name"}, {"by_inout_qty", "by_inout_amt"}),
+         perKey(generatedMoves(0), {"k"}, {"oq", "oa"}), "K1 3/312"},
         {"sales month report, out and back",
          perKey(report({"1", "1", "20266", "20267", ""}), {},
                 {"by_saleout_qty", "by_saleout_amt", "by_salein_qty", "by_salein_amt"}),
