@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reports against the two ledgers, on both backends. A few days of June are built
-// through the methods the forms call: opening balances, purchase receipts and a
-// return, a transfer between two stores, a retail and a wholesale sale with a return,
-// a repair order using parts of a store and settled by its customer, a stock count,
-// receipts and payments settling items of each side (the opening ones among them), a
-// bad debt, a rebate bill paid in part at once, and bills left unaudited. Then every
-// report's figure is read beside the ledger's own sum: the stock journal for stock
-// quantity and value per store and goods (the stock summary, its in and out
-// summaries, the stock distribution and the goods' stock lists, at the end and on a
-// day in between), the sale bills' audited lines for the sales reports and the
-// turnover, the open items for the partners' ageing, statements and balances, and the
-// audited cash bills for the cash reports per account. Each row of one table names the
-// figure both must give.
+// through the methods the forms call: opening balances and the opening stock of a store,
+// purchase receipts and a return, a transfer between two stores, a retail and a
+// wholesale sale with a return, a repair order using parts of a store and settled by
+// its customer, a stock count, receipts and payments settling items of each side (the
+// opening ones among them), a bad debt, a rebate bill paid in part at once, and bills
+// left unaudited. Then every report's figure is read beside the ledger's own sum: the
+// stock journal for stock quantity and value per store and goods (the stock summary,
+// its in and out summaries and lines, the stock distribution and the goods' stock
+// lists, at the end and on a day in between, and the stock the purchases and sales
+// moved), the audited purchase and sale lines for the purchase and sales reports and
+// the turnover, the open items for the partners' ageing, statements and balances, and
+// the audited cash bills for the cash reports per account. One table names the figure
+// both must give; it is read again once bills of each ledger are taken back.
 #include "common/protocol.h"
 #include "lives.h"
 #include "server/core/testing/methodtest.h"
