@@ -679,12 +679,16 @@ TEST_P(LedgersAgree, BillsTakenBackLeaveTheReportsAsTheyLeaveTheLedgers)
         {"ageing today", "海风 130/960; 王五 580/0; 赵六 180/0"},
         {"receipts per account", ""},
     };
+    QStringList read;
     for (const Figure &f : figures()) {
         SCOPED_TRACE(f.what);
         EXPECT_EQ(f.report, f.ledger);
-        if (changed.contains(QString::fromUtf8(f.what)))
+        if (changed.contains(QString::fromUtf8(f.what))) {
             EXPECT_EQ(f.report, changed.value(QString::fromUtf8(f.what)));
+            read << QString::fromUtf8(f.what);
+        }
     }
+    EXPECT_EQ(read.size(), changed.size()) << read.join(", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LedgersAgree, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
