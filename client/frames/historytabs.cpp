@@ -5,21 +5,14 @@
 #include "client/common/rowset.h"
 #include "client/frames/devicecolumns.h"
 #include "client/frames/framecore.h"
+#include "client/frames/viewerbar.h"
 
 namespace vendrel::client::frames {
 
 namespace {
 
-// "title|field" pairs of width 80 (dates and times by their field's type).
-QVector<Column> columnsOf(std::initializer_list<const char *> pairs)
-{
-    QVector<Column> out;
-    for (const char *p : pairs) {
-        const QStringList parts = QString::fromUtf8(p).split(QLatin1Char('|'));
-        out << Column{.field = parts.value(1), .title = parts.value(0), .width = parts.value(2, "80").toInt()};
-    }
-    return out;
-}
+// "title|field|width" items, as the order viewers' grids take them.
+QVector<Column> columnsOf(std::initializer_list<const char *> items) { return viewerColumns(items); }
 
 QVector<Column> repairColumns(bool install)
 {

@@ -3,6 +3,8 @@
 // (ToolButton4) above its pages. 刷新 runs `refresh`, 退出 closes the window. And the
 // viewer's grids: one over its rows with the declared columns, 合计 in the first
 // column's footer when a column has a footer, sorted by a click on a title where asked.
+// The header's boxes are read-only line edits named after their fields, filled from
+// the first row of the header's rows.
 #pragma once
 
 #include "client/common/datagrid.h"
@@ -11,10 +13,15 @@
 #include "client/frames/framecore.h"
 
 #include <QBoxLayout>
+#include <QPair>
 #include <QToolButton>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+
+class QGridLayout;
+class QLineEdit;
 
 namespace vendrel::client::frames {
 
@@ -57,5 +64,30 @@ inline DataGrid *viewerGrid(const char *name, RowSet &rows, const QVector<Column
     }
     return g;
 }
+
+// The columns of a viewer's grid from "title|field|width" items (width 80 unless told);
+// the summed fields get a sum in their footer.
+QVector<Column> viewerColumns(std::initializer_list<const char *> items,
+                              std::initializer_list<const char *> summed = {});
+
+// How a box shows a number: to two places, or as the rows hold it (up to 15 digits).
+enum class ViewerNumbers { TwoPlaces, AsHeld };
+// A cell as a box shows it: nothing for none, a time of midnight as its date alone.
+QString viewerText(const QVariant &value, ViewerNumbers numbers = ViewerNumbers::TwoPlaces);
+
+// The header's boxes from caption-and-field pairs, perLine pairs a line, each box named
+// prefix+field and listed in `made` with its field; a pair with an empty field leaves its
+// place free.
+using ViewerBoxes = QVector<QPair<QString, QLineEdit *>>;
+QGridLayout *viewerBoxes(const QVector<QPair<const char *, const char *>> &boxes, QWidget *parent, ViewerBoxes *made,
+                         int perLine = 4, const QString &prefix = QString());
+// The boxes show the first row of the header; all empty when there is none.
+void fillViewerBoxes(const ViewerBoxes &boxes, const RowSet &header, ViewerNumbers numbers = ViewerNumbers::TwoPlaces);
+
+// A viewer's rows loaded from a numbered query, their grid held still while they come.
+void loadViewerRows(RowSet &rows, int query, const QString &condition);
+// The lines of the current work order on the tab shown (0 its service items, query 81;
+// 1 its parts, query 82); without a current work order both stay closed.
+void loadWorkOrderLines(const RowSet &workOrders, RowSet &services, RowSet &parts, int tab);
 
 } // namespace vendrel::client::frames

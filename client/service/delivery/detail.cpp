@@ -24,6 +24,7 @@ namespace vendrel::client::delivery {
 namespace {
 
 using frames::Column;
+using frames::viewerColumns;
 
 const QString kCaption = QStringLiteral("配送明细");
 
@@ -63,34 +64,6 @@ const QVector<QPair<const char *, const char *>> kFlags = {{"需回访客户标�
                                                            {"商场已结算标志", "shopchargeflag"},
                                                            {"物流已结算标志", "deliverychargeflag"}};
 
-QVector<Column> columnsOf(std::initializer_list<const char *> items, std::initializer_list<const char *> summed = {})
-{
-    QVector<Column> out;
-    for (const char *p : items) {
-        const QStringList parts = QString::fromUtf8(p).split(QLatin1Char('|'));
-        Column c{.field = parts[1], .title = parts[0], .width = parts.value(2, QStringLiteral("80")).toInt()};
-        for (const char *s : summed)
-            if (c.field == QLatin1String(s))
-                c.footer = FooterKind::Sum;
-        out << c;
-    }
-    return out;
-}
-
-QString cellText(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return QString();
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime t = v.toDateTime();
-        return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
-                                       : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
 class DeliveryDetail : public frames::FrameWindow {
 public:
     DeliveryDetail(const QVariantMap &args, QWidget *owner)
@@ -108,18 +81,7 @@ public:
 
         auto *basic = new QWidget(m_pages);
         auto *basicLay = new QVBoxLayout(basic);
-        auto *boxes = new QGridLayout;
-        for (int i = 0; i < kBoxes.size(); ++i) {
-            if (!*kBoxes[i].second)
-                continue;
-            auto *edit = new QLineEdit(basic);
-            edit->setObjectName(QString::fromLatin1(kBoxes[i].second));
-            edit->setReadOnly(true);
-            boxes->addWidget(new QLabel(QString::fromUtf8(kBoxes[i].first), basic), i / 4, (i % 4) * 2);
-            boxes->addWidget(edit, i / 4, (i % 4) * 2 + 1);
-            m_boxes << edit;
-        }
-        basicLay->addLayout(boxes);
+        basicLay->addLayout(frames::viewerBoxes(kBoxes, basic, &m_boxes));
         auto *flags = new QHBoxLayout;
         for (const auto &[caption, field] : kFlags) {
             auto *box = new QCheckBox(QString::fromUtf8(caption), basic);
@@ -132,21 +94,22 @@ public:
         basicLay->addStretch();
         m_pages->addTab(basic, QStringLiteral("基本信息"));
 
-        m_pages->addTab(grid("DBGridEh2", "ClientDataSet2",
-                             columnsOf({"仓库|by_goodsstore", "编号|by_goodsno", "名称|by_goodsname|120",
-                                        "规格型号|by_goodsmodal|100", "单位|by_goodsunit|50", "开单数量|qty|70",
-                                        "已出库数量|outqty|70", "已入库数量|inqty|70", "需返库数量|factqty|70",
-                                        "需出入库|outinflag|60", "备注|remark|150", "引用单号|by_referbillcode|125"},
-                                       {"qty", "outqty", "inqty", "factqty"}),
-                             m_pages),
-                        QStringLiteral("产品明细"));
+        m_pages->addTab(
+            grid("DBGridEh2", "ClientDataSet2",
+                 viewerColumns({"仓库|by_goodsstore", "编号|by_goodsno", "名称|by_goodsname|120",
+                                "规格型号|by_goodsmodal|100", "单位|by_goodsunit|50", "开单数量|qty|70",
+                                "已出库数量|outqty|70", "已入库数量|inqty|70", "需返库数量|factqty|70",
+                                "需出入库|outinflag|60", "备注|remark|150", "引用单号|by_referbillcode|125"},
+                               {"qty", "outqty", "inqty", "factqty"}),
+                 m_pages),
+            QStringLiteral("产品明细"));
 
         auto *visits = new QWidget(m_pages);
         auto *visitLay = new QVBoxLayout(visits);
         visitLay->addWidget(grid("DBGridEh3", "ClientDataSet3",
-                                 columnsOf({"回访单号|billcode|125", "回访日期|billdate|125", "回访部门|by_department",
-                                            "回访员|by_visitman", "回访形式|by_visittype", "被回访人|linkman",
-                                            "客户建议|advice|150", "备注|remark|150"}),
+                                 viewerColumns({"回访单号|billcode|125", "回访日期|billdate|125",
+                                                "回访部门|by_department", "回访员|by_visitman", "回访形式|by_visittype",
+                                                "被回访人|linkman", "客户建议|advice|150", "备注|remark|150"}),
                                  visits),
                             1);
         auto *content = new QTabWidget(visits);
@@ -158,7 +121,7 @@ public:
         m_pages->addTab(visits, QStringLiteral("回访信息"));
 
         m_pages->addTab(grid("DBGridEh4", "ClientDataSet4",
-                             columnsOf({"操作员|by_op", "操作时间|opdate|140", "操作事件|opcontent|300"}), m_pages),
+                             viewerColumns({"操作员|by_op", "操作时间|opdate|140", "操作事件|opcontent|300"}), m_pages),
                         QStringLiteral("操作日志"));
 
         addStandardCommand(frames::cmd::refresh, [this] { loadPage(m_pages->currentIndex()); });
@@ -181,12 +144,8 @@ public:
         if (index < 0 || index >= int(std::size(kPages)))
             return;
         const PageQuery &q = kPages[index];
-        RowSet &r = rows(QString::fromLatin1(q.rows));
-        ClearGridSort(r);
-        r.disableControls();
-        OpenQuery(r, queryRequest(0, 0, q.query, 1,
-                                  QString::fromLatin1(q.condition) + QString::number(m_id) + QString::fromLatin1(q.after)));
-        r.enableControls();
+        frames::loadViewerRows(rows(QString::fromLatin1(q.rows)), q.query,
+                               QString::fromLatin1(q.condition) + QString::number(m_id) + QString::fromLatin1(q.after));
         if (index == 0)
             fillBoxes();
     }
@@ -214,10 +173,7 @@ private:
     {
         const RowSet &order = rows(QStringLiteral("ClientDataSet1"));
         const bool any = order.isActive() && !order.isEmpty();
-        for (QLineEdit *edit : std::as_const(m_boxes)) {
-            const QString field = edit->objectName();
-            edit->setText(any && order.fieldIndex(field) >= 0 ? cellText(order.value(0, field)) : QString());
-        }
+        frames::fillViewerBoxes(m_boxes, order, frames::ViewerNumbers::AsHeld);
         for (QCheckBox *box : std::as_const(m_flags))
             box->setChecked(any && order.value(0, box->objectName()).toInt() != 0);
     }
@@ -225,7 +181,7 @@ private:
     qint64 m_id;
     QTabWidget *m_pages;
     QPlainTextEdit *m_visitContent;
-    QVector<QLineEdit *> m_boxes;
+    frames::ViewerBoxes m_boxes;
     QVector<QCheckBox *> m_flags;
     bool m_started = false;
 };

@@ -27,6 +27,7 @@ namespace vendrel::client::engineering {
 namespace {
 
 using frames::Column;
+using frames::viewerColumns;
 
 const QString kCaption = QStringLiteral("工程明细");
 
@@ -88,42 +89,11 @@ const QVector<Group> &settlementGroups()
     return g;
 }
 
-// "title|field|width" items; the summed fields get a footer sum.
-QVector<Column> columnsOf(std::initializer_list<const char *> items, std::initializer_list<const char *> summed = {})
-{
-    QVector<Column> out;
-    for (const char *p : items) {
-        const QStringList parts = QString::fromUtf8(p).split(QLatin1Char('|'));
-        Column c{.field = parts[1], .title = parts[0], .width = parts.value(2, QStringLiteral("80")).toInt()};
-        for (const char *s : summed)
-            if (c.field == QLatin1String(s))
-                c.footer = FooterKind::Sum;
-        out << c;
-    }
-    return out;
-}
-
 QVector<Column> staffLines()
 {
-    return columnsOf(
+    return viewerColumns(
         {"工号|by_staffno", "姓名|by_staff", "日期|billdate|125", "角色|by_roletype", "金额|amount", "备注|remark|150"},
         {"amount"});
-}
-
-QString cellText(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return QString();
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime t = v.toDateTime();
-        return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
-                                       : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', 2);
-    return v.toString();
 }
 
 class EngineeringDetail : public frames::FrameWindow {
@@ -148,40 +118,40 @@ public:
         // 基本信息: the header's boxes over the goods lines.
         auto *basic = new QWidget(m_pages);
         auto *basicLay = new QVBoxLayout(basic);
-        basicLay->addLayout(boxGrid(kBasic, basic));
-        basicLay->addWidget(grid("DBGridEh1", "ClientDataSet10",
-                                 columnsOf({"预约日期|ordertime|85", "仓库|by_goodsstore", "编号|by_goodsno",
-                                            "名称|by_goodsname|120", "数量|qty|60", "序列号1|sn1|100",
-                                            "序列号2|sn2|100", "机器外观|face|100", "随机附件|affix|100",
-                                            "备注|remark|150"},
-                                           {"qty"}),
-                                 basic),
-                            1);
+        basicLay->addLayout(frames::viewerBoxes(kBasic, basic, &m_boxes));
+        basicLay->addWidget(
+            grid("DBGridEh1", "ClientDataSet10",
+                 viewerColumns({"预约日期|ordertime|85", "仓库|by_goodsstore", "编号|by_goodsno",
+                                "名称|by_goodsname|120", "数量|qty|60", "序列号1|sn1|100", "序列号2|sn2|100",
+                                "机器外观|face|100", "随机附件|affix|100", "备注|remark|150"},
+                               {"qty"}),
+                 basic),
+            1);
         m_pages->addTab(basic, QStringLiteral("基本信息"));
 
         // 工单信息, with the current work order's service items and parts.
         auto *work = new QSplitter(Qt::Vertical, m_pages);
         grid("DBGridEh2", "ClientDataSet2",
-             columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype",
-                        "派工时间|billdate|125", "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125",
-                        "施工日志|repairmeasure|150", "取消原因|by_cancel", "备注|remark|150"}),
+             viewerColumns({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype",
+                            "派工时间|billdate|125", "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125",
+                            "施工日志|repairmeasure|150", "取消原因|by_cancel", "备注|remark|150"}),
              work);
         m_workPages = new QTabWidget(work);
         m_workPages->setObjectName(QStringLiteral("PageControl2"));
-        m_workPages->addTab(grid("DBGridEh7", "ClientDataSet7",
-                                 columnsOf({"编号|by_serviceno", "名称|by_servicename|120", "结算方式|by_chargeflag",
-                                            "原服务费|oldamount", "折扣|disc", "现服务费|newamount",
-                                            "备注|remark|150"},
-                                           {"oldamount", "newamount"}),
-                                 m_workPages),
-                            QStringLiteral("服务项目"));
+        m_workPages->addTab(
+            grid("DBGridEh7", "ClientDataSet7",
+                 viewerColumns({"编号|by_serviceno", "名称|by_servicename|120", "结算方式|by_chargeflag",
+                                "原服务费|oldamount", "折扣|disc", "现服务费|newamount", "备注|remark|150"},
+                               {"oldamount", "newamount"}),
+                 m_workPages),
+            QStringLiteral("服务项目"));
         m_workPages->addTab(
             grid("DBGridEh8", "ClientDataSet8",
-                 columnsOf({"仓库|by_goodsstore", "编号|by_goodsno", "名称|by_goodsname|120",
-                            "规格型号|by_goodsmodal", "单位|by_goodsunit|50", "结算方式|by_chargeflag",
-                            "使用数量|qty", "原始单价|oldprice", "折扣|disc", "业务单价|newprice", "金额|amount",
-                            "税率|taxrate", "税额|taxamount", "价税合计|goodsamount", "备注|remark|150"},
-                           {"qty", "amount", "taxamount", "goodsamount"}),
+                 viewerColumns({"仓库|by_goodsstore", "编号|by_goodsno", "名称|by_goodsname|120",
+                                "规格型号|by_goodsmodal", "单位|by_goodsunit|50", "结算方式|by_chargeflag",
+                                "使用数量|qty", "原始单价|oldprice", "折扣|disc", "业务单价|newprice", "金额|amount",
+                                "税率|taxrate", "税额|taxamount", "价税合计|goodsamount", "备注|remark|150"},
+                               {"qty", "amount", "taxamount", "goodsamount"}),
                  m_workPages),
             QStringLiteral("使用配件"));
         m_pages->addTab(work, QStringLiteral("工单信息"));
@@ -192,25 +162,24 @@ public:
         auto *groups = new QHBoxLayout;
         for (const Group &g : settlementGroups()) {
             auto *box = new QGroupBox(QString::fromUtf8(g.title), charge);
-            box->setLayout(boxGrid(g.boxes, box, 1, QStringLiteral("Charge_")));
+            box->setLayout(frames::viewerBoxes(g.boxes, box, &m_boxes, 1, QStringLiteral("Charge_")));
             groups->addWidget(box);
         }
         chargeLay->addLayout(groups);
-        chargeLay->addWidget(grid("DBGridEh3", "ClientDataSet3",
-                                  columnsOf({"制单日期|billdate|125", "本期结算金额|customerpayamount|90",
-                                             "本期优惠金额|customerdiscamount|90", "发票类型|by_invoice",
-                                             "发票号码|invoiceno|100", "结算方式|by_chargetype",
-                                             "结算日期|chargedate|85"}),
-                                  charge),
-                             1);
+        chargeLay->addWidget(
+            grid("DBGridEh3", "ClientDataSet3",
+                 viewerColumns({"制单日期|billdate|125", "本期结算金额|customerpayamount|90",
+                                "本期优惠金额|customerdiscamount|90", "发票类型|by_invoice", "发票号码|invoiceno|100",
+                                "结算方式|by_chargetype", "结算日期|chargedate|85"}),
+                 charge),
+            1);
         m_pages->addTab(charge, QStringLiteral("结算信息"));
 
         m_pages->addTab(grid("DBGridEh4", "ClientDataSet4", staffLines(), m_pages), QStringLiteral("提成明细"));
         m_pages->addTab(grid("DBGridEh5", "ClientDataSet5", staffLines(), m_pages), QStringLiteral("奖惩明细"));
         m_pages->addTab(grid("DBGridEh6", "ClientDataSet6",
-                             columnsOf({"操作员|by_op", "操作时间|opdate|140", "操作事件|opcontent|300"}), m_pages),
+                             viewerColumns({"操作员|by_op", "操作时间|opdate|140", "操作事件|opcontent|300"}), m_pages),
                         QStringLiteral("操作日志"));
-
 
         addStandardCommand(frames::cmd::refresh, [this] { loadPage(m_pages->currentIndex()); });
         frames::placeViewerPages(this, m_pages, [this] { loadPage(m_pages->currentIndex()); });
@@ -229,37 +198,18 @@ public:
     {
         if (index < 0 || index >= pageQueries().size())
             return;
-        for (const PageQuery &q : pageQueries()[index]) {
-            RowSet &r = rows(QString::fromLatin1(q.rows));
-            ClearGridSort(r);
-            r.disableControls();
-            OpenQuery(r, queryRequest(0, 0, q.query, 1,
-                                      QString::fromLatin1(q.condition) + QString::number(m_id) +
-                                          QString::fromLatin1(q.after)));
-            r.enableControls();
-        }
+        for (const PageQuery &q : pageQueries()[index])
+            frames::loadViewerRows(rows(QString::fromLatin1(q.rows)), q.query,
+                                   QString::fromLatin1(q.condition) + QString::number(m_id) +
+                                       QString::fromLatin1(q.after));
         if (index == 0)
             fillBoxes();
     }
 
     void loadWorkOrderLines(int index)
     {
-        RowSet &work = rows(QStringLiteral("ClientDataSet2"));
-        RowSet &services = rows(QStringLiteral("ClientDataSet7"));
-        RowSet &parts = rows(QStringLiteral("ClientDataSet8"));
-        if (!work.isActive() || work.isEmpty() || work.currentRow() < 0) {
-            services.close();
-            parts.close();
-            return;
-        }
-        RowSet &r = index == 0 ? services : parts;
-        if (index != 0 && index != 1)
-            return;
-        ClearGridSort(r);
-        r.disableControls();
-        OpenQuery(r, queryRequest(0, 0, index == 0 ? 81 : 82, 1,
-                                  QStringLiteral(" a.workdetailid=") + work.fieldValue(u"workdetailid").toString()));
-        r.enableControls();
+        frames::loadWorkOrderLines(rows(QStringLiteral("ClientDataSet2")), rows(QStringLiteral("ClientDataSet7")),
+                                   rows(QStringLiteral("ClientDataSet8")), index);
     }
 
 protected:
@@ -280,35 +230,13 @@ private:
         return frames::viewerGrid(name, rows(QString::fromLatin1(rowsName)), columns, parent);
     }
 
-    QGridLayout *boxGrid(const Boxes &boxes, QWidget *parent, int perLine = 4, const QString &prefix = {})
-    {
-        auto *lay = new QGridLayout;
-        int i = 0;
-        for (const auto &[caption, field] : boxes) {
-            auto *edit = new QLineEdit(parent);
-            edit->setObjectName(prefix + QString::fromLatin1(field));
-            edit->setReadOnly(true);
-            lay->addWidget(new QLabel(QString::fromUtf8(caption), parent), i / perLine, (i % perLine) * 2);
-            lay->addWidget(edit, i / perLine, (i % perLine) * 2 + 1);
-            m_boxes << qMakePair(QString::fromLatin1(field), edit);
-            ++i;
-        }
-        return lay;
-    }
-
     // The boxes of 基本信息 and 结算信息 show the header as page 0 loaded it.
-    void fillBoxes()
-    {
-        const RowSet &order = rows(QStringLiteral("ClientDataSet1"));
-        const bool any = order.isActive() && !order.isEmpty();
-        for (const auto &[field, edit] : m_boxes)
-            edit->setText(any && order.fieldIndex(field) >= 0 ? cellText(order.value(0, field)) : QString());
-    }
+    void fillBoxes() { frames::fillViewerBoxes(m_boxes, rows(QStringLiteral("ClientDataSet1"))); }
 
     qint64 m_id;
     QTabWidget *m_pages;
     QTabWidget *m_workPages;
-    QVector<QPair<QString, QLineEdit *>> m_boxes;
+    frames::ViewerBoxes m_boxes;
     bool m_started = false;
 };
 

@@ -38,6 +38,7 @@
 namespace vendrel::client::repair {
 
 using frames::Column;
+using frames::viewerColumns;
 
 namespace {
 
@@ -76,7 +77,7 @@ const TabQueries kInstallTabs = {{
     {"ClientDataSet6", 47, " billid=", " and logflag=10"},
 }};
 
-using Boxes = QVector<QPair<QString, QString>>;
+using Boxes = QVector<QPair<const char *, const char *>>;
 
 // Tab 基本信息, line by line: caption, column.
 const Boxes &basicBoxes()
@@ -240,8 +241,6 @@ const QVector<Group> &settlementGroups()
     return g;
 }
 
-QVector<Column> columnsOf(std::initializer_list<const char *> pairs, std::initializer_list<const char *> summed = {});
-
 // What the two order kinds' viewers differ in.
 struct DetailKind {
     const char *formClass;
@@ -260,34 +259,35 @@ struct DetailKind {
 const DetailKind &detailKind(OrderFamily family)
 {
     static const DetailKind repair{
-        "TForm_RP_Detail", QStringLiteral("维修明细"), kRepairTabs, basicBoxes(), basicFlags(), true,
+        "TForm_RP_Detail",
+        QStringLiteral("维修明细"),
+        kRepairTabs,
+        basicBoxes(),
+        basicFlags(),
+        true,
         QStringLiteral("维修工单"),
-        columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype", "派工时间|billdate|125",
-                   "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125", "检测故障|checktrouble|120",
-                   "维修措施|repairmeasure|120", "取消原因|by_cancel", "备注|remark|150"}),
-        0, QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}};
+        viewerColumns({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype",
+                       "派工时间|billdate|125", "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125",
+                       "检测故障|checktrouble|120", "维修措施|repairmeasure|120", "取消原因|by_cancel",
+                       "备注|remark|150"}),
+        0,
+        QStringLiteral("2702002"),
+        {"othercostamount", "goodscostamount", "profitamount"}};
     static const DetailKind install{
-        "TForm_IS_Detail", QStringLiteral("安装明细"), kInstallTabs, installBoxes(), installFlags(), false,
+        "TForm_IS_Detail",
+        QStringLiteral("安装明细"),
+        kInstallTabs,
+        installBoxes(),
+        installFlags(),
+        false,
         QStringLiteral("安装工单"),
-        columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype", "派工时间|billdate|125",
-                   "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125", "施工日志|repairmeasure|120",
-                   "取消原因|by_cancel", "备注|remark|150"}),
-        1, QStringLiteral("2701902"), {"profitamount"}};
+        viewerColumns({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype",
+                       "派工时间|billdate|125", "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125",
+                       "施工日志|repairmeasure|120", "取消原因|by_cancel", "备注|remark|150"}),
+        1,
+        QStringLiteral("2701902"),
+        {"profitamount"}};
     return family == OrderFamily::Installation ? install : repair;
-}
-
-QVector<Column> columnsOf(std::initializer_list<const char *> pairs, std::initializer_list<const char *> summed)
-{
-    QVector<Column> out;
-    for (const char *p : pairs) {
-        const QStringList parts = QString::fromUtf8(p).split(QLatin1Char('|'));
-        Column c{.field = parts[1], .title = parts[0], .width = parts.value(2, QStringLiteral("80")).toInt()};
-        for (const char *s : summed)
-            if (c.field == QLatin1String(s))
-                c.footer = FooterKind::Sum;
-        out << c;
-    }
-    return out;
 }
 
 struct GridDecl {
@@ -298,27 +298,10 @@ struct GridDecl {
 
 const QVector<Column> &staffLineColumns()
 {
-    static const QVector<Column> c = columnsOf(
+    static const QVector<Column> c = viewerColumns(
         {"工号|by_staffno", "姓名|by_staff", "日期|billdate|125", "角色|by_roletype", "金额|amount", "备注|remark|150"},
         {"amount"});
     return c;
-}
-
-// Text of a cell as the boxes show it.
-QString cellText(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime t = v.toDateTime();
-        return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
-                                       : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', 2);
-    return v.toString();
 }
 
 } // namespace
@@ -372,20 +355,21 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner, OrderFamily family)
     grid({"DBGridEh2", "ClientDataSet2", kind.workColumns}, work);
     m_workPages = new QTabWidget(work);
     m_workPages->setObjectName(QStringLiteral("PageControl2"));
-    m_workPages->addTab(grid({"DBGridEh7", "ClientDataSet7",
-                              columnsOf({"编号|by_serviceno", "名称|by_servicename|120", "结算方式|by_chargeflag",
-                                         "原服务费|oldamount", "折扣|disc", "现服务费|newamount", "备注|remark|150"},
-                                        {"oldamount", "newamount"})},
-                             m_workPages),
-                        QStringLiteral("服务项目"));
+    m_workPages->addTab(
+        grid({"DBGridEh7", "ClientDataSet7",
+              viewerColumns({"编号|by_serviceno", "名称|by_servicename|120", "结算方式|by_chargeflag",
+                             "原服务费|oldamount", "折扣|disc", "现服务费|newamount", "备注|remark|150"},
+                            {"oldamount", "newamount"})},
+             m_workPages),
+        QStringLiteral("服务项目"));
     m_workPages->addTab(
         grid({"DBGridEh8", "ClientDataSet8",
-              columnsOf({"仓库|by_goodsstore", "编号|by_goodsno", "名称|by_goodsname|120", "规格型号|by_goodsmodal",
-                         "单位|by_goodsunit|50", "结算方式|by_chargeflag", "使用数量|qty", "原始单价|oldprice",
-                         "折扣|disc", "业务单价|newprice", "金额|amount", "税率|taxrate", "税额|taxamount",
-                         "价税合计|goodsamount", "外购|outbuy|50", "外购成本单价|costprice", "预警日期|warningdate",
-                         "备注|remark|150"},
-                        {"qty", "amount", "taxamount", "goodsamount"})},
+              viewerColumns({"仓库|by_goodsstore", "编号|by_goodsno", "名称|by_goodsname|120", "规格型号|by_goodsmodal",
+                             "单位|by_goodsunit|50", "结算方式|by_chargeflag", "使用数量|qty", "原始单价|oldprice",
+                             "折扣|disc", "业务单价|newprice", "金额|amount", "税率|taxrate", "税额|taxamount",
+                             "价税合计|goodsamount", "外购|outbuy|50", "外购成本单价|costprice", "预警日期|warningdate",
+                             "备注|remark|150"},
+                            {"qty", "amount", "taxamount", "goodsamount"})},
              m_workPages),
         QStringLiteral("使用配件"));
     m_pages->addTab(work, kind.workTab);
@@ -393,8 +377,9 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner, OrderFamily family)
     // 回访信息
     auto *visits = new QSplitter(Qt::Vertical, m_pages);
     grid({"DBGridEh3", "ClientDataSet3",
-          columnsOf({"回访单号|billcode|125", "回访日期|billdate|125", "回访部门|by_department", "回访员|by_visitman",
-                     "回访形式|by_visittype", "被回访人|linkman", "客户建议|advice|150", "备注|remark|150"})},
+          viewerColumns({"回访单号|billcode|125", "回访日期|billdate|125", "回访部门|by_department",
+                         "回访员|by_visitman", "回访形式|by_visittype", "被回访人|linkman", "客户建议|advice|150",
+                         "备注|remark|150"})},
          visits);
     auto *contentPages = new QTabWidget(visits);
     m_visitContent = new QPlainTextEdit(contentPages);
@@ -460,7 +445,7 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner, OrderFamily family)
     m_pages->addTab(pictures, QStringLiteral("图片信息"));
 
     m_pages->addTab(grid({"DBGridEh6", "ClientDataSet6",
-                          columnsOf({"操作员|by_op", "操作时间|opdate|125", "操作事件|opcontent|300"})},
+                          viewerColumns({"操作员|by_op", "操作时间|opdate|125", "操作事件|opcontent|300"})},
                          m_pages),
                     QStringLiteral("操作日志"));
 
@@ -484,18 +469,7 @@ QWidget *RepairDetail::infoTab(const Boxes &boxes, const QString &prefix, QWidge
 {
     auto *tab = new QWidget(parent);
     auto *outer = new QVBoxLayout(tab);
-    auto *lay = new QGridLayout;
-    int i = 0;
-    for (const auto &[caption, field] : boxes) {
-        auto *edit = new QLineEdit(tab);
-        edit->setObjectName(prefix + field);
-        edit->setReadOnly(true);
-        lay->addWidget(new QLabel(caption, tab), i / 4, (i % 4) * 2);
-        lay->addWidget(edit, i / 4, (i % 4) * 2 + 1);
-        m_boxes << qMakePair(field, edit);
-        ++i;
-    }
-    outer->addLayout(lay);
+    outer->addLayout(frames::viewerBoxes(boxes, tab, &m_boxes, 4, prefix));
     return tab;
 }
 
@@ -518,14 +492,6 @@ void RepairDetail::showEvent(QShowEvent *e)
         }
 }
 
-void RepairDetail::load(RowSet &r, int query, const QString &condition)
-{
-    ClearGridSort(r);
-    r.disableControls();
-    OpenQuery(r, queryRequest(0, 0, query, 1, condition));
-    r.enableControls();
-}
-
 void RepairDetail::loadTab(int index)
 {
     const TabQueries &tabs = detailKind(m_family).tabs;
@@ -537,8 +503,9 @@ void RepairDetail::loadTab(int index)
         return;
     }
     const TabQuery &t = tabs[index];
-    load(rows(QString::fromLatin1(t.rows)), t.query,
-         QString::fromLatin1(t.condition) + QString::number(m_repairId) + QString::fromLatin1(t.after));
+    frames::loadViewerRows(rows(QString::fromLatin1(t.rows)), t.query,
+                           QString::fromLatin1(t.condition) + QString::number(m_repairId) +
+                               QString::fromLatin1(t.after));
     if (index == Basic)
         fillBoxes();
 }
@@ -547,35 +514,22 @@ void RepairDetail::fillBoxes()
 {
     const RowSet &order = rows(QStringLiteral("ClientDataSet1"));
     const bool any = order.isActive() && !order.isEmpty();
-    for (const auto &[field, edit] : m_boxes)
-        edit->setText(any ? cellText(order.value(0, field)) : QString());
+    frames::fillViewerBoxes(m_boxes, order);
     for (const auto &[field, box] : m_flags)
         box->setChecked(any && order.value(0, field).toInt() != 0);
 }
 
 void RepairDetail::loadWorkOrderItems(int index)
 {
-    RowSet &work = rows(QStringLiteral("ClientDataSet2"));
-    RowSet &services = rows(QStringLiteral("ClientDataSet7"));
-    RowSet &parts = rows(QStringLiteral("ClientDataSet8"));
-    // No work order (none, or the list did not load): both item lists stay closed.
-    if (!work.isActive() || work.isEmpty() || work.currentRow() < 0) {
-        services.close();
-        parts.close();
-        return;
-    }
-    const QString condition = QStringLiteral(" a.workdetailid=") + work.fieldValue(u"workdetailid").toString();
-    if (index == 0)
-        load(services, 81, condition);
-    else if (index == 1)
-        load(parts, 82, condition);
+    frames::loadWorkOrderLines(rows(QStringLiteral("ClientDataSet2")), rows(QStringLiteral("ClientDataSet7")),
+                               rows(QStringLiteral("ClientDataSet8")), index);
 }
 
 void RepairDetail::loadPictureList()
 {
     RowSet &pics = rows(QStringLiteral("ClientDataSet9"));
     const TabQuery &t = detailKind(m_family).tabs[Pictures];
-    load(pics, t.query, QString::fromLatin1(t.condition) + QString::number(m_repairId));
+    frames::loadViewerRows(pics, t.query, QString::fromLatin1(t.condition) + QString::number(m_repairId));
     m_picturesLoaded = true;
     showPictureCounters();
     m_pictureStatus->setPanelText(2, QStringLiteral("图片名称："));

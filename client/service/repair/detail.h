@@ -43,12 +43,11 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QWidget *infoTab(const QVector<QPair<QString, QString>> &boxes, const QString &prefix, QWidget *parent);
+    QWidget *infoTab(const QVector<QPair<const char *, const char *>> &boxes, const QString &prefix, QWidget *parent);
     void fillBoxes();
     void loadPictureList();
     void showPictureCounters();
     void showCurrentPicture();
-    void load(RowSet &rows, int query, const QString &condition);
 
     qint64 m_repairId;
     OrderFamily m_family;
