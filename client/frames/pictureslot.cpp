@@ -9,11 +9,13 @@
 #include "client/session/appsrvdisp.h"
 #include "common/wholefile.h"
 
+#include <QBoxLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QToolButton>
 
 namespace vendrel::client::frames {
 
@@ -148,6 +150,35 @@ void PictureSlot::saved(int mode, qint64 answeredPicId)
     }
     m_stored = m_shown;
     m_changed = false;
+}
+
+QWidget *picturePage(QWidget *owner, int kind, const QString &defaultName, const std::array<const char *, 3> &buttons,
+                     std::unique_ptr<PictureSlot> *slot, const QString &boxStyle)
+{
+    auto *page = new QWidget(owner);
+    auto *v = new QVBoxLayout(page);
+    auto *image = new QLabel(page);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setAlignment(Qt::AlignCenter);
+    image->setMinimumSize(200, 200);
+    if (!boxStyle.isEmpty())
+        image->setStyleSheet(boxStyle);
+    *slot = std::make_unique<PictureSlot>(kind, image, owner, defaultName);
+    PictureSlot *picture = slot->get();
+    v->addWidget(image, 1);
+    auto *h = new QHBoxLayout;
+    const std::array<std::pair<const char *, void (PictureSlot::*)()>, 3> actions{
+        {{"导入", &PictureSlot::importFile}, {"删除", &PictureSlot::remove}, {"导出", &PictureSlot::exportFile}}};
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        auto *b = new QToolButton(page);
+        b->setObjectName(QString::fromLatin1(buttons[i]));
+        b->setText(QString::fromUtf8(actions[i].first));
+        QObject::connect(b, &QToolButton::clicked, owner, [picture, run = actions[i].second] { (picture->*run)(); });
+        h->addWidget(b);
+    }
+    h->addStretch();
+    v->addLayout(h);
+    return page;
 }
 
 } // namespace vendrel::client::frames

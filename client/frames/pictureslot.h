@@ -22,6 +22,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
+#include <memory>
+
 class QLabel;
 class QWidget;
 
@@ -64,5 +67,11 @@ private:
     QByteArray m_shown;  // what the box shows
     bool m_changed = false;
 };
+
+// The picture page of a record editor: the box (Image1, in the style given) over 导入
+// 删除 导出, the three buttons named as given; the slot over the box, which the buttons
+// run, is made into *slot with the owner's kind and default name.
+QWidget *picturePage(QWidget *owner, int kind, const QString &defaultName, const std::array<const char *, 3> &buttons,
+                     std::unique_ptr<PictureSlot> *slot, const QString &boxStyle = QString());
 
 } // namespace vendrel::client::frames

@@ -581,28 +581,8 @@ QWidget *GoodsEditor::buildPartsPage()
 
 QWidget *GoodsEditor::buildPicturePage()
 {
-    auto *page = new QWidget(this);
-    auto *v = new QVBoxLayout(page);
-    m_image = new QLabel(page);
-    m_image->setObjectName(QStringLiteral("Image1"));
-    m_image->setAlignment(Qt::AlignCenter);
-    m_image->setMinimumSize(200, 200);
-    m_picture = std::make_unique<frames::PictureSlot>(kGoodsPicture, m_image, this, QStringLiteral("goods.jpg"));
-    v->addWidget(m_image, 1);
-    auto *h = new QHBoxLayout;
-    for (const auto &[name, caption, slot] :
-         {std::tuple{"SpeedButton5", "导入", &frames::PictureSlot::importFile},
-          std::tuple{"SpeedButton6", "删除", &frames::PictureSlot::remove},
-          std::tuple{"SpeedButton7", "导出", &frames::PictureSlot::exportFile}}) {
-        auto *b = new QToolButton(page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(QString::fromUtf8(caption));
-        connect(b, &QToolButton::clicked, this, [this, s = slot] { (m_picture.get()->*s)(); });
-        h->addWidget(b);
-    }
-    h->addStretch();
-    v->addLayout(h);
-    return page;
+    return frames::picturePage(this, kGoodsPicture, QStringLiteral("goods.jpg"),
+                               {"SpeedButton5", "SpeedButton6", "SpeedButton7"}, &m_picture);
 }
 
 // ---------------------------------------------------------------- values

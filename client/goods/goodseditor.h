@@ -109,7 +109,6 @@ private:
     QHash<QString, net::NewRecordKey> m_addKeys;
 
     QCheckBox *m_autoCode = nullptr, *m_copy = nullptr;
-    QLabel *m_image = nullptr;
     QLabel *m_updateLog = nullptr;
     RowSet *m_stores = nullptr, *m_parts = nullptr;
     DataGrid *m_storeGrid = nullptr, *m_partGrid = nullptr;

@@ -343,29 +343,9 @@ QWidget *StaffEditor::buildFormulaPage()
 
 QWidget *StaffEditor::buildPhotoPage()
 {
-    auto *page = new QWidget(this);
-    auto *v = new QVBoxLayout(page);
-    m_image = new QLabel(page);
-    m_image->setObjectName(QStringLiteral("Image1"));
-    m_image->setAlignment(Qt::AlignCenter);
-    m_image->setMinimumSize(200, 200);
-    m_image->setStyleSheet(QStringLiteral("background: lightgray"));
-    m_photo = std::make_unique<frames::PictureSlot>(kStaffPhoto, m_image, this, QStringLiteral("photo.jpg"));
-    v->addWidget(m_image, 1);
-    auto *h = new QHBoxLayout;
-    for (const auto &[name, caption, slot] :
-         {std::tuple{"SpeedButton3", "导入", &frames::PictureSlot::importFile},
-          std::tuple{"SpeedButton4", "删除", &frames::PictureSlot::remove},
-          std::tuple{"SpeedButton5", "导出", &frames::PictureSlot::exportFile}}) {
-        auto *b = new QToolButton(page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(QString::fromUtf8(caption));
-        connect(b, &QToolButton::clicked, this, [this, s = slot] { (m_photo.get()->*s)(); });
-        h->addWidget(b);
-    }
-    h->addStretch();
-    v->addLayout(h);
-    return page;
+    return frames::picturePage(this, kStaffPhoto, QStringLiteral("photo.jpg"),
+                               {"SpeedButton3", "SpeedButton4", "SpeedButton5"}, &m_photo,
+                               QStringLiteral("background: lightgray"));
 }
 
 QWidget *StaffEditor::buildListPage(int i, QCheckBox *extra)

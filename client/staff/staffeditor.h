@@ -93,7 +93,6 @@ private:
     std::unique_ptr<frames::PictureSlot> m_photo;
 
     QCheckBox *m_autoCode = nullptr;
-    QLabel *m_image = nullptr;
     std::vector<std::unique_ptr<DetailList>> m_lists;
 };
 
