@@ -100,14 +100,11 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
     // bill date itself too: the date's index gives the orders of the period, not of all
     // the years.
     const QString billDate = QStringLiteral("a.billdate");
-    if (r.shape == Shape::Day || r.shape == Shape::Month) {
-        const queries::ConditionDays range = queries::reportRange(
-            r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
-        t.bills.where += QStringLiteral(" and ") + queries::rangeCondition(day, range.first, range.bound) +
-                         queries::daysBound(billDate, range);
-    } else {
+    if (r.shape == Shape::Day || r.shape == Shape::Month)
+        t.bills.where += queries::periodCondition(
+            d, r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, billDate, q);
+    else
         t.bills.where += queries::conditionBounds(q.condition1, {billDate});
-    }
     switch (r.shape) {
     case Shape::Day:
         queries::summaryByDay(t, day, orderFigures);

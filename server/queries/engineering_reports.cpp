@@ -90,17 +90,8 @@ const QString kSums =
                    "sum(a.providerinfoamount) as by_cost_infoamt, sum(a.customertotalamount) as by_total, "
                    "sum(a.ep_profit) as by_profit");
 
-enum class Shape { Day, Month, Group };
-
-struct Report {
-    int number;
-    Shape shape;
-    const char *dateColumn = nullptr; // day and month reports
-    // Group reports: the group's id on a, and the table and key of its name.
-    const char *groupColumn = nullptr;
-    const char *groupTable = nullptr;
-    const char *groupKey = nullptr;
-};
+using Shape = queries::SummaryShape;
+using Report = queries::SummaryReport;
 
 const Report kReports[] = {
     {0, Shape::Day, "a.billdate"},
@@ -111,22 +102,11 @@ const Report kReports[] = {
     {5, Shape::Group, nullptr, "departmentid", "aa_department", "departmentid"},
 };
 
-// The fixed condition of a report: the ended orders within its range (the bounds are
-// days the server made, written as literals). The range bounds the date itself too, and
-// a summary the dates its condition holds to, so that the dates' indexes give the orders
-// of the period and not every order of the years.
+// The fixed condition of a report: the ended orders within its period.
 QString whereOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
 {
-    QString where = QStringLiteral("a.billstate = %1").arg(kEnded);
-    if (r.shape == Shape::Group)
-        return where +
-               queries::conditionBounds(q.condition1, {QStringLiteral("a.billdate"), QStringLiteral("a.auditdate")});
-    const QString column = QString::fromLatin1(r.dateColumn);
-    const queries::ConditionDays range = queries::reportRange(
-        r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
-    return where + QStringLiteral(" and ") +
-           queries::rangeCondition(db.dialect().formatDate(column, 23), range.first, range.bound) +
-           queries::daysBound(column, range);
+    return QStringLiteral("a.billstate = %1").arg(kEnded) +
+           queries::summaryPeriod(db.dialect(), r, q, {QStringLiteral("a.billdate"), QStringLiteral("a.auditdate")});
 }
 
 queries::TradeReport reportOf(Connection &db, const Report &r, const servicerules::ReportRequest &q)
@@ -137,19 +117,7 @@ queries::TradeReport reportOf(Connection &db, const Report &r, const servicerule
     t.bills.scopes = queries::orderScopes();
     t.relations = {{QStringLiteral("a"), QStringLiteral("ep_engineering"), {}}};
     t.from = queries::engineeringOrders() + QStringLiteral(" a");
-    const auto &d = db.dialect();
-    switch (r.shape) {
-    case Shape::Day:
-        queries::summaryByDay(t, d.formatDate(QString::fromLatin1(r.dateColumn), 23), kSums);
-        break;
-    case Shape::Month:
-        queries::summaryByMonth(t, d, d.formatDate(QString::fromLatin1(r.dateColumn), 23), kSums);
-        break;
-    case Shape::Group:
-        queries::summaryByGroup(t, QStringLiteral("a.") + QString::fromLatin1(r.groupColumn),
-                                QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), kSums);
-        break;
-    }
+    queries::summaryRows(t, db.dialect(), r, kSums);
     return t;
 }
 

@@ -63,17 +63,8 @@ const OrderKind kRepairs = {
     {"by_cost_goodsamt", "by_cost_otheramt", "by_profit", "goodscostamount", "othercostamount", "profitamount"}};
 const OrderKind kInstallations = {6, "is_install", 3, 10, 11, false, "2701902", {"by_profit", "profitamount"}};
 
-enum class Shape { Day, Month, Group };
-
-struct Report {
-    int number;
-    Shape shape;
-    const char *dateColumn; // day and month reports
-    // Group reports: the group's id on a, and the table and key of its name.
-    const char *groupColumn = nullptr;
-    const char *groupTable = nullptr;
-    const char *groupKey = nullptr;
-};
+using Shape = queries::SummaryShape;
+using Report = queries::SummaryReport;
 
 // The reports of a kind: by bill date, by audit date (the number the kind gives it), by group.
 QList<Report> reportsOf(const OrderKind &k)
@@ -110,22 +101,11 @@ QString sumsOf(const OrderKind &k)
                           "sum(a.profitamount) as by_profit");
 }
 
-// The fixed condition of a report: the ended orders within its range (the bounds are
-// days the server made, written as literals). The range bounds the date itself too, and
-// a summary the dates its condition holds to, so that the dates' indexes give the orders
-// of the period and not every order of the years.
+// The fixed condition of a report: the ended orders within its period.
 QString whereOf(Connection &db, const OrderKind &k, const Report &r, const servicerules::ReportRequest &q)
 {
-    QString where = QStringLiteral("a.billstate = %1").arg(k.endedState);
-    if (r.shape == Shape::Group)
-        return where +
-               queries::conditionBounds(q.condition1, {QStringLiteral("a.billdate"), QStringLiteral("a.empdate")});
-    const QString column = QString::fromLatin1(r.dateColumn);
-    const queries::ConditionDays range = queries::reportRange(
-        r.shape == Shape::Day ? queries::RangeKind::Days : queries::RangeKind::Months, q.dateFrom, q.dateTo);
-    return where + QStringLiteral(" and ") +
-           queries::rangeCondition(db.dialect().formatDate(column, 23), range.first, range.bound) +
-           queries::daysBound(column, range);
+    return QStringLiteral("a.billstate = %1").arg(k.endedState) +
+           queries::summaryPeriod(db.dialect(), r, q, {QStringLiteral("a.billdate"), QStringLiteral("a.empdate")});
 }
 
 queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &r, const servicerules::ReportRequest &q)
@@ -139,19 +119,7 @@ queries::TradeReport reportOf(Connection &db, const OrderKind &k, const Report &
     t.bills.masked = {{QString::fromLatin1(k.restriction), k.hidden}};
     t.relations = {{QStringLiteral("a"), table, {}}};
     t.from = table + QStringLiteral(" a");
-    const auto &d = db.dialect();
-    switch (r.shape) {
-    case Shape::Day:
-        queries::summaryByDay(t, d.formatDate(QString::fromLatin1(r.dateColumn), 23), kSums);
-        break;
-    case Shape::Month:
-        queries::summaryByMonth(t, d, d.formatDate(QString::fromLatin1(r.dateColumn), 23), kSums);
-        break;
-    case Shape::Group:
-        queries::summaryByGroup(t, QStringLiteral("a.") + QString::fromLatin1(r.groupColumn),
-                                QString::fromLatin1(r.groupTable), QString::fromLatin1(r.groupKey), kSums);
-        break;
-    }
+    queries::summaryRows(t, db.dialect(), r, kSums);
     return t;
 }
 

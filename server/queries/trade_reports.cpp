@@ -155,4 +155,37 @@ void summaryByGroup(TradeReport &t, const QString &column, const QString &groupT
         QStringLiteral(" group by coalesce(%1, 0), g.name order by coalesce(g.name, ''), coalesce(%1, 0)").arg(column);
 }
 
+QString periodCondition(const db::Dialect &d, RangeKind kind, const QString &dateColumn,
+                        const servicerules::ReportRequest &q)
+{
+    const ConditionDays range = reportRange(kind, q.dateFrom, q.dateTo);
+    return QStringLiteral(" and ") + rangeCondition(d.formatDate(dateColumn, 23), range.first, range.bound) +
+           daysBound(dateColumn, range);
+}
+
+QString summaryPeriod(const db::Dialect &d, const SummaryReport &r, const servicerules::ReportRequest &q,
+                      const QStringList &boundedDates)
+{
+    if (r.shape == SummaryShape::Group)
+        return conditionBounds(q.condition1, boundedDates);
+    return periodCondition(d, r.shape == SummaryShape::Day ? RangeKind::Days : RangeKind::Months,
+                           QString::fromLatin1(r.dateColumn), q);
+}
+
+void summaryRows(TradeReport &t, const db::Dialect &d, const SummaryReport &r, const QString &sums)
+{
+    switch (r.shape) {
+    case SummaryShape::Day:
+        summaryByDay(t, d.formatDate(QString::fromLatin1(r.dateColumn), 23), sums);
+        break;
+    case SummaryShape::Month:
+        summaryByMonth(t, d, d.formatDate(QString::fromLatin1(r.dateColumn), 23), sums);
+        break;
+    case SummaryShape::Group:
+        summaryByGroup(t, QStringLiteral("a.") + QString::fromLatin1(r.groupColumn), QString::fromLatin1(r.groupTable),
+                       QString::fromLatin1(r.groupKey), sums);
+        break;
+    }
+}
+
 } // namespace vendrel::server::queries

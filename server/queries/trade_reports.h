@@ -83,6 +83,33 @@ void summaryByMonth(TradeReport &t, const db::Dialect &d, const QString &dayText
 void summaryByGroup(TradeReport &t, const QString &column, const QString &groupTable, const QString &groupKey,
                     const QString &sums);
 
+// A summary report of orders (alias a) by day or by month of one of their dates, or by
+// group.
+enum class SummaryShape { Day, Month, Group };
+struct SummaryReport {
+    int number;
+    SummaryShape shape;
+    const char *dateColumn = nullptr; // day and month reports
+    // Group reports: the group's id on a, and the table and key of its name.
+    const char *groupColumn = nullptr;
+    const char *groupTable = nullptr;
+    const char *groupKey = nullptr;
+};
+// " and " the day text of dateColumn within the request's range of days or months (the
+// bounds are days the server made, written as literals), and the date itself within the
+// range's days, so that the date's index gives the rows of the period and not every row
+// of the years.
+QString periodCondition(const db::Dialect &d, RangeKind kind, const QString &dateColumn,
+                        const servicerules::ReportRequest &q);
+// What a summary adds to its fixed condition: a day or month report the periodCondition
+// of its date; a group report the bounds of boundedDates by the days the client's
+// condition holds them to.
+QString summaryPeriod(const db::Dialect &d, const SummaryReport &r, const servicerules::ReportRequest &q,
+                      const QStringList &boundedDates);
+// The select list and the tail of the summary's rows (summaryByDay, summaryByMonth or
+// summaryByGroup), with sums.
+void summaryRows(TradeReport &t, const db::Dialect &d, const SummaryReport &r, const QString &sums);
+
 // Registers run(db, gate, request, report) as report report.number of family, for
 // every report of reports.
 template <typename Reports, typename Run> bool registerReports(int family, const Reports &reports, Run run)
