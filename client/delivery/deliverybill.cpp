@@ -978,10 +978,9 @@ frames::BillDecl deliveryBill(const Variant &v)
             [](BillForm &f, bool, const frames::WriteAnswer &a) {
                 if (a.ok && stateOf(f).edit)
                     f.setProperty("Saved", 1);
-                // A refused save leaves the bill as it was, the clerk back at 联系人 to mend it.
-                if (!a.ok)
-                    f.control(QStringLiteral("linkman"))->setFocus();
             },
+        // A refused save leaves the bill as it was, the clerk back at 联系人 to mend it.
+        .refusalFocus = "linkman",
         .panel = [v](BillForm &f) { return buildBars(f, v); },
         .reachedFrom = v.edit ? QStringLiteral("TForm_EX_Control") : QString(),
         .auditCaption = v.edit ? QString() : QStringLiteral("转入审核(&O)"),

@@ -496,12 +496,8 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         .beforeFieldChecks = [&v](BillForm &f, bool, QString *field) { return checkCashHeader(f, v, field); },
         // A save the server refused (or that failed on the way) leaves the clerk at the
         // amount, where the bill's figures start.
-        .answered =
-            [amountField](BillForm &f, bool, const WriteAnswer &a) {
-                restoreDroppedRows(f, a.ok);
-                if (QWidget *w = f.control(amountField); w && !a.ok)
-                    w->setFocus();
-            },
+        .answered = [](BillForm &f, bool, const WriteAnswer &a) { restoreDroppedRows(f, a.ok); },
+        .refusalFocus = amountField,
         .panel = [&v](BillForm &f) { return allocationPanel(f, v); },
         .reachedFrom = editor ? "TForm_AC_Cash_Query1, the open-item drill-downs" : "",
     };
@@ -670,24 +666,50 @@ BillDecl rebateBill(bool editor)
         .table = "ac_rebate",
         .key = "rebateid",
         .query = 156,
-        .header = {{.field = "side", .label = "返利方向：", .kind = FieldKind::Choice,
-                    .choices = {{.text = "计应收", .value = 0}, {.text = "计应付", .value = 1}}, .initial = "0",
-                    .local = true},
-                   {.field = "billtype", .label = "单据类型：", .kind = FieldKind::Choice, .choices = rebateChoices(),
-                    .initial = "0"},
-                   {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
-                   {.field = "billcode", .label = "  单据编号：", .maxBytes = 50, .readOnly = true, .local = true},
-                   {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Lookup, .displayField = "by_company"},
-                   {.field = "by_balance", .label = "往来余款：", .maxBytes = 30, .initial = "0", .readOnly = true, .local = true},
-                   {.field = "totalamount", .label = "返利金额：", .kind = FieldKind::Number, .initial = "0"},
-                   {.field = "payamount", .label = "现结金额：", .kind = FieldKind::Number, .initial = "0"},
-                   {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
-                   {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
-                   {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "发票号码太长！"},
-                   {.field = "departmentid", .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
-                   {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
-                   {.field = "by_op", .label = "制单人：", .maxBytes = 50, .readOnly = true, .local = true},
-                   {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"}},
+        .header =
+            {{.field = "side",
+              .label = "返利方向：",
+              .kind = FieldKind::Choice,
+              .choices = {{.text = "计应收", .value = 0}, {.text = "计应付", .value = 1}},
+              .initial = "0",
+              .local = true},
+             {.field = "billtype",
+              .label = "单据类型：",
+              .kind = FieldKind::Choice,
+              .choices = rebateChoices(),
+              .initial = "0"},
+             {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+             {.field = "billcode", .label = "  单据编号：", .maxBytes = 50, .readOnly = true, .local = true},
+             {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Lookup, .displayField = "by_company"},
+             {.field = "by_balance",
+              .label = "往来余款：",
+              .maxBytes = 30,
+              .initial = "0",
+              .readOnly = true,
+              .local = true},
+             {.field = "totalamount", .label = "返利金额：", .kind = FieldKind::Number, .initial = "0"},
+             {.field = "payamount", .label = "现结金额：", .kind = FieldKind::Number, .initial = "0"},
+             {.field = "chargetypeid",
+              .label = "结算方式：",
+              .kind = FieldKind::Lookup,
+              .displayField = "by_chargetype"},
+             {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
+             {.field = "invoiceno",
+              .label = "发票号码：",
+              .maxBytes = 50,
+              .omitWhenEmpty = true,
+              .tooLongText = "发票号码太长！"},
+             {.field = "departmentid",
+              .label = "业务部门：",
+              .kind = FieldKind::Lookup,
+              .displayField = "by_department"},
+             {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+             {.field = "by_op", .label = "制单人：", .maxBytes = 50, .readOnly = true, .local = true},
+             {.field = "remark",
+              .label = "备注：",
+              .maxBytes = 100,
+              .omitWhenEmpty = true,
+              .tooLongText = "备注内容太长！"}},
         .rightItem = "23009",
         .auditRight = "2300907",
         .rightsOnClick = true,
@@ -745,11 +767,7 @@ BillDecl rebateBill(bool editor)
         // The partner and the amounts are checked before the texts' lengths.
         .beforeFieldChecks = [](BillForm &f, bool, QString *field) { return checkRebate(f, field); },
         // A save the server refused (or that failed on the way) leaves the clerk at the amount.
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (QWidget *w = f.control(QStringLiteral("totalamount")); w && !a.ok)
-                    w->setFocus();
-            },
+        .refusalFocus = "totalamount",
         .reachedFrom = editor ? "TForm_AC_Rebate_Query1, the open-item drill-downs" : "",
     };
 }

@@ -808,13 +808,19 @@ bool BillForm::save(bool audit)
     const auto send = [&](const std::function<qint32(AppSrvDisp &, QVariant &)> &call) {
         return callServer(m_saveKey, call);
     };
+    const auto answered = [&](const WriteAnswer &a) {
+        if (m_decl.answered)
+            m_decl.answered(*this, audit, a);
+        if (!a.ok && !m_decl.refusalFocus.isEmpty())
+            if (QWidget *box = control(m_decl.refusalFocus))
+                box->setFocus();
+    };
     WriteAnswer a = send([&](AppSrvDisp &d, QVariant &res) {
         return withDocument ? d.AA_EditBillDoc(master, ins, upd, del, bytes, res)
                             : d.AA_EditBill(master, ins, upd, del, res);
     });
     ClearBatch();
-    if (m_decl.answered)
-        m_decl.answered(*this, audit, a);
+    answered(a);
     QStringList retryTail;
     if (!a.ok && !a.raised && m_decl.refused && m_decl.refused(*this, a, &retryTail)) {
         if (retryTail.isEmpty())
@@ -823,8 +829,7 @@ bool BillForm::save(bool audit)
                                    retryTail);
         a = send([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         ClearBatch();
-        if (m_decl.answered)
-            m_decl.answered(*this, audit, a);
+        answered(a);
     }
     if (!reportWrite(this, a, m_decl.failedText.isEmpty() ? kSaveFailed : m_decl.failedText))
         return false;

@@ -729,6 +729,9 @@ struct BillDecl {
     std::function<QString(BillForm &form, bool audit, QString *field)> beforeFieldChecks;
     // The server's answer to a save, whatever its outcome.
     std::function<void(BillForm &form, bool audit, const WriteAnswer &answer)> answered;
+    // The header field the clerk goes on from after a save the server refused or that
+    // failed on the way (focused after answered); empty: the focus stays.
+    QString refusalFocus;
     // The save request's elements from [12] on (an authoriser); none: one empty element.
     std::function<QStringList(BillForm &form)> masterTail;
     // A bill saved with its document (a contract): the save goes through AA_EditBillDoc

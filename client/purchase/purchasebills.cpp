@@ -860,11 +860,7 @@ BillDecl orderBill(bool edit)
         .rowPost = postRow,
         .beforeSave = rowsLast,
         .beforeFieldChecks = providerFirst,
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (QWidget *adr = f.control(QStringLiteral("adr")); adr && !a.ok)
-                    adr->setFocus();
-            },
+        .refusalFocus = "adr",
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
     };
@@ -987,11 +983,7 @@ BillDecl purchaseBill(bool edit)
         .rowPost = postRow,
         .beforeSave = rowsLast,
         .beforeFieldChecks = billFirstChecks,
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (QWidget *pay = f.control(kPay); pay && !a.ok)
-                    pay->setFocus();
-            },
+        .refusalFocus = kPay,
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
     };

@@ -524,12 +524,8 @@ frames::BillDecl checkBill(bool edit)
         .rowPost = postCheckRow,
         .beforeSave = checkRowsLast,
         .beforeFieldChecks = checkHeaderFirst,
-        .answered =
-            [](BillForm &f, bool, const frames::WriteAnswer &a) {
-                // After the server's refusal the clerk goes on from 对帐单位.
-                if (QWidget *box = f.control(kPartner); box && !a.ok)
-                    box->setFocus();
-            },
+        // After the server's refusal the clerk goes on from 对帐单位.
+        .refusalFocus = kPartner,
         .panel = [](BillForm &f) -> QWidget * {
             new CheckState(&f);
             return rowStrip(f);

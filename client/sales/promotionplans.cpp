@@ -446,12 +446,8 @@ frames::BillDecl planBill(bool edit)
         .fieldChanged = planFieldChanged,
         .beforeSave = checkPlanRows,
         .beforeFieldChecks = checkPlanHeader,
-        .answered =
-            [](BillForm &f, bool, const frames::WriteAnswer &a) {
-                // After the server's refusal the clerk goes on from 促销方式.
-                if (QWidget *box = f.control(QStringLiteral("billtype")); box && !a.ok)
-                    box->setFocus();
-            },
+        // After the server's refusal the clerk goes on from 促销方式.
+        .refusalFocus = "billtype",
         .panel = departmentNote,
         .reachedFrom = edit ? "TForm_SP_PromotionPlan_Query" : "",
     };

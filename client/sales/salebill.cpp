@@ -474,13 +474,6 @@ QString checkSaleSave(BillForm &f, QString *field)
     return r.message;
 }
 
-// After the server's refusal of a save the clerk goes on from 结算方式.
-void focusChargeTypeAfterRefusal(BillForm &f, bool, const WriteAnswer &a)
-{
-    if (QWidget *box = f.control(QStringLiteral("chargetypeid")); box && !a.ok)
-        box->setFocus();
-}
-
 // The last check of a save, after the texts' lengths and the rows' own checks; the
 // focus goes to the rows' grid.
 QString checkSaleRows(BillForm &f, QString *field)
@@ -1512,7 +1505,8 @@ frames::BillDecl saleBill(const SaleVariant &v)
             },
         .beforeSave = [](BillForm &f, bool, QString *field) { return checkSaleRows(f, field); },
         .beforeFieldChecks = [](BillForm &f, bool, QString *field) { return checkSaleSave(f, field); },
-        .answered = focusChargeTypeAfterRefusal,
+        // After the server's refusal of a save the clerk goes on from 结算方式.
+        .refusalFocus = "chargetypeid",
         .masterTail = saleMasterTail,
         .refused = saleRefused,
         .panel =

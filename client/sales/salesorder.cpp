@@ -605,12 +605,8 @@ frames::BillDecl orderBill(bool edit)
         .rowPost = postOrderRow,
         .beforeSave = beforeSave,
         .beforeFieldChecks = beforeFieldChecks,
-        .answered =
-            [](BillForm &f, bool, const frames::WriteAnswer &a) {
-                // After the server's refusal the clerk goes on from 结算方式.
-                if (QWidget *box = f.control(QStringLiteral("chargetypeid")); box && !a.ok)
-                    box->setFocus();
-            },
+        // After the server's refusal the clerk goes on from 结算方式.
+        .refusalFocus = "chargetypeid",
         .masterTail =
             [](BillForm &f) {
                 return QStringList{QString::number(stateOf(f).authoriser), QString()};

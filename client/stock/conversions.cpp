@@ -179,11 +179,7 @@ BillDecl bill(BillMode mode)
         .rowPost = stock::postAmount,
         .beforeSave = stock::rowsRequired,
         .beforeFieldChecks = requiredBoxes,
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (!a.ok)
-                    focus(f, kOut);
-            },
+        .refusalFocus = kOut,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "the scrap/refurbish list, the stock views",
     };
@@ -466,11 +462,7 @@ BillDecl bill(BillMode mode)
         .rowPost = stock::postAmount,
         .beforeSave = stock::rowsRequired,
         .beforeFieldChecks = requiredBoxes,
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (!a.ok)
-                    focus(f, kStore);
-            },
+        .refusalFocus = kStore,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "the dismantle/assemble list, the stock views",
     };

@@ -413,11 +413,7 @@ BillDecl bill(BillMode mode)
                 return QStringLiteral("盘点仓库不能为空，请重新选择！");
             },
         // A refused save goes back to the store in the entry; the editor's store is fixed.
-        .answered =
-            [entry](BillForm &f, bool, const WriteAnswer &a) {
-                if (!a.ok)
-                    focus(f, entry ? kStore : QStringLiteral("departmentid"));
-            },
+        .refusalFocus = entry ? kStore : QStringLiteral("departmentid"),
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Bal_Query1, the goods stock views, the serial-number views",
     };
@@ -738,11 +734,7 @@ BillDecl bill(BillMode mode)
                     rateToRows(f);
                 return QString();
             },
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (!a.ok)
-                    focus(f, kRate);
-            },
+        .refusalFocus = kRate,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Adjust_Query1",
     };

@@ -156,13 +156,6 @@ void loaded(BillForm &f, const RowSet &header)
 }
 
 // A refused save goes back to the in/out type box, the first box of the header.
-void answered(BillForm &f, bool, const WriteAnswer &a)
-{
-    if (!a.ok)
-        if (QWidget *box = f.control(kInoutType))
-            box->setFocus();
-}
-
 // ---------------------------------------------------------------- the bill
 
 const stock::RowSources &rowSources(BillMode mode)
@@ -234,7 +227,7 @@ BillDecl inoutBill(BillMode mode)
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
         .beforeSave = stock::rowsRequired,
-        .answered = answered,
+        .refusalFocus = kInoutType,
         .panel =
             [mode](BillForm &f) {
                 QWidget *strip = stock::rowStrip(f, rowSources(mode));

@@ -95,13 +95,6 @@ QString requiredBoxes(BillForm &f, bool, QString *field)
     return {};
 }
 
-void answered(BillForm &f, bool, const WriteAnswer &a)
-{
-    if (!a.ok)
-        if (QWidget *box = f.control(kProvider))
-            box->setFocus();
-}
-
 const stock::RowSources &rowSources()
 {
     static const stock::RowSources s{
@@ -187,7 +180,7 @@ BillDecl wasteBill(BillMode mode)
         .rowPost = stock::postAmount,
         .beforeSave = stock::rowsRequired,
         .beforeFieldChecks = requiredBoxes,
-        .answered = answered,
+        .refusalFocus = kProvider,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Wastemanage_Query1, the cash and open-item views, the stock views",
     };

@@ -379,6 +379,7 @@ BillDecl cashBillOfMode(BillMode mode)
     d.answered = [](BillForm &f, bool, const WriteAnswer &) {
         f.setProperty("answers", f.property("answers").toInt() + 1);
     };
+    d.refusalFocus = "aramount";
     d.panel = [](BillForm &f) {
         auto *strip = new QLabel("条码", &f);
         strip->setObjectName("barcodeStrip");

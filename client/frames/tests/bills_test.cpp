@@ -870,6 +870,48 @@ TEST_P(BillFrames, ANewBillThatCannotBeReadSaysSoAndCloses)
     }
 }
 
+// A save the server refuses, or one that fails on the way, takes the clerk to the field
+// the bill declares, after its answered hook; the focus follows no other answer.
+TEST_P(BillFrames, ARefusedOrFailedSaveFocusesTheDeclaredField)
+{
+    using vendrel::client::testing::LiveServer;
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    auto bill = open<BillForm>("TSample_CashEntry");
+    ASSERT_TRUE(bill);
+    bill->findChild<PickerCombo *>("companyid")->setChosen(partner, "客户甲");
+    typeReceipt(*bill, partner, account(), 100);
+    QWidget *remark = bill->control("remark");
+    QWidget *declared = bill->control("aramount");
+    ASSERT_TRUE(remark && declared);
+    {
+        ScriptedCalls calls(*session);
+        calls.refuse(AA_EditBill, "该单据已被他人修改！");
+        remark->setFocus();
+        h.clear();
+        trigger(bill.get(), "save");
+        EXPECT_EQ(h.texts(), QStringList{"该单据已被他人修改！"});
+        EXPECT_EQ(bill->property("answers").toInt(), 1);
+        EXPECT_EQ(bill->focusWidget(), declared) << "focus in " << name(bill->focusWidget());
+    }
+    server->stop();
+    remark->setFocus();
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{"保存失败！"});
+    EXPECT_EQ(bill->property("answers").toInt(), 2);
+    EXPECT_EQ(bill->focusWidget(), declared) << "focus in " << name(bill->focusWidget());
+    server->restart();
+    QString why;
+    ASSERT_TRUE(server->login(*session, LiveServer::kAdministrator, LiveServer::kAdminPassword, &why))
+        << why.toStdString();
+    remark->setFocus();
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_NE(bill->focusWidget(), declared) << "a saved bill starts anew at its first box";
+}
+
 // A save that fails on the way (the server stopped) or that the server refuses leaves
 // the bill as the clerk typed it: every header box, every row still pending, no bill
 // id, nothing marked saved, an edit form open and not Changed. Once the server is back

@@ -121,12 +121,6 @@ QVector<Column> rowColumns(bool priced)
 }
 
 // A save the server refused puts the focus on the bill's first box.
-void focusAfterRefusal(BillForm &f, const WriteAnswer &a, const QString &field)
-{
-    if (!a.ok)
-        stock::focusField(f, field);
-}
-
 // ---------------------------------------------------------------- receipts
 
 void receiptFieldChanged(BillForm &f, const QString &field)
@@ -241,7 +235,7 @@ BillDecl receiptBill(BillMode mode)
         .fieldChanged = receiptFieldChanged,
         .rowPost = amountOf,
         .beforeSave = stock::rowsRequired,
-        .answered = [](BillForm &f, bool, const WriteAnswer &a) { focusAfterRefusal(f, a, kProvider); },
+        .refusalFocus = kProvider,
         .reachedFrom = entry ? "" : "TForm_ST_AssetsIn_Query, TForm_RE_ST_Assets_Detail1",
     };
 }
@@ -302,8 +296,7 @@ BillDecl borrowBill(BillMode mode)
         .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
         // Department and applicant may be empty.
         .beforeSave = stock::rowsRequired,
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) { focusAfterRefusal(f, a, QStringLiteral("departmentid")); },
+        .refusalFocus = "departmentid",
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
     };
 }
