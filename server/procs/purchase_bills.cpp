@@ -900,25 +900,47 @@ int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QStr
     throw bills::BillRefused(kBadAction);
 }
 
+// The create step of either kind: a new header of kind @iFlag from the header lists,
+// with the next code of its series and the state "open", holding mustHold. Answers
+// @strBillid and @iTbid.
+int createStep(ProcCall &p, int kind, int series, const bills::BillTables &t, const QString &mustHold = {})
+{
+    if (p.integer(QStringLiteral("@iFlag")) != kind)
+        throw bills::BillRefused(kBadBillType);
+    const QString code = bills::drawBillCode(p, series);
+    const qint64 id =
+        bills::insertHeader(p, t, {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
+                            {code, 0, 0}, mustHold);
+    if (id == 0)
+        throw bills::BillRefused(kBadBillType);
+    p.out(QStringLiteral("@strBillid"), code);
+    p.out(QStringLiteral("@iTbid"), id);
+    return 0;
+}
+
+// The delete step of either kind: open bill @iTbid with its rows, unless a row of
+// quoters quotes one of them; the counted rows it quoted are released.
+int deleteStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QList<bills::QuotingRows> &quoters)
+{
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    if (headerOf(p, t, id).state != 0)
+        throw bills::BillRefused(kAuditedDelete);
+    if (bills::quotedBy(p.db, t, quoters, id))
+        throw bills::BillRefused(kQuotedDelete);
+    const RowPacket quotes = quotesOf(p, t, id);
+    p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(t.detail, t.headerKey), {id});
+    p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(t.header, t.headerKey), {id});
+    recountQuotesOf(p, orderRows, quotes);
+    return 0;
+}
+
 } // namespace
 
 // pp_order_create: a new purchase order from the header lists @strFldName/@strFldContent,
 // with the next code of series 6 and the state "open". Answers @strBillid and @iTbid.
 VENDREL_PROCEDURE(pp_order_create)
 {
-    return bills::guarded(p, [&] {
-        if (p.integer(QStringLiteral("@iFlag")) != kOrderKind)
-            throw bills::BillRefused(kBadBillType);
-        const QString code = bills::drawBillCode(p, kOrderSeries);
-        const qint64 id = bills::insertHeader(
-            p, orderTables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
-            {code, 0, 0});
-        if (id == 0)
-            throw bills::BillRefused(kBadBillType);
-        p.out(QStringLiteral("@strBillid"), code);
-        p.out(QStringLiteral("@iTbid"), id);
-        return 0;
-    });
+    return bills::guarded(p, [&] { return createStep(p, kOrderKind, kOrderSeries, orderTables()); });
 }
 
 // pp_order_edit: changes open order @iTbid: @iFlag2 0 the header's SET list, 1 a new
@@ -998,18 +1020,7 @@ VENDREL_PROCEDURE(pp_order_unpass)
 // of them; the shortage rows it quoted are released.
 VENDREL_PROCEDURE(pp_order_delete)
 {
-    return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        if (headerOf(p, orderTables(), id).state != 0)
-            throw bills::BillRefused(kAuditedDelete);
-        if (bills::quotedBy(p.db, orderTables(), orderQuoters(), id))
-            throw bills::BillRefused(kQuotedDelete);
-        const RowPacket quotes = quotesOf(p, orderTables(), id);
-        p.db.exec(QStringLiteral("delete from pp_orderdetail where orderid = ?"), {id});
-        p.db.exec(QStringLiteral("delete from pp_order where orderid = ?"), {id});
-        recountQuotesOf(p, true, quotes);
-        return 0;
-    });
+    return bills::guarded(p, [&] { return deleteStep(p, orderTables(), true, orderQuoters()); });
 }
 
 // pp_purchase_create: a new purchase bill (billtype 0 receipt, 1 return) from the
@@ -1017,19 +1028,8 @@ VENDREL_PROCEDURE(pp_order_delete)
 // @strBillid and @iTbid.
 VENDREL_PROCEDURE(pp_purchase_create)
 {
-    return bills::guarded(p, [&] {
-        if (p.integer(QStringLiteral("@iFlag")) != kBillKind)
-            throw bills::BillRefused(kBadBillType);
-        const QString code = bills::drawBillCode(p, kBillSeries);
-        const qint64 id = bills::insertHeader(
-            p, billTables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
-            {code, 0, 0}, QStringLiteral("billtype in (0, 1)"));
-        if (id == 0)
-            throw bills::BillRefused(kBadBillType);
-        p.out(QStringLiteral("@strBillid"), code);
-        p.out(QStringLiteral("@iTbid"), id);
-        return 0;
-    });
+    return bills::guarded(
+        p, [&] { return createStep(p, kBillKind, kBillSeries, billTables(), QStringLiteral("billtype in (0, 1)")); });
 }
 
 // pp_purchase_edit: changes open bill @iTbid: @iFlag2 0 the header's SET list (its
@@ -1155,16 +1155,5 @@ VENDREL_PROCEDURE(pp_purchase_unpass)
 // delivery row quotes one of them; the rows it quoted are released.
 VENDREL_PROCEDURE(pp_purchase_delete)
 {
-    return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        if (headerOf(p, billTables(), id).state != 0)
-            throw bills::BillRefused(kAuditedDelete);
-        if (bills::quotedBy(p.db, billTables(), billQuoters(), id))
-            throw bills::BillRefused(kQuotedDelete);
-        const RowPacket quotes = quotesOf(p, billTables(), id);
-        p.db.exec(QStringLiteral("delete from pp_purchasedetail where purchaseid = ?"), {id});
-        p.db.exec(QStringLiteral("delete from pp_purchase where purchaseid = ?"), {id});
-        recountQuotesOf(p, false, quotes);
-        return 0;
-    });
+    return bills::guarded(p, [&] { return deleteStep(p, billTables(), false, billQuoters()); });
 }
