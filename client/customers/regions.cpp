@@ -33,6 +33,7 @@ struct Region {
     QString name;
     int level = 0;
     qint64 upid = 0;
+    int line = 0; // of the file, for the refusal
 };
 
 } // namespace
@@ -53,6 +54,7 @@ bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *e
         const QStringList &f = *fields;
         bool okId = false, okLevel = false, okUp = true;
         Region r;
+        r.line = l.number;
         if (f.size() >= 1)
             r.id = f[0].trimmed().toLongLong(&okId);
         if (l.number == 1 && !okId)
@@ -86,7 +88,8 @@ bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *e
     }
     for (const Region &r : rows)
         if (r.level > 1 && levelOf.value(r.upid, -1) != r.level - 1) {
-            *error = QStringLiteral("地区%1（%2）的上级编号%3不是上一级的地区").arg(r.id).arg(r.name).arg(r.upid);
+            *error = csvLineError(
+                r.line, QStringLiteral("地区%1（%2）的上级编号%3不是上一级的地区").arg(r.id).arg(r.name).arg(r.upid));
             return false;
         }
 

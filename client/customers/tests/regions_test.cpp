@@ -165,20 +165,26 @@ TEST(RegionImport, ABrokenListKeepsTheOldFileAGoodOneBringsTowns)
     struct Case {
         const char *what;
         QByteArray csv;
+        const char *line; // the offending line the refusal names; null: none
     };
+    // A region whose parent is wrong comes before the lines that follow it: its own
+    // line is named, not the last one read.
     const Case bad[] = {
-        {"upid one level too high", good + "6,己镇,4,2\n"},
-        {"upid missing", good + "6,己镇,4,99\n"},
-        {"duplicate id", good + "5,庚镇,4,3\n"},
-        {"level 5", good + "6,辛村,5,4\n"},
-        {"not UTF-8", QByteArray("1,\xbc\xd7,1,\n")},
-        {"three columns", QByteArray("1,甲省,1\n")},
-        {"a quote left open", QByteArray("1,\"甲省,1,\n")},
+        {"upid one level too high", good + "6,己镇,4,2\n", "第7行"},
+        {"upid missing", good + "6,己镇,4,99\n", "第7行"},
+        {"upid missing, lines after it", "id,name,level,upid\n1,甲省,1,\n2,乙市,2,9\n3,丙县,3,2\n", "第3行"},
+        {"duplicate id", good + "5,庚镇,4,3\n", "第7行"},
+        {"level 5", good + "6,辛村,5,4\n", "第7行"},
+        {"not UTF-8", QByteArray("1,\xbc\xd7,1,\n"), nullptr},
+        {"three columns", QByteArray("1,甲省,1\n"), "第1行"},
+        {"a quote left open", QByteArray("1,\"甲省,1,\n"), "第1行"},
     };
     for (const Case &c : bad) {
         QString error;
         EXPECT_FALSE(importRegions(writeFile(dir, "bad.csv", c.csv), city, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
+        if (c.line)
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.line))) << c.what << ": " << error.toStdString();
         DistrictBook book(city);
         EXPECT_GT(book.provinces().size(), 30) << c.what; // the shipped file still stands
     }
