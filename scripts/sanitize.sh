@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the platform, gate and server tests, the client test programs of the frames, the
+# Builds the common, platform, gate and server tests, the client test programs of the frames, the
 # sales forms, the report and chart windows, the main window and the form walker, and the three
 # programs with AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/),
 # starts each program once (the order its files' globals are made in checked strictly),
