@@ -25,6 +25,7 @@
 #include <deque>
 #include <libpq-fe.h>
 #include <limits>
+#include <poll.h>
 #include <sqlite3.h>
 #include <string_view>
 #include <thread>
@@ -861,6 +862,28 @@ bool Connection::noteIfBroken()
     if (m_pg && PQstatus(static_cast<PGconn *>(m_pg)) == CONNECTION_BAD)
         m_lost = true;
     return m_lost;
+}
+
+bool Connection::usableAfterIdle()
+{
+    if (!usable())
+        return false;
+    if (!m_pg || m_inTx)
+        return true;
+    pollfd p{PQsocket(static_cast<PGconn *>(m_pg)), POLLIN, 0};
+    if (p.fd < 0) {
+        m_lost = true;
+        return false;
+    }
+    // Nothing waiting (or the look itself interrupted): as it was after its last call.
+    if (::poll(&p, 1, 0) <= 0)
+        return true;
+    // An idle connection is sent its end (a message and the socket closed), or now and
+    // then a notice, which the probe reads past.
+    if (ping() && !noteIfBroken())
+        return true;
+    m_lost = true;
+    return false;
 }
 
 int Connection::progress(void *self)

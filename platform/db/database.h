@@ -200,6 +200,12 @@ public:
     // Open and not known to be broken (a statement failed because the connection was
     // lost).
     bool usable() const { return isOpen() && !m_lost; }
+    // usable(), looked at again before a call takes the connection up: on PostgreSQL a
+    // connection the database ended while it sat idle (the database server restarted, an
+    // administrator's pg_terminate_backend) is known to libpq only once it reads what the
+    // server left on its socket. Something waiting there outside a transaction is probed;
+    // a connection that fails the probe is marked lost. Costs one look at the socket.
+    bool usableAfterIdle();
 
     // Any thread: the running statement fails at once and so does every later one
     // (the server is stopping). Rollback still works.

@@ -150,17 +150,23 @@ db::Connection &AppServer::existingConnection(const db::ConnectionSettings &sett
 db::Connection &AppServer::connectionTo(const db::ConnectionSettings &settings, bool existing)
 {
     const QString key = db::connectionKey(settings);
+    db::Connection *kept = nullptr;
     {
         std::lock_guard lock(m_connMutex);
         auto t = m_threads.find(currentThread());
         if (t != m_threads.end()) {
             auto c = t->second.open.constFind(key);
             if (c != t->second.open.constEnd() && (*c)->usable()) {
+                // Held by the call from here: forgetConnections retires it, never ends it.
                 t->second.inCall = true;
-                return **c;
+                kept = c->get();
             }
         }
     }
+    // Outside the lock, as its probe may wait on the database: one the database ended
+    // while it was idle gives way to a new one here, not at the call's first statement.
+    if (kept && kept->usableAfterIdle())
+        return *kept;
     retire(key);
     if (existing)
         if (const QString problem = db::existingFileProblem(settings); !problem.isEmpty())

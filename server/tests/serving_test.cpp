@@ -35,6 +35,7 @@
 #include <atomic>
 #include <csignal>
 #include <future>
+#include <latch>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -741,6 +742,67 @@ TEST_P(StopTest, StoppingInterruptsARunningSavedStatement)
     EXPECT_EQ(countContaining(lines, QStringLiteral("the server is stopping")), 1) << lines.join('\n').toStdString();
 }
 
+// PostgreSQL only: the database server restarted, or an administrator ending every
+// session of the server's databases, while the clients stay connected to the server.
+class DatabaseSessionsEndedTest : public ServingTest {};
+
+// Workers hold connections to the account set and the system database when the
+// database ends them all: the clients' next calls, and a client that logs in afresh, are
+// served on new connections; none fails and nothing is logged.
+TEST_P(DatabaseSessionsEndedTest, CallsAfterTheDatabaseEndedEveryIdleConnectionAreServedOnNewOnes)
+{
+    // As many calls at once as one address may run: half the fixture's four workers.
+    constexpr int kHeld = 2;
+    std::vector<std::unique_ptr<net::SocketConnection>> clients;
+    for (int i = 0; i < 2 * kHeld; ++i) {
+        clients.push_back(client(QStringLiteral("{E%1}").arg(i)));
+        ASSERT_TRUE(clients.back());
+    }
+    // Calls held on workers of their own until all have read both databases.
+    std::latch allIn(kHeld);
+    const MethodFn original = MethodRegistry::instance().replace(AA_CheckFormula, [&allIn](CallContext &c) -> qint32 {
+        c.account().scalar(QStringLiteral("select count(*) from aa_staff"));
+        c.system().scalar(QStringLiteral("select count(*) from xt_sysinfo"));
+        allIn.arrive_and_wait();
+        return S_OK_;
+    });
+    const auto restore = qScopeGuard([&] { MethodRegistry::instance().replace(AA_CheckFormula, original); });
+    {
+        std::vector<std::future<qint32>> held;
+        for (int i = 0; i < kHeld; ++i)
+            held.push_back(std::async(std::launch::async, [&c = clients[i]] {
+                return wireCall(*c, AA_CheckFormula, {QVariantList{QStringLiteral("1")}});
+            }));
+        for (auto &h : held)
+            ASSERT_EQ(h.get(), S_OK_);
+    }
+    const int linesBefore = int(fx->errorLogLines().size());
+
+    const QStringList databases{fx->accountDbName(), fx->app().options().systemDbName};
+    auto killer = db::Connection::open(fx->app().databaseSettings(fx->accountDbName()),
+                                       db::uniqueConnectionName(QStringLiteral("killer")));
+    const QString others = QStringLiteral("from pg_stat_activity where datname in (?, ?) and pid <> pg_backend_pid()");
+    ASSERT_GE(
+        killer
+            ->scalar(QStringLiteral("select count(pg_terminate_backend(pid)) ") + others, {databases[0], databases[1]})
+            .toInt(),
+        2 * kHeld);
+    ASSERT_TRUE(vendrel::testing::waitFor([&] {
+        return killer->scalar(QStringLiteral("select count(*) ") + others, {databases[0], databases[1]}).toInt() == 0;
+    }));
+
+    for (int round = 0; round < 3; ++round)
+        for (auto &c : clients)
+            EXPECT_EQ(wireCall(*c, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_) << round;
+    auto late = client(QStringLiteral("{E-late}"));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(wireCall(*late, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_);
+    const QStringList lines = fx->errorLogLines();
+    EXPECT_EQ(lines.size(), linesBefore) << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseSessionsEndedTest, ::testing::Values(db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, ServingTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, StopTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A bill save whose database fails under it, on both backends: SQLite's file full (the
 // connection may not grow the file, as a full disk would leave it) and PostgreSQL's
-// connection ended by the database in the middle of the save or between two calls (the
-// database restarted, the network dropped). The save fails, writes nothing, leaves one
-// error-log line, and the next save goes through (a lost connection is opened again).
+// connection ended by the database in the middle of the save (the database restarted,
+// the network dropped). The save fails, writes nothing, leaves one error-log line, and
+// the next save goes through (a lost connection is opened again). A connection ended
+// between two calls gives way to a new one before the next call, which goes through.
 // A backup the disk cannot hold, or of a file emptied under the server, leaves no file
 // that looks like a backup; one that meets a lock another program holds gives up as
 // busy. A set's SQLite file that is no database or whose pages are damaged is refused
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -290,10 +292,11 @@ TEST_P(LockedTableTest, ABackupGivesUpAsBusyOnATableAnotherProgramHoldsAndTheOld
 // PostgreSQL only: an embedded file has no connection to lose.
 class LostConnectionTest : public StorageFailureTest {};
 
-// The connection the calls use is ended while no call runs: libpq learns it only at the
-// next call's first statement. That call fails as any save the database fails, and every
-// later call gets a new connection in place of the ended one.
-TEST_P(LostConnectionTest, AConnectionEndedBetweenCallsFailsOneCallAndTheNextGetsANewOne)
+// The connection the calls use is ended while no call runs (the database server
+// restarted, an administrator's pg_terminate_backend): the next call finds it ended
+// before its first statement and runs on a new connection. Nothing fails, nothing is
+// logged, and the calls after it keep the new connection.
+TEST_P(LostConnectionTest, AConnectionEndedBetweenCallsGivesWayToANewOneBeforeTheNextCall)
 {
     ASSERT_EQ(saveNext().status, S_OK_) << dump().toStdString();
     const qint64 pid = acc().scalar("select pg_backend_pid()").toLongLong();
@@ -307,20 +310,61 @@ TEST_P(LostConnectionTest, AConnectionEndedBetweenCallsFailsOneCallAndTheNextGet
             QThread::yieldCurrentThread();
     }
 
-    const Answer failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'断开'", 1, 0, 0, 0),
+    const Answer after = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'断开后'", 1, 0, 0, 0),
+                              insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(after.status, S_OK_) << dump().toStdString();
+    EXPECT_FALSE(after.result.value(1).isEmpty()); // its bill code
+    EXPECT_EQ(fx->errorLogLines().size(), 0) << dump().toStdString();
+    const qint64 next = acc().scalar("select pg_backend_pid()").toLongLong();
+    EXPECT_NE(next, pid);
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(saveNext().status, S_OK_) << i << dump().toStdString();
+    EXPECT_EQ(acc().scalar("select pg_backend_pid()").toLongLong(), next);
+    EXPECT_EQ(count("select count(*) from tb_bill"), 4);
+    EXPECT_EQ(count("select count(*) from tb_bill where name = '断开后'"), 1);
+    EXPECT_EQ(fx->errorLogLines().size(), 0);
+}
+
+// SQLite only: another program holds the set's file in a write transaction (an SQLite
+// shell left so) for longer than a statement may wait.
+class LockedSetFileTest : public StorageFailureTest {
+protected:
+    ServerFixture::Options fixtureOptions() const override
+    {
+        ServerFixture::Options o;
+        o.statementTimeoutMs = 1000;
+        return o;
+    }
+};
+
+// The save gives up at the time limit with the save's failure and one error-log line,
+// writing nothing; reads go on meanwhile; once the other program lets go the next save
+// goes through on the same server.
+TEST_P(LockedSetFileTest, ASaveThatWaitsPastTheTimeLimitForAnotherProgramsLockFailsAndTheNextGoesThrough)
+{
+    const QString path = fx->app().databaseSettings(fx->accountDbName()).path;
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &holder), SQLITE_OK);
+    const auto closeHolder = qScopeGuard([&] { sqlite3_close(holder); });
+    const auto exec = [holder](const char *sql) { return sqlite3_exec(holder, sql, nullptr, nullptr, nullptr); };
+    ASSERT_EQ(exec("begin immediate; create table held_by_another (a int)"), SQLITE_OK);
+
+    const Answer failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'锁住'", 1, 0, 0, 0),
                                insertedRow("goods,qty", "'A',1"));
     EXPECT_EQ(failed.status, E_FAIL_);
+    EXPECT_FALSE(failed.fault) << failed.faultText.toStdString();
     EXPECT_EQ(failed.result.value(0), QStringLiteral("保存失败！"));
     EXPECT_TRUE(failed.result.value(1).isEmpty());
     const QStringList lines = fx->errorLogLines();
     ASSERT_EQ(lines.size(), 1) << dump().toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10011\t错误信息："))) << lines[0].toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 0) << "a read is not held up";
 
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(saveNext().status, S_OK_) << i << dump().toStdString();
-    EXPECT_NE(acc().scalar("select pg_backend_pid()").toLongLong(), pid);
-    EXPECT_EQ(count("select count(*) from tb_bill"), 3);
-    EXPECT_EQ(count("select count(*) from tb_bill where name = '断开'"), 0);
+    ASSERT_EQ(exec("rollback"), SQLITE_OK);
+    EXPECT_EQ(saveNext().status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(count("select count(*) from tb_bill where name = '锁住'"), 0);
     EXPECT_EQ(fx->errorLogLines().size(), 1);
 }
 
@@ -509,6 +553,8 @@ TEST_P(DamagedFileTest, ASaveThatMeetsADamagedPageWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Backends, DamagedFileTest, ::testing::Values(db::Backend::SQLite),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
+INSTANTIATE_TEST_SUITE_P(Backends, LockedSetFileTest, ::testing::Values(db::Backend::SQLite),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, LockedTableTest, ::testing::Values(db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, LostConnectionTest, ::testing::Values(db::Backend::PostgreSQL),
