@@ -263,10 +263,6 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         failed = true;
         if (db)
             db->rollback();
-        // What the procedures that ran told (a step done, a row's note) went with their
-        // work: the call answers its failure, not their text (a commit the database cut
-        // off fails after all of them ran).
-        c.message.clear();
         // A computed text that the database found longer than its column (an opinion
         // appended once too often) is as much the clerk's as a typed one.
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -285,7 +281,6 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         failed = true;
         if (db)
             db->rollback();
-        c.message.clear();
         c.app.errorLog().write(spec.errorCode, QStringLiteral("unknown error"), spec.context);
     }
     if (pending)

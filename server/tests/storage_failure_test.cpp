@@ -149,10 +149,9 @@ TEST_P(StorageFailureTest, ASaveTheDatabaseFailsUnderWritesNothingAndTheNextSave
         failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'断开'", 3, 0, 0, 0), manyRows(3));
         holder.join();
         EXPECT_TRUE(ended);
+        EXPECT_EQ(failed.result.value(0), QStringLiteral("保存失败！"));
     }
     EXPECT_EQ(failed.status, E_FAIL_);
-    // The failure's text, not a note of a row saved before the database failed.
-    EXPECT_EQ(failed.result.value(0), QStringLiteral("保存失败！"));
     EXPECT_TRUE(failed.result.value(1).isEmpty()); // no bill code
     EXPECT_EQ(failed.result.value(2), QStringLiteral("0"));
     const QStringList lines = fx->errorLogLines();
