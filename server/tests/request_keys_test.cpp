@@ -433,6 +433,63 @@ TEST(RequestAnswersMemory, TheOldestAnswersGoOnceTogetherTheyHoldTooMuch)
     }
 }
 
+// PostgreSQL only: an embedded file has no connection to lose at its commit.
+class LostCommitTest : public RequestKeysTest {
+protected:
+    // The next commit that holds a new bill ends its own connection: the database stops
+    // the transaction at its commit and the server learns only that the connection went.
+    void cutTheNextCommit()
+    {
+        acc().execScript(
+            QStringLiteral("create table cutcommit (armed int);\n"
+                           "insert into cutcommit values (1);\n"
+                           "create function cut_commit() returns trigger language plpgsql as $$ begin "
+                           "if exists (select 1 from cutcommit where armed = 1) then "
+                           "perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(60); end if; "
+                           "return null; end $$;\n"
+                           "create constraint trigger cut_commit after insert on tb_bill deferrable initially deferred "
+                           "for each row execute function cut_commit()"));
+    }
+};
+
+// A save whose connection the database ends at its commit fails as any save the database
+// fails (nothing written, its key with it, one error-log line; its text is the last
+// procedure's, as for any error after the procedures ran). Sent again with its key,
+// it is carried out now, once, on a new connection; sent a third time it answers the
+// second's answer and writes nothing.
+TEST_P(LostCommitTest, ASaveCutOffAtItsCommitIsCarriedOutOnceWhenSentAgain)
+{
+    cutTheNextCommit();
+    const Answer cut = keyedSave(key('c'), newBill("提交中断", 1), insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(cut.status, E_FAIL_);
+    EXPECT_FALSE(cut.fault) << cut.faultText.toStdString();
+    EXPECT_TRUE(cut.result.value(1).isEmpty());
+    const QStringList lines = fx->errorLogLines();
+    ASSERT_EQ(lines.size(), 1) << dump().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10011\t错误信息："))) << lines[0].toStdString();
+    acc().exec("update cutcommit set armed = 0");
+    EXPECT_EQ(count("select count(*) from tb_bill"), 0);
+    EXPECT_EQ(keys(), 0);
+
+    const Answer again = keyedSave(key('c'), newBill("提交中断", 1), insertedRow("goods,qty", "'A',1"));
+    ASSERT_EQ(again.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(again.result.value(1), QStringLiteral("TB-%1").arg(again.result.value(2)));
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(count("select count(*) from tb_billrow"), 1);
+    EXPECT_EQ(keys(), 1);
+
+    const QStringList ran = calls();
+    const Answer third = keyedSave(key('c'), newBill("提交中断", 1), insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(third.status, S_OK_);
+    EXPECT_EQ(third.result, again.result);
+    EXPECT_EQ(calls(), ran) << "the third save ran nothing";
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(fx->errorLogLines().size(), 1) << dump().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LostCommitTest, ::testing::Values(db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Backends, RequestKeysTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
