@@ -868,7 +868,16 @@ bool Connection::usableAfterIdle()
 {
     if (!usable())
         return false;
-    if (!m_pg || m_inTx)
+    if (m_inTx)
+        return true;
+    // SQLite opens a file it may not write (its mode changed under the server) for
+    // reading alone, without a word, and the connection stays so once the file may be
+    // written again: it is opened anew for each call until it can write.
+    if (m_sqlite && !m_settings.readOnly && sqlite3_db_readonly(static_cast<sqlite3 *>(m_sqlite), "main") == 1) {
+        m_lost = true;
+        return false;
+    }
+    if (!m_pg)
         return true;
     pollfd p{PQsocket(static_cast<PGconn *>(m_pg)), POLLIN, 0};
     if (p.fd < 0) {

@@ -200,11 +200,11 @@ public:
     // Open and not known to be broken (a statement failed because the connection was
     // lost).
     bool usable() const { return isOpen() && !m_lost; }
-    // usable(), looked at again before a call takes the connection up: on PostgreSQL a
-    // connection the database ended while it sat idle (the database server restarted, an
-    // administrator's pg_terminate_backend) is known to libpq only once it reads what the
-    // server left on its socket. Something waiting there outside a transaction is probed;
-    // a connection that fails the probe is marked lost. Costs one look at the socket.
+    // usable(), looked at again before a call takes the connection up, and marked lost when not: a PostgreSQL
+    // connection the database ended while it sat idle (the database server restarted, pg_terminate_backend) is
+    // known to libpq only once it reads what the server left on its socket, which is probed outside a transaction
+    // (one look at the socket); a SQLite file opened while it could not be written was opened for reading alone,
+    // and stays so after the file may be written again.
     bool usableAfterIdle();
 
     // Any thread: the running statement fails at once and so does every later one

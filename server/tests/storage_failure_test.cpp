@@ -30,8 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace billtest;
 
@@ -61,6 +64,32 @@ public:
 private:
     rlimit m_old{};
     void (*m_oldSignal)(int) = SIG_DFL;
+};
+
+// While it lives, this thread is held to the files' modes as any user but root is: a
+// test run as root otherwise writes a file whatever its mode says.
+class ModesHoldThisThread {
+public:
+    ModesHoldThisThread()
+    {
+        m_ok = ::syscall(SYS_capget, &m_header, m_old) == 0;
+        __user_cap_data_struct held[2] = {m_old[0], m_old[1]};
+        held[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_ok = m_ok && ::syscall(SYS_capset, &m_header, held) == 0;
+        EXPECT_TRUE(m_ok);
+    }
+    ~ModesHoldThisThread()
+    {
+        if (m_ok)
+            ::syscall(SYS_capset, &m_header, m_old);
+    }
+    ModesHoldThisThread(const ModesHoldThisThread &) = delete;
+    ModesHoldThisThread &operator=(const ModesHoldThisThread &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_old[2]{};
+    bool m_ok = false;
 };
 
 QByteArray fileBytes(const QString &path)
@@ -367,6 +396,41 @@ TEST_P(LockedSetFileTest, ASaveThatWaitsPastTheTimeLimitForAnotherProgramsLockFa
     EXPECT_EQ(fx->errorLogLines().size(), 1);
 }
 
+// A set's file made read-only under the running server (its mode changed by hand, a
+// restore from a read-only medium) when a worker opens it: SQLite opens it for reading
+// alone. The save fails, writes nothing and logs one line; once the file may be written
+// again the next save goes through on the same server, without a restart. SQLite only:
+// a PostgreSQL database has no file of the server's own.
+class ReadOnlySetFileTest : public StorageFailureTest {};
+
+TEST_P(ReadOnlySetFileTest, ASetFileThatCouldNotBeWrittenWhenItWasOpenedIsOpenedAgainOnceItCan)
+{
+    ASSERT_EQ(saveNext().status, S_OK_) << dump().toStdString();
+    const db::ConnectionSettings settings = fx->app().databaseSettings(fx->accountDbName());
+    const QFileDevice::Permissions mode = QFile::permissions(settings.path);
+    {
+        const ModesHoldThisThread held;
+        ASSERT_TRUE(QFile::setPermissions(settings.path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        // The connection goes, as a worker's does when its thread ends: the next call opens the file.
+        fx->app().forgetConnections(settings);
+        const Answer failed = save(header(bills::Purchasing, kTestKind, 1, 0, "name", "'只读'", 1, 0, 0, 0),
+                                   insertedRow("goods,qty", "'A',1"));
+        EXPECT_EQ(failed.status, E_FAIL_);
+        EXPECT_FALSE(failed.fault) << failed.faultText.toStdString();
+        EXPECT_TRUE(failed.result.value(1).isEmpty());
+        const QStringList lines = fx->errorLogLines();
+        ASSERT_EQ(lines.size(), 1) << dump().toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10011\t错误信息："))) << lines[0].toStdString();
+        ASSERT_TRUE(QFile::setPermissions(settings.path, mode));
+    }
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(saveNext().status, S_OK_) << i << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 3);
+    EXPECT_EQ(count("select count(*) from tb_bill where name = '只读'"), 0);
+    EXPECT_EQ(fx->errorLogLines().size(), 1) << dump().toStdString();
+}
+
 // SQLite only: a PostgreSQL database has no file of its own to damage.
 class DamagedFileTest : public StorageFailureTest {
 protected:
@@ -552,6 +616,8 @@ TEST_P(DamagedFileTest, ASaveThatMeetsADamagedPageWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Backends, DamagedFileTest, ::testing::Values(db::Backend::SQLite),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
+INSTANTIATE_TEST_SUITE_P(Backends, ReadOnlySetFileTest, ::testing::Values(db::Backend::SQLite),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, LockedSetFileTest, ::testing::Values(db::Backend::SQLite),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, LockedTableTest, ::testing::Values(db::Backend::PostgreSQL),
