@@ -309,12 +309,27 @@ std::unique_ptr<PgCluster> PgCluster::start(const QString &dir, QString *err, En
                 .arg(c->m_port)
                 .arg(dir)
                 .arg(connections);
-        if (run({pgctl, QStringLiteral("-D"), data, QStringLiteral("-o"), opts, QStringLiteral("-l"), dir + QStringLiteral("/log"),
-                 QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
-                c->m_asPostgres, err))
+        c->m_options = opts;
+        if (c->startServer(err))
             return c;
     }
     return nullptr;
+}
+
+bool PgCluster::startServer(QString *err)
+{
+    return run({pgBin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), m_dir + QStringLiteral("/data"),
+                QStringLiteral("-o"), m_options, QStringLiteral("-l"), m_dir + QStringLiteral("/log"),
+                QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
+               m_asPostgres, err);
+}
+
+bool PgCluster::stopServer(QString *err)
+{
+    return run({pgBin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), m_dir + QStringLiteral("/data"),
+                QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-t"),
+                QStringLiteral("60"), QStringLiteral("stop")},
+               m_asPostgres, err);
 }
 
 void PgCluster::stop()

@@ -37,6 +37,11 @@ public:
     static std::unique_ptr<PgCluster> start(const QString &dir, QString *err, EndsWith ends = EndsWith::ThisProcess,
                                             qint64 ownerPid = 0);
     void stop();
+    // The database server of a cluster this object started, stopped as an administrator
+    // stops it (its sessions told and ended), and started again on the same folder and
+    // port: what a restart of the database server does to its clients.
+    bool stopServer(QString *err);
+    bool startServer(QString *err);
     // Leaves the cluster running when this object goes (test.sh's one cluster).
     void detach() { m_owned = false; }
     // Stops a cluster that start() left in dir and removes the folder.
@@ -52,6 +57,7 @@ private:
     QString m_dir;
     QString m_host = QStringLiteral("127.0.0.1");
     int m_port = 0;
+    QString m_options; // the server's, as started (startServer)
     QString m_user = QStringLiteral("vendrel");
     bool m_owned = false;
     bool m_asPostgres = false;

@@ -846,6 +846,75 @@ TEST_P(HostAppTest, ASetWhoseRestoreWasKilledInItsMiddleIsAsBeforeAtTheNextStart
 // also when the number is its own: a server that is its container's first process gets
 // the same number at every start, and the lock it left then names a process that runs
 // and is called VendrelSrv. A lock held by a server that runs is never taken.
+// The PostgreSQL server itself stopped under a serving server and started again (a
+// cluster of the test's own). While it is down the claim's check logs one line and the
+// service stays started: nobody else can take the data meanwhile. Once it is back the
+// next check takes the claim again, and the server's connection that the stop ended
+// gives way to a new one at its next use; nothing more is logged.
+TEST(DatabaseServerRestart, TheClaimAndTheConnectionsComeBackWithoutARestartOfTheServer)
+{
+    QTemporaryDir home;
+    QString err;
+    // Under the temporary folder itself: the cluster's user (postgres, for a run as root)
+    // reaches it there, and an abandoned one is swept away by the next run.
+    auto cluster = vendrel::testing::PgCluster::start(QDir::tempPath() + QStringLiteral("/vendrel-pg-restart-") +
+                                                          QUuid::createUuid().toString(QUuid::Id128).left(12),
+                                                      &err);
+    if (!cluster)
+        VENDREL_SKIP_OR_FAIL(db::Backend::PostgreSQL, err);
+    const db::ConnectionSettings pg = cluster->serverSettings();
+    {
+        LocalConfig local(home.path());
+        DbConfig c;
+        c.backend = db::Backend::PostgreSQL;
+        c.server = pg.host;
+        c.port = pg.port;
+        c.user = pg.user;
+        c.password = pg.password;
+        local.saveDbConfig(c);
+    }
+    const auto logLines = [&] {
+        qsizetype n = 0;
+        const QDir logs(QDir(home.path()).filePath(QStringLiteral("ErrorLog")));
+        for (const QString &f : logs.entryList(QDir::Files)) {
+            QFile file(logs.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                n += file.readAll().count('\n');
+        }
+        return n;
+    };
+    HostRuntime::Options o;
+    o.home = home.path();
+    o.port = 0;
+    o.listen = QHostAddress::LocalHost;
+    o.systemDbName = QStringLiteral("rsys");
+    o.firstSetDbName = QStringLiteral("rset");
+    HostRuntime rt(o);
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    ASSERT_TRUE(rt.keepClaim());
+    const db::ConnectionSettings account = rt.adminEnv().accountSettings(o.firstSetDbName);
+    const auto staff = [&] {
+        return rt.app().connection(account).scalar(QStringLiteral("select count(*) from aa_staff")).toInt();
+    };
+    const int people = staff();
+    ASSERT_GT(people, 0);
+    const qsizetype before = logLines();
+
+    ASSERT_TRUE(cluster->stopServer(&err)) << err.toStdString();
+    EXPECT_FALSE(rt.keepClaim());
+    EXPECT_FALSE(rt.keepClaim());
+    EXPECT_TRUE(rt.serviceStarted());
+    EXPECT_EQ(logLines(), before + 1) << "logged once while the database is down";
+
+    ASSERT_TRUE(cluster->startServer(&err)) << err.toStdString();
+    EXPECT_TRUE(rt.keepClaim());
+    EXPECT_TRUE(rt.serviceStarted());
+    EXPECT_EQ(rt.administrationRefusal(), QStringLiteral("当前服务已开启，请先停止服务！"));
+    EXPECT_EQ(staff(), people);
+    EXPECT_EQ(logLines(), before + 1);
+    EXPECT_TRUE(rt.stop());
+}
+
 TEST(SingleInstanceLock, ALockLeftByAKilledServerIsTakenOverAndALiveOneIsNot)
 {
     QTemporaryDir home;
