@@ -1,5 +1,7 @@
 #include "wireserver.h"
 
+#include "inbox.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -201,6 +203,7 @@ struct WireServer::Conn {
 struct WireServer::Replies {
     std::mutex mutex;
     WireServer *server = nullptr;
+    Inbox *inbox = nullptr; // the server's child: what other threads hand it goes through it
 };
 
 WireServer::WireServer(WireHandler *handler, wire::Limits limits, QObject *parent)
@@ -208,6 +211,7 @@ WireServer::WireServer(WireHandler *handler, wire::Limits limits, QObject *paren
       m_sweepTimer(new QTimer(this)), m_clock(monotonicMs), m_replies(std::make_shared<Replies>())
 {
     m_replies->server = this;
+    m_replies->inbox = new Inbox(this);
     connect(m_server, &QTcpServer::newConnection, this, &WireServer::onNewConnection);
     connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::TemporaryError)
@@ -480,8 +484,7 @@ std::shared_ptr<void> WireServer::holdCharge(Conn &c)
             return;
         std::lock_guard lock(r->mutex);
         if (WireServer *self = r->server)
-            QMetaObject::invokeMethod(
-                self, [self, key, amount] { self->giveBack(key, amount); }, Qt::QueuedConnection);
+            r->inbox->post([self, key, amount] { self->giveBack(key, amount); });
     });
 }
 
@@ -544,12 +547,9 @@ void WireServer::dispatch(Conn &c)
                          const qint64 sent = direct && !here ? direct->send(bytes) : 0;
                          std::lock_guard lock(r->mutex);
                          if (WireServer *self = r->server)
-                             QMetaObject::invokeMethod(
-                                 self,
-                                 [self, id, bytes = std::move(bytes), sent, closeAfter] {
-                                     self->deliver(id, bytes, sent, closeAfter);
-                                 },
-                                 Qt::QueuedConnection);
+                             r->inbox->post([self, id, bytes = std::move(bytes), sent, closeAfter] {
+                                 self->deliver(id, bytes, sent, closeAfter);
+                             });
                      });
     Inline done = std::exchange(m_inline, Inline{});
     if (done.answered) {

@@ -1,7 +1,6 @@
 #include "serverthread.h"
 
-#include <QMetaObject>
-#include <QSemaphore>
+#include "platform/net/inbox.h"
 
 namespace vendrel::testing {
 
@@ -10,9 +9,9 @@ ServerThread::ServerThread(std::function<std::unique_ptr<net::WireHandler>()> ma
     : m_thread(std::make_unique<QThread>())
 {
     m_thread->start();
-    QObject ctx;
+    net::Inbox ctx;
     ctx.moveToThread(m_thread.get());
-    QMetaObject::invokeMethod(&ctx, [&] {
+    ctx.call([&] {
         m_handler = makeHandler();
         m_server = new net::WireServer(m_handler.get(), limits);
         if (idleTimeoutMs > 0)
@@ -20,7 +19,8 @@ ServerThread::ServerThread(std::function<std::unique_ptr<net::WireHandler>()> ma
         QString err;
         if (m_server->listen(QHostAddress::LocalHost, port, &err))
             m_port = m_server->port();
-    }, Qt::BlockingQueuedConnection);
+        m_inbox = new net::Inbox(m_server);
+    });
 }
 
 ServerThread::~ServerThread() { stop(); }
@@ -30,14 +30,14 @@ int ServerThread::connectionCount() const
     int n = 0;
     if (!m_server)
         return 0;
-    QMetaObject::invokeMethod(m_server, [&] { n = m_server->connectionCount(); }, Qt::BlockingQueuedConnection);
+    m_inbox->call([&] { n = m_server->connectionCount(); });
     return n;
 }
 
 void ServerThread::withServer(const std::function<void(net::WireServer &)> &fn) const
 {
     if (m_server)
-        QMetaObject::invokeMethod(m_server, [&] { fn(*m_server); }, Qt::BlockingQueuedConnection);
+        m_inbox->call([&] { fn(*m_server); });
 }
 
 void ServerThread::stop()
@@ -45,11 +45,12 @@ void ServerThread::stop()
     if (!m_thread)
         return;
     if (m_server) {
-        QMetaObject::invokeMethod(m_server, [this] {
-            delete m_server;
+        m_inbox->call([this] {
+            delete m_server; // and its inbox with it
             m_server = nullptr;
             m_handler.reset();
-        }, Qt::BlockingQueuedConnection);
+        });
+        m_inbox = nullptr;
     }
     m_thread->quit();
     m_thread->wait();

@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace vendrel::net {
+class Inbox;
+}
+
 namespace vendrel::testing {
 
 class ServerThread {
@@ -28,6 +32,7 @@ public:
 private:
     std::unique_ptr<QThread> m_thread;
     net::WireServer *m_server = nullptr;
+    net::Inbox *m_inbox = nullptr; // the server's child, for the calls made on its thread
     std::unique_ptr<net::WireHandler> m_handler;
     quint16 m_port = 0;
 };

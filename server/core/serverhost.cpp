@@ -3,6 +3,7 @@
 #include "admission.h"
 #include "common/protocol.h"
 #include "frame.h"
+#include "platform/net/inbox.h"
 #include "session.h"
 
 #include <QCborArray>
@@ -74,7 +75,7 @@ ServerHost::ServerHost(AppServer &app, QObject *parent)
       m_timerThread(std::make_unique<QThread>())
 {
     m_timerThread->setObjectName(QStringLiteral("answer timers"));
-    m_timers = new QObject;
+    m_timers = new net::Inbox;
     m_timers->moveToThread(m_timerThread.get());
     m_timerThread->start();
 }
@@ -111,9 +112,9 @@ bool ServerHost::listen(const QHostAddress &address, quint16 port, QString *erro
         m_network->start();
     }
     bool ok = false;
-    QObject ctx;
+    net::Inbox ctx;
     ctx.moveToThread(m_network.get());
-    QMetaObject::invokeMethod(&ctx, [&] {
+    ctx.call([&] {
         if (!m_wire) {
             m_wire = new net::WireServer(this);
             m_wire->setIdleTimeout(m_app.options().idleTimeoutMs);
@@ -130,19 +131,19 @@ bool ServerHost::listen(const QHostAddress &address, quint16 port, QString *erro
         ok = m_wire->listen(address, port, error);
         if (ok)
             m_port = m_wire->port();
-    }, Qt::BlockingQueuedConnection);
+    });
     return ok;
 }
 
 bool ServerHost::stop(int waitMs)
 {
     if (m_network) {
-        QObject ctx;
+        net::Inbox ctx;
         ctx.moveToThread(m_network.get());
-        QMetaObject::invokeMethod(&ctx, [this] {
+        ctx.call([this] {
             delete m_wire; // closes every connection and so ends their sessions
             m_wire = nullptr;
-        }, Qt::BlockingQueuedConnection);
+        });
         m_network->quit();
         m_network->wait();
         m_network.reset();
@@ -168,7 +169,7 @@ bool ServerHost::stop(int waitMs)
 void ServerHost::stopTimers()
 {
     // Answers still waiting for their time are dropped with their connections.
-    QObject *timers = nullptr;
+    net::Inbox *timers = nullptr;
     {
         std::lock_guard lock(m_timersMutex);
         timers = std::exchange(m_timers, nullptr);
@@ -176,7 +177,7 @@ void ServerHost::stopTimers()
     if (!m_timerThread)
         return;
     if (timers)
-        QMetaObject::invokeMethod(timers, [timers] { delete timers; }, Qt::BlockingQueuedConnection);
+        timers->call([timers] { delete timers; });
     m_timerThread->quit();
     m_timerThread->wait();
     m_timerThread.reset();
@@ -386,14 +387,11 @@ void ServerHost::answerAt(qint64 due, Reply reply, const net::Answer &answer, bo
         reply(answer, closeAfter);
         return;
     }
-    QObject *timers = m_timers;
-    QMetaObject::invokeMethod(
-        timers,
-        [this, timers, left, due, reply = std::move(reply), answer, closeAfter] {
-            QTimer::singleShot(std::chrono::milliseconds(left), timers,
-                               [this, due, reply, answer, closeAfter] { answerAt(due, reply, answer, closeAfter); });
-        },
-        Qt::QueuedConnection);
+    net::Inbox *timers = m_timers;
+    timers->post([this, timers, left, due, reply = std::move(reply), answer, closeAfter] {
+        QTimer::singleShot(std::chrono::milliseconds(left), timers,
+                           [this, due, reply, answer, closeAfter] { answerAt(due, reply, answer, closeAfter); });
+    });
 }
 
 } // namespace vendrel::server

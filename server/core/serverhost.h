@@ -26,6 +26,10 @@
 
 class QThread;
 
+namespace vendrel::net {
+class Inbox;
+}
+
 namespace vendrel::server {
 
 class Session;
@@ -95,7 +99,7 @@ private:
     QElapsedTimer m_pauseLogged; // on the network thread
     std::unique_ptr<QThread> m_timerThread; // the delayed answers' timers
     std::mutex m_timersMutex;
-    QObject *m_timers = nullptr; // lives on m_timerThread; null once stopping
+    net::Inbox *m_timers = nullptr; // lives on m_timerThread; null once stopping
     int m_held = 0;              // answers held back for their time (under m_timersMutex)
     std::condition_variable m_heldChanged;
     std::mutex m_linksMutex;
