@@ -154,7 +154,8 @@ admin::AdminEnv ServerFixture::adminEnv()
 
 std::unique_ptr<Session> ServerFixture::newSession()
 {
-    auto s = std::make_unique<Session>(*m_app, m_nextSession++, QStringLiteral("127.0.0.1"), 40000 + int(m_nextSession));
+    const quint64 id = m_nextSession.fetch_add(1);
+    auto s = std::make_unique<Session>(*m_app, id, QStringLiteral("127.0.0.1"), 40000 + int(id) + 1);
     s->objectCreated = true;
     return s;
 }

@@ -84,7 +84,7 @@ private:
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<Session> m_session;
-    quint64 m_nextSession = 1;
+    std::atomic<quint64> m_nextSession{1}; // the clerks of a test make their sessions on threads of their own
 };
 
 // Every line of an error log, of every day, oldest day first.
