@@ -185,7 +185,7 @@ int resetStaffLoginStates(const AdminEnv &env)
 }
 
 HostRuntime::HostRuntime(Options o, QObject *parent)
-    : QObject(parent), m_options(std::move(o)), m_http(std::make_unique<QtHttpSender>())
+    : QObject(parent), m_options(std::move(o)), m_http(std::make_unique<QtHttpSender>()), m_inbox(new net::Inbox(this))
 {
     m_daily.setInterval(86400000);
     m_daily.setTimerType(Qt::VeryCoarseTimer);
@@ -400,9 +400,7 @@ bool HostRuntime::openHost(quint16 port)
     if (m_options.installLoginGate)
         m_options.installLoginGate(m_host->dispatcher());
     m_host->dispatcher().setAdmission(serviceGate(*m_app, m_options.loginAdmission));
-    m_app->setClientCountObserver([this](int n) {
-        QMetaObject::invokeMethod(this, [this, n] { emit clientCountChanged(n); }, Qt::QueuedConnection);
-    });
+    m_app->setClientCountObserver([this](int n) { m_inbox->post([this, n] { emit clientCountChanged(n); }); });
     QString err;
     if (!m_host->listen(m_options.listen, port, &err)) {
         m_failure = Failure::Port;

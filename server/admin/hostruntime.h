@@ -16,12 +16,13 @@
 #pragma once
 
 #include "address.h"
+#include "platform/net/inbox.h"
 #include "schedule.h"
-#include "servingclaim.h"
 #include "server/core/appserver.h"
 #include "server/core/dispatcher.h"
 #include "server/core/serverhost.h"
 #include "server/core/upgrade.h"
+#include "servingclaim.h"
 
 #include <QHostAddress>
 #include <QLockFile>
@@ -200,6 +201,8 @@ private:
     std::unique_ptr<HttpSender> m_http;
     QTimer m_daily;
     QTimer m_claimCheck;
+    // What the network thread tells this object (the client count) comes through it.
+    net::Inbox *m_inbox;
 };
 
 } // namespace vendrel::server::admin
