@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace modem::app {
 
@@ -41,30 +42,39 @@ public:
         stopAgent();
         wait();
     }
+    // Any thread. The agent is told under the lock its thread takes to let go of it, so that an
+    // agent whose run ended meanwhile (a newer agent took over) is never told after it is gone.
     void stopAgent()
     {
+        std::lock_guard lock(m_agentMutex);
         m_stopping = true;
-        if (Agent *a = m_agent.load())
-            a->stop();
+        if (m_agent)
+            m_agent->stop();
     }
-    int exitCode() const { return m_exitCode; }
+    int exitCode() const { return m_exitCode.load(); }
 
 protected:
     void run() override
     {
         Agent agent(m_settings, openSerialPort, m_events);
-        m_agent = &agent;
-        if (!m_stopping)
-            m_exitCode = agent.run();
+        {
+            std::lock_guard lock(m_agentMutex);
+            if (m_stopping)
+                return;
+            m_agent = &agent;
+        }
+        m_exitCode = agent.run();
+        std::lock_guard lock(m_agentMutex);
         m_agent = nullptr;
     }
 
 private:
     AgentSettings m_settings;
     Agent::EventSink m_events;
-    std::atomic<Agent *> m_agent{nullptr};
-    std::atomic_bool m_stopping{false};
-    int m_exitCode = 0;
+    std::mutex m_agentMutex;
+    Agent *m_agent = nullptr; // while its run() runs; under m_agentMutex
+    bool m_stopping = false;  // under m_agentMutex
+    std::atomic<int> m_exitCode{0};
 };
 
 } // namespace modem::app
