@@ -108,19 +108,18 @@ gate::Catalogue withFlags(gate::Catalogue cat)
     return cat;
 }
 
-// The schema generation at which each database's steps were last counted.
+// The schema generation at which each database's gate was last found to match its
+// steps (counted, and the gate kept or made for them).
 QHash<QString, quint64> g_counted;
 
-// The cached gate when no schema step ran in this process since the database's steps
-// were last counted: then nothing needs to be read to find it.
-std::shared_ptr<const gate::Gate> unchangedGate(const QString &key)
+// The cached gate when no schema step ran in this process since the database's gate
+// last matched its steps: then nothing needs to be read to find it.
+std::shared_ptr<const gate::Gate> unchangedGate(const QString &key, quint64 generation)
 {
-    const quint64 generation = schemaGeneration();
     std::lock_guard lock(g_mutex);
     auto it = g_cache.constFind(key);
     if (it != g_cache.constEnd() && it->gate && g_counted.value(key, ~quint64(0)) == generation)
         return it->gate;
-    g_counted.insert(key, generation); // counted now, below
     return nullptr;
 }
 
@@ -137,18 +136,26 @@ QStringList serialColumns(const QString &table)
 std::shared_ptr<const gate::Gate> forConnection(db::Connection &db)
 {
     const QString key = keyOf(db);
-    if (auto known = unchangedGate(key))
+    // Read before the steps are counted: a step that runs meanwhile leaves the gate to
+    // be counted again by the next caller.
+    const quint64 generation = schemaGeneration();
+    if (auto known = unchangedGate(key, generation))
         return known;
     const qint64 steps = stepCount(db);
     {
         std::lock_guard lock(g_mutex);
         auto it = g_cache.constFind(key);
-        if (it != g_cache.constEnd() && it->steps == steps && it->gate)
+        if (it != g_cache.constEnd() && it->steps == steps && it->gate) {
+            g_counted.insert(key, generation);
             return it->gate;
+        }
     }
+    // Counted only once the new gate is kept: a read of the tables that fails (or another
+    // caller while it runs) leaves the gate of before the step unanswered.
     auto g = std::make_shared<const gate::Gate>(withFlags(gate::Catalogue::fromConnection(db)), db.dialect());
     std::lock_guard lock(g_mutex);
     g_cache.insert(key, Entry{steps, g});
+    g_counted.insert(key, generation);
     return g;
 }
 
