@@ -24,8 +24,9 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # Qt's and the system's libraries read and write themselves (a text's buffer that Qt
 # shares between threads and frees on the last) is not checked: their counts and locks
 # are unseen by the sanitizer. Our own code's reads and writes are; what it hands to
-# another thread through Qt's event queue goes through net::Inbox, which marks it.
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/scripts/tsan.supp"
+# another thread through Qt's event queue goes through net::Inbox, which marks it. A
+# few tests make their save in a forked child (a file size limit): it may start threads.
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ignore_noninstrumented_modules=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
 flags="-fsanitize=thread -fno-omit-frame-pointer -g"
