@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,8 +110,7 @@ private:
     void buildControls(QWidget *basic, QWidget *other)
     {
         QHash<QString, QFormLayout *> groups;
-        auto *basicLay = new QGridLayout(basic);
-        auto *otherLay = new QGridLayout(other);
+        QVector<QGroupBox *> basicGroups, otherGroups;
         const auto groupOf = [&](const SettingField &f) {
             const QString key = QString::number(f.page) + f.group;
             if (QFormLayout *l = groups.value(key))
@@ -121,9 +119,7 @@ private:
             auto *box = new QGroupBox(f.group, page);
             auto *l = new QFormLayout(box);
             groups.insert(key, l);
-            QGridLayout *grid = f.page == 0 ? basicLay : otherLay;
-            const int n = grid->count();
-            grid->addWidget(box, n / 2, n % 2);
+            (f.page == 0 ? basicGroups : otherGroups) << box;
             return l;
         };
         // The controls are made group by group, in the order the groups first appear,
@@ -187,6 +183,27 @@ private:
             }
             control->setObjectName(f.column);
             m_controls.insert(f.column, control);
+        }
+        stackInColumns(basic, basicGroups);
+        stackInColumns(other, otherGroups);
+    }
+
+    // A page's groups in two columns, each group under the column that is lower so far:
+    // the long list of 功能选项1 then has the folders' group beside it rather than under
+    // it, and the dialog stays within a screen 768 pixels high.
+    static void stackInColumns(QWidget *page, const QVector<QGroupBox *> &groups)
+    {
+        auto *row = new QHBoxLayout(page);
+        QVBoxLayout *columns[2] = {new QVBoxLayout, new QVBoxLayout};
+        int heights[2] = {0, 0};
+        for (QGroupBox *box : groups) {
+            const int c = heights[1] < heights[0] ? 1 : 0;
+            columns[c]->addWidget(box);
+            heights[c] += box->sizeHint().height();
+        }
+        for (QVBoxLayout *c : columns) {
+            c->addStretch(1);
+            row->addLayout(c, 1);
         }
     }
 

@@ -24,9 +24,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +196,33 @@ TEST_P(AdminFormsTest, TheFolderChooserTypesTheLastFolderName)
     child<QToolButton>(w.get(), "goodspicButton")->click();
     EXPECT_EQ(h.last(), "路径太长，请重新选择！");
     EXPECT_EQ(child<QLineEdit>(w.get(), "goodspic")->text(), QString());
+}
+
+// The dialog fits a screen 768 pixels high with its title bar; on every page the groups
+// lie within the page and apart from one another, and every tick box is as wide as its
+// caption needs.
+TEST_P(AdminFormsTest, TheSettingsFitAScreen768PixelsHighWithTheirGroupsApart)
+{
+    constexpr int kScreenHeight = 768, kTitleBar = 40;
+    auto w = open("TForm_XT_Config");
+    ASSERT_TRUE(w);
+    EXPECT_LE(w->minimumSizeHint().height() + kTitleBar, kScreenHeight);
+    EXPECT_LE(w->height() + kTitleBar, kScreenHeight);
+    auto *pages = child<QTabWidget>(w.get(), "PageControl1");
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        QApplication::processEvents();
+        QWidget *page = pages->widget(p);
+        const QList<QGroupBox *> groups = page->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < groups.size(); ++i) {
+            EXPECT_TRUE(page->rect().contains(groups[i]->geometry())) << groups[i]->title().toStdString();
+            for (int j = i + 1; j < groups.size(); ++j)
+                EXPECT_FALSE(groups[i]->geometry().intersects(groups[j]->geometry()))
+                    << groups[i]->title().toStdString() << " / " << groups[j]->title().toStdString();
+        }
+        for (const QCheckBox *c : page->findChildren<QCheckBox *>())
+            EXPECT_GE(c->width(), c->sizeHint().width()) << c->text().toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- password
