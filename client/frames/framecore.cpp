@@ -588,6 +588,12 @@ bool FrameWindow::focusNextPrevChild(bool next)
 void FrameWindow::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    if (!m_sized && isWindow() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        m_sized = true;
+        const QSize need = size().expandedTo(minimumSizeHint());
+        if (need != size())
+            resize(need);
+    }
     if (m_keysSet || !ownsWindowKeys())
         return;
     m_keysSet = true;

@@ -214,6 +214,8 @@ protected:
     // starts at the first box that takes the focus. A subclass's own first focus, set
     // after this showEvent or before the window was shown, holds.
     bool focusNextPrevChild(bool next) override;
+    // A window of its own also opens no smaller than its pages need: a size set for it
+    // before its boxes took their room in the font would squeeze them.
     void showEvent(QShowEvent *e) override;
     // The same keys for the boxes a subclass makes as it opens, after this showEvent.
     void keysOfNewBoxes();
@@ -236,6 +238,7 @@ private:
     QMenu *m_popup;
     bool m_closed = false;
     bool m_keysSet = false;
+    bool m_sized = false;
 };
 
 // Whether the widget is a text, number or date box that is read-only (it shows a value).

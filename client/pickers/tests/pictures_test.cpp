@@ -11,6 +11,7 @@
 #include "platform/testing/filelimit.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -315,6 +316,27 @@ TEST_P(PictureDialogTest, APictureTooLargeToSendIsRefusedBeforeItIsRead)
     EXPECT_EQ(pictures("repairid=41"), 1);
     EXPECT_EQ(pictures("repairid=41 and name='red.jpg'"), 1);
     EXPECT_EQ(shown(d.get()), QColor(Qt::red));
+}
+
+// The dialog opens wide enough for its counters and page buttons in its font: the three
+// panels lie apart, each as wide as it was made, and every page button shows its caption.
+TEST_P(PictureDialogTest, OpensWithRoomForItsCountersAndPageButtons)
+{
+    auto d = openPictures(0, 41);
+    ASSERT_TRUE(d);
+    QCoreApplication::processEvents();
+    auto *bar = d->findChild<StatusPanels *>("StatusBar1");
+    for (int i = 0; i < bar->panelCount(); ++i) {
+        const QLabel *p = bar->panel(i);
+        EXPECT_GE(p->width(), p->minimumWidth()) << i;
+        if (i > 0)
+            EXPECT_LE(bar->panel(i - 1)->geometry().right(), p->geometry().left()) << i;
+    }
+    for (const char *name : {"firstPicture", "priorPicture", "nextPicture", "lastPicture"}) {
+        const auto *b = d->findChild<QPushButton *>(name);
+        EXPECT_GE(b->width(), b->sizeHint().width()) << name;
+        EXPECT_LE(b->mapTo(d.get(), QPoint(b->width(), 0)).x(), d->width()) << name;
+    }
 }
 
 VENDREL_LIVE_BACKENDS(PictureDialogTest);
