@@ -50,9 +50,7 @@ QGridLayout *viewerBoxes(const QVector<QPair<const char *, const char *>> &boxes
         const QString field = QString::fromLatin1(boxes[i].second);
         if (field.isEmpty())
             continue;
-        auto *edit = new QLineEdit(parent);
-        edit->setObjectName(prefix + field);
-        edit->setReadOnly(true);
+        QLineEdit *edit = viewerBox(prefix + field, parent);
         lay->addWidget(new QLabel(QString::fromUtf8(boxes[i].first), parent), i / perLine, (i % perLine) * 2);
         lay->addWidget(edit, i / perLine, (i % perLine) * 2 + 1);
         *made << qMakePair(field, edit);

@@ -3,8 +3,8 @@
 // (ToolButton4) above its pages. 刷新 runs `refresh`, 退出 closes the window. And the
 // viewer's grids: one over its rows with the declared columns, 合计 in the first
 // column's footer when a column has a footer, sorted by a click on a title where asked.
-// The header's boxes are read-only line edits named after their fields, filled from
-// the first row of the header's rows.
+// The header's boxes are read-only line edits named after their fields, each wide enough
+// for a whole date and time, filled from the first row of the header's rows.
 #pragma once
 
 #include "client/common/datagrid.h"
@@ -13,7 +13,9 @@
 #include "client/frames/framecore.h"
 
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QPair>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
 
@@ -42,6 +44,23 @@ inline void placeViewerPages(QWidget *window, QWidget *pages, std::function<void
     lay->addWidget(pages, 1);
     QObject::connect(refreshButton, &QToolButton::clicked, window, std::move(refresh));
     QObject::connect(quit, &QToolButton::clicked, window, [window] { window->close(); });
+}
+
+// A read-only box of a viewer's page, at least as wide as its font needs for a whole
+// date and time: four columns of boxes in a window of the viewers' width otherwise cut
+// the year's first digits off a time.
+inline QLineEdit *viewerBox(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    const QFontMetrics fm = e->fontMetrics();
+    // The frame and margins around the text, as the box's own size hint counts them
+    // around 17 'x', and the room a line box keeps for its cursor.
+    const int chrome = e->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+    const int cursor = 1 + e->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, e);
+    e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("2026-12-28 23:59:59")) + chrome + cursor);
+    return e;
 }
 
 enum class TitleSort { Off, On };

@@ -7,7 +7,9 @@
 #include "client/service/repair/detail.h"
 #include "repairtest.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QToolButton>
@@ -154,6 +156,34 @@ TEST_P(RepairViewer, PicturesPageWithTheirCountersAndAMissingFileClearsTheBox)
     EXPECT_EQ(oneStatus->panelText(1), "当前张：1");
     for (const char *b : {"SpBtFirst", "SpBtPrior", "SpBtNext", "SpBtLast"})
         EXPECT_FALSE(one->findChild<QToolButton *>(b)->isEnabled()) << b;
+}
+
+// The viewer opens no smaller than its pages need, and every box of the basic page shows
+// a whole date and time: with the cursor at the end, the year's first digit is still at
+// the box's left edge.
+TEST_P(RepairViewer, OpensAsLargeAsItsPagesAndShowsWholeTimes)
+{
+    const QString time = QStringLiteral("2026-12-28 23:59:58");
+    const qint64 id = order("WX-1", 4,
+                            "billdate = ?, ordertime = ?, buydate = ?, producedate = ?, installdate = ?, enddate = ?, "
+                            "qcdate = ?, empdate = ?",
+                            QVariantList(8, time));
+    auto v = viewer(id);
+    ASSERT_TRUE(v);
+    QCoreApplication::processEvents();
+    EXPECT_GE(v->width(), v->minimumSizeHint().width());
+    EXPECT_GE(v->height(), v->minimumSizeHint().height());
+    int times = 0;
+    for (QLineEdit *e : v->findChildren<QLineEdit *>()) {
+        if (!e->isVisible() || e->text() != time)
+            continue;
+        ++times;
+        e->setCursorPosition(int(e->text().size()));
+        e->grab(); // painted, the text scrolls to the cursor
+        EXPECT_EQ(e->cursorPositionAt(QPoint(e->contentsRect().left(), e->height() / 2)), 0)
+            << e->objectName().toStdString() << " is " << e->width() << " wide";
+    }
+    EXPECT_GE(times, 6);
 }
 
 VENDREL_LIVE_BACKENDS(RepairViewer);
