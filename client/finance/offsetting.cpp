@@ -26,7 +26,7 @@
 
 #include <QAction>
 #include <QDateEdit>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,18 +89,29 @@ public:
         m_remark = line("Edit2");
         m_op = line("EditOP", true);
 
-        auto *header = new QFormLayout;
-        header->addRow(QStringLiteral("制单日期："), m_date);
-        header->addRow(QStringLiteral("往来单位："), m_company);
-        header->addRow(QStringLiteral("往来余款："), m_balance);
-        header->addRow(QStringLiteral("对冲金额："), m_amount);
-        header->addRow(QStringLiteral("结算账户："), m_account);
-        header->addRow(QStringLiteral("凭证号码："), m_docno);
-        header->addRow(QStringLiteral("结算项目："), m_item);
-        header->addRow(QStringLiteral("业务部门："), m_department);
-        header->addRow(QStringLiteral("业务员："), m_salesman);
-        header->addRow(QStringLiteral("制单人："), m_op);
-        header->addRow(QStringLiteral("备注："), m_remark);
+        // The header in three columns of caption and box, row by row in the order Tab
+        // takes: in one column its eleven boxes left the two item grids a few rows each.
+        // The captions of the boxes a save needs are red.
+        auto *header = new QGridLayout;
+        const struct {
+            const char *caption;
+            QWidget *box;
+            bool needed;
+        } boxes[] = {
+            {"制单日期：", m_date, false},  {"往来单位：", m_company, true},     {"往来余款：", m_balance, false},
+            {"对冲金额：", m_amount, true}, {"结算账户：", m_account, true},     {"凭证号码：", m_docno, false},
+            {"结算项目：", m_item, false},  {"业务部门：", m_department, false}, {"业务员：", m_salesman, false},
+            {"制单人：", m_op, false},      {"备注：", m_remark, false}};
+        constexpr int kHeaderColumns = 3;
+        for (int i = 0; i < int(std::size(boxes)); ++i) {
+            auto *caption = new QLabel(QString::fromUtf8(boxes[i].caption), this);
+            if (boxes[i].needed)
+                caption->setStyleSheet(QStringLiteral("color: red"));
+            header->addWidget(caption, i / kHeaderColumns, (i % kHeaderColumns) * 2);
+            header->addWidget(boxes[i].box, i / kHeaderColumns, (i % kHeaderColumns) * 2 + 1);
+        }
+        for (int c = 0; c < kHeaderColumns; ++c)
+            header->setColumnStretch(c * 2 + 1, 1);
         // Enter (and a pick) moves on down the header, from the remark back to the date.
         const std::pair<PickerCombo *, QWidget *> afterPick[] = {{m_company, m_amount},     {m_account, m_docno},
                                                                  {m_item, m_department},    {m_department, m_salesman},

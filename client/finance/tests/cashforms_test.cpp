@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,6 +299,37 @@ TEST_P(CashForms, AnItemWhoseAmountIsEmptiedIsOneOfZero)
                   1);
         EXPECT_EQ(count("select count(*) from ac_cashdetail where counteractid = ? and amount = 100", {first}), 1);
     }
+}
+
+// As a child window of a 1024 x 768 screen's main window (1024 x 668), the offsetting
+// form's header takes less height than its two item grids, and the captions of the
+// partner, the amount and the account are red.
+TEST_P(CashForms, TheOffsettingHeaderLeavesItsItemGridsTheRoom)
+{
+    auto f = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(f);
+    f->resize(1024, 668);
+    QCoreApplication::processEvents();
+    const auto top = [&f](const char *name) {
+        const auto *w = f->findChild<QWidget *>(name);
+        return w ? w->mapTo(f.get(), QPoint(0, 0)).y() : -1;
+    };
+    const auto *remark = f->findChild<QWidget *>("Edit2");
+    ASSERT_TRUE(remark);
+    const int header = top("Edit2") + remark->height() - top("DateTimePicker1");
+    const auto *receivables = f->findChild<QWidget *>("DBGridEh2");
+    const auto *payables = f->findChild<QWidget *>("DBGridEh3");
+    ASSERT_TRUE(receivables && payables);
+    EXPECT_LT(header, receivables->height() + payables->height());
+    EXPECT_LE(top("DBGridEh3") + payables->height(), f->height());
+    QStringList red;
+    for (QLabel *l : f->findChildren<QLabel *>()) {
+        l->ensurePolished();
+        if (l->palette().color(QPalette::WindowText) == QColor(Qt::red))
+            red << l->text();
+    }
+    red.sort();
+    EXPECT_EQ(red, QStringList({"对冲金额：", "往来单位：", "结算账户："}));
 }
 
 // An offsetting refused keeps the items picked on both sides, whatever check refused it.
