@@ -255,6 +255,8 @@ void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
         if (f.kind != FieldKind::Check && !f.label.isEmpty()) {
             auto *label = new QLabel(f.label, host);
             label->setObjectName(QStringLiteral("label_") + f.field);
+            if (f.redLabel)
+                label->setStyleSheet(QStringLiteral("color: red"));
             grid->addWidget(label, row, col);
         }
         grid->addWidget(c, row, col + 1);

@@ -9,6 +9,8 @@
 #include "client/frames/detailgrid.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QLabel>
+
 using namespace vendrel;
 using namespace stockforms;
 
@@ -75,6 +77,22 @@ TEST_P(ConversionForms, HeadAmountIsTheOneTheSaveStores)
         leaveQuantity(*entry, c.qty);
         EXPECT_EQ(entry->value("goodsamount").toDouble(), c.amount);
     }
+}
+
+// The captions of the boxes a conversion bill needs (its store, head product and
+// quantity) are red, the others not.
+TEST_P(ConversionForms, TheCaptionsOfTheNeededBoxesAreRed)
+{
+    OtherAreas areas;
+    auto entry = open<BillForm>("TForm_ST_Discombin");
+    ASSERT_TRUE(entry);
+    QStringList red;
+    for (QLabel *l : entry->findChildren<QLabel *>()) {
+        l->ensurePolished();
+        if (l->objectName().startsWith("label_") && l->palette().color(QPalette::WindowText) == QColor(Qt::red))
+            red << l->text();
+    }
+    EXPECT_EQ(red, QStringList({"仓库名称：", "产品编号：", "数量："}));
 }
 
 // Rated 2 and 0.5, head quantity 3: rows of 6 and 1.5 at the components' cost; the head
