@@ -45,18 +45,31 @@ qint64 ManualClock::steadyMs() const
     return m_standing ? m_steady : systemClock()->steadyMs();
 }
 
-void ManualClock::set(const QDateTime &t)
+void ManualClock::standLocked()
 {
-    std::lock_guard lock(m_mutex);
     if (!m_standing) {
         m_standing = true;
         m_now = systemClock()->now();
         m_steady = systemClock()->steadyMs();
     }
+}
+
+void ManualClock::set(const QDateTime &t)
+{
+    std::lock_guard lock(m_mutex);
+    standLocked();
     m_steady += std::max<qint64>(0, m_now.msecsTo(t));
     m_now = t;
 }
 
-void ManualClock::advance(qint64 ms) { set(now().addMSecs(std::max<qint64>(0, ms))); }
+// Read and moved under one lock: two threads advancing at once both count.
+void ManualClock::advance(qint64 ms)
+{
+    std::lock_guard lock(m_mutex);
+    standLocked();
+    const qint64 step = std::max<qint64>(0, ms);
+    m_steady += step;
+    m_now = m_now.addMSecs(step);
+}
 
 } // namespace vendrel::server

@@ -46,6 +46,7 @@ public:
     void advance(qint64 ms);
 
 private:
+    void standLocked(); // under m_mutex: from here on the clock stands
     mutable std::mutex m_mutex;
     bool m_standing = false;
     QDateTime m_now;
