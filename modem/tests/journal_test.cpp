@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using modem::Journal;
 using modem::Report;
@@ -254,9 +255,11 @@ TEST(Journal, EveryEntryReadHasANumberOfItsOwn)
         EXPECT_GE(first.seq, 1) << first.report.smsId;
         j.remove(first.seq);
         left.removeFirst();
-        QList<qint64> now;
+        // Compared as vectors: Qt 6.4 compares an empty list that never held anything with
+        // one emptied by memcmp from a null pointer, which the sanitizers report.
+        std::vector<qint64> now;
         for (const Journal::Entry &e : Journal(path).entries())
-            now << e.report.smsId;
-        EXPECT_EQ(now, left) << "told " << first.report.smsId;
+            now.push_back(e.report.smsId);
+        EXPECT_EQ(now, std::vector<qint64>(left.begin(), left.end())) << "told " << first.report.smsId;
     }
 }
