@@ -42,6 +42,10 @@ LoginLogWindow::LoginLogWindow(AdminEnv env, QWidget *parent) : QDialog(parent),
     reload();
 }
 
+// QDialog's destructor hides the grid, which may move its scroll bar: by then this
+// window's own members are gone, so the bar must no longer read more pages into it.
+LoginLogWindow::~LoginLogWindow() { disconnect(grid->verticalScrollBar(), nullptr, this, nullptr); }
+
 void LoginLogWindow::reload()
 {
     QList<LoginLogRow> rows;

@@ -231,6 +231,7 @@ class LoginLogWindow : public QDialog {
     Q_OBJECT
 public:
     LoginLogWindow(AdminEnv env, QWidget *parent = nullptr);
+    ~LoginLogWindow() override;
     QTableWidget *grid;
     // Reads the newest page again; the older pages follow as the grid is scrolled to its end.
     void reload();
