@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds the common, platform, gate and server tests, the client test programs of the frames, the
-# sales forms, the report and chart windows, the main window and the form walker, and the three
-# programs with AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/),
+# Builds the common, platform, gate and server tests, the client test programs of every area (the
+# frames, the forms, the report and chart windows, the main window, the form walker, the session,
+# login and print), the print library's, the SMS agent's and the server administrator's window's
+# tests, and the three programs with AddressSanitizer and UndefinedBehaviorSanitizer (gcc, build-asan/),
 # starts each program once (the order its files' globals are made in checked strictly),
 # and runs the tests on SQLite and PostgreSQL (one throwaway cluster), leaks checked. Any report of the
 # sanitizers fails the test it came from. Too slow for every run: test.sh leaves it out
-# (the tests alone took about 36 minutes at 8-11 jobs on the development machine).
+# (the tests alone took about 36 minutes at 8-11 jobs on the development machine;
+# the programs of the other client areas, the print library and the agent then added about
+# an hour at four jobs).
 #   scripts/sanitize.sh [ctest -R regex]
 # VENDREL_JOBS sets both the build's and ctest's parallelism (default: half the cores).
 set -euo pipefail
@@ -17,6 +20,16 @@ jobs="${VENDREL_JOBS:-$((($(nproc) + 1) / 2))}"
 targets=(vendrel_pgcluster common_tests platform_tests gate_tests server_tests
   client_frames_tests client_sales_tests client_reports_tests client_main_tests client_main_server_tests
   client_form_walker
+  client_service_repair_tests client_service_steps_tests client_service_install_tests
+  client_service_delivery_tests client_service_engineering_tests client_delivery_tests
+  client_stock_tests client_finance_tests client_purchase_tests client_customers_tests
+  client_goods_tests client_staff_tests client_partners_tests client_pickers_tests
+  client_catalogues_tests client_lookups_tests client_admin_tests client_office_desk_tests
+  client_office_records_tests client_office_contracts_tests client_attendance_tests
+  client_dataimport_tests client_print_tests client_session_tests client_session_server_tests
+  client_login_tests client_common_tests client_common_gui_tests
+  print_engine_tests print_lib_tests print_designer_tests modem_tests modem_agent_tests modem_window_tests
+  server_admin_ui_tests
   VendrelClt VendrelSrv modem vendrel_form_list)
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
