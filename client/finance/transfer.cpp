@@ -11,6 +11,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
@@ -20,6 +21,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -75,12 +77,18 @@ public:
         m_salesman->setObjectName(QStringLiteral("BoxSalesman"));
         m_op = line("EditOP", true);
         m_remark = line("Edit2");
+        // The captions of the boxes a transfer needs are red.
+        const auto needed = [this](const char *text) {
+            auto *caption = new QLabel(QString::fromUtf8(text), this);
+            frames::markNeeded(caption);
+            return caption;
+        };
         form->addRow(QStringLiteral("制单日期："), m_date);
-        form->addRow(QStringLiteral("付款账户："), m_out);
+        form->addRow(needed("付款账户："), m_out);
         form->addRow(QStringLiteral("账户余款："), m_outBalance);
-        form->addRow(QStringLiteral("收款账户："), m_in);
+        form->addRow(needed("收款账户："), m_in);
         form->addRow(QStringLiteral("账户余款："), m_inBalance);
-        form->addRow(QStringLiteral("转账金额："), m_amount);
+        form->addRow(needed("转账金额："), m_amount);
         form->addRow(QStringLiteral("结算方式："), m_method);
         form->addRow(QStringLiteral("结算项目："), m_item);
         form->addRow(QStringLiteral("支票号码："), m_checkno);

@@ -253,11 +253,7 @@ void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
         m_controls << c;
         const int row = i / columns, col = (i % columns) * 2;
         if (f.kind != FieldKind::Check && !f.label.isEmpty()) {
-            auto *label = new QLabel(f.label, host);
-            label->setObjectName(QStringLiteral("label_") + f.field);
-            if (f.redLabel)
-                label->setStyleSheet(QStringLiteral("color: red"));
-            grid->addWidget(label, row, col);
+            grid->addWidget(fieldCaptionLabel(f, host), row, col);
         }
         grid->addWidget(c, row, col + 1);
         watch(i);

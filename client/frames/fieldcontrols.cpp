@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -167,6 +168,17 @@ void showOnlyItem(QWidget *control, const QString &text, qint64 value)
     cb->clear();
     cb->addItem(text, QVariant(value));
     cb->setCurrentIndex(0);
+}
+
+void markNeeded(QLabel *caption) { caption->setStyleSheet(QStringLiteral("color: red")); }
+
+QLabel *fieldCaptionLabel(const EditorField &f, QWidget *parent)
+{
+    auto *label = new QLabel(f.label, parent);
+    label->setObjectName(QStringLiteral("label_") + f.field);
+    if (f.redLabel)
+        markNeeded(label);
+    return label;
 }
 
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent)

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -17,6 +18,11 @@ namespace vendrel::client::frames {
 
 // The control of a field, named after it (null for a derived field).
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent);
+// The caption of a box, named "label_" + field; a box the record or bill needs
+// (EditorField::redLabel) has it in red.
+QLabel *fieldCaptionLabel(const EditorField &f, QWidget *parent);
+// Draws a caption in red: the mark of a box that must be filled.
+void markNeeded(QLabel *caption);
 // A list filled when it is opened shows only this item (a loaded row's value before
 // the list is opened, or the empty item of a new record).
 void showOnlyItem(QWidget *control, const QString &text, qint64 value);

@@ -113,7 +113,7 @@ struct Choice {
 struct EditorField {
     QString field; // column of the table written
     QString label; // "类别："
-    bool redLabel = false; // a bill header's caption in red (a box the bill needs)
+    bool redLabel = false; // the caption in red: a box the record or bill needs
     FieldKind kind = FieldKind::Text;
     QString caption;            // its name in messages; the label without "：" when empty
     int maxBytes = 0;           // in the system code page (ASCII 1, others 2); 0: no limit

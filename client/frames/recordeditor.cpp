@@ -507,8 +507,11 @@ void RecordEditor::build()
             form->addRow(QString(), row);
         else if (!f.pickForm.isEmpty())
             form->addRow(pickButton(f, c), row);
-        else
-            form->addRow(f.label, row);
+        else {
+            QLabel *caption = fieldCaptionLabel(f, row->parentWidget() ? row->parentWidget() : this);
+            caption->setBuddy(c);
+            form->addRow(caption, row);
+        }
     }
     if (m_decl.updateLog) {
         m_updateLog = new QLabel(forms[0]->parentWidget() ? forms[0]->parentWidget() : this);

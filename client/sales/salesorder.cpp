@@ -508,7 +508,11 @@ QVector<Column> rowColumns()
 QVector<EditorField> headerFields()
 {
     return {
-        {.field = kCustomer, .label = "客户名称", .kind = FieldKind::Lookup, .displayField = "by_customer"},
+        {.field = kCustomer,
+         .label = "客户名称",
+         .redLabel = true,
+         .kind = FieldKind::Lookup,
+         .displayField = "by_customer"},
         {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
         {.field = "contractno",
          .label = "合同号码：",

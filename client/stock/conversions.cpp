@@ -136,8 +136,8 @@ BillDecl bill(BillMode mode)
                        .choices = {{.text = "报废开单", .value = 0}, {.text = "翻新开单", .value = 1}},
                        .initial = "0",
                        .readOnly = !entry},
-                      {.field = "outstoreid", .label = "良品仓库：", .displayField = "by_outstore"},
-                      {.field = "instoreid", .label = "废品仓库：", .displayField = "by_instore"},
+                      {.field = "outstoreid", .label = "良品仓库：", .redLabel = true, .displayField = "by_outstore"},
+                      {.field = "instoreid", .label = "废品仓库：", .redLabel = true, .displayField = "by_instore"},
                       {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
                       {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
                   } +
