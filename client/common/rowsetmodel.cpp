@@ -224,6 +224,8 @@ QVariant RowSetModel::headerData(int section, Qt::Orientation o, int role) const
         return c.title.isEmpty() ? c.field : c.title;
     if (role == Qt::TextAlignmentRole)
         return int(c.titleAlignment | Qt::AlignVCenter);
+    if (role == Qt::ForegroundRole && c.titleColour.isValid())
+        return c.titleColour;
     return {};
 }
 

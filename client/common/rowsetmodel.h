@@ -22,6 +22,7 @@ struct GridColumn {
     bool readOnly = false;
     Qt::Alignment alignment = {};                   // 0: numbers right, others left
     Qt::Alignment titleAlignment = Qt::AlignCenter;
+    QColor titleColour;                             // the title's text (invalid: the header's own)
     int decimals = -1;                              // numbers: places (-1 shortest)
     bool thousands = false;                         // numbers: group separators
     QString dateFormat;                             // dates: Qt format (empty: yyyy-MM-dd[ HH:mm:ss])

@@ -122,7 +122,7 @@ frames::Column moneyColumn(const char *field, const char *title, int width)
             .footer = FooterKind::Sum};
 }
 
-QVector<frames::Column> settlementColumns(bool amountEditable)
+QVector<frames::Column> settlementColumns(bool amountEditable, bool amountTitleRed)
 {
     using frames::Display;
     return {{.field = "by_billtype", .title = "单据类别", .width = 90},
@@ -132,7 +132,12 @@ QVector<frames::Column> settlementColumns(bool amountEditable)
             moneyColumn("by_totalamount", "总金额", 80),
             moneyColumn("by_referamount", "已结算金额", 80),
             moneyColumn("by_shouldamount", "未结算金额", 80),
-            {.field = "amount", .title = "本次结算", .width = 80, .footer = FooterKind::Sum, .editable = amountEditable},
+            {.field = "amount",
+             .title = "本次结算",
+             .width = 80,
+             .footer = FooterKind::Sum,
+             .editable = amountEditable,
+             .redTitle = amountTitleRed},
             {.field = "by_remark", .title = "备注", .width = 150}};
 }
 

@@ -439,7 +439,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
                    .key = "cashdetailid",
                    .link = "cashid",
                    .query = 45,
-                   .columns = settlementColumns(true),
+                   .columns = settlementColumns(true, true),
                    .title = "结算明细"},
         .rightItem = v.rightItem,
         .auditRight = v.auditRight,

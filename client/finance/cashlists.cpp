@@ -136,7 +136,7 @@ const BillListRegistrar cashQuery({
     .rows = {.caption = "结算明细",
              .query = 45,
              .key = "cashdetailid",
-             .columns = settlementColumns(false),
+             .columns = settlementColumns(false, true),
              .commands = {{.name = "sourceBill",
                            .caption = "业务明细",
                            .run = [](FrameWindow &w) { openSettledItem(static_cast<PagedList &>(w)); }}},

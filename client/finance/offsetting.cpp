@@ -51,7 +51,7 @@ DetailDecl sideGrid(const char *title)
             .key = "cashdetailid",
             .link = "cashid",
             .query = 45,
-            .columns = settlementColumns(true),
+            .columns = settlementColumns(true, true),
             .title = QString::fromUtf8(title)};
 }
 

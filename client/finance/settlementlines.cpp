@@ -23,7 +23,7 @@ void openSettledSource(reports::ReportWindow &w)
 
 const reports::ReportRegistrar settlementLines({.formClass = QStringLiteral("TForm_RE_AC_Cash_Detail2"),
                                                 .caption = QStringLiteral("结算明细"),
-                                                .columns = settlementColumns(false),
+                                                .columns = settlementColumns(false, false),
                                                 .source = {.open = openSettledSource},
                                                 .modal = true,
                                                 .reachedFrom = QStringLiteral("TForm_RE_AC_Cash_Detail1"),

@@ -60,6 +60,7 @@ struct Column {
     bool sortable = true; // the title sorts the rows (SortGridByColumn)
     FooterKind footer = FooterKind::None;
     bool editable = false; // detail grids: the user edits the cell
+    bool redTitle = false; // the title in red (the column the user must fill)
     QString footerText;    // FooterKind::Text ("合计")
     QString footerOncePer; // FooterKind::Sum: one row per value of this field (rows repeating a record's figures)
 };

@@ -189,6 +189,8 @@ QVector<GridColumn> gridColumns(const QVector<Column> &columns)
         g.footerText = c.footerText;
         g.footerOncePer = c.footerOncePer;
         g.readOnly = !c.editable;
+        if (c.redTitle)
+            g.titleColour = QColor(Qt::red);
         if (c.display == Display::DateTime)
             g.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
         if (c.display == Display::Date)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The captions of the boxes a bill or a record needs are red, the others not, in the
 // forms as the program links them: bills opened from the menu, record editors opened
-// by 新增 of their list, and the hand-built bills.
+// by 新增 of their list, and the hand-built bills; so is the title of the column of
+// settlement rows that a cash bill fills.
+#include "client/common/datagrid.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "frametest.h"
@@ -103,6 +105,44 @@ TEST_P(RedCaptions, TheNeededBoxesOfBillsAndRecordsHaveRedCaptions)
         }
         for (const auto &[caption, red] : c.captions)
             EXPECT_EQ(seen.value(QString::fromUtf8(caption)).toStdString(), red ? "red" : "plain") << caption;
+    }
+}
+
+// The settlement rows of the cash bills (entry, the list's lower grid, offsetting):
+// "本次结算" has its title in red, "未结算金额" its title plain.
+TEST_P(RedCaptions, TheSettlementColumnOfCashBillsHasItsTitleInRed)
+{
+    struct Case {
+        const char *form;
+        QVariantMap args;
+        int grids; // grids with settlement rows
+    };
+    const Case cases[] = {
+        {"TForm_AC_Cash", {{"cashFormKind", 0}}, 1},
+        {"TForm_AC_Cash", {{"cashFormKind", 1}}, 1},
+        {"TForm_AC_Cash_Query1", {}, 1},
+        {"TForm_AC_Counteract_hedging", {}, 2},
+    };
+    const auto titleColour = [](const DataGrid *grid, const QString &title) {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->column(c).title == title)
+                return grid->model()->headerData(c, Qt::Horizontal, Qt::ForegroundRole).value<QColor>();
+        return QColor(Qt::transparent);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto form = open<QWidget>(QString::fromLatin1(c.form), c.args);
+        ASSERT_TRUE(form) << "not registered";
+        int grids = 0;
+        for (const DataGrid *grid : form->findChildren<DataGrid *>()) {
+            const QColor settled = titleColour(grid, QStringLiteral("本次结算"));
+            if (settled == QColor(Qt::transparent))
+                continue;
+            ++grids;
+            EXPECT_EQ(settled, QColor(Qt::red));
+            EXPECT_FALSE(titleColour(grid, QStringLiteral("未结算金额")).isValid());
+        }
+        EXPECT_EQ(grids, c.grids);
     }
 }
 
