@@ -25,6 +25,7 @@
 #include <deque>
 #include <libpq-fe.h>
 #include <limits>
+#include <mutex>
 #include <poll.h>
 #include <sqlite3.h>
 #include <string_view>
@@ -1023,6 +1024,30 @@ void Connection::startTransaction(const QString &sqliteBegin, const QString &pos
     }
 }
 
+namespace {
+std::atomic<bool> afterCommitSet{false};
+std::mutex afterCommitMutex;
+std::function<void(Connection &)> afterCommit;
+
+void runAfterCommit(Connection &c)
+{
+    std::function<void(Connection &)> fn;
+    {
+        std::lock_guard lock(afterCommitMutex);
+        fn = afterCommit;
+    }
+    if (fn)
+        fn(c);
+}
+} // namespace
+
+void setAfterCommitForTests(std::function<void(Connection &)> fn)
+{
+    std::lock_guard lock(afterCommitMutex);
+    afterCommitSet.store(bool(fn), std::memory_order_release);
+    afterCommit = std::move(fn);
+}
+
 void Connection::commit()
 {
     if (!m_inTx)
@@ -1053,6 +1078,8 @@ void Connection::commit()
     }
     m_inTx = false;
     publishWrites();
+    if (m_dialect.isPostgres() && afterCommitSet.load(std::memory_order_acquire))
+        runAfterCommit(*this);
 }
 
 namespace {

@@ -318,6 +318,12 @@ private:
     bool noteIfBroken();
 };
 
+// For tests: fn runs on the committing thread after each PostgreSQL commit that the
+// database confirmed, before commit() returns, and what it throws commit() throws, as
+// when the confirmation was lost on its way back (a test ends the connection there).
+// Empty: nothing runs. Set it while no connection commits.
+void setAfterCommitForTests(std::function<void(Connection &)> fn);
+
 // A server-level login (SQLite: path is the data folder; PostgreSQL: host and user)
 // turned into the settings of one database on it: <folder>/<dbName>.db on SQLite.
 ConnectionSettings forDatabase(const ConnectionSettings &server, const QString &dbName);

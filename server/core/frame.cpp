@@ -189,6 +189,29 @@ QDateTime callTime(const CallContext &c)
     const QDateTime set = gate::ScopedNow::current();
     return set.isValid() ? set : c.now();
 }
+
+// A keyed write's commit failed because the connection was lost: on PostgreSQL the
+// commit may have reached the database and only its confirmation been lost on the way
+// back, and a clerk told "failed" would save a second bill. The key's row, read on a
+// new connection to the same database, tells: there, the write committed. The broken
+// connection is no longer usable, so the call's next connection to that database is a
+// new one (the broken one is retired and closes when the call ends). No new connection
+// to be had, or the read failing, leaves it unknown: the write counts as failed, as
+// before. On SQLite a commit has no connection to lose: it returns or fails without
+// committing, and nothing is looked up.
+bool committedAfterAll(CallContext &c, const WriteSpec &spec, const db::Connection &lost, const db::DbError &e)
+{
+    if (!e.connectionLost() || !lost.dialect().isPostgres())
+        return false;
+    try {
+        db::Connection &fresh = spec.systemDb ? c.system() : c.account();
+        if (&fresh == &lost)
+            return false;
+        return RequestAnswers::written(fresh, spec.systemDb, c.session.accountId(), c.requestKeyOperator, c.requestKey);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
 } // namespace
 
 qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(WriteTx &)> &body)
@@ -234,7 +257,13 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
                 c.app.requestAnswers().pending(keyId);
                 pending = true;
             }
-            db->commit();
+            try {
+                db->commit();
+            } catch (const db::DbError &e) {
+                // Committed after all: the call goes on as a success from here.
+                if (!keyed || !committedAfterAll(c, spec, *db, e))
+                    throw;
+            }
             c.requestKeyWritten = keyed || c.requestKeyWritten;
             pending = false;
             rights.committed();

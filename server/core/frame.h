@@ -162,7 +162,8 @@ struct WriteSpec {
 // The write pattern: body runs in one transaction on the account set (or the system
 // database), committed when it returns (rolled back when it changed nothing, see
 // WriteTx::changedNothing); a keyed call's first write that commits writes
-// its key first, and one that finds it written throws AnsweredBefore (requestkeys.h); a rule's refusal or any error
+// its key first, and one that finds it written throws AnsweredBefore (requestkeys.h); one whose commit lost its
+// connection counts as committed when its key is found on a new connection; a rule's refusal or any error
 // rolls it all back, an error with one error-log line. Answers the status and leaves the message in c.message (the
 // default text when a failure left none). Exceptions of the body are caught here (MalformedRequest too: a request
 // element read inside the protected part fails like any other error).

@@ -52,6 +52,15 @@ bool RequestAnswers::take(db::Connection &db, bool systemDb, int accountId, qint
     return true;
 }
 
+bool RequestAnswers::written(db::Connection &db, bool systemDb, int accountId, qint64 operatorId, const QByteArray &key)
+{
+    const QString table = systemDb ? QStringLiteral("xt_requestkey") : QStringLiteral("aa_requestkey");
+    return db.scalar(QStringLiteral("select count(*) from %1 where rk_set = ? and rk_operator = ? and rk_key = ?")
+                         .arg(table),
+                     {accountId, operatorId, QString::fromLatin1(key.toHex())})
+               .toLongLong() > 0;
+}
+
 void RequestAnswers::pending(const QByteArray &id)
 {
     std::lock_guard lock(m_mutex);

@@ -27,6 +27,13 @@
 //   insert waits on PostgreSQL, the write lock on SQLite) and then for its answer.
 // - Keys older than kKeyKeptDays days by the server's clock are deleted now and then
 //   (at most once an hour for each database), inside a keyed write's transaction.
+// - A keyed write whose commit fails because the connection to the database was lost
+//   (PostgreSQL: the commit may have reached the database and only its confirmation
+//   been lost) is looked up on a new connection to the same database: the key's row
+//   there means it committed, and the call goes on as a success (its key written, its
+//   answer kept, nothing logged); no row, or no new connection to be had, and it fails
+//   as any failed write. On SQLite a commit has no connection to lose: it either
+//   returns or fails without committing.
 // - A write whose body found nothing to change (WriteTx::changedNothing) rolls back, its
 //   key with it: a poll of an idle queue sent again looks again.
 #pragma once
@@ -95,6 +102,9 @@ public:
     // there already (the call was carried out before). Deletes the old keys now and
     // then. Throws db::DbError.
     bool take(db::Connection &db, bool systemDb, int accountId, qint64 operatorId, const QByteArray &key);
+    // Whether the key's row is in db's table, committed: read outside a transaction on a
+    // connection other than the one whose commit went unanswered. Throws db::DbError.
+    static bool written(db::Connection &db, bool systemDb, int accountId, qint64 operatorId, const QByteArray &key);
 
     // The key's transaction is about to commit: its answer comes (answered) or not
     // (abandoned, when the commit failed); until then a call sent again waits for it.

@@ -9,6 +9,7 @@
 
 #include <QCborArray>
 #include <QScopeGuard>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -483,6 +484,87 @@ TEST_P(LostCommitTest, ASaveCutOffAtItsCommitIsCarriedOutOnceWhenSentAgain)
     EXPECT_EQ(third.status, S_OK_);
     EXPECT_EQ(third.result, again.result);
     EXPECT_EQ(calls(), ran) << "the third save ran nothing";
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(fx->errorLogLines().size(), 1) << dump().toStdString();
+}
+
+// A save whose commit the database carried out but whose confirmation was lost on its
+// way back (the connection ends right after the commit) answers its success: the server
+// finds the save's key on a new connection. Nothing is logged, there is one bill, and
+// sent again with its key it answers the same and runs nothing. The server's next call
+// goes on a connection of its own.
+TEST_P(LostCommitTest, ASaveWhoseCommitWentThroughButWhoseConfirmationWasLostAnswersItsSuccess)
+{
+    const QString accountDb = db::connectionKey(acc().settings());
+    std::atomic<bool> armed{true};
+    db::setAfterCommitForTests([&](db::Connection &c) {
+        if (armed.load() && db::connectionKey(c.settings()) == accountDb &&
+            c.scalar(QStringLiteral("select count(*) from tb_bill")).toLongLong() > 0 && armed.exchange(false))
+            c.exec(QStringLiteral("do $$ begin perform pg_terminate_backend(pg_backend_pid()); "
+                                  "perform pg_sleep(60); end $$"));
+    });
+    const auto unhook = qScopeGuard([] { db::setAfterCommitForTests({}); });
+    const Answer saved = keyedSave(key('l'), newBill("回执丢失", 1), insertedRow("goods,qty", "'A',1"));
+    db::setAfterCommitForTests({});
+    ASSERT_FALSE(armed.load()) << "the save's connection was ended after its commit";
+    EXPECT_EQ(saved.status, S_OK_) << dump().toStdString();
+    EXPECT_FALSE(saved.fault) << saved.faultText.toStdString();
+    EXPECT_GT(saved.result.value(2).toLongLong(), 0);
+    EXPECT_EQ(saved.result.value(1), QStringLiteral("TB-%1").arg(saved.result.value(2)));
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(count("select count(*) from tb_billrow"), 1);
+    EXPECT_EQ(keys(), 1);
+
+    const QStringList ran = calls();
+    const Answer again = keyedSave(key('l'), newBill("回执丢失", 1), insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(again.status, S_OK_);
+    EXPECT_FALSE(again.fault);
+    EXPECT_EQ(again.result, saved.result);
+    EXPECT_EQ(calls(), ran) << "the save sent again ran nothing";
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+    EXPECT_EQ(keyedSave(key('m'), newBill("下一张")).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 2);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << dump().toStdString();
+}
+
+// The same when no new connection can be had to look the key up: the save fails as any
+// failed write, with its one error-log line. Its key was committed, so sent again it runs
+// nothing and tells the clerk to look up what it wrote.
+TEST_P(LostCommitTest, ASaveWhoseCommitCannotBeLookedUpFailsAsBefore)
+{
+    const QString accountDb = db::connectionKey(acc().settings());
+    const QString dbName = acc().settings().database;
+    std::atomic<bool> armed{true};
+    db::setAfterCommitForTests([&](db::Connection &c) {
+        if (armed.load() && db::connectionKey(c.settings()) == accountDb &&
+            c.scalar(QStringLiteral("select count(*) from tb_bill")).toLongLong() > 0 && armed.exchange(false)) {
+            c.exec(QStringLiteral("alter database %1 allow_connections false").arg(dbName));
+            c.exec(QStringLiteral("do $$ begin perform pg_terminate_backend(pg_backend_pid()); "
+                                  "perform pg_sleep(60); end $$"));
+        }
+    });
+    const auto unhook = qScopeGuard([&] {
+        db::setAfterCommitForTests({});
+        fx->app().system().exec(QStringLiteral("alter database %1 allow_connections true").arg(dbName));
+    });
+    const Answer cut = keyedSave(key('n'), newBill("无从查起", 1), insertedRow("goods,qty", "'A',1"));
+    db::setAfterCommitForTests({});
+    fx->app().system().exec(QStringLiteral("alter database %1 allow_connections true").arg(dbName));
+    ASSERT_FALSE(armed.load()) << "the save's connection was ended after its commit";
+    EXPECT_EQ(cut.status, E_FAIL_);
+    EXPECT_FALSE(cut.fault) << cut.faultText.toStdString();
+    EXPECT_TRUE(cut.result.value(1).isEmpty());
+    const QStringList lines = fx->errorLogLines();
+    ASSERT_EQ(lines.size(), 1) << dump().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：10011\t错误信息："))) << lines[0].toStdString();
+    EXPECT_EQ(count("select count(*) from tb_bill"), 1);
+
+    const QStringList ran = calls();
+    const Answer again = keyedSave(key('n'), newBill("无从查起", 1), insertedRow("goods,qty", "'A',1"));
+    EXPECT_EQ(again.status, E_FAIL_);
+    EXPECT_EQ(again.result.value(0), kAnsweredBeforeText);
+    EXPECT_EQ(calls(), ran) << "the save sent again ran nothing";
     EXPECT_EQ(count("select count(*) from tb_bill"), 1);
     EXPECT_EQ(fx->errorLogLines().size(), 1) << dump().toStdString();
 }
