@@ -12,6 +12,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/categorytree.h"
 #include "client/frames/devicecolumns.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -143,7 +144,7 @@ void CompanyEditor::build()
     auto *headForm = new QFormLayout;
     auto redLabel = [this](const QString &text) {
         auto *l = new QLabel(text, this);
-        l->setStyleSheet(QStringLiteral("color: red"));
+        frames::markNeeded(l);
         return l;
     };
     headForm->addRow(redLabel(who + QStringLiteral("全称：")), line(QStringLiteral("Edit1"), QStringLiteral("fullname")));

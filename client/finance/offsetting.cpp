@@ -18,6 +18,7 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
@@ -106,7 +107,7 @@ public:
         for (int i = 0; i < int(std::size(boxes)); ++i) {
             auto *caption = new QLabel(QString::fromUtf8(boxes[i].caption), this);
             if (boxes[i].needed)
-                caption->setStyleSheet(QStringLiteral("color: red"));
+                frames::markNeeded(caption);
             header->addWidget(caption, i / kHeaderColumns, (i % kHeaderColumns) * 2);
             header->addWidget(boxes[i].box, i / kHeaderColumns, (i % kHeaderColumns) * 2 + 1);
         }

@@ -14,6 +14,7 @@
 #include "client/frames/companycolumns.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
 #include "client/frames/goodsstrip.h"
 #include "client/frames/pickers.h"
@@ -1313,7 +1314,7 @@ QWidget *buildTitle(BillForm &f, const SaleVariant &v)
         bar->addWidget(total);
     }
     if (auto *shop = f.findChild<QLabel *>(QStringLiteral("label_shopid")); shop && sessionSettings().saleshop)
-        shop->setStyleSheet(QStringLiteral("color: red"));
+        frames::markNeeded(shop);
     if (!v.retail())
         splitTrafficNext(f);
     return nullptr;

@@ -13,6 +13,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 #include "client/staff/formuladialog.h"
@@ -180,7 +181,7 @@ void StaffEditor::build()
     auto *top = new QHBoxLayout;
     auto redLabel = [this](const QString &text) {
         auto *l = new QLabel(text, this);
-        l->setStyleSheet(QStringLiteral("color: red"));
+        frames::markNeeded(l);
         return l;
     };
     auto *name = new QLineEdit(this);

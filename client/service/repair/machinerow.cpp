@@ -246,7 +246,7 @@ private:
         auto label = [panel](const QString &t, bool red = false) {
             auto *l = new QLabel(t, panel);
             if (red)
-                l->setStyleSheet(QStringLiteral("color: red"));
+                frames::markNeeded(l);
             return l;
         };
         auto line = [this, panel](const char *name) {

@@ -13,6 +13,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/servicebatch.h"
@@ -64,7 +65,7 @@ PickerCombo *qcBox(QWidget *parent)
 QLabel *required(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: red"));
+    frames::markNeeded(l);
     return l;
 }
 

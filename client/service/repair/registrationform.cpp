@@ -24,6 +24,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/main/formregistry.h"
@@ -282,7 +283,7 @@ private:
         auto label = [](const QString &t, QWidget *parent, bool red = false) {
             auto *l = new QLabel(t, parent);
             if (red)
-                l->setStyleSheet(QStringLiteral("color: red"));
+                frames::markNeeded(l);
             return l;
         };
         box(LookupBox::Customer)->setStyleSheet(QStringLiteral("QComboBox { color: red; }"));
