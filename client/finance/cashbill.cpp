@@ -371,6 +371,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
     BillDecl d{
         .formClass = editor ? "TForm_AC_Cash_Edit1" : "TForm_AC_Cash",
         .caption = editor ? "修改单据" : v.caption,
+        .heading = v.caption,
         .family = 3,
         .kind = v.kind,
         .table = "ac_cash",
@@ -661,6 +662,7 @@ BillDecl rebateBill(bool editor)
     return {
         .formClass = editor ? "TForm_AC_Rebate_Edit1" : "TForm_AC_Rebate",
         .caption = editor ? "修改单据" : "补充返利开单",
+        .heading = "补充返利开单",
         .family = 3,
         .kind = 2,
         .table = "ac_rebate",

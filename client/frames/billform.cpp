@@ -99,6 +99,11 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     if (!decl.changeRight.isEmpty())
         m_rights.change = decl.changeRight;
     setWindowTitle(m_viewOnly && !decl.viewOnlyCaption.isEmpty() ? decl.viewOnlyCaption : decl.caption);
+    if (!decl.heading.isEmpty()) {
+        auto *heading = new QLabel(decl.heading, this);
+        heading->setObjectName(QStringLiteral("Label25"));
+        m_titleBar->addWidget(heading);
+    }
     m_detail->setVisible(decl.detail.query > 0); // a bill of a header only
     m_header.fields = decl.header;
     for (EditorField &f : m_header.fields)

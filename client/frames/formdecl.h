@@ -675,6 +675,9 @@ inline const QString kDetailField = QStringLiteral("detail");
 struct BillDecl {
     QString formClass;
     QString caption;
+    // The title label (Label25) at the left of the title bar: the bill's own name, which its
+    // editor, captioned 修改单据, shows as well; empty: none (or one that a hook puts there).
+    QString heading;
     int family = 0; // of the bill methods (3 cash ...)
     int kind = 0;
     int area = -1; // AA_NoPassDelBill's numbering (4 engineering ...); -1: the family

@@ -800,6 +800,7 @@ BillDecl orderBill(bool edit)
     BillDecl d{
         .formClass = edit ? "TForm_PP_Order_Edit1" : "TForm_PP_Order",
         .caption = edit ? "修改单据" : "采购订单",
+        .heading = "采购订单",
         .family = 0,
         .kind = 0,
         .table = "pp_order",
@@ -891,6 +892,7 @@ BillDecl purchaseBill(bool edit)
     BillDecl d{
         .formClass = edit ? "TForm_PP_Purchase_Edit1" : "TForm_PP_Purchase",
         .caption = edit ? "修改单据" : "采购开单",
+        .heading = "采购开单",
         .family = 0,
         .kind = 1,
         .table = "pp_purchase",

@@ -521,6 +521,7 @@ frames::BillDecl checkBill(bool edit)
     frames::BillDecl d{
         .formClass = edit ? "TForm_SS_Checkaccount_Edit1" : "TForm_SS_Checkaccount",
         .caption = edit ? "修改单据" : "对帐开单",
+        .heading = "对帐开单",
         .family = 1,
         .kind = 2,
         .table = "ss_checkaccount",

@@ -123,6 +123,7 @@ BillDecl bill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Disrecondition" : "TForm_ST_Disrecondition_Edit1",
         .caption = entry ? "报废翻新开单" : "修改单据",
+        .heading = "报废翻新开单",
         .family = 2,
         .kind = 4,
         .table = "st_disrecondition",
@@ -393,6 +394,7 @@ BillDecl bill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Discombin" : "TForm_ST_Discombin_Edit1",
         .caption = entry ? "拆装开单" : "修改单据",
+        .heading = "拆装开单",
         .family = 2,
         .kind = 3,
         .table = "st_discombin",

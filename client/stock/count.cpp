@@ -345,6 +345,7 @@ BillDecl bill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Bal" : "TForm_ST_Bal_Edit1",
         .caption = entry ? "盘点开单" : "修改单据",
+        .heading = "盘点开单",
         .family = 2,
         .kind = kKind,
         .table = "st_bal",
@@ -677,6 +678,7 @@ BillDecl bill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Adjust" : "TForm_ST_Adjust_Edit1",
         .caption = entry ? "调价开单" : "修改单据",
+        .heading = "调价开单",
         .family = 2,
         .kind = kKind,
         .table = "st_adjust",

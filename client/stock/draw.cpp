@@ -303,6 +303,7 @@ BillDecl drawBill(Variant v)
                      : v == Variant::Editor ? "TForm_ST_Draw_Edit1"
                                             : "TForm_ST_Draw_Business",
         .caption = v == Variant::Editor ? "修改单据" : "领用开单",
+        .heading = "领用开单",
         .family = 2,
         .kind = 8,
         .table = "st_draw",

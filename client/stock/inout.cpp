@@ -199,6 +199,7 @@ BillDecl inoutBill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Inout" : "TForm_ST_Inout_Edit1",
         .caption = entry ? "出入库开单" : "修改单据",
+        .heading = entry ? "其它出入库开单" : "出入库开单",
         .family = 2,
         .kind = 0,
         .table = "st_inout",

@@ -250,6 +250,7 @@ BillDecl transferBill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Allot" : "TForm_ST_Allot_Edit1",
         .caption = entry ? "调拨开单" : "修改单据",
+        .heading = "调拨开单",
         .family = 2,
         .kind = 1,
         .table = "st_allot",
@@ -401,6 +402,7 @@ BillDecl applicationBill(BillMode mode)
     return BillDecl{
         .formClass = entry ? "TForm_ST_ApplyAllot" : "TForm_ST_ApplyAllot_Edit1",
         .caption = entry ? "调拨申请" : "修改单据",
+        .heading = "调拨申请",
         .family = 2,
         .kind = 12,
         .table = "st_applyallot",
@@ -590,6 +592,7 @@ BillDecl shortageBill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Shortstock" : "TForm_ST_Shortstock_Edit1",
         .caption = entry ? "缺件申请开单" : "修改单据",
+        .heading = "缺件申请开单",
         .family = 2,
         .kind = 7,
         .table = "st_shortstock",

@@ -150,6 +150,7 @@ BillDecl wasteBill(BillMode mode)
     BillDecl d{
         .formClass = entry ? "TForm_ST_Wastemanage" : "TForm_ST_Wastemanage_Edit1",
         .caption = entry ? "核销开单" : "修改单据",
+        .heading = "核销开单",
         .family = 2,
         .kind = 6,
         .table = "st_wastemanage",

@@ -105,6 +105,8 @@ TEST_P(CashForms, AReceiptFromPickedItemsIsAllocatedAndSaved)
     auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
     ASSERT_TRUE(f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("收款开单"));
+    ASSERT_NE(f->findChild<QLabel *>("Label25"), nullptr);
+    EXPECT_EQ(f->findChild<QLabel *>("Label25")->text(), QStringLiteral("收款开单"));
     ASSERT_NE(f->findChild<QCheckBox *>("printBox"), nullptr);
     EXPECT_EQ(f->findChild<QCheckBox *>("printBox")->text(), QStringLiteral("打印收款单"));
 
@@ -170,6 +172,8 @@ TEST_P(CashForms, APaymentChecksItsHeaderInOrder)
     auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 1}});
     ASSERT_TRUE(f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("付款开单"));
+    ASSERT_NE(f->findChild<QLabel *>("Label25"), nullptr);
+    EXPECT_EQ(f->findChild<QLabel *>("Label25")->text(), QStringLiteral("付款开单"));
     ASSERT_NE(f->findChild<QCheckBox *>("printBox"), nullptr);
     EXPECT_EQ(f->findChild<QCheckBox *>("printBox")->text(), QStringLiteral("打印付款单"));
     auto *type = f->findChild<QComboBox *>("chargetype");
@@ -482,6 +486,9 @@ TEST_P(CashForms, TheCashBillEditorKeepsTheTypeAndPartnerOfTheBill)
 
     auto e = open<BillForm>("TForm_AC_Cash_Edit1", {{"cashid", id}, {"billstate", 0}});
     ASSERT_TRUE(e);
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("修改单据"));
+    ASSERT_NE(e->findChild<QLabel *>("Label25"), nullptr);
+    EXPECT_EQ(e->findChild<QLabel *>("Label25")->text(), QStringLiteral("收款开单")) << "the editor names the bill";
     auto *type = e->findChild<QComboBox *>("chargetype");
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->currentText(), QStringLiteral("应收款"));

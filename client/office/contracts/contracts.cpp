@@ -686,6 +686,7 @@ frames::BillDecl contractBill(bool edit)
     frames::BillDecl d{
         .formClass = edit ? "TForm_OA_DraftContract_Edit1" : "TForm_OA_DraftContract",
         .caption = edit ? "修改单据" : "合同拟订",
+        .heading = "合同拟订",
         .family = 9,
         .kind = 0,
         .area = kOfficeArea,

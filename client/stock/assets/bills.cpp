@@ -186,6 +186,7 @@ BillDecl receiptBill(BillMode mode)
     return BillDecl{
         .formClass = entry ? "TForm_ST_AssetsIn" : "TForm_ST_AssetsIn_Edit1",
         .caption = entry ? "资产入库" : "修改单据",
+        .heading = "资产入库",
         .family = 2,
         .kind = 10,
         .table = "st_assetsin",
@@ -251,6 +252,7 @@ BillDecl borrowBill(BillMode mode)
     return BillDecl{
         .formClass = entry ? "TForm_ST_Assets_Inout" : "TForm_ST_Assets_Inout_Edit1",
         .caption = entry ? "借用、归还开单" : "修改单据",
+        .heading = "借用、归还开单",
         .family = 2,
         .kind = 11,
         .table = "st_assetsborrow",

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTableView>
@@ -452,6 +453,10 @@ TEST_P(InoutForms, EditorViewOnlyOrOnAnAuditedBillWritesNothing)
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->billId(), id);
         EXPECT_EQ(editor->windowTitle(), QString::fromUtf8(c.caption));
+        // The title label names the bill as the entry window's caption does, not 其它出入库开单.
+        const auto *heading = editor->findChild<QLabel *>(QStringLiteral("Label25"));
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->text(), QStringLiteral("出入库开单"));
         EXPECT_EQ(enabled(editor.get(), "save"), c.writes);
         EXPECT_EQ(enabled(editor.get(), "audit"), c.writes);
         trigger(editor.get(), "addRows");

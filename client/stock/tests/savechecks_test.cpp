@@ -3,9 +3,12 @@
 // boxes a bill requires first, each with its own message and the focus on it, then the
 // remark's length, then the rows (the focus in their grid); a refused save sends nothing,
 // and a save the server refuses puts the focus back where the bill starts. And where
-// Enter in the remark leads, and where the focus starts.
+// Enter in the remark leads, and where the focus starts. And the title label each entry
+// names its bill by.
 #include "client/frames/detailgrid.h"
 #include "client/stock/tests/stockforms.h"
+
+#include <QLabel>
 
 using namespace vendrel;
 using namespace stockforms;
@@ -15,6 +18,34 @@ namespace {
 class SaveChecks : public StockFormTest {};
 
 } // namespace
+
+// Each entry names its bill in the title label above the header, the in/out window as
+// 其它出入库开单 under its caption 出入库开单.
+TEST_P(SaveChecks, EachEntryNamesItsBillAboveTheHeader)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"TForm_ST_Inout", "其它出入库开单"},
+        {"TForm_ST_Allot", "调拨开单"},
+        {"TForm_ST_ApplyAllot", "调拨申请"},
+        {"TForm_ST_Shortstock", "缺件申请开单"},
+        {"TForm_ST_Draw", "领用开单"},
+        {"TForm_ST_Wastemanage", "核销开单"},
+        {"TForm_ST_Bal", "盘点开单"},
+        {"TForm_ST_Adjust", "调价开单"},
+        {"TForm_ST_Disrecondition", "报废翻新开单"},
+        {"TForm_ST_Discombin", "拆装开单"},
+        {"TForm_ST_AssetsIn", "资产入库"},
+        {"TForm_ST_Assets_Inout", "借用、归还开单"},
+    };
+    for (const auto &[form, heading] : cases) {
+        SCOPED_TRACE(form);
+        auto entry = open<BillForm>(QString::fromLatin1(form));
+        ASSERT_TRUE(entry);
+        const auto labels = entry->findChildren<QLabel *>(QStringLiteral("Label25"));
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first()->text(), QString::fromUtf8(heading));
+    }
+}
 
 // A bill with none of its required boxes, a remark of 101 bytes and no rows hears of its
 // first required box; a bill that requires none hears of the remark, not of its rows.
