@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -27,6 +29,8 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace modem::app {
 namespace {
@@ -34,6 +38,9 @@ namespace {
 const QString kTitle = QStringLiteral("Pellockv3.2");
 const QString kAskQuit = QStringLiteral("是否确定退出【Pellockv3.2】？");
 const QString kSetsUnreadable = QStringLiteral("帐套列表读取失败");
+const QString kVersionLine = QStringLiteral("Pellockv3.22");
+const QString kServesLine = QStringLiteral("适用于 Norvale");
+const QString kVisitLine = QStringLiteral("欢迎访问：");
 constexpr int kMaxEvents = 1000;
 
 QString autostartPath()
@@ -180,6 +187,25 @@ QString execArgument(const QString &arg)
 
 bool autostartOn() { return QFile::exists(autostartPath()); }
 
+QUrl gatewayPage(const QString &home)
+{
+    QString host = settingsExist(home) ? loadSettings(home).gateway.host.trimmed() : QString();
+    if (host.isEmpty())
+        return {};
+    if (!host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        host.prepend(QLatin1String("http://"));
+    const QUrl url(host, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    // Only the host's own page: a path, query or login in the setting is not shown as a link.
+    QUrl page;
+    page.setScheme(url.scheme());
+    page.setHost(url.host());
+    page.setPort(url.port());
+    return page;
+}
+
 bool setAutostart(bool on, const QString &home)
 {
     const QString path = autostartPath();
@@ -225,6 +251,15 @@ MainWindow::MainWindow(QString home) : m_home(std::move(home))
     });
     menu->addSeparator();
     menu->addAction(QStringLiteral("退出"), this, [this] { askQuit(); })->setObjectName(QStringLiteral("quit"));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
+    QAction *page = help->addAction(QStringLiteral("帮助"), this, [this] {
+        if (const QUrl url = gatewayPage(m_home); url.isValid())
+            vendrel::client::OpenDesktopUrl(url);
+    });
+    page->setObjectName(QStringLiteral("help"));
+    // The gateway's page, while one is set.
+    connect(help, &QMenu::aboutToShow, this, [this, page] { page->setEnabled(gatewayPage(m_home).isValid()); });
+    help->addAction(QStringLiteral("关于"), this, [this] { showAbout(); })->setObjectName(QStringLiteral("about"));
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
         auto *trayMenu = new QMenu(this);
@@ -275,6 +310,33 @@ void MainWindow::openSettings()
         addEvent(QStringLiteral("设置已保存"));
         startAgent();
     }
+}
+
+// "关于": the program and the system it serves, and the web gateway's page as a link while one is set.
+void MainWindow::showAbout()
+{
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("TForm_about"));
+    d.setWindowTitle(QStringLiteral("关于"));
+    auto *lay = new QVBoxLayout(&d);
+    lay->addWidget(new QLabel(kVersionLine, &d));
+    lay->addWidget(new QLabel(kServesLine, &d));
+    if (const QUrl url = gatewayPage(m_home); url.isValid()) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(kVisitLine, &d));
+        auto *link = new QLabel(&d);
+        link->setObjectName(QStringLiteral("link"));
+        link->setTextFormat(Qt::RichText);
+        link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toString().toHtmlEscaped()));
+        connect(link, &QLabel::linkActivated, &d, [url] { vendrel::client::OpenDesktopUrl(url); });
+        row->addWidget(link);
+        row->addStretch();
+        lay->addLayout(row);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    lay->addWidget(buttons);
+    vendrel::client::RunDialog(&d);
 }
 
 void MainWindow::askQuit()

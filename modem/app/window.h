@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's window "Pellockv3.2": its events newest first (numbers and states, never a message's text),
 // a tray icon where the desktop has one, the settings ("系统设置", applied at once by restarting the agent),
-// starting at log-in ("随机启动", an autostart .desktop file) and 退出 after a question.
+// starting at log-in ("随机启动", an autostart .desktop file), 退出 after a question, and 帮助 (the web
+// gateway's page) and 关于.
 #pragma once
 
 #include "agentthread.h"
 
 #include <QMainWindow>
+#include <QUrl>
 
 class QListWidget;
 class QSystemTrayIcon;
@@ -32,6 +34,7 @@ private:
     void startAgent();
     void openSettings();
     void askQuit();
+    void showAbout();
 
     QString m_home;
     QListWidget *m_events = nullptr;
@@ -41,6 +44,9 @@ private:
 };
 
 // The autostart entry of the current user; whether it is there after the call.
+// The web gateway's page (its host, http:// when the setting names no scheme), for 帮助 and the About box;
+// invalid when the settings set no gateway.
+QUrl gatewayPage(const QString &home);
 bool setAutostart(bool on, const QString &home);
 bool autostartOn();
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's window headless: the agent's events arrive in its list, 系统设置 writes the settings
-// file (owner only) and starts the agent again, 随机启动 writes and removes the autostart entry, and
-// 退出 asks first.
+// file (owner only) and starts the agent again, 随机启动 writes and removes the autostart entry,
+// 帮助 and 关于 lead to the web gateway's page, and 退出 asks first.
 #include "agent/settings.h"
 #include "client/common/messages.h"
 #include "platform/testing/filelimit.h"
@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -147,6 +148,53 @@ TEST_F(ModemWindow, AnAutostartEntryCutOffIsToldAsOff)
     EXPECT_EQ(vendrel::testing::savedUnderFileLimit(16, [&] { return modem::app::setAutostart(true, home.path()); }), 0)
         << "a cut-off entry was told as on";
     EXPECT_FALSE(QFile::exists(entry));
+}
+
+// 帮助 and the About box's link open the web gateway's own page, whatever the setting adds to its host; without a
+// gateway there is no page to open and the box shows no link.
+TEST_F(ModemWindow, HelpAndAboutLeadToTheGatewaysPage)
+{
+    const struct {
+        const char *host, *page;
+    } cases[] = {
+        {"", ""},
+        {"sms.example.com", "http://sms.example.com"},
+        {" https://sms.example.com:8080/API/x.aspx?User=u ", "https://sms.example.com:8080"},
+        {"http://user:pw@sms.example.com/", "http://sms.example.com"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        modem::AgentSettings s;
+        s.gateway.host = QString::fromUtf8(c.host);
+        ASSERT_TRUE(modem::saveSettings(home.path(), s));
+        QList<QUrl> opened;
+        const auto old = vendrel::client::setDesktopUrlOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        QStringList lines;
+        bool linked = false;
+        vendrel::client::setDialogRunner([&](QDialog *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("关于"));
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                if (l->objectName() != QStringLiteral("link"))
+                    lines << l->text();
+            if (auto *link = d->findChild<QLabel *>(QStringLiteral("link"))) {
+                linked = true;
+                emit link->linkActivated(QString());
+            }
+            return int(QDialog::Accepted);
+        });
+        MainWindow w(home.path());
+        action(w, "about")->trigger();
+        const QStringList about = {QStringLiteral("Pellockv3.22"), QStringLiteral("适用于 Norvale")};
+        EXPECT_EQ(lines, *c.page ? about + QStringList{QStringLiteral("欢迎访问：")} : about);
+        EXPECT_EQ(linked, *c.page != 0);
+        action(w, "help")->trigger();
+        vendrel::client::setDesktopUrlOpener(old);
+        const QList<QUrl> page = {QUrl(QString::fromUtf8(c.page))};
+        EXPECT_EQ(opened, *c.page ? page + page : QList<QUrl>{});
+    }
 }
 
 TEST_F(ModemWindow, AutostartComesAndGoesAndQuitAsksFirst)
