@@ -85,6 +85,8 @@ TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
         {1, {{"startmin", "10"}, {"endmin", "5"}}, -1, "起始分钟与截止分钟有误！"},
         {1, {{"startmin", "-1"}}, -1, "起始分钟应为大于等于【0】的整数！"},
         {1, {{"startmin", "1.5"}}, -1, "起始分钟应为整数！"},
+        {1, {{"startmin", ""}, {"endmin", "x"}}, -1, "起始分钟不能为空！"},
+        {1, {{"endmin", ""}, {"amount", "x"}}, -1, "截止分钟不能为空！"},
         {1, {{"endmin", "-1"}}, -1, "截止分钟应为大于等于【0】的整数！"},
         {1, {{"amount", "-1"}}, -1, "扣款金额应为大于等于【0】的数字！"},
         {1, {{"amount", ""}}, -1, "扣款金额应为数字！"},
