@@ -186,6 +186,8 @@ TEST_F(ModemWindow, HelpAndAboutLeadToTheGatewaysPage)
             return int(QDialog::Accepted);
         });
         MainWindow w(home.path());
+        ASSERT_NE(action(w, "about"), nullptr);
+        ASSERT_NE(action(w, "help"), nullptr);
         action(w, "about")->trigger();
         const QStringList about = {QStringLiteral("Pellockv3.22"), QStringLiteral("适用于 Norvale")};
         EXPECT_EQ(lines, *c.page ? about + QStringList{QStringLiteral("欢迎访问：")} : about);
