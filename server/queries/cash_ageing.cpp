@@ -79,18 +79,30 @@ qint64 wholeNumberOf(const QString &text, const char *what)
     return n;
 }
 
+// Which items a report reads: those open on its day (the ageing report and its
+// detail, which keep billstate 0 alone), or all of them (the statement).
+enum class Reading { Open, All };
+
 // The items (i) with their day, as the reports' relation a; b the partner, bs its
 // salesman (the item lists' scope), o the item's maker. With a cut-off day the settled
 // part, the state and the write-off are those of that day: what the audited cash bills
 // dated after it settled is open again, and an item written off after it is not
 // written off (one written off without a day stays so).
-QString itemsOf(Connection &db, const QDate &cutoff = QDate())
+// Open reads only the items that may be open on the day, by indexes rather than every
+// item of the years: those open now (billstate 0, which the ledger keeps while anything
+// is open) and, with a cut-off day, those settled since by an audited cash bill dated
+// after it; an item settled now that no such bill touched was settled on the day too.
+QString itemsOf(Connection &db, Reading reading, const QDate &cutoff = QDate())
 {
     const auto &d = db.dialect();
     QString settled = QStringLiteral("i.referamount"), state = QStringLiteral("i.billstate"),
-            writtenOff = QStringLiteral("i.baddebt");
+            writtenOff = QStringLiteral("i.baddebt"), laterCash;
     if (cutoff.isValid()) {
         const QString day = cutoff.toString(kDayFormat);
+        laterCash = QStringLiteral("select distinct cd.counteractid from ac_cash c cross join ac_cashdetail cd where "
+                                   "cd.cashid = c.cashid and c.billstate = 1 and %1 > '%2'")
+                        .arg(d.formatDate(QStringLiteral("c.billdate"), 23), day) +
+                    queries::daysBound(QStringLiteral("c.billdate"), {cutoff.addDays(1), QDate()});
         settled = QStringLiteral("(i.referamount - coalesce((select sum(cd.amount) from ac_cashdetail cd join ac_cash "
                                  "c on c.cashid = cd.cashid where cd.counteractid = i.counteractid and c.billstate = 1 "
                                  "and %1 > '%2'), 0))")
@@ -100,13 +112,27 @@ QString itemsOf(Connection &db, const QDate &cutoff = QDate())
                                     "end")
                          .arg(d.formatDate(QStringLiteral("i.baddebtdate"), 23), day);
     }
-    return QStringLiteral(
-               "(select i.counteractid, i.companyid, i.billtype, i.chargetype, i.referbillid, i.billcode, "
-               "i.billdate, %1 as by_billdate, i.totalamount, %2 as referamount, i.payamount, %3 as billstate, "
-               "%4 as baddebt, i.warndate, i.remark, i.opid from ac_counteract i) a "
-               "left join aa_company b on b.companyid = a.companyid "
-               "left join aa_staff bs on bs.staffid = b.salesmanid left join aa_staff o on o.staffid = a.opid")
-        .arg(d.formatDate(QStringLiteral("i.billdate"), 23), settled, state, writtenOff);
+    const QString items = QStringLiteral("select i.counteractid, i.companyid, i.billtype, i.chargetype, i.referbillid, "
+                                         "i.billcode, i.billdate, %1 as by_billdate, i.totalamount, %2 as referamount, "
+                                         "i.payamount, %3 as billstate, %4 as baddebt, i.warndate, i.remark, i.opid "
+                                         "from ")
+                              .arg(d.formatDate(QStringLiteral("i.billdate"), 23), settled, state, writtenOff);
+    QString read = items + QStringLiteral("ac_counteract i");
+    if (reading == Reading::Open) {
+        read += QStringLiteral(" where i.billstate = 0");
+        // The items the cash bills after the day settled, read from those bills (by their
+        // date's index), which lead (SQLite keeps a cross join in its order): an index of
+        // the partner that a condition names, or of the items a bill settles, would else
+        // read all the partner's items, or every settlement, of the years.
+        if (!laterCash.isEmpty())
+            read += QStringLiteral(" union all ") + items + QStringLiteral("(") + laterCash +
+                    QStringLiteral(") l cross join ac_counteract i where i.counteractid = l.counteractid and "
+                                   "i.billstate <> 0");
+    }
+    return QStringLiteral("(") + read +
+           QStringLiteral(") a left join aa_company b on b.companyid = a.companyid "
+                          "left join aa_staff bs on bs.staffid = b.salesmanid left join aa_staff o on o.staffid = "
+                          "a.opid");
 }
 
 // What a client's condition may name of the items.
@@ -173,7 +199,7 @@ RowPacket ageingReport(Connection &db, const gate::Gate &g, const servicerules::
                                               QStringLiteral("b.tablecode, coalesce(a.companyid, 0)"));
     return db.query(
         QStringLiteral("select coalesce(a.companyid, 0) as by_id, b.tablecode as by_name, b.name as by_company, ") +
-            sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db, cutoff) +
+            sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + itemsOf(db, Reading::Open, cutoff) +
             QStringLiteral(" where ") + queries::forOperator(e, viewer).where +
             QStringLiteral(" group by coalesce(a.companyid, 0), b.tablecode, b.name order by ") + order,
         params);
@@ -192,13 +218,13 @@ QString itemColumns(bool statement)
            (statement ? QString() : QStringLiteral(", a.warndate"));
 }
 
-queries::TradeReport itemReport(Connection &db, int number, const QString &where, bool statement,
+queries::TradeReport itemReport(Connection &db, int number, const QString &where, bool statement, Reading reading,
                                 const QDate &cutoff = QDate())
 {
     queries::TradeReport t;
     t.bills = itemsFor(number, where);
     t.relations = itemRelations();
-    t.from = itemsOf(db, cutoff);
+    t.from = itemsOf(db, reading, cutoff);
     t.select = itemColumns(statement);
     t.tail = QStringLiteral(" order by a.billdate, a.counteractid");
     return t;
@@ -209,8 +235,9 @@ queries::TradeReport itemReport(Connection &db, int number, const QString &where
 RowPacket ageingItems(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q)
 {
     const QDate cutoff = q.dateFrom.trimmed().isEmpty() ? QDate() : dayOf(q.dateFrom);
-    return queries::runTradeReport(
-        db, g, q, itemReport(db, kAgeingItems, QStringLiteral("a.billstate = 0 and a.baddebt = 0"), false, cutoff));
+    return queries::runTradeReport(db, g, q,
+                                   itemReport(db, kAgeingItems, QStringLiteral("a.billstate = 0 and a.baddebt = 0"),
+                                              false, Reading::Open, cutoff));
 }
 
 // 应收应付对帐表: one partner's items of one side within the days.
@@ -221,14 +248,17 @@ RowPacket statement(Connection &db, const gate::Gate &g, const servicerules::Rep
     const qint64 side = wholeNumberOf(q.condition2, "side");
     if (side > 1)
         throw FragmentRefused(QStringLiteral("not a side: ") + q.condition2.left(20));
+    // The days again on the date itself, which the index of the partner's items by side
+    // and date reads, not all his items of the years.
     const QString where = QStringLiteral("a.companyid = %1 and a.billtype = %2 and a.by_billdate >= '%3' and "
                                          "a.by_billdate <= '%4'")
                               .arg(partner)
                               .arg(side)
-                              .arg(from.toString(kDayFormat), to.toString(kDayFormat));
+                              .arg(from.toString(kDayFormat), to.toString(kDayFormat)) +
+                          queries::daysBound(QStringLiteral("a.billdate"), {from, to.addDays(1)});
     servicerules::ReportRequest none = q;
     none.condition1.clear();
-    return queries::runTradeReport(db, g, none, itemReport(db, kStatement, where, true));
+    return queries::runTradeReport(db, g, none, itemReport(db, kStatement, where, true, Reading::All));
 }
 
 const bool registered = [] {

@@ -287,3 +287,18 @@ VENDREL_SCHEMA_STEP(acc_1501_cash_bill_totals, AccountSet, "1501-cash-bill-total
     db.exec(QStringLiteral("insert into ac_cashtotal (chargeaccountid, hedgingflag, month, amount) ") +
             vendrel::server::openitems::cashTotalsOfBills(db.dialect()));
 }
+
+// The ageing report and its detail read the items open on a day: those open now by an
+// index that leads with the state, then the partner (which the report groups by and the
+// detail's condition may name: an index of the partner alone would else read all his
+// items of the years), not every item of the years. The reconciliation statement reads one partner's items of one side
+// within its days by an index that carries the date after the side (and ends in its order), not all the partner's items
+// of the years.
+VENDREL_SCHEMA_STEP(acc_1502_open_item_report_indexes, AccountSet, "1502-open-item-report-indexes")
+{
+    using vendrel::server::createSortIndex;
+    createSortIndex(db, QStringLiteral("ac_counteract_open"), QStringLiteral("ac_counteract"),
+                    {"billstate", "companyid", "billdate", "counteractid"});
+    createSortIndex(db, QStringLiteral("ac_counteract_partnerday"), QStringLiteral("ac_counteract"),
+                    {"companyid", "billtype", "billdate", "counteractid"});
+}

@@ -10,6 +10,7 @@
 #include "platform/db/transaction.h"
 #include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/step_count.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,77 @@ TEST_P(CashAgeing, AgesCountWholeDaysAcrossMonthEndsAndTheLeapDay)
         EXPECT_DOUBLE_EQ(num(rows, 0, "by_artotal"), 111);
         EXPECT_DOUBLE_EQ(num(rows, 0, "by_aptotal"), 1000);
     }
+}
+
+// A cash bill settles an item after the cut-off day from the day after it on: one late on
+// the day settled it on the day, one at midnight after it did not.
+TEST_P(CashAgeing, ACashBillLateOnTheCutoffSettlesOnItOneAtMidnightAfterItDoesNot)
+{
+    const struct {
+        qint64 source;
+        const char *paid;
+        bool open;
+    } cases[] = {{40, "2026-06-20 23:59:59", false}, {41, "2026-06-21 00:00:00", true}};
+    for (const auto &c : cases) {
+        const qint64 item = post(Side::Receivable, 3, c.source, jia, "2026-06-01 09:00:00", "1000");
+        const qint64 cash = acc().insert("insert into ac_cash (billcode, billdate, billtype, billstate) "
+                                         "values ('K', ?, 0, 1)",
+                                         {QString::fromLatin1(c.paid)}, "cashid");
+        acc().exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 1000)", {cash, item});
+        db::Transaction tx(acc());
+        EXPECT_EQ(openitems::Ledger(acc(), {-1, QDateTime(kCutoff, QTime(10, 0))})
+                      .counteract(item, Decimal::parse(QStringLiteral("1000"))),
+                  QString());
+        tx.commit();
+    }
+    const QString condition = QStringLiteral(" and a.companyid=%1 and a.referbillid in (40, 41)").arg(jia);
+    QStringList open;
+    for (const auto &c : cases)
+        if (c.open)
+            open << QStringLiteral("B%1").arg(c.source);
+    EXPECT_EQ(codes(report({"8", "2026-06-20", "", condition}), "billcode"), open);
+    // 1350 without them (TheAgeingSplitsWhatIsOpenOnTheCutoffByAge).
+    EXPECT_DOUBLE_EQ(num(report({"7", "2026-06-20"}), 0, "by_artotal"), 1350 + 1000);
+}
+
+// The ageing on a day, its detail and a partner's statement read the items open on the day
+// and the partner's items of the days, not every item of the years: 3,000 items of 客户甲
+// settled in the years before by cash bills of those years leave their rows and nearly
+// their work as they were.
+TEST_P(CashAgeing, TheReportsOfADayReadItsItemsNotThoseOfTheYearsBefore)
+{
+    const QStringList requests[] = {
+        {"7", "2026-06-20"},
+        {"7", "2026-06-05"},
+        {"8", "2026-06-05", "", QStringLiteral(" and a.companyid=%1").arg(jia)},
+        {"8", "", "", QStringLiteral(" and a.companyid=%1").arg(jia)},
+        {"9", "2026-03-01", "2026-06-20", QString::number(jia), "0"},
+    };
+    const auto read = [&](int i) { return report(requests[i]); };
+    expectTheSameRowsInFewSteps(acc(), int(std::size(requests)), read, [&] {
+        for (int year = 2020; year <= 2025; ++year) {
+            const QDateTime day(QDate(year, 6, 3), QTime(9, 0));
+            acc().exec("insert into ac_counteract (billtype, chargetype, billcode, billdate, billstate, companyid, "
+                       "referbillid, totalamount, referamount) with recursive n(i) as (select 1 union all select "
+                       "i + 1 from n where i < 500) select 0, 3, 'EARLIER', ?, 1, ?, ? + i, 10, 10 from n",
+                       {day, jia, year * 1000});
+            const qint64 cash =
+                acc().insert("insert into ac_cash (billcode, billdate, billtype, billstate, companyid, aramount, "
+                             "factaramount) values ('EARLIER', ?, 0, 1, ?, 5000, 5000)",
+                             {day.addDays(10), jia}, "cashid");
+            acc().exec("insert into ac_cashdetail (cashid, counteractid, amount) select ?, counteractid, 10 from "
+                       "ac_counteract where billcode = 'EARLIER' and billdate = ?",
+                       {cash, day});
+        }
+    });
+    expectThePlanUses(acc(), "ac_counteract", "select count(*) from ac_counteract a where a.billstate = 0",
+                      "ac_counteract_open");
+    expectThePlanUses(acc(), "ac_counteract",
+                      QStringLiteral("select a.counteractid from ac_counteract a where a.companyid = %1 and "
+                                     "a.billtype = 0 and a.billdate >= '2026-03-01' and a.billdate < '2026-06-21' "
+                                     "order by a.billdate, a.counteractid")
+                          .arg(jia),
+                      "ac_counteract_partnerday");
 }
 
 TEST_P(CashAgeing, AnOperatorUnder2700202SeesTheItemsHeMade)
