@@ -288,17 +288,24 @@ VENDREL_SCHEMA_STEP(acc_1501_cash_bill_totals, AccountSet, "1501-cash-bill-total
             vendrel::server::openitems::cashTotalsOfBills(db.dialect()));
 }
 
-// The ageing report and its detail read the items open on a day: those open now by an
-// index that leads with the state, then the partner (which the report groups by and the
-// detail's condition may name: an index of the partner alone would else read all his
-// items of the years), not every item of the years. The reconciliation statement reads one partner's items of one side
-// within its days by an index that carries the date after the side (and ends in its order), not all the partner's items
-// of the years.
-VENDREL_SCHEMA_STEP(acc_1502_open_item_report_indexes, AccountSet, "1502-open-item-report-indexes")
+// The reports of one partner's money within days read his rows of those days, not all
+// of them of the years (a walk-in customer's are half the set):
+// - the ageing report and its detail the items open on a day: those open now by an index
+//   that leads with the state, then the partner (which the report groups by and the
+//   detail's condition may name: the partner's index would else read all his items);
+// - the reconciliation statement one partner's items of one side by an index that
+//   carries the date after the side (and ends in its order);
+// - the cash reports of a partner's row (its 明细) his bills of a period of bill or of
+//   audit days by an index of each date after the partner.
+VENDREL_SCHEMA_STEP(acc_1502_partner_report_indexes, AccountSet, "1502-partner-report-indexes")
 {
     using vendrel::server::createSortIndex;
     createSortIndex(db, QStringLiteral("ac_counteract_open"), QStringLiteral("ac_counteract"),
                     {"billstate", "companyid", "billdate", "counteractid"});
     createSortIndex(db, QStringLiteral("ac_counteract_partnerday"), QStringLiteral("ac_counteract"),
                     {"companyid", "billtype", "billdate", "counteractid"});
+    createSortIndex(db, QStringLiteral("ac_cash_companydate"), QStringLiteral("ac_cash"),
+                    {"companyid", "billdate", "cashid"});
+    createSortIndex(db, QStringLiteral("ac_cash_companyauditdate"), QStringLiteral("ac_cash"),
+                    {"companyid", "empdate", "cashid"});
 }

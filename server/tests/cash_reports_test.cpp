@@ -405,6 +405,29 @@ TEST_P(CashReports, APeriodOfAuditDaysReadsOnlyTheBillsOfItsDays)
                       "ac_cash_auditdate");
 }
 
+// A partner's row opens his bills of the period (明细): of bill or of audit days, they read
+// his bills of those days, not all his bills of the years, which 3,000 more of his in the
+// years before and after leave as they were (on SQLite, which took the partner's index
+// for them; PostgreSQL's statistics lead it to a date's index of the period).
+TEST_P(CashReports, APartnersBillsOfAPeriodReadOnlyHisBillsOfItsDays)
+{
+    const QString partner = QStringLiteral(" and a.companyid=%1").arg(jia);
+    const QString conditions[] = {
+        " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'" + partner,
+        " and convert(varchar,a.empdate,23)>='2026-06-01' and convert(varchar,a.empdate,23)<='2026-06-30'" + partner,
+    };
+    const auto read = [&](int i) { return report(6, "", "", conditions[i]); };
+    expectTheSameRowsInFewSteps(acc(), int(std::size(conditions)), read, [&] {
+        for (int year : {2020, 2021, 2022, 2027, 2028, 2029})
+            acc().exec(
+                QStringLiteral("insert into ac_cash (billcode, billdate, empdate, billstate, billtype, "
+                               "chargetype, companyid, chargeaccountid, aramount, factaramount) "
+                               "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+                               "select 'OTHER', ?, ?, 1, 0, 2, ?, ?, 10, 10 from n"),
+                {QDateTime(QDate(year, 6, 3), QTime(9, 0)), QDateTime(QDate(year, 6, 4), QTime(9, 0)), jia, cash});
+    });
+}
+
 // The journal's balance of a condition that names only the account and the offset flag
 // (with upper bounds of the audit day), read by an operator of no scope, is the cash
 // bills' totals of the months before its first row and the bills of that row's month:
