@@ -7,12 +7,14 @@
 // in turn with its bare statement: the same period's rows read and summed by their
 // date index, with no report around them.
 //
-//   bench_reports [years] [--plans]   a set of one year and one of `years` (default 6:
-//                                     about 130,000 sale bills, 400,000 sale lines,
-//                                     480,000 journal lines, 150,000 open items), each
-//                                     built once under <build>/bench-cache. --plans
-//                                     prints each case's statements with their plans
-//                                     instead of timing them.
+//   bench_reports [years] [--plans] [--postgres]
+//       a set of one year and one of `years` (default 6: about 130,000 sale bills,
+//       400,000 sale lines, 480,000 journal lines, 150,000 open items), on SQLite each
+//       built once under <build>/bench-cache. --plans prints each case's statements with
+//       their plans instead of timing them (on PostgreSQL to the standard error, as
+//       auto_explain logs them). --postgres, or VENDREL_TEST_PG set, runs on PostgreSQL:
+//       the sets are built each run in fresh databases of that server (or of a cluster
+//       started for the run).
 //
 // Targets: what a report reads must be the period's rows, not the years before them, so
 // its ratio to the bare statement on the large set stays within 2x its ratio on the
@@ -26,6 +28,7 @@
 #include "bench/query/orderseed.h"
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
+#include "platform/testing/pgcluster.h"
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/schema.h"
@@ -377,9 +380,21 @@ struct Timed {
     double ratio() const { return reportMs / std::max(0.001, bareMs); }
 };
 
-// The account set of `years` (built once), with the schema steps added since.
-std::unique_ptr<db::Connection> accountSet(int years)
+// The account set of `years`: on SQLite built once and kept, with the schema steps
+// added since; on PostgreSQL a fresh database of the cluster (VENDREL_TEST_PG's, or one
+// started for the run), built each run.
+std::unique_ptr<db::Connection> accountSet(int years, bool postgres)
 {
+    if (postgres) {
+        vendrel::testing::PgCluster *cluster = vendrel::testing::PgCluster::shared();
+        if (!cluster)
+            bench::fail(QStringLiteral("no PostgreSQL: ") + vendrel::testing::PgCluster::lastError());
+        auto db = db::Connection::open(cluster->freshDatabase(QStringLiteral("bench_reports_%1").arg(years)),
+                                       QStringLiteral("bench-reports-%1").arg(years));
+        Seeder seed{*db};
+        seed.build(years);
+        return db;
+    }
     const QString cache = bench::benchCache(QStringLiteral("reports-%1").arg(years));
     db::ConnectionSettings s;
     s.backend = db::Backend::SQLite;
@@ -406,11 +421,28 @@ std::unique_ptr<db::Connection> accountSet(int years)
     return db;
 }
 
+// Runs fn with the plan of every statement it runs on PostgreSQL written to the standard
+// error (auto_explain's log lines, which libpq prints as notices), under `title`.
+void printPostgresPlans(db::Connection &db, const char *title, const std::function<void()> &fn)
+{
+    std::fprintf(stderr, "-- %s\n", title);
+    try {
+        db.exec(QStringLiteral("load 'auto_explain'"));
+        db.exec(QStringLiteral("set auto_explain.log_min_duration = 0"));
+        db.exec(QStringLiteral("set client_min_messages = log"));
+    } catch (const db::DbError &e) {
+        bench::fail(QStringLiteral("auto_explain: ") + e.text());
+    }
+    fn();
+    db.exec(QStringLiteral("reset client_min_messages"));
+    db.exec(QStringLiteral("reset auto_explain.log_min_duration"));
+}
+
 // Every case on the set of `years`: timed in turn with its bare statement, or (plans)
 // its statements and their plans printed.
-std::vector<Timed> runCases(int years, bool plans)
+std::vector<Timed> runCases(int years, bool plans, bool postgres)
 {
-    auto db = accountSet(years);
+    auto db = accountSet(years, postgres);
     const auto g = gatecache::forConnection(*db);
     std::printf("%d years to %s: %lld sale lines, %lld journal lines, %lld open items\n", years,
                 qPrintable(dayText(kLastDay)),
@@ -431,6 +463,11 @@ std::vector<Timed> runCases(int years, bool plans)
             }
         };
         const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
+        if (plans && postgres) {
+            printPostgresPlans(*db, c.name, runReport);
+            printPostgresPlans(*db, "  its bare statement", runBare);
+            continue;
+        }
         if (plans) {
             bench::printPlans(*db, c.name, runReport);
             bench::printPlans(*db, "  its bare statement", runBare);
@@ -452,18 +489,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int years = 6;
-    bool plans = false;
+    bool plans = false, postgres = !qEnvironmentVariableIsEmpty("VENDREL_TEST_PG");
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--plans") == 0)
             plans = true;
+        else if (qstrcmp(argv[i], "--postgres") == 0)
+            postgres = true;
         else
             years = std::max(2, atoi(argv[i]));
     }
     std::printf("bench_reports: each report of the last month beside its bare statement, on a set of one year and "
-                "of %d, SQLite\n",
-                years);
+                "of %d, %s\n",
+                years, postgres ? "PostgreSQL" : "SQLite");
     bench::printLoad();
-    const std::vector<Timed> small = runCases(1, plans), large = runCases(years, plans);
+    const std::vector<Timed> small = runCases(1, plans, postgres), large = runCases(years, plans, postgres);
     if (plans)
         return 0;
     std::printf("%-40s %7s | %9s %9s %7s | %9s %9s %7s\n", "report", "rows", "1y report", "bare", "ratio", "report",
