@@ -20,9 +20,9 @@
 // its ratio to the bare statement on the large set stays within 2x its ratio on the
 // one-year set (the ratio, not the time: both run in turn, so that the machine's load
 // and the size of the set's pages in the cache fall on both alike); and under 100 ms on
-// the large set, a wait a clerk hardly notices. The ratio itself is no target: the bare
-// statement returns one row of sums, where a report joins its names, groups and sorts,
-// and a report of lines hands over thousands of rows.
+// the large set, a wait a clerk hardly notices (400 ms for the reports of a year). The ratio itself is no target: the
+// bare statement returns one row of sums, where a report joins its names, groups and sorts, and a report of lines hands
+// over thousands of rows.
 #include "bench/benchplan.h"
 #include "bench/benchutil.h"
 #include "bench/query/orderseed.h"
@@ -233,6 +233,7 @@ struct Case {
     int family, number;
     QString from, to, condition1, condition2;
     QString bare;
+    double limitMs = 100; // a year's report reads twelve times a month's
 };
 
 const QString kMonthFrom = QStringLiteral("2026-12-01"), kMonthTo = QStringLiteral("2026-12-31");
@@ -306,6 +307,27 @@ std::vector<Case> cases()
          kBillDays + QStringLiteral(" and a.providerid=1950"),
          {},
          kPurchaseLines},
+        {"purchase months of the year (0/0)",
+         0,
+         0,
+         QStringLiteral("2026"),
+         {},
+         {},
+         {},
+         QStringLiteral("select count(*), sum(b.amount) from pp_purchase a join pp_purchasedetail b on b.purchaseid = "
+                        "a.purchaseid where a.billdate >= '2026-01-01' and a.billdate < '2027-01-01'"),
+         400},
+        {"purchase prices of the month (0/1)", 0, 1, {}, {}, kBillDays, {}, kPurchaseLines},
+        {"one product's year (1/23)",
+         1,
+         23,
+         QStringLiteral("2026"),
+         QStringLiteral("7"),
+         {},
+         {},
+         QStringLiteral("select count(*), sum(b.amount) from ss_sale a join ss_saledetail b on b.saleid = a.saleid "
+                        "where a.billdate >= '2026-01-01' and a.billdate < '2027-01-01' and b.goodsid = 7"),
+         400},
         {"stock summary (2/0)", 2, 0, kMonthFrom, kMonthTo, {}, {}, kJournalLines},
         {"stock summary of one store (2/0)",
          2,
@@ -367,6 +389,15 @@ servicerules::ReportRequest requestOf(const Case &c)
     q.dateTo = c.to;
     q.condition1 = c.condition1;
     q.condition2 = c.condition2;
+    if (c.family == 1 && c.number == 23) {
+        // As RE_AllReport reads it: [2] the year, [3] the goods, its class, every department.
+        q.byProduct = true;
+        q.year = c.from.toInt();
+        q.goodsId = c.to.toInt();
+        q.goodsTypeId = 1 + q.goodsId % 10;
+        q.dateFrom.clear();
+        q.dateTo.clear();
+    }
     q.operatorId = 1;
     q.administrator = true;
     q.today = kLastDay;
@@ -515,7 +546,8 @@ int main(int argc, char **argv)
                     static_cast<long long>(l.rows), s.reportMs, s.bareMs, s.ratio(), l.reportMs, l.bareMs, l.ratio());
         targets.push_back({QString::fromLatin1(all[i].name) + QStringLiteral(": growth of the ratio"),
                            l.ratio() / s.ratio(), 2, "x"});
-        targets.push_back({QString::fromLatin1(all[i].name) + QStringLiteral(": time"), l.reportMs, 100, "ms"});
+        targets.push_back(
+            {QString::fromLatin1(all[i].name) + QStringLiteral(": time"), l.reportMs, all[i].limitMs, "ms"});
     }
     bench::printTargets(targets);
     return 0;
