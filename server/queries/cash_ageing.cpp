@@ -99,9 +99,15 @@ QString itemsOf(Connection &db, Reading reading, const QDate &cutoff = QDate())
             writtenOff = QStringLiteral("i.baddebt"), laterCash;
     if (cutoff.isValid()) {
         const QString day = cutoff.toString(kDayFormat);
-        laterCash = QStringLiteral("select distinct cd.counteractid from ac_cash c cross join ac_cashdetail cd where "
-                                   "cd.cashid = c.cashid and c.billstate = 1 and %1 > '%2'")
-                        .arg(d.formatDate(QStringLiteral("c.billdate"), 23), day) +
+        // Each bill's lines by the bill's index: PostgreSQL, which estimates a hash of every
+        // settlement line of the years cheaper, reads them so only from a lateral
+        // subquery it may not flatten (offset 0).
+        const QString lines = d.isPostgres()
+                                  ? QStringLiteral("cross join lateral (select x.counteractid from ac_cashdetail x "
+                                                   "where x.cashid = c.cashid offset 0) cd where")
+                                  : QStringLiteral("cross join ac_cashdetail cd where cd.cashid = c.cashid and");
+        laterCash = QStringLiteral("select distinct cd.counteractid from ac_cash c %1 c.billstate = 1 and %2 > '%3'")
+                        .arg(lines, d.formatDate(QStringLiteral("c.billdate"), 23), day) +
                     queries::daysBound(QStringLiteral("c.billdate"), {cutoff.addDays(1), QDate()});
         settled = QStringLiteral("(i.referamount - coalesce((select sum(cd.amount) from ac_cashdetail cd join ac_cash "
                                  "c on c.cashid = cd.cashid where cd.counteractid = i.counteractid and c.billstate = 1 "

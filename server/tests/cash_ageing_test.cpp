@@ -345,7 +345,8 @@ TEST_P(CashAgeing, ACashBillLateOnTheCutoffSettlesOnItOneAtMidnightAfterItDoesNo
 // The ageing on a day, its detail and a partner's statement read the items open on the day
 // and the partner's items of the days, not every item of the years: 3,000 items of 客户甲
 // settled in the years before by cash bills of those years leave their rows and nearly
-// their work as they were.
+// their work as they were (on PostgreSQL the rows each read takes, nor every settlement
+// line of the years).
 TEST_P(CashAgeing, TheReportsOfADayReadItsItemsNotThoseOfTheYearsBefore)
 {
     const QStringList requests[] = {
@@ -372,6 +373,31 @@ TEST_P(CashAgeing, TheReportsOfADayReadItsItemsNotThoseOfTheYearsBefore)
                        {cash, day});
         }
     });
+    // PostgreSQL: the items and settlement lines each read takes, as its statistics count
+    // them once flushed, beside 700 cash bills after the cut-off days (of a line that
+    // settles no item), whose lines a cut-off day reads by their bills, not with a hash of
+    // every settlement line of the years.
+    if (acc().dialect().isPostgres()) {
+        acc().exec("insert into ac_cash (billcode, billdate, billtype, billstate) with recursive n(i) as (select 1 "
+                   "union all select i + 1 from n where i < 700) select 'LATER', ?, 0, 1 from n",
+                   {QDateTime(QDate(2026, 6, 25), QTime(9, 0))});
+        acc().exec("insert into ac_cashdetail (cashid, amount) select cashid, 0 from ac_cash where billcode = 'LATER'");
+        for (const char *table : {"ac_cash", "ac_cashdetail", "ac_counteract"})
+            acc().exec(QStringLiteral("analyze ") + table);
+        const auto rowsRead = [&] {
+            acc().exec("select pg_stat_force_next_flush()");
+            return acc()
+                .scalar("select sum(seq_tup_read + coalesce(idx_tup_fetch, 0)) from pg_stat_user_tables "
+                        "where relname in ('ac_counteract', 'ac_cashdetail')")
+                .toLongLong();
+        };
+        for (int i = 0; i < int(std::size(requests)); ++i) {
+            SCOPED_TRACE(i);
+            const qint64 before = rowsRead();
+            EXPECT_FALSE(read(i).rows.isEmpty());
+            EXPECT_LT(rowsRead() - before, 2000);
+        }
+    }
     expectThePlanUses(acc(), "ac_counteract", "select count(*) from ac_counteract a where a.billstate = 0",
                       "ac_counteract_open");
     expectThePlanUses(acc(), "ac_counteract",
