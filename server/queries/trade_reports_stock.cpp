@@ -120,13 +120,17 @@ QString journalColumns(const Periods &days)
         .arg(kDirection, goodsOf(days));
 }
 
-// " and j.billid in (the bills of the days)"; empty for days without an end.
+// " and j.billid in (the bills of the days)" and the same days on the part's own header
+// (h, the bill of that key), which PostgreSQL reads by its date index and then the
+// lines of each bill by the journal's, where it would else read every header of the
+// years to hash them against the bills of the days; empty for days without an end.
 QString billsOfDays(const QString &header, const QString &key, const Periods &days)
 {
     const QString bound = queries::periodsBound(QStringLiteral("x.billdate"), QStringLiteral("x.empdate"), days);
     if (bound.isEmpty())
         return QString();
-    return QStringLiteral(" and j.billid in (select x.%1 from %2 x where 1 = 1%3)").arg(key, header, bound);
+    return QStringLiteral(" and j.billid in (select x.%1 from %2 x where 1 = 1%3)").arg(key, header, bound) +
+           queries::periodsBound(QStringLiteral("h.billdate"), QStringLiteral("h.empdate"), days);
 }
 
 // The movements of a bill kind as rows of alias a.

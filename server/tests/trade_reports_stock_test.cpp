@@ -423,6 +423,44 @@ TEST_P(StockReports, APeriodReadsOnlyTheMovementsOfItsBills)
                       "st_stockjournal_bill");
 }
 
+// A period's movements of one goods read the headers of the period's bills, not every
+// header of the years: beside 1,000 in/out bills of another goods within June and 6,000
+// before it, the lines of 空调 in June stay as they were, and PostgreSQL reads fewer
+// in/out headers than the years hold (it hashed all of them against the bills of the days).
+TEST_P(StockReports, APeriodsMovementsReadTheHeadersOfItsBillsNotThoseOfTheYears)
+{
+    const QString june = " and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const QString goods = " and a.goodsid=" + QString::number(aircon);
+    const RowPacket before = report(6, goods, june);
+    ASSERT_FALSE(before.rows.isEmpty());
+    const auto bills = [&](const char *code, const QDateTime &day, int count) {
+        acc().exec("insert into st_inout (billcode, billdate, billtype, billstate) with recursive n(i) as (select 1 "
+                   "union all select i + 1 from n where i < ?) select ?, ?, 0, 1 from n",
+                   {count, QString::fromLatin1(code), day});
+        acc().exec(
+            "insert into st_stockjournal (family, kind, billid, goodsid, storeid, typeflag, qty, amount, optime) "
+            "select 2, 0, inoutid, ?, ?, 0, 1, 10, billdate from st_inout where billcode = ?",
+            {fridge, store1, QString::fromLatin1(code)});
+    };
+    for (int year = 2020; year <= 2025; ++year)
+        bills("OLD", QDateTime(QDate(year, 6, 3), QTime(9, 0)), 1000);
+    bills("JUNE", QDateTime(QDate(2026, 6, 15), QTime(9, 0)), 1000);
+    for (const char *table : {"st_inout", "st_stockjournal"})
+        acc().exec(QStringLiteral("analyze ") + table);
+    const auto headersRead = [&] {
+        if (!acc().dialect().isPostgres())
+            return qint64(0);
+        acc().exec("select pg_stat_force_next_flush()");
+        return acc()
+            .scalar("select seq_tup_read + coalesce(idx_tup_fetch, 0) from pg_stat_user_tables "
+                    "where relname = 'st_inout'")
+            .toLongLong();
+    };
+    const qint64 readBefore = headersRead();
+    EXPECT_EQ(report(6, goods, june).rows, before.rows);
+    EXPECT_LT(headersRead() - readBefore, 6000);
+}
+
 // A period of audit days (审核日期) reads the movements of the bills audited on those
 // days by the bills' audit date indexes, also those of one goods: years of in/out bills
 // audited before and of opening stock add nothing to what SQLite runs, and the rows stay those of June 20;
