@@ -20,9 +20,11 @@
 // its ratio to the bare statement on the large set stays within 2x its ratio on the
 // one-year set (the ratio, not the time: both run in turn, so that the machine's load
 // and the size of the set's pages in the cache fall on both alike); and under 100 ms on
-// the large set, a wait a clerk hardly notices (400 ms for the reports of a year). The ratio itself is no target: the
-// bare statement returns one row of sums, where a report joins its names, groups and sorts, and a report of lines hands
-// over thousands of rows.
+// the large set, a wait a clerk hardly notices (400 ms for the reports of a year). The
+// ratio itself is no target: the bare statement returns one row of sums, where a report
+// joins its names, groups and sorts, and a report of lines hands over thousands of rows.
+// On PostgreSQL the bare statements' own plans change with the set's size (some hash
+// every line of the years), so that there the times say more than the ratios.
 #include "bench/benchplan.h"
 #include "bench/benchutil.h"
 #include "bench/query/orderseed.h"
