@@ -250,8 +250,16 @@ int main(int argc, char **argv)
 #endif
 
     HostRuntime runtime(opt);
+    // What the start is doing (the upgrade of a large set runs for minutes, step by
+    // step), as the window's balloons tell it.
+    QObject::connect(&runtime, &HostRuntime::progress, [](const QString &text) {
+        std::fprintf(stdout, "%s\n", qPrintable(text));
+        std::fflush(stdout);
+    });
     const bool started = runtime.start();
     reportFirstSet(runtime.firstSet());
+    for (const QString &problem : upgradeProblems(runtime.upgradeReport()))
+        std::fprintf(stderr, "VendrelSrv: %s\n", qPrintable(problem));
     if (!started) {
         switch (runtime.failure()) {
         case HostRuntime::Failure::Port:

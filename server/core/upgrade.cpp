@@ -14,6 +14,10 @@ bool UpgradeReport::ok() const
 }
 
 namespace {
+const QString kUpgradeFailed = QStringLiteral("帐套“%1”升级未完成（%2 出错），暂不能登录，下次启动服务器时继续升级；"
+                                              "错误信息请查看服务器的错误日志！");
+const QString kUpgradeNotRun = QStringLiteral("帐套“%1”未能升级，暂不能登录；错误信息请查看服务器的错误日志！");
+
 QString errorText(const std::exception &e)
 {
     const auto *dbe = dynamic_cast<const db::DbError *>(&e);
@@ -130,6 +134,7 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
             } catch (const std::exception &e) {
                 su.failed = true;
                 su.error = errorText(e);
+                su.failedAt = s->id;
                 if (env.log)
                     env.log->write(30001, su.error,
                                    QStringLiteral("\t定位：%1\t帐套名称：%2\t版本号：%3").arg(s->id, su.accountName).arg(su.fromVersion));
@@ -158,6 +163,7 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
             } catch (const std::exception &e) {
                 su.failed = true;
                 su.error = errorText(e);
+                su.failedAt = QStringLiteral("versionno");
                 if (env.log)
                     env.log->write(30002, su.error,
                                    QStringLiteral("\t定位：versionno\t帐套名称：%1\t数据库版本：%2").arg(su.accountName).arg(sysVersion));
@@ -175,6 +181,17 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
         report.sets << su;
     }
     return report;
+}
+
+QStringList upgradeProblems(const UpgradeReport &report)
+{
+    QStringList out;
+    for (const SetUpgrade &s : report.sets)
+        if (s.failed)
+            out << kUpgradeFailed.arg(s.accountName, s.failedAt);
+        else if (s.skipped && !s.error.isEmpty())
+            out << kUpgradeNotRun.arg(s.accountName);
+    return out;
 }
 
 bool resetLoginStates(db::Connection &system, ErrorLog &log)

@@ -28,6 +28,7 @@ struct SetUpgrade {
     bool failed = false;
     bool skipped = false;    // database unreachable or without its version row
     QString error;
+    QString failedAt; // failed: the step under way, or "versionno" for the stamp
 };
 
 struct UpgradeReport {
@@ -46,6 +47,11 @@ struct UpgradeEnv {
 
 // Upgrades every account set with useflag 0, in sysinfoid order.
 UpgradeReport upgradeAccountSets(const UpgradeEnv &env);
+
+// What the administrator is told after the upgrade: one text for each set it failed on
+// or could not reach, which no login enters until a later start has upgraded it (the
+// error log holds the error).
+QStringList upgradeProblems(const UpgradeReport &report);
 
 // Marks every login-log row that was never logged out as ended. A failure is logged
 // with code 20003 and start-up goes on; answers whether it worked.

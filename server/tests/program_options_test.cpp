@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The server program's command line and start: an option it cannot use ends the program
 // at once with its reason, before any database is made or any port is opened; a start
-// that ends at a busy port still tells what it made.
+// that ends at a busy port still tells what it made; a start tells its upgrade's steps
+// and the sets it could not finish.
 #include "platform/db/database.h"
 #include "server/core/passwords.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,6 +14,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 TEST(ServerProgram, AnOptionItCannotUseEndsItBeforeItListens)
 {
@@ -123,4 +127,62 @@ TEST(ServerProgram, AFolderItCannotLockIsNotTakenForARunningServer)
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
               QStringLiteral("VendrelSrv: cannot make %1/VendrelSrv.lock (is the folder writable?)\n").arg(home));
     EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
+}
+
+namespace {
+
+// The headless server's start on home until it listens (or ends): its standard output
+// and error, then stopped with SIGTERM.
+std::pair<QString, QString> startUntilListening(const QString &home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VENDREL_ADMIN_PASSWORD"), QStringLiteral("first-pw"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VENDREL_SERVER_PROGRAM),
+            {QStringLiteral("--headless"), QStringLiteral("--home"), home, QStringLiteral("--port"),
+             QStringLiteral("0"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+    EXPECT_TRUE(p.waitForStarted(60000)) << p.errorString().toStdString();
+    QByteArray out;
+    const QDeadlineTimer patience(180000);
+    while (!out.contains("listening on port") && p.state() == QProcess::Running && !patience.hasExpired()) {
+        p.waitForReadyRead(5000);
+        out += p.readAllStandardOutput();
+    }
+    EXPECT_TRUE(out.contains("listening on port")) << out.constData();
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    out += p.readAllStandardOutput();
+    return {QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+// The headless server tells each step of an account set's upgrade as it starts it (a
+// large set takes minutes), and a set it could not finish: by name, with the step that
+// failed, on its error output, the error itself in the error log. The set is not entered
+// until a later start has finished it.
+TEST(ServerProgram, ItTellsTheUpgradeStepByStepAndASetItCouldNotFinish)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    startUntilListening(home.path());
+    if (HasFailure())
+        return;
+    // The set lost the record of a step that cannot run twice: its table is there.
+    const QString step = QStringLiteral("1508-attendance-deleted-days");
+    {
+        vendrel::db::ConnectionSettings s;
+        s.path = QDir(home.path()).filePath(QStringLiteral("data"));
+        auto acc = vendrel::db::Connection::open(vendrel::db::forDatabase(s, QStringLiteral("Sample")),
+                                                 vendrel::db::uniqueConnectionName(QStringLiteral("lost")));
+        ASSERT_EQ(acc->exec(QStringLiteral("delete from xt_schemasteps where stepid = ?"), {step}), 1);
+    }
+    const auto [out, err] = startUntilListening(home.path());
+    EXPECT_TRUE(out.contains(QStringLiteral("正在升级数据(%1)...\n").arg(step))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("VendrelSrv: 帐套“试用帐套”升级未完成（%1 出错），暂不能登录").arg(step)))
+        << err.toStdString();
+    // The next start runs it again, to the same failure: it does not pass for upgraded.
+    const auto [again, againErr] = startUntilListening(home.path());
+    EXPECT_TRUE(againErr.contains(QStringLiteral("帐套“试用帐套”升级未完成"))) << againErr.toStdString();
 }

@@ -183,6 +183,10 @@ bool MainWindow::startServer()
         return false;
     }
     tellFirstSet();
+    // A set left unfinished is not entered until a later start upgrades it: said now,
+    // not first by a clerk's refused login.
+    if (const QStringList problems = upgradeProblems(m_runtime.upgradeReport()); !problems.isEmpty())
+        info(this, problems.join(QLatin1Char('\n')));
     const UpdateCheck &u = m_runtime.updateCheck();
     if (u.newer) {
         if (m_runtime.prefs().autoUpdate == 2)
