@@ -52,6 +52,7 @@ const std::vector<DataStep> kDataSteps = {
     {"1469-cash-item-makers", {"ac_counteract"}},
     {"1481-stock-generated-bill-parties", {"st_inout"}},
     {"1482-dispatch-line-days", {"aa_dispatchdetail"}},
+    {"1484-engineering-customer-totals", {"ep_engineering"}},
     {"1485-stock-waste-return-department", {"st_draw"}},
     {"1500-stock-journal-totals", {"st_stocktotal"}},
     {"1501-cash-bill-totals", {"ac_cashtotal"}},
@@ -284,6 +285,27 @@ protected:
         item(1, 30, partner, first, first);
         item(1, 3, sale, second, second);
 
+        // Engineering orders whose customer totals were never kept: the service and goods
+        // lines of their work orders count, those of a cancelled work order, those charged
+        // elsewhere and those of a repair's work order of the same key do not.
+        for (const char *fact : {"1000", "0"}) {
+            const qint64 order = db().insert("insert into ep_engineering (billcode, factamount) values ('E', ?)",
+                                             {QString::fromLatin1(fact)}, "engineeringid");
+            const struct {
+                int billtype, state, chargeflag;
+            } works[] = {{2, 1, 0}, {2, 20, 0}, {2, 1, 1}, {1, 1, 0}};
+            for (const auto &w : works) {
+                const qint64 work = db().insert("insert into aa_workdetail (billtype, billstate, referbillid) values "
+                                                "(?, ?, ?)",
+                                                {w.billtype, w.state, order}, "workdetailid");
+                db().exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, 40.25, ?)",
+                          {work, w.chargeflag});
+                db().exec("insert into aa_goodsdetail (workdetailid, goodsamount, chargeflag) values (?, 60, ?)",
+                          {work, w.chargeflag});
+            }
+            m_wantEngineering[order] = QStringLiteral("40.25/60/%1").arg(QString::fromLatin1(fact).toDouble() + 100.25);
+        }
+
         // Service orders the margins step works out.
         for (const char *table : {"is_install", "rp_repair"})
             db().exec(QStringLiteral("insert into %1 (billcode, billstate, customertotalamount, providertotalamount, "
@@ -358,6 +380,7 @@ protected:
     std::map<std::pair<int, int>, Total> m_wantStock;
     std::map<QString, double> m_wantCash;
     std::map<qint64, std::pair<QString, QString>> m_wantMakers; // item: what it is, its maker after
+    std::map<qint64, QString> m_wantEngineering;                // order: service/goods/total after
 };
 
 // From the set as it was to the newest schema, one step at a time: each data step gives
@@ -428,6 +451,20 @@ TEST_P(UpgradeDataStepsTest, EveryRowShapeGetsItsValueAndNoOtherTableIsWritten)
     EXPECT_DOUBLE_EQ(companies.rows[0][1].toDouble(), 1.23);
     EXPECT_DOUBLE_EQ(companies.rows[1][0].toDouble(), 5.5);
 
+    for (const auto &[id, want] : m_wantEngineering) {
+        const RowPacket r = db().query("select customerserviceamount, customergoodsamount, customertotalamount from "
+                                       "ep_engineering where engineeringid = ?",
+                                       {id});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(QStringLiteral("%1/%2/%3")
+                      .arg(r.rows[0][0].toDouble())
+                      .arg(r.rows[0][1].toDouble())
+                      .arg(r.rows[0][2].toDouble())
+                      .toStdString(),
+                  want.toStdString())
+            << "engineering order " << id;
+    }
+
     for (const char *table : {"is_install", "rp_repair"}) {
         const RowPacket r =
             db().query(QStringLiteral("select goodscostamount, profitamount from %1 where billcode = 'D'")
@@ -460,6 +497,8 @@ TEST_P(UpgradeDataStepsTest, ADataStepRunAgainChangesNothing)
         if (d.id == QLatin1String("1370-service-order-margins"))
             allowed = 2 * db().scalar("select (select count(*) from is_install) + (select count(*) from rp_repair)")
                               .toLongLong(); // its cost and its margin
+        if (d.id == QLatin1String("1484-engineering-customer-totals"))
+            allowed = 2 * db().scalar("select count(*) from ep_engineering").toLongLong(); // its lines, its total
         if (d.id == QLatin1String("1481-stock-generated-bill-parties"))
             allowed =
                 db().scalar("select count(*) from st_inout where referbilltype in (1, 21, 2, 3, 22, 23, 4, 5, 24, "
