@@ -977,8 +977,9 @@ void followOwnLayouts(Connection &db, const QHash<int, QVector<Standard>> &stand
         const QVector<Standard> cols = standards.value(r.value(1).toInt());
         const QSet<QString> known = before.value(r.value(1).toInt());
         QSet<QString> have;
-        const auto rows =
-            db.query(QStringLiteral("select griddetailid, fieldenname from xt_griddetail where gridid = ?"), {grid});
+        const auto rows = db.query(QStringLiteral("select griddetailid, fieldenname, fieldchname, fieldwidth, "
+                                                  "defaultorder, defaultvisible from xt_griddetail where gridid = ?"),
+                                   {grid});
         for (const auto &d : rows.rows) {
             const QString field = d.value(1).toString();
             const auto it = std::find_if(cols.cbegin(), cols.cend(), [&](const Standard &s) {
@@ -989,6 +990,11 @@ void followOwnLayouts(Connection &db, const QHash<int, QVector<Standard>> &stand
                 continue;
             }
             have.insert(it->field);
+            // Most columns of most layouts already hold their standard: a set with
+            // thousands of own layouts is written only where its list changed.
+            if (d.value(2).toString() == it->title && !d.value(3).isNull() && d.value(3).toInt() == it->width &&
+                !d.value(4).isNull() && d.value(4).toInt() == it->order && d.value(5).toInt() == 1)
+                continue;
             db.exec(QStringLiteral("update xt_griddetail set fieldchname = ?, fieldwidth = ?, defaultorder = ?, "
                                    "defaultvisible = 1 where griddetailid = ?"),
                     {it->title, it->width, it->order, d.value(0)});

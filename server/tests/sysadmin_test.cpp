@@ -1256,6 +1256,54 @@ TEST_P(SysAdminTest, AnUpgradeRewritesSystemColumnsAndOwnLayoutsFollow)
     EXPECT_EQ(name.value(4).toInt(), 0);
 }
 
+// A set of many own layouts (an operator's layout of each list, over the years): the
+// layout columns' step of a new build writes only the columns whose standard changed,
+// not every column of every layout again.
+TEST_P(SysAdminTest, TheLayoutColumnsStepWritesOnlyTheOwnColumnsWhoseStandardChanged)
+{
+    const auto layout = [&](int n) {
+        const qint64 grid =
+            acc().insert("insert into xt_grid (formid, formname, name, fixedcols) values (1, '员工目录', ?, 0)",
+                         {QStringLiteral("布局%1").arg(n)}, "gridid");
+        acc().exec(QStringLiteral("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, "
+                                  "defaultorder, defaultvisible, userdefname, fielduserwidth, userorder, isvisible) "
+                                  "select %1, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
+                                  "fieldchname, 70, defaultorder, 1 from xt_griddetail where gridid = 1")
+                       .arg(grid));
+        return grid;
+    };
+    for (int n = 0; n < 20; ++n)
+        layout(n);
+    // One layout holds a caption of an older build.
+    const qint64 older = layout(20);
+    acc().exec("update xt_griddetail set fieldchname = '旧标题' where gridid = ? and fieldenname = 'name'", {older});
+    // The own columns the step rewrites, as a trigger sees them.
+    acc().exec("create table t_rewritten (griddetailid integer)");
+    if (acc().dialect().isPostgres()) {
+        acc().exec("create function t_rewritten_note() returns trigger language plpgsql as "
+                   "$f$ begin insert into t_rewritten values (new.griddetailid); return new; end $f$");
+        acc().exec("create trigger t_rewritten_own after update on xt_griddetail for each row when "
+                   "(new.gridid > 99) execute function t_rewritten_note()");
+    } else {
+        acc().exec("create trigger t_rewritten_own after update on xt_griddetail when new.gridid > 99 begin "
+                   "insert into t_rewritten values (new.griddetailid); end");
+    }
+    acc().exec("delete from xt_schemasteps where stepid like '0342-admin-layout-columns-%'");
+
+    const server::SchemaReport r = server::applySchema(acc(), server::SchemaTarget::AccountSet);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.applied.size(), 1);
+    const QVariant olderName =
+        acc().scalar("select griddetailid from xt_griddetail where gridid = ? and fieldenname = 'name'", {older});
+    const RowPacket rewritten = acc().query("select griddetailid from t_rewritten");
+    ASSERT_EQ(rewritten.rows.size(), 1) << "own columns written again: " << rewritten.rows.size();
+    EXPECT_EQ(rewritten.rows[0][0].toLongLong(), olderName.toLongLong());
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid > 99 and fieldenname = 'name' and "
+                    "fieldchname = '姓名'"),
+              21);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid > 99 and fielduserwidth <> 70"), 0);
+}
+
 TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
 {
     const qint64 restricted = addStaff("受限", QVariant(), {"2700602"});
