@@ -2,13 +2,79 @@
 
 #include "platform/db/transaction.h"
 
-#include <atomic>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 
 namespace vendrel::server {
 
 namespace {
+
+// SQLite's affinity of a declared type (its rules of column affinity).
+char affinity(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return 'i';
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return 't';
+    if (t.contains(QLatin1String("BLOB")) || t.isEmpty())
+        return 'b';
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return 'r';
+    return 'n';
+}
+
+// Turns writable_schema off again however the edit ends.
+struct WritableSchema {
+    explicit WritableSchema(db::Connection &db) : m_db(db) { m_db.exec(QStringLiteral("pragma writable_schema=on")); }
+    ~WritableSchema()
+    {
+        try {
+            m_db.exec(QStringLiteral("pragma writable_schema=off"));
+        } catch (...) {
+            // The connection is gone with its setting: nothing stays on.
+        }
+    }
+    WritableSchema(const WritableSchema &) = delete;
+    WritableSchema &operator=(const WritableSchema &) = delete;
+    db::Connection &m_db;
+};
+
+// SQLite keeps a value as its column's affinity says, whatever length or width the
+// declared type names: a column whose declaration changes to a type of the same affinity
+// holds its rows as they are. Only the table's statement is written again (with the
+// schema's version moved on, so that every connection reads it anew), in the step's
+// transaction: no row is read or written, so that a table of millions of rows takes no
+// longer, and no more memory, than an empty one (rewriting the column once and dropping
+// the old one after kept every page of the table in the statement's journal in memory).
+void redeclareInPlace(db::Connection &db, const QString &table, const QString &column, const QString &type)
+{
+    const QString create =
+        db.scalar(QStringLiteral("select sql from sqlite_schema where type = 'table' and name = ?"), {table})
+            .toString();
+    // The column's declaration: its name after the opening parenthesis or a comma, then
+    // its type with the type's size.
+    const QRegularExpression declared(
+        QStringLiteral("([(,]\\s*)(%1)(\\s+)([a-z]+(?:\\s*\\([0-9,\\s]*\\))?)").arg(QRegularExpression::escape(column)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declared.match(create);
+    if (!m.hasMatch())
+        throw db::DbError(db::DbError::Kind::Statement,
+                          QStringLiteral("%1.%2: no declaration found").arg(table, column));
+    if (affinity(m.captured(4)) != affinity(type))
+        throw db::DbError(db::DbError::Kind::Statement,
+                          QStringLiteral("%1.%2: %3 is not declared like %4").arg(table, column, m.captured(4), type));
+    QString made = create;
+    made.replace(m.capturedStart(4), m.capturedLength(4), type);
+    if (made == create)
+        return;
+    const qint64 version = db.scalar(QStringLiteral("pragma schema_version")).toLongLong();
+    const WritableSchema writable(db);
+    db.exec(QStringLiteral("update sqlite_schema set sql = ? where type = 'table' and name = ?"), {made, table});
+    db.exec(QStringLiteral("pragma schema_version = %1").arg(version + 1));
+}
 
 void retypeColumn(db::Connection &db, const QString &table, const QString &column, const QString &type)
 {
@@ -16,11 +82,7 @@ void retypeColumn(db::Connection &db, const QString &table, const QString &colum
         db.exec(QStringLiteral("alter table %1 alter column %2 type %3").arg(table, column, type));
         return;
     }
-    const QString old = column + QStringLiteral("_old");
-    db.exec(QStringLiteral("alter table %1 rename column %2 to %3").arg(table, column, old));
-    db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(table, column, type));
-    db.exec(QStringLiteral("update %1 set %2 = %3").arg(table, column, old));
-    db.exec(QStringLiteral("alter table %1 drop column %2").arg(table, old));
+    redeclareInPlace(db, table, column, type);
 }
 
 } // namespace
@@ -33,6 +95,25 @@ void widenTextColumn(db::Connection &db, const QString &table, const QString &co
 void widenIntegerColumn(db::Connection &db, const QString &table, const QString &column)
 {
     retypeColumn(db, table, column, QStringLiteral("bigint"));
+}
+
+void execByKeyRanges(db::Connection &db, const QString &sql, const QString &table, const QString &key,
+                     const QString &column, qint64 rows)
+{
+    const QString on = column.isEmpty() ? table + QLatin1Char('.') + key : column;
+    QVariant from = db.scalar(QStringLiteral("select min(%1) from %2").arg(key, table));
+    while (!from.isNull()) {
+        // The first key of the next range, read from the key's index.
+        const QVariant to = db.scalar(
+            QStringLiteral("select %1 from %2 where %1 >= ? order by %1 limit 1 offset %3").arg(key, table).arg(rows),
+            {from});
+        const QString range =
+            to.isNull() ? QStringLiteral("%1 >= %2").arg(on).arg(from.toLongLong())
+                        : QStringLiteral("%1 >= %2 and %1 < %3").arg(on).arg(from.toLongLong()).arg(to.toLongLong());
+        QString statement = sql;
+        db.exec(statement.replace(QLatin1String("{keys}"), QLatin1Char('(') + range + QLatin1Char(')')));
+        from = to;
+    }
 }
 
 void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns)

@@ -89,11 +89,26 @@ QString typedSql(const db::Connection &db, QString sql);
 // Runs each statement through typedSql, in order.
 void execTypedSql(db::Connection &db, const QStringList &statements);
 // Gives a text column a longer declared length (varchar(length)), keeping its values (the
-// fragment gate measures values against the declared sizes). SQLite cannot change a
-// column's type: the column is rebuilt at the end of its table (no index may name it).
+// fragment gate measures values against the declared sizes). On SQLite, whose rows hold
+// any length, only the table's statement is written again: the column keeps its place
+// and no row is read or written.
 void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length);
 // Gives an integer column the 64-bit type (bigint), keeping its values, in the same way.
 void widenIntegerColumn(db::Connection &db, const QString &table, const QString &column);
+
+// Runs sql, a statement that rewrites rows of table, once for each range of about
+// `rows` consecutive values of table's key (an integer key), with "{keys}" in sql
+// standing for the range's condition on column (default table.key; an alias's column
+// where sql reads the table under one). In the caller's transaction, the statements
+// together do what sql would do over all the rows at once; no statement changes more
+// than a range's pages. A data step over a table of millions of rows runs so: SQLite
+// keeps the pages a statement changes in its statement journal until the statement
+// ends, in memory (see platform/db/database.cpp), so that one statement would hold a
+// copy of the table.
+//
+//   execByKeyRanges(db, "update aa_company set ar = round(ar, 2) where {keys}", "aa_company", "companyid");
+void execByKeyRanges(db::Connection &db, const QString &sql, const QString &table, const QString &key,
+                     const QString &column = QString(), qint64 rows = 5000);
 
 // Creates (if missing) an index over columns of table that serves a list sorted by them,
 // read forward and backward, on both backends: on PostgreSQL each column that may hold

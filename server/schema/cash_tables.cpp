@@ -146,8 +146,11 @@ VENDREL_SCHEMA_STEP(acc_1380_cash_figures_to_the_cent, AccountSet, "1380-cash-fi
 {
     if (db.dialect().isPostgres())
         return;
-    db.exec(QStringLiteral("update aa_company set ar = round(ar, 2), ap = round(ap, 2), balance = round(balance, 2) "
-                           "where ar <> round(ar, 2) or ap <> round(ap, 2) or balance <> round(balance, 2)"));
+    vendrel::server::execByKeyRanges(
+        db,
+        QStringLiteral("update aa_company set ar = round(ar, 2), ap = round(ap, 2), balance = round(balance, 2) "
+                       "where {keys} and (ar <> round(ar, 2) or ap <> round(ap, 2) or balance <> round(balance, 2))"),
+        QStringLiteral("aa_company"), QStringLiteral("companyid"));
     db.exec(QStringLiteral("update aa_chargeaccount set amount = round(amount, 2) where amount <> round(amount, 2)"));
 }
 

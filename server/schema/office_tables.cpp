@@ -316,7 +316,8 @@ VENDREL_SCHEMA_STEP(acc_1090_office_sms_agent, AccountSet, "1090-office-sms-agen
     db.exec(QStringLiteral("alter table oa_sms add column sendresult %1").arg(d.text(200)));
     db.exec(QStringLiteral("alter table oa_sms add column msgkey %1").arg(d.text(200)));
     db.exec(QStringLiteral("alter table oa_sms add column msgref %1").arg(d.text(200)));
-    db.exec(QStringLiteral("update oa_sms set queuedate = createdate"));
+    vendrel::server::execByKeyRanges(db, QStringLiteral("update oa_sms set queuedate = createdate where {keys}"),
+                                     QStringLiteral("oa_sms"), QStringLiteral("smsid"));
     db.exec(QStringLiteral("create index oa_sms_msgkey on oa_sms (msgkey)"));
     db.exec(QStringLiteral("create index oa_sms_queue on oa_sms (billstate, queuedate)"));
 }

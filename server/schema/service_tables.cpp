@@ -301,12 +301,13 @@ VENDREL_SCHEMA_STEP(acc_1462_engineering_sort_index, AccountSet, "1462-engineeri
 // without its date) take the midnight of their day, so that they are listed on it.
 VENDREL_SCHEMA_STEP(acc_1482_dispatch_line_days, AccountSet, "1482-dispatch-line-days")
 {
-    if (db.dialect().isPostgres())
-        db.exec(QStringLiteral("update aa_dispatchdetail set billdate = date_trunc('day', billdate) where billdate <> "
-                               "date_trunc('day', billdate)"));
-    else
-        db.exec(QStringLiteral("update aa_dispatchdetail set billdate = substr(billdate, 1, 10) || ' 00:00:00' where "
-                               "length(billdate) > 10 and substr(billdate, 12) <> '00:00:00'"));
+    const QString sql = db.dialect().isPostgres()
+                            ? QStringLiteral("update aa_dispatchdetail set billdate = date_trunc('day', billdate) "
+                                             "where {keys} and billdate <> date_trunc('day', billdate)")
+                            : QStringLiteral("update aa_dispatchdetail set billdate = substr(billdate, 1, 10) || "
+                                             "' 00:00:00' where {keys} and length(billdate) > 10 and "
+                                             "substr(billdate, 12) <> '00:00:00'");
+    vendrel::server::execByKeyRanges(db, sql, QStringLiteral("aa_dispatchdetail"), QStringLiteral("dispatchdetailid"));
 }
 
 // What an engineering order comes to is kept with every change of its contract and its
@@ -318,12 +319,17 @@ VENDREL_SCHEMA_STEP(acc_1484_engineering_customer_totals, AccountSet, "1484-engi
 {
     const auto lines = [](const char *table, const char *amount) {
         return QStringLiteral("round(coalesce((select sum(l.%2) from %1 l join aa_workdetail w on w.workdetailid = "
-                              "l.workdetailid where w.billtype = 2 and w.referbillid = ep_engineering.engineeringid "
-                              "and w.billstate <> 20 and l.chargeflag = 0), 0), 2)")
+                              "l.workdetailid where w.billtype = 2 and w.referbillid = o.engineeringid and "
+                              "w.billstate <> 20 and l.chargeflag = 0), 0), 2)")
             .arg(QString::fromLatin1(table), QString::fromLatin1(amount));
     };
-    db.exec(QStringLiteral("update ep_engineering set customerserviceamount = %1, customergoodsamount = %2")
-                .arg(lines("aa_servicedetail", "newamount"), lines("aa_goodsdetail", "goodsamount")));
-    db.exec(QStringLiteral("update ep_engineering set customertotalamount = round(factamount + customerserviceamount + "
-                           "customergoodsamount, 2)"));
+    // Each order's row written once, a range of orders at a time (execByKeyRanges).
+    vendrel::server::execByKeyRanges(
+        db,
+        QStringLiteral("update ep_engineering set customerserviceamount = c.service, customergoodsamount "
+                       "= c.goods, customertotalamount = round(factamount + c.service + c.goods, 2) from "
+                       "(select o.engineeringid as id, %1 as service, %2 as goods from ep_engineering o "
+                       "where {keys}) c where c.id = ep_engineering.engineeringid")
+            .arg(lines("aa_servicedetail", "newamount"), lines("aa_goodsdetail", "goodsamount")),
+        QStringLiteral("ep_engineering"), QStringLiteral("engineeringid"), QStringLiteral("o.engineeringid"));
 }

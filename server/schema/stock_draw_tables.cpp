@@ -145,8 +145,11 @@ VENDREL_SCHEMA_STEP(acc_1485_stock_waste_return_department, AccountSet, "1485-st
         "d.referbillid join aa_workdetail w on w.workdetailid = g.workdetailid join rp_repair r on r.repairid = "
         "w.referbillid where d.drawid = st_draw.drawid and d.referbilltype = 2 and w.billtype = 1), (select "
         "s.departmentid from aa_staff s where s.staffid = st_draw.salesmanid))");
-    db.exec(QStringLiteral("update st_draw set departmentid = %1 where billtype = 2 and departmentid is null and "
-                           "exists (select 1 from st_drawdetail d where d.drawid = st_draw.drawid and "
-                           "d.referbilltype = 2) and %1 is not null")
-                .arg(department));
+    vendrel::server::execByKeyRanges(
+        db,
+        QStringLiteral("update st_draw set departmentid = %1 where {keys} and billtype = 2 and departmentid is null "
+                       "and exists (select 1 from st_drawdetail d where d.drawid = st_draw.drawid and "
+                       "d.referbilltype = 2) and %1 is not null")
+            .arg(department),
+        QStringLiteral("st_draw"), QStringLiteral("drawid"));
 }

@@ -578,6 +578,66 @@ TEST_P(UpgradeDataStepsWorkTest, ADataStepsWorkGrowsWithTheSetNotWithItsSquare)
     }
 }
 
+// A data step that rewrites every row of a large table holds no copy of the table in
+// memory: SQLite keeps the pages a statement that may fail half-way changes in its
+// statement journal, in memory, until the statement ends. Counted by SQLite's own
+// allocator, each step's peak stays the same when its table doubles.
+TEST_P(UpgradeDataStepsWorkTest, ADataStepsMemoryDoesNotGrowWithTheTableItRewrites)
+{
+    populate();
+    const QVariant sale =
+        db().scalar("select min(saleid) from ss_sale where departmentid is not null and salesmanid is not null");
+    // Rows each step rewrites: orders whose figures change, companies of more than cents,
+    // lines of a time of day, stock bills of a sale that name no party.
+    const struct {
+        const char *table, *columns, *values;
+    } rows[] = {{"rp_repair", "billcode, remark, customertotalamount", "'W' || i, ?, 150"},
+                {"is_install", "billcode, remark, customertotalamount", "'A' || i, ?, 80"},
+                {"ep_engineering", "billcode, remark, factamount", "'E' || i, ?, 1000"},
+                {"aa_company", "name, remark, ar", "'C' || i, ?, 1.234"},
+                {"aa_dispatchdetail", "billtype, remark, billdate", "0, ?, '2019-04-30 17:45:12'"},
+                {"st_inout", "billcode, remark, billtype, referbilltype, referbillid", "'R' || i, ?, 1, 2, ?"}};
+    const auto grow = [&] {
+        for (const auto &r : rows)
+            db().exec(
+                QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+                               "25000) insert into %1 (%2) select %3 from n")
+                    .arg(QString::fromLatin1(r.table), QString::fromLatin1(r.columns), QString::fromLatin1(r.values)),
+                QString::fromLatin1(r.values).count(QLatin1Char('?')) == 2
+                    ? QVariantList{QStringLiteral("x").repeated(200), sale}
+                    : QVariantList{QStringLiteral("x").repeated(200)});
+    };
+    const char *const steps[] = {"1370-service-order-margins",        "1380-cash-figures-to-the-cent",
+                                 "1481-stock-generated-bill-parties", "1482-dispatch-line-days",
+                                 "1484-engineering-customer-totals",  "1499-repair-qc-opinion-length"};
+    // Each step's peak of SQLite's memory, in a transaction rolled back.
+    const auto peaks = [&] {
+        std::map<std::string, sqlite3_int64> out;
+        for (const char *id : steps) {
+            const SchemaStep *step = stepOf(QLatin1String(id));
+            db().begin();
+            const sqlite3_int64 before = sqlite3_memory_used();
+            sqlite3_memory_highwater(1);
+            const qint64 written = db().scalar("select total_changes()").toLongLong();
+            step->apply(db());
+            out[id] = sqlite3_memory_highwater(0) - before;
+            // Every row of the table is its work (the widening writes none).
+            if (QLatin1String(id) != QLatin1String("1499-repair-qc-opinion-length"))
+                EXPECT_GE(db().scalar("select total_changes()").toLongLong() - written, 25000) << id;
+            db().rollback();
+        }
+        return out;
+    };
+    grow();
+    const std::map<std::string, sqlite3_int64> small = peaks();
+    grow();
+    const std::map<std::string, sqlite3_int64> large = peaks();
+    for (const char *id : steps) {
+        SCOPED_TRACE(id);
+        EXPECT_LT(large.at(id), small.at(id) + 1024 * 1024) << "with 25,000 rows a table: " << small.at(id);
+    }
+}
+
 // The oldest set the upgrade takes (made before the goods range, the earliest point the
 // tests make a set at), with rows that later steps carry over, round and total, taken
 // through every later step in one upgrade.
