@@ -12,7 +12,8 @@
 // is, nothing looked up) is timed in the same process, in a transaction rolled back.
 // The same set at a quarter of the rows is upgraded first.
 //
-//   bench_upgrade [rows]    default 200000
+//   bench_upgrade [rows] [sqlite|postgresql]    rows: default 200000; both backends
+//                                               unless one is named
 //
 // Targets: every data step whose table holds 1,000 rows or more takes at most 6x its
 // bare statement (and 200 ms more), and the biggest of them at most 6x; the upgrade of
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +73,14 @@ const std::vector<DataStep> kDataSteps = {
 };
 constexpr qint64 kTargetRows = 1000;
 constexpr double kStepRatio = 6, kStepSlackMs = 200, kGrowthRatio = 6, kMemorySlackMb = 32;
+
+// This process's peak resident memory so far.
+double peakMb()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024;
+}
 
 double msSince(Steady::time_point t) { return std::chrono::duration<double, std::milli>(Steady::now() - t).count(); }
 
@@ -223,13 +233,23 @@ int upgradeProcess(const ServerOptions &options, const QString &label)
 {
     AppServer app(options);
     std::map<QString, double> took;
+    std::vector<std::pair<double, QString>> raised;     // the steps that raised the peak memory, by how much
+    std::vector<std::pair<double, QString>> sqliteHeap; // SQLite's own peak in each step (SQLite only)
     SchemaRegistry timed;
     for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet)) {
         SchemaStep s = *step;
-        s.apply = [real = step->apply, id = step->id, &took](db::Connection &db) {
+        s.apply = [real = step->apply, id = step->id, &took, &raised, &sqliteHeap](db::Connection &db) {
+            const double peak = peakMb();
+            if (took.empty())
+                raised.emplace_back(peak, QStringLiteral("before the steps"));
+            const sqlite3_int64 used = sqlite3_memory_used();
+            sqlite3_memory_highwater(1);
             const auto t = Steady::now();
             real(db);
             took[id] += msSince(t);
+            sqliteHeap.emplace_back(double(sqlite3_memory_highwater(0) - used) / 1048576, id);
+            if (peakMb() > peak + 1)
+                raised.emplace_back(peakMb() - peak, id);
         };
         timed.add(std::move(s));
     }
@@ -261,6 +281,18 @@ int upgradeProcess(const ServerOptions &options, const QString &label)
     for (size_t i = 0; i < std::min<size_t>(8, slowest.size()); ++i)
         std::printf("%s %s %.0f ms", i ? "," : "", qPrintable(slowest[i].second), slowest[i].first);
     std::printf("\n");
+
+    std::printf("    peak memory %.1f MB:", peakMb());
+    for (const auto &[mb, id] : raised)
+        std::printf(" %s %+.1f MB,", qPrintable(id), mb);
+    std::printf(" the rest after the steps\n");
+    if (options.dbServer.backend == db::Backend::SQLite) {
+        std::sort(sqliteHeap.rbegin(), sqliteHeap.rend());
+        std::printf("    SQLite's own memory at its peak in a step:");
+        for (size_t i = 0; i < std::min<size_t>(5, sqliteHeap.size()); ++i)
+            std::printf("%s %s %.1f MB", i ? "," : "", qPrintable(sqliteHeap[i].second), sqliteHeap[i].first);
+        std::printf("\n");
+    }
 
     auto set = db::Connection::open(app.databaseSettings(report.sets[0].dbName),
                                     db::uniqueConnectionName(QStringLiteral("bupbare")));
@@ -420,9 +452,13 @@ int main(int argc, char **argv)
     std::printf("bench_upgrade: the oldest set with %lld rows in its biggest tables, through every later step\n",
                 static_cast<long long>(rows));
     bench::printLoad();
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]).toLower() : QByteArray();
     db::ConnectionSettings sqlite;
     sqlite.backend = db::Backend::SQLite;
-    runBackend("SQLite", sqlite, rows);
+    if (only != "postgresql")
+        runBackend("SQLite", sqlite, rows);
+    if (only == "sqlite")
+        return 0;
     if (testing::PgCluster *pg = testing::PgCluster::shared())
         runBackend("PostgreSQL", pg->serverSettings(), rows);
     else
