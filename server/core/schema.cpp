@@ -97,21 +97,35 @@ void widenIntegerColumn(db::Connection &db, const QString &table, const QString 
     retypeColumn(db, table, column, QStringLiteral("bigint"));
 }
 
-void execByKeyRanges(db::Connection &db, const QString &sql, const QString &table, const QString &key,
-                     const QString &column, qint64 rows)
+void execByKeyRanges(db::Connection &db, const QString &sql, const QString &table, const QString &key, qint64 rows)
 {
-    const QString on = column.isEmpty() ? table + QLatin1Char('.') + key : column;
+    static const QRegularExpression token(QStringLiteral("\\{keys(?::([A-Za-z0-9_.]+))?\\}"));
+    const auto withRange = [&](const QVariant &from, const QVariant &to) {
+        QString out = sql;
+        for (QRegularExpressionMatch m = token.match(out); m.hasMatch(); m = token.match(out)) {
+            const QString on = m.captured(1).isEmpty() ? table + QLatin1Char('.') + key : m.captured(1);
+            QString range = QStringLiteral("1 = 1");
+            if (!from.isNull())
+                range =
+                    to.isNull()
+                        ? QStringLiteral("%1 >= %2").arg(on).arg(from.toLongLong())
+                        : QStringLiteral("%1 >= %2 and %1 < %3").arg(on).arg(from.toLongLong()).arg(to.toLongLong());
+            out.replace(m.capturedStart(0), m.capturedLength(0), QLatin1Char('(') + range + QLatin1Char(')'));
+        }
+        return out;
+    };
+    // PostgreSQL keeps no statement journal: one statement over all the rows.
+    if (db.dialect().isPostgres()) {
+        db.exec(withRange(QVariant(), QVariant()));
+        return;
+    }
     QVariant from = db.scalar(QStringLiteral("select min(%1) from %2").arg(key, table));
     while (!from.isNull()) {
         // The first key of the next range, read from the key's index.
         const QVariant to = db.scalar(
             QStringLiteral("select %1 from %2 where %1 >= ? order by %1 limit 1 offset %3").arg(key, table).arg(rows),
             {from});
-        const QString range =
-            to.isNull() ? QStringLiteral("%1 >= %2").arg(on).arg(from.toLongLong())
-                        : QStringLiteral("%1 >= %2 and %1 < %3").arg(on).arg(from.toLongLong()).arg(to.toLongLong());
-        QString statement = sql;
-        db.exec(statement.replace(QLatin1String("{keys}"), QLatin1Char('(') + range + QLatin1Char(')')));
+        db.exec(withRange(from, to));
         from = to;
     }
 }

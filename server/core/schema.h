@@ -97,18 +97,18 @@ void widenTextColumn(db::Connection &db, const QString &table, const QString &co
 void widenIntegerColumn(db::Connection &db, const QString &table, const QString &column);
 
 // Runs sql, a statement that rewrites rows of table, once for each range of about
-// `rows` consecutive values of table's key (an integer key), with "{keys}" in sql
-// standing for the range's condition on column (default table.key; an alias's column
-// where sql reads the table under one). In the caller's transaction, the statements
-// together do what sql would do over all the rows at once; no statement changes more
-// than a range's pages. A data step over a table of millions of rows runs so: SQLite
-// keeps the pages a statement changes in its statement journal until the statement
-// ends, in memory (see platform/db/database.cpp), so that one statement would hold a
-// copy of the table.
+// `rows` consecutive values of table's integer key, with "{keys}" in sql standing for
+// the range's condition on table.key and "{keys:alias.column}" for the same range of
+// another name of the key (a subquery's alias of the table). In the caller's
+// transaction, the statements together do what sql would do over all the rows at once,
+// and none changes more than a range's pages. A data step over a table of millions of
+// rows runs so on SQLite, which keeps the pages a statement that may fail half-way
+// changes in its statement journal, in memory (see platform/db/database.cpp), until
+// the statement ends; PostgreSQL keeps no such journal and runs sql once, over all rows.
 //
 //   execByKeyRanges(db, "update aa_company set ar = round(ar, 2) where {keys}", "aa_company", "companyid");
 void execByKeyRanges(db::Connection &db, const QString &sql, const QString &table, const QString &key,
-                     const QString &column = QString(), qint64 rows = 5000);
+                     qint64 rows = 1000);
 
 // Creates (if missing) an index over columns of table that serves a list sorted by them,
 // read forward and backward, on both backends: on PostgreSQL each column that may hold

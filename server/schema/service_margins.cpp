@@ -23,7 +23,7 @@ QString marginsOf(const char *table, const char *key, int kind, bool factoryFee)
                "j.family = 50 and j.kind = %3 and j.billid = o.%2 and w.billstate <> 20), 0) + coalesce((select "
                "sum(g.qty * g.costprice) from aa_goodsdetail g join aa_workdetail w on w.workdetailid = "
                "g.workdetailid where w.billtype = %3 and w.referbillid = o.%2 and w.billstate <> 20 and "
-               "g.outbuy = 1), 0), 2) as cost from %1 o where {keys}) c where c.id = %1.%2")
+               "g.outbuy = 1), 0), 2) as cost from %1 o where {keys:o.%2}) c where c.id = %1.%2 and {keys}")
         .arg(t, k)
         .arg(kind)
         .arg(factoryFee ? QStringLiteral(" - backamount") : QString());
@@ -35,7 +35,7 @@ VENDREL_SCHEMA_STEP(acc_1370_service_margins, AccountSet, "1370-service-order-ma
 {
     using vendrel::server::execByKeyRanges;
     execByKeyRanges(db, marginsOf("is_install", "installid", 0, false), QStringLiteral("is_install"),
-                    QStringLiteral("installid"), QStringLiteral("o.installid"));
+                    QStringLiteral("installid"));
     execByKeyRanges(db, marginsOf("rp_repair", "repairid", 1, true), QStringLiteral("rp_repair"),
-                    QStringLiteral("repairid"), QStringLiteral("o.repairid"));
+                    QStringLiteral("repairid"));
 }

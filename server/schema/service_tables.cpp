@@ -329,7 +329,7 @@ VENDREL_SCHEMA_STEP(acc_1484_engineering_customer_totals, AccountSet, "1484-engi
         QStringLiteral("update ep_engineering set customerserviceamount = c.service, customergoodsamount "
                        "= c.goods, customertotalamount = round(factamount + c.service + c.goods, 2) from "
                        "(select o.engineeringid as id, %1 as service, %2 as goods from ep_engineering o "
-                       "where {keys}) c where c.id = ep_engineering.engineeringid")
+                       "where {keys:o.engineeringid}) c where c.id = ep_engineering.engineeringid and {keys}")
             .arg(lines("aa_servicedetail", "newamount"), lines("aa_goodsdetail", "goodsamount")),
-        QStringLiteral("ep_engineering"), QStringLiteral("engineeringid"), QStringLiteral("o.engineeringid"));
+        QStringLiteral("ep_engineering"), QStringLiteral("engineeringid"));
 }
