@@ -3,6 +3,7 @@
 #include "expression.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextLayout>
 #include <algorithm>
@@ -269,7 +270,8 @@ private:
                     if (readsPage && !c.fixed && c.text.readsPage())
                         readsPage->append(int(out.size()));
                     double lh = 0;
-                    item.lines = breakLines(text, c.font, o.rect.width() - 2 * kTextPadX, o.wordWrap, &lh);
+                    item.lines =
+                        fitLines(text, c.font, o.rect.width() - 2 * kTextPadX, o.wordWrap, &lh, &item.fontScale);
                     if (o.stretch != Stretch::Fixed) {
                         const double need = item.lines.size() * lh + 2 * kTextPadY;
                         item.rect.setHeight(std::max(o.rect.height(), need));
@@ -535,8 +537,8 @@ private:
             const ReportObject &o = *item.object;
             const Compiled &c = m_compiled[&o];
             double lh = 0;
-            item.lines = breakLines(c.text.render(d.ctx, o.format, o.hideZero), c.font, o.rect.width() - 2 * kTextPadX,
-                                    o.wordWrap, &lh);
+            item.lines = fitLines(c.text.render(d.ctx, o.format, o.hideZero), c.font, o.rect.width() - 2 * kTextPadX,
+                                  o.wordWrap, &lh, &item.fontScale);
         }
     }
 
@@ -613,6 +615,27 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
         layout.endLayout();
     }
     return out;
+}
+
+bool isFigureText(QStringView text)
+{
+    static const QRegularExpression figure(QStringLiteral("^[-+(]?[0-9][0-9,]*(\\.[0-9]+)?[)%]?$"));
+    return figure.match(text.trimmed().toString()).hasMatch();
+}
+
+QStringList fitLines(const QString &text, const QFont &font, double widthMm, bool wrap, double *lineHeightMm,
+                     double *fontScale)
+{
+    *fontScale = 1;
+    if (!isFigureText(text))
+        return breakLines(text, font, widthMm, wrap, lineHeightMm);
+    QStringList lines = breakLines(text, font, widthMm, false, lineHeightMm);
+    const QFontMetricsF fm(font, measureDevice());
+    const double advance = fm.horizontalAdvance(text);
+    const double widthPx = std::max(1.0, mmToPx(widthMm));
+    if (advance > widthPx)
+        *fontScale = 0.98 * widthPx / advance; // a hair under, for the rounding of a smaller font's advances
+    return lines;
 }
 
 ReportTemplate expandAutoBands(const ReportTemplate &t, const ReportData &data)

@@ -29,6 +29,7 @@ struct LaidItem {
     const ReportObject *object = nullptr; // style: owned by the LaidReport
     QRectF rect;                          // mm on the page
     QStringList lines;                    // Text: the lines as broken; Barcode: lines[0] the value
+    double fontScale = 1;                 // Text: below 1 for a figure shrunk to fit its width (fitLines)
     bool checked = false;                 // CheckBox
     QImage image;                         // Picture
 };
@@ -67,6 +68,15 @@ ReportTemplate expandAutoBands(const ReportTemplate &t, const ReportData &data);
 // Text measuring shared by the layout and the designer: breaks text into lines that fit
 // width (mm) and answers the line height (mm).
 QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap, double *lineHeightMm);
+// The lines of a text object's text. A figure (a number alone, as "12,345,678.90" or
+// "-3.5") is never broken: one wider than the object keeps its one line in a font shrunk
+// to fit (*fontScale below 1), so that a cell of fixed size shows a large amount whole,
+// where a break would have put its last digits on a line the cell cuts off.
+QStringList fitLines(const QString &text, const QFont &font, double widthMm, bool wrap, double *lineHeightMm,
+                     double *fontScale);
+// Whether a text is one figure: an optional sign or parenthesis, digits with group
+// commas, an optional fraction, a closing parenthesis or per cent.
+bool isFigureText(QStringView text);
 
 inline constexpr double kTextPadX = 0.5; // mm inside a text object's left and right
 inline constexpr double kTextPadY = 0.3; // mm inside its top and bottom

@@ -131,7 +131,13 @@ private:
             top = r.bottom() - padY - block;
         int flags = Qt::AlignVCenter | Qt::TextDontClip;
         flags |= o.halign == HAlign::Center ? Qt::AlignHCenter : o.halign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
-        m_p.setFont(fi.font);
+        if (i.fontScale < 1) {
+            QFont shrunk = fi.font;
+            shrunk.setPointSizeF(fi.font.pointSizeF() * i.fontScale);
+            m_p.setFont(shrunk);
+        } else {
+            m_p.setFont(fi.font);
+        }
         m_p.setPen(colorOf(o.color));
         const bool overflow = block > r.height() + 0.5;
         if (overflow) {

@@ -2,6 +2,8 @@
 
 #include "print/engine/testing/testdata.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -354,18 +356,30 @@ TEST(Layout, ExpressionErrorsNameTheirObject)
     EXPECT_TRUE(err.contains(QStringLiteral("frxDBDataset4"), Qt::CaseInsensitive)) << err.toStdString();
 }
 
-// A figure too wide for its fixed cell (a bill's total of millions) wraps into lines the
-// painter clips to the cell, where they stay legible; none is dropped, so the figure
-// is never shown cut short as if it were smaller.
-TEST(Layout, AFigureTooWideForItsFixedCellKeepsAllItsDigits)
+// A figure too wide for its fixed cell (a bill's total of millions) stays on one line in
+// a font shrunk to the cell's width: broken into lines, its last digits went to a line
+// the cell cut off, and it read as a smaller amount. Text that is no figure still wraps.
+TEST(Layout, AFigureTooWideForItsFixedCellKeepsAllItsDigitsOnOneLine)
 {
-    for (const QString &figure : {QStringLiteral("1234567.89"), QStringLiteral("12,345,678.90")}) {
+    struct Case {
+        QString text;
+        bool figure;
+    };
+    const Case cases[] = {{QStringLiteral("1234567.89"), true},
+                          {QStringLiteral("12,345,678.90"), true},
+                          {QStringLiteral("-99999999999.99"), true},
+                          {QStringLiteral("(1,234,567.00)"), true},
+                          {QStringLiteral("12.5"), true},
+                          {QStringLiteral("合计 12345678.90 元整"), false}};
+    for (const Case &k : cases)
         for (bool wrap : {true, false}) {
+            SCOPED_TRACE(k.text.toStdString() + (wrap ? ", wrapped" : ", one line"));
+            EXPECT_EQ(isFigureText(k.text), k.figure);
             ReportTemplate t;
             Band b;
             b.type = BandType::ReportTitle;
             b.height = 10;
-            ReportObject cell = test::text(QStringLiteral("Total5"), 0, 0, 18, 7, figure);
+            ReportObject cell = test::text(QStringLiteral("Total5"), 0, 0, 18, 7, k.text);
             cell.halign = HAlign::Right;
             cell.wordWrap = wrap;
             b.objects = {cell};
@@ -373,9 +387,24 @@ TEST(Layout, AFigureTooWideForItsFixedCellKeepsAllItsDigits)
             const LaidReport r = lay(t, {});
             ASSERT_EQ(r.pages.size(), 1);
             ASSERT_EQ(r.pages[0].items.size(), 1);
-            EXPECT_EQ(r.pages[0].items[0].lines.join(QString()), figure) << figure.toStdString() << " wrap " << wrap;
+            const LaidItem &item = r.pages[0].items[0];
+            if (!k.figure) {
+                EXPECT_EQ(item.fontScale, 1.0);
+                continue;
+            }
+            EXPECT_EQ(item.lines, QStringList{k.text});
+            QFont font = resolveFont(t, cell.font);
+            font.setPointSizeF(font.pointSizeF() * item.fontScale);
+            QImage device(1, 1, QImage::Format_ARGB32);
+            device.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
+            device.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
+            const double widthMm = QFontMetricsF(font, &device).horizontalAdvance(k.text) * 25.4 / 1200.0;
+            EXPECT_LE(widthMm, 18 - 2 * kTextPadX) << "the figure fits its cell";
+            if (k.text != QStringLiteral("12.5"))
+                EXPECT_LT(item.fontScale, 1.0);
+            else
+                EXPECT_EQ(item.fontScale, 1.0) << "a figure that fits keeps its font";
         }
-    }
 }
 
 TEST(Layout, ABandTallerThanThePageIsPlacedOnce)

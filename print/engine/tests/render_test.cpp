@@ -369,3 +369,43 @@ TEST(Render, PrintingKeepsToThePagesTheOrderAndTheCopiesChosen)
                 << "printed page " << k + 1;
     }
 }
+
+// A large amount in a narrow fixed cell is painted whole inside its cell: neither over
+// the cell to its left (a figure of one line wider than its cell) nor with its last
+// digits on a second line below the cell.
+TEST(Render, ALargeAmountIsPaintedWholeInsideItsNarrowCell)
+{
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "one line");
+        ReportTemplate t;
+        t.page.width = 100;
+        t.page.height = 40;
+        t.page.left = t.page.top = t.page.right = t.page.bottom = 0;
+        Band b;
+        b.type = BandType::ReportTitle;
+        b.height = 40;
+        ReportObject cell = test::text(QStringLiteral("Amount"), 50, 10, 18, 6, QStringLiteral("12,345,678.90"));
+        cell.halign = HAlign::Right;
+        cell.wordWrap = wrap;
+        b.objects = {cell};
+        t.bands = {b};
+        QString err;
+        const auto r = layoutReport(t, {}, {}, &err);
+        ASSERT_TRUE(r) << err.toStdString();
+        const double dpi = 300;
+        const QImage img = renderPageImage(*r, 0, dpi, false);
+        const auto px = [&](double mm) { return int(mm * dpi / 25.4); };
+        int inside = 0, outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (qGray(img.pixel(x, y)) >= 128)
+                    continue;
+                const bool in = x >= px(50) - 1 && x <= px(68) + 1 && y >= px(10) - 1 && y <= px(16) + 1;
+                (in ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 50) << "the figure is painted";
+        EXPECT_EQ(outside, 0) << "nothing of it lies outside its cell";
+        ASSERT_EQ(r->pages[0].items.size(), 1);
+        EXPECT_EQ(r->pages[0].items[0].lines, QStringList{QStringLiteral("12,345,678.90")});
+    }
+}
