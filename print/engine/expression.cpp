@@ -607,8 +607,13 @@ double roundedHalfUp(double v, int places)
 {
     if (places < 0 || places > 10 || !std::isfinite(v) || std::fabs(v) >= 1e15)
         return v;
+    // Four places more, but no more than the 15 figures a double holds: a figure of 11
+    // whole digits has only four places of them (98765432109.995 lies at ...109.99499511,
+    // which read at six places would round to .99 and lose the cent).
+    const int whole = std::fabs(v) < 1 ? 1 : int(std::floor(std::log10(std::fabs(v)))) + 1;
+    const int read = std::max(places, std::min(places + 4, 15 - whole));
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, places + 4);
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, read);
     if (r.ec != std::errc())
         return v;
     std::string s(buf, r.ptr);

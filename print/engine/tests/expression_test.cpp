@@ -417,6 +417,11 @@ TEST(Expression, FiguresAreShownRoundedHalfUpWithoutANegativeZero)
         {"Round(0.285, 2)", "", "0.29"},
         {"Round(0 - 2.675, 2)", "", "-2.68"},
         {"Round(99.995, 2)", "", "100"},
+        // Figures of 11 and 12 whole digits keep their cent: their doubles lie below it.
+        {"98765432109.995", "number:2", "98765432110.00"},     // 98765432109.99499511...
+        {"12345678912.345", "number:2,", "12,345,678,912.35"}, // 12345678912.34499931...
+        {"0 - 12345678912.345", "number:2", "-12345678912.35"},
+        {"123456789012.345", "number:2", "123456789012.35"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(render(QStringLiteral("[%1]").arg(QLatin1String(c.expr)), ctx, QString::fromLatin1(c.format)),
