@@ -263,6 +263,20 @@ QString upperTitle(const QHeaderView *h, int logical)
 class BandedHeader : public QHeaderView {
 public:
     explicit BandedHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    // The width the column's own title line needs (the lower line of a two-level title;
+    // the upper one spans its run).
+    int titleWidth(int logical) const
+    {
+        if (!model())
+            return 0;
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = logical;
+        opt.text =
+            model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().section(QLatin1Char('\n'), -1);
+        opt.fontMetrics = fontMetrics();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this).width();
+    }
 
 protected:
     void paintSection(QPainter *p, const QRect &rect, int logical) const override
@@ -426,8 +440,16 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
     connect(m_frozenView->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
-        if (c >= 0 && c < m_model->columnCount() && !m_view->isColumnHidden(c) && size > 0)
+        const bool column = c >= 0 && c < m_model->columnCount() && !m_view->isColumnHidden(c) && size > 0;
+        // The width the user gives is the column's; the grid's own widening is not.
+        if (column && !m_settingWidths)
             m_model->column(c).width = size;
+        if (column && !m_settingWidths && size < shownWidth(c)) {
+            // A column of figures is never narrower than they are: the user's width stays
+            // the column's, and the column shows at the width its figures need.
+            setShownWidth(c, shownWidth(c));
+            return;
+        }
         if (c < m_frozen)
             m_frozenView->setColumnWidth(c, size);
         m_view->layoutOverlays();
@@ -437,6 +459,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(t
     connect(m_model, &RowSetModel::footersChanged, this, [this] {
         if (m_footer)
             m_footer->invalidate();
+        scheduleShownWidths();
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) {
@@ -515,25 +538,89 @@ void DataGrid::syncCurrentFromRowSet(int row)
 // ---------------------------------------------------------------- columns
 
 // A date or time column is at least as wide as its dates (or times) shown: the widths
-// were chosen for a smaller font, where they cut a date to "2026-06-".
-int DataGrid::shownWidth(const GridColumn &col) const
+// were chosen for a smaller font, where they cut a date to "2026-06-". A column of
+// figures is at least as wide as its widest figure, its footer and its title; so is a
+// column of check boxes as its title. Text columns keep their widths.
+int DataGrid::shownWidth(int c, bool measureFigures) const
 {
+    const GridColumn &col = m_model->column(c);
     const RowSet *rs = rowSet();
-    const int f = rs ? rs->fieldIndex(col.field) : -1;
-    if (f < 0 || col.width <= 0)
+    const int f = m_model->fieldOfColumn(c);
+    if (!rs || f < 0 || col.width <= 0)
         return col.width;
     const FieldType t = rs->field(f).type;
-    if (t != FieldType::Date && t != FieldType::DateTime)
-        return col.width;
-    const QString sample = valueText(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), t, 0, false, col.dateFormat);
     const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
-    return std::max(col.width, m_view->fontMetrics().horizontalAdvance(sample) + margin);
+    if (t == FieldType::Date || t == FieldType::DateTime) {
+        const QString sample =
+            valueText(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), t, 0, false, col.dateFormat);
+        return std::max(col.width, m_view->fontMetrics().horizontalAdvance(sample) + margin);
+    }
+    const bool figures = m_model->showsFigures(c);
+    const bool check = !figures && (col.check || t == FieldType::Boolean);
+    if (!figures && !check)
+        return col.width;
+    int width =
+        std::max(col.width, static_cast<const detail::BandedHeader *>(m_view->horizontalHeader())->titleWidth(c));
+    if (!figures || !measureFigures)
+        return width;
+    const QFontMetrics fm = m_view->fontMetrics();
+    for (const QString &text : m_model->widestFigureTexts(c))
+        width = std::max(width, fm.horizontalAdvance(text) + margin);
+    // The footer's cell draws its text 3 pixels in from each side of its frame.
+    const QString footer =
+        col.footer != FooterKind::None && col.footer != FooterKind::Text ? m_footer->text(c) : QString();
+    if (!footer.isEmpty()) {
+        QFont bold = m_footer->font();
+        bold.setBold(col.footerBold);
+        width = std::max(width, QFontMetrics(bold).horizontalAdvance(footer) + 8);
+    }
+    return width;
+}
+
+void DataGrid::setShownWidth(int c, int width)
+{
+    const bool was = m_settingWidths;
+    m_settingWidths = true;
+    if (!m_view->isColumnHidden(c) && m_view->columnWidth(c) != width)
+        m_view->setColumnWidth(c, width);
+    if (c < m_frozen && m_frozenView->columnWidth(c) != width)
+        m_frozenView->setColumnWidth(c, width);
+    m_settingWidths = was;
+    m_view->layoutOverlays();
+}
+
+void DataGrid::scheduleShownWidths()
+{
+    if (m_widthsScheduled)
+        return;
+    m_widthsScheduled = true;
+    // After the change that asked: a loop that sets 100,000 cells measures once.
+    QMetaObject::invokeMethod(this, &DataGrid::applyShownWidths, Qt::QueuedConnection);
+}
+
+void DataGrid::applyShownWidths()
+{
+    m_widthsScheduled = false;
+    if (!m_view)
+        return;
+    m_figureWidths.clear();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const GridColumn &col = m_model->column(c);
+        if (!col.visible || col.width <= 0)
+            continue;
+        const int width = shownWidth(c);
+        if (m_model->showsFigures(c))
+            m_figureWidths.insert(c, width);
+        setShownWidth(c, width);
+    }
 }
 
 void DataGrid::applyColumnGeometry()
 {
     if (!m_view)
         return; // being destroyed
+    const bool was = m_settingWidths;
+    m_settingWidths = true;
     const int n = m_model->columnCount();
     for (int c = 0; c < n; ++c) {
         GridColumn &col = m_model->column(c);
@@ -542,13 +629,18 @@ void DataGrid::applyColumnGeometry()
         const int width = col.width;
         m_view->setColumnHidden(c, !col.visible);
         col.width = width;
-        if (col.visible && col.width > 0)
-            m_view->setColumnWidth(c, shownWidth(col));
+        // The figures are measured once the rows are in (scheduleShownWidths): a sort or a
+        // load of 100,000 rows is not made to wait for it.
+        const int shown = col.visible && col.width > 0 ? std::max(shownWidth(c, false), m_figureWidths.value(c, 0)) : 0;
+        if (shown > 0)
+            m_view->setColumnWidth(c, shown);
         const bool inFrozen = c < m_frozen && col.visible;
         m_frozenView->setColumnHidden(c, !inFrozen);
-        if (inFrozen)
-            m_frozenView->setColumnWidth(c, shownWidth(col));
+        if (inFrozen && shown > 0)
+            m_frozenView->setColumnWidth(c, shown);
     }
+    m_settingWidths = was;
+    scheduleShownWidths();
     m_frozenView->horizontalHeader()->setFixedHeight(m_view->horizontalHeader()->height());
     if (!rowSet() || rowSet()->sortField() < 0)
         clearSortIndicator();
@@ -569,6 +661,7 @@ bool DataGrid::footerShown() const { return m_view->footerHeight() > 0; }
 
 void DataGrid::setColumns(const QVector<GridColumn> &cols)
 {
+    m_figureWidths.clear();
     m_model->setColumns(cols); // resets: geometry applied by the reset handler
     if (m_frozen > int(cols.size()))
         m_frozen = 0;
@@ -576,6 +669,7 @@ void DataGrid::setColumns(const QVector<GridColumn> &cols)
 
 void DataGrid::clearColumns()
 {
+    m_figureWidths.clear();
     m_frozen = 0;
     m_model->setColumns({});
 }
@@ -609,11 +703,7 @@ void DataGrid::setColumnWidth(int c, int width)
     if (c < 0 || c >= columnCount())
         return;
     m_model->column(c).width = width;
-    if (!m_view->isColumnHidden(c))
-        m_view->setColumnWidth(c, width);
-    if (c < m_frozen)
-        m_frozenView->setColumnWidth(c, width);
-    m_view->layoutOverlays();
+    setShownWidth(c, width > 0 ? shownWidth(c) : width);
 }
 
 void DataGrid::setColumnTitle(int c, const QString &title)

@@ -110,7 +110,13 @@ signals:
 
 private:
     void applyColumnGeometry();
-    int shownWidth(const GridColumn &col) const;
+    // The width column c shows at: its own width (declared, or the user's), widened to
+    // hold its dates, or its figures, footer and title (DataGrid::shownWidth).
+    int shownWidth(int c, bool measureFigures = true) const;
+    void setShownWidth(int c, int width);
+    // The widths measured again once the changes of this turn of the event loop are in.
+    void scheduleShownWidths();
+    void applyShownWidths();
     void buildFindBar();
     void onTitleClicked(int logical);
     void syncCurrentFromRowSet(int row);
@@ -128,6 +134,9 @@ private:
     bool m_titleSort = true;
     bool m_markKey = false;
     bool m_syncing = false;
+    bool m_settingWidths = false; // the grid sets a section's width, not the user
+    bool m_widthsScheduled = false;
+    QHash<int, int> m_figureWidths; // by column: the width its figures were last measured to need
 
     friend class detail::GridView;
     friend class detail::FooterBar;

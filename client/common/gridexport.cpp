@@ -65,7 +65,19 @@ struct Column {
     int decimals;
     bool thousands;
     QString dateFormat; // the grid's, empty: the field's
+    double sheetWidth;  // in the spreadsheet's characters
 };
+
+// A sheet's column is as wide as the grid's, a tenth of its pixels and two characters
+// more, and a column of figures at least as wide as its widest figure with a character
+// to spare: a spreadsheet shows a number too long for its column as "########".
+double sheetWidth(const RowSetModel &m, int c)
+{
+    qsizetype widest = 0;
+    for (const QString &t : m.widestFigureTexts(c))
+        widest = std::max(widest, t.size());
+    return std::max<double>(m.column(c).width / 10 + 2, widest > 0 ? double(widest + 2) : 0.0);
+}
 
 QVector<Column> exportColumns(DataGrid *grid)
 {
@@ -76,7 +88,7 @@ QVector<Column> exportColumns(DataGrid *grid)
         const GridColumn &gc = m->column(c);
         const int f = m->fieldOfColumn(c);
         cols.append({c, f, f >= 0 ? rs->field(f).type : FieldType::String, gc.title.isEmpty() ? gc.field : gc.title,
-                     gc.width, gc.decimals, gc.thousands, gc.dateFormat});
+                     gc.width, gc.decimals, gc.thousands, gc.dateFormat, sheetWidth(*m, c)});
     }
     return cols;
 }
@@ -104,7 +116,18 @@ std::optional<double> figureOf(const QVariant &v, const Column &c)
     const double d = v.toDouble();
     if (!std::isfinite(d))
         return std::nullopt;
-    return shownFigure(d, c.decimals);
+    const double shown = shownFigure(d, c.decimals);
+    // So does a figure of more than 15 digits with its places (a sum of 14 whole digits
+    // and its cents): the sheet would round off its last cents.
+    if (std::fabs(shown) >= 1e11) {
+        QString text = valueText(v, c.type, c.decimals);
+        if (text.contains(QLatin1Char('.')))
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+        if (std::count_if(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); }) > 15)
+            return std::nullopt;
+    }
+    return shown;
 }
 
 QString oneLine(QString s)
@@ -562,7 +585,7 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
             return false;
         }
         for (int i = 0; i < cols.size(); ++i)
-            worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), cols[i].width / 10 + 2, nullptr);
+            worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), cols[i].sheetWidth, nullptr);
         for (int i = 0; i < cols.size(); ++i)
             worksheet_write_string(ws, 0, lxw_col_t(i), titles[i].constData(), titleFmt);
         if (s == sheets && progress)

@@ -152,11 +152,86 @@ double realAt(const CellColumn &col, int sr)
 
 } // namespace
 
+namespace {
+// Units of the fourth place rounded half up (away from zero) to `places` (0 to 4), in 64
+// bits: a long column's footer rounds 100,000 of them.
+template <qint64 step> qint64 unitsRoundedBy(qint64 units)
+{
+    const qint64 q = units / step, r = units % step;
+    const qint64 away = 2 * (r < 0 ? -r : r) >= step ? (units < 0 ? -1 : 1) : 0;
+    return (q + away) * step;
+}
+
+qint64 unitsRounded(qint64 units, int places)
+{
+    switch (places) { // constant divisors, which the compiler turns into products
+    case 0:
+        return unitsRoundedBy<10000>(units);
+    case 1:
+        return unitsRoundedBy<1000>(units);
+    case 2:
+        return unitsRoundedBy<100>(units);
+    case 3:
+        return unitsRoundedBy<10>(units);
+    default:
+        return units;
+    }
+}
+} // namespace
+
+namespace {
+// Most figures are a stored decimal's double, or one a product of them left within a hair
+// of it (3 × 1234.56 is 3703.6800000000003): its units come back by one product, with no
+// text made. False for any other value (shownDecimal reads its text).
+inline bool quickUnits(double d, int places, qint64 *out)
+{
+    if (!(std::fabs(d) < 1e11)) // NaN too
+        return false;
+    const double scaled = d * double(Decimal::kUnit);
+    const qint64 units = qint64(scaled < 0 ? scaled - 0.5 : scaled + 0.5); // nearest, without a call
+    if (std::fabs(scaled - double(units)) > std::max(1e-6, std::fabs(scaled) * 4e-16))
+        return false;
+    *out = places < 0 || places >= Decimal::kPlaces ? units : unitsRounded(units, places);
+    return true;
+}
+} // namespace
+
+std::optional<Decimal> shownDecimal(double d, int places)
+{
+    if (!std::isfinite(d) || std::fabs(d) >= 1e14)
+        return std::nullopt;
+    places = std::min(places, int(Decimal::kPlaces));
+    if (qint64 units = 0; quickUnits(d, places, &units))
+        return Decimal::fromUnits(units);
+    if (places < 0) {
+        // A figure of more than four places shows them all: no decimal holds it as shown.
+        const QString text = QString::number(d, 'f', QLocale::FloatingPointShortest);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (point >= 0 && text.size() - point - 1 > Decimal::kPlaces)
+            return std::nullopt;
+        return Decimal::fromText(text);
+    }
+    return Decimal::fromVariant(d, places);
+}
+
 double shownFigure(double d, int places)
 {
-    if (places < 0 || places > Decimal::kPlaces || !std::isfinite(d) || std::fabs(d) >= 1e11)
+    if (places < 0 || places > Decimal::kPlaces)
         return d;
-    return Decimal::fromVariant(d, places).toDouble();
+    const std::optional<Decimal> shown = shownDecimal(d, places);
+    return shown ? shown->toDouble() : d;
+}
+
+QString withThousands(const QString &number)
+{
+    const qsizetype start = number.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype end = number.indexOf(QLatin1Char('.'));
+    if (end < 0)
+        end = number.size();
+    QString out = number;
+    for (qsizetype at = end - 3; at > start; at -= 3)
+        out.insert(at, QLatin1Char(','));
+    return out;
 }
 
 QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, const QString &dateFormat)
@@ -165,23 +240,23 @@ QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, 
         return {};
     switch (t) {
     case FieldType::String: return v.toString();
-    case FieldType::Integer:
-        if (thousands) {
-            QLocale c(QLocale::C);
-            c.setNumberOptions({});
-            return c.toString(v.toLongLong());
-        }
-        return QString::number(v.toLongLong());
+    case FieldType::Integer: {
+        const QString s = QString::number(v.toLongLong());
+        return thousands ? withThousands(s) : s;
+    }
     case FieldType::Float:
     case FieldType::Decimal: {
-        const double d = shownFigure(v.toDouble(), decimals);
-        const int prec = decimals < 0 ? QLocale::FloatingPointShortest : decimals;
-        if (thousands) {
-            QLocale c(QLocale::C);
-            c.setNumberOptions({});
-            return c.toString(d, 'f', prec);
-        }
-        return QString::number(d, 'f', prec);
+        const double d = v.toDouble();
+        // At fixed places the stored decimal itself is written, up to the largest figure a
+        // column holds: through its double a figure of 12 whole digits showed its binary
+        // value rounded (123456789012.345 showed .34, where the column stores .35).
+        if (decimals >= 0 && decimals <= Decimal::kPlaces)
+            if (const std::optional<Decimal> shown = shownDecimal(d, decimals)) {
+                const QString s = shown->toFixed(decimals);
+                return thousands ? withThousands(s) : s;
+            }
+        const QString s = QString::number(d, 'f', decimals < 0 ? QLocale::FloatingPointShortest : decimals);
+        return thousands && std::isfinite(d) ? withThousands(s) : s;
     }
     case FieldType::Date:
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
@@ -738,6 +813,101 @@ double RowSet::sum(int f, int oncePer) const
         s = t;
     });
     return s + c;
+}
+
+RowSet::Figures RowSet::figures(int f, int places, int oncePer) const
+{
+    Figures out;
+    if (f < 0 || f >= fieldCount())
+        return out;
+    const std::vector<bool> counted = countedOncePer(oncePer);
+    const bool data = f < m_dataFields;
+    const CellColumn *col = data ? &m_cols[size_t(f)] : nullptr;
+    const bool real = col && (col->type() == FieldType::Float || col->type() == FieldType::Decimal);
+    const bool whole = col && col->type() == FieldType::Integer;
+    // The places shown: the largest power of ten (up to one whole) that divides the units
+    // of every figure tells how many of the four places are all zeros.
+    qint64 allShownBelow = Decimal::kUnit;
+    const auto add = [&](std::optional<Decimal> shown) {
+        ++out.count;
+        if (!shown) {
+            out.exact = false;
+            return;
+        }
+        out.sum += *shown;
+        // The places needed are what a column of no places of its own shows.
+        while (places < 0 && allShownBelow > 1 && shown->units() % allShownBelow != 0)
+            allShownBelow /= 10;
+    };
+    forEachInView([&](int sr) {
+        if (!counted[size_t(sr)])
+            return;
+        if (col && col->state(sr) == CellColumn::State::Value && (real || whole)) {
+            if (whole) {
+                const qint64 i = col->integerAt(sr);
+                const bool fits = i < qint64(1e14) && i > -qint64(1e14);
+                add(fits ? std::optional<Decimal>(Decimal::fromInt(i)) : std::nullopt);
+            } else {
+                const double x = col->realAt(sr);
+                qint64 units = 0;
+                add(quickUnits(x, places, &units) ? std::optional<Decimal>(Decimal::fromUnits(units))
+                                                  : shownDecimal(x, places));
+            }
+            return;
+        }
+        const QVariant v = storageValue(sr, f);
+        if (isNullValue(v))
+            return;
+        add(shownDecimal(v.toDouble(), places));
+    });
+    for (qint64 step = allShownBelow; step < Decimal::kUnit; step *= 10)
+        ++out.places;
+    return out;
+}
+
+RowSet::Spread RowSet::spread(int f, bool wantPlaces) const
+{
+    Spread out;
+    if (f < 0 || f >= fieldCount())
+        return out;
+    const bool data = f < m_dataFields;
+    const CellColumn *col = data ? &m_cols[size_t(f)] : nullptr;
+    const bool real = col && (col->type() == FieldType::Float || col->type() == FieldType::Decimal);
+    const bool whole = col && col->type() == FieldType::Integer;
+    qint64 allShownBelow = Decimal::kUnit; // as in figures()
+    const auto add = [&](double x) {
+        if (out.count == 0 || x < out.low)
+            out.low = x;
+        if (out.count == 0 || x > out.high)
+            out.high = x;
+        ++out.count;
+        if (!wantPlaces || allShownBelow == 1 || whole)
+            return;
+        const std::optional<Decimal> d = shownDecimal(x, -1);
+        if (!d) {
+            allShownBelow = 1;
+            out.places = std::max(
+                out.places,
+                int(QString::number(x, 'f', QLocale::FloatingPointShortest).section(QLatin1Char('.'), 1).size()));
+            return;
+        }
+        while (allShownBelow > 1 && d->units() % allShownBelow != 0)
+            allShownBelow /= 10;
+    };
+    forEachInView([&](int sr) {
+        if (col && col->state(sr) == CellColumn::State::Value && (real || whole)) {
+            add(whole ? double(col->integerAt(sr)) : col->realAt(sr));
+            return;
+        }
+        const QVariant v = storageValue(sr, f);
+        if (!isNullValue(v))
+            add(v.toDouble());
+    });
+    int places = 0;
+    for (qint64 step = allShownBelow; step < Decimal::kUnit; step *= 10)
+        ++places;
+    out.places = std::max(out.places, places);
+    return out;
 }
 
 QVariant RowSet::aggregate(int f, Aggregate a, int oncePer) const

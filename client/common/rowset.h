@@ -10,6 +10,7 @@
 // cancelled, so that their keys can be sent.
 #pragma once
 
+#include "common/decimal.h"
 #include "common/rowcolumns.h"
 #include "common/rowpacket.h"
 
@@ -123,6 +124,30 @@ public:
     QVariant aggregate(int f, Aggregate a, int oncePer = -1) const;
     double sum(int f, int oncePer = -1) const;
 
+    // The figures of a number field over the rows in the view, each as a grid column of
+    // `places` shows it (rounded half up; -1: as it is): their sum, added exactly in
+    // decimal, so that a footer is the sum of the lines shown above it; with places -1,
+    // the most places a figure needs (up to its last digit that is not 0; else 0). Nulls
+    // are skipped; oncePer counts as in aggregate.
+    // `exact` is false when a figure is none a decimal of four places holds (beyond
+    // 10^14, more places in a shortest column): `sum` then counts only the others.
+    struct Figures {
+        qint64 count = 0;
+        Decimal sum;
+        int places = 0;
+        bool exact = true;
+    };
+    Figures figures(int f, int places, int oncePer = -1) const;
+    // Only the lowest and highest figure of a number field in the view, and, when asked,
+    // the most places one shows as it is: what the width of its column needs, at the
+    // cost of one pass over the numbers.
+    struct Spread {
+        qint64 count = 0;
+        double low = 0, high = 0;
+        int places = 0;
+    };
+    Spread spread(int f, bool places) const;
+
     // ---- editing
     // Sets a field of a view row, converted to the field's type (false, and nothing
     // changes, when the value cannot be converted or the field is calculated).
@@ -221,6 +246,11 @@ private:
 // rounded half up (1.005 shows 1.01, where its binary value, just below, would show
 // 1.00); the figure itself when places is -1.
 double shownFigure(double value, int places);
+// The same as a decimal, exact: nothing for a value that is no figure of 14 whole digits
+// and four places at most (places -1: the value as it is).
+std::optional<Decimal> shownDecimal(double value, int places);
+// A number's text with a comma between each group of three whole digits ("-1,234.50").
+QString withThousands(const QString &number);
 // The text form of a value as the grids show it: integers in decimal, numbers with
 // `decimals` places (-1: the shortest exact form), dates "yyyy-MM-dd", date-times
 // "yyyy-MM-dd HH:mm:ss" (or `dateFormat`), booleans "True"/"False", null "".

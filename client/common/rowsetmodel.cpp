@@ -135,6 +135,37 @@ QString RowSetModel::cellText(int row, int column) const
                      c.dateFormat);
 }
 
+bool RowSetModel::showsFigures(int column) const
+{
+    const int f = fieldOfColumn(column);
+    return f >= 0 && m_rs && isNumeric(m_rs->field(f).type) && !isCheck(column, f) && m_cols[column].mark.isNull();
+}
+
+QStringList RowSetModel::widestFigureTexts(int column) const
+{
+    if (!showsFigures(column))
+        return {};
+    const int f = fieldOfColumn(column);
+    const GridColumn &c = m_cols[column];
+    const FieldType t = shownType(m_rs->field(f).type, c.decimals);
+    const bool shortest = c.decimals < 0 && t != FieldType::Integer;
+    const RowSet::Spread s = m_rs->spread(f, shortest);
+    if (s.count == 0)
+        return {};
+    QStringList out;
+    for (const double x : {s.low, s.high}) {
+        QString text = valueText(x, t, c.decimals, c.thousands);
+        // The extremes may show fewer places than another line: the widest has as many
+        // whole digits as one of them and as many places as the most precise line.
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qsizetype places = point < 0 ? 0 : text.size() - point - 1;
+        if (shortest && s.places > places)
+            text += (point < 0 ? QStringLiteral(".") : QString()) + QString(s.places - places, QLatin1Char('0'));
+        out << text;
+    }
+    return out;
+}
+
 bool RowSetModel::isCheck(int column, int f) const
 {
     return f >= 0 && m_rs && (m_rs->field(f).type == FieldType::Boolean || m_cols[column].check);
@@ -289,18 +320,57 @@ QString RowSetModel::footerText(int column) const
     }
     default: break;
     }
-    const QVariant v = footerValue(column);
-    if (!v.isValid() || v.isNull())
-        return {};
     const int f = fieldOfColumn(column);
-    const FieldType t = f >= 0 && m_rs ? m_rs->field(f).type : FieldType::Float;
-    if ((c.footer == FooterKind::Min || c.footer == FooterKind::Max) && !isNumeric(t))
+    if (f < 0 || !m_rs)
+        return {};
+    const FieldType t = m_rs->field(f).type;
+    if ((c.footer == FooterKind::Min || c.footer == FooterKind::Max) && !isNumeric(t)) {
+        const QVariant v = footerValue(column);
         return valueText(v, t, c.decimals, c.thousands, c.dateFormat);
+    }
     const int declared = c.footerDecimals >= 0 ? c.footerDecimals : c.decimals;
-    if (shownType(t, declared) == FieldType::Integer && c.footer != FooterKind::Avg)
-        return valueText(v, FieldType::Integer, -1, c.thousands);
-    int dec = c.footerDecimals >= 0 ? c.footerDecimals : (c.decimals >= 0 ? c.decimals : 2);
-    return valueText(v.toDouble(), FieldType::Float, dec, c.thousands);
+    if (shownType(t, declared) == FieldType::Integer && c.footer != FooterKind::Avg) {
+        const QVariant v = footerValue(column);
+        return v.isValid() && !v.isNull() ? valueText(v, FieldType::Integer, -1, c.thousands) : QString();
+    }
+    const auto given =
+        c.footer == FooterKind::Sum ? m_footerSums.constFind(c.field.toLower()) : m_footerSums.constEnd();
+    if (given != m_footerSums.constEnd()) {
+        if (!given->isValid() || given->isNull())
+            return {};
+        return valueText(given->toDouble(), FieldType::Float, declared >= 0 ? declared : 2, c.thousands);
+    }
+    const int oncePer =
+        c.footer == FooterKind::Sum && !c.footerOncePer.isEmpty() ? m_rs->fieldIndex(c.footerOncePer) : -1;
+    const RowSet::Figures figs = m_rs->figures(f, c.decimals, oncePer);
+    // A column of no places of its own shows its footer with two, and with more where a
+    // line shows more: 0.3333 three times adds up to 0.9999, not to a 1.00 of no line.
+    const int places = declared >= 0 ? declared : std::max(2, figs.places);
+    if (!figs.exact) {
+        const QVariant v = footerValue(column);
+        return v.isValid() && !v.isNull() ? valueText(v.toDouble(), FieldType::Float, places, c.thousands) : QString();
+    }
+    std::optional<Decimal> shown;
+    switch (c.footer) {
+    case FooterKind::Sum:
+        shown = figs.sum;
+        break;
+    case FooterKind::Avg:
+        if (figs.count > 0)
+            shown = figs.sum.divided(Decimal::fromInt(figs.count), places);
+        break;
+    case FooterKind::Min:
+    case FooterKind::Max:
+        if (const QVariant v = footerValue(column); v.isValid() && !v.isNull())
+            shown = shownDecimal(v.toDouble(), c.decimals);
+        break;
+    default:
+        break;
+    }
+    if (!shown)
+        return {};
+    const QString s = shown->toFixed(places);
+    return c.thousands ? withThousands(s) : s;
 }
 
 } // namespace vendrel::client

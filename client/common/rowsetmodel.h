@@ -75,6 +75,13 @@ public:
 
     // The cell's text as the grid shows it (and the export writes it).
     QString cellText(int row, int column) const;
+    // Whether the column shows numbers as text (a number field, no check box, no picture).
+    bool showsFigures(int column) const;
+    // The texts among which the widest cell of a figure column lies: its lowest and its
+    // highest figure as the column shows them (a column of no places of its own: with as
+    // many places as its most precise line shows). One pass over the numbers, no text per
+    // row. Empty for other columns and without rows.
+    QStringList widestFigureTexts(int column) const;
     // The footer text of a column (empty when it has no footer).
     QString footerText(int column) const;
     QVariant footerValue(int column) const;

@@ -435,11 +435,81 @@ TEST(ValueText, FixedPlacesRoundTheFiguresTextHalfUp)
         bool thousands;
         const char *text;
     } const cases[] = {
-        {1.005, 2, false, "1.01"},       {-1.005, 2, false, "-1.01"},   {2.675, 2, false, "2.68"},
-        {1.00495, 2, false, "1.00"},     {-0.001, 2, false, "0.00"},    {12.5, 2, false, "12.50"},
-        {1234.005, 2, true, "1,234.01"}, {0.00005, 4, false, "0.0001"}, {1e20, 2, false, "100000000000000000000.00"},
+        {1.005, 2, false, "1.01"},
+        {-1.005, 2, false, "-1.01"},
+        {2.675, 2, false, "2.68"},
+        {1.00495, 2, false, "1.00"},
+        {-0.001, 2, false, "0.00"},
+        {12.5, 2, false, "12.50"},
+        {1234.005, 2, true, "1,234.01"},
+        {0.00005, 4, false, "0.0001"},
+        {1e20, 2, false, "100000000000000000000.00"},
+        // Figures of 12 to 14 whole digits keep the cent their column stores: their
+        // doubles lie a little below (123456789012.345 is ...012.344999) or above it.
+        {123456789012.345, 2, false, "123456789012.35"},
+        {-123456789012.345, 2, true, "-123,456,789,012.35"},
+        {9999999999999.99, 2, true, "9,999,999,999,999.99"},
+        {12345678901234.5, 0, false, "12345678901235"},
+        {-12345678.9, 2, true, "-12,345,678.90"},
+        {0.0, 2, true, "0.00"},
+        {-0.0, 2, false, "0.00"},
+        {999.5, 0, true, "1,000"},
+        {-1234.5, -1, true, "-1,234.5"},
+        {0.3333, -1, false, "0.3333"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(valueText(c.value, FieldType::Decimal, c.places, c.thousands), QString::fromLatin1(c.text))
             << c.value;
+}
+
+// A footer adds the figures as their column shows them, exactly: at fixed places each
+// line rounded first (three lines of 0.3333 shown as 0.33 add up to 0.99), as they are
+// in a column of no places (0.9999, four places shown), and long columns of cents to the
+// cent where a double sum drifts.
+TEST(RowSet, FiguresAddTheLinesAsShown)
+{
+    struct Case {
+        const char *what;
+        QVector<QVariant> values;
+        int places;
+        const char *sum;
+        int placesShown;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"rounded lines", {0.3333, 0.3333, 0.3333}, 2, "0.99", 2, true},
+        {"lines as they are", {0.3333, 0.3333, 0.3333}, -1, "0.9999", 4, true},
+        {"halves up at two places", {4.995, 4.995}, 2, "10", 0, true},
+        {"whole figures", {100.0, 30.0}, -1, "130", 0, true},
+        {"nulls skipped", {QVariant(), 1.5, QVariant()}, -1, "1.5", 1, true},
+        {"large and negative", {99999999999.99, -12345678.9, 0.01}, 2, "99987654321.1", 2, true},
+        {"beyond a stored figure", {1e15, 1.0}, 2, "1", 2, false},
+        {"more places than a decimal holds", {0.123456, 1.0}, -1, "1", 0, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        RowPacket p;
+        p.fields = {{"amount", FieldType::Decimal, 0}};
+        for (const QVariant &v : k.values)
+            p.rows.append(QVector<QVariant>{v});
+        RowSet rs;
+        rs.load(p);
+        const RowSet::Figures f = rs.figures(0, k.places);
+        EXPECT_EQ(f.sum.toString(), QString::fromLatin1(k.sum));
+        EXPECT_EQ(f.exact, k.exact);
+        if (k.exact && k.places < 0)
+            EXPECT_EQ(f.places, k.placesShown);
+    }
+
+    RowPacket cents;
+    cents.fields = {{"amount", FieldType::Decimal, 0}};
+    for (int i = 0; i < 100000; ++i)
+        cents.rows.append(QVector<QVariant>{i % 2 ? 0.1 : 0.2});
+    RowSet rs;
+    rs.load(cents);
+    EXPECT_EQ(rs.figures(0, 2).sum.toString(), QStringLiteral("15000"));
+    const RowSet::Spread spread = rs.spread(0, true);
+    EXPECT_EQ(spread.low, 0.1);
+    EXPECT_EQ(spread.high, 0.2);
+    EXPECT_EQ(spread.places, 1);
 }
