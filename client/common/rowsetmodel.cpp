@@ -195,9 +195,14 @@ QVariant RowSetModel::data(const QModelIndex &index, int role) const
         // A number's editor is a text box, as an empty cell's is, holding every digit: the
         // editor made for a double kept two decimals, so that a 4-decimal price changed on
         // being opened and left, and a rate of 0.955 could not be typed over a number.
+        // A figure is given as its decimal, every cent of 14 whole digits with it: 15
+        // significant digits made 12345678901234.56 into ...234.6 once the cell was left.
         const FieldType t = m_rs->field(f).type;
-        if ((t == FieldType::Float || t == FieldType::Decimal) && v.isValid() && !v.isNull())
+        if ((t == FieldType::Float || t == FieldType::Decimal) && v.isValid() && !v.isNull()) {
+            if (const std::optional<Decimal> d = shownDecimal(v.toDouble(), -1))
+                return d->toString();
             return QString::number(v.toDouble(), 'g', 15);
+        }
         return v;
     }
     case Qt::CheckStateRole:

@@ -549,13 +549,13 @@ TEST(DataGrid, ACellPastedIntoAnEditedCellKeepsNoLineEnd)
 }
 
 // A number cell is edited as its whole number, in a cell that held one as in an empty
-// one: opening and leaving it keeps every decimal, and a rate or a price with more
+// one: opening and leaving it keeps every decimal (and every cent of a large amount), and a rate or a price with more
 // decimals than two is taken as typed (or pasted), grouped thousands too.
 TEST(DataGrid, NumberCellsTakeEveryDecimalTheyAreGiven)
 {
     RowPacket p;
     p.fields = {{"price", FieldType::Decimal, 0}, {"disc", FieldType::Float, 0}};
-    p.rows = {{12.3456, 1.0}, {QVariant(), QVariant()}};
+    p.rows = {{12.3456, 1.0}, {QVariant(), QVariant()}, {12345678901234.56, 0.125}};
     RowSet rs;
     rs.load(p);
     DataGrid grid;
@@ -575,6 +575,7 @@ TEST(DataGrid, NumberCellsTakeEveryDecimalTheyAreGiven)
         {1, 1, QStringLiteral("0.955"), 0.955},
         {0, 0, QStringLiteral("1,234.5678"), 1234.5678},
         {1, 0, QStringLiteral("1,234.5678"), 1234.5678},
+        {2, 0, QString(), 12345678901234.56}, // every cent of a figure of 14 whole digits
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " " << c.typed.toStdString());
