@@ -559,8 +559,7 @@ int DataGrid::shownWidth(int c, bool measureFigures) const
     const bool check = !figures && (col.check || t == FieldType::Boolean);
     if (!figures && !check)
         return col.width;
-    int width =
-        std::max(col.width, static_cast<const detail::BandedHeader *>(m_view->horizontalHeader())->titleWidth(c));
+    int width = std::max(col.width, titleWidth(c));
     if (!figures || !measureFigures)
         return width;
     const QFontMetrics fm = m_view->fontMetrics();
@@ -574,6 +573,19 @@ int DataGrid::shownWidth(int c, bool measureFigures) const
         bold.setBold(col.footerBold);
         width = std::max(width, QFontMetrics(bold).horizontalAdvance(footer) + 8);
     }
+    return width;
+}
+
+// Kept by column with the title it was measured for: a load or a sort of the rows asks
+// again for every column, and the style's measure of a title costs more than the rest.
+int DataGrid::titleWidth(int c) const
+{
+    const QString title = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const auto known = m_titleWidths.constFind(c);
+    if (known != m_titleWidths.constEnd() && known->first == title)
+        return known->second;
+    const int width = static_cast<const detail::BandedHeader *>(m_view->horizontalHeader())->titleWidth(c);
+    m_titleWidths.insert(c, {title, width});
     return width;
 }
 

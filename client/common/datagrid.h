@@ -113,6 +113,7 @@ private:
     // The width column c shows at: its own width (declared, or the user's), widened to
     // hold its dates, or its figures, footer and title (DataGrid::shownWidth).
     int shownWidth(int c, bool measureFigures = true) const;
+    int titleWidth(int c) const;
     void setShownWidth(int c, int width);
     // The widths measured again once the changes of this turn of the event loop are in.
     void scheduleShownWidths();
@@ -137,6 +138,7 @@ private:
     bool m_settingWidths = false; // the grid sets a section's width, not the user
     bool m_widthsScheduled = false;
     QHash<int, int> m_figureWidths; // by column: the width its figures were last measured to need
+    mutable QHash<int, std::pair<QString, int>> m_titleWidths; // by column: a title and the width it needs
 
     friend class detail::GridView;
     friend class detail::FooterBar;
