@@ -347,10 +347,11 @@ QString RowSetModel::footerText(int column) const
     }
     const int oncePer =
         c.footer == FooterKind::Sum && !c.footerOncePer.isEmpty() ? m_rs->fieldIndex(c.footerOncePer) : -1;
-    const RowSet::Figures figs = m_rs->figures(f, c.decimals, oncePer);
-    // A column of no places of its own shows its footer with two, and with more where a
-    // line shows more: 0.3333 three times adds up to 0.9999, not to a 1.00 of no line.
-    const int places = declared >= 0 ? declared : std::max(2, figs.places);
+    // A sum adds the figures as they are held, exactly in decimal, and is rounded once to
+    // the footer's places (two for a column of no places of its own): the total of a bill's
+    // lines of four places, which is what the bill comes to, not a sum of roundings.
+    const RowSet::Figures figs = m_rs->figures(f, -1, oncePer);
+    const int places = declared >= 0 ? declared : 2;
     if (!figs.exact) {
         const QVariant v = footerValue(column);
         return v.isValid() && !v.isNull() ? valueText(v.toDouble(), FieldType::Float, places, c.thousands) : QString();

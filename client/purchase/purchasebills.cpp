@@ -625,9 +625,9 @@ QString amountFooter(BillForm &f)
 }
 
 // A purchase bill: the provider, the invoice number's length, then the cash paid now, at
-// most the rows' total or that total to the cent (the payable is posted so), whichever
-// is higher, and with a settlement method and date when above 0; the frame then checks
-// the remark's length, and the rows come last.
+// most the rows' total or that total to the cent as the footer shows it (the payable is
+// posted so), whichever is higher, and with a settlement method and date when above 0;
+// the frame then checks the remark's length, and the rows come last.
 QString billFirstChecks(BillForm &f, bool audit, QString *field)
 {
     if (QString why = providerFirst(f, audit, field); !why.isEmpty())

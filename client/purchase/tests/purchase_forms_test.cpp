@@ -261,14 +261,14 @@ TEST_P(PurchaseForms, CashPaidNowIsCheckedAgainstTheTotalBeforeTheSave)
     EXPECT_EQ(other->value("billcode"), "CG-TYPED");
 }
 
-// A total of four places shows whole under the grid, as its line above does, and the
-// clerk pays it in full to the cent, as its payable is posted; a cent more is refused.
+// A total of four places shows to the cent under the grid, as its payable is posted: the
+// clerk pays the bill in full with the figure he sees; a cent more is refused.
 TEST_P(PurchaseForms, CashPaidNowMayBeTheTotalTheFooterShows)
 {
     seed();
     OrderPicker picker;
     offer(picker);
-    // One unit at 100.03 with tax 0.17: 117.0351, paid as 117.04.
+    // One unit at 100.03 with tax 0.17: 117.0351, shown as 117.04.
     picker.rows = {{true, orderRow, goods, "K1", "空调", "m", "台", 5, 2, 1, 100.03, 1, 100.03, 0.17}};
     auto entry = open<BillForm>("TForm_PP_Purchase");
     ASSERT_TRUE(entry);
@@ -280,7 +280,7 @@ TEST_P(PurchaseForms, CashPaidNowMayBeTheTotalTheFooterShows)
     entry->setValue("payamount", "117.05");
     h.clear();
     EXPECT_FALSE(entry->save(false));
-    EXPECT_EQ(h.last(), QStringLiteral("本次现结金额(117.05)大于总金额(117.0351)！"));
+    EXPECT_EQ(h.last(), QStringLiteral("本次现结金额(117.05)大于总金额(117.04)！"));
     entry->setValue("payamount", "117.04");
     h.clear();
     EXPECT_TRUE(entry->save(false)) << h.texts().join('|').toStdString();
