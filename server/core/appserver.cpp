@@ -184,7 +184,7 @@ db::Connection &AppServer::connectionTo(const db::ConnectionSettings &settings, 
     db::Connection &ref = *c;
     std::lock_guard lock(m_connMutex);
     ThreadConnections &mine = m_threads[currentThread()];
-    mine.open.insert(key, std::move(c));
+    mine.open.emplace(key, std::move(c));
     mine.inCall = true;
     return ref;
 }

@@ -365,7 +365,7 @@ MethodRegistry &MethodRegistry::instance()
 
 void MethodRegistry::add(int dispid, MethodFn fn, MethodRuns runs)
 {
-    m_methods.insert(dispid, std::move(fn));
+    m_methods.emplace(dispid, std::move(fn));
     if (runs == MethodRuns::InMemory)
         m_inMemory.insert(dispid);
     else
@@ -377,7 +377,7 @@ MethodFn MethodRegistry::replace(int dispid, MethodFn fn)
     MethodFn old = m_methods.value(dispid);
     m_inMemory.remove(dispid);
     if (fn)
-        m_methods.insert(dispid, std::move(fn));
+        m_methods.emplace(dispid, std::move(fn));
     else
         m_methods.remove(dispid);
     return old;

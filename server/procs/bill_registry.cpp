@@ -510,7 +510,7 @@ KnownColumns &knownColumns(const std::shared_ptr<const gate::Gate> &g, const QSt
     k.values = g->valueColumns(table, k.list.names);
     if (t_columns.size() >= kMostKnownColumnLists)
         t_columns.clear();
-    return *t_columns.insert(key, std::move(k));
+    return *t_columns.emplace(key, std::move(k));
 }
 
 // At most this many rows, and this many parameters, go into one insert: a run of rows
