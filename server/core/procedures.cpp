@@ -78,7 +78,7 @@ ProcedureRegistry &ProcedureRegistry::instance()
     return r;
 }
 
-void ProcedureRegistry::add(const QString &name, ProcFn fn) { m_procs.insert(name.toLower(), std::move(fn)); }
+void ProcedureRegistry::add(const QString &name, ProcFn fn) { m_procs.emplace(name.toLower(), std::move(fn)); }
 
 const ProcFn *ProcedureRegistry::find(const QString &name) const
 {

@@ -191,7 +191,7 @@ void ServerHost::connectionOpened(quint64 id, const QHostAddress &peer, quint16 
     l->session = std::make_shared<Session>(m_app, id, peer.toString(), peerPort);
     l->address = throttleAddress(l->session->peerAddress);
     std::lock_guard lock(m_linksMutex);
-    m_links.insert(id, std::move(l));
+    m_links.emplace(id, std::move(l));
 }
 
 void ServerHost::connectionClosed(quint64 id)
