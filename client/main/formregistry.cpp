@@ -19,12 +19,12 @@ QHash<QString, FormFactory> &byCommand()
 
 void FormRegistry::registerForm(const QString &formClass, FormFactory factory)
 {
-    byForm().insert(formClass, std::move(factory));
+    byForm().emplace(formClass, std::move(factory));
 }
 
 void FormRegistry::registerCommand(const QString &itemName, FormFactory factory)
 {
-    byCommand().insert(itemName, std::move(factory));
+    byCommand().emplace(itemName, std::move(factory));
 }
 
 void FormRegistry::unregisterForm(const QString &formClass) { byForm().remove(formClass); }
