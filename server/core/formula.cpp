@@ -534,6 +534,9 @@ double Program::evaluate(std::span<const double> values) const
     };
     static_assert(std::size(handlers) == size_t(Op::End) + 1, "one handler per operation, in their order");
     const Instruction *in = m_code.data();
+    // The analyser cannot see that the compiler keeps the stack within kStackSize and ends
+    // every program with End, nor that NEXT is a statement.
+    // NOLINTBEGIN(clang-analyzer-core.UndefinedBinaryOperatorResult,clang-analyzer-core.CallAndMessage,bugprone-macro-parentheses)
 #define NEXT goto *handlers[int((++in)->op)]
     goto *handlers[int(in->op)];
 LoadK: acc = in->constant; NEXT;
@@ -557,6 +560,7 @@ DivS: acc = quotient(stack[--sp], acc); NEXT;
 KDiv: acc = quotient(in->constant, acc); NEXT;
 VDiv: acc = quotient(x[in->index], acc); NEXT;
 #undef NEXT
+    // NOLINTEND(clang-analyzer-core.UndefinedBinaryOperatorResult,clang-analyzer-core.CallAndMessage,bugprone-macro-parentheses)
 End:
     // clang-format on
     if (!std::isfinite(acc))
