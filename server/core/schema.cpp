@@ -51,24 +51,12 @@ struct WritableSchema {
 // the old one after kept every page of the table in the statement's journal in memory).
 void redeclareInPlace(db::Connection &db, const QString &table, const QString &column, const QString &type)
 {
-    const QString create =
-        db.scalar(QStringLiteral("select sql from sqlite_schema where type = 'table' and name = ?"), {table})
-            .toString();
-    // The column's declaration: its name after the opening parenthesis or a comma, then
-    // its type with the type's size.
-    const QRegularExpression declared(
-        QStringLiteral("([(,]\\s*)(%1)(\\s+)([a-z]+(?:\\s*\\([0-9,\\s]*\\))?)").arg(QRegularExpression::escape(column)),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = declared.match(create);
-    if (!m.hasMatch())
+    QString was;
+    const QString made = sqliteStatementRedeclared(db, table, column, type, &was);
+    if (affinity(was) != affinity(type))
         throw db::DbError(db::DbError::Kind::Statement,
-                          QStringLiteral("%1.%2: no declaration found").arg(table, column));
-    if (affinity(m.captured(4)) != affinity(type))
-        throw db::DbError(db::DbError::Kind::Statement,
-                          QStringLiteral("%1.%2: %3 is not declared like %4").arg(table, column, m.captured(4), type));
-    QString made = create;
-    made.replace(m.capturedStart(4), m.capturedLength(4), type);
-    if (made == create)
+                          QStringLiteral("%1.%2: %3 is not declared like %4").arg(table, column, was, type));
+    if (was == type)
         return;
     const qint64 version = db.scalar(QStringLiteral("pragma schema_version")).toLongLong();
     const WritableSchema writable(db);
@@ -86,6 +74,26 @@ void retypeColumn(db::Connection &db, const QString &table, const QString &colum
 }
 
 } // namespace
+
+QString sqliteStatementRedeclared(db::Connection &db, const QString &table, const QString &column, const QString &type,
+                                  QString *was)
+{
+    QString create =
+        db.scalar(QStringLiteral("select sql from sqlite_schema where type = 'table' and name = ?"), {table})
+            .toString();
+    // The column's declaration: its name after the opening parenthesis or a comma, then
+    // its type with the type's size.
+    const QRegularExpression declared(
+        QStringLiteral("([(,]\\s*)(%1)(\\s+)([a-z]+(?:\\s*\\([0-9,\\s]*\\))?)").arg(QRegularExpression::escape(column)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declared.match(create);
+    if (!m.hasMatch())
+        throw db::DbError(db::DbError::Kind::Statement,
+                          QStringLiteral("%1.%2: no declaration found").arg(table, column));
+    if (was)
+        *was = m.captured(4);
+    return create.replace(m.capturedStart(4), m.capturedLength(4), type);
+}
 
 void widenTextColumn(db::Connection &db, const QString &table, const QString &column, int length)
 {

@@ -88,6 +88,11 @@ struct SchemaRenameRegistrar {
 QString typedSql(const db::Connection &db, QString sql);
 // Runs each statement through typedSql, in order.
 void execTypedSql(db::Connection &db, const QStringList &statements);
+// SQLite: table's own statement with column's declared type (its name after the opening
+// parenthesis or a comma, then its type with the type's size) written as type; `was`, when
+// given, takes the type it had. Throws when the statement declares no such column.
+QString sqliteStatementRedeclared(db::Connection &db, const QString &table, const QString &column, const QString &type,
+                                  QString *was = nullptr);
 // Gives a text column a longer declared length (varchar(length)), keeping its values (the
 // fragment gate measures values against the declared sizes). On SQLite, whose rows hold
 // any length, only the table's statement is written again: the column keeps its place

@@ -19,24 +19,11 @@ namespace {
 // column is declared so already.
 void redeclare(Connection &db, const QString &table, const QString &column, const QString &type)
 {
-    const QString create =
-        db.scalar(QStringLiteral("select sql from sqlite_schema where type = 'table' and name = ?"), {table})
-            .toString();
-    // The column's declaration: its name after the opening parenthesis or a comma, then
-    // its type with the type's size.
-    const QRegularExpression declared(
-        QStringLiteral("([(,]\\s*)(%1)(\\s+)([a-z]+(?:\\s*\\([0-9,\\s]*\\))?)").arg(QRegularExpression::escape(column)),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = declared.match(create);
-    if (!m.hasMatch())
-        throw vendrel::db::DbError(vendrel::db::DbError::Kind::Statement,
-                                   QStringLiteral("%1.%2: no declaration found").arg(table, column));
-    QString was = m.captured(4);
+    QString was;
+    QString made = vendrel::server::sqliteStatementRedeclared(db, table, column, type, &was);
     if (was.remove(QLatin1Char(' ')).compare(QString(type).remove(QLatin1Char(' ')), Qt::CaseInsensitive) == 0)
         return;
     const QString fresh = table + QStringLiteral("_redeclared");
-    QString made = create;
-    made.replace(m.capturedStart(4), m.capturedLength(4), type);
     const QRegularExpression named(
         QStringLiteral("^(\\s*create\\s+table\\s+)(\"?)%1\\2").arg(QRegularExpression::escape(table)),
         QRegularExpression::CaseInsensitiveOption);
