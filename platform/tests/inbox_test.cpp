@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Work handed to the thread of an event loop: posted work runs there in the order posted,
 // a call waits for its work and sees what it did, and work still queued when its inbox
-// goes is dropped, never run (so a call waiting for it returns).
+// goes is dropped, never run (so a call waiting for it returns). A thread that started a
+// child process hands its work over as before (under ThreadSanitizer, the test main keeps
+// the child's start from changing the sanitizer's state of that thread).
 #include "platform/net/inbox.h"
 
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -70,4 +73,35 @@ TEST(Inbox, WorkStillQueuedWhenItsInboxGoesIsDroppedNotRun)
     inbox.reset();
     EXPECT_FALSE(ran);
     EXPECT_TRUE(gone.expired()); // what the work held went with it
+}
+
+TEST(Inbox, AThreadThatStartedAChildProcessStillHandsItsWorkOver)
+{
+    QThread loop;
+    loop.start();
+    Inbox inbox;
+    inbox.moveToThread(&loop);
+    // QProcess starts its child as a clone that shares this process's memory until the
+    // child runs its program, with the loop's thread running beside.
+    QProcess child;
+    child.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+
+    // What this thread wrote before each call is what the loop's thread reads, and what
+    // the call did is what this thread reads after it.
+    std::vector<int> mine{1, 2, 3};
+    std::vector<int> theirs;
+    inbox.call([&] {
+        theirs = mine;
+        theirs.push_back(4);
+    });
+    EXPECT_EQ(theirs, (std::vector<int>{1, 2, 3, 4}));
+    mine.push_back(5);
+    inbox.post([&] { theirs = mine; });
+    inbox.call([&] { theirs.push_back(6); });
+    EXPECT_EQ(theirs, (std::vector<int>{1, 2, 3, 5, 6}));
+
+    loop.quit();
+    loop.wait();
 }
