@@ -8,13 +8,24 @@
 # each with the reason. Too slow for every run: test.sh leaves it out (the server's
 # tests run several times slower under the sanitizer; run the ones that concern a
 # change with the regex).
-#   scripts/tsan.sh [ctest -R regex]
+# With --gui the same folder is configured with the widgets too, and the test programs
+# of every client area, of the print library and of the server's and the SMS agent's
+# windows are built and run besides (headless, offscreen): they run a real server on a
+# thread of the test's own process beside the widgets, and the client's timers, its
+# reconnects and the print previews run on the main thread beside it. Their run is long
+# (hours at four jobs): split it with the regex.
+#   scripts/tsan.sh [--gui] [ctest -R regex]
 # VENDREL_JOBS sets both the build's and ctest's parallelism (default: half the cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VENDREL_TSAN_DIR:-$root/build-tsan}"
 jobs="${VENDREL_JOBS:-$((($(nproc) + 1) / 2))}"
 targets=(vendrel_pgcluster platform_tests server_tests modem_agent_tests modem_tests)
+gui=OFF
+if [[ "${1:-}" == --gui ]]; then
+  gui=ON
+  shift
+fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
@@ -25,16 +36,30 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # shares between threads and frees on the last) is not checked: their counts and locks
 # are unseen by the sanitizer. Our own code's reads and writes are; what it hands to
 # another thread through Qt's event queue goes through net::Inbox, which marks it. A
-# few tests make their save in a forked child (a file size limit): it may start threads.
+# few tests make their save in a forked child (a file size limit, the test's threads
+# running): the sanitizer stops checking in such a child, and the save may start
+# threads there, which die_after_fork=0 lets it. The children QProcess starts (pg_dump,
+# pdftotext, a test of the program's own killed midway) share the parent's memory until
+# they run their program; the test main keeps them out of the sanitizer's fork
+# handling, which would otherwise blind it to the locks of the thread that started one
+# (platform/testing/gtest_main.cpp).
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ignore_noninstrumented_modules=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
 flags="-fsanitize=thread -fno-omit-frame-pointer -g"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVENDREL_BUILD_GUI=OFF -DVENDREL_BUILD_TESTS=ON -DVENDREL_FUZZ=OFF \
+  -DVENDREL_BUILD_GUI=$gui -DVENDREL_BUILD_TESTS=ON -DVENDREL_FUZZ=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+if [[ $gui == ON ]]; then
+  # Every test program of the client's areas, of the print library and of the two
+  # windows, as the configure names them (a new area is taken in by itself), and the
+  # list of forms the program's check of its forms reads.
+  mapfile -t widget_tests < <(ninja -C "$build" -t targets all |
+    sed -nE 's#^tests/((client|print)_[a-z_]+|server_admin_ui_tests|modem_window_tests): .*#\1#p' | sort -u)
+  targets+=("${widget_tests[@]}" vendrel_form_list)
+fi
 # Listing a program's tests after linking runs it too, under the same options.
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
