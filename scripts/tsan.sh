@@ -13,7 +13,7 @@
 # windows are built and run besides (headless, offscreen): they run a real server on a
 # thread of the test's own process beside the widgets, and the client's timers, its
 # reconnects and the print previews run on the main thread beside it. The whole run
-# with --gui, 6,807 tests, took 19 minutes at four jobs on the shared machine (its
+# with --gui, 6,807 tests, took 16-19 minutes at four jobs on the shared machine (its
 # first build, beside other builds, about 40 more); split it with the regex.
 #   scripts/tsan.sh [--gui] [ctest -R regex]
 # VENDREL_JOBS sets both the build's and ctest's parallelism (default: half the cores).
@@ -38,13 +38,14 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # are unseen by the sanitizer. Our own code's reads and writes are; what it hands to
 # another thread through Qt's event queue goes through net::Inbox, which marks it. A
 # few tests make their save in a forked child (a file size limit, the test's threads
-# running): the sanitizer stops checking in such a child, and the save may start
-# threads there, which die_after_fork=0 lets it. The children QProcess starts (pg_dump,
-# pdftotext, a test of the program's own killed midway) share the parent's memory until
-# they run their program; the test main keeps them out of the sanitizer's fork
-# handling, which would otherwise blind it to the locks of the thread that started one
+# running): the sanitizer stops checking in such a child, which starts no thread (one
+# would end it: die_after_fork keeps its default). The children QProcess starts
+# (pg_dump, pdftotext, a test of the program's own killed midway) share the parent's
+# memory until they run their program; the test main keeps them out of the sanitizer's
+# fork handling, which took them for forks made in the parent and left the thread that
+# started one with its locks unseen, and the whole process as forked with threads
 # (platform/testing/gtest_main.cpp).
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ignore_noninstrumented_modules=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/scripts/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
 flags="-fsanitize=thread -fno-omit-frame-pointer -g"
