@@ -125,8 +125,8 @@ public:
     double sum(int f, int oncePer = -1) const;
 
     // The figures of a number field over the rows in the view, each as a grid column of
-    // `places` shows it (rounded half up; -1: as it is): their sum, added exactly in
-    // decimal, so that a footer is the sum of the lines shown above it; with places -1,
+    // `places` shows it (rounded half up; -1: as it is, which a sum footer adds before it
+    // rounds the sum once): their sum, added exactly in decimal; with places -1,
     // the most places a figure needs (up to its last digit that is not 0; else 0). Nulls
     // are skipped; oncePer counts as in aggregate.
     // `exact` is false when a figure is none a decimal of four places holds (beyond

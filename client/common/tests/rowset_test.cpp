@@ -462,11 +462,11 @@ TEST(ValueText, FixedPlacesRoundTheFiguresTextHalfUp)
             << c.value;
 }
 
-// A footer adds the figures as their column shows them, exactly: at fixed places each
-// line rounded first (three lines of 0.3333 shown as 0.33 add up to 0.99), as they are
-// in a column of no places (0.9999, four places shown), and long columns of cents to the
-// cent where a double sum drifts.
-TEST(RowSet, FiguresAddTheLinesAsShown)
+// The figures of a column add up exactly: as they are (0.9999, four places shown, which
+// a sum footer then rounds once), or each rounded to fixed places first (three lines of
+// 0.3333 at two places add up to 0.99), and long columns of cents to the cent where a
+// double sum drifts.
+TEST(RowSet, FiguresAddExactlyAsTheyAreOrRoundedFirst)
 {
     struct Case {
         const char *what;
