@@ -23,6 +23,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/billfields.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/customerchoice.h"
@@ -729,19 +730,14 @@ QVector<BillPicker> pickers(bool bill, bool entry)
     return out;
 }
 
-QVector<EditorField> staff()
-{
-    return {{.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
-            {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"}};
-}
+QVector<EditorField> staff() { return {departmentField(), salesmanField()}; }
 
 QVector<EditorField> tail()
 {
-    return {
-        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-        {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
-        {.field = "billcode", .label = "  单据编号：", .readOnly = true},
-        {.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true}};
+    return {remarkField(),
+            {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+            {.field = "billcode", .label = "  单据编号：", .readOnly = true},
+            {.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true}};
 }
 
 QVector<Column> goodsColumns()
@@ -809,10 +805,7 @@ BillDecl orderBill(bool edit)
         .header =
             QVector<EditorField>{
                 {.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup, .displayField = "by_provider"},
-                {.field = "chargetypeid",
-                 .label = "结算方式：",
-                 .kind = FieldKind::Lookup,
-                 .displayField = "by_chargetype"},
+                chargeTypeField(),
                 // Enter goes 结算方式, 合同号码, 预计到货, 货运方式, 到货地址, then the staff.
                 {.field = "contractno",
                  .label = "合同号码：",
@@ -907,22 +900,15 @@ BillDecl purchaseBill(bool edit)
                  .initial = "0",
                  .readOnly = edit},
                 {.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup, .displayField = "by_provider"},
-                {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
-                {.field = "invoiceno",
-                 .label = "发票号码：",
-                 .maxBytes = 50,
-                 .omitWhenEmpty = true,
-                 .tooLongText = "发票号码太长！"},
+                invoiceKindField(),
+                invoiceNoField(),
                 // Left with a text that is no number, or one below 0: "0".
                 {.field = "payamount",
                  .label = "本次现结：",
                  .kind = FieldKind::Number,
                  .initial = "0",
                  .zeroWhenInvalid = true},
-                {.field = "chargetypeid",
-                 .label = "结算方式：",
-                 .kind = FieldKind::Lookup,
-                 .displayField = "by_chargetype"},
+                chargeTypeField(),
                 // No settlement date until the clerk gives one (a bill paid now needs it).
                 {.field = "chargedate",
                  .label = "结算日期：",

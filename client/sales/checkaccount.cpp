@@ -21,6 +21,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/billfields.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
@@ -427,19 +428,15 @@ QVector<EditorField> checkHeader()
          .redLabel = true,
          .kind = FieldKind::Lookup,
          .displayField = "by_company"},
-        {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
-        {.field = "invoiceno",
-         .label = "发票号码：",
-         .maxBytes = 50,
-         .omitWhenEmpty = true,
-         .tooLongText = "发票号码太长！"},
+        frames::invoiceKindField(),
+        frames::invoiceNoField(),
         {.field = kPay,
          .label = "本次现结：",
          .kind = FieldKind::Number,
          .initial = "0",
          .zeroWhenInvalid = true,
          .repairBeforeSave = true},
-        {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
+        frames::chargeTypeField(),
         // No settlement date until the clerk gives one (cash paid now needs it).
         {.field = "chargedate",
          .label = "结算日期：",
@@ -453,10 +450,10 @@ QVector<EditorField> checkHeader()
          .readOnly = true,
          .local = true},
         {.field = "myno", .label = "自编号：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "自编号太长！"},
-        {.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
-        {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+        frames::departmentField(),
+        frames::salesmanField(),
         {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
-        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+        frames::remarkField(),
         {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
         {.field = "billcode", .label = "  单据编号：", .readOnly = true},
     };

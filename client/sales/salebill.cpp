@@ -9,6 +9,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/billfields.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/companycolumns.h"
@@ -1377,21 +1378,10 @@ QVector<frames::EditorField> headerFields(const SaleVariant &v)
     };
     if (v.retail())
         h << EditorField{.field = kMember, .label = "会员卡号：", .local = true};
-    h << EditorField{.field = "invoiceid",
-                     .label = "发票类别：",
-                     .kind = FieldKind::Lookup,
-                     .displayField = "by_invoice"}
-      << EditorField{.field = "invoiceno",
-                     .label = "发票号码：",
-                     .maxBytes = 50,
-                     .omitWhenEmpty = true,
-                     .tooLongText = "发票号码太长！"}
+    h << frames::invoiceKindField() << frames::invoiceNoField()
       << EditorField{.field = kDiscAmount, .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0"}
       << EditorField{.field = kPayAmount, .label = "本次现结：", .kind = FieldKind::Number, .initial = "0"}
-      << EditorField{.field = "chargetypeid",
-                     .label = "结算方式：",
-                     .kind = FieldKind::Lookup,
-                     .displayField = "by_chargetype"}
+      << frames::chargeTypeField()
       << EditorField{.field = "chargedate", .label = "结算日期：", .omitWhenEmpty = true, .emptyIsNull = true}
       << EditorField{.field = kDisc, .label = "整单折扣：", .kind = FieldKind::Number, .initial = "1", .local = !v.edit}
       << frames::customerDebtField()
@@ -1415,16 +1405,7 @@ QVector<frames::EditorField> headerFields(const SaleVariant &v)
                      .maxBytes = 100,
                      .omitWhenEmpty = true,
                      .tooLongText = "地址太长！"}
-      << EditorField{.field = kDepartment,
-                     .label = "业务部门：",
-                     .kind = FieldKind::Lookup,
-                     .displayField = "by_department"}
-      << EditorField{.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"}
-      << EditorField{.field = "remark",
-                     .label = "备注：",
-                     .maxBytes = 100,
-                     .omitWhenEmpty = true,
-                     .tooLongText = "备注内容太长！"}
+      << frames::departmentField() << frames::salesmanField() << frames::remarkField()
       << EditorField{.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date}
       << EditorField{.field = "billcode", .label = "  单据编号：", .readOnly = true}
       << EditorField{.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true};

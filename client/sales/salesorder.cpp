@@ -7,6 +7,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/frames/billfields.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
 #include "client/frames/cellbuttons.h"
@@ -513,7 +514,7 @@ QVector<EditorField> headerFields()
          .redLabel = true,
          .kind = FieldKind::Lookup,
          .displayField = "by_customer"},
-        {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
+        frames::chargeTypeField(),
         {.field = "contractno",
          .label = "合同号码：",
          .maxBytes = 50,
@@ -530,9 +531,9 @@ QVector<EditorField> headerFields()
          .omitWhenEmpty = true,
          .tooLongText = "联系电话太长！"},
         {.field = "adr", .label = "收货地址", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "收货地址太长！"},
-        {.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
-        {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
-        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+        frames::departmentField(),
+        frames::salesmanField(),
+        frames::remarkField(),
         frames::customerDebtField(),
         {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
         {.field = "billcode", .label = "  单据编号：", .readOnly = true},
