@@ -13,15 +13,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace vendrel::client {
@@ -54,6 +61,8 @@ namespace {
 const QString kBase = QStringLiteral("导出数据");
 constexpr int kMaxCellChars = 32767; // Excel's limit of one cell
 const QString kIncomplete = QStringLiteral("the workbook was written incompletely");
+const QString kListChanged = QStringLiteral("the list was closed or its rows changed");
+const QString kStopped = QStringLiteral("列表已关闭或刷新，导出已停止，没有保存文件。");
 const QString kTextsCut = QStringLiteral("有%1个单元格的文字超过Excel单元格所能容纳的32767个字符，已截断。");
 
 struct Column {
@@ -137,6 +146,42 @@ QString oneLine(QString s)
     return s;
 }
 
+// The list under an export. The progress window lets timers and posted events run
+// between rows, and one of them may close the list or load it again: the export then
+// stops before it reads a row of it, since the grid, its model or its rows may be gone.
+class ListWatch {
+public:
+    explicit ListWatch(DataGrid *grid) : m_grid(grid), m_model(grid->model()), m_rows(grid->rowSet())
+    {
+        const auto changed = [this] { m_changed = true; };
+        RowSetModel *m = grid->model();
+        QObject::connect(m, &QAbstractItemModel::modelAboutToBeReset, &m_context, changed);
+        QObject::connect(m, &QAbstractItemModel::layoutAboutToBeChanged, &m_context, changed);
+        QObject::connect(m, &QAbstractItemModel::rowsAboutToBeInserted, &m_context, changed);
+        QObject::connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, &m_context, changed);
+        QObject::connect(m, &QAbstractItemModel::columnsAboutToBeInserted, &m_context, changed);
+        QObject::connect(m, &QAbstractItemModel::columnsAboutToBeRemoved, &m_context, changed);
+    }
+    // The grid, its model and its rows are there and hold the rows the export began with.
+    bool intact() const { return !m_changed && m_grid && m_model && m_rows && m_grid->rowSet() == m_rows; }
+
+private:
+    QPointer<DataGrid> m_grid;
+    QPointer<RowSetModel> m_model;
+    QPointer<RowSet> m_rows;
+    QObject m_context; // the connections end with the watch
+    bool m_changed = false;
+};
+
+// A step of the progress window, after which the list must still be there.
+bool stepOn(ProgressSink *progress, const ListWatch &watch)
+{
+    if (!progress)
+        return true;
+    progress->step();
+    return watch.intact();
+}
+
 // ---------------------------------------------------------------- CSV
 
 // Spreadsheets skip leading blanks and line breaks before they decide whether a cell
@@ -156,10 +201,11 @@ bool looksLikeFormula(QStringView t)
     return false;
 }
 
-bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, ProgressRun *progress,
-              QString *error)
+bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, ProgressSink *progress,
+              const ListWatch &watch, QString *error)
 {
-    QFile f(path);
+    // Written beside its name and put in its place only when whole.
+    QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *error = f.errorString();
         return false;
@@ -200,10 +246,12 @@ bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, 
             }
             out.clear();
         }
-        if (progress)
-            progress->step();
+        if (!stepOn(progress, watch)) {
+            *error = kListChanged;
+            return false;
+        }
     }
-    if (f.write(out) != out.size() || !f.flush()) {
+    if (f.write(out) != out.size() || !f.commit()) {
         *error = f.errorString();
         return false;
     }
@@ -522,7 +570,7 @@ QByteArray numberFormat(const Column &c)
 }
 
 bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path, int rowsPerSheet,
-               ProgressRun *progress, int *sheetsOut, int *cutTextsOut, QString *error)
+               ProgressSink *progress, const ListWatch &watch, int *sheetsOut, int *cutTextsOut, QString *error)
 {
     const RowSetModel *m = grid->model();
     const RowSet *rs = grid->rowSet();
@@ -638,8 +686,10 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
                     return false;
                 }
             }
-            if (progress)
-                progress->step();
+            if (!stepOn(progress, watch)) {
+                *error = kListChanged;
+                return false;
+            }
         }
     }
     const lxw_error e = workbook_close(guard.release());
@@ -657,6 +707,38 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
     return true;
 }
 
+// A workbook is written under a temporary name beside its own and takes that name only
+// when it reads back whole, so that a failed export leaves no part of a file under the
+// name and a file that had the name (a path the caller chose) as it was.
+bool writeXlsxInPlace(DataGrid *grid, const QVector<Column> &cols, const QString &path, int rowsPerSheet,
+                      ProgressSink *progress, const ListWatch &watch, int *sheetsOut, int *cutTextsOut, QString *error)
+{
+    QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
+    if (!part.open()) {
+        *error = part.errorString();
+        return false;
+    }
+    part.close();
+    // The file keeps the mode a file the program makes gets (a temporary file's is the owner's alone),
+    // or the mode of the file it takes the place of.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat old {};
+    const QByteArray target = QFile::encodeName(path);
+    const mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
+    if (!writeXlsx(grid, cols, part.fileName(), rowsPerSheet, progress, watch, sheetsOut, cutTextsOut, error))
+        return false;
+    // rename(2) puts the whole file in the place of the old one in one step.
+    const QByteArray written = QFile::encodeName(part.fileName());
+    ::chmod(written.constData(), mode);
+    if (std::rename(written.constData(), target.constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    part.setAutoRemove(false);
+    return true;
+}
+
 } // namespace
 
 ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
@@ -667,20 +749,30 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
         res.noRows = true;
         return res;
     }
+    const ListWatch watch(grid);
     const QVector<Column> cols = exportColumns(grid);
     const int n = grid->model()->rowCount();
     const QString folder = o.folder.isEmpty() ? exportFolder() : o.folder;
     res.folder = folder;
-    std::unique_ptr<ProgressRun> progress;
+    std::unique_ptr<ProgressSink> progress;
+    const auto stopped = [&] {
+        res.ok = false;
+        res.listChanged = true;
+        res.error = kListChanged;
+        res.path.clear();
+        return res;
+    };
     if (o.showProgress)
-        progress = std::make_unique<ProgressRun>(grid->window(), n, kProgressExporting);
+        progress = StartProgress(grid->window(), n, kProgressExporting);
+    if (!watch.intact())
+        return stopped();
 
     if (!o.forceCsv) {
         const QString path = o.fileName.isEmpty() ? nextFreeFileName(folder, kBase, QStringLiteral(".xlsx")) : o.fileName;
         int sheets = 0;
         int cutTexts = 0;
         QString err;
-        if (writeXlsx(grid, cols, path, o.rowsPerSheet, progress.get(), &sheets, &cutTexts, &err)) {
+        if (writeXlsxInPlace(grid, cols, path, o.rowsPerSheet, progress.get(), watch, &sheets, &cutTexts, &err)) {
             res.ok = true;
             res.path = path;
             res.sheets = sheets;
@@ -688,18 +780,20 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
             res.rows = n;
         } else {
             res.error = err;
-            QFile::remove(path); // a partly written workbook
         }
     }
+    if (!watch.intact())
+        return stopped();
     if (!res.ok) {
         if (progress) {
             progress.reset();
-            if (o.showProgress)
-                progress = std::make_unique<ProgressRun>(grid->window(), n, kProgressExporting);
+            progress = StartProgress(grid->window(), n, kProgressExporting);
+            if (!watch.intact())
+                return stopped();
         }
         const QString path = nextFreeFileName(folder, kBase, QStringLiteral(".csv"));
         QString err;
-        if (writeCsv(grid, cols, path, progress.get(), &err)) {
+        if (writeCsv(grid, cols, path, progress.get(), watch, &err)) {
             res.ok = true;
             res.csv = true;
             res.path = path;
@@ -707,8 +801,9 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
             res.sheets = 0;
         } else {
             res.error += (res.error.isEmpty() ? QString() : QStringLiteral("; ")) + err;
-            QFile::remove(path); // a partly written file, not to be taken for the export
         }
+        if (!watch.intact())
+            return stopped();
     }
     progress.reset();
     if (res.ok && o.openAfter)
@@ -728,6 +823,10 @@ bool SayIfExportFailed(QWidget *parent, const ExportResult &r)
 {
     if (r.ok || r.noRows)
         return false;
+    if (r.listChanged) {
+        ShowMessage(parent, kStopped);
+        return true;
+    }
     ShowMessage(parent, QStringLiteral("导出失败！文件夹“%1”无法写入文件。").arg(QDir::toNativeSeparators(r.folder)));
     return true;
 }

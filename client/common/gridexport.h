@@ -4,8 +4,11 @@
 // workbook cannot be written, into the CSV file ("导出数据.csv", else
 // "导出数据<n>.csv" with the first free n). Cell texts are always written as text,
 // never as formulas (in the CSV a text beginning with = + - @ gets a leading ').
-// A workbook counts as written only when it reads back with every row, and a file
-// that could not be written whole is removed.
+// A workbook counts as written only when it reads back with every row; both files are
+// written under a temporary name and take their own only when whole, so that a failed
+// export leaves no part of a file and keeps a file of the chosen name as it was.
+// The progress window lets timers and posted events run while it shows: when one of
+// them closes the list or loads it again, the export stops and writes no file.
 #pragma once
 
 #include <QString>
@@ -35,12 +38,14 @@ struct ExportResult {
     bool noRows = false; // the grid had none: nothing to write, nothing failed
     QString folder;      // where the file went, or was to go
     int cutTexts = 0;    // the workbook's text cells cut at its limit of 32,767 characters
+    bool listChanged = false; // the list was closed or loaded again meanwhile: stopped, no file written
 };
 
 // Nothing happens (ok false, no file) when the grid has no rows.
 ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &options = {});
 // An export of rows that wrote no file (neither the workbook nor the CSV) tells the user
-// so, naming the folder ("导出失败！…"); true when it did.
+// so, naming the folder ("导出失败！…"), or that it stopped since the list was closed or
+// loaded again; true when it did.
 bool SayIfExportFailed(QWidget *parent, const ExportResult &result);
 // A workbook written with texts cut at a cell's limit tells the user how many; true when it did.
 bool SayIfTextsWereCut(QWidget *parent, const ExportResult &result);

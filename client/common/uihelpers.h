@@ -175,7 +175,8 @@ public:
     ProgressWindow *window() const { return m_win; }
 
 private:
-    ProgressWindow *m_win = nullptr;
+    // Gone with its owner, when that closes while the run goes on.
+    QPointer<ProgressWindow> m_win;
 };
 
 // Enter in a linked widget moves the focus to the widget its link names (see

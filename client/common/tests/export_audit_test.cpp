@@ -435,6 +435,59 @@ TEST(ExportAudit, AFullDiskLeavesNoPartOfAFile)
     }
 }
 
+// An export to a chosen file that is there already: the new workbook takes its place
+// only when it is whole, with the old file's mode; when it cannot be written (the disk
+// fills), the old file stays as it was, and no part of the new one is left beside it.
+TEST(ExportAudit, AChosenFileIsReplacedOnlyByAWholeWorkbook)
+{
+    struct Case {
+        int rows;
+        bool written;
+    } const cases[] = {{100, true}, {40000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        QVector<QVector<QVariant>> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.append({QStringLiteral("客户%1 广州市天河区某某路某某号").arg(i), qint64(i)});
+        Grid g({{"name", FieldType::String, 0}, {"n", FieldType::Integer, 0}}, rows, {column("name"), column("n")});
+        const QString chosen = g.dir.filePath(QStringLiteral("客户.xlsx"));
+        {
+            QFile old(chosen);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the workbook exported yesterday");
+        }
+        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(chosen, mode));
+        ExportOptions o = g.options();
+        o.fileName = chosen;
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 256 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const ExportResult r = ExportGridToExcel(&g.grid, o);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(QDir(g.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"客户.xlsx"});
+        const auto ownerGroupOther = QFileDevice::Permissions(0x7077); // not the flags of the user running the test
+        EXPECT_EQ(QFileInfo(chosen).permissions() & ownerGroupOther, mode);
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (c.written) {
+            EXPECT_TRUE(r.ok && !r.csv) << r.error.toStdString();
+            EXPECT_EQ(r.path, chosen);
+            f.close();
+            const auto book = readXlsx(chosen);
+            ASSERT_TRUE(book);
+            EXPECT_EQ(book->sheets[0].rowCount(), c.rows + 1);
+        } else {
+            EXPECT_FALSE(r.ok) << r.path.toStdString();
+            EXPECT_EQ(f.readAll(), "the workbook exported yesterday");
+        }
+    }
+}
+
 // A grid whose columns are all hidden gives a workbook of no cells, which counts as written.
 TEST(ExportAudit, AGridOfNoShownColumnsGivesAnEmptyWorkbook)
 {

@@ -3,13 +3,17 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/gridsort.h"
+#include "client/common/messages.h"
+#include "client/testing/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -240,4 +244,97 @@ TEST(ExportGridToExcel, CsvTitlesStayOverTheirColumns)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].toStdString(), "编号,\"名称,型号\",\"单价\"\"元\"\"\",\"'=1+2\",\"' -备注\",");
     EXPECT_EQ(lines[1].toStdString(), "\"1\",\"商品1\",\"1.25\",\"2013-11-14 09:30:00\",\"备注\",");
+}
+
+namespace {
+// A progress window that changes the list at one of its steps (0: as it opens), as a
+// timer or a posted event could while the real one lets them run.
+class ChangingProgress : public ProgressSink {
+public:
+    ChangingProgress(int at, std::function<void()> change) : m_at(at), m_change(std::move(change))
+    {
+        if (m_at == 0)
+            m_change();
+    }
+    void step(int by) override
+    {
+        m_steps += by;
+        if (m_steps == m_at)
+            m_change();
+    }
+    void setCaption(const QString &) override {}
+
+private:
+    int m_at;
+    int m_steps = 0;
+    std::function<void()> m_change;
+};
+} // namespace
+
+// A list closed, loaded again, sorted or given other rows while its export runs: the
+// export stops before it reads another row of it, leaves no file (neither the workbook
+// nor the CSV it would fall back to), and the user is told why.
+TEST(ExportGridToExcel, AListClosedOrLoadedAgainMeanwhileStopsTheExportAndLeavesNoFile)
+{
+    enum class Change { Close, Load, Sort, OtherRows };
+    struct Case {
+        const char *name;
+        Change change;
+        int atStep;
+        bool csv;
+    } const cases[] = {
+        {"closed as the progress window opens", Change::Close, 0, false},
+        {"closed halfway", Change::Close, 500, false},
+        {"closed halfway through the CSV", Change::Close, 500, true},
+        {"loaded again with fewer rows", Change::Load, 500, false},
+        {"sorted", Change::Sort, 500, false},
+        {"given another row set", Change::OtherRows, 500, false},
+    };
+    client::testing::Headless h;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QPointer<QWidget> window = new QWidget;
+        auto *rs = new RowSet(window);
+        rs->load(rows(1000));
+        auto *other = new RowSet(window);
+        other->load(rows(3));
+        auto *grid = new DataGrid(window);
+        grid->setRowSet(rs);
+        grid->setColumns({GridColumn::of("id", "编号", 60), GridColumn::of("name", "名称", 120)});
+        const auto change = [&] {
+            switch (c.change) {
+            case Change::Close:
+                delete window.data();
+                break;
+            case Change::Load:
+                rs->load(rows(10));
+                break;
+            case Change::Sort:
+                rs->sortBy(0, Qt::DescendingOrder);
+                break;
+            case Change::OtherRows:
+                grid->setRowSet(other);
+                break;
+            }
+        };
+        const ProgressFactory old = setProgressFactory([&](QWidget *, int, const QString &) {
+            return std::unique_ptr<ProgressSink>(new ChangingProgress(c.atStep, change));
+        });
+        ExportOptions o;
+        o.folder = dir.path();
+        o.openAfter = false;
+        o.forceCsv = c.csv;
+        const ExportResult r = ExportGridToExcel(grid, o);
+        setProgressFactory(old);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.listChanged);
+        EXPECT_TRUE(r.path.isEmpty());
+        EXPECT_TRUE(QDir(dir.path()).isEmpty())
+            << QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' ').toStdString();
+        h.clear();
+        EXPECT_TRUE(SayIfExportFailed(nullptr, r));
+        EXPECT_EQ(h.last(), QStringLiteral("列表已关闭或刷新，导出已停止，没有保存文件。"));
+        delete window.data();
+    }
 }

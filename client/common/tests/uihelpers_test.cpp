@@ -143,6 +143,20 @@ TEST(ProgressWindow, LayoutAndConvention)
     EXPECT_TRUE(owner.findChildren<ProgressWindow *>().isEmpty());
 }
 
+// The window a run shows is its owner's child: an owner closed while the run goes on (a
+// list closed by an event the window let run) takes the window with it, and the run
+// steps and ends without it.
+TEST(ProgressWindow, ARunOutlivesItsOwner)
+{
+    auto *owner = new QWidget;
+    ProgressRun run(owner, 10, kProgressExporting);
+    ASSERT_NE(run.window(), nullptr);
+    delete owner;
+    EXPECT_EQ(run.window(), nullptr);
+    run.step();
+    run.setCaption(kProgressExcel);
+}
+
 TEST(Messages, QuestionsAndMessagesCarryTheSystemsButtonTexts)
 {
     bool yes = true;
