@@ -377,17 +377,19 @@ void FrameWindow::attachPopup(QAbstractScrollArea *view)
             [this, view](const QPoint &p) { m_popup->popup(view->viewport()->mapToGlobal(p)); });
 }
 
-void FrameWindow::exportGrid(DataGrid *grid)
+bool FrameWindow::exportGrid(DataGrid *grid)
 {
+    // The window the messages go over; gone when the list closes during the export.
+    const QPointer<QWidget> window = grid ? grid->window() : nullptr;
     ExportOptions o;
     o.openAfter = false;
-    o.showProgress = false;
     const ExportResult r = ExportGridToExcel(grid, o);
     if (r.ok)
         OpenDesktopUrl(QUrl::fromLocalFile(r.path));
     else
-        SayIfExportFailed(grid ? grid->window() : nullptr, r);
-    SayIfTextsWereCut(grid ? grid->window() : nullptr, r);
+        SayIfExportFailed(window, r);
+    SayIfTextsWereCut(window, r);
+    return r.ok;
 }
 
 bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }

@@ -192,8 +192,10 @@ public:
 
     // The popup menu on a right click in the view (a grid's or a tree's).
     void attachPopup(QAbstractScrollArea *view);
-    // 导出Excel of a grid: the workbook written, then opened with the desktop's program.
-    static void exportGrid(DataGrid *grid);
+    // 导出Excel of a grid: the workbook written under the progress window, then opened
+    // with the desktop's program; true when it was written. The list may close or load
+    // again while the progress window shows: the export then stops and says so.
+    static bool exportGrid(DataGrid *grid);
 
     // Runs a declared command: the empty-list test, the right, then the command.
     void runDeclared(const Command &c, bool listEmpty);

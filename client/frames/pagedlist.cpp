@@ -113,6 +113,8 @@ void Paging::rowsFollow(int rowsAfter)
 
 namespace {
 const QString kTreeRoot = QStringLiteral("全部");
+const QString kOnePageExported =
+    QStringLiteral("已导出当前页的%1条记录，列表共%2页；要导出全部记录，请先点“全部”再导出。");
 const QString kEmptyCondition = QStringLiteral(" 1=1");
 constexpr int kNodeIdRole = Qt::UserRole + 7;
 
@@ -224,7 +226,12 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         addStandardCommand(cmd::exportRows, [this] {
             if (!allowed(m_rights.exportRows))
                 return;
-            exportGrid(m_grid);
+            // Read before the export: the list may close while its progress window shows.
+            const bool onePage = m_decl.paged && m_paging.onePageOfMore();
+            const QString told = kOnePageExported.arg(m_rows->rowCount()).arg(m_paging.pageCount);
+            const QPointer<PagedList> self(this);
+            if (exportGrid(m_grid) && onePage && self)
+                ShowMessage(self, told);
         });
         for (const Command &c : decl.commands)
             if (c.afterExport)

@@ -83,6 +83,8 @@ struct Paging {
     // (0), which rows written or removed before it since the list was counted make the
     // page count wrong about: 下一页 and 尾页 follow the rows. -1: not known.
     void rowsFollow(int rowsAfter);
+    // The list holds one page of several (an export takes the rows held, not the others).
+    bool onePageOfMore() const { return pagingOn && pageCount > 1; }
     // A new search or class: page 1 of paged requests.
     void restart()
     {

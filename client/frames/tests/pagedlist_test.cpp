@@ -6,6 +6,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
+#include "client/common/xlsxreader.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/samples/samples.h"
@@ -101,6 +102,43 @@ TEST_P(PagedListFrame, PagesThroughTheListWithItsPanels)
     for (const char *b : {"first", "prior", "next", "last", "all"})
         EXPECT_FALSE(enabled(list.get(), b)) << b;
     EXPECT_EQ(panel(*list, 1), "总页数：1");
+}
+
+// 导出Excel takes the rows the list holds. While it holds one page of several, the export
+// shows its progress and then tells the clerk that it took that page only and how to
+// take them all; after 全部 it takes every row and says nothing more.
+TEST_P(PagedListFrame, AnExportOfOnePageSaysItTookThatPageOnly)
+{
+    customers(12);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    struct Step {
+        const char *button; // pressed before the export; none for the first page
+        int rows;           // exported
+        QString told;       // after the export
+    } const steps[] = {
+        {nullptr, 5, QStringLiteral("已导出当前页的5条记录，列表共3页；要导出全部记录，请先点“全部”再导出。")},
+        {"last", 2, QStringLiteral("已导出当前页的2条记录，列表共3页；要导出全部记录，请先点“全部”再导出。")},
+        {"all", 12, QString()},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.button ? s.button : "first page");
+        if (s.button)
+            trigger(list.get(), s.button);
+        h.clear();
+        h.progress.clear();
+        h.opened.clear();
+        trigger(list.get(), cmd::exportRows);
+        ASSERT_EQ(h.opened.size(), 1);
+        ASSERT_EQ(h.progress.size(), 1);
+        EXPECT_EQ(h.progress[0].maximum, s.rows);
+        EXPECT_EQ(h.progress[0].steps, s.rows);
+        EXPECT_TRUE(h.progress[0].finished);
+        EXPECT_EQ(h.texts(), s.told.isEmpty() ? QStringList() : QStringList{s.told});
+        const auto book = client::readXlsx(h.opened[0].toLocalFile());
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->sheets[0].rowCount(), s.rows + 1);
+    }
 }
 
 // A page that could not be read (the server went away meanwhile) leaves the list on the
