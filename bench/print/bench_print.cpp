@@ -43,12 +43,13 @@ ReportData billData(int rows)
                 text("by_emp", 20),
                 text("by_billstate", 10),
                 {QStringLiteral("by_dueamount"), FieldType::Decimal, 0},
+                {QStringLiteral("discamount"), FieldType::Decimal, 0},
                 text("remark", 100)};
     h.rows = {{QStringLiteral("XS20240101-0001"), QDateTime(QDate(2024, 1, 1), QTime(9, 30)), QStringLiteral("批发"),
                QStringLiteral("杭州维德家电有限公司"), QStringLiteral("李四"), QStringLiteral("0571-88886666"),
                QStringLiteral("杭州市西湖区文三路 100 号"), QStringLiteral("销售部"), QStringLiteral("张三"),
                QStringLiteral("总店"), QStringLiteral("现金"), QStringLiteral("增值税发票"), QStringLiteral("FP0001"),
-               QStringLiteral("王五"), QStringLiteral("王五"), QStringLiteral("已审核"), 1234.5,
+               QStringLiteral("王五"), QStringLiteral("王五"), QStringLiteral("已审核"), 1234.5, 0.0,
                QStringLiteral("月底结算")}};
     d.set(dataSetName(1), h);
     RowPacket r;
@@ -60,6 +61,9 @@ ReportData billData(int rows)
                 {QStringLiteral("qty"), FieldType::Decimal, 0},
                 {QStringLiteral("newprice"), FieldType::Decimal, 0},
                 {QStringLiteral("amount"), FieldType::Decimal, 0},
+                {QStringLiteral("goodsamount"), FieldType::Decimal, 0},
+                {QStringLiteral("taxamount"), FieldType::Decimal, 0},
+                {QStringLiteral("subsidy"), FieldType::Decimal, 0},
                 text("remark", 100)};
     r.rows.reserve(rows);
     for (int i = 1; i <= rows; ++i) {
@@ -67,7 +71,7 @@ ReportData billData(int rows)
         r.rows.append({QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')),
                        QStringLiteral("变频空调挂机 %1 匹 冷暖型").arg(1 + i % 3),
                        QStringLiteral("KFR-%1GW").arg(26 + i % 10), QStringLiteral("台"), QStringLiteral("总仓"), qty,
-                       price, qty * price, QString()});
+                       price, qty * price, qty * price / 1.13, qty * price - qty * price / 1.13, 0.0, QString()});
     }
     d.set(dataSetName(2), r);
     return d;
