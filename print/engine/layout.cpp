@@ -18,6 +18,10 @@ constexpr double kEps = 0.001;
 // a hundred megabytes, so a template (or a data set) of many would take gigabytes; six 20-megapixel photos fit.
 constexpr qsizetype kMaxPictureBytes = qsizetype(512) << 20;
 const QString kPicturesTooLarge = QStringLiteral("报表的图片解码后超过%1MB，不能打印");
+const QString kTooManyPages = QStringLiteral("报表超过%1页");
+
+// Thrown by the page past LayoutOptions::maxPages.
+struct PastPageLimit {};
 
 const QPaintDevice *measureDevice()
 {
@@ -101,11 +105,12 @@ public:
     {
         m_ctx.data = &m_data;
         m_ctx.now = o.now;
+        m_maxPages = o.maxPages;
         for (auto it = o.objectTexts.begin(); it != o.objectTexts.end(); ++it)
             m_fixed.insert(it.key().toLower(), it.value());
     }
 
-    bool run(QString *err)
+    bool run(QString *err, bool *tooManyPages)
     {
         try {
             compile();
@@ -114,6 +119,12 @@ public:
         } catch (const EvalError &e) {
             if (err)
                 *err = e.text();
+            return false;
+        } catch (const PastPageLimit &) {
+            if (err)
+                *err = kTooManyPages.arg(m_maxPages);
+            if (tooManyPages)
+                *tooManyPages = true;
             return false;
         }
         return true;
@@ -310,6 +321,8 @@ private:
     // ------------------------------------------------------------ pages
     void startPage()
     {
+        if (m_maxPages > 0 && m_pages.size() >= m_maxPages)
+            throw PastPageLimit{};
         m_pages.append(LaidPage{});
         m_info.append(PageInfo{});
         const int pageNo = int(m_pages.size());
@@ -557,6 +570,7 @@ private:
     int m_footersSeen = 0;
 
     QVector<LaidPage> m_pages;
+    int m_maxPages = 0;
     QVector<PageInfo> m_info;
     QVector<Deferred> m_deferred;
     double m_y = 0, m_limit = 0;
@@ -704,11 +718,13 @@ ReportTemplate expandAutoBands(const ReportTemplate &t, const ReportData &data)
 }
 
 std::optional<LaidReport> layoutReport(const ReportTemplate &t, const ReportData &data, const LayoutOptions &options,
-                                       QString *err)
+                                       QString *err, bool *tooManyPages)
 {
+    if (tooManyPages)
+        *tooManyPages = false;
     auto tpl = std::make_shared<const ReportTemplate>(expandAutoBands(t, data));
     Engine e(tpl, data, options);
-    if (!e.run(err))
+    if (!e.run(err, tooManyPages))
         return std::nullopt;
     return e.takeResult();
 }

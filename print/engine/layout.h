@@ -50,6 +50,9 @@ struct LayoutOptions {
     // regard to case); they are shown as they are, brackets included.
     QHash<QString, QString> objectTexts;
     QDateTime now = QDateTime::currentDateTime();
+    // The most pages the report may have; 0: no bound. A report that would have more
+    // stops at the first page past it, before the rest is laid out.
+    int maxPages = 0;
 };
 
 // The template's fonts as QFont (points; no hinting, so that measures scale exactly).
@@ -58,8 +61,9 @@ QFont resolveFont(const ReportTemplate &t, const FontSpec &f);
 // Lays the report out. Fails with a reason naming the band and object when an expression
 // does not parse or cannot be evaluated (a field that does not exist, AmtToCN of a text),
 // or when the report's pictures, decoded, would take more memory than a report may hold.
+// A report past LayoutOptions::maxPages fails too, with *tooManyPages set.
 std::optional<LaidReport> layoutReport(const ReportTemplate &t, const ReportData &data, const LayoutOptions &options,
-                                       QString *err);
+                                       QString *err, bool *tooManyPages = nullptr);
 
 // Expands the bands with autoLayout for the given data (what the layout does first);
 // the designer shows the result.

@@ -14,6 +14,8 @@ namespace vendrel::print {
 
 namespace {
 
+const QString kTooManyPages = QStringLiteral("报表超过%1页，页数太多，不能预览或打印。请缩小查询范围后分批打印。");
+
 PrintOutcome failed(PrintStatus s, const QString &message) { return {s, message}; }
 
 PrintOutcome writeOutputFile(const report::LaidReport &r, const QString &path, const QString &title)
@@ -133,10 +135,14 @@ PrintOutcome runPrintJob(const PrintArgs &args, report::PrintDataSource &source,
     report::LayoutOptions opts;
     if (env.clock)
         opts.now = env.clock();
+    opts.maxPages = env.maxPages;
     const QHash<QString, QString> texts = namedTexts(args, *def);
     for (auto it = texts.begin(); it != texts.end(); ++it)
         opts.objectTexts.insert(it.key(), it.value());
-    auto laid = report::layoutReport(tpl, data, opts, &err);
+    bool tooManyPages = false;
+    auto laid = report::layoutReport(tpl, data, opts, &err, &tooManyPages);
+    if (!laid && tooManyPages)
+        return failed(PrintStatus::PrintFailed, kTooManyPages.arg(env.maxPages));
     if (!laid)
         return failed(PrintStatus::BadTemplate, QStringLiteral("报表模板有误：") + err);
     const QString title = args.company + def->mydefineName;

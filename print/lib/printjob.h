@@ -40,6 +40,12 @@ struct PrintArgs {
     int reportNo = 0;
 };
 
+// The most pages one print lays out: a clerk who asks for a whole directory of customers
+// or a year's journal gets a message that names the bound instead of a preview that takes
+// the workstation's memory to build (the laid pages hold about 0.1 MB each: 1,000 pages
+// some 100 MB, 200,000 customers some 700 MB) or thousands of sheets from the printer.
+inline constexpr int kMaxPrintPages = 1000;
+
 struct PrintEnvironment {
     QString folder;       // the program folder: print.mdb, Print/, Print_bak/
     QString outputFile;   // set: preview and print write this file instead (.pdf, .png, .jpg)
@@ -48,6 +54,7 @@ struct PrintEnvironment {
     // The caller's clock, which the report's print date and time are read from; unset:
     // the system's clock.
     std::function<QDateTime()> clock;
+    int maxPages = kMaxPrintPages; // past it, nothing is shown, printed or written
 };
 
 struct PrintOutcome {

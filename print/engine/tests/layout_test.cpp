@@ -79,6 +79,33 @@ TEST(Layout, HeaderRowsRepeatOnEveryPage)
     }
 }
 
+// A bound on the pages: a report within it is laid out whole, to its last page; one past
+// it stops at the first page past the bound and says so, and no report comes back.
+TEST(Layout, AReportPastItsPageBoundStopsThere)
+{
+    const LaidReport whole = lay(test::billTemplate(), test::billData(120));
+    const int pages = int(whole.pages.size());
+    ASSERT_GE(pages, 3);
+    struct Case {
+        int maxPages;
+        bool laid;
+    } const cases[] = {{0, true}, {pages, true}, {pages - 1, false}, {1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.maxPages);
+        LayoutOptions o;
+        o.maxPages = c.maxPages;
+        QString err;
+        bool tooMany = true;
+        const auto r = layoutReport(test::billTemplate(), test::billData(120), o, &err, &tooMany);
+        EXPECT_EQ(bool(r), c.laid);
+        EXPECT_EQ(tooMany, !c.laid);
+        if (r)
+            EXPECT_EQ(r->pages.size(), pages);
+        else
+            EXPECT_EQ(err, QStringLiteral("报表超过%1页").arg(c.maxPages));
+    }
+}
+
 // Page numbers in the report's own bands (title, data rows, summary) are those of the page
 // each lands on, out of the final count of pages, which is known only once all are laid.
 TEST(Layout, PageNumbersInTheBodyAreThoseOfTheirPage)

@@ -249,6 +249,34 @@ TEST(PrintJob, FailuresAreReportedNeverTakenAsPrinted)
     }
 }
 
+// A print past the pages one print may have is neither shown, printed nor written: the
+// clerk is told the bound and what to do. Within it the same rows print.
+TEST(PrintJob, APrintOfTooManyPagesIsRefusedWithTheBound)
+{
+    Folder f;
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    struct Case {
+        int maxPages;
+        bool printed;
+    } const cases[] = {{kMaxPrintPages, true}, {2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.maxPages);
+        FakeSource src;
+        src.data = report::test::billData(200);
+        PrintEnvironment env = f.env(pdf);
+        env.maxPages = c.maxPages;
+        const PrintOutcome o = runPrintJob(args(), src, env);
+        if (c.printed) {
+            EXPECT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
+            EXPECT_TRUE(QFile::remove(pdf));
+        } else {
+            EXPECT_EQ(o.status, PrintStatus::PrintFailed);
+            EXPECT_EQ(o.message, QStringLiteral("报表超过2页，页数太多，不能预览或打印。请缩小查询范围后分批打印。"));
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        }
+    }
+}
+
 // A definition whose template file name leads out of the folder Print is refused before
 // anything is fetched: a template there is not printed, and the designer, which saves to
 // the file it opened, is not opened on it.
