@@ -707,6 +707,22 @@ bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path,
     return true;
 }
 
+// The process's file mode mask, read where it can be read without changing it (umask(2)
+// sets it, for every thread at once); the usual 022 otherwise.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+    return 022;
+}
+
 // A workbook is written under a temporary name beside its own and takes that name only
 // when it reads back whole, so that a failed export leaves no part of a file under the
 // name and a file that had the name (a path the caller chose) as it was.
@@ -719,13 +735,11 @@ bool writeXlsxInPlace(DataGrid *grid, const QVector<Column> &cols, const QString
         return false;
     }
     part.close();
-    // The file keeps the mode a file the program makes gets (a temporary file's is the owner's alone),
-    // or the mode of the file it takes the place of.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // The file keeps the mode of the file it takes the place of, or gets the mode a new file
+    // of the program gets (a temporary file's is the owner's alone).
     struct stat old {};
     const QByteArray target = QFile::encodeName(path);
-    const mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
+    const mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~processUmask());
     if (!writeXlsx(grid, cols, part.fileName(), rowsPerSheet, progress, watch, sheetsOut, cutTextsOut, error))
         return false;
     // rename(2) puts the whole file in the place of the old one in one step.

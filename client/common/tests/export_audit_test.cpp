@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -486,6 +487,20 @@ TEST(ExportAudit, AChosenFileIsReplacedOnlyByAWholeWorkbook)
             EXPECT_EQ(f.readAll(), "the workbook exported yesterday");
         }
     }
+}
+
+// A new workbook, written under a temporary name first, gets the mode every new file of
+// the program gets under its file mode mask, not the temporary file's owner-only mode.
+TEST(ExportAudit, ANewWorkbookGetsTheModeOfANewFile)
+{
+    Grid g({{"a", FieldType::String, 10}}, {{QStringLiteral("x")}}, {column("a")});
+    const mode_t old = ::umask(027);
+    const ExportResult r = ExportGridToExcel(&g.grid, g.options());
+    ::umask(old);
+    ASSERT_TRUE(r.ok && !r.csv) << r.error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(r.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // A grid whose columns are all hidden gives a workbook of no cells, which counts as written.
