@@ -4,6 +4,8 @@
 // with refusals, refresh that relocates, and the editor that saves a record with its
 // detail rows and a drawn code in one call.
 #include "client/common/datagrid.h"
+#include "client/common/gridexport.h"
+#include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/common/xlsxreader.h"
@@ -16,12 +18,14 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <utility>
 
 using namespace vendrel;
 using namespace frametest;
@@ -138,6 +142,48 @@ TEST_P(PagedListFrame, AnExportOfOnePageSaysItTookThatPageOnly)
         const auto book = client::readXlsx(h.opened[0].toLocalFile());
         ASSERT_TRUE(book);
         EXPECT_EQ(book->sheets[0].rowCount(), s.rows + 1);
+    }
+}
+
+// A list read again (its 刷新) or gone while its export runs, by an event its progress
+// window let run: the export stops, no file is opened or left, and the clerk is told so,
+// over the list while it is there.
+TEST_P(PagedListFrame, AListRefreshedOrClosedWhileItsExportRunsStopsItAndSaysSo)
+{
+    class ChangingProgress : public ProgressSink {
+    public:
+        explicit ChangingProgress(std::function<void()> change) : m_change(std::move(change)) {}
+        void step(int) override
+        {
+            if (m_change)
+                std::exchange(m_change, {})();
+        }
+        void setCaption(const QString &) override {}
+
+    private:
+        std::function<void()> m_change;
+    };
+    customers(12);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "refreshed");
+        QPointer<PagedList> list = open<PagedList>("TSample_Customers").release();
+        ASSERT_TRUE(list);
+        h.clear();
+        const ProgressFactory old = setProgressFactory([&](QWidget *, int, const QString &) {
+            return std::unique_ptr<ProgressSink>(new ChangingProgress([&] {
+                if (closed)
+                    delete list.data();
+                else
+                    trigger(list, "refresh");
+            }));
+        });
+        trigger(list.data(), cmd::exportRows);
+        setProgressFactory(old);
+        EXPECT_EQ(bool(list), !closed);
+        EXPECT_TRUE(h.opened.isEmpty());
+        EXPECT_TRUE(QDir(exportFolder()).isEmpty()) << exportFolder().toStdString();
+        EXPECT_EQ(h.texts(), QStringList{QStringLiteral("列表已关闭或刷新，导出已停止，没有保存文件。")});
+        delete list.data();
     }
 }
 
