@@ -4,8 +4,12 @@
 // into a row set under a grid and exported by ExportGridToExcel, beside the same rows
 // written straight with libxlsxwriter in its constant-memory mode and as CSV. Prints
 // rows a second and the peak resident memory each step added over the loaded list, and
-// the ratio of the export to the bare library. The peak is reset before each step
-// (/proc/self/clear_refs), so each figure is the step's own.
+// the ratio of the export to the bare library. Targets: the export within 1.5 times the
+// library's time, and adding at most 16 MB whatever the rows (the rows are not copied). The peak is reset before each
+// step
+// (/proc/self/clear_refs), so each figure is the step's own; each step runs three times
+// and its best time counts.
+#include "bench/benchutil.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
@@ -130,21 +134,29 @@ struct Step {
     bool ok = false;
 };
 
+// The step three times: its best time (the machine is shared) and its highest peak.
 Step run(const std::function<QString()> &fn)
 {
-    Step s;
-    resetPeak();
-    const long before = statusKb("VmRSS:");
-    QElapsedTimer t;
-    t.start();
-    const QString path = fn();
-    s.ms = double(t.nsecsElapsed()) / 1e6;
-    s.peakKb = statusKb("VmHWM:") - before;
-    s.ok = !path.isEmpty();
-    s.bytes = s.ok ? QFileInfo(path).size() : 0;
-    if (s.ok)
-        QFile::remove(path);
-    return s;
+    Step best;
+    for (int i = 0; i < 3; ++i) {
+        Step s;
+        resetPeak();
+        const long before = statusKb("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        const QString path = fn();
+        s.ms = double(t.nsecsElapsed()) / 1e6;
+        s.peakKb = statusKb("VmHWM:") - before;
+        s.ok = !path.isEmpty();
+        s.bytes = s.ok ? QFileInfo(path).size() : 0;
+        if (s.ok)
+            QFile::remove(path);
+        best.ms = i == 0 ? s.ms : std::min(best.ms, s.ms);
+        best.peakKb = std::max(best.peakKb, s.peakKb);
+        best.bytes = s.bytes;
+        best.ok = (i == 0 || best.ok) && s.ok;
+    }
+    return best;
 }
 
 void print(const char *what, int n, const Step &s)
@@ -208,7 +220,10 @@ int main(int argc, char **argv)
         print("ExportGridToExcel (.xlsx)", n, xlsx);
         print("  with the progress window", n, shown);
         print("ExportGridToExcel (CSV)", n, csv);
-        std::printf("  export / library: %.2f x the time\n", direct.ms > 0 ? xlsx.ms / direct.ms : 0.0);
+        bench::check(direct.ok && xlsx.ok && shown.ok && csv.ok, QStringLiteral("an export failed"));
+        bench::target(QStringLiteral("%1 rows: export / library, time").arg(n),
+                      direct.ms > 0 ? xlsx.ms / direct.ms : 0.0, 1.5, "x");
+        bench::target(QStringLiteral("%1 rows: memory the export adds").arg(n), double(xlsx.peakKb) / 1024, 16, "MB");
     }
     return 0;
 }
