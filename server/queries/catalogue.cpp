@@ -1131,17 +1131,24 @@ QString pageLimit(const db::Dialect &d, qint64 n, qint64 offset, QVariantList *p
 }
 
 // The rows whose main-table keys the inner statement picks ("select a.<key> from ...
-// order by ... limit n"), joined whole, in the entry's order.
+// order by ... limit n"), joined whole, in the entry's order. On PostgreSQL the keys are
+// an array worked out first (= any (array (...))), which the main table's key index
+// reads: as a semi-join, the keys of a list whose from clause joins eight tables or more
+// (join_collapse_limit) were matched only after the main table was joined whole to the
+// first of them, a hash of every row of the years for each page.
 RowPacket rowsOfKeys(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode,
                      const QString &keyColumn, const QString &inner, const QVariantList &params)
 {
     QString select = expandStars(e, g.catalogue());
     if (mode == 1 && !e.mode1Select.isEmpty())
         select += QStringLiteral(", ") + e.mode1Select;
+    const QString keys =
+        QStringLiteral("select k.") + keyColumn + QStringLiteral(" from (") + inner + QStringLiteral(") k");
     const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + s.from +
-                        QStringLiteral(" where a.") + keyColumn + QStringLiteral(" in (select k.") + keyColumn +
-                        QStringLiteral(" from (") + inner + QStringLiteral(") k) order by ") +
-                        placedOrder(g, e, e.orderBy);
+                        QStringLiteral(" where a.") + keyColumn +
+                        (db.dialect().isPostgres() ? QStringLiteral(" = any (array (") + keys + QStringLiteral("))")
+                                                   : QStringLiteral(" in (") + keys + QStringLiteral(")")) +
+                        QStringLiteral(" order by ") + placedOrder(g, e, e.orderBy);
     return db.query(sql, params);
 }
 
