@@ -367,7 +367,11 @@ const QuotePickerRegistrar orderPicker({
     .formClass = "TForm_PP_Order_Select1",
     .caption = "引用采购订单",
     .headers = {.query = kOrders, .key = "orderid", .columns = orderColumns(true), .searchModes = orderSearches()},
-    .baseClause = " and a.billstate=1 and exists(select 1 from pp_orderdetail aa where aa.orderid=a.orderid and "
+    // The audited orders with a row neither quoted whole nor closed, found by those rows
+    // (the index of the open rows) rather than by every audited order of the years: the
+    // state is tested as an expression, so that SQLite, which keeps no statistics of the
+    // tables, does not read the orders by the state's index and test each.
+    .baseClause = " and a.billstate+0=1 and a.orderid in (select aa.orderid from pp_orderdetail aa where "
                   "aa.qty>aa.referqty and aa.escqty=0)",
     .clause = providerClause,
     .rowsQuery = kOrderRows,

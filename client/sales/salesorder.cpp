@@ -806,7 +806,11 @@ const QuotePickerRegistrar picker({
     .formClass = "TForm_SS_Order_Select1",
     .caption = "引用销售订单",
     .headers = {.query = kHeaderQuery, .key = "orderid", .columns = headerColumns(false), .searchModes = searchModes()},
-    .baseClause = " and a.billstate=1 and exists(select 1 from ss_orderdetail aa where aa.orderid=a.orderid and "
+    // The audited orders with a row neither quoted whole nor closed, found by those rows
+    // (the index of the open rows) rather than by every audited order of the years: the
+    // state is tested as an expression, so that SQLite, which keeps no statistics of the
+    // tables, does not read the orders by the state's index and test each.
+    .baseClause = " and a.billstate+0=1 and a.orderid in (select aa.orderid from ss_orderdetail aa where "
                   "aa.qty>aa.referqty and aa.escqty=0)",
     .rowsQuery = kRowsQuery,
     .rowsCondition = " a.qty>a.referqty and a.escqty=0 and a.orderid=%1",

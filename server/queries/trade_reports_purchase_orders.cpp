@@ -125,10 +125,13 @@ QString dueLinesScope(Connection &db, const vendrel::server::tables::Operator &w
     return queries::forOperator(orders, queries::viewerOf(db, orders, who.id, who.administrator, who.codes)).where;
 }
 
+// The open lines lead (cross join: SQLite keeps the order as written, PostgreSQL plans
+// it freely), read by the index of the lines outstanding and not closed, so that the
+// count reads those lines and not every audited order of the years.
 const vendrel::server::reminders::CountRegistrar
     purOrdersDue("PurOrdersDue",
-                 "select count(*) from pp_orderdetail b join pp_order a on a.orderid = b.orderid "
-                 "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
+                 "select count(*) from pp_orderdetail b cross join pp_order a where a.orderid = b.orderid "
+                 "and a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
                  "and {date:a.revdate} <= {ahead:ppahead}",
                  dueLinesScope, {kPurchaseFamily, kLines});
 

@@ -184,10 +184,13 @@ QString arrivalsShown(Connection &db, const vendrel::server::tables::Operator &w
              reach("pp_purchase", "purchaseid", "d"), reach("pp_purchasedetail", "purchasedetailid", "c"));
 }
 
+// The open lines lead (cross join: SQLite keeps the order as written, PostgreSQL plans
+// it freely), read by the index of the lines outstanding and not closed, so that the
+// count reads those lines and not every audited order of the years.
 const vendrel::server::reminders::CountRegistrar
     salesOrdersDue("SalesOrdersDue",
-                   "select count(*) from ss_orderdetail b join ss_order a on a.orderid = b.orderid "
-                   "where a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
+                   "select count(*) from ss_orderdetail b cross join ss_order a where a.orderid = b.orderid "
+                   "and a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
                    "and {date:a.revdate} <= {ahead:ssahead}",
                    scopeOf<kLines>, {kSalesFamily, kLines});
 const vendrel::server::reminders::CountRegistrar
