@@ -212,7 +212,6 @@ struct Seeder {
         }
         tx.commit();
         bench::markOrdersBuilt(db, years);
-        forgetStatistics(db);
     }
 };
 
@@ -231,7 +230,7 @@ struct Case {
 // The quoting pickers' parts: a range (本月业务, 全部业务), the open rows of audited orders.
 QString openOrders(const char *lines)
 {
-    return QStringLiteral(" and a.billstate+0=1 and a.orderid in (select aa.orderid from %1 aa where "
+    return QStringLiteral(" and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from %1 aa where "
                           "aa.qty>aa.referqty and aa.escqty=0)")
         .arg(QLatin1String(lines));
 }
@@ -322,7 +321,9 @@ std::unique_ptr<db::Connection> accountSet(int years, bool postgres)
     if (!ready) {
         Seeder seed{*db};
         seed.build(years);
-        return db;
+        // A connection keeps the statistics it read: a new one plans without them.
+        db.reset();
+        db = db::Connection::open(s, QStringLiteral("bench-orders-%1").arg(years));
     }
     const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet);
     if (!rep.ok())

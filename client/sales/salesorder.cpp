@@ -808,9 +808,10 @@ const QuotePickerRegistrar picker({
     .headers = {.query = kHeaderQuery, .key = "orderid", .columns = headerColumns(false), .searchModes = searchModes()},
     // The audited orders with a row neither quoted whole nor closed, found by those rows
     // (the index of the open rows) rather than by every audited order of the years: the
-    // state is tested as an expression, so that SQLite, which keeps no statistics of the
-    // tables, does not read the orders by the state's index and test each.
-    .baseClause = " and a.billstate+0=1 and a.orderid in (select aa.orderid from ss_orderdetail aa where "
+    // state is tested as a range, so that SQLite, which keeps no statistics of the tables,
+    // does not read the orders by the state's index and test each (PostgreSQL still
+    // knows from its statistics how many orders the range holds).
+    .baseClause = " and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from ss_orderdetail aa where "
                   "aa.qty>aa.referqty and aa.escqty=0)",
     .rowsQuery = kRowsQuery,
     .rowsCondition = " a.qty>a.referqty and a.escqty=0 and a.orderid=%1",

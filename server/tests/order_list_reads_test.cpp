@@ -25,10 +25,11 @@ using vendrel::server::testing::texts;
 namespace {
 
 // The pickers' clause (after their range): the audited orders with a row neither quoted
-// whole nor closed, found by those rows (the state an expression, which no index serves).
+// whole nor closed, found by those rows (the state as a range, which SQLite without
+// statistics rates above them).
 QString openOrders(const char *lines)
 {
-    return QStringLiteral(" and a.billstate+0=1 and a.orderid in (select aa.orderid from %1 aa where "
+    return QStringLiteral(" and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from %1 aa where "
                           "aa.qty>aa.referqty and aa.escqty=0)")
         .arg(QLatin1String(lines));
 }

@@ -24,8 +24,9 @@ const QString kHeaderColumns = QStringLiteral("billdate,opid,customerid,contract
 const QString kRowColumns =
     QStringLiteral("goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,remark");
 // The open-order picker's own clause.
-const QString kOpenOrders = QStringLiteral(" a.orderid>0 and a.billstate+0=1 and a.orderid in (select aa.orderid from "
-                                           "ss_orderdetail aa where aa.qty>aa.referqty and aa.escqty=0)");
+const QString kOpenOrders =
+    QStringLiteral(" a.orderid>0 and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from "
+                   "ss_orderdetail aa where aa.qty>aa.referqty and aa.escqty=0)");
 
 class SalesOrders : public MethodTest {
 protected:
