@@ -31,6 +31,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/reminders.h"
 #include "server/core/schema.h"
+#include "server/core/servicerules.h"
 #include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
 
@@ -225,6 +226,8 @@ struct Case {
     const char *serialTable = nullptr, *serialKey = nullptr;
     // A count of the navigation page's reminder row instead of a list.
     const char *reminder = nullptr;
+    // A report of RE_AllReport (family, number) with the condition instead of a list.
+    int reportFamily = -1, reportNumber = 0;
 };
 
 // The quoting pickers' parts: a range (本月业务, 全部业务), the open rows of audited orders.
@@ -234,6 +237,10 @@ QString openOrders(const char *lines)
                           "aa.qty>aa.referqty and aa.escqty=0)")
         .arg(QLatin1String(lines));
 }
+// The navigation page's condition of 到/过期采购订单明细 and 到/过期销售订单明细, three days ahead.
+const QString kDueLines =
+    QStringLiteral(" and a.billstate=1 and ((datediff(day,convert(varchar,getdate(),23),a.revdate) between 0 and 3) or "
+                   "(datediff(day,convert(varchar,getdate(),23),a.revdate)<0)) and b.notqty>0 and b.escqty=0");
 const QString kMonth = QStringLiteral(" a.billdate>='2026-12-01' and a.billdate<'2027-01-01'");
 const QString kYear = QStringLiteral(" a.billdate>='2026-01-01' and a.billdate<'2027-01-01'");
 
@@ -280,6 +287,10 @@ std::vector<Case> cases()
          nullptr,
          nullptr,
          "SalesOrdersDue"},
+        {"due purchase order lines' report (0/3)", 0, kDueLines, daysOf("pp_order", "2026-11-16"), nullptr, nullptr,
+         nullptr, 0, 3},
+        {"due sales order lines' report (1/3)", 0, kDueLines, daysOf("ss_order", "2026-11-16"), nullptr, nullptr,
+         nullptr, 1, 3},
         {"open repair orders of a serial (1089)", 1089, {}, daysOf("rp_repair", "2026-12-31"), "rp_repair", "repairid"},
         {"open installation orders of a serial (1075)",
          1075,
@@ -367,6 +378,38 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
     const QVector<reminders::CountStatement> counts =
         reminders::countStatements(*db, kLastDay, tables::Operator{-1, true, {}});
     for (const Case &c : cases()) {
+        if (c.reportFamily >= 0) {
+            const servicerules::ReportFn *fn = servicerules::report(c.reportFamily, c.reportNumber);
+            bench::check(fn != nullptr, QStringLiteral("no report %1/%2").arg(c.reportFamily).arg(c.reportNumber));
+            servicerules::ReportRequest q;
+            q.family = c.reportFamily;
+            q.number = c.reportNumber;
+            q.condition1 = c.condition;
+            q.operatorId = 1;
+            q.administrator = true;
+            q.today = kLastDay;
+            Timed t;
+            const auto runReport = [&] {
+                const gate::ScopedNow now(QDateTime(kLastDay, QTime(10, 0)));
+                t.rows = t.records = (*fn)(*db, *base, q).rows.size();
+            };
+            const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
+            if (plans && postgres) {
+                printPostgresPlans(*db, c.name, runReport);
+                continue;
+            }
+            if (plans) {
+                bench::printPlans(*db, c.name, runReport);
+                continue;
+            }
+            runReport();
+            bench::check(t.rows > 0, QStringLiteral("%1 answered no rows").arg(QString::fromLatin1(c.name)));
+            const std::vector<bench::Figures> f = bench::measureInTurn(10, {runReport, runBare});
+            t.listMs = f[0].p50ms();
+            t.bareMs = f[1].p50ms();
+            out.push_back(t);
+            continue;
+        }
         if (c.reminder) {
             const auto s = std::find_if(counts.begin(), counts.end(),
                                         [&](const reminders::CountStatement &r) { return r.column == c.reminder; });

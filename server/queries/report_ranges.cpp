@@ -3,6 +3,8 @@
 
 #include "server/core/gatecache.h"
 
+#include <algorithm>
+
 namespace vendrel::server::queries {
 
 namespace {
@@ -209,6 +211,47 @@ ConditionDays conditionDays(QStringView condition, const QStringList &columns)
     if (!tokens(condition, t) || !narrow(t, columns, days))
         return {};
     return days;
+}
+
+bool conditionHolds(QStringView condition, const QStringList &terms)
+{
+    QList<Token> t;
+    if (!tokens(condition, t))
+        return false;
+    QList<QList<Token>> held(1);
+    int depth = 0;
+    for (const Token &k : t) {
+        if (k.kind == Token::Open)
+            ++depth;
+        else if (k.kind == Token::Close && --depth < 0)
+            return false;
+        if (depth == 0 && k.kind == Token::Word) {
+            if (k.text == QLatin1String("or") || k.text == QLatin1String("between") || k.text == QLatin1String("case"))
+                return false;
+            if (k.text == QLatin1String("and")) {
+                held.append(QList<Token>());
+                continue;
+            }
+        }
+        held.last().append(k);
+    }
+    if (depth != 0)
+        return false;
+    const auto same = [](const QList<Token> &a, const QList<Token> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].kind != b[i].kind || a[i].text != b[i].text)
+                return false;
+        return true;
+    };
+    for (const QString &term : terms) {
+        QList<Token> wanted;
+        if (!tokens(term, wanted) ||
+            std::none_of(held.cbegin(), held.cend(), [&](const QList<Token> &h) { return same(h, wanted); }))
+            return false;
+    }
+    return true;
 }
 
 QString daysBound(const QString &expression, const ConditionDays &days)

@@ -67,4 +67,10 @@ QString periodsBound(const QString &billDate, const QString &auditDate, const Pe
 // holds that column to: daysBound(column, conditionDays(condition, {column})) for each.
 QString conditionBounds(QStringView condition, const QStringList &columns);
 
+// Whether each of terms ("b.escqty=0", spaces and case aside) is a term that the
+// condition joins to the rest by a top-level "and", so that every row it keeps meets
+// them; false for a condition with an "or", a "between" or a "case" at its top level, or
+// that this reading does not know (as for conditionDays).
+bool conditionHolds(QStringView condition, const QStringList &terms);
+
 } // namespace vendrel::server::queries

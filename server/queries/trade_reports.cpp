@@ -132,6 +132,15 @@ BillLines billLines(const QString &header, const QString &lines, const QString &
             QStringLiteral(" and b.%1 = %2.%1").arg(key, billAlias)};
 }
 
+BillLines orderLines(const QString &header, const QString &lines, QStringView condition)
+{
+    BillLines head = billLines(header, lines, QStringLiteral("orderid"), condition);
+    if (head.where.isEmpty() && conditionHolds(condition, {QStringLiteral("b.notqty>0"), QStringLiteral("b.escqty=0")}))
+        head = {QStringLiteral("%1 b cross join %2 a").arg(lines, header),
+                QStringLiteral(" and a.orderid = b.orderid")};
+    return head;
+}
+
 void summaryByDay(TradeReport &t, const QString &dayText, const QString &sums)
 {
     t.select = dayText + QStringLiteral(" as by_curdate, ") + sums;

@@ -69,6 +69,11 @@ BillLines billLines(const QString &header, const QString &lines, const QString &
 // The same within the periods given, the bills under the alias billAlias.
 BillLines billLines(const QString &header, const QString &lines, const QString &key, const Periods &days,
                     const QString &billAlias = QStringLiteral("a"));
+// The head of an order line report (the orders a, keyed orderid, and their lines b):
+// billLines', but without a period and with a condition that keeps the lines still to
+// come alone (b.notqty>0 and b.escqty=0: the navigation page's due lines) the lines
+// lead, read by their index of those lines, not every audited order of the years.
+BillLines orderLines(const QString &header, const QString &lines, QStringView condition);
 
 // The rows of a summary (service, engineering, delivery and cash summaries) by day, by
 // month or by group, with `sums` after the grouping columns in the select list.

@@ -67,8 +67,8 @@ queries::Entry orderBills(int number)
 
 RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
 {
-    const queries::BillLines head = queries::billLines(QStringLiteral("pp_order"), QStringLiteral("pp_orderdetail"),
-                                                       QStringLiteral("orderid"), q.condition1);
+    const queries::BillLines head =
+        queries::orderLines(QStringLiteral("pp_order"), QStringLiteral("pp_orderdetail"), q.condition1);
     queries::Entry orders = orderBills(number);
     orders.where += head.where;
     const bool lines = number == kLines;

@@ -105,8 +105,8 @@ queries::Entry orderBills(int number)
 
 RowPacket orderReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, int number)
 {
-    const queries::BillLines head = queries::billLines(QStringLiteral("ss_order"), QStringLiteral("ss_orderdetail"),
-                                                       QStringLiteral("orderid"), q.condition1);
+    const queries::BillLines head =
+        queries::orderLines(QStringLiteral("ss_order"), QStringLiteral("ss_orderdetail"), q.condition1);
     queries::Entry orders = orderBills(number);
     orders.where += head.where;
     QList<gate::Relation> relations =

@@ -2,7 +2,8 @@
 // The order families' lists, pickers and due-line counts on a set of years, on both
 // backends: a partner's sales or purchase orders or rebate bills of a year, the orders
 // still to audit, 引用销售订单 and 引用采购订单 (every order, and a maker's of a month) and
-// the navigation page's due order lines read the rows of their days, state or open rows,
+// the navigation page's due order lines (its counts and their reports) read the rows of
+// their days, state or open rows,
 // not the orders of the years before; the pickers' clause by the open rows offers the
 // orders that the clause by each order's rows offered.
 #include "common/protocol.h"
@@ -144,9 +145,13 @@ protected:
 TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
 {
     const QString c = QString::number(customer), m = QString::number(maker);
+    // The navigation page's condition of its due order lines' reports, three days ahead.
+    const QString due = QStringLiteral(
+        " and a.billstate=1 and ((datediff(day,convert(varchar,getdate(),23),a.revdate) between 0 and 3) or "
+        "(datediff(day,convert(varchar,getdate(),23),a.revdate)<0)) and b.notqty>0 and b.escqty=0");
     const struct {
         const char *what;
-        int query; // 0: a count of the navigation page
+        int query; // 0: a count of the navigation page; below 0: the line report of order family -1 - query
         QString condition;
         bool postgresBounded = true;
     } reads[] = {
@@ -161,9 +166,13 @@ TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
         {"a partner's rebate bills of a year", 156, kYear + " and a.companyid=" + c},
         {"SalesOrdersDue", 0, {}, false},
         {"PurOrdersDue", 0, {}, false},
+        {"到/过期销售订单明细", -2, due, false},
+        {"到/过期采购订单明细", -1, due, false},
     };
     const auto read = [&](int i) {
         SCOPED_TRACE(reads[i].what);
+        if (reads[i].query < 0)
+            return reportRows({QString::number(-1 - reads[i].query), "3", "", "", reads[i].condition});
         return reads[i].query ? list(reads[i].query, reads[i].condition) : reminder(reads[i].what);
     };
     expectTheSameRowsInFewSteps(acc(), int(std::size(reads)), read, [&] { addEarlierYears(); });

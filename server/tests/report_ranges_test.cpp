@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The days a report reads from a client's condition: never narrower than the condition
-// itself, so that a bound on the bills' dates leaves out no row the condition holds.
+// itself, so that a bound on the bills' dates leaves out no row the condition holds; and
+// the terms every row it keeps meets.
 #include "server/queries/report_ranges.h"
 
 #include <gtest/gtest.h>
 
 using vendrel::server::queries::ConditionDays;
 using vendrel::server::queries::conditionDays;
+using vendrel::server::queries::conditionHolds;
 
 namespace {
 
@@ -57,6 +59,34 @@ TEST(ConditionDays, OnlyTopLevelComparisonsWithADayBound)
         const ConditionDays d = conditionDays(QString::fromUtf8(c.condition), columns);
         EXPECT_EQ(d.first, QDate::fromString(QString::fromLatin1(c.first), QStringLiteral("yyyy-MM-dd")));
         EXPECT_EQ(d.bound, QDate::fromString(QString::fromLatin1(c.bound), QStringLiteral("yyyy-MM-dd")));
+    }
+}
+
+// A condition holds a term when it joins it to the rest by a top-level "and", however
+// it is spaced or cased; a term within an "or", within parentheses or beside a
+// top-level "between", or a condition this reading does not know, holds nothing.
+TEST(ConditionHolds, OnlyTermsJoinedByTopLevelAnds)
+{
+    const QStringList open = {"b.notqty>0", "b.escqty=0"};
+    const struct {
+        const char *condition;
+        bool holds;
+    } cases[] = {
+        {" and a.billstate=1 and ((datediff(day,convert(varchar,getdate(),23),a.revdate) between 0 and 3) or "
+         "(datediff(day,convert(varchar,getdate(),23),a.revdate)<0)) and b.notqty>0 and b.escqty=0",
+         true},
+        {"B.NOTQTY > 0 AND b.escqty = 0", true},
+        {" and b.notqty>0", false},
+        {" and b.notqty>0 and b.escqty=0 or a.x=1", false},
+        {" and (b.notqty>0 and b.escqty=0)", false},
+        {" and b.notqty>0 and b.escqty=0 and a.x between 1 and 2", false},
+        {" and b.notqty>00 and b.escqty=0", false},
+        {" and b.notqty>0 and b.escqty=0 and a.remark='open", false},
+        {" and b.notqty>0 and b.escqty=0 and (a.x=1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.condition);
+        EXPECT_EQ(conditionHolds(QString::fromUtf8(c.condition), open), c.holds);
     }
 }
 
