@@ -6,15 +6,19 @@
 // their machines' serial numbers. The orders of the last 45 days are open; those before
 // were quoted whole or closed, and the service orders before the last fortnight ended.
 // Each list runs as a clerk opens it (a first page of 100 with the counts, in a
-// transaction so that no kept count answers it), timed in turn with its bare statement:
-// the rows of the days it shows read by their date index, with no list around them.
+// transaction so that no kept count answers it), and beside the lists the navigation
+// page's due order-line counts and the line reports they open (RE_AllReport 0/3, 1/3
+// under the page's condition), each timed in turn with its bare statement: the rows of
+// the days it shows read by their date index, with no list around them. A SQLite set is
+// read on a connection without statistics, as the server leaves an account set.
 //
 //   bench_orders [years] [--plans] [--postgres]
 //       a set of one year and one of `years` (default 10: about 110,000 sales orders,
 //       29,000 purchase orders, 15,000 rebate bills, 150,000 repair and 55,000
 //       installation orders), on SQLite each built once under <build>/bench-cache.
 //       --plans prints each case's statements with their plans instead of timing them
-//       (on PostgreSQL to the standard error, as auto_explain logs them). --postgres, or
+//       (on PostgreSQL to the standard error, as auto_explain logs them with their
+//       times and buffers). --postgres, or
 //       VENDREL_TEST_PG set, runs on PostgreSQL: the sets are built each run in fresh
 //       databases of that server (or of a cluster started for the run).
 //
