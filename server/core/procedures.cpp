@@ -1,5 +1,6 @@
 #include "procedures.h"
 
+#include "admission.h"
 #include "appserver.h"
 #include "common/text.h"
 #include "tableregistry.h"
@@ -49,6 +50,8 @@ const QVariant *ProcCall::input(const QString &name) const
 QDateTime ProcCall::now() const { return app ? app->clock().now() : systemClock()->now(); }
 
 QDateTime ProcCall::today() const { return now().date().startOfDay(); }
+
+qint64 ProcCall::actingOp() const { return session ? actingOperator(*session) : -1; }
 
 bool ProcCall::onFile(const char *table, const char *key, qint64 id) const
 {

@@ -61,6 +61,9 @@ public:
     QDateTime now() const;
     // The midnight of the server's day: the stamp of a business date (a day column).
     QDateTime today() const;
+    // The operator the call acts for, as the maker, auditor or writer columns name him:
+    // the acting operator of the session (actingOperator), -1 for the server's own work.
+    qint64 actingOp() const;
     // Whether table holds the row whose key column is id (never for an id of 0 or less).
     bool onFile(const char *table, const char *key, qint64 id) const;
 

@@ -75,8 +75,6 @@ void requireCashKind(qint64 kind)
         throw std::runtime_error(QStringLiteral("cash bill kind %1 has no procedure here").arg(kind).toStdString());
 }
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 // The key of a call memo entry: prefix, then the numbers with a ':' between two, and a
 // ':' at the end when asked; made in one piece, since every step of a save asks for some.
 QString memoKeyOf(const char *prefix, std::initializer_list<qint64> numbers, bool open = false)
@@ -627,7 +625,7 @@ void auditOne(ProcCall &p, const CashBill &b)
                               .maker = maker}));
     }
     p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
-              {actingOp(p), p.now(), b.id});
+              {p.actingOp(), p.now(), b.id});
     ledger.moveCashTotal(b.id, 1);
     forgetState(b.id);
     forgetBill(b.id);

@@ -569,8 +569,6 @@ bool namesAny(const QStringList &names, const QStringList &forbidden)
     return false;
 }
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 } // namespace
 
 CallScope::CallScope(db::Connection &db) { t_scope = ScopedGate{&db, nullptr, {}}; }
@@ -805,7 +803,7 @@ NewHeader insertHeaderReading(ProcCall &p, const BillTables &t, const QStringLis
     // The server's own columns go in as parameters after the client's values; so does the
     // acting operator as opid unless the client's list names opid (its value is then
     // replaced below, unless it is already the operator's).
-    const qint64 op = actingOp(p);
+    const qint64 op = p.actingOp();
     QVariantList params = std::move(vals.params);
     params.reserve(params.size() + columns.size() + 2 + mustHoldParams.size());
     for (int i = 0; i < columns.size(); ++i)
@@ -1115,7 +1113,7 @@ QString drawBillCode(ProcCall &p, int series)
                                        ProcArgs()
                                            .integer(QStringLiteral("@iBillid"), series)
                                            .integer(QStringLiteral("@iPost"), 1)
-                                           .integer(QStringLiteral("@iOperatorid"), actingOp(p)),
+                                           .integer(QStringLiteral("@iOperatorid"), p.actingOp()),
                                        QString(), p.session, p.app);
     if (r.ret != 0)
         throw BillRefused(r.message.isEmpty() ? QStringLiteral("自动创建编号失败！") : r.message);

@@ -226,7 +226,7 @@ VENDREL_PROCEDURE(ac_rebate_pass)
             refuseOn(ledger.bookOnMethod(b.method, b.side() == openitems::Side::Receivable ? b.paid : -b.paid,
                                          bills::Cash, kRebate, b.id));
         p.db.exec(QStringLiteral("update ac_rebate set billstate = 1, empid = ?, empdate = ? where rebateid = ?"),
-                  {p.session ? actingOperator(*p.session) : -1, p.now(), b.id});
+                  {p.actingOp(), p.now(), b.id});
         return 0;
     });
 }

@@ -165,8 +165,6 @@ bool mayRun(ProcCall &p, Action a, qint64 id)
            bills::callMemo().contains(madeInThisCall(id));
 }
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 struct Contract {
     int state = 0, kind = 0;
     QString number;
@@ -444,7 +442,7 @@ VENDREL_PROCEDURE(oa_noinpassbill)
             checkContract(p, id, false);
             p.db.exec(QStringLiteral("update oa_draftcontract set billstate = 1, empid = ?, empdate = ? where "
                                      "draftcontractid = ?"),
-                      {actingOp(p), p.now(), id});
+                      {p.actingOp(), p.now(), id});
             return 0;
         case Action::Unapprove:
             if (c.state != 1)

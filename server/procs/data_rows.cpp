@@ -394,7 +394,7 @@ int deleteRows(ProcCall &p)
 // withhold under a restriction.
 queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e, const QString &condition)
 {
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     if (queries::needsWholeViewer(condition) || queries::mayNameWithheldColumn(condition)) {
         const tables::Operator who = tables::operatorOf(p.session, p.db);
         return queries::viewerOf(p.db, op, who.administrator, who.codes);

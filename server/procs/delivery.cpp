@@ -473,8 +473,6 @@ void recountOrder(ProcCall &p, qint64 id)
 
 void logStep(ProcCall &p, qint64 id, const QString &text) { orders::logStep(p, deliveryKind(), id, text); }
 
-qint64 op(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 void requireKindInRange(int kind)
 {
     if (kind < Save || kind > VisitDelete)
@@ -764,7 +762,7 @@ void dispatchDone(ProcCall &p, Order &o)
     if (!p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ?"), {o.id}).toLongLong())
         throw bills::BillRefused(kNoRows);
     p.db.exec(QStringLiteral("update ex_express set billstate = ?, endempid = ?, enddate = ? where expressid = ?"),
-              {kAudit, op(p), p.now(), o.id});
+              {kAudit, p.actingOp(), p.now(), o.id});
     const QList<stockbills::GeneratedRow> rows = rowsToMove(p, o.id, false);
     if (!rows.isEmpty())
         stockbills::generate(p, movingSource(o), o.id, rows);
@@ -917,7 +915,7 @@ void pass(ProcCall &p, const Order &o)
     requireState(o, {kAudit});
     const int next = o.cancelled() ? kVoid : kFinished;
     p.db.exec(QStringLiteral("update ex_express set billstate = ?, empid = ?, empdate = ? where expressid = ?"),
-              {next, op(p), p.now(), o.id});
+              {next, p.actingOp(), p.now(), o.id});
     if (next == kFinished && o.replaceAmount.isPositive()) {
         if (o.deliveryId <= 0)
             throw bills::BillRefused(kNoDelivery);

@@ -518,7 +518,7 @@ VENDREL_PROCEDURE(ep_passbill)
         checkAvailableStock(p, id);
         p.db.exec(
             QStringLiteral("update ep_engineering set billstate = ?, empid = ?, empdate = ? where engineeringid = ?"),
-            {kConfirmedState, p.session ? actingOperator(*p.session) : -1, p.now(), id});
+            {kConfirmedState, p.actingOp(), p.now(), id});
         bills::callMemo().remove(memoKey(id));
         if (const QString why = syncLedger(p, engineering(), id); !why.isEmpty())
             throw bills::BillRefused(why);

@@ -56,12 +56,10 @@ const TextRule kTexts[] = {{"remark", 100, kRemarkTooLong},
 const QSet<QString> kRegistered = {"billdate", "billstate", "content", "opid", "jobtypeid", "customerid",
                                    "linkman", "phone", "adr", "remark", "departmentid", "salesmanid"};
 
-qint64 op(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 void logJob(ProcCall &p, qint64 id, const QString &text)
 {
     p.db.exec(QStringLiteral("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, ?, ?, ?)"),
-              {id, kJobLogKind, op(p), p.now(), text});
+              {id, kJobLogKind, p.actingOp(), p.now(), text});
 }
 
 std::optional<int> stateOf(ProcCall &p, qint64 id)
@@ -123,7 +121,7 @@ VENDREL_PROCEDURE(oa_job_createbill)
             p.db.insert(QStringLiteral("insert into oa_jobdetail ") + row.sql, row.params, QStringLiteral("jobdetailid"));
         p.db.exec(QStringLiteral("update oa_jobdetail set billcode = ?, billstate = 0, opid = ?, "
                                  "billdate = coalesce(billdate, ?) where jobdetailid = ?"),
-                  {code, op(p), p.now(), id});
+                  {code, p.actingOp(), p.now(), id});
         checkRegistered(p, id);
         logJob(p, id, QStringLiteral("新增"));
         p.out(QStringLiteral("@strBillid"), code);
@@ -190,14 +188,15 @@ VENDREL_PROCEDURE(oa_job_processbill)
                 throw bills::BillRefused(kNotRegistered);
             p.db.exec(QStringLiteral("update oa_jobdetail set billstate = 1, resultid = ?, resultdate = ? "
                                      "where jobdetailid = ?"),
-                      {op(p), p.now(), id});
+                      {p.actingOp(), p.now(), id});
             logJob(p, id, QStringLiteral("处理完成"));
             return 0;
         case 1:
             if (*state != 1)
                 throw bills::BillRefused(kNotHandled);
-            p.db.exec(QStringLiteral("update oa_jobdetail set billstate = 2, empid = ?, empdate = ? where jobdetailid = ?"),
-                      {op(p), p.now(), id});
+            p.db.exec(
+                QStringLiteral("update oa_jobdetail set billstate = 2, empid = ?, empdate = ? where jobdetailid = ?"),
+                {p.actingOp(), p.now(), id});
             logJob(p, id, QStringLiteral("审核通过"));
             return 0;
         case 2:

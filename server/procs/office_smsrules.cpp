@@ -118,7 +118,7 @@ int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
                        "(d.providertypeid > 0 and d.providertypeid = ?)))) order by t.smstacticsid"),
         {int(moment), customerType, providerType});
     const QStringList values = valuesOf(o, s.repair);
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     int queued = 0;
     for (const auto &r : rules.rows) {
         const QString text = sms::fillTemplate(r.value(0).toString(), values).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));

@@ -131,8 +131,6 @@ bool mayRun(ProcCall &p, Action a)
     return false;
 }
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 struct Plan {
     int state = 0, useflag = 0, billType = 0, promotionType = 0;
     QVariant start, end;
@@ -226,7 +224,7 @@ void setState(ProcCall &p, qint64 id, int state)
     if (state == 1)
         p.db.exec(QStringLiteral("update sp_promotionplan set billstate = 1, empid = ?, empdate = ? where "
                                  "promotionplanid = ?"),
-                  {actingOp(p), p.now(), id});
+                  {p.actingOp(), p.now(), id});
     else
         p.db.exec(QStringLiteral("update sp_promotionplan set billstate = 0, empid = null, empdate = null where "
                                  "promotionplanid = ?"),

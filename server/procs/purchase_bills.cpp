@@ -291,8 +291,6 @@ const openlines::Registrar lines({
      .billType = "'采购退货'"},
 });
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 // ---------------------------------------------------------------- shared checks
 
 struct Header {
@@ -995,7 +993,7 @@ VENDREL_PROCEDURE(pp_order_pass)
         if (rowCount(p, orderTables(), id) == 0)
             throw bills::BillRefused(kNoRows);
         p.db.exec(QStringLiteral("update pp_order set billstate = 1, empid = ?, empdate = ? where orderid = ?"),
-                  {actingOp(p), p.now(), id});
+                  {p.actingOp(), p.now(), id});
         return 0;
     });
 }
@@ -1111,7 +1109,7 @@ VENDREL_PROCEDURE(pp_purchase_pass)
         const BillTotals t = billTotals(p, id);
         p.db.exec(QStringLiteral("update pp_purchase set billstate = 1, totalamount = ?, empid = ?, empdate = ? "
                                  "where purchaseid = ?"),
-                  {t.total.toVariant(), actingOp(p), p.now(), id});
+                  {t.total.toVariant(), p.actingOp(), p.now(), id});
         postItems(p, id, h, t);
         if (const qint64 inout = generateStock(p, id, h); inout > 0 && stockMovesWithAudit(p))
             stockbills::auditGenerated(p, inout);

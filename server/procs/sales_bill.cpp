@@ -298,8 +298,6 @@ const openlines::Registrar reserved({{.name = QStringLiteral("ss_sale"),
                                       .billType = QStringLiteral(
                                           "case h.typeflag when 0 then '零售出库' else '批发出库' end")}});
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 struct Bill {
     qint64 id = 0;
     int state = 0, typeflag = 0, billtype = 0, saletype = 0;
@@ -1610,7 +1608,7 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
         p.db.exec(
             QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, roletypeid, "
                            "billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
-            {kCommissionReferKind, b.id, it.key(), roles.value(role), p.today(), rounded->toVariant(), actingOp(p)});
+            {kCommissionReferKind, b.id, it.key(), roles.value(role), p.today(), rounded->toVariant(), p.actingOp()});
     }
 }
 
@@ -1898,7 +1896,7 @@ VENDREL_PROCEDURE(ss_sale_pass)
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
         p.db.exec(QStringLiteral("update ss_sale set billstate = 1, empid = ?, empdate = ? where saleid = ?"),
-                  {actingOp(p), p.now(), id});
+                  {p.actingOp(), p.now(), id});
         forget(id);
         const Decimal due = amountDue(b, t, h.discount);
         post(p, b, h, due);

@@ -137,8 +137,6 @@ std::optional<Programme> programmeOf(int billType)
     return programmes[billType];
 }
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 struct Header {
     int state = 0;
     int billType = 0;
@@ -442,7 +440,7 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
         const Header h = headerOf(p, id);
         p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "
                                  "checkaccountid = ?"),
-                  {actingOp(p), p.now(), id});
+                  {p.actingOp(), p.now(), id});
         openitems::Ledger ledger = openitems::ledgerOf(p);
         refuseOn(ledger.post({.side = openitems::Side::Receivable,
                               .chargeType = kReceivableKind,

@@ -141,8 +141,6 @@ const openlines::Registrar reserved({{.name = QStringLiteral("ss_order"),
                                       .billDate = QStringLiteral("h.billdate"),
                                       .billType = QStringLiteral("'销售订单'")}});
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 QString memoKey(qint64 id) { return QStringLiteral("ss_order.state:") + QString::number(id); }
 
 // The order's state; BillRefused when there is none. Remembered for the rest of the
@@ -478,7 +476,7 @@ VENDREL_PROCEDURE(ss_order_pass)
         if (rowCount(p, id) == 0)
             throw bills::BillRefused(kNoRows);
         p.db.exec(QStringLiteral("update ss_order set billstate = 1, empid = ?, empdate = ? where orderid = ?"),
-                  {actingOp(p), p.now(), id});
+                  {p.actingOp(), p.now(), id});
         forget(id);
         return 0;
     });

@@ -25,8 +25,6 @@ const QString kWalkInGivenBack = QStringLiteral("散客没有积分，不能退�
 
 constexpr int kQuotesSale = 2; // ss_saledetail.referbilltype of a return's row quoting a sale-out row
 
-qint64 operatorOf(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 // A row's amount due, as the audit posts the bill's: its total less its subsidy and its
 // part of the bill's discount (a retail bill's discount is the sum of its rows').
 Decimal rowDue(const db::Connection::RowView &r, int at)
@@ -173,11 +171,11 @@ QString post(ProcCall &p, const Sale &s)
             return kShort;
         if (!Decimal::storable(m.qty) || !Decimal::storable(balance))
             return kTooLarge;
-        p.db.exec(QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, "
-                                 "billcode, billdate, opid, createdate) values (?, ?, ?, ?, ?, ?, ?, ?, %1)")
-                      .arg(p.db.dialect().now()),
-                  {s.customer, m.qty.isNegative() ? 1 : 0, m.kind, s.id, m.qty.toVariant(), s.code, p.today(),
-                   operatorOf(p)});
+        p.db.exec(
+            QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, "
+                           "billcode, billdate, opid, createdate) values (?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                .arg(p.db.dialect().now()),
+            {s.customer, m.qty.isNegative() ? 1 : 0, m.kind, s.id, m.qty.toVariant(), s.code, p.today(), p.actingOp()});
     }
     if (balance != before)
         p.db.exec(QStringLiteral("update aa_company set totalintegral = %1 where companyid = ?")

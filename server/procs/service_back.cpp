@@ -145,7 +145,7 @@ int createBill(ProcCall &p, const Movement &m)
     // A refusal rolls the call back, this row included.
     if (const QString why = backBillLookupRefusal(p, id); !why.isEmpty())
         return refuseWith(p, why);
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     p.db.exec(QStringLiteral("update rp_back set billtype = ?, billstate = 0, opid = ? where backid = ?"),
               {m.kind, op, id});
     // The bill's date is its day, as its list's 今日业务 reads it.

@@ -561,7 +561,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     const QMap<qint64, Work> &works = all.open;
     Figures shared(kind);
     orderFigures(p, k, o, all, shared);
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     const QMap<qint64, Member> members = membersOf(p, k, o, works);
     const QHash<qint64, Staff> staff = staffOf(p, k, members);
     QHash<QString, qint64> roles;

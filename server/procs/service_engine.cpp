@@ -162,7 +162,7 @@ bool inScope(ProcCall &p, const OrderKind &k, qint64 id)
 
 bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId)
 {
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     return p.db.scalar(QStringLiteral("select count(*) from aa_workdetail w join aa_worktechnician t on "
                                       "t.workdetailid = w.workdetailid where w.billtype = ? and w.referbillid = ? "
                                       "and w.billstate <> 20 and t.technicianid = ?"),
@@ -200,7 +200,7 @@ LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int charg
 
 void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &text)
 {
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     p.db.exec(QStringLiteral("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, ?, ?, ?)"),
               {orderId, k.logArea, op, p.now(), text.left(100)});
 }

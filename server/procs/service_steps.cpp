@@ -1658,8 +1658,7 @@ void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id,
     if (k.kind == Kind::Engineering)
         return;
     if (a.effect == Effect::DispatchDone)
-        setColumns(p, k, id, QStringLiteral("enddate = ?, endempid = ?"),
-                   {p.now(), p.session ? actingOperator(*p.session) : -1});
+        setColumns(p, k, id, QStringLiteral("enddate = ?, endempid = ?"), {p.now(), p.actingOp()});
     else if (to == 0)
         setColumns(p, k, id, QStringLiteral("enddate = null, endempid = null"), {});
 }
@@ -1700,7 +1699,7 @@ void giveMaintenance(ProcCall &p, const OrderKind &k, qint64 id)
     const RowPacket machines = p.db.query(QStringLiteral("select devicedetailid, repairenddate, devicestate from "
                                                          "aa_devicedetail where customerid = ? and sn1 in (?, ?)"),
                                           {row.value(2), sn, keptSerial(sn)});
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     for (const auto &m : machines.rows) {
         const QDate has = vendrel::dayOf(m.value(1));
         if (has.isValid() && has >= end)
@@ -1807,7 +1806,7 @@ int stepOrder(ProcCall &p, Kind kind)
         if (a->effect == Effect::Pass) {
             // The order lists show the auditor of repair and installation orders as
             // empid / empdate.
-            const qint64 op = p.session ? actingOperator(*p.session) : -1;
+            const qint64 op = p.actingOp();
             if (k.kind == Kind::Engineering)
                 setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?"), {op, p.now()});
             else
@@ -1854,8 +1853,7 @@ QString drawCode(ProcCall &p, int series)
                                        ProcArgs()
                                            .integer(QStringLiteral("@iBillid"), series)
                                            .integer(QStringLiteral("@iPost"), 1)
-                                           .integer(QStringLiteral("@iOperatorid"),
-                                                    p.session ? actingOperator(*p.session) : -1),
+                                           .integer(QStringLiteral("@iOperatorid"), p.actingOp()),
                                        QString(), p.session, p.app);
     if (r.ret != 0)
         throw Refusal();
@@ -1893,7 +1891,7 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
         billCode = drawCode(p, k.codeSeries);
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + k.table + QLatin1Char(' ') + row.sql, row.params, k.key);
     tables::keepSerials(p.db, k.table, k.key, row.names, {id});
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     // A registration without its time, or with an empty date text (1900-01-01), is
     // registered at the server's now.
     const bool timed = row.names.contains(QStringLiteral("billdate"), Qt::CaseInsensitive) &&
@@ -1954,7 +1952,7 @@ VENDREL_SERVICE_RULE(ep_processbill2) { return stepOrder(p, Kind::Engineering); 
 // answers its id in @iTbid; the settlement step closes it.
 VENDREL_SERVICE_RULE(aa_createbatchcharge)
 {
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     const qint64 id = p.db.insert(QStringLiteral("insert into aa_batchcharge (billdate, opid, closeflag) values (?, ?, 0)"),
                                   {p.now(), op}, QStringLiteral("batchchargeid"));
     p.out(QStringLiteral("@iTbid"), id);

@@ -187,7 +187,7 @@ std::optional<Work> loadWork(ProcCall &p, qint64 id)
 
 bool worksOn(ProcCall &p, qint64 workId)
 {
-    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 op = p.actingOp();
     return p.db
                .scalar(QStringLiteral("select count(*) from aa_worktechnician where workdetailid = ? and technicianid = ?"),
                        {workId, op})
@@ -354,8 +354,7 @@ int createWork(ProcCall &p)
     p.db.exec(QStringLiteral("update aa_workdetail set billcode = ?, billstate = 0, opid = ?, pauseflag = 0, "
                              "pauseqty = 0, pausehours = 0, printqty = 0, cancelid = 0, enddate = null, "
                              "billdate = ? where workdetailid = ?"),
-              {code, p.session ? actingOperator(*p.session) : -1,
-               bills::noBillDate(dispatched) ? QVariant(p.now()) : dispatched, id});
+              {code, p.actingOp(), bills::noBillDate(dispatched) ? QVariant(p.now()) : dispatched, id});
     if (const QString why = headerReferences(p, id, row.names); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = headerTextsHold(p, *w, row.names); !why.isEmpty())
@@ -1078,7 +1077,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         p.db.exec(QStringLiteral("update aa_dispatchdetail set referbilltype = ?, referbillid = ?, autoflag = 0, "
                                  "opid = ?, billdate = coalesce(billdate, ?), billtype = %1 where dispatchdetailid = ?")
                       .arg(billtype),
-                  {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.today(), lineId});
+                  {b.referKind, b.referId, p.actingOp(), p.today(), lineId});
         keepLineDays(p, {lineId});
         if (p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail d join aa_staff s on s.staffid = "
                                        "d.staffid where d.dispatchdetailid = ? and s.useflag <> 0"),
@@ -1130,7 +1129,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
             reached << r.value(0);
         if (reached.isEmpty())
             return p.refuse(kLineGone);
-        const qint64 op = p.session ? actingOperator(*p.session) : -1;
+        const qint64 op = p.actingOp();
         for (qsizetype at = 0; at < reached.size(); at += kLinesPerStatement) {
             const QVariantList piece = reached.mid(at, kLinesPerStatement);
             const QString these = QStringLiteral(" where dispatchdetailid in (%1)").arg(marks(int(piece.size())));

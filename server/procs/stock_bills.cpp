@@ -45,8 +45,6 @@ const QString kAlreadyGenerated = QStringLiteral("该单据已生成出入库单
 // The header remark's width in bytes as the entries count them (a Chinese character two).
 constexpr int kRemarkBytes = 100;
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 // ---------------------------------------------------------------- registries
 
 struct Registries {
@@ -318,7 +316,7 @@ void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
     count(p, k, id, s, 1);
     p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
                   .arg(k.tables.header, k.tables.headerKey),
-              {actingOp(p), p.now(), id});
+              {p.actingOp(), p.now(), id});
     forgetState(k, id);
 }
 
@@ -610,7 +608,7 @@ qint64 writeGenerated(ProcCall &p, const SourceSpec &src, qint64 sourceId, const
             "insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
             "billstate, opid, printqty, departmentid, salesmanid) values (?, ?, ?, ?, ?, ?, 0, ?, 0, %1, %2)")
             .arg(parties.department, parties.salesman),
-        QVariantList{code, p.today(), out, int(source), sourceId, sourceCode, actingOp(p)} + parties.params,
+        QVariantList{code, p.today(), out, int(source), sourceId, sourceCode, p.actingOp()} + parties.params,
         QStringLiteral("inoutid"));
     for (const GeneratedRow &r : rows)
         if (!r.qty.isPositive())

@@ -114,8 +114,6 @@ const bills::BillTables &tables()
 const stockbills::KindRegistrar clearing(
     {.kind = kKind, .name = QStringLiteral("st_draw"), .codeSeries = 30, .tables = tables(), .sharedSteps = false});
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 struct Head {
     int state = 0;
     int billType = 0;
@@ -423,7 +421,7 @@ int audit(ProcCall &p)
                        (value ? *value : stockbills::storedProduct(qty, price, tooLarge)).toVariant(), rowId});
         }
         p.db.exec(QStringLiteral("update st_draw set billstate = 1, empid = ?, empdate = ? where drawid = ?"),
-                  {actingOp(p), p.now(), id});
+                  {p.actingOp(), p.now(), id});
         return 0;
     });
 }
@@ -604,7 +602,7 @@ int makeWasteReturn(ProcCall &p, qint64 repairId)
                 QStringLiteral(
                     "insert into st_draw (billcode, billdate, billtype, instoreid, "
                     "salesmanid, departmentid, billstate, opid, printqty) values (?, ?, 2, ?, ?, ?, 0, ?, 0)"),
-                {bills::drawBillCode(p, 30), p.today(), inStore, technician, departmentOf(technician), actingOp(p)},
+                {bills::drawBillCode(p, 30), p.today(), inStore, technician, departmentOf(technician), p.actingOp()},
                 QStringLiteral("drawid"));
         }
         p.db.insert(

@@ -27,8 +27,6 @@ const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 using bills::kOutOfScope;
 
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
-
 int state(ProcCall &p, const OwnKind &k, qint64 id)
 {
     const QVariant s = p.db.scalar(
@@ -146,7 +144,7 @@ int audit(ProcCall &p, const OwnKind &k)
         k.move(p, id);
         p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
                       .arg(k.tables.header, k.tables.headerKey),
-                  {actingOp(p), p.now(), id});
+                  {p.actingOp(), p.now(), id});
         return 0;
     });
 }

@@ -449,7 +449,7 @@ int audit(ProcCall &p)
                       {id});
         }
         p.db.exec(QStringLiteral("update st_goodssn set billstate = 1, empid = ?, empdate = ? where goodssnid = ?"),
-                  {p.session ? actingOperator(*p.session) : -1, p.now(), id});
+                  {p.actingOp(), p.now(), id});
         bills::callMemo().insert(auditedNow, true);
         return 0;
     });
