@@ -377,6 +377,12 @@ Decimal closedAfterChange(const Decimal &closedBefore, const Decimal &notQty);
 QString orderRowsClosable(const tables::RowWrite &w, const QString &detail, const QString &header, int headerQuery,
                           const QString &notOpen);
 
+// An audit stamps the bill (header `table`, key column `key`): state 1, its auditor
+// (ProcCall::actingOp) and the time of the server's clock. An un-audit takes the state
+// back to 0 and leaves neither auditor nor time.
+void stampAudited(ProcCall &p, const QString &table, const QString &key, qint64 id);
+void clearAudited(ProcCall &p, const QString &table, const QString &key, qint64 id);
+
 // The bill code of the numbering series `series` for the acting operator (runs
 // xt_createbillid inside the caller's transaction); BillRefused when there is none.
 QString drawBillCode(ProcCall &p, int series);

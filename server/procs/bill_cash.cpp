@@ -624,8 +624,7 @@ void auditOne(ProcCall &p, const CashBill &b)
                               .paid = {},
                               .maker = maker}));
     }
-    p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
-              {p.actingOp(), p.now(), b.id});
+    bills::stampAudited(p, QStringLiteral("ac_cash"), QStringLiteral("cashid"), b.id);
     ledger.moveCashTotal(b.id, 1);
     forgetState(b.id);
     forgetBill(b.id);
@@ -640,7 +639,7 @@ void unauditOne(ProcCall &p, const CashBill &b)
         refuseOn(ledger.withdraw(advanceSide(b), advanceKind(b), b.id));
     refuseOn(ledger.unbook(bills::Cash, b.kind, b.id));
     ledger.moveCashTotal(b.id, -1);
-    p.db.exec(QStringLiteral("update ac_cash set billstate = 0, empid = null, empdate = null where cashid = ?"), {b.id});
+    bills::clearAudited(p, QStringLiteral("ac_cash"), QStringLiteral("cashid"), b.id);
     forgetState(b.id);
     forgetBill(b.id);
 }

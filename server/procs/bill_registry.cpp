@@ -571,6 +571,18 @@ bool namesAny(const QStringList &names, const QStringList &forbidden)
 
 } // namespace
 
+void stampAudited(ProcCall &p, const QString &table, const QString &key, qint64 id)
+{
+    p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?").arg(table, key),
+              {p.actingOp(), p.now(), id});
+}
+
+void clearAudited(ProcCall &p, const QString &table, const QString &key, qint64 id)
+{
+    p.db.exec(QStringLiteral("update %1 set billstate = 0, empid = null, empdate = null where %2 = ?").arg(table, key),
+              {id});
+}
+
 CallScope::CallScope(db::Connection &db) { t_scope = ScopedGate{&db, nullptr, {}}; }
 
 RowBatch::RowBatch(db::Connection &db) : m_open(t_scope.db == &db)

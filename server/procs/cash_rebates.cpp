@@ -225,8 +225,7 @@ VENDREL_PROCEDURE(ac_rebate_pass)
         if (b.paid.isPositive())
             refuseOn(ledger.bookOnMethod(b.method, b.side() == openitems::Side::Receivable ? b.paid : -b.paid,
                                          bills::Cash, kRebate, b.id));
-        p.db.exec(QStringLiteral("update ac_rebate set billstate = 1, empid = ?, empdate = ? where rebateid = ?"),
-                  {p.actingOp(), p.now(), b.id});
+        bills::stampAudited(p, QStringLiteral("ac_rebate"), QStringLiteral("rebateid"), b.id);
         return 0;
     });
 }
@@ -240,8 +239,7 @@ VENDREL_PROCEDURE(ac_rebate_unpass)
         openitems::Ledger ledger = openitems::ledgerOf(p);
         refuseOn(ledger.withdraw(b.side(), itemKind(b.kind), b.id));
         refuseOn(ledger.unbook(bills::Cash, kRebate, b.id));
-        p.db.exec(QStringLiteral("update ac_rebate set billstate = 0, empid = null, empdate = null where rebateid = ?"),
-                  {b.id});
+        bills::clearAudited(p, QStringLiteral("ac_rebate"), QStringLiteral("rebateid"), b.id);
         return 0;
     });
 }

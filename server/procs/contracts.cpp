@@ -440,18 +440,14 @@ VENDREL_PROCEDURE(oa_noinpassbill)
             if (c.state != 0)
                 throw bills::BillRefused(kAlreadyApproved);
             checkContract(p, id, false);
-            p.db.exec(QStringLiteral("update oa_draftcontract set billstate = 1, empid = ?, empdate = ? where "
-                                     "draftcontractid = ?"),
-                      {p.actingOp(), p.now(), id});
+            bills::stampAudited(p, QStringLiteral("oa_draftcontract"), QStringLiteral("draftcontractid"), id);
             return 0;
         case Action::Unapprove:
             if (c.state != 1)
                 throw bills::BillRefused(kNotApproved);
             if (quoted(p, id))
                 throw bills::BillRefused(kQuotedUnapprove);
-            p.db.exec(QStringLiteral("update oa_draftcontract set billstate = 0, empid = null, empdate = null where "
-                                     "draftcontractid = ?"),
-                      {id});
+            bills::clearAudited(p, QStringLiteral("oa_draftcontract"), QStringLiteral("draftcontractid"), id);
             return 0;
         case Action::Delete:
             if (c.state != 0)

@@ -222,13 +222,9 @@ void checkPlan(ProcCall &p, qint64 id, bool saving)
 void setState(ProcCall &p, qint64 id, int state)
 {
     if (state == 1)
-        p.db.exec(QStringLiteral("update sp_promotionplan set billstate = 1, empid = ?, empdate = ? where "
-                                 "promotionplanid = ?"),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, QStringLiteral("sp_promotionplan"), QStringLiteral("promotionplanid"), id);
     else
-        p.db.exec(QStringLiteral("update sp_promotionplan set billstate = 0, empid = null, empdate = null where "
-                                 "promotionplanid = ?"),
-                  {id});
+        bills::clearAudited(p, QStringLiteral("sp_promotionplan"), QStringLiteral("promotionplanid"), id);
 }
 
 } // namespace

@@ -992,8 +992,7 @@ VENDREL_PROCEDURE(pp_order_pass)
         requireProvider(p, orderTables(), id, h.provider);
         if (rowCount(p, orderTables(), id) == 0)
             throw bills::BillRefused(kNoRows);
-        p.db.exec(QStringLiteral("update pp_order set billstate = 1, empid = ?, empdate = ? where orderid = ?"),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, QStringLiteral("pp_order"), QStringLiteral("orderid"), id);
         return 0;
     });
 }
@@ -1008,8 +1007,7 @@ VENDREL_PROCEDURE(pp_order_unpass)
         if (p.db.scalar(QStringLiteral("select count(*) from pp_orderdetail where orderid = ? and referqty <> 0"), {id})
                 .toLongLong() > 0)
             throw bills::BillRefused(kOrderQuoted);
-        p.db.exec(QStringLiteral("update pp_order set billstate = 0, empid = null, empdate = null where orderid = ?"),
-                  {id});
+        bills::clearAudited(p, QStringLiteral("pp_order"), QStringLiteral("orderid"), id);
         return 0;
     });
 }
@@ -1142,9 +1140,7 @@ VENDREL_PROCEDURE(pp_purchase_unpass)
             throw bills::BillRefused(kBillQuoted);
         refuseOn(stockbills::removeOpen(p, stockSource(h), id));
         withdrawItems(p, id, h);
-        p.db.exec(QStringLiteral("update pp_purchase set billstate = 0, empid = null, empdate = null where "
-                                 "purchaseid = ?"),
-                  {id});
+        bills::clearAudited(p, QStringLiteral("pp_purchase"), QStringLiteral("purchaseid"), id);
         return 0;
     });
 }

@@ -1895,8 +1895,7 @@ VENDREL_PROCEDURE(ss_sale_pass)
         const BillTotals &t = kept->totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
-        p.db.exec(QStringLiteral("update ss_sale set billstate = 1, empid = ?, empdate = ? where saleid = ?"),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, QStringLiteral("ss_sale"), QStringLiteral("saleid"), id);
         forget(id);
         const Decimal due = amountDue(b, t, h.discount);
         post(p, b, h, due);
@@ -1960,7 +1959,7 @@ VENDREL_PROCEDURE(ss_sale_unpass)
         p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                                  "and referbillid = ?"),
                   {kCommissionReferKind, id});
-        p.db.exec(QStringLiteral("update ss_sale set billstate = 0, empid = null, empdate = null where saleid = ?"), {id});
+        bills::clearAudited(p, QStringLiteral("ss_sale"), QStringLiteral("saleid"), id);
         forget(id);
         return 0;
     });

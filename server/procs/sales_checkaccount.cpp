@@ -438,9 +438,7 @@ VENDREL_PROCEDURE(ss_checkaccount_pass)
             checkRow(p, id, row.value(0).toLongLong());
         checkHeader(p, id, false);
         const Header h = headerOf(p, id);
-        p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "
-                                 "checkaccountid = ?"),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, QStringLiteral("ss_checkaccount"), QStringLiteral("checkaccountid"), id);
         openitems::Ledger ledger = openitems::ledgerOf(p);
         refuseOn(ledger.post({.side = openitems::Side::Receivable,
                               .chargeType = kReceivableKind,
@@ -469,9 +467,7 @@ VENDREL_PROCEDURE(ss_checkaccount_unpass)
         openitems::Ledger ledger = openitems::ledgerOf(p);
         refuseOn(ledger.withdraw(openitems::Side::Receivable, kReceivableKind, id));
         refuseOn(ledger.unbook(bills::Sales, kReceivableKind, id));
-        p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 0, empid = null, empdate = null where "
-                                 "checkaccountid = ?"),
-                  {id});
+        bills::clearAudited(p, QStringLiteral("ss_checkaccount"), QStringLiteral("checkaccountid"), id);
         return 0;
     });
 }

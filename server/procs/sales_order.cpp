@@ -475,8 +475,7 @@ VENDREL_PROCEDURE(ss_order_pass)
             throw bills::BillRefused(kAlreadyAudited);
         if (rowCount(p, id) == 0)
             throw bills::BillRefused(kNoRows);
-        p.db.exec(QStringLiteral("update ss_order set billstate = 1, empid = ?, empdate = ? where orderid = ?"),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, QStringLiteral("ss_order"), QStringLiteral("orderid"), id);
         forget(id);
         return 0;
     });
@@ -496,8 +495,7 @@ VENDREL_PROCEDURE(ss_order_unpass)
             throw bills::BillRefused(kQuoted);
         if (const QString quoting = quotingPurchaseOrder(p, id); !quoting.isEmpty())
             throw bills::BillRefused(kPurchaseQuoted.arg(quoting));
-        p.db.exec(QStringLiteral("update ss_order set billstate = 0, empid = null, empdate = null where orderid = ?"),
-                  {id});
+        bills::clearAudited(p, QStringLiteral("ss_order"), QStringLiteral("orderid"), id);
         forget(id);
         return 0;
     });

@@ -314,9 +314,7 @@ void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
                       {booked.price.toVariant(), (-booked.amount).toVariant(), m.rowId});
     }
     count(p, k, id, s, 1);
-    p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
-                  .arg(k.tables.header, k.tables.headerKey),
-              {p.actingOp(), p.now(), id});
+    bills::stampAudited(p, k.tables.header, k.tables.headerKey, id);
     forgetState(k, id);
 }
 
@@ -340,9 +338,7 @@ void unauditBill(ProcCall &p, const KindSpec &k, qint64 id)
     if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
         throw bills::BillRefused(why);
     count(p, k, id, s, -1);
-    p.db.exec(QStringLiteral("update %1 set billstate = 0, empid = null, empdate = null where %2 = ?")
-                  .arg(k.tables.header, k.tables.headerKey),
-              {id});
+    bills::clearAudited(p, k.tables.header, k.tables.headerKey, id);
     forgetState(k, id);
 }
 

@@ -420,8 +420,7 @@ int audit(ProcCall &p)
                       {price.toVariant(),
                        (value ? *value : stockbills::storedProduct(qty, price, tooLarge)).toVariant(), rowId});
         }
-        p.db.exec(QStringLiteral("update st_draw set billstate = 1, empid = ?, empdate = ? where drawid = ?"),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, QStringLiteral("st_draw"), QStringLiteral("drawid"), id);
         return 0;
     });
 }
@@ -434,8 +433,7 @@ int unaudit(ProcCall &p)
             throw bills::BillRefused(kNotAudited);
         if (const QString why = stock::reverse(p, bills::Stock, kKind, id); !why.isEmpty())
             throw bills::BillRefused(why);
-        p.db.exec(QStringLiteral("update st_draw set billstate = 0, empid = null, empdate = null where drawid = ?"),
-                  {id});
+        bills::clearAudited(p, QStringLiteral("st_draw"), QStringLiteral("drawid"), id);
         return 0;
     });
 }

@@ -142,9 +142,7 @@ int audit(ProcCall &p, const OwnKind &k)
                 .toLongLong() == 0)
             throw bills::BillRefused(kNoRows);
         k.move(p, id);
-        p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
-                      .arg(k.tables.header, k.tables.headerKey),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, k.tables.header, k.tables.headerKey, id);
         return 0;
     });
 }
@@ -160,9 +158,7 @@ int unaudit(ProcCall &p, const OwnKind &k)
             k.undo(p, id);
         if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
             throw bills::BillRefused(why);
-        p.db.exec(QStringLiteral("update %1 set billstate = 0, empid = null, empdate = null where %2 = ?")
-                      .arg(k.tables.header, k.tables.headerKey),
-                  {id});
+        bills::clearAudited(p, k.tables.header, k.tables.headerKey, id);
         return 0;
     });
 }

@@ -448,8 +448,7 @@ int audit(ProcCall &p)
                                      "goodssn1detailid from st_goodssn1detail where outgoodssnid = ?)"),
                       {id});
         }
-        p.db.exec(QStringLiteral("update st_goodssn set billstate = 1, empid = ?, empdate = ? where goodssnid = ?"),
-                  {p.actingOp(), p.now(), id});
+        bills::stampAudited(p, QStringLiteral("st_goodssn"), QStringLiteral("goodssnid"), id);
         bills::callMemo().insert(auditedNow, true);
         return 0;
     });
