@@ -383,6 +383,11 @@ QString orderRowsClosable(const tables::RowWrite &w, const QString &detail, cons
 void stampAudited(ProcCall &p, const QString &table, const QString &key, qint64 id);
 void clearAudited(ProcCall &p, const QString &table, const QString &key, qint64 id);
 
+// A bill is saved and audited only with rows: BillRefused kNoRows when the detail table
+// of t holds none of bill id.
+inline const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+void requireRows(ProcCall &p, const BillTables &t, qint64 id);
+
 // The bill code of the numbering series `series` for the acting operator (runs
 // xt_createbillid inside the caller's transaction); BillRefused when there is none.
 QString drawBillCode(ProcCall &p, int series);

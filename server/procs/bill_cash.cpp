@@ -135,7 +135,7 @@ const QString kNoPartner = QStringLiteral("往来单位不能为空，请重新�
 const QString kPartnerUnknown = QStringLiteral("往来单位不存在，请重新选择！");
 const QString kTransferPartner = QStringLiteral("账户转账不能指定往来单位！");
 const QString kNoRowsAllowed = QStringLiteral("该类型的单据不能有明细！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kRowItemGone = QStringLiteral("往来单据不存在，请刷新后重试！");
 const QString kRowOtherPartner = QStringLiteral("往来单据【%1】不属于该往来单位！");
 const QString kRowOtherSide[2] = {QStringLiteral("往来单据【%1】不是应收款！"), QStringLiteral("往来单据【%1】不是应付款！")};

@@ -583,6 +583,13 @@ void clearAudited(ProcCall &p, const QString &table, const QString &key, qint64 
               {id});
 }
 
+void requireRows(ProcCall &p, const BillTables &t, qint64 id)
+{
+    if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(t.detail, t.headerKey), {id})
+            .toLongLong() == 0)
+        throw BillRefused(kNoRows);
+}
+
 CallScope::CallScope(db::Connection &db) { t_scope = ScopedGate{&db, nullptr, {}}; }
 
 RowBatch::RowBatch(db::Connection &db) : m_open(t_scope.db == &db)

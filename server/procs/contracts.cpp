@@ -74,7 +74,7 @@ const QString kNoInvoice = QStringLiteral("该发票类别不存在，请重新�
 const QString kNoChargeType = QStringLiteral("该结算方式不存在，请重新选择！");
 const QString kBadAmount = QStringLiteral("金额不能小于0！");
 const QString kAmountTooLarge = QStringLiteral("金额太大！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsTwice = QStringLiteral("产品【%1】重复，请检查！");
 const QString kNoDevice = QStringLiteral("机器档案不存在或不属于该客户！");

@@ -89,7 +89,7 @@ const QString kWrongState = QStringLiteral("配送单【%1】的状态已改变�
 const QString kCancelled = QStringLiteral("配送单【%1】已取消配送！");
 const QString kWrongKind = QStringLiteral("不支持的配送操作！");
 const QString kColumnRefused = QStringLiteral("配送单不能修改【%1】！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kRowGone = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoBillDate = QStringLiteral("登记时间不能为空！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
@@ -759,8 +759,7 @@ void dispatchDone(ProcCall &p, Order &o)
         throw bills::BillRefused(kNoRight);
     requireState(o, {kDispatch});
     requireLive(o);
-    if (!p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ?"), {o.id}).toLongLong())
-        throw bills::BillRefused(kNoRows);
+    bills::requireRows(p, deliveryTables(), o.id);
     p.db.exec(QStringLiteral("update ex_express set billstate = ?, endempid = ?, enddate = ? where expressid = ?"),
               {kAudit, p.actingOp(), p.now(), o.id});
     const QList<stockbills::GeneratedRow> rows = rowsToMove(p, o.id, false);

@@ -77,7 +77,7 @@ const QString kPhoneTooLong = QStringLiteral("联系电话太长！");
 const QString kAddressTooLong = QStringLiteral("地址太长！");
 const QString kDatesWrong = QStringLiteral("签订日期与截至日期不正确！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kContractTooLong = QStringLiteral("合同号太长！");
 const QString kNegativePrepayment = QStringLiteral("预收款不能小于0！");
 const QString kPrepaymentTooHigh = QStringLiteral("预收款不能大于应结金额！");

@@ -63,7 +63,7 @@ const QString kNoEnd = QStringLiteral("截至时间不能为空，请重新选�
 const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");
 const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选择！");
 const QString kNoBrand = QStringLiteral("品牌不能为空，请重新选择！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kGoodsTwice = QStringLiteral("产品【%1】重复，请检查！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kBadDisc = QStringLiteral("促销折扣不能小于0！");

@@ -106,7 +106,7 @@ const QString kNotAudited = QStringLiteral("单据未审核！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kNoProvider = QStringLiteral("厂商名称不能为空，请重新选择！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
@@ -333,12 +333,6 @@ void checkHeaderLookups(ProcCall &p, const bills::BillTables &t, qint64 id, qint
     if (t.header == QLatin1String("pp_purchase"))
         lookups.insert(1, l::kInvoice);
     bills::checkHeaderLookups(p, t, id, lookups);
-}
-
-qint64 rowCount(ProcCall &p, const bills::BillTables &t, qint64 id)
-{
-    return p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(t.detail, t.headerKey), {id})
-        .toLongLong();
 }
 
 // Bytes of a text as the stored GBK text counts them: two for every non-ASCII character.
@@ -975,8 +969,7 @@ VENDREL_PROCEDURE(pp_order_finish)
         // A row's store may be left for the receipt (null or 0), but one it names is on file.
         bills::checkRowLookups(p, orderTables(), id, {bills::lookups::kRowStore});
         checkTexts(p, orderTables(), id, kOrderTexts);
-        if (rowCount(p, orderTables(), id) == 0)
-            throw bills::BillRefused(kNoRows);
+        bills::requireRows(p, orderTables(), id);
         return 0;
     });
 }
@@ -990,8 +983,7 @@ VENDREL_PROCEDURE(pp_order_pass)
         if (h.state != 0)
             throw bills::BillRefused(kAlreadyAudited);
         requireProvider(p, orderTables(), id, h.provider);
-        if (rowCount(p, orderTables(), id) == 0)
-            throw bills::BillRefused(kNoRows);
+        bills::requireRows(p, orderTables(), id);
         bills::stampAudited(p, QStringLiteral("pp_order"), QStringLiteral("orderid"), id);
         return 0;
     });
@@ -1064,8 +1056,7 @@ VENDREL_PROCEDURE(pp_purchase_finish)
             throw bills::BillRefused(kInvoiceTooLong);
         if (gbkBytes(row.value(1).toString()) > 100)
             throw bills::BillRefused(kRemarkTooLong);
-        if (rowCount(p, billTables(), id) == 0)
-            throw bills::BillRefused(kNoRows);
+        bills::requireRows(p, billTables(), id);
         // A provider changed after the rows were quoted: the quotes are checked again (a
         // row's goods stopped since stays, as on the rows the save did not quote from).
         const RowPacket quoting = p.db.query(
@@ -1102,8 +1093,7 @@ VENDREL_PROCEDURE(pp_purchase_pass)
         if (h.state != 0)
             throw bills::BillRefused(kAlreadyAudited);
         requireProvider(p, billTables(), id, h.provider);
-        if (rowCount(p, billTables(), id) == 0)
-            throw bills::BillRefused(kNoRows);
+        bills::requireRows(p, billTables(), id);
         const BillTotals t = billTotals(p, id);
         p.db.exec(QStringLiteral("update pp_purchase set billstate = 1, totalamount = ?, empid = ?, empdate = ? "
                                  "where purchaseid = ?"),

@@ -141,7 +141,7 @@ const QString kDiscMismatch = QStringLiteral("优惠金额和明细不对应，�
 const QString kDiscNegative = QStringLiteral("优惠金额不能小于0！");
 const QString kRowDiscNegative = QStringLiteral("产品【%1】的优惠金额不能小于0！");
 const QString kRowRateNegative = QStringLiteral("产品【%1】的税率不能小于0！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
 const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
 const QString kPhoneTooLong = QStringLiteral("联系电话太长！");

@@ -74,7 +74,7 @@ const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
 const QString kMyNoTooLong = QStringLiteral("自编号太长！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
 const QString kNoSale = QStringLiteral("销售单不存在！");
 const QString kWrongSale = QStringLiteral("销售单【%1】不是已审核的该类型零售出库单！");
@@ -203,12 +203,6 @@ void requireInScope(ProcCall &p, qint64 id, bool once = false, bool written = fa
     memo.insert(scopeKey(id), true);
 }
 
-qint64 rowCount(ProcCall &p, qint64 id)
-{
-    return p.db.scalar(QStringLiteral("select count(*) from ss_checkaccountdetail where checkaccountid = ?"), {id})
-        .toLongLong();
-}
-
 // A row just inserted or changed: its sale bill of the programme, held by no other
 // reconciliation row and not returned in full, and its amount within the bill's subsidy.
 // A sale bill the row claims for the first time (newQuote) is one the operator's sale
@@ -324,8 +318,7 @@ void checkHeader(ProcCall &p, qint64 id, bool saving)
         throw bills::BillRefused(kMyNoTooLong);
     if (textWidth(h.remark) > 100)
         throw bills::BillRefused(kRemarkTooLong);
-    if (rowCount(p, id) == 0)
-        throw bills::BillRefused(kNoRows);
+    bills::requireRows(p, checkTables(), id);
 }
 
 void refuseOn(const QString &why)

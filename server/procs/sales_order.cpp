@@ -67,7 +67,7 @@ const QString kNotAudited = QStringLiteral("单据未审核！");
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kContractTooLong = QStringLiteral("合同号码太长！");
 const QString kAddressTooLong = QStringLiteral("收货地址太长！");
 const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
@@ -332,11 +332,6 @@ QString quotedGoodsChanged(ProcCall &p, qint64 rowId, qint64 before)
     return {};
 }
 
-qint64 rowCount(ProcCall &p, qint64 orderId)
-{
-    return p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ?"), {orderId}).toLongLong();
-}
-
 // ---------------------------------------------------------------- counted changes
 
 // 终止 of the order's rows (escqty set), within the operator's list of orders.
@@ -459,8 +454,7 @@ VENDREL_PROCEDURE(ss_order_finish)
             bills::checkRowLookups(p, orderTables(), id, {l::kRowStore});
         }
         checkTexts(p, id);
-        if (rowCount(p, id) == 0)
-            throw bills::BillRefused(kNoRows);
+        bills::requireRows(p, orderTables(), id);
         return 0;
     });
 }
@@ -473,8 +467,7 @@ VENDREL_PROCEDURE(ss_order_pass)
         forget(id);
         if (stateOf(p, id) != 0)
             throw bills::BillRefused(kAlreadyAudited);
-        if (rowCount(p, id) == 0)
-            throw bills::BillRefused(kNoRows);
+        bills::requireRows(p, orderTables(), id);
         bills::stampAudited(p, QStringLiteral("ss_order"), QStringLiteral("orderid"), id);
         forget(id);
         return 0;

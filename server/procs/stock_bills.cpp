@@ -27,7 +27,7 @@ const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！
 const QString kAlreadyAudited = QStringLiteral("单据已审核！");
 const QString kNotAudited = QStringLiteral("单据未审核！");
 const QString kGenerated = QStringLiteral("该单据由其它单据生成，不能修改或删除！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kTypeMismatch = QStringLiteral("出入库类型与单据类型不符！");
 const QString kTypeFixed = QStringLiteral("单据类型不能修改！");

@@ -42,7 +42,7 @@ const QString kNotAudited = QStringLiteral("单据未审核！");
 const QString kAuditedScrap = QStringLiteral("单据已审核，不能折废！");
 const QString kAlreadyScrapped = QStringLiteral("单据已折废！");
 const QString kNotScrapped = QStringLiteral("单据未折废！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kKindFixed = QStringLiteral("单据类型不能修改！");

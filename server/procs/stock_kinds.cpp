@@ -18,7 +18,7 @@ const QString kAudited = QStringLiteral("单据已审核，不能修改！");
 const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
 const QString kAlreadyAudited = QStringLiteral("单据已审核！");
 const QString kNotAudited = QStringLiteral("单据未审核！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kUnknownStore = QStringLiteral("仓库不存在！");
 const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
@@ -137,10 +137,7 @@ int audit(ProcCall &p, const OwnKind &k)
             throw bills::BillRefused(kAlreadyAudited);
         keepToScope(p, k, id);
         k.checkHeader(p, id);
-        if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey),
-                        {id})
-                .toLongLong() == 0)
-            throw bills::BillRefused(kNoRows);
+        bills::requireRows(p, k.tables, id);
         k.move(p, id);
         bills::stampAudited(p, k.tables.header, k.tables.headerKey, id);
         return 0;

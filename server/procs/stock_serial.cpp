@@ -46,7 +46,7 @@ const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！"
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kBadType = QStringLiteral("单据类型错误！");
 const QString kAlreadyAudited = QStringLiteral("单据已审核！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+using bills::kNoRows;
 const QString kNoRecord = QStringLiteral("序列号记录不存在，请刷新后重试！");
 const QString kNoMovement = QStringLiteral("引用的业务明细不存在或未审核！");
 const QString kNotSerialised = QStringLiteral("产品【%1】不需要录入序列号！");
