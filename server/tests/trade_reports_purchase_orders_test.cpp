@@ -54,14 +54,7 @@ protected:
     }
     RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
     {
-        fx->session().queryClt = RowPacket();
-        const qint32 st =
-            call(RE_AllReport, {texts({"0", QString::number(number), "", "", condition, "", ""})}, kNoResult).status;
-        if (status)
-            *status = st;
-        else
-            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"0", QString::number(number), "", "", condition, "", ""}, status);
     }
     static QStringList codes(const RowPacket &rows)
     {

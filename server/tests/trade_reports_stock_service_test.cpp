@@ -88,17 +88,9 @@ protected:
     }
     RowPacket report(int number, const QStringList &conditions, qint32 *status = nullptr)
     {
-        fx->session().queryClt = RowPacket();
-        QStringList request = {"2", QString::number(number)};
-        request << conditions.value(0) << conditions.value(1) << conditions.value(2) << conditions.value(3) << ""
-                << ""
-                << "";
-        const qint32 st = call(RE_AllReport, {texts(request)}, kNoResult).status;
-        if (status)
-            *status = st;
-        else
-            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"2", QString::number(number), conditions.value(0), conditions.value(1), conditions.value(2),
+                           conditions.value(3), "", "", ""},
+                          status);
     }
     static QStringList rows(const RowPacket &p, const QStringList &fields)
     {

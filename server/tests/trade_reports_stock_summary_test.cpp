@@ -111,15 +111,7 @@ protected:
     RowPacket report(int number, const QString &from, const QString &to, const QString &goods, const QString &moves,
                      qint32 *status = nullptr)
     {
-        fx->session().queryClt = RowPacket();
-        const qint32 st =
-            call(RE_AllReport, {texts({"2", QString::number(number), from, to, goods, moves, "", "", ""})}, kNoResult)
-                .status;
-        if (status)
-            *status = st;
-        else
-            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"2", QString::number(number), from, to, goods, moves, "", "", ""}, status);
     }
     // Each row as "code: start qty/amount, in, out, end".
     static QStringList figures(const RowPacket &rows)

@@ -72,15 +72,7 @@ protected:
 
     RowPacket report(int number, const QString &goods, const QString &bills, qint32 *status = nullptr)
     {
-        fx->session().queryClt = RowPacket();
-        const qint32 st =
-            call(RE_AllReport, {texts({"2", QString::number(number), "", "", goods, bills, "", "", ""})}, kNoResult)
-                .status;
-        if (status)
-            *status = st;
-        else
-            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"2", QString::number(number), "", "", goods, bills, "", "", ""}, status);
     }
     static QList<qint64> column(const RowPacket &rows, const char *name)
     {

@@ -64,14 +64,7 @@ protected:
     }
     RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
     {
-        fx->session().queryClt = RowPacket();
-        const qint32 st =
-            call(RE_AllReport, {texts({"8", QString::number(number), "", "", condition, "", ""})}, kNoResult).status;
-        if (status)
-            *status = st;
-        else
-            EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
+        return reportRows({"8", QString::number(number), "", "", condition, "", ""}, status);
     }
     // The visits of query 65 for a condition, as 回访明细表 reads them.
     RowPacket visitList(const QString &condition)
