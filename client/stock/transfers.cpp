@@ -238,12 +238,6 @@ QString transferStores(BillForm &f, bool, QString *field)
     return {};
 }
 
-void focusOutStoreAfterRefusal(BillForm &f, bool, const WriteAnswer &a)
-{
-    if (!a.ok)
-        focus(f, kOut);
-}
-
 BillDecl transferBill(BillMode mode)
 {
     const bool entry = mode == BillMode::Entry;
@@ -302,7 +296,7 @@ BillDecl transferBill(BillMode mode)
         .rowPost = stock::postAmount,
         .beforeSave = stock::rowsRequired,
         .beforeFieldChecks = transferStores,
-        .answered = focusOutStoreAfterRefusal,
+        .refusalFocus = kOut,
         .panel = [entry](BillForm &f) { return transferStrip(f, entry); },
         .reachedFrom = entry ? "" : "TForm_ST_Allot_Query1, the stock views",
     };
@@ -468,11 +462,7 @@ BillDecl applicationBill(BillMode mode)
                 *field = kStore;
                 return QStringLiteral("仓库不能为空，请重新选择！");
             },
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (!a.ok)
-                    focus(f, kStore);
-            },
+        .refusalFocus = kStore,
         .panel = [](BillForm &f) { return stock::rowStrip(f, applicationRows()); },
         .reachedFrom = entry ? "" : "TForm_ST_ApplyAllot_Query1",
     };
@@ -644,11 +634,7 @@ BillDecl shortageBill(BillMode mode)
         .rowPost = stock::postQuantity,
         .beforeSave = stock::rowsRequired,
         // A refused save goes back to the department, the first box after the kind.
-        .answered =
-            [](BillForm &f, bool, const WriteAnswer &a) {
-                if (!a.ok)
-                    focus(f, kDepartment);
-            },
+        .refusalFocus = kDepartment,
         .panel = [](BillForm &f) { return stock::rowStrip(f, shortageRows()); },
         .reachedFrom = entry ? "" : "TForm_ST_Shortstock_Query1",
     };
