@@ -78,15 +78,10 @@ void fieldChanged(BillForm &f, const QString &field)
 // Both stores, before the remark's length and the rows.
 QString requiredBoxes(BillForm &f, bool, QString *field)
 {
-    if (stock::chosenId(f, kOut) == 0) {
-        *field = kOut;
-        return QStringLiteral("良品仓库不能为空，请重新选择！");
-    }
-    if (stock::chosenId(f, kIn) == 0) {
-        *field = kIn;
-        return QStringLiteral("废品仓库不能为空，请重新选择！");
-    }
-    return {};
+    return stock::firstUnchosen(f,
+                                {{kOut, QStringLiteral("良品仓库不能为空，请重新选择！")},
+                                 {kIn, QStringLiteral("废品仓库不能为空，请重新选择！")}},
+                                field);
 }
 
 const stock::RowSources &rowSources()
@@ -335,14 +330,12 @@ void fieldChanged(BillForm &f, const QString &field)
 // checks and the rows.
 QString requiredBoxes(BillForm &f, bool, QString *field)
 {
-    if (stock::chosenId(f, kStore) == 0) {
-        *field = kStore;
-        return QStringLiteral("仓库名称不能为空，请重新选择！");
-    }
-    if (stock::chosenId(f, kHead) == 0) {
-        *field = kHead;
-        return QStringLiteral("产品编号不能为空，请重新选择！");
-    }
+    if (QString why = stock::firstUnchosen(f,
+                                           {{kStore, QStringLiteral("仓库名称不能为空，请重新选择！")},
+                                            {kHead, QStringLiteral("产品编号不能为空，请重新选择！")}},
+                                           field);
+        !why.isEmpty())
+        return why;
     const QString remark = QStringLiteral("remark");
     const QString why = f.tooLong(remark);
     if (!why.isEmpty())

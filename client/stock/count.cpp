@@ -408,10 +408,7 @@ BillDecl bill(BillMode mode)
         // The store first, even before a too long remark.
         .beforeFieldChecks =
             [](BillForm &f, bool, QString *field) {
-                if (chosen(f, kStore) != 0)
-                    return QString();
-                *field = kStore;
-                return QStringLiteral("盘点仓库不能为空，请重新选择！");
+                return stock::firstUnchosen(f, {{kStore, QStringLiteral("盘点仓库不能为空，请重新选择！")}}, field);
             },
         // A refused save goes back to the store in the entry; the editor's store is fixed.
         .refusalFocus = entry ? kStore : QStringLiteral("departmentid"),

@@ -206,20 +206,13 @@ void fieldChanged(BillForm &f, const QString &field)
 // order "出库仓库".
 QString requiredBoxes(BillForm &f, QString *field, bool business)
 {
-    if (kindOf(f) != ReturnWaste && stock::chosenId(f, kOut) == 0) {
-        *field = kOut;
-        return business ? QStringLiteral("出库仓库不能为空，请重新选择！")
-                        : QStringLiteral("仓库仓库不能为空，请重新选择！");
-    }
-    if (stock::chosenId(f, kIn) == 0) {
-        *field = kIn;
-        return QStringLiteral("入库仓库不能为空，请重新选择！");
-    }
-    if (stock::chosenId(f, kSalesman) == 0) {
-        *field = kSalesman;
-        return QStringLiteral("业务员不能为空，请重新选择！");
-    }
-    return {};
+    QVector<stock::RequiredBox> boxes;
+    if (kindOf(f) != ReturnWaste) // the out-store box is closed to a 退废品 bill
+        boxes.append({kOut, business ? QStringLiteral("出库仓库不能为空，请重新选择！")
+                                     : QStringLiteral("仓库仓库不能为空，请重新选择！")});
+    boxes.append({kIn, QStringLiteral("入库仓库不能为空，请重新选择！")});
+    boxes.append({kSalesman, QStringLiteral("业务员不能为空，请重新选择！")});
+    return stock::firstUnchosen(f, boxes, field);
 }
 
 void answered(BillForm &f, bool, const WriteAnswer &a)

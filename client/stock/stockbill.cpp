@@ -593,6 +593,16 @@ qint64 chosenId(BillForm &form, const QString &field)
     return box ? box->chosenId() : 0;
 }
 
+QString firstUnchosen(BillForm &form, const QVector<RequiredBox> &boxes, QString *field)
+{
+    for (const RequiredBox &b : boxes)
+        if (chosenId(form, b.field) == 0) {
+            *field = b.field;
+            return b.missing;
+        }
+    return {};
+}
+
 void salesmanBringsDepartment(BillForm &f, const QString &field)
 {
     if (field != QLatin1String("salesmanid"))

@@ -167,6 +167,15 @@ frames::BillPicker storeBox(const QString &field, std::function<QString(frames::
                             const QString &next);
 // The id chosen in a header picker box (0: none, or no such box).
 qint64 chosenId(frames::BillForm &form, const QString &field);
+// A header box a save needs chosen, and the refusal that names it when it is not.
+struct RequiredBox {
+    QString field;
+    QString missing;
+};
+// The first box left unchosen in the order given, the form's order: its refusal, with the
+// box as the field to focus; empty when every box holds a choice. For beforeFieldChecks,
+// so that a missing box is named before the lengths of the texts and the rows.
+QString firstUnchosen(frames::BillForm &form, const QVector<RequiredBox> &boxes, QString *field);
 // A chosen salesman brings his department (call from the fieldChanged hook).
 void salesmanBringsDepartment(frames::BillForm &form, const QString &field);
 

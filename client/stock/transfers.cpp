@@ -227,15 +227,10 @@ void transferFieldChanged(BillForm &f, const QString &field)
 // Both stores, before the remark's length and the rows.
 QString transferStores(BillForm &f, bool, QString *field)
 {
-    if (stock::chosenId(f, kOut) == 0) {
-        *field = kOut;
-        return QStringLiteral("调出仓库不能为空，请重新选择！");
-    }
-    if (stock::chosenId(f, kIn) == 0) {
-        *field = kIn;
-        return QStringLiteral("调入仓库不能为空，请重新选择！");
-    }
-    return {};
+    return stock::firstUnchosen(f,
+                                {{kOut, QStringLiteral("调出仓库不能为空，请重新选择！")},
+                                 {kIn, QStringLiteral("调入仓库不能为空，请重新选择！")}},
+                                field);
 }
 
 BillDecl transferBill(BillMode mode)
@@ -457,10 +452,7 @@ BillDecl applicationBill(BillMode mode)
         .beforeSave = stock::rowsRequired,
         .beforeFieldChecks =
             [](BillForm &f, bool, QString *field) {
-                if (stock::chosenId(f, kStore) != 0)
-                    return QString();
-                *field = kStore;
-                return QStringLiteral("仓库不能为空，请重新选择！");
+                return stock::firstUnchosen(f, {{kStore, QStringLiteral("仓库不能为空，请重新选择！")}}, field);
             },
         .refusalFocus = kStore,
         .panel = [](BillForm &f) { return stock::rowStrip(f, applicationRows()); },

@@ -84,15 +84,10 @@ void fieldChanged(BillForm &f, const QString &field)
 // The manufacturer and the waste store, before the remark's length and the rows.
 QString requiredBoxes(BillForm &f, bool, QString *field)
 {
-    if (stock::chosenId(f, kProvider) == 0) {
-        *field = kProvider;
-        return QStringLiteral("厂商名称不能为空，请重新选择！");
-    }
-    if (stock::chosenId(f, kStore) == 0) {
-        *field = kStore;
-        return QStringLiteral("废品仓库不能为空，请重新选择！");
-    }
-    return {};
+    return stock::firstUnchosen(f,
+                                {{kProvider, QStringLiteral("厂商名称不能为空，请重新选择！")},
+                                 {kStore, QStringLiteral("废品仓库不能为空，请重新选择！")}},
+                                field);
 }
 
 const stock::RowSources &rowSources()
