@@ -476,6 +476,14 @@ QVariant RowSet::fieldValue(QStringView fieldName) const
     return m_current < 0 ? QVariant() : value(m_current, fieldName);
 }
 
+QVariantMap RowSet::rowValues(int row) const
+{
+    QVariantMap out;
+    for (int f = 0; f < fieldCount(); ++f)
+        out.insert(m_fields[f].name.toLower(), value(row, f));
+    return out;
+}
+
 QVector<QVariant> RowSet::storageValues(int storageRow) const
 {
     QVector<QVariant> out(m_dataFields);

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -84,6 +85,9 @@ public:
     QVariant value(int row, QStringView fieldName) const;
     QVariant storageValue(int storageRow, int f) const;
     QVector<QVariant> storageValues(int storageRow) const; // the data fields' values
+    // Every field of a view row, calculated ones too, by its name in lower case: a row as
+    // a form takes it over from a chooser or a lookup.
+    QVariantMap rowValues(int row) const;
 
     // ---- current record
     int currentRow() const { return m_current; } // -1 when the view is empty

@@ -164,14 +164,6 @@ DeliveryState &stateOf(BillForm &f) { return *f.findChild<DeliveryState *>(kStat
 
 template <typename T> T *widget(BillForm &f, const QString &name) { return f.findChild<T *>(name); }
 
-QVariantMap rowOf(const RowSet &rows, int r)
-{
-    QVariantMap out;
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
-    return out;
-}
-
 bool rowsEditable(BillForm &f) { return !f.viewOnly() && !f.audited() && !f.loadFailed(); }
 
 // The row a confirmed chooser hands back: its "chosenRow", else the current row of its
@@ -183,7 +175,7 @@ QVariantMap chosenOf(const QWidget *w)
     if (const QVariantMap row = w->property("chosenRow").toMap(); !row.isEmpty())
         return row;
     const RowSet *rows = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    return rows && !rows->isEmpty() ? rowOf(*rows, qMax(0, rows->currentRow())) : QVariantMap{};
+    return rows && !rows->isEmpty() ? rows->rowValues(qMax(0, rows->currentRow())) : QVariantMap{};
 }
 
 void focusAtEnd(QWidget *w)
@@ -250,7 +242,7 @@ void setCustomerKind(BillForm &f, bool temporary)
         setRadio(f, false, false);
         return;
     }
-    QVariantMap row = rowOf(rows, 0);
+    QVariantMap row = rows.rowValues(0);
     row.remove(QStringLiteral("balance"));
     takeCustomer(f, row);
     f.setValue(kBalance, QStringLiteral("0"));
@@ -352,7 +344,7 @@ void addByChooser(BillForm &f)
     const auto enable = qScopeGuard([&rows] { rows.enableControls(); });
     for (int r = 0; r < picked->rowCount(); ++r)
         if (tick >= 0 && picked->value(r, tick).toBool())
-            addGoods(f, rowOf(*picked, r));
+            addGoods(f, picked->rowValues(r));
 }
 
 void deleteRow(BillForm &f)

@@ -20,14 +20,6 @@ namespace {
 
 const QString kPanelClass = QStringLiteral("TForm_AA_Barcode_Input");
 
-QVariantMap rowOf(const RowSet &rows, int r)
-{
-    QVariantMap out;
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
-    return out;
-}
-
 QLineEdit *codeBox(QWidget *panel) { return panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")); }
 
 // Enter in the barcode box goes on to the panel's own look-up only when the form is
@@ -66,7 +58,7 @@ void takeScan(BillForm &f, QWidget *panel, const BarcodeHooks &hooks)
     if (!qtyBox || !toNumber(qtyBox->text(), &qty) || !(qty > 0))
         qty = 1;
     if (hooks.scanned)
-        hooks.scanned(rowOf(*found, 0), qty);
+        hooks.scanned(found->rowValues(0), qty);
     if (QLineEdit *code = codeBox(panel))
         code->setFocus();
 }
@@ -129,7 +121,7 @@ QVariantMap chosenRowOf(QWidget *chooser)
     if (!chooser->property("picked").toBool())
         return {};
     const RowSet *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    return rows && !rows->isEmpty() ? rowOf(*rows, qMax(0, rows->currentRow())) : QVariantMap{};
+    return rows && !rows->isEmpty() ? rows->rowValues(qMax(0, rows->currentRow())) : QVariantMap{};
 }
 
 namespace {

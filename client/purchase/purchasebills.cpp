@@ -172,14 +172,6 @@ void takeBillDiscount(BillForm &f)
     s.appliedDisc = disc;
 }
 
-QVariantMap rowOf(const RowSet &rows, int r)
-{
-    QVariantMap out;
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
-    return out;
-}
-
 // The list price and discount of a new row by the provider's price kind: the goods'
 // column at the whole-bill discount (orders: 1); "historyprice" is the list price and
 // discount of the provider's latest audited row of the goods (none, or a failed
@@ -278,7 +270,7 @@ void addByPicker(BillForm &f)
         return;
     const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
     for (int r = 0; r < picked->rowCount(); ++r)
-        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r), 1))
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, picked->rowValues(r), 1))
             return;
 }
 
@@ -300,7 +292,7 @@ void addShortGoods(BillForm &f)
     for (int s = 0; s < picked->rowCount(); ++s) {
         if (tick < 0 || !picked->value(s, tick).toBool())
             continue;
-        const QVariantMap goods = rowOf(*picked, s);
+        const QVariantMap goods = picked->rowValues(s);
         const double shortfall = goods.value(QStringLiteral("by_shortstock")).toDouble();
         if (const int r = joinedRow(f, goods); r >= 0) {
             rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + shortfall);

@@ -753,14 +753,6 @@ bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
     return f.postRow(r);
 }
 
-QVariantMap rowOf(const RowSet &rows, int r)
-{
-    QVariantMap out;
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
-    return out;
-}
-
 // 新增明细: the goods ticked in the goods chooser, in its order, until a post is refused;
 // nothing on a bill only looked at or audited.
 void addByChooser(BillForm &f)
@@ -776,7 +768,7 @@ void addByChooser(BillForm &f)
         return;
     const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
     for (int r = 0; r < picked->rowCount(); ++r)
-        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r), 1))
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, picked->rowValues(r), 1))
             return;
 }
 

@@ -129,14 +129,6 @@ QString postOrderRow(BillForm &f, int row)
     return {};
 }
 
-QVariantMap rowOf(const RowSet &rows, int r)
-{
-    QVariantMap out;
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
-    return out;
-}
-
 // A picked goods: one more of a row of the same goods, else a new row; posted.
 bool addGoods(BillForm &f, const QVariantMap &goods)
 {
@@ -154,7 +146,7 @@ bool addGoods(BillForm &f, const QVariantMap &goods)
     if (column == QLatin1String("historyprice")) {
         RowSet &prices = clientContext().cltCDS2;
         if (QueryGoodsPrices(0, 2, 0, goodsId, f.value(kCustomer).toLongLong()) && !prices.isEmpty())
-            history = rowOf(prices, 0);
+            history = prices.rowValues(0);
     }
     const NewRowPrice price = orderRowPrice(column, goods, s.customerDisc, history ? &*history : nullptr);
     const int r = rows.appendRow();
@@ -197,7 +189,7 @@ void addByChooser(BillForm &f)
         return;
     const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
     for (int r = 0; r < picked->rowCount(); ++r)
-        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r)))
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, picked->rowValues(r)))
             return;
 }
 
@@ -244,7 +236,7 @@ void setCustomerKind(BillForm &f, bool temporary)
             formal->setChecked(true);
         return;
     }
-    const QVariantMap row = rowOf(rows, 0);
+    const QVariantMap row = rows.rowValues(0);
     takeCustomer(f, row);
     f.setValue(QStringLiteral("phone"), row.value(QStringLiteral("phone")).toString());
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));

@@ -394,6 +394,25 @@ TEST(RowSet, CalculatedFields)
     EXPECT_EQ(marks.value(0, u"qty"), QVariant(true));
 }
 
+// A row handed to a form: the view's row (sorted here), every field by its name in
+// lower case, a calculated one too.
+TEST(RowSet, RowValuesAreTheViewRowsFieldsByLowerCaseName)
+{
+    RowPacket p = goodsPacket();
+    p.fields[1].name = QStringLiteral("GoodsName");
+    RowSet rs;
+    rs.load(p);
+    rs.addCalculatedField({"double_qty", FieldType::Integer, 0},
+                          [](const RowSet &s, int sr) { return QVariant(s.storageValue(sr, 2).toLongLong() * 2); });
+    ASSERT_TRUE(rs.sortBy(0, Qt::DescendingOrder));
+    const QVariantMap row = rs.rowValues(0);
+    EXPECT_EQ(row.keys(), (QStringList{"billdate", "by_unit", "double_qty", "goodsid", "goodsname", "price", "qty"}));
+    EXPECT_EQ(row.value("goodsid").toLongLong(), 5);
+    EXPECT_TRUE(row.value("goodsname").isNull());
+    EXPECT_EQ(row.value("double_qty").toLongLong(), 6);
+    EXPECT_EQ(rs.rowValues(1).value("goodsname").toString(), QStringLiteral("李四热水器"));
+}
+
 TEST(RowSet, NotificationsAreGroupedWhileControlsAreDisabled)
 {
     RowSet rs;
