@@ -137,7 +137,6 @@ const QString kReplace = QStringLiteral("replaceamount");
 const QString kBalance = QStringLiteral("by_balance");
 const QString kRemark = QStringLiteral("remark");
 const QString kCallImport = QStringLiteral("导入来电信息");
-const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
 const QString kTimeEmptied = QStringLiteral("%1不能清空！");
 const QString kNoSuchCustomer = QStringLiteral("该客户名称不存在，请重新选择！");
 const QStringList kTimeFields = {"billdate", "deliverytime", "ordertime"};
@@ -235,16 +234,13 @@ void setCustomerKind(BillForm &f, bool temporary)
         customer->setFocus();
         return;
     }
-    RowSet &rows = clientContext().cltCDS2;
-    rows.close();
-    if (!OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1, QStringLiteral(" a.companyid=1"))) || rows.isEmpty()) {
-        ShowMessage(&f, kTemporaryUnreadable);
+    std::optional<QVariantMap> row = frames::temporaryCustomer(&f);
+    if (!row) {
         setRadio(f, false, false);
         return;
     }
-    QVariantMap row = rows.rowValues(0);
-    row.remove(QStringLiteral("balance"));
-    takeCustomer(f, row);
+    row->remove(QStringLiteral("balance"));
+    takeCustomer(f, *row);
     f.setValue(kBalance, QStringLiteral("0"));
     customer->setEnabled(false);
     f.control(QStringLiteral("linkman"))->setFocus();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/customerchoice.h"
+#include "client/common/clientcontext.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/pickers.h"
 
@@ -30,6 +32,17 @@ std::optional<QVariantMap> chooseCustomer(QWidget *host)
     for (int f = 0; f < rows->fieldCount(); ++f)
         row.insert(rows->field(f).name, rows->value(rows->currentRow(), f));
     return row;
+}
+
+std::optional<QVariantMap> temporaryCustomer(QWidget *host)
+{
+    RowSet &rows = clientContext().cltCDS2;
+    rows.close();
+    if (!OpenQuery(rows, queryRequest(0, 0, 44, 1, QStringLiteral(" a.companyid=1"))) || rows.isEmpty()) {
+        ShowMessage(host, kTemporaryUnreadable);
+        return std::nullopt;
+    }
+    return rows.rowValues(0);
 }
 
 namespace {

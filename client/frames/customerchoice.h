@@ -23,6 +23,12 @@ QString customerPhoneText(const QString &phone, const QString &mobile);
 // The chooser's confirmed row (every column of its current row); none when cancelled.
 std::optional<QVariantMap> chooseCustomer(QWidget *host);
 
+// The temporary customer a bill takes when the clerk ticks 临时客户: company 1 as the
+// companies list (query 44) reads him, every column by its name in lower case; none
+// after "临时客户资料读取失败！" was shown over host.
+inline const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
+std::optional<QVariantMap> temporaryCustomer(QWidget *host);
+
 // A customer saved by the quick add: its id and the dialog's name, contact, telephone
 // and address.
 struct QuickAddedCustomer {

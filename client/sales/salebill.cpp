@@ -942,19 +942,14 @@ void setCustomerKind(BillForm &f, bool temporary)
         customer->setFocus();
         return;
     }
-    RowSet &rows = clientContext().cltCDS2;
-    rows.close();
-    if (!OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1, QStringLiteral(" a.companyid=1"))) || rows.isEmpty()) {
-        ShowMessage(&f, kTemporaryUnreadable);
+    const std::optional<QVariantMap> row = frames::temporaryCustomer(&f);
+    if (!row) {
         if (auto *formal = widget<QRadioButton>(f, QStringLiteral("RadioButton1")))
             formal->setChecked(true);
         return;
     }
-    QVariantMap row;
-    for (int c = 0; c < rows.fieldCount(); ++c)
-        row.insert(rows.field(c).name, rows.value(0, c));
-    takeCustomer(f, row);
-    f.setValue(QStringLiteral("phone"), row.value(QStringLiteral("phone")).toString());
+    takeCustomer(f, *row);
+    f.setValue(QStringLiteral("phone"), row->value(QStringLiteral("phone")).toString());
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     customer->setEnabled(false);
     if (member)

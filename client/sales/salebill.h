@@ -9,6 +9,7 @@
 // The decisions below take no widget, so they are tested without a form.
 #pragma once
 
+#include "client/frames/customerchoice.h"
 #include "client/frames/formdecl.h"
 #include "common/decimal.h"
 
@@ -182,7 +183,7 @@ inline const QString kBillDiscTooLow = QStringLiteral("整单折扣低于最低�
 inline const QString kMemberNotFound = QStringLiteral("该会员卡号不存在！");
 inline const QString kAccredited = QStringLiteral("您已被授权修改折扣！");
 inline const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
-inline const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
+using frames::kTemporaryUnreadable;
 inline const QString kRetailDiscTooLow = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
 inline const QString kWholesaleDiscTooLow = QStringLiteral("折扣低于最低折扣，请重新输入！");
 inline const QString kPromotionFailed = QStringLiteral("获取促销方案异常终止！");

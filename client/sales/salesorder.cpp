@@ -54,7 +54,6 @@ const QString kCallImport = QStringLiteral("导入来电信息");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 const QString kAccredited = QStringLiteral("您已被授权修改折扣！");
-const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
 constexpr int kOrderBillKind = 9; // GetNewBillCode's kind of sales orders
 constexpr int kHeaderQuery = 50, kRowsQuery = 51;
 constexpr int kCompaniesQuery = 44, kStaffQuery = 36;
@@ -228,17 +227,14 @@ void setCustomerKind(BillForm &f, bool temporary)
         customer->setFocus();
         return;
     }
-    RowSet &rows = clientContext().cltCDS2;
-    rows.close();
-    if (!OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1, QStringLiteral(" a.companyid=1"))) || rows.isEmpty()) {
-        ShowMessage(&f, kTemporaryUnreadable);
+    const std::optional<QVariantMap> row = frames::temporaryCustomer(&f);
+    if (!row) {
         if (auto *formal = f.findChild<QRadioButton *>(QStringLiteral("RadioButton1")))
             formal->setChecked(true);
         return;
     }
-    const QVariantMap row = rows.rowValues(0);
-    takeCustomer(f, row);
-    f.setValue(QStringLiteral("phone"), row.value(QStringLiteral("phone")).toString());
+    takeCustomer(f, *row);
+    f.setValue(QStringLiteral("phone"), row->value(QStringLiteral("phone")).toString());
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     customer->setEnabled(false);
     f.control(QStringLiteral("contractno"))->setFocus();
