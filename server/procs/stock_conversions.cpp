@@ -119,7 +119,7 @@ QString checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismou
     if (dismountable && g.value(2).toInt() != 1)
         throw bills::BillRefused(kNotDismountable.arg(g.value(0).toString()));
     const QString name = g.value(0).toString();
-    if (!stockbills::storedFigure(qty, bills::kRowTooLarge.arg(name)).isPositive())
+    if (!stockbills::rowFigure(qty, name).isPositive())
         throw bills::BillRefused(kBadQty.arg(name));
     return name;
 }
@@ -205,11 +205,10 @@ void reconditionRow(ProcCall &p, qint64, qint64 rowId)
         throw bills::BillRefused(kNoGoods);
     const auto &row = r.rows.first();
     const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
-    const QString tooLarge = bills::kRowTooLarge.arg(name);
-    const Decimal price = stockbills::storedFigure(row.value(2), tooLarge);
+    const Decimal price = stockbills::rowFigure(row.value(2), name);
     if (price.isNegative())
         throw bills::BillRefused(stock::kNegativePrice.arg(name));
-    const Decimal amount = stockbills::storedProduct(stockbills::storedFigure(row.value(1), tooLarge), price, tooLarge);
+    const Decimal amount = stockbills::rowProduct(stockbills::rowFigure(row.value(1), name), price, name);
     p.db.exec(QStringLiteral("update st_disreconditiondetail set goodsamount = ? where disreconditiondetailid = ?"),
               {amount.toVariant(), rowId});
 }
@@ -294,11 +293,10 @@ void combineHeader(ProcCall &p, qint64 id)
                     {id, h.goods})
             .toLongLong() > 0)
         throw bills::BillRefused(kPartIsHead.arg(name));
-    const QString tooLarge = bills::kRowTooLarge.arg(name);
-    const Decimal price = stockbills::storedFigure(h.price, tooLarge);
+    const Decimal price = stockbills::rowFigure(h.price, name);
     if (price.isNegative())
         throw bills::BillRefused(stock::kNegativePrice.arg(name));
-    const Decimal amount = stockbills::storedProduct(stockbills::storedFigure(h.qty, tooLarge), price, tooLarge);
+    const Decimal amount = stockbills::rowProduct(stockbills::rowFigure(h.qty, name), price, name);
     p.db.exec(QStringLiteral("update st_discombin set goodsamount = ? where discombinid = ?"),
               {amount.toVariant(), id});
 }
@@ -320,9 +318,9 @@ void combineRow(ProcCall &p, qint64, qint64 rowId)
     if (row.value(0).toLongLong() == row.value(5).toLongLong())
         throw bills::BillRefused(kPartIsHead.arg(name));
     stockbills::checkStore(p, row.value(2).toLongLong(), -1, kNoStore);
-    if (stockbills::storedFigure(row.value(3), bills::kRowTooLarge.arg(name)).isNegative())
+    if (stockbills::rowFigure(row.value(3), name).isNegative())
         throw bills::BillRefused(stock::kNegativePrice.arg(name));
-    if (stockbills::storedFigure(row.value(4), bills::kRowTooLarge.arg(name)).isNegative())
+    if (stockbills::rowFigure(row.value(4), name).isNegative())
         throw bills::BillRefused(kBadAmount.arg(name));
 }
 

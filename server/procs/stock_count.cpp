@@ -58,16 +58,6 @@ const QString kTwice = QStringLiteral("产品【%1】在明细中重复，请删
 const QString kNegativeCount = QStringLiteral("产品【%1】的实盘数量不能小于零！");
 const QString kNegativePrice = QStringLiteral("产品【%1】的调后单价不能小于零！");
 
-Decimal storedFigure(const QVariant &v, const QString &name)
-{
-    return stockbills::storedFigure(v, bills::kRowTooLarge.arg(name));
-}
-
-Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
-{
-    return stockbills::storedProduct(a, b, bills::kRowTooLarge.arg(name));
-}
-
 // A row's goods: its name, refused when unknown or stopped.
 QString goodsInUse(const QVariant &name, const QVariant &useflag)
 {
@@ -143,7 +133,7 @@ void countRowFigures(ProcCall &p, qint64 rowId, const CountFigures &f, const QSt
     p.db.exec(QStringLiteral("update st_baldetail set accqty = ?, price = ?, plqty = ?, plamount = ? where "
                              "baldetailid = ?"),
               {f.book.toVariant(), f.cost.toVariant(), variance.toVariant(),
-               storedProduct(variance, f.cost, name).toVariant(), rowId});
+               stockbills::rowProduct(variance, f.cost, name).toVariant(), rowId});
 }
 
 // A row's goods in use, once on the bill, and a counted quantity not below 0; its place
@@ -171,7 +161,7 @@ CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
     if (row.value(6).toInt() != 0)
         throw bills::BillRefused(kPlaceElsewhere);
     const CountFigures f{.book = Decimal::fromVariant(row.value(2)).rounded(Decimal::kQuantityPlaces),
-                         .counted = storedFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces),
+                         .counted = stockbills::rowFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces),
                          .cost = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces)};
     if (f.counted.isNegative())
         throw bills::BillRefused(kNegativeCount.arg(name));
@@ -230,7 +220,7 @@ void checkAdjustRow(ProcCall &p, qint64 id, qint64 rowId)
         throw bills::BillRefused(kNoRow);
     const auto &row = r.rows.first();
     const QString name = goodsInUse(row.value(4), row.value(5));
-    const Decimal newPrice = storedFigure(row.value(3), name).rounded(Decimal::kPricePlaces);
+    const Decimal newPrice = stockbills::rowFigure(row.value(3), name).rounded(Decimal::kPricePlaces);
     if (newPrice.isNegative())
         throw bills::BillRefused(kNegativePrice.arg(name));
     onceOnBill(p, QStringLiteral("st_adjustdetail"), QStringLiteral("adjustid"), id, row.value(0).toLongLong(), name);
@@ -238,7 +228,7 @@ void checkAdjustRow(ProcCall &p, qint64 id, qint64 rowId)
     p.db.exec(QStringLiteral("update st_adjustdetail set accqty = ?, oldprice = ?, newprice = ?, plamount = ? where "
                              "adjustdetailid = ?"),
               {qty.toVariant(), oldPrice.toVariant(), newPrice.toVariant(),
-               storedProduct(newPrice - oldPrice, qty, name).toVariant(), rowId});
+               stockbills::rowProduct(newPrice - oldPrice, qty, name).toVariant(), rowId});
 }
 
 // The goods' stock and cost now; then every store of each goods takes the new cost.
@@ -259,7 +249,8 @@ void adjustMove(ProcCall &p, qint64 id)
         p.db.exec(QStringLiteral("update st_adjustdetail set accqty = ?, oldprice = ?, plamount = ? where "
                                  "adjustdetailid = ?"),
                   {qty.toVariant(), oldPrice.toVariant(),
-                   storedProduct(newPrice - oldPrice, qty, g.rows.first().value(2).toString()).toVariant(), rowId});
+                   stockbills::rowProduct(newPrice - oldPrice, qty, g.rows.first().value(2).toString()).toVariant(),
+                   rowId});
         const stock::Revaluation v{.family = bills::Stock,
                                    .kind = kAdjustKind,
                                    .billId = id,

@@ -261,7 +261,7 @@ void checkRow(ProcCall &p, qint64 id, qint64 rowId, Quote heldQuote = {})
     if (row.value(5).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(row.value(4).toString()));
     // A quantity its column holds and the figures do not is read wrapped: refused by name.
-    if (!stockbills::storedFigure(row.value(1), bills::kRowTooLarge.arg(row.value(4).toString())).isPositive())
+    if (!stockbills::rowFigure(row.value(1), row.value(4).toString()).isPositive())
         throw bills::BillRefused(kBadQty.arg(row.value(4).toString()));
     const int referBillType = row.value(2).toInt();
     if (referBillType == 0) {
@@ -387,10 +387,10 @@ int audit(ProcCall &p)
             throw bills::BillRefused(kNoRows);
         for (const auto &r : rows.rows) {
             const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
-            const QString tooLarge = bills::kRowTooLarge.arg(r.value(4).toString());
-            const Decimal qty = stockbills::storedFigure(r.value(2), tooLarge);
+            const QString name = r.value(4).toString();
+            const Decimal qty = stockbills::rowFigure(r.value(2), name);
             if (!qty.isPositive())
-                throw bills::BillRefused(kBadQty.arg(r.value(4).toString()));
+                throw bills::BillRefused(kBadQty.arg(name));
             Decimal price;
             std::optional<Decimal> value;
             if (h.billType == 2) {
@@ -416,9 +416,9 @@ int audit(ProcCall &p)
                                          .qty = qty,
                                          .price = price,
                                          .value = value});
-            p.db.exec(QStringLiteral("update st_drawdetail set price = ?, goodsamount = ? where drawdetailid = ?"),
-                      {price.toVariant(),
-                       (value ? *value : stockbills::storedProduct(qty, price, tooLarge)).toVariant(), rowId});
+            p.db.exec(
+                QStringLiteral("update st_drawdetail set price = ?, goodsamount = ? where drawdetailid = ?"),
+                {price.toVariant(), (value ? *value : stockbills::rowProduct(qty, price, name)).toVariant(), rowId});
         }
         bills::stampAudited(p, QStringLiteral("st_draw"), QStringLiteral("drawid"), id);
         return 0;

@@ -280,6 +280,16 @@ Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal
     return *d;
 }
 
+Decimal rowFigure(const QVariant &v, const QString &goodsName)
+{
+    return storedFigure(v, bills::kRowTooLarge.arg(goodsName));
+}
+
+Decimal rowProduct(const Decimal &a, const Decimal &b, const QString &goodsName)
+{
+    return storedProduct(a, b, bills::kRowTooLarge.arg(goodsName));
+}
+
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey)
 {
     return {QString::fromLatin1(header),

@@ -76,6 +76,10 @@ stock::Booking postOrRefuse(ProcCall &p, const stock::Movement &m);
 // larger is refused with `refusal` (bills::BillRefused), never read as 0 or wrapped.
 Decimal storedFigure(const QVariant &v, const QString &refusal);
 Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &refusal);
+// The same for a goods row, refused as one whose figures no stored column holds, naming
+// the goods (bills::kRowTooLarge).
+Decimal rowFigure(const QVariant &v, const QString &goodsName);
+Decimal rowProduct(const Decimal &a, const Decimal &b, const QString &goodsName);
 
 // A row of a bill that may take out only what its store holds (waste write-offs,
 // conversions), also of goods that may go below zero (losestock: that leave serves goods

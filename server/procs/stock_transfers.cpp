@@ -73,16 +73,6 @@ const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用�
 
 // ---------------------------------------------------------------- shared checks
 
-Decimal storedFigure(const QVariant &v, const QString &name)
-{
-    return stockbills::storedFigure(v, bills::kRowTooLarge.arg(name));
-}
-
-Decimal storedProduct(const Decimal &a, const Decimal &b, const QString &name)
-{
-    return stockbills::storedProduct(a, b, bills::kRowTooLarge.arg(name));
-}
-
 // The goods and quantity of a saved row: goods in use, a quantity above 0.
 struct Row {
     qint64 goods = 0;
@@ -103,7 +93,7 @@ Row checkedRow(ProcCall &p, const QString &table, const QString &key, qint64 row
     if (row.value(3).toInt() != 0)
         throw bills::BillRefused(kGoodsStopped.arg(row.value(2).toString()));
     const Row out{row.value(0).toLongLong(), row.value(2).toString(),
-                  storedFigure(row.value(1), row.value(2).toString())};
+                  stockbills::rowFigure(row.value(1), row.value(2).toString())};
     if (!out.qty.isPositive())
         throw bills::BillRefused(kBadQty.arg(out.name));
     return out;
@@ -113,13 +103,13 @@ Row checkedRow(ProcCall &p, const QString &table, const QString &key, qint64 row
 void priceRow(ProcCall &p, const QString &table, const QString &key, qint64 rowId, const Row &row)
 {
     const Decimal price =
-        storedFigure(p.db.scalar(QStringLiteral("select price from %1 where %2 = ?").arg(table, key), {rowId}),
-                     row.name)
+        stockbills::rowFigure(p.db.scalar(QStringLiteral("select price from %1 where %2 = ?").arg(table, key), {rowId}),
+                              row.name)
             .rounded(Decimal::kPricePlaces);
     if (price.isNegative())
         throw bills::BillRefused(stock::kNegativePrice.arg(row.name));
     p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?").arg(table, key),
-              {price.toVariant(), storedProduct(row.qty, price, row.name).toVariant(), rowId});
+              {price.toVariant(), stockbills::rowProduct(row.qty, price, row.name).toVariant(), rowId});
 }
 
 // Refuses while a row of the bill counts quoted quantities.
