@@ -2,16 +2,22 @@
 // Every registered method called the way a hostile or broken client calls it, on
 // both backends: by a connection that has not logged in, by an operator without a
 // single right code and by an administrator, each with argument shapes no client of
-// ours sends (nothing, empty texts, numbers for arrays, nested arrays, texts of a
-// megabyte, negative and enormous numbers, SQL fragments, a list of 100,000 elements).
-// Then each hostile text in each element of otherwise plausible requests, and every
-// numbered query with hostile conditions and searches. No call faults inside the
-// server, none writes a row of the account set or of the system database beyond
-// what it writes by design for a logged-in operator (kWritersByDesign), none writes
-// more than one error-log line or a line of the request's length, and no answer
-// carries the database's own error text. Last, every table rule and bill rule that
-// is not open to every operator refuses an operator who holds no codes.
+// ours sends (nothing, empty texts, numbers, maps and truths for arrays, nested arrays,
+// texts of a megabyte or holding a NUL, negative and enormous numbers, NaN, infinities,
+// -0 and 1e308 as numbers and as texts, days that are not or lie at the ends of the
+// calendar, SQL fragments, a list of 100,000 elements). Then each hostile text in each
+// element of otherwise plausible requests, every numbered query with hostile
+// conditions and searches, and bills as the forms send them with hostile figures. No
+// call faults inside the server, none writes a row of the account set or of the system
+// database beyond what it writes by design for a logged-in operator (kWritersByDesign),
+// none leaves a figure that is not finite or beyond its column, a date outside the
+// calendar or a NUL in what it wrote, none writes more than one error-log line or a
+// line of the request's length, and no answer carries the database's own error text.
+// Last, every table rule and bill rule that is not open to every operator refuses an
+// operator who holds no codes.
 #include "common/protocol.h"
+#include "lives.h"
+#include "platform/db/transaction.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/frame.h"
@@ -21,6 +27,7 @@
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
+#include "server/gate/gate.h"
 #include "server/queries/catalogue.h"
 
 #include <QCryptographicHash>
@@ -91,6 +98,23 @@ QList<Shape> shapes()
         {QStringLiteral("wire numbers"), repeated(qint64(std::numeric_limits<qint64>::min())),
          qint64(std::numeric_limits<qint64>::max())},
         {QStringLiteral("not a number"), repeated(std::numeric_limits<double>::quiet_NaN()), qint64(2)},
+        {QStringLiteral("infinity"), repeated(std::numeric_limits<double>::infinity()), qint64(1)},
+        {QStringLiteral("minus infinity"), repeated(-std::numeric_limits<double>::infinity()), qint64(1)},
+        {QStringLiteral("minus zero"), repeated(-0.0), qint64(0)},
+        {QStringLiteral("the largest double"), repeated(1e308), qint64(1)},
+        {QStringLiteral("infinity as a text"), repeated(QStringLiteral("Infinity")), QStringLiteral("Infinity")},
+        {QStringLiteral("not a number as a text"), repeated(QStringLiteral("NaN")), QStringLiteral("NaN")},
+        {QStringLiteral("the largest double as a text"), repeated(QStringLiteral("1e308")), QStringLiteral("1e308")},
+        {QStringLiteral("minus zero as a text"), repeated(QStringLiteral("-0")), QStringLiteral("-0")},
+        {QStringLiteral("a NUL"), repeated(QStringLiteral("1") + QChar(0) + QStringLiteral("1")), qint64(1)},
+        {QStringLiteral("the last day"), repeated(QStringLiteral("9999-12-31 23:59:59")), qint64(1)},
+        {QStringLiteral("the year 0"), repeated(QStringLiteral("0000-01-01")), qint64(1)},
+        {QStringLiteral("a day that is not"), repeated(QStringLiteral("2026-02-30")), qint64(1)},
+        {QStringLiteral("a map for each array"), QVariantMap{{QStringLiteral("0"), QStringLiteral("1")}},
+         QVariantMap{{QStringLiteral("0"), qint64(1)}}},
+        {QStringLiteral("maps in an array"), repeated(QVariantMap{{QStringLiteral("1"), QStringLiteral("1")}}),
+         qint64(1)},
+        {QStringLiteral("a truth for each array"), true, true},
         {QStringLiteral("statement"), repeated(QStringLiteral("1=1;drop table aa_staff")), qint64(1)},
         {QStringLiteral("quotes"), repeated(QStringLiteral("' or ''='")), qint64(1)},
         {QStringLiteral("bytes"), QByteArray("\xff\xd8\xff\xe0 not a picture"), qint64(1)},
@@ -150,12 +174,14 @@ struct Writer {
 };
 const Writer kWritersByDesign[] = {
     {XT_CreateBill, false, {"xt_oplog"}, "any mode but 0 writes the operator's own operation-log entry"},
+    {XT_CreateBill, false, {"xt_billno"}, "mode 0 (also written -0) takes the next code of a bill kind's series"},
     {XT_CreateBill, true, {"aa_staff"}, "mode 1 clears the operator's own password (another's: administrators only)"},
     {XT_SearchSet, false, {"aa_opcustomquery"}, "the operator's own remembered search field"},
     {AA_ColConfig, false, {"aa_colconfig"}, "the operator's own column choices"},
     {AA_InitData, false, {"aa_staff", "aa_company", "aa_goods"}, "kind 0 rebuilds the name codes, a task for everyone"},
     {AA_UpdateDate, false, {"xt_accountset"}, "the day's start of the account set, run at every login"},
     {AC_StartBalance, true, {"aa_company", "ac_counteract"}, "opening balances, under the administrator's rights"},
+    {OA_Mysms, false, {"oa_sms"}, "action 0 (also written -0) queues a message, which every operator may send"},
     {OA_Checkingin,
      true,
      {"oa_checkingindetail", "oa_checkingin_run", "oa_checkingin_pwdfail", "oa_checkingin_deleted"},
@@ -181,6 +207,7 @@ protected:
         clerk = operatorWith({}, QStringLiteral("无权职员"));
         accountTables = fingerprintStatements(acc());
         systemTables = fingerprintStatements(fx->app().system());
+        systemCatalogue = gate::Catalogue::fromConnection(fx->app().system());
         logOffset = logBytes();
     }
 
@@ -203,12 +230,14 @@ protected:
     }
 
     // What the rows of a database come to: each table's row count and largest key,
-    // and a hash of every row of the tables that hold any. One statement for the
-    // counts, one per table with rows.
+    // and a hash of every row of the tables that hold any. SQLite: one statement for
+    // the counts, one per table with rows. PostgreSQL, where each statement costs a
+    // round trip: one statement that hashes every table's rows in the database.
     struct Statements {
         QString counts;
         QStringList tables;
         QStringList keys;
+        QString hashes; // PostgreSQL
     };
     static Statements fingerprintStatements(db::Connection &db)
     {
@@ -220,7 +249,7 @@ protected:
                : QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' "
                                 "order by 1"));
         Statements st;
-        QStringList parts;
+        QStringList parts, hashes;
         for (const auto &row : names.rows) {
             const QString t = row.value(0).toString();
             const RowPacket shape = db.query(QStringLiteral("select * from %1 where 1 = 0").arg(t));
@@ -228,14 +257,25 @@ protected:
             st.tables << t;
             st.keys << key;
             parts << QStringLiteral("select '%1', count(*), cast(max(%2) as varchar(40)) from %1").arg(t, key);
+            hashes << QStringLiteral(
+                          "select '%1', md5(coalesce(string_agg(cast(r as text), chr(9) order by r.%2), '')) "
+                          "from %1 r")
+                          .arg(t, key);
         }
         st.counts = parts.join(QStringLiteral(" union all "));
+        if (pg)
+            st.hashes = hashes.join(QStringLiteral(" union all "));
         return st;
     }
     using Print = QMap<QString, QByteArray>; // table -> what its rows come to
     static Print fingerprint(db::Connection &db, const Statements &st)
     {
         Print out;
+        if (!st.hashes.isEmpty()) {
+            for (const auto &row : db.query(st.hashes).rows)
+                out.insert(row.value(0).toString(), row.value(1).toByteArray());
+            return out;
+        }
         const RowPacket counts = db.query(st.counts);
         for (const auto &row : counts.rows) {
             const QString table = row.value(0).toString();
@@ -258,6 +298,71 @@ protected:
         for (auto it = after.begin(); it != after.end(); ++it)
             if (before.value(it.key()) != it.value())
                 out << it.key();
+        return out;
+    }
+    // The statement that counts the rows of a table holding what no column of its kind
+    // may keep: a number that is not finite or beyond its column's whole digits (a
+    // float, or a number of digits not known, beyond 1e15; a 16- or 32-bit integer
+    // beyond its width, which SQLite would keep), a date before 1753 or after 9999 and,
+    // on SQLite, which keeps one, a text holding a NUL. Empty: the table has no such
+    // column. PostgreSQL's NaN sorts above every number, so abs(x) >= bound finds it.
+    static QString absurdRowsStatement(const gate::Catalogue &cat, const QString &table, bool pg)
+    {
+        const gate::Catalogue::Table *t = cat.table(table);
+        if (!t)
+            return {};
+        QStringList conditions;
+        for (const gate::Column &c : t->columns) {
+            const QString name = QLatin1Char('"') + c.name + QLatin1Char('"');
+            switch (c.type) {
+            case gate::ValueType::Decimal:
+            case gate::ValueType::Float: {
+                const bool digitsKnown = c.type == gate::ValueType::Decimal && c.precision > 0 && c.scale >= 0;
+                const QString bound =
+                    digitsKnown ? QStringLiteral("1e%1").arg(c.precision - c.scale) : QStringLiteral("1e15");
+                conditions << QStringLiteral("abs(%1) >= %2").arg(name, bound);
+                break;
+            }
+            case gate::ValueType::Integer:
+                if (!pg && (c.bits == 16 || c.bits == 32))
+                    conditions << QStringLiteral("%1 not between %2 and %3")
+                                      .arg(name)
+                                      .arg(c.bits == 16 ? -32768 : -2147483648LL)
+                                      .arg(c.bits == 16 ? 32767 : 2147483647);
+                break;
+            case gate::ValueType::Date:
+            case gate::ValueType::DateTime:
+                conditions << QStringLiteral("%1 < '1753-01-01' or %1 > '9999-12-31 23:59:59.999'").arg(name);
+                break;
+            case gate::ValueType::Text:
+                if (!pg)
+                    conditions << QStringLiteral("instr(%1, char(0)) > 0").arg(name);
+                break;
+            default:
+                break;
+            }
+        }
+        if (conditions.isEmpty())
+            return {};
+        return QStringLiteral("select * from %1 where (%2)").arg(table, conditions.join(QStringLiteral(") or (")));
+    }
+    // The rows of the tables that hold what no column may keep, each table with the
+    // first such row.
+    QStringList absurdRows(db::Connection &db, const gate::Catalogue &cat, const QStringList &tables)
+    {
+        QStringList out;
+        for (const QString &t : tables) {
+            const QString sql = absurdRowsStatement(cat, t, postgres());
+            if (sql.isEmpty())
+                continue;
+            const RowPacket rows = db.query(sql);
+            if (rows.rows.isEmpty())
+                continue;
+            QStringList cells;
+            for (int i = 0; i < rows.fields.size(); ++i)
+                cells << rows.fields[i].name + QLatin1Char('=') + rows.rows.first().value(i).toString().left(40);
+            out << t + QStringLiteral(": ") + cells.join(QLatin1Char(' '));
+        }
         return out;
     }
     Print accountPrint() { return fingerprint(acc(), accountTables); }
@@ -329,6 +434,7 @@ protected:
         QVariantList args;
         QStringList log;
         QStringList accountWritten, systemWritten; // the tables whose rows changed
+        QStringList absurd;                        // rows of those tables no column may keep
     };
     // One call on a fresh session of the caller; the fingerprints after one call are
     // those before the next.
@@ -351,11 +457,13 @@ protected:
             const Print after = accountPrint();
             out.accountWritten = changed(accountBefore, after);
             accountBefore = after;
+            out.absurd += absurdRows(acc(), gatecache::forConnection(acc())->catalogue(), out.accountWritten);
         }
         if (systemMoved) {
             const Print after = systemPrint();
             out.systemWritten = changed(systemBefore, after);
             systemBefore = after;
+            out.absurd += absurdRows(fx->app().system(), systemCatalogue, out.systemWritten);
         }
         return out;
     }
@@ -381,6 +489,7 @@ protected:
             EXPECT_TRUE(allowed.contains(t)) << what << ": wrote " << t.toStdString();
         EXPECT_TRUE(r.systemWritten.isEmpty())
             << what << ": the system database changed: " << r.systemWritten.join(',').toStdString();
+        EXPECT_TRUE(r.absurd.isEmpty()) << what << ": stored " << r.absurd.join('\n').toStdString();
         for (const QString &t : answerTexts(m, sent, r.args)) {
             EXPECT_FALSE(looksLikeDatabaseText(t)) << what << ": " << t.left(300).toStdString();
             EXPECT_LE(t.size(), 2000) << what << ": an answer of " << t.size() << " characters";
@@ -389,6 +498,7 @@ protected:
 
     qint64 clerk = 0;
     Statements accountTables, systemTables;
+    gate::Catalogue systemCatalogue;
     qint64 logOffset = 0;
 };
 
@@ -410,6 +520,29 @@ TEST_P(MethodSweepTest, EveryMethodEveryCallerRefusesHostileArgumentsCleanly)
             for (Caller who : {Caller::Connected, Caller::Anonymous, Caller::Clerk, Caller::Administrator})
                 expectCleanCall(who, m, shape);
         }
+    }
+}
+
+// The check of what a call stored finds what no column keeps: a stored figure or date
+// each backend lets in when written straight to the database, past every check of ours.
+TEST_P(MethodSweepTest, TheCheckOfStoredValuesFindsWhatNoColumnKeeps)
+{
+    const auto &cat = gatecache::forConnection(acc())->catalogue();
+    const QStringList tables{QStringLiteral("aa_volumediscount"), QStringLiteral("aa_staff")};
+    EXPECT_TRUE(absurdRows(acc(), cat, tables).isEmpty());
+    const struct {
+        const char *what, *sqlite, *postgres;
+    } cases[] = {
+        {"a figure beyond its column", "insert into aa_volumediscount (name, price) values ('甲', 1e300)",
+         "insert into aa_volumediscount (name, price) values ('甲', 'NaN')"},
+        {"a date before every day kept", "update aa_staff set birthday = '0000-01-01' where staffid = 1",
+         "update aa_staff set birthday = '-infinity' where staffid = 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Transaction tx(acc());
+        acc().exec(QString::fromUtf8(postgres() ? c.postgres : c.sqlite));
+        EXPECT_EQ(absurdRows(acc(), cat, tables).size(), 1);
     }
 }
 
@@ -441,16 +574,31 @@ const Head kHeads[] = {
 };
 
 constexpr int kDepth = 16; // request elements a hostile text is put into, one at a time
+constexpr int kWriterDepth = 8; // the same for a method that writes by design: its requests are short
 
 // Each hostile text in each element of a request that is otherwise ones (or a head
 // and ones), in every Variant parameter of every method, for every caller. The calls
 // that write by design (kWritersByDesign) commit at almost every call, and each commit
-// costs a fingerprint of every table: they are swept with the shapes alone, which
-// hold their writes to their own tables.
+// costs a fingerprint of every table: they are swept for the administrator alone, who
+// reaches the most of their work, with the figures, dates, NUL and long text (the
+// fragments reach them in the sweep of shapes).
 TEST_P(MethodSweepTest, HostileElementsAnywhereInARequestAreRefusedCleanly)
 {
-    static const QString hostile[] = {QStringLiteral("1=1;drop table aa_staff"), QStringLiteral("' or ''='"),
-                                      QStringLiteral("-1"), QString(1024 * 1024, QLatin1Char('x'))};
+    static const struct {
+        QString text;
+        bool forWriters;
+    } hostile[] = {{QStringLiteral("1=1;drop table aa_staff"), false},
+                   {QStringLiteral("' or ''='"), false},
+                   {QStringLiteral("-1"), true},
+                   {QString(1024 * 1024, QLatin1Char('x')), true},
+                   {QStringLiteral("NaN"), true},
+                   {QStringLiteral("-Infinity"), true},
+                   {QStringLiteral("1e308"), true},
+                   {QStringLiteral("-0"), true},
+                   {QStringLiteral("2147483648"), false},
+                   {QStringLiteral("9999-12-31 23:59:59"), true},
+                   {QStringLiteral("2026-02-30"), false},
+                   {QStringLiteral("1") + QChar(0) + QStringLiteral("1"), true}};
     QList<Head> heads;
     for (int dispid : MethodRegistry::instance().dispids())
         heads << Head{dispid, {}};
@@ -468,8 +616,9 @@ TEST_P(MethodSweepTest, HostileElementsAnywhereInARequestAreRefusedCleanly)
         Session anonymous(fx->app(), 0, QStringLiteral("127.0.0.1"), 1);
         anonymous.stage = Session::Stage::AccountOpen;
         const bool admitted = !admitCall(anonymous, h.dispid).has_value() || h.dispid == AA_Query;
-        for (int at = int(h.head.size()); at < kDepth; ++at) {
-            for (const QString &text : hostile) {
+        const bool writer = !writtenByDesign(h.dispid, Caller::Administrator).isEmpty();
+        for (int at = int(h.head.size()); at < (writer ? kWriterDepth : kDepth); ++at) {
+            for (const auto &[text, forWriters] : hostile) {
                 QStringList request = h.head;
                 while (request.size() < kDepth)
                     request << QStringLiteral("1");
@@ -477,7 +626,7 @@ TEST_P(MethodSweepTest, HostileElementsAnywhereInARequestAreRefusedCleanly)
                 Shape shape{QStringLiteral("[%1] = %2 after %3").arg(at).arg(text.left(30), h.head.join(',')),
                             texts(request), qint64(1)};
                 for (Caller who : {Caller::Anonymous, Caller::Clerk, Caller::Administrator})
-                    if (who == Caller::Anonymous ? admitted : writtenByDesign(h.dispid, who).isEmpty())
+                    if (who == Caller::Anonymous ? admitted : !writer || (who == Caller::Administrator && forWriters))
                         expectCleanCall(who, m, shape);
             }
         }
@@ -661,6 +810,120 @@ TEST_P(MethodSweepTest, EveryBillRuleRefusesAnOperatorWithoutCodes)
         }
     }
     EXPECT_GT(tried, 50);
+}
+
+// Bills as the forms send them (a stock in/out bill, a purchase receipt, a sale-out and
+// a cash receipt), each saved and audited at once by an administrator with a hostile
+// figure in one of its figure slots: a literal no column holds, a text that is no
+// number, -0, and figures each within their column whose product (a row's amount, a
+// bill's total, a store's value) is not. A save either fails with a message and writes
+// nothing, or succeeds and keeps only figures their columns hold; none faults inside
+// the server or logs more than one line.
+TEST_P(MethodSweepTest, HostileFiguresOfBillsAreRefusedOrKeptWithinTheirColumns)
+{
+    const qint64 store = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
+    const qint64 goods = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+    const qint64 customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 provider =
+        acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    accountBefore.clear(); // the rows above are the fixture's
+
+    using livestest::header;
+    using livestest::row;
+    // Each bill with {qty} and {price} (a cash receipt: {amount}) to fill in.
+    struct BillShape {
+        const char *name;
+        QStringList head, line;
+    };
+    const QString g = QString::number(goods), st = QString::number(store);
+    const BillShape bills[] = {
+        {"in/out bill", header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,0", 1, 1),
+         row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+             QStringLiteral("%1,%2,{qty},{price},0,0").arg(g, st))},
+        {"purchase receipt",
+         header(0, 1, 1, 0, "purchaseid", "billdate,opid,billtype,providerid,totalamount",
+                QStringLiteral("'2026-06-01',57,0,%1,0").arg(provider), 1, 1),
+         row("purchasedetailid",
+             "storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,rebatesamount,pull,"
+             "referqty,referbilltype,referbillid",
+             QStringLiteral("%1,%2,{qty},{price},1,{price},0,0,0,0,0,0,0,0,0").arg(st, g))},
+        {"sale-out",
+         header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
+                QStringLiteral("0,0,'2026-06-01',1,57,%1").arg(customer), 1, 1),
+         row("saledetailid",
+             "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,typeflag",
+             QStringLiteral("%1,%2,{qty},{price},1,{price},0,0,0,0,0,0,0").arg(g, st))},
+        {"cash receipt", // an advance: no rows
+         header(3, 0, 1, 0, "cashid", "billtype,chargetype,billdate,aramount,discamount,opid,chargeaccountid,companyid",
+                QStringLiteral("0,1,'2026-06-01',{amount},0,57,%1,%2").arg(account).arg(customer), 0, 1),
+         {}},
+    };
+    // A figure for one slot; the others stay plausible.
+    struct Figure {
+        const char *slot;
+        const char *value;
+    };
+    const Figure figures[] = {
+        {"qty", "1e308"},
+        {"qty", "'NaN'"},
+        {"qty", "'Infinity'"},
+        {"qty", "-0"},
+        {"qty", "99999999999999"},
+        {"qty", "9e307*10"},
+        {"qty", "'1e400'"},
+        {"price", "1e308"},
+        {"price", "'-Infinity'"},
+        {"price", "'nan'"},
+        {"price", "-0"},
+        {"price", "99999999999999"},
+        {"price", "1e-320"},
+        {"amount", "1e308"},
+        {"amount", "'Infinity'"},
+        {"amount", "-0"},
+        {"amount", "'NaN'"},
+        {"amount", "99999999999999"},
+        // Each figure within its column, their product not.
+        {"qty and price", "9999999"},
+    };
+    int saved = 0;
+    for (const BillShape &b : bills) {
+        const bool cash = QLatin1String(b.name) == QLatin1String("cash receipt");
+        for (const Figure &f : figures) {
+            const QString slot = QString::fromLatin1(f.slot);
+            if (cash != (slot == QLatin1String("amount")))
+                continue;
+            auto fill = [&](QString t) {
+                const bool both = slot == QLatin1String("qty and price");
+                t.replace(QStringLiteral("{qty}"), slot == QLatin1String("qty") || both ? f.value : "1");
+                t.replace(QStringLiteral("{price}"), slot == QLatin1String("price") || both ? f.value : "10");
+                t.replace(QStringLiteral("{amount}"), slot == QLatin1String("amount") ? f.value : "10");
+                return t;
+            };
+            QStringList head, line;
+            for (const QString &e : b.head)
+                head << fill(e);
+            for (const QString &e : b.line)
+                line << fill(e);
+            const std::string what =
+                QStringLiteral("%1, %2 = %3").arg(QLatin1String(b.name), slot, QLatin1String(f.value)).toStdString();
+            const Outcome o =
+                sweepCall(Caller::Administrator, AA_EditBill,
+                          {texts(head), texts(line << QString()), texts({QString()}), texts({QString()}), QVariant()});
+            EXPECT_FALSE(o.o.fault) << what << ": " << o.o.faultText.toStdString();
+            EXPECT_LE(o.log.size(), 1) << what << ": " << o.log.join('\n').toStdString();
+            EXPECT_TRUE(o.absurd.isEmpty()) << what << ": stored " << o.absurd.join('\n').toStdString();
+            const QString message = o.args.value(4).toList().value(0).toString();
+            if (o.o.status == S_OK_) {
+                ++saved;
+                continue;
+            }
+            EXPECT_FALSE(message.isEmpty()) << what;
+            EXPECT_FALSE(looksLikeDatabaseText(message)) << what << ": " << message.toStdString();
+            EXPECT_TRUE(o.accountWritten.isEmpty()) << what << ": wrote " << o.accountWritten.join(',').toStdString();
+        }
+    }
+    EXPECT_GE(saved, 4) << "the -0 figures save";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MethodSweepTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
