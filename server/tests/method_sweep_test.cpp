@@ -188,6 +188,13 @@ const Writer kWritersByDesign[] = {
      "attendance: the days prepared, a failed sign-on counted, a deleted row's day"},
 };
 
+// The tables of kWritersByDesign whose rows each belong to an operator, by the column
+// that names him: a call writes only the rows of the operator it acts for, and a row
+// it adds names him, whoever the request names.
+const struct {
+    const char *table, *owner;
+} kOwnRows[] = {{"aa_opcustomquery", "opid"}, {"aa_colconfig", "opid"}, {"xt_oplog", "opid"}, {"oa_sms", "opid"}};
+
 QStringList writtenByDesign(int dispid, Caller who)
 {
     QStringList out;
@@ -205,6 +212,13 @@ protected:
     {
         installLoginAdmission(fx->dispatcher());
         clerk = operatorWith({}, QStringLiteral("无权职员"));
+        // Rows of the administrator and of the clerk for the calls of each to leave alone.
+        for (const qint64 op : {qint64(1), clerk}) {
+            acc().exec("insert into aa_opcustomquery (opid, formname, indexid) values (?, '1', 3)", {op});
+            acc().exec("insert into aa_colconfig (opid, formname, gridname, indexid, length, hideflag) "
+                       "values (?, '1', '1', 1, 80, 0)",
+                       {op});
+        }
         accountTables = fingerprintStatements(acc());
         systemTables = fingerprintStatements(fx->app().system());
         systemCatalogue = gate::Catalogue::fromConnection(fx->app().system());
@@ -435,7 +449,21 @@ protected:
         QStringList log;
         QStringList accountWritten, systemWritten; // the tables whose rows changed
         QStringList absurd;                        // rows of those tables no column may keep
+        QStringList othersWritten;                 // tables of kOwnRows where another operator's rows changed
     };
+    // The rows of a table of kOwnRows that are not the operator's.
+    QByteArray othersRows(const char *table, const char *owner, qint64 op)
+    {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (const auto &r : acc()
+                                 .query(QStringLiteral("select * from %1 where %2 is null or %2 <> ? order by 1")
+                                            .arg(QLatin1String(table), QLatin1String(owner)),
+                                        {op})
+                                 .rows)
+            for (const QVariant &v : r)
+                h.addData((v.isNull() ? QStringLiteral("\\N") : v.toString()).toUtf8().append('\t'));
+        return h.result();
+    }
     // One call on a fresh session of the caller; the fingerprints after one call are
     // those before the next.
     Outcome sweepCall(Caller who, int dispid, QVariantList args)
@@ -445,11 +473,21 @@ protected:
             accountBefore = accountPrint();
             systemBefore = systemPrint();
         }
+        const qint64 actor = who == Caller::Clerk ? clerk : 1;
+        const QStringList allowed = writtenByDesign(dispid, who);
+        QMap<QString, QByteArray> othersBefore;
+        for (const auto &own : kOwnRows)
+            if (allowed.contains(QLatin1String(own.table)))
+                othersBefore.insert(QLatin1String(own.table), othersRows(own.table, own.owner, actor));
         const Marks before = marks();
         {
             auto s = sessionOf(who);
             out.o = fx->dispatcher().invoke(*s, dispid, args);
         }
+        for (const auto &own : kOwnRows)
+            if (othersBefore.contains(QLatin1String(own.table)) &&
+                othersBefore.value(QLatin1String(own.table)) != othersRows(own.table, own.owner, actor))
+                out.othersWritten << QLatin1String(own.table);
         out.args = std::move(args);
         out.log = newLogLines();
         const auto [accountMoved, systemMoved] = writtenSince(before);
@@ -490,6 +528,8 @@ protected:
         EXPECT_TRUE(r.systemWritten.isEmpty())
             << what << ": the system database changed: " << r.systemWritten.join(',').toStdString();
         EXPECT_TRUE(r.absurd.isEmpty()) << what << ": stored " << r.absurd.join('\n').toStdString();
+        EXPECT_TRUE(r.othersWritten.isEmpty())
+            << what << ": wrote another operator's rows of " << r.othersWritten.join(',').toStdString();
         for (const QString &t : answerTexts(m, sent, r.args)) {
             EXPECT_FALSE(looksLikeDatabaseText(t)) << what << ": " << t.left(300).toStdString();
             EXPECT_LE(t.size(), 2000) << what << ": an answer of " << t.size() << " characters";
