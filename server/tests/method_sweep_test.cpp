@@ -317,7 +317,8 @@ protected:
     // The statement that counts the rows of a table holding what no column of its kind
     // may keep: a number that is not finite or beyond its column's whole digits (a
     // float, or a number of digits not known, beyond 1e15; a 16- or 32-bit integer
-    // beyond its width, which SQLite would keep), a date before 1753 or after 9999 and,
+    // beyond its width, which SQLite would keep), a date outside the calendar the server
+    // keeps (years 1 to 9999) and,
     // on SQLite, which keeps one, a text holding a NUL. Empty: the table has no such
     // column. PostgreSQL's NaN sorts above every number, so abs(x) >= bound finds it.
     static QString absurdRowsStatement(const gate::Catalogue &cat, const QString &table, bool pg)
@@ -346,7 +347,7 @@ protected:
                 break;
             case gate::ValueType::Date:
             case gate::ValueType::DateTime:
-                conditions << QStringLiteral("%1 < '1753-01-01' or %1 > '9999-12-31 23:59:59.999'").arg(name);
+                conditions << QStringLiteral("%1 < '0001-01-01' or %1 > '9999-12-31 23:59:59.999'").arg(name);
                 break;
             case gate::ValueType::Text:
                 if (!pg)
@@ -878,25 +879,25 @@ TEST_P(MethodSweepTest, HostileFiguresOfBillsAreRefusedOrKeptWithinTheirColumns)
     };
     const QString g = QString::number(goods), st = QString::number(store);
     const BillShape bills[] = {
-        {"in/out bill", header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,0", 1, 1),
+        {"in/out bill", header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "{date},57,0", 1, 1),
          row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
              QStringLiteral("%1,%2,{qty},{price},0,0").arg(g, st))},
         {"purchase receipt",
          header(0, 1, 1, 0, "purchaseid", "billdate,opid,billtype,providerid,totalamount",
-                QStringLiteral("'2026-06-01',57,0,%1,0").arg(provider), 1, 1),
+                QStringLiteral("{date},57,0,%1,0").arg(provider), 1, 1),
          row("purchasedetailid",
              "storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,rebatesamount,pull,"
              "referqty,referbilltype,referbillid",
              QStringLiteral("%1,%2,{qty},{price},1,{price},0,0,0,0,0,0,0,0,0").arg(st, g))},
         {"sale-out",
          header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
-                QStringLiteral("0,0,'2026-06-01',1,57,%1").arg(customer), 1, 1),
+                QStringLiteral("0,0,{date},1,57,%1").arg(customer), 1, 1),
          row("saledetailid",
              "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,typeflag",
              QStringLiteral("%1,%2,{qty},{price},1,{price},0,0,0,0,0,0,0").arg(g, st))},
         {"cash receipt", // an advance: no rows
          header(3, 0, 1, 0, "cashid", "billtype,chargetype,billdate,aramount,discamount,opid,chargeaccountid,companyid",
-                QStringLiteral("0,1,'2026-06-01',{amount},0,57,%1,%2").arg(account).arg(customer), 0, 1),
+                QStringLiteral("0,1,{date},{amount},0,57,%1,%2").arg(account).arg(customer), 0, 1),
          {}},
     };
     // A figure for one slot; the others stay plausible.
@@ -904,7 +905,17 @@ TEST_P(MethodSweepTest, HostileFiguresOfBillsAreRefusedOrKeptWithinTheirColumns)
         const char *slot;
         const char *value;
     };
+    // The days come first: a large figure saved raises the stock's and the partners'
+    // figures, which the figures after it then take beyond their columns.
     const Figure figures[] = {
+        {"date", "'9999-12-31 23:59:59'"},
+        {"date", "'1752-12-31'"},
+        {"date", "'0001-01-01'"},
+        {"date", "'2026-02-30'"},
+        {"date", "'infinity'"},
+        {"date", "99999999"},
+        {"date", "''"},
+        {"date", "null"},
         {"qty", "1e308"},
         {"qty", "'NaN'"},
         {"qty", "'Infinity'"},
@@ -927,17 +938,18 @@ TEST_P(MethodSweepTest, HostileFiguresOfBillsAreRefusedOrKeptWithinTheirColumns)
         {"qty and price", "9999999"},
     };
     int saved = 0;
-    for (const BillShape &b : bills) {
-        const bool cash = QLatin1String(b.name) == QLatin1String("cash receipt");
-        for (const Figure &f : figures) {
+    for (const Figure &f : figures) {
+        for (const BillShape &b : bills) {
+            const bool cash = QLatin1String(b.name) == QLatin1String("cash receipt");
             const QString slot = QString::fromLatin1(f.slot);
-            if (cash != (slot == QLatin1String("amount")))
+            if (slot != QLatin1String("date") && cash != (slot == QLatin1String("amount")))
                 continue;
             auto fill = [&](QString t) {
                 const bool both = slot == QLatin1String("qty and price");
                 t.replace(QStringLiteral("{qty}"), slot == QLatin1String("qty") || both ? f.value : "1");
                 t.replace(QStringLiteral("{price}"), slot == QLatin1String("price") || both ? f.value : "10");
                 t.replace(QStringLiteral("{amount}"), slot == QLatin1String("amount") ? f.value : "10");
+                t.replace(QStringLiteral("{date}"), slot == QLatin1String("date") ? f.value : "'2026-06-01'");
                 return t;
             };
             QStringList head, line;
