@@ -193,7 +193,11 @@ const Writer kWritersByDesign[] = {
 // it adds names him, whoever the request names.
 const struct {
     const char *table, *owner;
-} kOwnRows[] = {{"aa_opcustomquery", "opid"}, {"aa_colconfig", "opid"}, {"xt_oplog", "opid"}, {"oa_sms", "opid"}};
+} kOwnRows[] = {{"aa_opcustomquery", "opid"},
+                {"aa_colconfig", "opid"},
+                {"xt_oplog", "opid"},
+                {"oa_sms", "opid"},
+                {"xt_toolsbar", "opid"}};
 
 QStringList writtenByDesign(int dispid, Caller who)
 {
@@ -469,13 +473,16 @@ protected:
     // those before the next.
     Outcome sweepCall(Caller who, int dispid, QVariantList args)
     {
+        return sweepCall(who, dispid, args, writtenByDesign(dispid, who));
+    }
+    Outcome sweepCall(Caller who, int dispid, QVariantList args, const QStringList &allowed)
+    {
         Outcome out;
         if (accountBefore.isEmpty()) {
             accountBefore = accountPrint();
             systemBefore = systemPrint();
         }
         const qint64 actor = who == Caller::Clerk ? clerk : 1;
-        const QStringList allowed = writtenByDesign(dispid, who);
         QMap<QString, QByteArray> othersBefore;
         for (const auto &own : kOwnRows)
             if (allowed.contains(QLatin1String(own.table)))
@@ -509,13 +516,18 @@ protected:
     Print accountBefore, systemBefore;
 
     // One call of the sweep and what every call of it must hold.
-    void expectCleanCall(Caller who, const MethodInfo &m, const Shape &shape)
+    Outcome expectCleanCall(Caller who, const MethodInfo &m, const Shape &shape)
     {
         const std::string what = QStringLiteral("%1, %2, %3")
                                      .arg(QLatin1String(m.name), QLatin1String(callerName(who)), shape.name)
                                      .toStdString();
-        const QVariantList sent = argumentsFor(m, shape);
-        const Outcome r = sweepCall(who, m.dispid, sent);
+        return expectCleanCall(who, m, argumentsFor(m, shape), writtenByDesign(m.dispid, who), what);
+    }
+    // The same for a call of these arguments, which may write the tables allowed.
+    Outcome expectCleanCall(Caller who, const MethodInfo &m, const QVariantList &sent, const QStringList &allowed,
+                            const std::string &what)
+    {
+        const Outcome r = sweepCall(who, m.dispid, sent, allowed);
         EXPECT_FALSE(r.o.fault && r.o.faultText.endsWith(QLatin1String(" failed")))
             << what << ": a fault inside the server " << r.log.join('\n').left(400).toStdString();
         EXPECT_FALSE(looksLikeDatabaseText(r.o.faultText)) << what << ": " << r.o.faultText.toStdString();
@@ -523,7 +535,6 @@ protected:
         for (const QString &line : r.log)
             EXPECT_LE(line.size(), 4000) << what << ": a log line of " << line.size()
                                          << " characters: " << line.left(300).toStdString();
-        const QStringList allowed = writtenByDesign(m.dispid, who);
         for (const QString &t : r.accountWritten)
             EXPECT_TRUE(allowed.contains(t)) << what << ": wrote " << t.toStdString();
         EXPECT_TRUE(r.systemWritten.isEmpty())
@@ -535,6 +546,7 @@ protected:
             EXPECT_FALSE(looksLikeDatabaseText(t)) << what << ": " << t.left(300).toStdString();
             EXPECT_LE(t.size(), 2000) << what << ": an answer of " << t.size() << " characters";
         }
+        return r;
     }
 
     qint64 clerk = 0;
@@ -698,6 +710,82 @@ TEST_P(MethodSweepTest, EveryQueryTakesHostileConditionsCleanly)
                                       texts(request), qint64(1)};
                     for (Caller who : {Caller::Clerk, Caller::Administrator})
                         expectCleanCall(who, m, shape);
+                }
+            }
+        }
+    }
+}
+
+// Requests that succeed as the forms send them, each element of each array in turn
+// given a hostile value, by an administrator: a call that succeeds writes only the
+// tables its request is for (and of the tables of operators' own rows only his), a call
+// that is refused writes nothing, and neither leaves a figure, date or text no column
+// keeps, faults inside the server or logs more than one line.
+TEST_P(MethodSweepTest, HostileElementsOfRequestsThatSucceedAreRefusedOrKeptWithinTheirColumns)
+{
+    const QString customer =
+        QString::number(acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"));
+    const QString coupon = QString::number(
+        acc().insert("insert into aa_volumediscount (name, price) values ('满减券', 5)", {}, "volumediscountid"));
+    accountBefore.clear(); // the rows above are the fixture's
+    const struct {
+        int dispid;
+        QVariantList args;
+        QStringList writes;
+    } requests[] = {
+        {XT_SearchSet, {texts({"1", "1", "窗体", "3"}), QVariant()}, {"aa_opcustomquery"}},
+        {AA_ColConfig,
+         {texts({"窗体", "grid1", "3", "1", "a"}), texts({"0", "0", "80"}), QVariant()},
+         {"aa_colconfig"}},
+        {ISRP_CreateBill,
+         {texts({"2", "1", "1"}), texts({"opid,menuitem,btnno,imageno,btnflag"}), texts({"1,'N1',1,1,0"}), QVariant()},
+         {"xt_toolsbar"}},
+        {OA_OPnotice,
+         {texts({"0", "1", "标题", "内容", "1", "0"}), texts({QString::number(clerk)}), QVariant()},
+         {"oa_notice"}},
+        {OA_Mysms, {texts({"0", "0", "1", "内容", "1", "0"}), texts({"13800000000"}), QVariant()}, {"oa_sms"}},
+        {AA_Insert3, {texts({"0", customer, "0", "0", "5", "", "", "1"})}, {"aa_integraldetail", "aa_company"}},
+        {AA_Insert1,
+         {texts({"aa_volumediscount", "name,price", "'券',5", "", "", "volumediscountid"}), QVariant()},
+         {"aa_volumediscount"}},
+        {AA_Update1,
+         {texts({"aa_volumediscount", "price=7", "", "", "volumediscountid=" + coupon, "0"}), QVariant()},
+         {"aa_volumediscount"}},
+        {AC_StartBalance,
+         {texts({"", "0", "1", "1", ""}), texts({customer, ""}), texts({"10", "", "0"}), texts({"0", "", "0"})},
+         {"aa_company", "ac_counteract"}},
+    };
+    const QString hostile[] = {QStringLiteral("NaN"),
+                               QStringLiteral("-Infinity"),
+                               QStringLiteral("1e308"),
+                               QStringLiteral("-0"),
+                               QStringLiteral("2147483648"),
+                               QStringLiteral("-1"),
+                               QStringLiteral("9999-12-31 23:59:59"),
+                               QStringLiteral("'"),
+                               QStringLiteral("1") + QChar(0) + QStringLiteral("1"),
+                               QString(1024 * 1024, QLatin1Char('x'))};
+    for (const auto &r : requests) {
+        const MethodInfo &m = *methodInfo(r.dispid);
+        const Outcome plain = sweepCall(Caller::Administrator, r.dispid, r.args, r.writes);
+        ASSERT_EQ(plain.o.status, S_OK_) << m.name << " as the forms send it: " << plain.log.join('\n').toStdString();
+        for (int p = 0; p < r.args.size(); ++p) {
+            const QVariantList elements = r.args[p].toList();
+            for (int i = 0; i < elements.size(); ++i) {
+                for (const QString &text : hostile) {
+                    QVariantList args = r.args, changed = elements;
+                    changed[i] = text;
+                    args[p] = changed;
+                    const std::string what = QStringLiteral("%1, [%2][%3] = %4")
+                                                 .arg(QLatin1String(m.name))
+                                                 .arg(p)
+                                                 .arg(i)
+                                                 .arg(text.left(30))
+                                                 .toStdString();
+                    const Outcome o = expectCleanCall(Caller::Administrator, m, args, r.writes, what);
+                    if (o.o.status != S_OK_)
+                        EXPECT_TRUE(o.accountWritten.isEmpty())
+                            << what << ": refused, and wrote " << o.accountWritten.join(',').toStdString();
                 }
             }
         }
