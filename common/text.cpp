@@ -75,6 +75,15 @@ QString leftCharacters(const QString &s, int n)
     return prefixWithin(s, n, [](QChar) { return 1; });
 }
 
+qint64 wholeNumber(const QString &s, bool *ok)
+{
+    if (s.contains(QChar(0))) {
+        *ok = false;
+        return 0;
+    }
+    return s.toLongLong(ok);
+}
+
 bool hasLoneSurrogate(QStringView s)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {

@@ -25,5 +25,9 @@ QString withoutLoneSurrogates(const QString &s);
 // U+FF5E: Ａ, ０, ＋) and the ideographic blank in their half-width forms (A, 0, +, a
 // blank); the characters of `kept` stay as they are.
 QString halfWidth(const QString &s, QStringView kept = {});
+// The whole number s is written as, as QString::toLongLong reads it, but s holding a NUL
+// is none: Qt reads such a text only up to the NUL ("1\0x" would be 1), so that what a
+// client sent after it would pass unseen.
+qint64 wholeNumber(const QString &s, bool *ok);
 
 } // namespace vendrel

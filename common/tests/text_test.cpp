@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vendrel;
 
@@ -91,5 +92,33 @@ TEST(Text, LoneSurrogatesAreToldAndReplaced)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(hasLoneSurrogate(c.text), c.text != c.replaced);
         EXPECT_EQ(withoutLoneSurrogates(c.text), c.replaced);
+    }
+}
+
+TEST(Text, AWholeNumberIsTheWholeText)
+{
+    const QChar nul(0);
+    const struct {
+        const char *what;
+        QString text;
+        bool number;
+        qint64 value;
+    } cases[] = {
+        {"digits", "42", true, 42},
+        {"a sign", "-7", true, -7},
+        {"the least", "-9223372036854775808", true, std::numeric_limits<qint64>::min()},
+        {"beyond 64 bits", "9223372036854775808", false, 0},
+        {"letters after digits", "1x", false, 0},
+        {"a NUL after digits", QString("1") + nul + "2", false, 0},
+        {"a NUL at the end", QString("1") + nul, false, 0},
+        {"empty", "", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = true;
+        const qint64 v = wholeNumber(c.text, &ok);
+        EXPECT_EQ(ok, c.number);
+        if (c.number)
+            EXPECT_EQ(v, c.value);
     }
 }

@@ -6,6 +6,8 @@
 #include "passwords.h"
 #include "tableregistry.h"
 
+#include "common/text.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
@@ -82,7 +84,7 @@ std::optional<qint32> preLoginQuery(Session &s, int dispid, QVariantList &args)
         return std::nullopt;
     const QVariantList req = args[0].toList();
     bool ok = false;
-    const int paged = req.value(0).toString().trimmed().toInt(&ok);
+    const qint64 paged = wholeNumber(req.value(0).toString().trimmed(), &ok);
     if (!ok || req.value(2).toString().trimmed().toInt() != kLoginStaffQuery)
         return std::nullopt;
     Result res(2);

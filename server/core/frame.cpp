@@ -25,10 +25,10 @@ QString Request::text(int i) const
 qint32 Request::integer(int i) const
 {
     bool ok = false;
-    const qint32 v = text(i).trimmed().toInt(&ok);
-    if (!ok)
+    const qint64 v = wholeNumber(text(i).trimmed(), &ok);
+    if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
         throw MalformedRequest(QStringLiteral("request element %1 is not an integer").arg(i));
-    return v;
+    return qint32(v);
 }
 
 double Request::real(int i) const
@@ -112,7 +112,7 @@ qint32 CallContext::intArg(int arg) const
         n = v.toLongLong();
         ok = true;
     } else if (v.typeId() == QMetaType::QString) {
-        n = v.toString().trimmed().toLongLong(&ok);
+        n = wholeNumber(v.toString().trimmed(), &ok);
     }
     if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
         throw MalformedRequest(QStringLiteral("parameter %1 is not an integer").arg(arg + 1));
@@ -137,7 +137,7 @@ QString CallContext::context(const Request &r, std::initializer_list<int> elemen
     for (int i : elements) {
         const QString t = r.has(i) ? r.elements()[i].trimmed() : QString();
         bool ok = false;
-        const qint64 n = t.toLongLong(&ok);
+        const qint64 n = wholeNumber(t, &ok);
         parts << (ok ? QString::number(n) : contextText(t));
     }
     return QStringLiteral("\t标准信息：") + parts.join(sep);

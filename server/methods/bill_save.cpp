@@ -51,7 +51,7 @@ constexpr int kSettingsSetBytes = 8000;
 bool isNonZeroInteger(const QString &s)
 {
     bool ok = false;
-    const qint64 v = s.trimmed().toLongLong(&ok);
+    const qint64 v = wholeNumber(s.trimmed(), &ok);
     return ok && v != 0;
 }
 
@@ -93,7 +93,7 @@ QStringList pieces(const QString &list)
 qint64 integerPiece(const QString &s, const char *what)
 {
     bool ok = false;
-    const qint64 v = s.trimmed().toLongLong(&ok);
+    const qint64 v = wholeNumber(s.trimmed(), &ok);
     if (!ok)
         throw std::runtime_error(std::string(what) + " is not an integer");
     return v;

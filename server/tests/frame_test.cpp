@@ -234,6 +234,9 @@ TEST(Frame, RequestReadsTextIntegersAndReals)
     EXPECT_THROW(r.real(3), MalformedRequest);
     EXPECT_THROW(r.text(5), MalformedRequest);
     EXPECT_THROW(Request(QStringList{"99999999999"}).integer(0), MalformedRequest);
+    // Qt would read a text holding a NUL up to it: "1", a NUL and anything is no integer.
+    EXPECT_THROW(Request(QStringList{QStringLiteral("1") + QChar(0) + QStringLiteral("2")}).integer(0),
+                 MalformedRequest);
     Result res(3);
     res.set(2, 5);
     EXPECT_EQ(res.toVariant().toList(), (QVariantList{"", "", "5", ""}));
