@@ -5,11 +5,12 @@
 // transaction. What a row writes, and by which rules, is the procedure's
 // (server/procs/dataimport_*.cpp); this file decides only which cell becomes which
 // input. An empty cell keeps its input's default; a cell that does not convert
-// refuses the row ("<caption>【cell】不正确！"), so that a price, a flag or a date typed
+// refuses the row ("<caption>【cell】不正确！", a long cell shown by its first 50
+// characters and "…"), so that a price, a flag or a date typed
 // wrong never becomes a default written in its place; a text is cut to its input's
 // size in bytes (GBK: two for a Chinese character), but a cell that names a record
 // and is longer refuses the row ("<caption>太长，请重新输入！"), and so does a cell
-// holding a NUL character ("<caption>含有不能保存的字符，请修改后重新导入！"). A code or
+// holding a NUL character, a figure's or a date's too ("<caption>含有不能保存的字符，请修改后重新导入！"). A code or
 // a name (of a record named, or of the record the row adds) holding a line break, a tab or
 // another control character refuses the row as the editors' writes refuse such a text
 // ("输入内容含有非法字符，请重新输入！").
@@ -477,13 +478,6 @@ struct Cells {
     }
 };
 
-// Refuses the row naming the cell that does not convert.
-[[noreturn]] void refuseCell(CallContext &c, const char *caption, const QString &cell)
-{
-    c.message = QString::fromUtf8(caption) + QStringLiteral("【") + cell + QStringLiteral("】不正确！");
-    throw Refusal();
-}
-
 // A NUL character (a workbook writes one as _x0000_) is no text the database keeps: the
 // row is refused naming the cell's column.
 void refuseNul(CallContext &c, const QString &caption, const QString &cell)
@@ -491,6 +485,24 @@ void refuseNul(CallContext &c, const QString &caption, const QString &cell)
     if (!cell.contains(QChar(0)))
         return;
     c.message = caption + QStringLiteral("含有不能保存的字符，请修改后重新导入！");
+    throw Refusal();
+}
+
+// The characters of a cell that does not convert that its refusal shows: a figure or a
+// date is far shorter, and a workbook cell may hold 32,767 characters (a client's, any
+// number), which no message box shows.
+constexpr int kShownCell = 50;
+
+// Refuses the row naming the cell that does not convert, one longer than kShownCell by its
+// beginning and "…".
+[[noreturn]] void refuseCell(CallContext &c, const char *caption, const QString &cell)
+{
+    QString shown = cell;
+    if (shown.size() > kShownCell) {
+        shown.truncate(shown.at(kShownCell - 1).isHighSurrogate() ? kShownCell - 1 : kShownCell);
+        shown += QStringLiteral("…");
+    }
+    c.message = QString::fromUtf8(caption) + QStringLiteral("【") + shown + QStringLiteral("】不正确！");
     throw Refusal();
 }
 
@@ -540,6 +552,8 @@ QVariant valueOf(CallContext &c, const Input &in, const Cells &cells, const Head
     const QString cell = a.first < 0 && b.first < 0 ? QString() : first ? a.second : b.second;
     if (in.cell == Cell::Text)
         return textOf(c, in, first ? in.caption : in.caption2, cell);
+    // Qt reads a whole number only up to a NUL: "1" and a NUL would be a flag of 1.
+    refuseNul(c, QString::fromUtf8(first ? in.caption : in.caption2), cell);
     const std::optional<QVariant> v = convert(in, cell);
     if (!v)
         refuseCell(c, first ? in.caption : in.caption2, cell);

@@ -211,6 +211,46 @@ TEST_P(DataImportTest, ACellThatDoesNotConvertRefusesTheRow)
     EXPECT_EQ(logLines(), logs) << "a refusal, not a failure";
 }
 
+// The refusal of a cell that does not convert is a message the clerk reads: a cell of a
+// megabyte is shown by its first 50 characters. A figure, date or flag holding a NUL is
+// refused as every cell holding one, also where Qt would read the digits before the NUL.
+TEST_P(DataImportTest, ACellThatDoesNotConvertIsNamedInAMessageAClerkReads)
+{
+    const QString nul = QStringLiteral("1") + QChar(0) + QStringLiteral("2");
+    const QString megabyte = QString(40, QLatin1Char('1')) + QString(1024 * 1024, QLatin1Char('x'));
+    const QString fifty(50, QLatin1Char('x'));
+    const QString nulText = QStringLiteral("含有不能保存的字符，请修改后重新导入！");
+    struct Case {
+        const char *what;
+        int kind;
+        QString caption, cell, message;
+    };
+    const Case cases[] = {
+        {"a price of a megabyte", 0, "参考售价", megabyte, "参考售价【" + megabyte.left(50) + "…】不正确！"},
+        {"a date of a megabyte", 4, "购买日期", megabyte, "购买日期【" + megabyte.left(50) + "…】不正确！"},
+        {"a price of fifty characters", 0, "参考售价", fifty, "参考售价【" + fifty + "】不正确！"},
+        {"a price cut between the halves of a character", 0, "参考售价",
+         QString(49, QLatin1Char('x')) + QStringLiteral("😀😀"),
+         "参考售价【" + QString(49, QLatin1Char('x')) + "…】不正确！"},
+        {"a price holding a NUL", 0, "参考售价", nul, "参考售价" + nulText},
+        {"a date holding a NUL", 4, "购买日期", QStringLiteral("2013-1-1") + QChar(0), "购买日期" + nulText},
+        {"a flag holding a NUL", 0, "赠品标志", nul, "赠品标志" + nulText},
+        {"credit days holding a NUL", 1, "信用天数", nul, "信用天数" + nulText},
+    };
+    for (const char *proc : {"aa_inputgoods", "aa_inputcustomer", "aa_inputdevice"})
+        record(QString::fromLatin1(proc));
+    const int logs = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_calls = 0;
+        const Answer a = importRow(c.kind, {c.caption}, {c.cell});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(m_calls, 0) << "the procedure does not run";
+    }
+    EXPECT_EQ(logLines(), logs) << "a refusal, not a failure";
+}
+
 // A cell that names a record (a list entry, a store, a salesman, a customer, a model or a
 // code) and is longer than its input refuses the row: cut, it would name another record
 // or add one under a name nobody typed.

@@ -727,6 +727,8 @@ TEST_P(MethodSweepTest, HostileElementsOfRequestsThatSucceedAreRefusedOrKeptWith
         QString::number(acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid"));
     const QString coupon = QString::number(
         acc().insert("insert into aa_volumediscount (name, price) values ('满减券', 5)", {}, "volumediscountid"));
+    const QString serviceType = QString::number(
+        acc().insert("insert into aa_servicetype (name, levelcode) values ('上门', '0001')", {}, "servicetypeid"));
     accountBefore.clear(); // the rows above are the fixture's
     const struct {
         int dispid;
@@ -754,6 +756,10 @@ TEST_P(MethodSweepTest, HostileElementsOfRequestsThatSucceedAreRefusedOrKeptWith
         {AC_StartBalance,
          {texts({"", "0", "1", "1", ""}), texts({customer, ""}), texts({"10", "", "0"}), texts({"0", "", "0"})},
          {"aa_company", "ac_counteract"}},
+        {AA_InputData,
+         {texts({"5", "4", "1", serviceType, "2"}), texts({"名称", "业务类型", "对客户收费", "对厂商收费", ""}),
+          texts({"清洗", "维修", "80", "", ""}), QVariant()},
+         {"aa_service", "xt_billno"}}, // the item takes the next code of its series
     };
     const QString hostile[] = {QStringLiteral("NaN"),
                                QStringLiteral("-Infinity"),
