@@ -884,6 +884,66 @@ TEST_P(MethodSweepTest, EveryTableRuleRefusesAnOperatorWithoutCodes)
     EXPECT_GT(tried, 100);
 }
 
+// Every column of every table rule that the server keeps (its server columns, stamps,
+// insert stamps, fixed columns and columns dropped without a word), set by an
+// administrator's AA_Update1 on a row of the table to a value nobody would give it: the
+// change is refused with nothing written, or the row does not hold the client's value.
+TEST_P(MethodSweepTest, NoColumnTheServerKeepsTakesTheClientsValue)
+{
+    const auto gate = gatecache::forConnection(acc());
+    int tried = 0;
+    for (const tables::Rule &r : tables::Registry::instance().rules()) {
+        const gate::Catalogue::Table *t = gate->catalogue().table(r.table);
+        const QString key = tables::keyColumn(*gate, r.table);
+        if (!t || key.isEmpty())
+            continue;
+        QVariant some = acc().scalar(QStringLiteral("select min(%1) from %2").arg(key, r.table));
+        if (some.isNull()) {
+            // A row of the column defaults where the table takes one: a table that needs
+            // more is passed over, as it would be without the try.
+            try {
+                acc().exec(QStringLiteral("insert into %1 default values").arg(r.table));
+            } catch (const db::DbError &) {
+                continue;
+            }
+            accountBefore.clear();
+            some = acc().scalar(QStringLiteral("select min(%1) from %2").arg(key, r.table));
+        }
+        const QString where = key + QLatin1Char('=') + some.toString();
+        QStringList kept = r.serverColumns + r.stamps + tables::insertStamps(r.table) + r.fixedColumns + r.dropped;
+        kept.removeDuplicates();
+        for (const QString &column : kept) {
+            const gate::Column *c = t->column(column.toLower());
+            if (!c || column.compare(key, Qt::CaseInsensitive) == 0)
+                continue;
+            const bool text = c->type == gate::ValueType::Text;
+            const bool date = c->type == gate::ValueType::Date || c->type == gate::ValueType::DateTime;
+            const QString sent = text ? QStringLiteral("'zz7'") : date ? QStringLiteral("'1999-09-09'") : "7777";
+            const std::string what = QStringLiteral("%1.%2").arg(r.table, column).toStdString();
+            ++tried;
+            const Outcome o = sweepCall(
+                Caller::Administrator, AA_Update1,
+                {texts({r.table, column + QLatin1Char('=') + sent, "", "", where, "0"}), QVariant()}, {r.table});
+            EXPECT_FALSE(o.o.fault) << what << ": " << o.o.faultText.toStdString();
+            EXPECT_LE(o.log.size(), 1) << what << ": " << o.log.join('\n').toStdString();
+            if (o.o.status != S_OK_) {
+                EXPECT_TRUE(o.accountWritten.isEmpty())
+                    << what << ": refused, and wrote " << o.accountWritten.join(',').toStdString();
+                continue;
+            }
+            const QString holds =
+                date ? QStringLiteral("%1 = cast('1999-09-09' as date)") : QStringLiteral("%1 = %2").arg(column, sent);
+            EXPECT_EQ(acc()
+                          .scalar(QStringLiteral("select count(*) from %1 where %2 and (%3)")
+                                      .arg(r.table, where, holds.arg(column)))
+                          .toLongLong(),
+                      0)
+                << what << ": the row holds the client's " << sent.toStdString();
+        }
+    }
+    EXPECT_GT(tried, 30);
+}
+
 // Every bill rule, every operation that not every operator may do: an operator
 // without codes is refused (told the right is lacking where some right allows the step)
 // and nothing is written, on the saves of AA_EditBill (a new
