@@ -535,8 +535,12 @@ protected:
         for (const QString &line : r.log)
             EXPECT_LE(line.size(), 4000) << what << ": a log line of " << line.size()
                                          << " characters: " << line.left(300).toStdString();
-        for (const QString &t : r.accountWritten)
+        for (const QString &t : r.accountWritten) {
             EXPECT_TRUE(allowed.contains(t)) << what << ": wrote " << t.toStdString();
+            // A refusal writes nothing, but the count of a failed sign-on, which must stay.
+            EXPECT_TRUE(r.o.status == S_OK_ || t == QLatin1String("oa_checkingin_pwdfail"))
+                << what << ": refused, and wrote " << t.toStdString();
+        }
         EXPECT_TRUE(r.systemWritten.isEmpty())
             << what << ": the system database changed: " << r.systemWritten.join(',').toStdString();
         EXPECT_TRUE(r.absurd.isEmpty()) << what << ": stored " << r.absurd.join('\n').toStdString();
