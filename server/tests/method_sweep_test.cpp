@@ -250,7 +250,8 @@ protected:
     // What the rows of a database come to: each table's row count and largest key,
     // and a hash of every row of the tables that hold any. SQLite: one statement for
     // the counts, one per table with rows. PostgreSQL, where each statement costs a
-    // round trip: one statement that hashes every table's rows in the database.
+    // round trip: one statement that hashes every table's rows in the database, in the
+    // order of their texts (a table's first column need not be unique).
     struct Statements {
         QString counts;
         QStringList tables;
@@ -276,9 +277,9 @@ protected:
             st.keys << key;
             parts << QStringLiteral("select '%1', count(*), cast(max(%2) as varchar(40)) from %1").arg(t, key);
             hashes << QStringLiteral(
-                          "select '%1', md5(coalesce(string_agg(cast(r as text), chr(9) order by r.%2), '')) "
-                          "from %1 r")
-                          .arg(t, key);
+                          "select '%1', md5(coalesce(string_agg(cast(r as text), chr(9) order by cast(r as text)), "
+                          "'')) from %1 r")
+                          .arg(t);
         }
         st.counts = parts.join(QStringLiteral(" union all "));
         if (pg)
