@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every registered method called the way a hostile or broken client calls it, on
 // both backends: by a connection that has not logged in, by an operator without a
-// single right code and by an administrator, each with argument shapes no client of
+// single right code, by one holding every code and by an administrator, each with
+// argument shapes no client of
 // ours sends (nothing, empty texts, numbers, maps and truths for arrays, nested arrays,
 // texts of a megabyte or holding a NUL, negative and enormous numbers, NaN, infinities,
 // -0 and 1e308 as numbers and as texts, days that are not or lie at the ends of the
@@ -16,6 +17,7 @@
 // Last, every table rule and bill rule that is not open to every operator refuses an
 // operator who holds no codes.
 #include "common/protocol.h"
+#include "common/rightcodes.h"
 #include "lives.h"
 #include "platform/db/transaction.h"
 #include "server/core/admission.h"
@@ -45,8 +47,10 @@ using vendrel::server::testing::texts;
 namespace {
 
 // Connected: a connection that has opened no account set yet; Anonymous: one that has
-// opened its account set but logged no operator in.
-enum class Caller { Connected, Anonymous, Clerk, Administrator };
+// opened its account set but logged no operator in; Clerk: an operator without a code;
+// FullClerk: one who holds every right code (no menu hidden, no restriction) and is no
+// administrator.
+enum class Caller { Connected, Anonymous, Clerk, FullClerk, Administrator };
 const char *callerName(Caller c)
 {
     switch (c) {
@@ -56,6 +60,8 @@ const char *callerName(Caller c)
         return "not logged in";
     case Caller::Clerk:
         return "operator without codes";
+    case Caller::FullClerk:
+        return "operator with every code";
     case Caller::Administrator:
         return "administrator";
     }
@@ -165,25 +171,33 @@ QStringList answerTexts(const MethodInfo &m, const QVariantList &sent, const QVa
 }
 
 // The tables a call of a logged-in operator writes by design whatever its arguments,
-// with the reason; a connection that has not logged in writes nothing.
+// with the reason; a connection that has not logged in writes nothing. Who: every
+// operator, the holders of the right codes (and administrators), administrators alone.
+enum class Who { Anyone, RightHolders, Administrators };
 struct Writer {
     int dispid;
-    bool administratorOnly;
+    Who who;
     QStringList tables;
     const char *reason;
 };
 const Writer kWritersByDesign[] = {
-    {XT_CreateBill, false, {"xt_oplog"}, "any mode but 0 writes the operator's own operation-log entry"},
-    {XT_CreateBill, false, {"xt_billno"}, "mode 0 (also written -0) takes the next code of a bill kind's series"},
-    {XT_CreateBill, true, {"aa_staff"}, "mode 1 clears the operator's own password (another's: administrators only)"},
-    {XT_SearchSet, false, {"aa_opcustomquery"}, "the operator's own remembered search field"},
-    {AA_ColConfig, false, {"aa_colconfig"}, "the operator's own column choices"},
-    {AA_InitData, false, {"aa_staff", "aa_company", "aa_goods"}, "kind 0 rebuilds the name codes, a task for everyone"},
-    {AA_UpdateDate, false, {"xt_accountset"}, "the day's start of the account set, run at every login"},
-    {AC_StartBalance, true, {"aa_company", "ac_counteract"}, "opening balances, under the administrator's rights"},
-    {OA_Mysms, false, {"oa_sms"}, "action 0 (also written -0) queues a message, which every operator may send"},
+    {XT_CreateBill, Who::Anyone, {"xt_oplog"}, "any mode but 0 writes the operator's own operation-log entry"},
+    {XT_CreateBill, Who::Anyone, {"xt_billno"}, "mode 0 (also written -0) takes the next code of a bill kind's series"},
+    {XT_CreateBill,
+     Who::Administrators,
+     {"aa_staff"},
+     "mode 1 clears the operator's own password (another's: administrators only)"},
+    {XT_SearchSet, Who::Anyone, {"aa_opcustomquery"}, "the operator's own remembered search field"},
+    {AA_ColConfig, Who::Anyone, {"aa_colconfig"}, "the operator's own column choices"},
+    {AA_InitData,
+     Who::Anyone,
+     {"aa_staff", "aa_company", "aa_goods"},
+     "kind 0 rebuilds the name codes, a task for everyone"},
+    {AA_UpdateDate, Who::Anyone, {"xt_accountset"}, "the day's start of the account set, run at every login"},
+    {AC_StartBalance, Who::RightHolders, {"aa_company", "ac_counteract"}, "opening balances, under their rights"},
+    {OA_Mysms, Who::Anyone, {"oa_sms"}, "action 0 (also written -0) queues a message, which every operator may send"},
     {OA_Checkingin,
-     true,
+     Who::RightHolders,
      {"oa_checkingindetail", "oa_checkingin_run", "oa_checkingin_pwdfail", "oa_checkingin_deleted"},
      "attendance: the days prepared, a failed sign-on counted, a deleted row's day"},
 };
@@ -199,13 +213,29 @@ const struct {
                 {"oa_sms", "opid"},
                 {"xt_toolsbar", "opid"}};
 
+// Every right code of the table but the menus' (which hide) and the restrictions'.
+QStringList everyRightCode()
+{
+    QStringList out;
+    const auto areas = rightcodes::areas();
+    for (int a = 1; a <= int(areas.size()); ++a) {
+        if (a == rightcodes::kMenuArea || a == rightcodes::kRestrictionArea)
+            continue;
+        for (int i = 1; i <= int(areas[a - 1].items.size()); ++i)
+            for (int o = 1; o <= int(areas[a - 1].operations.size()); ++o)
+                out << rightcodes::codeOf({a, i, o});
+    }
+    return out;
+}
+
 QStringList writtenByDesign(int dispid, Caller who)
 {
     QStringList out;
     if (who == Caller::Anonymous || who == Caller::Connected)
         return out;
     for (const Writer &w : kWritersByDesign)
-        if (w.dispid == dispid && (!w.administratorOnly || who == Caller::Administrator))
+        if (w.dispid == dispid && (w.who == Who::Anyone || who == Caller::Administrator ||
+                                   (w.who == Who::RightHolders && who == Caller::FullClerk)))
             out += w.tables;
     return out;
 }
@@ -216,6 +246,7 @@ protected:
     {
         installLoginAdmission(fx->dispatcher());
         clerk = operatorWith({}, QStringLiteral("无权职员"));
+        fullClerk = operatorWith(everyRightCode(), QStringLiteral("全权职员"));
         // Rows of the administrator and of the clerk for the calls of each to leave alone.
         for (const qint64 op : {qint64(1), clerk}) {
             acc().exec("insert into aa_opcustomquery (opid, formname, indexid) values (?, '1', 3)", {op});
@@ -240,8 +271,10 @@ protected:
         s->stage = Session::Stage::AccountOpen;
         if (who != Caller::Anonymous) {
             s->stage = Session::Stage::OperatorIn;
-            s->operatorId = who == Caller::Clerk ? clerk : 1;
-            s->operatorName = who == Caller::Clerk ? QStringLiteral("无权职员") : QStringLiteral("admin");
+            s->operatorId = operatorOf(who);
+            s->operatorName = who == Caller::Clerk       ? QStringLiteral("无权职员")
+                              : who == Caller::FullClerk ? QStringLiteral("全权职员")
+                                                         : QStringLiteral("admin");
             s->isAdministrator = who == Caller::Administrator;
         }
         return s;
@@ -483,7 +516,7 @@ protected:
             accountBefore = accountPrint();
             systemBefore = systemPrint();
         }
-        const qint64 actor = who == Caller::Clerk ? clerk : 1;
+        const qint64 actor = operatorOf(who);
         QMap<QString, QByteArray> othersBefore;
         for (const auto &own : kOwnRows)
             if (allowed.contains(QLatin1String(own.table)))
@@ -554,7 +587,11 @@ protected:
         return r;
     }
 
-    qint64 clerk = 0;
+    qint64 operatorOf(Caller who) const
+    {
+        return who == Caller::Clerk ? clerk : who == Caller::FullClerk ? fullClerk : 1;
+    }
+    qint64 clerk = 0, fullClerk = 0;
     Statements accountTables, systemTables;
     gate::Catalogue systemCatalogue;
     qint64 logOffset = 0;
@@ -575,7 +612,8 @@ TEST_P(MethodSweepTest, EveryMethodEveryCallerRefusesHostileArgumentsCleanly)
                 std::find(std::begin(kHugeSubset), std::end(kHugeSubset), dispid) == std::end(kHugeSubset))
                 continue;
             const MethodInfo &m = *methodInfo(dispid);
-            for (Caller who : {Caller::Connected, Caller::Anonymous, Caller::Clerk, Caller::Administrator})
+            for (Caller who :
+                 {Caller::Connected, Caller::Anonymous, Caller::Clerk, Caller::FullClerk, Caller::Administrator})
                 expectCleanCall(who, m, shape);
         }
     }
@@ -683,8 +721,12 @@ TEST_P(MethodSweepTest, HostileElementsAnywhereInARequestAreRefusedCleanly)
                 request[at] = text;
                 Shape shape{QStringLiteral("[%1] = %2 after %3").arg(at).arg(text.left(30), h.head.join(',')),
                             texts(request), qint64(1)};
-                for (Caller who : {Caller::Anonymous, Caller::Clerk, Caller::Administrator})
-                    if (who == Caller::Anonymous ? admitted : !writer || (who == Caller::Administrator && forWriters))
+                // The operator with every code takes the figures, dates, NUL and long text
+                // (the fragments are refused him as they are everyone).
+                for (Caller who : {Caller::Anonymous, Caller::Clerk, Caller::FullClerk, Caller::Administrator})
+                    if (who == Caller::Anonymous   ? admitted
+                        : who == Caller::FullClerk ? !writer && forWriters
+                                                   : !writer || (who == Caller::Administrator && forWriters))
                         expectCleanCall(who, m, shape);
             }
         }
@@ -713,8 +755,11 @@ TEST_P(MethodSweepTest, EveryQueryTakesHostileConditionsCleanly)
                                           .arg(QLatin1String(paged), hostile.left(40))
                                           .arg(request.size() - 1),
                                       texts(request), qint64(1)};
-                    for (Caller who : {Caller::Clerk, Caller::Administrator})
-                        expectCleanCall(who, m, shape);
+                    // The operator with every code, whose scopes are an operator's, on the
+                    // unpaged lists (the paged ones build the same conditions).
+                    for (Caller who : {Caller::Clerk, Caller::FullClerk, Caller::Administrator})
+                        if (who != Caller::FullClerk || QLatin1String(paged) == QLatin1String("0"))
+                            expectCleanCall(who, m, shape);
                 }
             }
         }
