@@ -1061,9 +1061,10 @@ TEST_P(MethodSweepTest, EveryBillRuleRefusesAnOperatorWithoutCodes)
 // a cash receipt), each saved and audited at once by an administrator with a hostile
 // figure in one of its figure slots: a literal no column holds, a text that is no
 // number, -0, and figures each within their column whose product (a row's amount, a
-// bill's total, a store's value) is not. A save either fails with a message and writes
-// nothing, or succeeds and keeps only figures their columns hold; none faults inside
-// the server or logs more than one line.
+// bill's total, a store's value) is not; or a bill date at or beyond the calendar's
+// ends, a day that is not, an empty or null date. A save either fails with a message and
+// writes nothing, or succeeds and keeps only figures and dates their columns hold; none
+// faults inside the server or logs more than one line.
 TEST_P(MethodSweepTest, HostileFiguresOfBillsAreRefusedOrKeptWithinTheirColumns)
 {
     const qint64 store = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
