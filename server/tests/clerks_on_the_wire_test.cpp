@@ -59,7 +59,7 @@ const QStringList kFailureTexts{QStringLiteral("保存失败！"), QStringLitera
                                 QStringLiteral("反审核失败！"), QStringLiteral("删除失败！")};
 
 // The bills a clerk makes, with their family and kind in the bill methods, their tables.
-enum class Kind { InOut, Transfer, Purchase, Sale, Return, Cash };
+enum class Kind { InOut, Transfer, Purchase, Sale, Return, Cash, Payment };
 struct KindInfo {
     const char *name;
     int family, kind;
@@ -80,6 +80,8 @@ KindInfo infoOf(Kind k)
         return {"sale return", 1, 1, "saleid", "ss_sale", "ss_saledetail", "saledetailid"};
     case Kind::Cash:
         return {"cash receipt", 3, 0, "cashid", "ac_cash", "ac_cashdetail", "cashdetailid"};
+    case Kind::Payment:
+        return {"cash payment", 3, 1, "cashid", "ac_cash", "ac_cashdetail", "cashdetailid"};
     }
     return {};
 }
@@ -245,10 +247,11 @@ protected:
                         "d.counteractid = c.counteractid), 0) from ac_counteract c where c.billtype = 0")
                  .rows) {
             const Decimal total = Decimal::fromVariant(r.value(1)), settled = Decimal::fromVariant(r.value(2)),
-                          receipts = Decimal::fromVariant(r.value(3));
-            if (settled != receipts || settled > total || settled.isNegative())
-                out << QStringLiteral("open item %1 of %2: %3 settled, its audited receipts %4")
-                           .arg(r.value(0).toString(), total.toString(), settled.toString(), receipts.toString());
+                          paid = Decimal::fromVariant(r.value(3)), bills = Decimal::fromVariant(r.value(4));
+            if (settled - paid != bills || settled > total || (settled - paid).isNegative())
+                out << QStringLiteral("open item %1 of %2: %3 settled, %4 of it at its bill, its audited cash bills %5")
+                           .arg(r.value(0).toString(), total.toString(), settled.toString(), paid.toString(),
+                                bills.toString());
         }
         for (const auto &[family, tables] :
              {std::pair{"stock", QStringList{"st_inout", "st_allot"}},
@@ -426,26 +429,33 @@ TEST_P(ClerksOnTheWire, ClerksSavingTogetherKeepTheBooks)
                     QStringLiteral("%1,%2,0,0,0,0").arg(g).arg(qty)));
             made = Kind::Transfer;
         } else if (action < 56) {
-            const qint64 customer = customers[dice.below(3)];
+            // A receipt from a customer, or a payment to the provider, settling one of
+            // the partner's open items in whole or in part.
+            const bool pays = dice.chance(30);
+            const qint64 partner = pays ? provider : customers[dice.below(3)];
             const RowPacket open = db.query("select counteractid, totalamount - referamount from ac_counteract where "
-                                            "companyid = ? and billtype = 0 and totalamount - referamount > 0",
-                                            {customer});
-            what = "new cash receipt";
+                                            "companyid = ? and billtype = ? and totalamount - referamount > 0",
+                                            {partner, pays ? 1 : 0});
+            what = pays ? "new cash payment" : "new cash receipt";
             if (open.rows.isEmpty())
                 return;
             const auto &r = open.rows[dice.below(int(open.rows.size()))];
             const Decimal whole = Decimal::fromVariant(r.value(1));
             const QString part = dice.chance(50) ? whole.toString() : QString::number(1 + dice.below(50));
-            t = c.save(header(3, 0, 1, 0, "cashid",
-                              "billtype,chargetype,billdate,aramount,discamount,opid,chargeaccountid,companyid",
-                              QStringLiteral("0,0,'2026-06-01',%1,0,57,%2,%3")
-                                  .arg(part)
-                                  .arg(accounts[dice.below(2)])
-                                  .arg(customer),
-                              1, dice.chance(70) ? 1 : 0),
-                       row("cashdetailid", "counteractid,amount",
-                           QStringLiteral("%1,%2").arg(r.value(0).toLongLong()).arg(part)));
-            made = Kind::Cash;
+            t = c.save(
+                header(3, pays ? 1 : 0, 1, 0, "cashid",
+                       QStringLiteral("billtype,chargetype,billdate,%1,discamount,opid,chargeaccountid,companyid")
+                           .arg(pays ? "apamount" : "aramount"),
+                       QStringLiteral("%1,%2,'2026-06-01',%3,0,57,%4,%5")
+                           .arg(pays ? 1 : 0)
+                           .arg(pays ? 3 : 0) // 应付款 or 应收款
+                           .arg(part)
+                           .arg(accounts[dice.below(2)])
+                           .arg(partner),
+                       1, dice.chance(70) ? 1 : 0),
+                row("cashdetailid", "counteractid,amount",
+                    QStringLiteral("%1,%2").arg(r.value(0).toLongLong()).arg(part)));
+            made = pays ? Kind::Payment : Kind::Cash;
         } else if (action < 70) {
             // The stock keeper audits a generated stock bill still open, or takes an
             // audited one back.
