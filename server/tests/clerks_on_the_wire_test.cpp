@@ -178,8 +178,20 @@ private:
     QString m_problem;
 };
 
+const int kClerks = int(envNumber("VENDREL_CLERKS", 6));
+
 class ClerksOnTheWire : public MethodTest {
 protected:
+    // Calls of one address run on half of the workers at most, and every clerk here
+    // comes from the loopback address: twice as many workers as clerks let them all
+    // run at once.
+    ServerFixture::Options fixtureOptions() const override
+    {
+        ServerFixture::Options o;
+        o.workers = std::min(2 * kClerks, 32);
+        return o;
+    }
+    void runDay();
     void prepare() override
     {
         fx->prepareForLogin(kPassword, kAccountName);
@@ -329,9 +341,9 @@ QString billName(const Bill &b) { return QStringLiteral("%1 %2").arg(QLatin1Stri
 
 } // namespace
 
-TEST_P(ClerksOnTheWire, ClerksSavingTogetherKeepTheBooks)
+void ClerksOnTheWire::runDay()
 {
-    const int clerks = int(envNumber("VENDREL_CLERKS", 6));
+    const int clerks = kClerks;
     const int steps = int(envNumber("VENDREL_CLERK_STEPS", 40));
     const quint64 first = envNumber("VENDREL_CLERK_SEED", 20270102);
     QList<quint64> seeds;
@@ -555,6 +567,16 @@ TEST_P(ClerksOnTheWire, ClerksSavingTogetherKeepTheBooks)
     EXPECT_LE(logLines() - logBefore, refused) << seedText << "\n" << log().toStdString();
     EXPECT_EQ(unexplained().join('\n').toStdString(), "") << seedText;
     EXPECT_EQ(unannounced(kept).join('\n').toStdString(), "") << seedText;
+}
+
+TEST_P(ClerksOnTheWire, ClerksSavingTogetherKeepTheBooks) { runDay(); }
+
+// With reserved stock locked and sale-outs held to the stock less what open bills
+// reserve, every save and audit weighs the open bills of the other clerks as they stand.
+TEST_P(ClerksOnTheWire, ClerksKeepTheBooksWithReservedStockLocked)
+{
+    acc().exec("update xt_accountset set fixedusedstock = 1, saleoutvalidstock = 1");
+    runDay();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClerksOnTheWire, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
