@@ -208,6 +208,8 @@ protected:
         for (const char *name : {"现金", "银行"})
             accounts << acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
                                      "chargeaccountid");
+        chargeType = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {accounts[0]},
+                                  "chargetypeid");
         // A sale's audit generates its stock bill, which a stock keeper audits; a purchase
         // receipt's audit moves its stock at once.
         acc().exec("update xt_accountset set saleinout = 0, purchaseinout = 1");
@@ -254,9 +256,9 @@ protected:
                        .arg(r.value(0).toString(), r.value(1).toString(), livestest::money(r.value(2)));
         for (const auto &r :
              acc()
-                 .query("select c.counteractid, c.totalamount, c.referamount, coalesce((select sum(d.amount) from "
-                        "ac_cashdetail d join ac_cash h on h.cashid = d.cashid where h.billstate = 1 and "
-                        "d.counteractid = c.counteractid), 0) from ac_counteract c where c.billtype = 0")
+                 .query("select c.counteractid, c.totalamount, c.referamount, c.payamount, coalesce((select "
+                        "sum(d.amount) from ac_cashdetail d join ac_cash h on h.cashid = d.cashid where h.billstate = "
+                        "1 and d.counteractid = c.counteractid), 0) from ac_counteract c")
                  .rows) {
             const Decimal total = Decimal::fromVariant(r.value(1)), settled = Decimal::fromVariant(r.value(2)),
                           paid = Decimal::fromVariant(r.value(3)), bills = Decimal::fromVariant(r.value(4));
@@ -326,7 +328,7 @@ protected:
     }
 
     std::unique_ptr<ServerHost> host;
-    qint64 storeA = 0, storeB = 0, provider = 0;
+    qint64 storeA = 0, storeB = 0, provider = 0, chargeType = 0;
     QList<qint64> goods, customers, accounts;
 };
 
@@ -366,14 +368,14 @@ void ClerksOnTheWire::runDay()
         return std::tuple{goods[dice.below(3)], stores[dice.below(2)],
                           QString::number(1 + dice.below(incoming ? 8 : 6)), QString::number(5 + dice.below(30))};
     };
-    auto saleRow = [&](Dice &dice, qint64 referRow, qint64 g, qint64 s, const QString &qty) {
+    auto saleRow = [&](qint64 referRow, qint64 g, qint64 s, const QString &qty, const QString &price) {
         return row("saledetailid",
                    "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,discamount,qift,deliver,typeflag,referbilltype,"
                    "referbillid",
                    QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,%5,%6")
                        .arg(g)
                        .arg(s)
-                       .arg(qty, QString::number(80 + dice.below(40)))
+                       .arg(qty, price)
                        .arg(referRow ? 2 : 0)
                        .arg(referRow));
     };
@@ -396,12 +398,22 @@ void ClerksOnTheWire::runDay()
         Told t;
         std::optional<Kind> made;
         if (action < 20) {
-            what = "new sale";
-            const auto [g, s, qty, price] = line(dice, false);
-            t = c.save(header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
-                              QStringLiteral("0,0,'2026-06-01',1,57,%1").arg(customers[dice.below(3)]), 1,
-                              dice.chance(60) ? 1 : 0),
-                       saleRow(dice, 0, g, s, qty));
+            // Some customers pay part of it at the desk.
+            const auto [g, s, qty, cost] = line(dice, false);
+            Q_UNUSED(cost);
+            const int price = 80 + dice.below(40);
+            const bool paysNow = dice.chance(40);
+            what = paysNow ? "new sale paid at the desk" : "new sale";
+            const QString paid = QString::number(dice.below(qty.toInt() * price + 1));
+            t = c.save(
+                header(1, 1, 1, 0, "saleid",
+                       QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid%1")
+                           .arg(paysNow ? ",payamount,chargetypeid,chargedate" : ""),
+                       QStringLiteral("0,0,'2026-06-01',1,57,%1%2")
+                           .arg(customers[dice.below(3)])
+                           .arg(paysNow ? QStringLiteral(",%1,%2,'2026-06-01'").arg(paid).arg(chargeType) : QString()),
+                       1, dice.chance(60) ? 1 : 0),
+                saleRow(0, g, s, qty, QString::number(price)));
             made = Kind::Sale;
         } else if (action < 28) {
             // A return of part of an audited sale's row, back into its store.
@@ -415,7 +427,8 @@ void ClerksOnTheWire::runDay()
             t = c.save(header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
                               QStringLiteral("1,0,'2026-06-01',1,57,%1").arg(q.value(3).toLongLong()), 1,
                               dice.chance(60) ? 1 : 0),
-                       saleRow(dice, q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), "1"));
+                       saleRow(q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), "1",
+                               QString::number(80 + dice.below(40))));
             made = Kind::Return;
         } else if (action < 36) {
             what = "new purchase receipt";
