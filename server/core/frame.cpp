@@ -3,6 +3,7 @@
 #include "requestkeys.h"
 #include "stockledger.h"
 #include "tableregistry.h"
+#include "workerpool.h"
 
 #include "common/text.h"
 
@@ -234,7 +235,12 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         db = spec.systemDb ? &c.system() : &c.account();
         if (keyed)
             c.app.requestAnswers().beforeKeyedWrite();
-        db->begin();
+        {
+            // Waiting for another call's write, this call leaves its worker's place to
+            // the calls behind it: a read waits for no write.
+            const WorkerPool::WaitScope waiting;
+            db->begin();
+        }
         if (keyed && !c.app.requestAnswers().take(*db, spec.systemDb, c.session.accountId(), c.requestKeyOperator,
                                                   c.requestKey)) {
             answeredBefore = true;

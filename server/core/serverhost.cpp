@@ -53,7 +53,8 @@ int workersFor(const ServerOptions &o)
 
 // The calls the connections of one address run at once: half of the workers, so that a
 // machine that keeps every connection it may open busy (with logins that wait for
-// their turn to hash, or long reports) leaves the other half to everyone else.
+// their turn to hash, or long reports) leaves the other half to everyone else. A call
+// waiting for the write lock does not count (WorkerPool::WaitScope).
 int callsPerAddress(const ServerOptions &o) { return std::max(1, workersFor(o) / 2); }
 
 // The descriptors the process may open.
@@ -95,8 +96,9 @@ net::ServingLimits ServerHost::servingLimits() const
     l.frameBytesPerSecond = 8 * 1024;
     l.frameGraceMs = 10 * 1000;
     // Room for the log, the settings and every worker's database connections (three
-    // descriptors each on SQLite) to a handful of account sets.
-    const qint64 reserve = 64 + qint64(m_pool.threadCount()) * 3 * 8;
+    // descriptors each on SQLite) to a handful of account sets, the workers in reserve
+    // for calls that start while others wait too.
+    const qint64 reserve = 64 + qint64(m_pool.threadIds().size()) * 3 * 8;
     const qint64 room = std::max<qint64>(16, descriptorLimit() - reserve);
     l.maxConnections = int(std::min<qint64>(o.maxConnections > 0 ? o.maxConnections : 1000, room));
     l.maxPerAddress = o.maxConnectionsPerAddress > 0 ? o.maxConnectionsPerAddress : 128;

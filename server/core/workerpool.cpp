@@ -10,12 +10,20 @@
 
 namespace vendrel::server {
 
+namespace {
+// The pool and owner of the job that runs on this thread (none outside a pool's job).
+thread_local WorkerPool *tlPool = nullptr;
+thread_local const QString *tlOwner = nullptr;
+} // namespace
+
 WorkerPool::WorkerPool(int threads, const QString &name, std::function<void()> threadEnds, int lookUs, int perOwner)
-    : m_threadEnds(std::move(threadEnds)), m_lookUs(lookUs), m_perOwner(perOwner)
+    : m_capacity(std::max(1, threads)), m_threadEnds(std::move(threadEnds)), m_lookUs(lookUs), m_perOwner(perOwner)
 {
-    for (int i = 0; i < std::max(1, threads); ++i)
+    // As many threads again in reserve, for the jobs that start while others wait.
+    const int all = 2 * m_capacity;
+    for (int i = 0; i < all; ++i)
         m_slots.push_back(std::make_unique<Slot>());
-    for (int i = 0; i < std::max(1, threads); ++i) {
+    for (int i = 0; i < all; ++i) {
         std::unique_ptr<QThread> t(QThread::create([this, slot = m_slots[size_t(i)].get()] { run(*slot); }));
         t->setObjectName(QStringLiteral("%1-%2").arg(name).arg(i + 1));
         {
@@ -78,10 +86,12 @@ bool WorkerPool::takeLocked(Job &job)
 {
     // The server queues one call per connection at most: a walk over the queue costs
     // less than the call it starts.
+    if (m_running - m_waiting >= m_capacity)
+        return false;
     auto best = m_queue.end();
     int fewest = 0;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        const int running = m_runningOf.value(it->owner);
+        const int running = m_runningOf.value(it->owner) - m_waitingOf.value(it->owner);
         if (m_perOwner > 0 && running >= m_perOwner)
             continue;
         if (best == m_queue.end() || running < fewest) {
@@ -159,8 +169,12 @@ void WorkerPool::run(Slot &me)
             me.woken.store(false, std::memory_order_relaxed);
         }
         lock.unlock();
+        tlPool = this;
+        tlOwner = &job.owner;
         job.run();
         job.run = nullptr; // what the job holds goes before the next one starts
+        tlPool = nullptr;
+        tlOwner = nullptr;
         lock.lock();
         // A job of the owner held back by perOwner may start now: this thread, free,
         // takes the next job itself (any other job that could start has started).
@@ -175,6 +189,26 @@ void WorkerPool::run(Slot &me)
         --m_alive;
     }
     m_idle.notify_all();
+}
+
+WorkerPool::WaitScope::WaitScope() : m_pool(tlPool)
+{
+    if (!m_pool)
+        return;
+    std::lock_guard lock(m_pool->m_mutex);
+    ++m_pool->m_waiting;
+    ++m_pool->m_waitingOf[*tlOwner];
+    m_pool->dispatchLocked();
+}
+
+WorkerPool::WaitScope::~WaitScope()
+{
+    if (!m_pool)
+        return;
+    std::lock_guard lock(m_pool->m_mutex);
+    --m_pool->m_waiting;
+    if (auto it = m_pool->m_waitingOf.find(*tlOwner); it != m_pool->m_waitingOf.end() && --*it <= 0)
+        m_pool->m_waitingOf.erase(it);
 }
 
 void WorkerPool::runExclusive(const std::function<void()> &fn)

@@ -10,11 +10,17 @@
 // that became idle last: its caches are warm and its database connections open, and
 // the threads a quiet server never needs open none. A thread whose job ended may look
 // for the next one a moment before it sleeps (lookUs; see platform/net/awake.h).
+// A job that waits for what another job holds (a call waiting for the database's write
+// lock, WaitScope) counts neither against the threads nor against its owner's share
+// while it waits: the pool keeps as many threads again in reserve, so that calls waiting
+// on another clerk's write never keep the calls behind them (reads above all) from
+// starting.
 //
 //   WorkerPool pool(8, QStringLiteral("call"), [&app] { app.releaseThreadConnections(); });
 //   const quint64 t = pool.post([&] { answer(handle(msg)); }, peerAddress);
 //   pool.withdraw(t);                         // its client left before it started
 //   pool.runExclusive([&] { restore(); });   // while no job runs
+//   { WorkerPool::WaitScope waiting; db.begin(); } // in a job: lets another job start
 //   pool.stop(5000);                          // waits for the running jobs
 #pragma once
 
@@ -58,8 +64,22 @@ public:
     // threads are left to end by themselves.
     bool stop(int waitMs = -1);
 
-    int threadCount() const { return int(m_threads.size()); }
-    // The AppServer::currentThread() numbers of the pool's threads.
+    // The jobs that run at once, apart from those that wait (WaitScope); the pool holds
+    // as many threads again for those.
+    int threadCount() const { return m_capacity; }
+    // While one lives on a thread of a pool, the job there waits for what another job
+    // holds and does not count as running (nothing elsewhere).
+    class WaitScope {
+    public:
+        WaitScope();
+        ~WaitScope();
+        WaitScope(const WaitScope &) = delete;
+        WaitScope &operator=(const WaitScope &) = delete;
+
+    private:
+        WorkerPool *m_pool;
+    };
+    // The AppServer::currentThread() numbers of the pool's threads, those in reserve too.
     std::vector<quint64> threadIds() const;
     // Jobs running or queued now.
     int pending() const;
@@ -94,6 +114,9 @@ private:
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::vector<Slot *> m_idleSlots; // the most recently idle last
     int m_running = 0;
+    int m_capacity = 1;
+    int m_waiting = 0;               // of m_running, the jobs in a WaitScope
+    QHash<QString, int> m_waitingOf; // the same by owner
     quint64 m_lastTicket = 0;
     int m_alive = 0;
     bool m_exclusive = false;

@@ -22,6 +22,7 @@
 #include "common/protocol.h"
 #include "lives.h"
 #include "platform/net/socketconnection.h"
+#include "platform/testing/waitfor.h"
 #include "server/core/admission.h"
 #include "server/core/openitems.h"
 #include "server/core/serverhost.h"
@@ -35,6 +36,7 @@
 
 #include <barrier>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -590,6 +592,44 @@ TEST_P(ClerksOnTheWire, ClerksKeepTheBooksWithReservedStockLocked)
 {
     acc().exec("update xt_accountset set fixedusedstock = 1, saleoutvalidstock = 1");
     runDay();
+}
+
+// While another program holds the write lock, as many clerks as the server has workers
+// send a save each, which waits for it; another clerk's list answers meanwhile, and the
+// saves are done once the lock is let go.
+TEST_P(ClerksOnTheWire, AListAnswersWhileOtherClerksSavesWaitForTheWriteLock)
+{
+    const int writers = host->workerCount();
+    std::vector<std::unique_ptr<Clerk>> clerks;
+    for (int i = 0; i <= writers; ++i) {
+        clerks.push_back(std::make_unique<Clerk>(host->port(), fx->app().databaseSettings(fx->accountDbName()), i));
+        ASSERT_EQ(clerks.back()->problem().toStdString(), "");
+    }
+    db::ConnectionSettings holding = fx->app().databaseSettings(fx->accountDbName());
+    holding.exclusiveWrites = true;
+    auto holder = db::Connection::open(holding, db::uniqueConnectionName(QStringLiteral("holder")));
+    holder->begin();
+    std::vector<std::future<Told>> saves;
+    for (int i = 0; i < writers; ++i)
+        saves.push_back(std::async(std::launch::async, [&, i] {
+            return clerks[size_t(i)]->save(
+                header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype", "'2026-06-01',57,0", 1, 0),
+                row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                    QStringLiteral("%1,%2,1,10,0,0").arg(goods[0]).arg(storeA)));
+        }));
+    ASSERT_TRUE(vendrel::testing::waitFor([&] { return host->callsInHand() == writers; }));
+    std::future<Told> list = std::async(std::launch::async, [&] {
+        return clerks.back()->call(AA_Query, {QVariantList{"0", "0", "35", "1", "a.staffid=1"}, QVariant()}, 1);
+    });
+    const bool answered = list.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    holder->rollback();
+    EXPECT_TRUE(answered) << "the list waited for the write lock";
+    EXPECT_EQ(list.get().status, S_OK_);
+    for (auto &f : saves) {
+        const Told t = f.get();
+        EXPECT_TRUE(t.ok()) << t.text.toStdString();
+    }
+    EXPECT_EQ(logLines(), 0) << log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClerksOnTheWire, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -3,7 +3,8 @@
 // exclusive task waits for the running calls and holds back the next ones; a stop that
 // cannot wait for a call says so; one owner's calls neither take every thread nor keep
 // the others' calls waiting behind them; all of it the same whether idle threads look
-// for their next call a while before sleeping or sleep at once.
+// for their next call a while before sleeping or sleep at once; a call that waits for
+// what another holds (the write lock) lets the calls behind it start meanwhile.
 #include "server/core/workerpool.h"
 
 #include "platform/testing/waitfor.h"
@@ -40,6 +41,15 @@ public:
             }
             m_changed.notify_all();
             release.wait();
+        };
+    }
+    // A call that, once started, waits (WaitScope) until released.
+    std::function<void()> waitingCall(const QString &name)
+    {
+        const std::function<void()> held = call(name);
+        return [held] {
+            const WorkerPool::WaitScope waiting;
+            held();
         };
     }
     void release(const QString &name) { m_releases.at(name).set_value(); }
@@ -229,6 +239,26 @@ TEST_P(WorkerPoolTest, AWithdrawnCallNeverRunsAndLetsGoOfWhatItHolds)
     calls.release(QStringLiteral("next"));
     EXPECT_TRUE(pool.stop(-1));
     EXPECT_FALSE(ran);
+}
+
+// Calls waiting for the write lock another call holds: while they wait, the calls behind
+// them start, their owner's too, on the threads the pool keeps in reserve; once a wait
+// ends the call counts again, and the next call waits for a place as before.
+TEST_P(WorkerPoolTest, CallsThatWaitForAnotherLetTheCallsBehindThemStart)
+{
+    WorkerPool pool(1, QStringLiteral("test"), {}, GetParam(), 1);
+    HeldCalls calls;
+    const QString a = QStringLiteral("10.0.0.9"), b = QStringLiteral("10.0.0.5");
+    pool.post(calls.waitingCall(QStringLiteral("a1")), a);
+    ASSERT_EQ(calls.started(1).size(), 1);
+    pool.post(calls.call(QStringLiteral("a2")), a);
+    EXPECT_EQ(calls.started(2).join(' ').toStdString(), "a1 a2") << "a2 waited for a1, which waits itself";
+    pool.post(calls.call(QStringLiteral("b1")), b);
+    calls.release(QStringLiteral("a2"));
+    EXPECT_EQ(calls.started(3).join(' ').toStdString(), "a1 a2 b1") << "b1 waited for a1, which waits itself";
+    calls.release(QStringLiteral("a1"));
+    calls.release(QStringLiteral("b1"));
+    EXPECT_TRUE(pool.stop(-1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looking, WorkerPoolTest, ::testing::Values(0, 60 * 1000 * 1000),
