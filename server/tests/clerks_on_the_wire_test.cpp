@@ -2,13 +2,14 @@
 // A busy day at the counters, on both backends: clerks at workstations of their own, each
 // logged in over the wire to one real server (its network thread and worker pool), run a
 // seeded mix of the day's work at once over the same goods, stores and customers: sales
-// and sale returns saved and audited, whose audits generate the stock bills the stock
-// keepers then audit; purchase receipts; transfers; cash receipts settling open items;
-// un-audits and deletes. Afterwards:
+// (some paid in part at the desk) and sale returns saved and audited, whose audits
+// generate the stock bills the stock keepers then audit or take back; stock bills;
+// purchase receipts; transfers; receipts and payments settling open items; un-audits
+// and deletes. Afterwards:
 // - every store row's stock is its journal's sum and no goods that may not go below zero
 //   is below zero; both ledgers' checks find nothing;
-// - every open item's settled amount is what its audited receipts settle, never more
-//   than it holds;
+// - every open item's settled amount is its desk payment and what its audited cash
+//   bills settle, never more than it holds;
 // - no two bills of one family share a code;
 // - every bill on file is one a clerk was told was saved and not told was deleted, every
 //   audited sale or purchase has its one generated stock bill and an open one none: a
@@ -16,8 +17,10 @@
 // - every call was answered (the wire's time limit is generous: a call that waits
 //   longer hangs), a refusal names why, and the error log holds at most one line per
 //   refusal.
-// A failure names the seeds; VENDREL_CLERKS, VENDREL_CLERK_STEPS and
-// VENDREL_CLERK_SEED run a larger or another day.
+// The same day once more with reserved stock locked. A failure names the seeds;
+// VENDREL_CLERKS, VENDREL_CLERK_STEPS and VENDREL_CLERK_SEED run a larger or another day
+// (20 clerks of 150 steps each pass on both backends).
+// And a clerk's list answers while the other clerks' saves wait for the write lock.
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "lives.h"
