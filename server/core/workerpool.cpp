@@ -91,7 +91,10 @@ bool WorkerPool::takeLocked(Job &job)
     auto best = m_queue.end();
     int fewest = 0;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        const int running = m_runningOf.value(it->owner) - m_waitingOf.value(it->owner);
+        // An owner's waiting jobs spare its share once at most: one machine's flood of
+        // saves behind a long write holds no more threads than twice its share.
+        const int waiting = m_waitingOf.value(it->owner);
+        const int running = m_runningOf.value(it->owner) - (m_perOwner > 0 ? std::min(waiting, m_perOwner) : waiting);
         if (m_perOwner > 0 && running >= m_perOwner)
             continue;
         if (best == m_queue.end() || running < fewest) {

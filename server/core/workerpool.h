@@ -12,9 +12,10 @@
 // for the next one a moment before it sleeps (lookUs; see platform/net/awake.h).
 // A job that waits for what another job holds (a call waiting for the database's write
 // lock, WaitScope) counts neither against the threads nor against its owner's share
-// while it waits: the pool keeps as many threads again in reserve, so that calls waiting
-// on another clerk's write never keep the calls behind them (reads above all) from
-// starting.
+// while it waits (an owner's waiting jobs spare at most its share: an owner never holds
+// more than twice perOwner): the pool keeps as many threads again in reserve, so that
+// calls waiting on another clerk's write never keep the calls behind them (reads above
+// all) from starting.
 //
 //   WorkerPool pool(8, QStringLiteral("call"), [&app] { app.releaseThreadConnections(); });
 //   const quint64 t = pool.post([&] { answer(handle(msg)); }, peerAddress);

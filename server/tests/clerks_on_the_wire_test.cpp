@@ -597,12 +597,13 @@ TEST_P(ClerksOnTheWire, ClerksKeepTheBooksWithReservedStockLocked)
     runDay();
 }
 
-// While another program holds the write lock, as many clerks as the server has workers
+// While another program holds the write lock, as many clerks as the calls of one machine
+// may run at once (half the workers; every clerk here comes from the loopback address)
 // send a save each, which waits for it; another clerk's list answers meanwhile, and the
 // saves are done once the lock is let go.
 TEST_P(ClerksOnTheWire, AListAnswersWhileOtherClerksSavesWaitForTheWriteLock)
 {
-    const int writers = host->workerCount();
+    const int writers = host->workerCount() / 2;
     std::vector<std::unique_ptr<Clerk>> clerks;
     for (int i = 0; i <= writers; ++i) {
         clerks.push_back(std::make_unique<Clerk>(host->port(), fx->app().databaseSettings(fx->accountDbName()), i));

@@ -261,5 +261,26 @@ TEST_P(WorkerPoolTest, CallsThatWaitForAnotherLetTheCallsBehindThemStart)
     EXPECT_TRUE(pool.stop(-1));
 }
 
+// One owner's calls that all wait spare its share once: beyond twice its share they
+// queue, and the other owners' calls start on the threads left.
+TEST_P(WorkerPoolTest, OneOwnersWaitingCallsHoldAtMostTwiceItsShare)
+{
+    WorkerPool pool(2, QStringLiteral("test"), {}, GetParam(), 1);
+    HeldCalls calls;
+    const QString a = QStringLiteral("10.0.0.9"), b = QStringLiteral("10.0.0.5");
+    pool.post(calls.waitingCall(QStringLiteral("a1")), a);
+    ASSERT_EQ(calls.started(1).size(), 1);
+    for (const char *name : {"a2", "a3"})
+        pool.post(calls.waitingCall(QString::fromLatin1(name)), a);
+    ASSERT_EQ(calls.started(2).size(), 2);
+    pool.post(calls.call(QStringLiteral("b1")), b);
+    EXPECT_EQ(calls.started(3).join(' ').toStdString(), "a1 a2 b1") << "a3 went ahead of b1";
+    calls.release(QStringLiteral("a1"));
+    EXPECT_EQ(calls.started(4).join(' ').toStdString(), "a1 a2 b1 a3");
+    for (const char *name : {"a2", "a3", "b1"})
+        calls.release(QString::fromLatin1(name));
+    EXPECT_TRUE(pool.stop(-1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Looking, WorkerPoolTest, ::testing::Values(0, 60 * 1000 * 1000),
                          [](const ::testing::TestParamInfo<int> &i) { return i.param ? "Looks" : "SleepsAtOnce"; });
