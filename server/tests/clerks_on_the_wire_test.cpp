@@ -37,6 +37,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <barrier>
 #include <cstdio>
 #include <future>
@@ -625,9 +626,15 @@ TEST_P(ClerksOnTheWire, AListAnswersWhileOtherClerksSavesWaitForTheWriteLock)
     std::future<Told> list = std::async(std::launch::async, [&] {
         return clerks.back()->call(AA_Query, {QVariantList{"0", "0", "35", "1", "a.staffid=1"}, QVariant()}, 1);
     });
+    // The list answers while every save still waits: a list that waited for a worker
+    // would answer only once the saves had their answers (the lock, or the statement
+    // time limit).
     const bool answered = list.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    const bool savesWaiting = std::all_of(saves.begin(), saves.end(), [](const std::future<Told> &f) {
+        return f.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    });
     holder->rollback();
-    EXPECT_TRUE(answered) << "the list waited for the write lock";
+    EXPECT_TRUE(answered && savesWaiting) << "the list waited for the write lock";
     EXPECT_EQ(list.get().status, S_OK_);
     for (auto &f : saves) {
         const Told t = f.get();
