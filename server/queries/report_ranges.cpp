@@ -133,12 +133,12 @@ QString comparedColumn(const QList<Token> &side)
     return QString();
 }
 
-// Narrows days by the terms the tokens join by a top-level "and"; a term that is
-// itself such a conjunction in parentheses counts its own terms. False for tokens
-// whose top level holds an "or", a "between" or a "case": they bound nothing.
-bool narrow(const QList<Token> &t, const QStringList &columns, ConditionDays &days)
+// The terms the tokens join by a top-level "and". False for unbalanced parentheses and
+// for tokens whose top level holds an "or", a "between" or a "case": no term of those
+// holds for the whole condition.
+bool topLevelTerms(const QList<Token> &t, QList<QList<Token>> &terms)
 {
-    QList<QList<Token>> terms(1);
+    terms = {QList<Token>()};
     int depth = 0;
     for (const Token &k : t) {
         if (k.kind == Token::Open)
@@ -155,7 +155,16 @@ bool narrow(const QList<Token> &t, const QStringList &columns, ConditionDays &da
         }
         terms.last().append(k);
     }
-    if (depth != 0)
+    return depth == 0;
+}
+
+// Narrows days by the terms the tokens join by a top-level "and"; a term that is
+// itself such a conjunction in parentheses counts its own terms. False for tokens
+// whose top level holds an "or", a "between" or a "case": they bound nothing.
+bool narrow(const QList<Token> &t, const QStringList &columns, ConditionDays &days)
+{
+    QList<QList<Token>> terms;
+    if (!topLevelTerms(t, terms))
         return false;
     for (const QList<Token> &term : terms) {
         if (term.size() >= 2 && term.first().kind == Token::Open && term.last().kind == Token::Close) {
@@ -218,24 +227,8 @@ bool conditionHolds(QStringView condition, const QStringList &terms)
     QList<Token> t;
     if (!tokens(condition, t))
         return false;
-    QList<QList<Token>> held(1);
-    int depth = 0;
-    for (const Token &k : t) {
-        if (k.kind == Token::Open)
-            ++depth;
-        else if (k.kind == Token::Close && --depth < 0)
-            return false;
-        if (depth == 0 && k.kind == Token::Word) {
-            if (k.text == QLatin1String("or") || k.text == QLatin1String("between") || k.text == QLatin1String("case"))
-                return false;
-            if (k.text == QLatin1String("and")) {
-                held.append(QList<Token>());
-                continue;
-            }
-        }
-        held.last().append(k);
-    }
-    if (depth != 0)
+    QList<QList<Token>> held;
+    if (!topLevelTerms(t, held))
         return false;
     const auto same = [](const QList<Token> &a, const QList<Token> &b) {
         if (a.size() != b.size())
