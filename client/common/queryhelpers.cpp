@@ -293,11 +293,10 @@ bool QuerySharedDataset2(int queryNo, const QString &condition)
     return OpenQuery(rs, queryRequest(0, 0, queryNo, 1, condition));
 }
 
-void FillComboFromQuery(int mode, QComboBox *combo, int queryNo, const QString &condition,
-                        const QString &textColumn, const QString &idColumn)
+namespace {
+// The combo's items from the rows: an empty first item with id 0, then one per row.
+void fillComboFromRows(QComboBox *combo, const RowSet &rs, const QString &textColumn, const QString &idColumn)
 {
-    RowSet &rs = clientContext().cltCDS1;
-    OpenQuery(rs, queryRequest(0, mode, queryNo, 1, condition));
     if (!combo)
         return;
     combo->clear();
@@ -308,6 +307,54 @@ void FillComboFromQuery(int mode, QComboBox *combo, int queryNo, const QString &
         const QVariant t = tf >= 0 ? rs.value(r, tf) : QVariant();
         const QVariant id = idf >= 0 ? rs.value(r, idf) : QVariant();
         combo->addItem(tf >= 0 ? valueText(t, rs.field(tf).type) : QString(), QVariant(id.toLongLong()));
+    }
+}
+} // namespace
+
+void FillComboFromQuery(int mode, QComboBox *combo, int queryNo, const QString &condition, const QString &textColumn,
+                        const QString &idColumn)
+{
+    RowSet &rs = clientContext().cltCDS1;
+    OpenQuery(rs, queryRequest(0, mode, queryNo, 1, condition));
+    fillComboFromRows(combo, rs, textColumn, idColumn);
+}
+
+void FillCombosFromQueries(const QList<ComboFill> &fills)
+{
+    ClientContext &ctx = clientContext();
+    if (fills.size() < 2 || !ctx.server) {
+        for (const ComboFill &f : fills)
+            FillComboFromQuery(f.mode, f.combo, f.queryNo, f.condition, f.textColumn, f.idColumn);
+        return;
+    }
+    // One read for each distinct request, in the order of the fills.
+    QList<ListRead> reads;
+    QList<qsizetype> readOf;
+    for (const ComboFill &f : fills) {
+        const QVariantList request = queryRequest(0, f.mode, f.queryNo, 1, f.condition);
+        qsizetype i = 0;
+        while (i < reads.size() && reads[i].args.at(0).toList() != request)
+            ++i;
+        if (i == reads.size()) {
+            ListRead r;
+            r.dispid = AA_Query;
+            r.args = QVariantList{QVariant(request), QVariant()};
+            reads.append(std::move(r));
+        }
+        readOf.append(i);
+    }
+    ctx.server->readAll(reads);
+    RowSet &rs = ctx.cltCDS1;
+    for (qsizetype k = 0; k < fills.size(); ++k) {
+        const ComboFill &f = fills[k];
+        ListRead &r = reads[readOf[k]];
+        ClearGridSort(rs);
+        rs.close();
+        if (r.status == CallStatus::Ok && r.rowsRead)
+            rs.load(RowColumns(r.rows));
+        fillComboFromRows(f.combo, rs, f.textColumn, f.idColumn);
+        keepResult(r.args);
+        storeStatus(r.status);
     }
 }
 

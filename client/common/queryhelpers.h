@@ -97,6 +97,16 @@ bool QuerySharedDataset2(int queryNo, const QString &condition);
 void FillComboFromQuery(int mode, QComboBox *combo, int queryNo, const QString &condition,
                         const QString &textColumn, const QString &idColumn);
 qint64 ComboItemId(const QComboBox *combo, int index = -1); // -1: the current item
+// Several combos filled as FillComboFromQuery fills each, their queries sent together
+// (one round trip) and a query asked for two combos read once. Afterwards cltCDS1, the
+// status and SrvResult hold the last query's, as after the fills one by one.
+struct ComboFill {
+    QComboBox *combo = nullptr;
+    int mode = 0;
+    int queryNo = 0;
+    QString condition, textColumn, idColumn;
+};
+void FillCombosFromQueries(const QList<ComboFill> &fills);
 
 struct CategoryNodeData {
     qint32 id = -1;

@@ -35,6 +35,18 @@ QString unansweredWriteText(CallStatus s, const QString &failed);
 // The status as LastSrvResult holds it: 0 success, E_FAIL otherwise.
 inline qint32 statusCode(CallStatus s) { return s == CallStatus::Ok ? S_OK_ : E_FAIL_; }
 
+// One of several independent list reads sent together (ServerCalls::readAll): a call
+// of shape (request, result) whose rows of "DSPClt" come with it.
+struct ListRead {
+    int dispid = 0;
+    QVariantList args; // the method's parameters; they come back as the server left them
+    CallStatus status = CallStatus::Unsent;
+    QString error;   // the fault or transport text
+    RowColumns rows; // when rowsRead
+    bool rowsRead = false;
+    QString rowsError;
+};
+
 class ServerCalls {
 public:
     virtual ~ServerCalls() = default;
@@ -68,6 +80,16 @@ public:
         if (s == CallStatus::Ok && wanted())
             *rowsRead = fetchColumns(provider, rows, rowsError);
         return s;
+    }
+    // Independent reads, each as callThenFetchColumns with its rows kept, answered in
+    // their order. A connection may send them together, so that they cost one round trip
+    // and not one each; by default one after another.
+    virtual void readAll(QList<ListRead> &reads)
+    {
+        for (ListRead &r : reads)
+            r.status = callThenFetchColumns(
+                r.dispid, r.args, QLatin1String(kProviderClt), [] { return true; }, &r.rows, &r.rowsRead, &r.error,
+                &r.rowsError);
     }
 };
 

@@ -59,9 +59,11 @@ ConditionDialog::ConditionDialog(const ConditionDialogDecl &d, QWidget *owner) :
             l->addItem(c.text, c.value);
         l->setCurrentIndex(-1);
     }
+    QList<ComboFill> lists;
     for (const ConditionList &s : d.lists)
-        FillComboFromQuery(0, findChild<QComboBox *>(name(s.control)), s.query, QString::fromLatin1(s.condition),
-                           QStringLiteral("name"), name(s.id));
+        lists.append({findChild<QComboBox *>(name(s.control)), 0, s.query, QString::fromLatin1(s.condition),
+                      QStringLiteral("name"), name(s.id)});
+    FillCombosFromQueries(lists);
 
     auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("BitBtn2"));

@@ -319,6 +319,7 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
     const bool across = !m_d.recordChoice.picker.isEmpty();
     auto *lay = new QBoxLayout(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, panel);
     lay->setContentsMargins(6, 6, 6, 6);
+    QList<ComboFill> lists; // the combos' lookups, asked together once the panel stands
     for (const ReportFilter &f : m_d.filters) {
         if (f.check.isEmpty()) {
             lay->addWidget(new QLabel(f.caption, panel));
@@ -397,7 +398,7 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             c->setObjectName(f.control);
             c->setMaxVisibleItems(20);
             if (f.list.query > 0) {
-                FillComboFromQuery(0, c, f.list.query, f.list.condition, f.list.textField, f.list.idField);
+                lists.append({c, 0, f.list.query, f.list.condition, f.list.textField, f.list.idField});
             } else {
                 c->addItem(QString(), QVariant(qint64(0)));
                 for (const ComboItem &i : f.items)
@@ -447,6 +448,7 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             break;
         }
     }
+    FillCombosFromQueries(lists);
     for (const ReportFilter &f : m_d.filters) {
         if (f.exclusive.isEmpty())
             continue;

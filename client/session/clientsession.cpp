@@ -33,7 +33,10 @@ void RequestSlots::clearBatch()
         *v = QVariant();
 }
 
-ClientSession::ClientSession() : m_callKeys(std::make_shared<net::CallKeys>()) {}
+ClientSession::ClientSession()
+    : m_callKeys(std::make_shared<net::CallKeys>()), m_recorder(std::make_shared<net::CallRecorder>())
+{
+}
 ClientSession::~ClientSession() { disconnect(); }
 
 // ---------------------------------------------------------------- calls
@@ -102,6 +105,44 @@ CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, c
     if (!c->connected())
         reportBroken();
     return s;
+}
+
+void ClientSession::readAll(QList<ListRead> &reads)
+{
+    QString err;
+    const auto c = liveConnection(&err);
+    if (!c) {
+        for (ListRead &r : reads) {
+            r.status = CallStatus::Unsent;
+            r.error = err;
+        }
+        return;
+    }
+    QList<net::SocketConnection::ListCall> calls;
+    calls.reserve(reads.size());
+    for (ListRead &r : reads) {
+        net::SocketConnection::ListCall call;
+        call.dispid = r.dispid;
+        call.args = std::move(r.args);
+        calls.append(std::move(call));
+    }
+    c->invokeAllThenRecordColumns(calls);
+    bool lost = false;
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        ListRead &r = reads[i];
+        net::SocketConnection::ListCall &call = calls[i];
+        r.args = std::move(call.args);
+        r.status = statusOf(call.result, call.status);
+        r.rowsRead = call.rowsRead;
+        if (call.rowsRead)
+            r.rows = std::move(call.rows);
+        r.rowsError = call.rowsError;
+        if (r.status == CallStatus::Fault || noAnswer(r.status))
+            r.error = call.error;
+        lost = lost || noAnswer(r.status);
+    }
+    if (lost || !c->connected())
+        reportBroken();
 }
 
 void ClientSession::reportBroken()
@@ -193,6 +234,7 @@ bool ClientSession::open(QString *error)
     o.connectTimeoutMs = m_connectMs;
     o.callTimeoutMs = m_callMs;
     o.keys = m_callKeys;
+    o.recorder = m_recorder;
     if (!c->open(o, error))
         return false;
     {

@@ -18,6 +18,7 @@
 namespace vendrel::net {
 class SocketConnection;
 class CallKeys;
+class CallRecorder;
 }
 
 namespace vendrel::client {
@@ -59,6 +60,8 @@ public:
     CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
                                     const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
                                     QString *error = nullptr, QString *rowsError = nullptr) override;
+    // The reads go out together on the connection: one round trip.
+    void readAll(QList<ListRead> &reads) override;
 
     // ---- connection
     // Time-outs of new connections (ms).
@@ -71,6 +74,9 @@ public:
         return m_conn;
     }
     bool connected() const;
+    // The requests and round trips of this session's connections, for the tests that
+    // pin what an action costs over a slow link.
+    net::CallRecorder &callRecorder() { return *m_recorder; }
     // Closes the connection and releases AppSrvDisp (a fresh, unconnected session).
     void disconnect();
     // Opens a new connection to serverAddress:serverPort and binds AppSrvDisp,
@@ -171,6 +177,7 @@ private:
     // The request keys of this session's calls, kept across its connections: a save
     // sent again after its answer was lost carries its first key.
     std::shared_ptr<net::CallKeys> m_callKeys;
+    std::shared_ptr<net::CallRecorder> m_recorder;
     int m_connectMs = 5000;
     int m_callMs = 120000;
 };

@@ -64,6 +64,24 @@ void CallKeys::answered(int dispid)
 }
 
 namespace {
+// What a request frame asks for: a call's method, or the negative of its message type.
+int requestOf(const QByteArray &frame)
+{
+    const auto *b = reinterpret_cast<const quint8 *>(frame.constData());
+    const qsizetype n = frame.size();
+    if (n < 6 || b[4] < 0x81 || b[4] > 0x97)
+        return 0;
+    if (b[5] != quint8(MsgType::Invoke))
+        return b[5] < 24 ? -int(b[5]) : 0;
+    if (n > 6 && b[6] < 24)
+        return b[6];
+    if (n > 7 && b[6] == 24)
+        return b[7];
+    if (n > 8 && b[6] == 25)
+        return b[7] << 8 | b[8];
+    return 0;
+}
+
 // The new record's key whose Use lives on this thread and whose save has not gone yet.
 thread_local NewRecordKey *t_saveKey = nullptr;
 } // namespace
@@ -372,6 +390,27 @@ bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
     }
 }
 
+void SocketConnection::recordSent(const QByteArray &frame, bool round)
+{
+    if (!m_opt.recorder)
+        return;
+    if (round)
+        m_opt.recorder->beginRound();
+    QString detail;
+    if (m_opt.recorder->keepDetail) {
+        const QCborArray a = QCborValue::fromCbor(frame.mid(4)).toArray();
+        const QCborValue first = a.at(2).toArray().at(0);
+        if (first.isArray()) {
+            QStringList parts;
+            for (const QCborValue &v : first.toArray())
+                if (parts.size() < 5)
+                    parts << v.toVariant().toString().left(60);
+            detail = parts.join(QLatin1Char(','));
+        }
+    }
+    m_opt.recorder->request(requestOf(frame), detail);
+}
+
 bool SocketConnection::exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error, bool *unsent)
 {
     return exchangeLocked(wire::encodeFrame(request), take, error, unsent);
@@ -398,6 +437,8 @@ bool SocketConnection::exchangeLocked(const QByteArray &frame, const FrameTaker 
     const bool sent = sendAll(frame, error, &none);
     if (unsent)
         *unsent = none;
+    if (!none)
+        recordSent(frame, true);
     if (!sent || !readUntil(take, error)) {
         closeLocked();
         return false;
@@ -525,6 +566,99 @@ SocketConnection::CallResult SocketConnection::invokeThenRecordColumns(int dispi
     if (wanted(st))
         *rowsRead = takeRows(rowsAnswer, rows, rowsError, ReadRowColumnsAnswer);
     return r;
+}
+
+void SocketConnection::invokeAllThenRecordColumns(QList<ListCall> &calls)
+{
+    QList<std::pair<qsizetype, QByteArray>> rowsAnswers; // the call's index and its rows' frame
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0) {
+            for (ListCall &c : calls) {
+                c.result = CallResult::Unsent;
+                c.error = QStringLiteral("not connected");
+            }
+            return;
+        }
+        QList<SentCall> sent;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            ListCall &c = calls[i];
+            SentCall s{i, {}, {}, nullptr};
+            s.frame = keyedCall(c.dispid, c.args, wire::KeepsUnchangedArguments | wire::BringsItsRows, &s.key, &s.held);
+            if (QString tooLarge; !fits(s.frame, &tooLarge)) {
+                c.result = refuseUnsendable(c.dispid, c.args, &c.status, tooLarge, &c.error);
+                continue;
+            }
+            sent.append(std::move(s));
+        }
+        // Parts of at most kListBatchBytes of requests (at least one request each).
+        for (qsizetype from = 0; from < sent.size();) {
+            qsizetype to = from, bytes = 0;
+            while (to < sent.size() && (to == from || bytes + sent[to].frame.size() <= kListBatchBytes))
+                bytes += sent[to++].frame.size();
+            if (!invokePartLocked(calls, sent, from, to, rowsAnswers)) {
+                for (qsizetype k = to; k < sent.size(); ++k) {
+                    calls[sent[k].index].result = CallResult::Unsent;
+                    calls[sent[k].index].error = QStringLiteral("not connected");
+                }
+                break;
+            }
+            from = to;
+        }
+    }
+    // The rows are read from their frames outside the lock (a broken packet closes).
+    for (auto &[i, answer] : rowsAnswers)
+        calls[i].rowsRead = takeRows(answer, &calls[i].rows, &calls[i].rowsError, ReadRowColumnsAnswer);
+}
+
+bool SocketConnection::invokePartLocked(QList<ListCall> &calls, const QList<SentCall> &sent, qsizetype from,
+                                        qsizetype to, QList<std::pair<qsizetype, QByteArray>> &rowsAnswers)
+{
+    QString err;
+    bool none = true;
+    // Fails the calls from k on: their answers never came (or their requests never went).
+    auto lose = [&](qsizetype k, const QString &why) {
+        closeLocked();
+        for (; k < to; ++k) {
+            ListCall &c = calls[sent[k].index];
+            c.result = none ? CallResult::Unsent : CallResult::TransportError;
+            c.error = why;
+            callEnded(c.dispid, c.result, 0, sent[k].frame, sent[k].key, sent[k].held);
+        }
+        return false;
+    };
+    if (m_fd < 0)
+        return lose(from, QStringLiteral("not connected"));
+    // A connection the server ended while it was silent takes no request.
+    if (closedByPeerLocked())
+        return lose(from, QStringLiteral("the server had closed the connection"));
+    QByteArray all;
+    for (qsizetype k = from; k < to; ++k)
+        all += sent[k].frame;
+    const bool written = sendAll(all, &err, &none);
+    if (!none)
+        for (qsizetype k = from; k < to; ++k)
+            recordSent(sent[k].frame, k == from);
+    if (!written)
+        return lose(from, err);
+    none = false;
+    for (qsizetype k = from; k < to; ++k) {
+        ListCall &c = calls[sent[k].index];
+        QCborValue ans;
+        if (!readUntil([&](QString &e) { return m_reader.next(ans, e); }, &err))
+            return lose(k, err);
+        c.result = takeCallAnswer(ans, c.args, &c.status, &c.error);
+        callEnded(c.dispid, c.result, c.status, sent[k].frame, sent[k].key, sent[k].held);
+        if (c.result != CallResult::Ok || c.status != 0)
+            continue; // nothing follows a failure or a fault
+        QByteArray rowsAnswer;
+        if (!readUntil([&](QString &e) { return m_reader.nextFrame(rowsAnswer, e); }, &err)) {
+            c.rowsError = err;
+            return lose(k + 1, err);
+        }
+        rowsAnswers.append({sent[k].index, std::move(rowsAnswer)});
+    }
+    return true;
 }
 
 template <typename Rows, typename Read>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "awake.h"
+#include "callrecorder.h"
 #include "common/rowcolumns.h"
 #include "common/rowpacket.h"
 #include "common/wire.h"
@@ -107,6 +108,8 @@ public:
         // The keys of the calls, shared by the connections of one session (null: this
         // connection's own).
         std::shared_ptr<CallKeys> keys;
+        // Counts the requests and round trips (null: none counted).
+        std::shared_ptr<CallRecorder> recorder;
     };
 
     SocketConnection() = default;
@@ -145,6 +148,28 @@ public:
     CallResult invokeThenRecordColumns(int dispid, QVariantList &args, qint32 *status,
                                        const std::function<bool(qint32 status)> &wanted, RowColumns *rows,
                                        bool *rowsRead, QString *error, QString *rowsError);
+    // One read of several sent together: each a call that brings its rows (as
+    // invokeThenRecordColumns, its rows always kept).
+    struct ListCall {
+        int dispid = 0;
+        QVariantList args;
+        CallResult result = CallResult::Unsent;
+        qint32 status = 0;
+        QString error;   // the fault's or transport's text
+        RowColumns rows; // when rowsRead
+        bool rowsRead = false;
+        QString rowsError; // why the rows of a call answered 0 were not read
+    };
+    // Independent reads whose requests go out together, in one write, and whose answers
+    // are read in their order: one round trip for them all over a slow link, where each
+    // on its own waits for the one before. The server runs them one after another, as
+    // it would in turn. A batch whose requests are larger than kListBatchBytes goes in
+    // parts of that size (a round trip each), so that the requests always fit the
+    // sockets' buffers while the server writes its answers. A transport failure closes
+    // the connection and fails the call it met and every later one (Unsent for those
+    // whose request was not written).
+    static constexpr qsizetype kListBatchBytes = 32 * 1024;
+    void invokeAllThenRecordColumns(QList<ListCall> &calls);
     bool providerNames(QStringList *names, QString *error);
     bool getRecords(const QString &provider, RowPacket *rows, QString *error);
     bool getRecordColumns(const QString &provider, RowColumns *rows, QString *error);
@@ -190,6 +215,18 @@ private:
     template <typename Rows, typename Read>
     bool readRecords(const QString &provider, Rows *rows, QString *error, Read read);
     void closeLocked();
+    // Tells the recorder of a request written (a new round trip when round).
+    void recordSent(const QByteArray &frame, bool round);
+    // A request of invokeAllThenRecordColumns, encoded.
+    struct SentCall {
+        qsizetype index; // in the calls
+        QByteArray frame, key;
+        NewRecordKey *held = nullptr;
+    };
+    // The requests sent[from, to) written at once and their answers read; false when
+    // the connection failed (those calls fail with it).
+    bool invokePartLocked(QList<ListCall> &calls, const QList<SentCall> &sent, qsizetype from, qsizetype to,
+                          QList<std::pair<qsizetype, QByteArray>> &rowsAnswers);
 
     mutable std::mutex m_mutex;
     Options m_opt;
