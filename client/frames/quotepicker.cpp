@@ -66,9 +66,9 @@ public:
         addStandardCommand(
             cmd::close, [this] { close(); }, false);
 
-        // Moving to another bill reads its rows; the ticks go with the old rows.
+        // Moving to another bill reads its rows; the ticks go with the old rows. A list read
+        // anew tells its current bill too, right after its reset: the rows are read once.
         connect(&m_headers->rows(), &RowSet::currentChanged, this, [this] { loadRows(); });
-        connect(&m_headers->rows(), &RowSet::resetDone, this, [this] { loadRows(); });
         resize(835, 500);
     }
 

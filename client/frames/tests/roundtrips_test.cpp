@@ -150,6 +150,23 @@ TEST_P(FormRoundTrips, ReadsSentTogetherEachTakeTheirOwnAnswer)
     EXPECT_TRUE(session->connected());
 }
 
+// A picker of a bill to quote reads the rows of its current bill once as it opens, where
+// the list's reset and its current bill each read them; moving to another bill reads
+// that bill's rows.
+TEST_P(FormRoundTrips, AQuotePickerReadsItsBillsRowsOnceAsItOpens)
+{
+    net::CallRecorder &rec = session->callRecorder();
+    for (const char *picker : {"TForm_SS_Order_Select1", "TForm_PP_Purchase_Select1", "TForm_SS_Sale_Select1"}) {
+        SCOPED_TRACE(picker);
+        rec.clear();
+        auto form = openForm(QString::fromLatin1(picker));
+        ASSERT_TRUE(form);
+        // The bills of the day, their rows, the search mode: 4 round trips before.
+        EXPECT_EQ(rec.rounds(), 3) << rec.text().toStdString();
+        EXPECT_EQ(rec.requestsOf(AA_Query), 2) << rec.text().toStdString();
+    }
+}
+
 // A new bill reads the number it previews once as it opens: its coming to the front is
 // the same moment. Brought to the front again later, it reads it again (another clerk
 // may have taken it meanwhile).
