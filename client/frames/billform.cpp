@@ -32,7 +32,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <deque>
-#include <utility>
 
 namespace vendrel::client::frames {
 
@@ -421,20 +420,13 @@ void BillForm::previewBillCode(int kind)
 {
     m_previewKind = kind;
     m_preview = PreviewBillCode(kind);
-    // Read while the window is not active (it opens): its coming to the front is the same
-    // moment and asks nothing again.
-    m_previewFresh = !isActiveWindow();
     setValue(QStringLiteral("billcode"), m_preview);
 }
 
 bool BillForm::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowDeactivate)
-        m_previewFresh = false;
-    if (e->type() == QEvent::WindowActivate && std::exchange(m_previewFresh, false)) {
-        // The number was read as the window opened.
-    } else if (e->type() == QEvent::WindowActivate && m_previewKind >= 0 && m_id <= 0 && !m_viewOnly &&
-               value(QStringLiteral("billcode")) == m_preview) {
+    if (e->type() == QEvent::WindowActivate && m_previewKind >= 0 && m_id <= 0 && !m_viewOnly &&
+        value(QStringLiteral("billcode")) == m_preview) {
         const QString next = PreviewBillCode(m_previewKind);
         if (!next.isEmpty() && next != m_preview) {
             m_preview = next;

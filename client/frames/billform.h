@@ -139,7 +139,6 @@ private:
     int m_state = 0;
     int m_previewKind = -1; // the kind of the code the box previews, or -1
     QString m_preview;      // the code it shows
-    bool m_previewFresh = false; // read as the window opened, before it came to the front
     QStringList m_remembered;
     QVector<QWidget *> m_controls;
     QHash<QString, QString> m_next; // picker field -> the field Enter and a pick move to

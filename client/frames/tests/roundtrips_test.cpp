@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -164,27 +163,6 @@ TEST_P(FormRoundTrips, AQuotePickerReadsItsBillsRowsOnceAsItOpens)
         // The bills of the day, their rows, the search mode: 4 round trips before.
         EXPECT_EQ(rec.rounds(), 3) << rec.text().toStdString();
         EXPECT_EQ(rec.requestsOf(AA_Query), 2) << rec.text().toStdString();
-    }
-}
-
-// A new bill reads the number it previews once as it opens: its coming to the front is
-// the same moment. Brought to the front again later, it reads it again (another clerk
-// may have taken it meanwhile).
-TEST_P(FormRoundTrips, ANewBillReadsItsNumberOnceAsItOpens)
-{
-    net::CallRecorder &rec = session->callRecorder();
-    for (const char *billForm : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
-        SCOPED_TRACE(billForm);
-        rec.clear();
-        auto form = openForm(QString::fromLatin1(billForm));
-        ASSERT_TRUE(form);
-        ASSERT_TRUE(form->isActiveWindow()) << "it came to the front as it opened";
-        EXPECT_EQ(rec.requestsOf(XT_CreateBill), 1) << rec.text().toStdString();
-        QEvent activate(QEvent::WindowActivate);
-        QEvent deactivate(QEvent::WindowDeactivate);
-        QApplication::sendEvent(form.get(), &deactivate);
-        QApplication::sendEvent(form.get(), &activate);
-        EXPECT_EQ(rec.requestsOf(XT_CreateBill), 2) << "read again when it comes back to the front";
     }
 }
 
