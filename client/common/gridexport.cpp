@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -821,7 +820,7 @@ ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
     }
     progress.reset();
     if (res.ok && o.openAfter)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(res.path));
+        OpenDesktopUrl(QUrl::fromLocalFile(res.path));
     return res;
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 
 using namespace vendrel;
@@ -190,6 +191,23 @@ TEST(ExportGridToExcel, EmptyGridDoesNothing)
     const ExportResult r = ExportGridToExcel(&f.grid, f.options());
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(QDir(f.dir.path()).isEmpty());
+}
+
+TEST(ExportGridToExcel, TheWholeFileIsOpenedThroughTheWorkstationsOpener)
+{
+    Fixture f(rows(3));
+    QList<QUrl> opened;
+    const UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    ExportOptions o = f.options();
+    o.openAfter = true;
+    const ExportResult r = ExportGridToExcel(&f.grid, o);
+    setDesktopUrlOpener(old);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(r.path));
 }
 
 TEST(ExportGridToExcel, CsvGuardsEveryTextASpreadsheetWouldReadAsAFormula)
