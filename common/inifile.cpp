@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QUuid>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vendrel {
 
@@ -16,6 +18,28 @@ QStringList asRead(const QVariant &v)
     if (v.metaType().id() == QMetaType::QStringList)
         return v.toStringList();
     return {v.toString()};
+}
+
+// A file's modification time in milliseconds, as QSettings compares it; -1 for none.
+qint64 modifiedMs(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+// QSettings takes a file it read before for unchanged while its size and modification
+// time (to the millisecond) are the same, and a save of a value of the same length
+// within the file system's clock tick (a few milliseconds) has both: the new file is
+// made later than the one it replaces.
+bool laterThan(const QString &path, qint64 replacedMs)
+{
+    if (replacedMs < 0 || modifiedMs(path) > replacedMs)
+        return true;
+    const qint64 ms = replacedMs + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 } // namespace
 
@@ -84,7 +108,8 @@ bool saveIniValues(const QString &path, const IniValues &values)
             if (asRead(back.value(keys[i])) != texts[i])
                 return fail();
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+    if (!laterThan(temp, modifiedMs(path)) ||
+        std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
         return fail();
     return true;
 }

@@ -3,8 +3,10 @@
 #include "common/inifile.h"
 #include "platform/testing/filelimit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <csignal>
@@ -56,6 +58,28 @@ TEST(IniFile, AValueOfTheSameLengthSavedAtOnceIsReadBack)
         ASSERT_TRUE(saveIniValues(path, {{QStringLiteral("Other/dbid"), i % 10}}));
         EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Other/dbid")).toInt(), i % 10) << i;
     }
+}
+
+// QSettings reads a file again only when its size or modification time changed: a save
+// leaves the file later than the one it replaced, also where that one's time is ahead
+// of the system's clock (as after a save within the same tick of the file system's).
+TEST(IniFile, ASaveLeavesTheFileLaterThanTheOneItReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    ASSERT_TRUE(saveIniValues(path, {{QStringLiteral("Other/dbid"), 1}}));
+    QDateTime ahead;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ahead = f.fileTime(QFileDevice::FileModificationTime).addSecs(3600);
+        ASSERT_TRUE(f.setFileTime(ahead, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Other/dbid")).toInt(), 1);
+    ASSERT_TRUE(saveIniValues(path, {{QStringLiteral("Other/dbid"), 2}}));
+    EXPECT_GT(QFileInfo(path).lastModified(), ahead);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Other/dbid")).toInt(), 2);
 }
 
 TEST(IniFile, ASaveCutOffInTheMiddleLeavesTheFileAsItWas)
