@@ -43,6 +43,17 @@ const QString kNoCompanyFirst = QStringLiteral("请先选择往来单位！");
 const QString kAskDeleteRow = QStringLiteral("是否确定删除数据？");
 const QString kAskDeleteRows = QStringLiteral("是否确定删除所有数据？");
 
+// 往来余款: the partner's balance the form shows beside the partner, never saved.
+EditorField balanceField()
+{
+    return {.field = QStringLiteral("by_balance"),
+            .label = QStringLiteral("往来余款："),
+            .maxBytes = 30,
+            .initial = QStringLiteral("0"),
+            .readOnly = true,
+            .local = true};
+}
+
 // What differs between a receipt (0) and a payment (1).
 struct CashVariant {
     int kind;
@@ -388,12 +399,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
               .initial = QString::number(v.types.first().value),
               .lockedWhenSaved = true},
              {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Lookup, .displayField = "by_company"},
-             {.field = "by_balance",
-              .label = "往来余款：",
-              .maxBytes = 30,
-              .initial = "0",
-              .readOnly = true,
-              .local = true},
+             balanceField(),
              {.field = amountField, .label = v.amountLabel, .kind = FieldKind::Number, .initial = "0"},
              {.field = "discamount", .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0"},
              {.field = paidField, .label = v.paidLabel, .kind = FieldKind::Number, .initial = "0"},
@@ -673,12 +679,7 @@ BillDecl rebateBill(bool editor)
                     .redLabel = true,
                     .kind = FieldKind::Lookup,
                     .displayField = "by_company"},
-                   {.field = "by_balance",
-                    .label = "往来余款：",
-                    .maxBytes = 30,
-                    .initial = "0",
-                    .readOnly = true,
-                    .local = true},
+                   balanceField(),
                    {.field = "totalamount",
                     .label = "返利金额：",
                     .redLabel = true,
