@@ -10,7 +10,8 @@
 
 namespace vendrel {
 
-// Appends p.toCbor().toCbor() to out.
-void appendRowPacketCbor(const RowPacket &p, QByteArray &out);
+// Appends p.toCbor().toCbor() to out; with maxRows 0 or more, that of the packet of p's
+// fields and its first maxRows rows (what a rows request with a bound answers).
+void appendRowPacketCbor(const RowPacket &p, QByteArray &out, qsizetype maxRows = -1);
 
 } // namespace vendrel

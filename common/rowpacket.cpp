@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include <QCborArray>
 #include <QDateTime>
@@ -195,11 +196,12 @@ void writeCell(CborBytes &w, const QVariant &v, FieldType t)
 }
 } // namespace
 
-void appendRowPacketCbor(const RowPacket &p, QByteArray &out)
+void appendRowPacketCbor(const RowPacket &p, QByteArray &out, qsizetype maxRows)
 {
     const auto &fields = p.fields;
-    const auto &rows = p.rows;
-    out.reserve(out.size() + 16 + qsizetype(rows.size()) * qsizetype(fields.size()) * 8);
+    const qsizetype n = maxRows < 0 ? qsizetype(p.rows.size()) : std::min(maxRows, qsizetype(p.rows.size()));
+    const std::span rows(p.rows.constData(), size_t(n));
+    out.reserve(out.size() + 16 + n * qsizetype(fields.size()) * 8);
     CborBytes w(out);
     w.head(4, 2);
     w.head(4, quint64(fields.size()));

@@ -124,6 +124,12 @@ QCborArray answerArguments(const QVariantList &now, const QVariantList &sent)
     return a;
 }
 
+qint64 rowsRequestBound(const QCborArray &request)
+{
+    const QCborValue v = request.at(2);
+    return v.isInteger() && v.toInteger() >= 0 ? v.toInteger() : -1;
+}
+
 qint64 toInt64(const QCborValue &v, qint64 def)
 {
     if (v.isInteger())

@@ -16,7 +16,7 @@ enum class MsgType : int {
     CreateObject = 1,    // [1, progId or clsid]  -> [1]
     Invoke = 2,          // [2, dispid, [args], flags?, key?] -> [2, status, [args]]
     ProviderNames = 3,   // [3]                   -> [3, [names]]
-    GetRecords = 4,      // [4, provider]         -> [4, rowpacket]
+    GetRecords = 4,      // [4, provider, most rows?] -> [4, rowpacket]
     ProviderCommand = 5, // [5, provider, kind, payload] -> always a fault (refused)
 };
 
@@ -80,6 +80,12 @@ QCborArray answerArguments(const QVariantList &now, const QVariantList &sent);
 // The integer in v: integers as they are, reals truncated and clamped to the range
 // (Qt's own conversion is undefined for reals out of range), anything else def.
 qint64 toInt64(const QCborValue &v, qint64 def = 0);
+
+// The most rows a rows request [4, provider, most rows] asks for: its third element, an
+// integer of 0 or more; -1 (every row) when it is absent or anything else, as an older
+// client sends it. A reader that asks for one row more than it can use learns whether
+// the provider holds more without reading them.
+qint64 rowsRequestBound(const QCborArray &request);
 
 // One frame: length prefix + CBOR bytes of msg.
 QByteArray encodeFrame(const QCborValue &msg);

@@ -699,11 +699,14 @@ bool SocketConnection::providerNames(QStringList *names, QString *error)
 }
 
 template <typename Rows, typename Read>
-bool SocketConnection::readRecords(const QString &provider, Rows *rows, QString *error, Read read)
+bool SocketConnection::readRecords(const QString &provider, qint64 maxRows, Rows *rows, QString *error, Read read)
 {
     QByteArray answer;
     QString err;
-    if (!rawRoundTrip(QCborArray{int(MsgType::GetRecords), provider}, &answer, &err)) {
+    QCborArray request{int(MsgType::GetRecords), provider};
+    if (maxRows >= 0)
+        request.append(maxRows);
+    if (!rawRoundTrip(request, &answer, &err)) {
         if (error)
             *error = err;
         return false;
@@ -713,12 +716,21 @@ bool SocketConnection::readRecords(const QString &provider, Rows *rows, QString 
 
 bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QString *error)
 {
-    return readRecords(provider, rows, error, ReadRowsAnswer);
+    return readRecords(provider, -1, rows, error, ReadRowsAnswer);
+}
+
+bool SocketConnection::getRecords(const QString &provider, qint64 maxRows, RowPacket *rows, QString *error)
+{
+    if (!readRecords(provider, std::max<qint64>(0, maxRows), rows, error, ReadRowsAnswer))
+        return false;
+    if (rows->rows.size() > maxRows)
+        rows->rows.resize(qsizetype(std::max<qint64>(0, maxRows)));
+    return true;
 }
 
 bool SocketConnection::getRecordColumns(const QString &provider, RowColumns *rows, QString *error)
 {
-    return readRecords(provider, rows, error, ReadRowColumnsAnswer);
+    return readRecords(provider, -1, rows, error, ReadRowColumnsAnswer);
 }
 
 QString callFailureText(SocketConnection::CallResult r)

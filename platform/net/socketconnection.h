@@ -172,6 +172,10 @@ public:
     void invokeAllThenRecordColumns(QList<ListCall> &calls);
     bool providerNames(QStringList *names, QString *error);
     bool getRecords(const QString &provider, RowPacket *rows, QString *error);
+    // The provider's fields and at most maxRows of its rows (0 or more): the server sends
+    // no more than that. Ask for one more row than can be used to learn whether there are
+    // more. A server of before the bound sends every row; they are cut here.
+    bool getRecords(const QString &provider, qint64 maxRows, RowPacket *rows, QString *error);
     bool getRecordColumns(const QString &provider, RowColumns *rows, QString *error);
 
     // One raw request and its answer (for tests and tools).
@@ -213,7 +217,7 @@ private:
     template <typename Rows, typename Read>
     bool takeRows(const QByteArray &answer, Rows *rows, QString *error, Read read);
     template <typename Rows, typename Read>
-    bool readRecords(const QString &provider, Rows *rows, QString *error, Read read);
+    bool readRecords(const QString &provider, qint64 maxRows, Rows *rows, QString *error, Read read);
     void closeLocked();
     // Tells the recorder of a request written (a new round trip when round).
     void recordSent(const QByteArray &frame, bool round);

@@ -154,14 +154,25 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
 
 namespace {
 // The frame of a rows answer [4, packet] (an array of two, the message type, then the
-// packet), with room for its length in front.
-QByteArray rowsFrame(const RowPacket &rows)
+// packet of the fields and at most maxRows rows; -1 all), with room for its length in front.
+QByteArray rowsFrame(const RowPacket &rows, qint64 maxRows = -1)
 {
     QByteArray bytes(net::kFrameHead, '\0');
     bytes.append(char(0x82));
     bytes.append(char(int(MsgType::GetRecords)));
-    appendRowPacketCbor(rows, bytes);
+    appendRowPacketCbor(rows, bytes, qsizetype(maxRows));
     return bytes;
+}
+
+// The packet of a rows answer as a message: the fields and at most maxRows rows.
+QCborValue rowsMessage(const RowPacket &rows, qint64 maxRows)
+{
+    if (maxRows < 0 || maxRows >= rows.rows.size())
+        return QCborArray{int(MsgType::GetRecords), rows.toCbor()};
+    RowPacket first;
+    first.fields = rows.fields;
+    first.rows = rows.rows.first(qsizetype(maxRows));
+    return QCborArray{int(MsgType::GetRecords), first.toCbor()};
 }
 } // namespace
 
@@ -175,7 +186,7 @@ net::Answer Dispatcher::answer(Session &s, const QCborValue &msg, bool *closeAft
                                                                    : nullptr;
         if (rows) {
             *closeAfter = false;
-            return net::Answer::written(rowsFrame(*rows));
+            return net::Answer::written(rowsFrame(*rows, wire::rowsRequestBound(a)));
         }
     }
     if (a.at(0).isInteger() && a.at(0).toInteger() == int(MsgType::Invoke))
@@ -256,9 +267,9 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
             return wire::faultMessage(QStringLiteral("No server object on this connection"));
         const QString p = a.at(1).toString();
         if (p == QLatin1String(kProviderClt))
-            return QCborArray{int(MsgType::GetRecords), s.queryClt.toCbor()};
+            return rowsMessage(s.queryClt, wire::rowsRequestBound(a));
         if (p == QLatin1String(kProviderSrv))
-            return QCborArray{int(MsgType::GetRecords), s.querySrv.toCbor()};
+            return rowsMessage(s.querySrv, wire::rowsRequestBound(a));
         return wire::faultMessage(QStringLiteral("Provider not found: %1").arg(clipped(p)));
     }
     case MsgType::ProviderCommand:

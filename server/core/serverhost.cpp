@@ -307,8 +307,9 @@ net::Answer ServerHost::tooManyItems(const Session &s, qsizetype frameBytes)
 bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)
 {
     // A small packet is encoded here; a large one would hold up every connection.
-    const auto small = [](const RowPacket &p) {
-        return qint64(p.rows.size()) * std::max<qint64>(1, p.fields.size()) <= kSmallPacketCells;
+    const auto small = [](const RowPacket &p, qint64 maxRows = -1) {
+        const qint64 rows = maxRows < 0 ? qint64(p.rows.size()) : std::min(maxRows, qint64(p.rows.size()));
+        return rows * std::max<qint64>(1, p.fields.size()) <= kSmallPacketCells;
     };
     const QCborArray a = msg.toArray();
     switch (wire::MsgType(a.at(0).toInteger(-1))) {
@@ -327,7 +328,7 @@ bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)
         const RowPacket *p = provider == QLatin1String(kProviderClt)   ? &s.queryClt
                              : provider == QLatin1String(kProviderSrv) ? &s.querySrv
                                                                        : nullptr;
-        return p && small(*p);
+        return p && small(*p, wire::rowsRequestBound(a));
     }
     default:
         return false;

@@ -165,6 +165,45 @@ TEST(Dispatcher, ACallThatBringsItsRowsIsFollowedByThemOnlyWhenItSucceeds)
     EXPECT_EQ(d.handle(*s, query(20, both), &close).toArray().at(0).toInteger(), 2) << "a message: the call alone";
 }
 
+// A rows request may bound the rows it wants ([4, provider, most rows]): the server writes
+// the fields and no more than that many of the first rows, as a written frame and as a
+// message alike; a bound that is absent, negative or not an integer asks for every row,
+// as an older client's request does.
+TEST(Dispatcher, ARowsRequestWithABoundAnswersNoMoreRowsThanItAsks)
+{
+    QString why;
+    auto fx = ServerFixture::create(db::Backend::SQLite, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    for (const char *name : {"甲", "乙", "丙", "丁", "戊"})
+        fx->account().exec(QStringLiteral("insert into aa_worktype (name) values ('%1')").arg(QString::fromUtf8(name)));
+    auto s = fx->newSession();
+    s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*s, 1, QStringLiteral("管理员"), true, QString());
+    Dispatcher &d = fx->dispatcher();
+    bool close = false;
+    const QCborArray query{2, int(AA_Query), QCborArray{QCborArray{"0", "0", "20", "1", ""}, QCborValue()}};
+    ASSERT_EQ(d.handle(*s, query, &close).toArray().at(1).toInteger(), S_OK_);
+    const QString provider = QString::fromLatin1(kProviderClt);
+    const RowPacket whole = *RowPacket::fromCbor(d.handle(*s, QCborArray{4, provider}, &close).toArray().at(1));
+    ASSERT_EQ(whole.rows.size(), 5);
+    struct Case {
+        QCborValue bound;
+        qsizetype rows;
+    } const cases[] = {{3, 3}, {0, 0}, {5, 5}, {9, 5}, {-1, 5}, {QStringLiteral("3"), 5}, {2.0, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bound.toDiagnosticNotation().toStdString());
+        const QCborArray request{4, provider, c.bound};
+        const QCborValue message = d.handle(*s, request, &close);
+        const QByteArray frame = net::encodeAnswer(d.answer(*s, request, &close));
+        EXPECT_EQ(QCborValue::fromCbor(frame.mid(net::kFrameHead)), message) << "the frame and the message agree";
+        const std::optional<RowPacket> got = RowPacket::fromCbor(message.toArray().at(1));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->fields.size(), whole.fields.size());
+        EXPECT_EQ(got->rows, whole.rows.first(c.rows));
+    }
+    EXPECT_FALSE(close);
+}
+
 TEST(ServerHost, CallsOverTheWireAndTheClientCount)
 {
     QString why;
