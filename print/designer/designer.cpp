@@ -270,8 +270,8 @@ private:
 // ---------------------------------------------------------------- the dialog
 
 DesignerDialog::DesignerDialog(const QString &path, const ReportTemplate &t, const ReportData *data, QWidget *parent,
-                               std::function<QDateTime()> clock)
-    : QDialog(parent), m_path(path), m_t(t), m_data(data), m_clock(std::move(clock))
+                               std::function<QDateTime()> clock, PreviewBound bound)
+    : QDialog(parent), m_path(path), m_t(t), m_data(data), m_clock(std::move(clock)), m_bound(std::move(bound))
 {
     ensureCjkFont();
     setWindowTitle(QStringLiteral("报表设计 - ") + (t.name.isEmpty() ? path : t.name));
@@ -670,12 +670,22 @@ bool DesignerDialog::save(QString *err)
 
 void DesignerDialog::preview()
 {
+    if (!m_bound.cutDataSets.isEmpty()) {
+        report::showInformation(this, tooManyPagesText(m_bound.maxPages));
+        return;
+    }
     const ReportData empty;
     QString err;
     LayoutOptions options;
     if (m_clock)
         options.now = m_clock();
-    auto laid = layoutReport(m_t, m_data ? *m_data : empty, options, &err);
+    options.maxPages = m_bound.maxPages;
+    bool tooManyPages = false;
+    auto laid = layoutReport(m_t, m_data ? *m_data : empty, options, &err, &tooManyPages);
+    if (!laid && tooManyPages) {
+        report::showInformation(this, tooManyPagesText(m_bound.maxPages));
+        return;
+    }
     if (!laid) {
         report::showInformation(this, QStringLiteral("报表模板有误：") + err);
         return;

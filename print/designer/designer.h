@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPointF>
 #include <QSizeF>
+#include <QStringList>
 #include <functional>
 
 class QGraphicsScene;
@@ -23,14 +24,23 @@ class QLabel;
 
 namespace vendrel::report {
 
+// The bound of the designer's preview, as a print's: at most maxPages pages (0: none),
+// and the data sets whose rows were cut at what the template's pages can show (the
+// print job reads no more), which a preview would show incompletely.
+struct PreviewBound {
+    int maxPages = 0;
+    QStringList cutDataSets;
+};
+
 class DesignerDialog : public QDialog {
     Q_OBJECT
 public:
     // path: the file that "保存" writes; data: the job's data sets (fields to bind, the
     // preview), may be null; clock: what the preview's print date and time are read
-    // from (unset: the system's clock).
+    // from (unset: the system's clock); bound: what the preview may show, past which it
+    // tells the bound as a print does.
     DesignerDialog(const QString &path, const ReportTemplate &t, const ReportData *data, QWidget *parent = nullptr,
-                   std::function<QDateTime()> clock = {});
+                   std::function<QDateTime()> clock = {}, PreviewBound bound = {});
     ~DesignerDialog() override;
 
     const ReportTemplate &reportTemplate() const { return m_t; }
@@ -81,6 +91,7 @@ private:
     ReportTemplate m_t;
     const ReportData *m_data;
     std::function<QDateTime()> m_clock;
+    PreviewBound m_bound;
     bool m_modified = false;
     int m_selBand = -1, m_selObject = -1;
     bool m_rebuilding = false;

@@ -10,6 +10,17 @@ QStringList PrintDataRequest::toArray() const
             QString::number(billId), text, QString::number(operatorId), QString()};
 }
 
+bool PrintDataSource::fetchAtMost(const PrintDataRequest &request, qsizetype maxRows, RowPacket *rows, bool *more,
+                                  QString *error)
+{
+    if (!fetch(request, rows, error))
+        return false;
+    *more = rows->rows.size() > maxRows;
+    if (*more)
+        rows->rows.resize(std::max<qsizetype>(0, maxRows));
+    return true;
+}
+
 void ReportData::set(const QString &name, RowPacket rows)
 {
     for (Entry &e : m_sets)

@@ -35,6 +35,11 @@ public:
     // False with a reason when the rows cannot be had (the server refused the request,
     // the connection failed); a failure is never taken as an empty data set.
     virtual bool fetch(const PrintDataRequest &request, RowPacket *rows, QString *error) = 0;
+    // The same with at most maxRows rows (0 or more), *more set when the data set holds
+    // more than that: a print reads no more rows than its pages can show. This one reads
+    // every row and cuts them; a source over the network asks for no more than it keeps.
+    virtual bool fetchAtMost(const PrintDataRequest &request, qsizetype maxRows, RowPacket *rows, bool *more,
+                             QString *error);
 };
 
 class ReportData {

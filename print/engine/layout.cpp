@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace vendrel::report {
 
@@ -650,6 +652,32 @@ QStringList fitLines(const QString &text, const QFont &font, double widthMm, boo
     if (advance > widthPx)
         *fontScale = 0.98 * widthPx / advance; // a hair under, for the rounding of a smaller font's advances
     return lines;
+}
+
+std::optional<qsizetype> mostRowsShown(const ReportTemplate &t, const QString &dataSet, int maxPages)
+{
+    if (maxPages <= 0)
+        return std::nullopt;
+    const double body = std::max(0.0, t.page.height - t.page.top - t.page.bottom) + kEps;
+    std::optional<qsizetype> most;
+    for (const Band &b : t.bands) {
+        if (b.type != BandType::MasterData || b.dataSet.compare(dataSet, Qt::CaseInsensitive) != 0)
+            continue;
+        if (b.height <= 0 && !b.startNewPage)
+            continue;
+        // Every row after the first of a band that starts a new page opens a page of its
+        // own. A band's height only grows (stretched text, expanded auto columns); the
+        // band that opens a page goes there whether or not it fits.
+        const double perPage = b.startNewPage ? 1 : 1 + std::floor(body / b.height);
+        const double rows = std::min(perPage * maxPages, double(std::numeric_limits<qsizetype>::max() / 2));
+        most = std::min(most.value_or(std::numeric_limits<qsizetype>::max()), qsizetype(rows));
+    }
+    return most;
+}
+
+QString tooManyPagesText(int maxPages)
+{
+    return QStringLiteral("报表超过%1页，页数太多，不能预览或打印。请缩小查询范围后分批打印。").arg(maxPages);
 }
 
 ReportTemplate expandAutoBands(const ReportTemplate &t, const ReportData &data)

@@ -14,8 +14,6 @@ namespace vendrel::print {
 
 namespace {
 
-const QString kTooManyPages = QStringLiteral("报表超过%1页，页数太多，不能预览或打印。请缩小查询范围后分批打印。");
-
 PrintOutcome failed(PrintStatus s, const QString &message) { return {s, message}; }
 
 PrintOutcome writeOutputFile(const report::LaidReport &r, const QString &path, const QString &title)
@@ -112,20 +110,29 @@ PrintOutcome runPrintJob(const PrintArgs &args, report::PrintDataSource &source,
         tpl.name = def->defaultName; // the designer starts an empty report
     }
 
-    // The data sets, in order; the first failure ends the job.
+    // The data sets, in order; the first failure ends the job, and so does a data set of
+    // more rows than the pages can show, before the rest are read.
     report::ReportData data;
+    QStringList cut;
     for (const report::PrintDataRequest &req : dataRequests(args, *def)) {
+        const QString name = report::dataSetName(req.index + 1);
         RowPacket rows;
-        if (!source.fetch(req, &rows, &err))
+        bool more = false;
+        const std::optional<qsizetype> most = report::mostRowsShown(tpl, name, env.maxPages);
+        if (!(most ? source.fetchAtMost(req, *most, &rows, &more, &err) : source.fetch(req, &rows, &err)))
             return failed(PrintStatus::DataFailed,
                           QStringLiteral("取打印数据失败（数据集%1）：%2").arg(req.index + 1).arg(err));
-        data.set(report::dataSetName(req.index + 1), std::move(rows));
+        if (more && !design)
+            return failed(PrintStatus::PrintFailed, report::tooManyPagesText(env.maxPages));
+        if (more)
+            cut << name;
+        data.set(name, std::move(rows));
     }
 
     if (design) {
         if (!env.interactive)
             return failed(PrintStatus::Cancelled, QStringLiteral("报表设计需要图形界面"));
-        report::DesignerDialog designer(path, tpl, &data, env.parent, env.clock);
+        report::DesignerDialog designer(path, tpl, &data, env.parent, env.clock, {env.maxPages, cut});
         designer.exec();
         return {};
     }
@@ -142,7 +149,7 @@ PrintOutcome runPrintJob(const PrintArgs &args, report::PrintDataSource &source,
     bool tooManyPages = false;
     auto laid = report::layoutReport(tpl, data, opts, &err, &tooManyPages);
     if (!laid && tooManyPages)
-        return failed(PrintStatus::PrintFailed, kTooManyPages.arg(env.maxPages));
+        return failed(PrintStatus::PrintFailed, report::tooManyPagesText(env.maxPages));
     if (!laid)
         return failed(PrintStatus::BadTemplate, QStringLiteral("报表模板有误：") + err);
     const QString title = args.company + def->mydefineName;

@@ -7,6 +7,23 @@ namespace vendrel::print {
 
 bool WirePrintDataSource::fetch(const report::PrintDataRequest &request, RowPacket *rows, QString *error)
 {
+    return read(request, -1, rows, error);
+}
+
+bool WirePrintDataSource::fetchAtMost(const report::PrintDataRequest &request, qsizetype maxRows, RowPacket *rows,
+                                      bool *more, QString *error)
+{
+    maxRows = std::max<qsizetype>(0, maxRows);
+    if (!read(request, qint64(maxRows) + 1, rows, error))
+        return false;
+    *more = rows->rows.size() > maxRows;
+    if (*more)
+        rows->rows.resize(maxRows);
+    return true;
+}
+
+bool WirePrintDataSource::read(const report::PrintDataRequest &request, qint64 maxRows, RowPacket *rows, QString *error)
+{
     if (!m_conn || !m_conn->connected()) {
         if (error)
             *error = QStringLiteral("没有连接到服务器");
@@ -30,7 +47,8 @@ bool WirePrintDataSource::fetch(const report::PrintDataRequest &request, RowPack
                                         : QStringLiteral("服务器未能准备打印数据（打印类别 %1）").arg(request.kind);
         return false;
     }
-    if (!m_conn->getRecords(QString::fromLatin1(kProviderClt), rows, &err)) {
+    const QString provider = QString::fromLatin1(kProviderClt);
+    if (!(maxRows < 0 ? m_conn->getRecords(provider, rows, &err) : m_conn->getRecords(provider, maxRows, rows, &err))) {
         if (error)
             *error = net::callFailureText(m_conn->connected() ? net::SocketConnection::CallResult::Fault
                                                               : net::SocketConnection::CallResult::TransportError);

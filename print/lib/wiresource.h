@@ -14,8 +14,14 @@ class WirePrintDataSource : public report::PrintDataSource {
 public:
     explicit WirePrintDataSource(net::SocketConnection *connection) : m_conn(connection) {}
     bool fetch(const report::PrintDataRequest &request, RowPacket *rows, QString *error) override;
+    // Asks the server for one row more than maxRows: it sends no more than that.
+    bool fetchAtMost(const report::PrintDataRequest &request, qsizetype maxRows, RowPacket *rows, bool *more,
+                     QString *error) override;
 
 private:
+    // PR_Print, then the rows (all of them, maxRows -1).
+    bool read(const report::PrintDataRequest &request, qint64 maxRows, RowPacket *rows, QString *error);
+
     net::SocketConnection *m_conn;
 };
 

@@ -1,5 +1,6 @@
 #include "print/designer/designer.h"
 
+#include "print/engine/layout.h"
 #include "print/engine/preview.h"
 #include "print/engine/testing/testdata.h"
 
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -312,4 +314,47 @@ TEST(Designer, ThePreviewReadsTheClockItWasHanded)
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(shownAt(morning), first) << "the same moment shows the same page";
     EXPECT_NE(shownAt(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58))), first);
+}
+
+// The designer's preview is bound as a print is: a report past the pages one print may
+// have, or over data sets whose rows the job cut at what the template's pages can show,
+// tells the bound instead of showing an incomplete or endless preview; within it the
+// preview shows.
+TEST(Designer, ThePreviewIsBoundAsAPrintIs)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        int rows;
+        PreviewBound bound;
+        bool shown;
+    } const cases[] = {
+        {"within the bound", 3, {2, {}}, true},
+        {"past the pages", 200, {2, {}}, false},
+        {"rows cut by the job", 3, {1000, {dataSetName(2)}}, false},
+        {"no bound", 200, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReportData data = test::billData(c.rows);
+        DesignerDialog d(dir.filePath(QStringLiteral("bill.json")), test::billTemplate(), &data, nullptr, {}, c.bound);
+        bool previewShown = false;
+        QString told;
+        QTimer poll; // the preview and the message are shown inside preview()'s own event loop
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                told = box->text();
+                box->accept();
+            } else if (auto *preview = qobject_cast<PreviewDialog *>(modal)) {
+                previewShown = true;
+                preview->accept();
+            }
+        });
+        poll.start();
+        d.preview();
+        EXPECT_EQ(previewShown, c.shown);
+        EXPECT_EQ(told, c.shown ? QString() : tooManyPagesText(c.bound.maxPages));
+    }
 }

@@ -106,6 +106,58 @@ TEST(Layout, AReportPastItsPageBoundStopsThere)
     }
 }
 
+// The rows a print reads at most: as many as the master data bands that show the data
+// set can place on the pages, the band that opens a page included. A data set of one row
+// more never lays out within the bound, so reading no further loses no print that fits;
+// where no master band shows the data set, or its band has no height, nothing bounds it.
+TEST(Layout, TheRowsThePagesCanShowBoundAMasterDataSet)
+{
+    const ReportTemplate bill = test::billTemplate(); // body 277 mm, rows of 6 mm: 47 a page
+    ReportTemplate twoMasters = bill;
+    Band second = bill.bands[3];
+    second.height = 12; // 24 a page
+    twoMasters.bands.insert(4, second);
+    ReportTemplate tall = bill;
+    tall.bands[3].height = 400;
+    ReportTemplate flat = bill;
+    flat.bands[3].height = 0;
+    ReportTemplate pagePerRow = bill; // a batch of dispatch slips, or labels
+    pagePerRow.bands[3].startNewPage = true;
+    ReportTemplate detailOnly = bill;
+    detailOnly.bands[3].type = BandType::DetailData;
+    struct Case {
+        const char *what;
+        const ReportTemplate &t;
+        QString dataSet;
+        int maxPages;
+        std::optional<qsizetype> most;
+    } const cases[] = {
+        {"the bill's rows", bill, dataSetName(2), 2, 94},
+        {"without regard to case", bill, QStringLiteral("FRXDBDATASET2"), 1, 47},
+        {"the bound of the print", bill, dataSetName(2), 1000, 47000},
+        {"the band of fewer rows a page", twoMasters, dataSetName(2), 2, 48},
+        {"a band taller than the page", tall, dataSetName(2), 2, 2},
+        {"a band that starts a page for each row", pagePerRow, dataSetName(2), 3, 3},
+        {"the header, read by the page header", bill, dataSetName(1), 2, std::nullopt},
+        {"a band of no height", flat, dataSetName(2), 2, std::nullopt},
+        {"a detail band", detailOnly, dataSetName(2), 2, std::nullopt},
+        {"no page bound", bill, dataSetName(2), 0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<qsizetype> most = mostRowsShown(c.t, c.dataSet, c.maxPages);
+        EXPECT_EQ(most, c.most);
+        if (!most || *most > 1000)
+            continue;
+        LayoutOptions o;
+        o.maxPages = c.maxPages;
+        QString err;
+        bool tooMany = false;
+        EXPECT_FALSE(layoutReport(c.t, test::billData(int(*most) + 1), o, &err, &tooMany));
+        EXPECT_TRUE(tooMany) << "one row more than the bound does not fit: " << err.toStdString();
+    }
+}
+
 // Page numbers in the report's own bands (title, data rows, summary) are those of the page
 // each lands on, out of the final count of pages, which is known only once all are laid.
 TEST(Layout, PageNumbersInTheBodyAreThoseOfTheirPage)

@@ -1,6 +1,7 @@
 // Print1 as the client calls it: the library loaded at run time, a server on loopback
 // answering PR_Print and the provider's rows.
 #include "print/lib/printconfig.h"
+#include "print/lib/printjob.h"
 #include "print/lib/vendrelprint.h"
 
 #include "common/protocol.h"
@@ -8,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "print/engine/layout.h"
 #include "print/engine/testing/testdata.h"
 
 #include <QApplication>
@@ -26,7 +28,8 @@ namespace {
 
 // Answers PR_Print like the server: kind 9 is closed to the operator (the refusal in
 // the request's [6]), kind 99 fails and kind 8 meets a fault, none leaving rows;
-// otherwise the rows of the requested data set wait for the provider.
+// otherwise the rows of the requested data set wait for the provider, which hands out no
+// more of them than a rows request's bound asks for, and counts the rows it sent.
 class PrintServer : public net::WireHandler {
 public:
     explicit PrintServer(int rows) : m_data(report::test::billData(rows)) {}
@@ -76,8 +79,13 @@ public:
                 return;
             }
             m_open = false;
-            const RowPacket *p = m_data.find(report::dataSetName(m_index + 1));
-            reply(QCborArray{4, (p ? *p : RowPacket{}).toCbor()}, false);
+            RowPacket p;
+            if (const RowPacket *held = m_data.find(report::dataSetName(m_index + 1)))
+                p = *held;
+            if (const qint64 bound = wire::rowsRequestBound(a); bound >= 0 && bound < p.rows.size())
+                p.rows.resize(qsizetype(bound));
+            rowsSent += p.rows.size();
+            reply(QCborArray{4, p.toCbor()}, false);
             return;
         }
         default:
@@ -87,6 +95,7 @@ public:
 
     std::mutex m_mutex;
     QVector<QStringList> requests;
+    qsizetype rowsSent = 0;
 
 private:
     report::ReportData m_data;
@@ -203,6 +212,34 @@ TEST(Print1, RendersABillFromTheServerToPdf)
     EXPECT_EQ(text.count(QStringLiteral("商品名称")), pages);
     EXPECT_EQ(text.count(QStringLiteral("单号：XS20240101-001")), pages);
     EXPECT_TRUE(text.contains(QStringLiteral("第%1页 共%1页").arg(pages)));
+}
+
+// A print of more rows than a print's pages can show takes no more of them from the
+// server than the pages could: the request for the rows bounds them at one past what
+// the template's pages show, and the print is refused with the bound's message. One that
+// fits takes all its rows.
+TEST(Print1, RowsPastWhatThePagesCanShowStayOnTheServer)
+{
+    const qsizetype most =
+        *report::mostRowsShown(report::test::billTemplate(), report::dataSetName(2), print::kMaxPrintPages);
+    struct Case {
+        int rows;
+        int status;
+        qsizetype sent;
+    } const cases[] = {{70, VP_OK, 1 + 70}, {60000, VP_PRINT_FAILED, 1 + most + 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        Fixture f(c.rows);
+        const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
+        f.lib.setOutput(pdf.toUtf8().constData());
+        EXPECT_EQ(f.lib.call(&f.conn, 201, 42), c.status) << f.lib.error().toStdString();
+        EXPECT_EQ(QFileInfo::exists(pdf), c.status == VP_OK);
+        if (c.status != VP_OK)
+            EXPECT_EQ(f.lib.error(),
+                      QStringLiteral("报表超过1000页，页数太多，不能预览或打印。请缩小查询范围后分批打印。"));
+        std::lock_guard lock(f.handler->m_mutex);
+        EXPECT_EQ(f.handler->rowsSent, c.sent);
+    }
 }
 
 // The operator is told in Chinese why the data did not come: the server's refusal in

@@ -3,6 +3,7 @@
 #include "billdata.h"
 
 #include "platform/db/database.h"
+#include "print/engine/layout.h"
 #include "print/engine/testing/testdata.h"
 
 #include <QFileInfo>
@@ -18,20 +19,43 @@ using report::PrintDataRequest;
 
 namespace {
 
+// Hands out the rows of its data sets as the server would, a bounded request no more
+// than it asks for, and counts the rows handed out and the bound of each request (-1:
+// none).
 class FakeSource : public report::PrintDataSource {
 public:
     QVector<PrintDataRequest> requests;
+    QVector<qsizetype> bounds;
+    qsizetype rowsHandedOut = 0;
     report::ReportData data = report::test::billData(5);
     int failAt = -1;
     bool fetch(const PrintDataRequest &req, RowPacket *rows, QString *err) override
     {
+        return handOut(req, -1, rows, err);
+    }
+    bool fetchAtMost(const PrintDataRequest &req, qsizetype maxRows, RowPacket *rows, bool *more, QString *err) override
+    {
+        if (!handOut(req, maxRows, rows, err))
+            return false;
+        const RowPacket *p = data.find(report::dataSetName(req.index + 1));
+        *more = p && p->rows.size() > maxRows;
+        return true;
+    }
+
+private:
+    bool handOut(const PrintDataRequest &req, qsizetype maxRows, RowPacket *rows, QString *err)
+    {
         requests << req;
+        bounds << maxRows;
         if (req.index == failAt) {
             *err = QStringLiteral("服务器拒绝");
             return false;
         }
-        if (const RowPacket *p = data.find(report::dataSetName(req.index + 1)))
-            *rows = *p;
+        if (const RowPacket *p = data.find(report::dataSetName(req.index + 1))) {
+            rows->fields = p->fields;
+            rows->rows = maxRows < 0 ? p->rows : p->rows.first(std::min(maxRows, qsizetype(p->rows.size())));
+        }
+        rowsHandedOut += rows->rows.size();
         return true;
     }
 };
@@ -274,6 +298,87 @@ TEST(PrintJob, APrintOfTooManyPagesIsRefusedWithTheBound)
             EXPECT_EQ(o.message, QStringLiteral("报表超过2页，页数太多，不能预览或打印。请缩小查询范围后分批打印。"));
             EXPECT_FALSE(QFileInfo::exists(pdf));
         }
+    }
+}
+
+// A print whose rows cannot fit in the pages one print may have is refused before they
+// are read: the job asks for no more rows of a data set than its master band can place on
+// those pages, and a data set that holds more ends the job with the bound's message, in
+// print, preview, file output and design alike, nothing written and nothing laid out.
+TEST(PrintJob, RowsPastWhatThePagesCanShowAreNeverRead)
+{
+    Folder f;
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    const report::ReportData customers = report::test::billData(100000);
+    const qsizetype most = *report::mostRowsShown(report::test::billTemplate(), report::dataSetName(2), kMaxPrintPages);
+    ASSERT_LT(most, 100000);
+    struct Case {
+        const char *what;
+        bool preview;
+        int mode;
+        QString output;
+        PrintStatus status;
+    } const cases[] = {
+        {"to a file", false, 0, pdf, PrintStatus::PrintFailed},
+        {"on the printer", false, 0, QString(), PrintStatus::PrintFailed},
+        {"in the preview", true, 0, QString(), PrintStatus::PrintFailed},
+        {"in the designer (no screen here)", false, 1, QString(), PrintStatus::Cancelled},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSource src;
+        src.data = customers;
+        PrintArgs a = args();
+        a.preview = c.preview;
+        a.mode = c.mode;
+        const PrintOutcome o = runPrintJob(a, src, f.env(c.output));
+        EXPECT_EQ(o.status, c.status);
+        if (c.status == PrintStatus::PrintFailed)
+            EXPECT_EQ(o.message,
+                      QStringLiteral("报表超过1000页，页数太多，不能预览或打印。请缩小查询范围后分批打印。"));
+        EXPECT_EQ(src.bounds, (QVector<qsizetype>{-1, most})) << "the header is read whole, the rows up to the bound";
+        EXPECT_EQ(src.rowsHandedOut, 1 + most);
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+}
+
+// A print that fits reads every row and prints the same pages as when nothing bounded
+// what it read, at the page bound too.
+TEST(PrintJob, APrintThatFitsPrintsTheSamePagesAsAnUnboundedOne)
+{
+    Folder f;
+    struct Case {
+        int rows;
+        int maxPages;
+    } const cases[] = {{3, 1}, {70, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        const auto pages = [&](int maxPages, const QString &name, FakeSource &src) {
+            src.data = report::test::billData(c.rows);
+            PrintEnvironment env = f.env(f.dir.filePath(name + QStringLiteral(".png")));
+            env.maxPages = maxPages;
+            env.clock = [] { return QDateTime(QDate(2030, 3, 4), QTime(5, 6, 7)); };
+            const PrintOutcome o = runPrintJob(args(), src, env);
+            EXPECT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
+            QVector<QByteArray> out;
+            for (const QFileInfo &fi :
+                 QDir(f.dir.path()).entryInfoList({name + QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+                QFile file(fi.filePath());
+                EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                out << file.readAll();
+                file.close();
+                file.remove();
+            }
+            return out;
+        };
+        FakeSource unbounded, bounded;
+        const QVector<QByteArray> before = pages(0, QStringLiteral("all"), unbounded);
+        ASSERT_EQ(before.size(), c.maxPages) << "the fixture fills the pages of its bound";
+        EXPECT_EQ(pages(c.maxPages, QStringLiteral("bounded"), bounded), before);
+        EXPECT_EQ(unbounded.bounds, (QVector<qsizetype>{-1, -1}));
+        EXPECT_EQ(bounded.bounds[1],
+                  *report::mostRowsShown(report::test::billTemplate(), report::dataSetName(2), c.maxPages));
+        EXPECT_EQ(bounded.rowsHandedOut, 1 + c.rows);
     }
 }
 
