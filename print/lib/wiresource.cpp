@@ -29,7 +29,12 @@ bool WirePrintDataSource::read(const report::PrintDataRequest &request, qint64 m
             *error = QStringLiteral("没有连接到服务器");
         return false;
     }
-    QVariantList args{QVariant(request.toArray())};
+    // A bounded read tells the server its bound in the request's eighth text too, so that
+    // the rows past it are never built; the rows request bounds what is sent as well.
+    QStringList elements = request.toArray();
+    if (maxRows >= 0)
+        elements << QString::number(maxRows);
+    QVariantList args{QVariant(elements)};
     qint32 status = E_FAIL_;
     QString err;
     // The call's own reason (English) is not shown; the operator is told what happened.

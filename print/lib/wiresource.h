@@ -1,5 +1,6 @@
 // The data source of a print job over the client's server connection: PR_Print prepares
-// one data set on the server, the provider DSPClt hands its rows over.
+// one data set on the server, the provider DSPClt hands its rows over. A bounded read
+// bounds both: the server neither builds nor sends the rows past the bound.
 #pragma once
 
 #include "print/engine/data.h"

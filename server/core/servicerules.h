@@ -45,6 +45,7 @@
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 
 namespace vendrel::server::servicerules {
@@ -93,8 +94,18 @@ struct PrintRequest {
     // Fetched without the print's right codes, by a print of one's own work (the slip of
     // a work order from his own work orders): the builder answers only work he is on.
     bool ownWork = false;
+    // The most rows the print reads of the data set (one more than its pages can show),
+    // -1 every row. The rows past it are never answered; a builder of a list reads no
+    // more of them than that.
+    qint64 maxRows = -1;
 };
 using PrintDataFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const PrintRequest &)>;
+// The page a list's print reads its rows as: its bound as the first page of that many
+// rows; 0 (the list unpaged, every row) without one.
+inline int printPageSize(const PrintRequest &q)
+{
+    return q.maxRows > 0 ? int(std::min<qint64>(q.maxRows, std::numeric_limits<int>::max())) : 0;
+}
 
 // A builder for one report number of a kind, or for every report of the kind.
 void setPrintData(int kind, int reportNo, PrintDataFn fn);

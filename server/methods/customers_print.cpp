@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The customer records print (kind 7, report 802): the customers that the directory's
 // condition selects within the operator's scope, the walk-in customer never among them,
-// in key order, with the columns of the customer list. The condition passes the
+// in key order, with the columns of the customer list; a bounded print reads no more
+// of them than its bound. The condition passes the
 // fragment gate with the aliases of the customer directory (query 1031).
 #include "service_common.h"
 
@@ -28,7 +29,8 @@ RowPacket customerRecords(db::Connection &db, const gate::Gate &g, const service
         "a.tablecode, a.fullname, a.name, e.name as by_customertype, b.name as by_area, c.name as by_source, "
         "f.name as by_salesman, a.linkman, a.birthday, a.phone, a.mobile, a.fax, a.zip, a.adr, a.e_mail, a.qq, "
         "a.membercode, a.totalintegral, a.remark");
-    return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
+    const int page = servicerules::printPageSize(q);
+    return queries::run(db, g, e, page > 0, 0, 1, q.text, page).rows;
 }
 
 // 打印当前客户资料 and 打印当前全部客户资料 of the customer directory.

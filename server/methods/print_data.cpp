@@ -47,11 +47,35 @@ RowPacket builtRows(db::Connection &db, const Builder &build, Request &q, const 
         throw FragmentRefused(QString::fromLatin1(method) + QStringLiteral(": ") + e.text());
     }
 }
+
+// The most rows a print reads, the optional [7] of PR_Print's request: an integer of 0
+// or more; -1 (every row) when it is absent, empty or anything else, as an older client
+// sends it.
+qint64 printRowBound(const Request &r)
+{
+    if (!r.has(7))
+        return -1;
+    bool ok = false;
+    const qint64 n = r.text(7).trimmed().toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+// The first maxRows rows (-1 all), the rest freed.
+void keepFirstRows(RowPacket &rows, qint64 maxRows)
+{
+    if (maxRows < 0 || rows.rows.size() <= maxRows)
+        return;
+    rows.rows.resize(qsizetype(maxRows));
+    rows.rows.squeeze();
+}
 } // namespace
 
 // PR_Print: [0] print kind, [1] the definition's second flag (report number), [2]
 // data-set index, [3] bill id, [4] text key, [5] operator (the session's operator
-// acts). The rows go to the provider "DSPClt"; status only. An operator who holds none
+// acts), [6] sent empty, [7] (optional) the most rows the print reads of the data set:
+// no more are answered, and a list's print reads no more from its tables (the print
+// library asks for one more than its pages can show, so that it learns there are more
+// without their being built). The rows go to the provider "DSPClt"; status only. An operator who holds none
 // of the print's right codes (servicerules::printRights) fails the call with no rows
 // and nothing in the error log, vInData coming back with the refusal in [6] as
 // RE_AllReport's does; unless the print is one of his own work
@@ -67,6 +91,7 @@ VENDREL_METHOD(PR_Print)
     q.billId = r.integer(3);
     q.text = r.text(4);
     (void)r.integer(5);
+    q.maxRows = printRowBound(r);
     q.operatorId = actingOperator(c.session);
     bool closed = false;
     const qint32 st = runQuery(c, QuerySpec{10032, QString()}, [&](db::Connection &db) {
@@ -82,7 +107,9 @@ VENDREL_METHOD(PR_Print)
                 return RowPacket();
             }
         }
-        return builtRows(db, *fn, q, who, "PR_Print");
+        RowPacket rows = builtRows(db, *fn, q, who, "PR_Print");
+        keepFirstRows(rows, q.maxRows);
+        return rows;
     });
     return closed ? refused(c) : st;
 }

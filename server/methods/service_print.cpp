@@ -103,7 +103,8 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     // The list's own row completion adds the technicians (by_technician) and the time in
     // hand (by_workhours), from the state, pause and end columns above; those columns
     // then leave the answer, so that a layout of every field does not print them raw.
-    RowPacket rows = queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
+    const int page = servicerules::printPageSize(q);
+    RowPacket rows = queries::run(db, g, e, page > 0, 0, 1, q.text, page).rows;
     for (const char *name : {"billstate", "pauseflag", "pausedate", "pausehours", "enddate"})
         rows.removeField(rows.fieldIndex(QString::fromLatin1(name)));
     return rows;
@@ -127,6 +128,7 @@ RowPacket oneWorkOrderWithLines(db::Connection &db, const gate::Gate &g, const s
     requireDataSets(q, 3);
     servicerules::PrintRequest head = q;
     head.dataSet = 0;
+    head.maxRows = -1; // the bound is the asked data set's
     const RowPacket work = oneWorkOrder(db, g, head);
     if (q.dataSet == 0)
         return work;

@@ -157,6 +157,23 @@ TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
     const QString all = QStringLiteral(" (a.customer=1 and a.companyid>1)");
     EXPECT_EQ(printed(all), (QStringList{"K1", "K2"}));
     EXPECT_EQ(printed(" a.companyid<=1"), QStringList{});
+    // A print that reads a bounded number of rows (the request's eighth text) gets the
+    // first of them in the list's order, read as the list's first page; a bound that is
+    // empty or no number reads them all, as an older client's request does.
+    struct Bound {
+        const char *bound;
+        QStringList codes;
+    } const bounds[] = {
+        {"1", {"K1"}}, {"2", {"K1", "K2"}}, {"9", {"K1", "K2"}}, {"", {"K1", "K2"}}, {"x", {"K1", "K2"}}};
+    for (const Bound &b : bounds) {
+        const Answer a = call(PR_Print, {texts({"7", "802", "0", "0", all, "1", "", b.bound})}, -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        QStringList codes;
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            codes << r.value(rows.fieldIndex(QStringLiteral("tablecode"))).toString();
+        EXPECT_EQ(codes, b.codes) << "bound " << b.bound;
+    }
     // Bound to a department, the seller sees his own customers in the directory and its
     // print, the viewer none; both find every customer through the pickers' query.
     for (const auto &[who, own] : {std::pair{seller, QStringList{"K1"}}, std::pair{viewer, QStringList{}}}) {

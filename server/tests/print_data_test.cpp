@@ -80,6 +80,42 @@ TEST_P(PrintDataTest, PrintAsksTheBuilderOfItsKindAndReport)
     EXPECT_EQ(fx->errorLogLines().size(), lines + 1);
 }
 
+// A print that bounds the rows it reads (the request's eighth text) hands its bound to
+// the builder and is answered no more rows than that, whatever the builder built; the
+// rows past it never wait on the session for the provider.
+TEST_P(PrintDataTest, APrintsRowBoundReachesItsBuilderAndCutsItsRows)
+{
+    qint64 seen = -2;
+    servicerules::ScopedPrintData many(4, 500,
+                                       [&](db::Connection &, const gate::Gate &, const servicerules::PrintRequest &q) {
+                                           seen = q.maxRows;
+                                           RowPacket p;
+                                           p.fields.append(FieldDesc{QStringLiteral("n"), FieldType::Integer, 0});
+                                           for (int i = 1; i <= 5; ++i)
+                                               p.rows.append(QVector<QVariant>{i});
+                                           return p;
+                                       });
+    struct Case {
+        QStringList request;
+        qint64 bound;
+        qsizetype rows;
+    } const cases[] = {
+        {{"4", "500", "0", "15", "", "1", "", "3"}, 3, 3},   {{"4", "500", "0", "15", "", "1", "", "0"}, 0, 0},
+        {{"4", "500", "0", "15", "", "1", "", "7"}, 7, 5},   {{"4", "500", "0", "15", "", "1", "", " 2 "}, 2, 2},
+        {{"4", "500", "0", "15", "", "1", "", "-1"}, -1, 5}, {{"4", "500", "0", "15", "", "1", "", ""}, -1, 5},
+        {{"4", "500", "0", "15", "", "1", ""}, -1, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request.join(u',').toStdString());
+        EXPECT_EQ(call(PR_Print, c.request), S_OK_);
+        EXPECT_EQ(seen, c.bound);
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), c.rows);
+        for (qsizetype i = 0; i < rows.rows.size(); ++i)
+            EXPECT_EQ(rows.rows[i][0].toInt(), i + 1) << "the first rows, in their order";
+    }
+}
+
 // The waybill's print date is the server's day of the call, as every print's is: the
 // date the dialog sends from the workstation's clock is not taken.
 TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)

@@ -191,7 +191,12 @@ TEST(Print1, RendersABillFromTheServerToPdf)
         std::lock_guard lock(f.handler->m_mutex);
         ASSERT_EQ(f.handler->requests.size(), 2);
         EXPECT_EQ(f.handler->requests[0], (QStringList{"1", "201", "0", "42", "", "7", ""}));
-        EXPECT_EQ(f.handler->requests[1], (QStringList{"1", "201", "1", "42", "", "7", ""}));
+        // The rows, which the bill's master band shows, bounded at one past what its pages can show.
+        EXPECT_EQ(f.handler->requests[1],
+                  (QStringList{"1", "201", "1", "42", "", "7", "",
+                               QString::number(*report::mostRowsShown(report::test::billTemplate(),
+                                                                      report::dataSetName(2), print::kMaxPrintPages) +
+                                               1)}));
     }
     ASSERT_TRUE(QFileInfo::exists(pdf));
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
