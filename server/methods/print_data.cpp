@@ -75,10 +75,10 @@ void keepFirstRows(RowPacket &rows, qint64 maxRows)
 // acts), [6] sent empty, [7] (optional) the most rows the print reads of the data set:
 // no more are answered, and a list's print reads no more from its tables (the print
 // library asks for one more than its pages can show, so that it learns there are more
-// without their being built). The rows go to the provider "DSPClt"; status only. An operator who holds none
-// of the print's right codes (servicerules::printRights) fails the call with no rows
-// and nothing in the error log, vInData coming back with the refusal in [6] as
-// RE_AllReport's does; unless the print is one of his own work
+// without their being built). The rows go to the provider "DSPClt"; status only. An
+// operator who holds none of the print's right codes (servicerules::printRights) fails
+// the call with no rows and nothing in the error log, vInData coming back with the
+// refusal in [6] as RE_AllReport's does; unless the print is one of his own work
 // (servicerules::printsOwnWork): it then answers only work he is on. On SQLite the real
 // cells are the decimals they stand for (report_figures.h).
 VENDREL_METHOD(PR_Print)
