@@ -430,6 +430,49 @@ TEST(PrintJob, WithoutAPrinterThePrintFails)
 }
 
 // Every delivered template lays out over data sets of the shape its print kind delivers.
+// The bound on the rows read is sound for every delivered template: for each data set
+// whose rows its pages bound, one row past the bound never lays out within those pages,
+// so no print that fits is ever refused for its rows.
+TEST(PrintJob, NoDeliveredPrintThatFitsIsRefusedForItsRows)
+{
+    constexpr int kPages = 2;
+    int bounded = 0;
+    for (const PrintDefinition &d : deliveredDefinitions()) {
+        QString err;
+        auto t = report::loadTemplate(QStringLiteral(VENDREL_TEMPLATES_DIR "/") + d.printFile, &err);
+        ASSERT_TRUE(t) << err.toStdString();
+        for (int k = 1; k <= report::kMaxDataSets; ++k) {
+            const std::optional<qsizetype> most = report::mostRowsShown(*t, report::dataSetName(k), kPages);
+            if (!most)
+                continue;
+            SCOPED_TRACE(d.printFile.toStdString() + " data set " + std::to_string(k));
+            ++bounded;
+            const int rows = int(*most) + 1;
+            // The bill layouts' rows are their data set 2; other layouts read rows of any
+            // columns, one in each data set but the bounded one.
+            std::optional<report::ReportData> data = test::billLayoutData(d.flag2, rows);
+            if (!data || k != 2) {
+                data = report::ReportData{};
+                for (int j = 1; j <= report::kMaxDataSets; ++j) {
+                    RowPacket p;
+                    p.fields = {{QStringLiteral("billid"), FieldType::Integer, 0},
+                                {QStringLiteral("name"), FieldType::String, 50}};
+                    for (int i = 1; i <= (j == k ? rows : 1); ++i)
+                        p.rows.append({i, QStringLiteral("甲%1").arg(i)});
+                    data->set(report::dataSetName(j), p);
+                }
+            }
+            report::LayoutOptions o;
+            o.objectTexts = namedTexts(args(), d);
+            o.maxPages = kPages;
+            bool tooMany = false;
+            EXPECT_FALSE(report::layoutReport(*t, *data, o, &err, &tooMany));
+            EXPECT_TRUE(tooMany) << err.toStdString();
+        }
+    }
+    EXPECT_GT(bounded, 30) << "the lists and bills read their rows bounded";
+}
+
 TEST(PrintJob, DeliveredTemplatesLayOut)
 {
     const QStringList waybillFields{"collectioncountry", "collectionprovince", "collectioncity", "collectiondistrict",
