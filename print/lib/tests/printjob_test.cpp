@@ -279,14 +279,18 @@ TEST(PrintJob, APrintOfTooManyPagesIsRefusedWithTheBound)
 {
     Folder f;
     const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    // 90 rows are within what two pages' rows could be (94) but take three pages: the
+    // layout's own bound refuses them.
     struct Case {
         int maxPages;
+        int rows;
         bool printed;
-    } const cases[] = {{kMaxPrintPages, true}, {2, false}};
+    } const cases[] = {{kMaxPrintPages, 200, true}, {2, 200, false}, {2, 90, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.maxPages);
+        SCOPED_TRACE(c.rows);
         FakeSource src;
-        src.data = report::test::billData(200);
+        src.data = report::test::billData(c.rows);
         PrintEnvironment env = f.env(pdf);
         env.maxPages = c.maxPages;
         const PrintOutcome o = runPrintJob(args(), src, env);
@@ -297,6 +301,7 @@ TEST(PrintJob, APrintOfTooManyPagesIsRefusedWithTheBound)
             EXPECT_EQ(o.status, PrintStatus::PrintFailed);
             EXPECT_EQ(o.message, QStringLiteral("报表超过2页，页数太多，不能预览或打印。请缩小查询范围后分批打印。"));
             EXPECT_FALSE(QFileInfo::exists(pdf));
+            EXPECT_EQ(src.rowsHandedOut, 1 + std::min(c.rows, 94));
         }
     }
 }
