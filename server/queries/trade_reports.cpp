@@ -90,9 +90,9 @@ RowPacket runTradeReport(db::Connection &db, const gate::Gate &g, const servicer
         scope.append(rel);
     const gate::Fragment w = reportCondition(g, viewer, q.condition1, scope);
     const QString where = forOperator(r.bills, viewer).where;
-    RowPacket rows = db.query(QStringLiteral("select ") + r.select + QStringLiteral(" from ") + r.from +
-                                  QStringLiteral(" where ") + where + w.andClause() + placedTail(g, r),
-                              w.params);
+    const QString statement = QStringLiteral("select ") + r.select + QStringLiteral(" from ") + r.from +
+                              QStringLiteral(" where ") + where + w.andClause() + placedTail(g, r);
+    RowPacket rows = db.query(r.outer.isEmpty() ? statement : r.outer.arg(statement), w.params);
     if (!db.dialect().isPostgres())
         typeDerivedTimes(r, rows);
     maskRows(masked, rows);

@@ -20,6 +20,9 @@ struct TradeReport {
     QList<gate::Relation> relations; // what the client's condition may name
     QString select, from;
     QString tail; // group by and order by
+    // The statement around the rows, %1 standing for them (select, from, where and tail),
+    // such as a filter on a window function of the select list; empty: the rows as they are.
+    QString outer;
 };
 
 // The operator a report reads for: as its bills need him (viewerOf with the entry), or

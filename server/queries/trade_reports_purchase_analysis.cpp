@@ -123,17 +123,21 @@ RowPacket prices(Connection &db, const gate::Gate &g, const servicerules::Report
                               "round(sum(b.goodsamount) * 1.0 / sum(b.qty), 4) else round(avg(%1), 4) end as by_pavg")
                               .arg(kPrice),
                  kByGoods));
-    // The prices of the lines, the latest first, read under the same condition.
-    const RowPacket lines = queries::runTradeReport(
-        db, g, q,
-        reportOf(kPrices, receipts, QStringLiteral("f.goodsid as by_id, ") + kPrice + QStringLiteral(" as by_price"),
-                 QStringLiteral(" order by f.goodsid, a.billdate desc, a.purchaseid desc, b.purchasedetailid desc")));
+    // The latest prices of each goods under the same condition, the latest first: ranked
+    // in the statement, so that a goods bought for years hands over its last ten lines,
+    // not every line of its years.
+    queries::TradeReport latestLines =
+        reportOf(kPrices, receipts,
+                 QStringLiteral("f.goodsid as by_id, ") + kPrice +
+                     QStringLiteral(" as by_price, row_number() over (partition by f.goodsid order by a.billdate "
+                                    "desc, a.purchaseid desc, b.purchasedetailid desc) as by_rank"),
+                 QString());
+    latestLines.outer = QStringLiteral("select x.by_id, x.by_price from (%1) x where x.by_rank <= ") +
+                        QString::number(kPriceCount) + QStringLiteral(" order by x.by_id, x.by_rank");
+    const RowPacket lines = queries::runTradeReport(db, g, q, latestLines);
     QHash<qint64, QVariantList> latest;
-    for (const auto &r : lines.rows) {
-        QVariantList &l = latest[r.value(0).toLongLong()];
-        if (l.size() < kPriceCount)
-            l << r.value(1);
-    }
+    for (const auto &r : lines.rows)
+        latest[r.value(0).toLongLong()] << r.value(1);
     const int idF = rows.fieldIndex(QStringLiteral("by_id"));
     const int first = int(rows.fields.size());
     for (int i = 1; i <= kPriceCount; ++i)

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringList>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -75,6 +76,42 @@ public:
 private:
     qint64 m_statements = 0, m_steps = 0;
     FinishedStatements m_finished;
+};
+
+// The rows that SQLite's statements of a connection whose text holds `holding` hand over
+// to the server while one is alive (each result row a step answers); 0 on PostgreSQL. One
+// at a time on a connection, and never beside a FinishedStatements (SQLite keeps one trace).
+class RowsAnswered {
+public:
+    RowsAnswered(vendrel::db::Connection &db, const char *holding) : m_holding(holding)
+    {
+        const QVariant h = db.raw().driver()->handle();
+        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3 *const *>(h.constData());
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_ROW, &RowsAnswered::answered, this);
+    }
+    ~RowsAnswered()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
+    RowsAnswered(const RowsAnswered &) = delete;
+    RowsAnswered &operator=(const RowsAnswered &) = delete;
+    qint64 rows() const { return m_rows; }
+
+private:
+    static int answered(unsigned, void *self, void *statement, void *)
+    {
+        auto *me = static_cast<RowsAnswered *>(self);
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+        if (sql && std::strstr(sql, me->m_holding))
+            ++me->m_rows;
+        return 0;
+    }
+    const char *m_holding;
+    qint64 m_rows = 0;
+    sqlite3 *m_handle = nullptr;
 };
 
 // A period's reads, once before and once after grow() adds rows outside it: each read

@@ -7,6 +7,7 @@
 // own-bills scope of a restricted operator; the prices and the latest prices read at
 // one moment.
 #include "one_moment.h"
+#include "step_count.h"
 
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
@@ -132,6 +133,40 @@ TEST_P(PurchaseAnalyses, TheLatestTenPricesWithTheLowestHighestAndAverage)
     qint32 st = 0;
     EXPECT_TRUE(report(1, "", " and z.name='x'", &st).rows.isEmpty());
     EXPECT_EQ(st, E_FAIL_);
+}
+
+// A goods bought for years: its latest ten prices come ranked from the statement, which
+// hands over ten lines of each goods, not every line of its years; the lowest, highest and
+// average prices still cover every line.
+TEST_P(PurchaseAnalyses, TheLatestPricesHandOverTenLinesOfEachGoods)
+{
+    // 40 receipts of the air conditioner, one a month, at 200 to 239 each.
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray day = QDate(2022, 1, 10).addMonths(i).toString("yyyy-MM-dd").toLatin1();
+        const QByteArray total = QByteArray::number(200 + i);
+        bill(0, day.constData(), aircon, "1", total.constData(), total.constData(), 1, 0);
+    }
+    // Two receipts of one day: the later bill comes first, after the fridge's June one.
+    bill(0, "2025-06-01", fridge, "1", "60", "60", 1, 0);
+    bill(0, "2025-06-01", fridge, "1", "70", "70", 1, 0);
+    const RowsAnswered answered(acc(), "by_price");
+    const RowPacket rows = report(1, "", "");
+    ASSERT_EQ(rows.rows.size(), 2);
+    ASSERT_EQ(rows.value(1, "by_id").toLongLong(), aircon);
+    // Its latest: 2026-03-10 at 105.3, the return leaves the receipts, 2026-01-15 at 117,
+    // 2025-12-31 at 100, then the monthly ones from 2025-04-10 (239) back.
+    const double aircons[] = {105.3, 117, 100, 239, 238, 237, 236, 235, 234, 233};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(number(rows, 1, QStringLiteral("by_p%1").arg(i + 1).toLatin1().constData()), aircons[i], 1e-9)
+            << i + 1;
+    EXPECT_NEAR(number(rows, 1, "by_pmin"), 100, 1e-9);
+    EXPECT_NEAR(number(rows, 1, "by_pmax"), 239, 1e-9);
+    const double fridges[] = {50, 70, 60};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(number(rows, 0, QStringLiteral("by_p%1").arg(i + 1).toLatin1().constData()), fridges[i], 1e-9);
+    EXPECT_TRUE(rows.value(0, "by_p4").isNull());
+    if (!acc().dialect().isPostgres())
+        EXPECT_LE(answered.rows(), 10 + 3) << "at most ten lines of each goods";
 }
 
 // The prices of a goods are read at one moment. Another clerk audits a receipt at a new
