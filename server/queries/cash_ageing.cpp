@@ -118,6 +118,19 @@ QString itemsOf(Connection &db, Reading reading, const QDate &cutoff = QDate())
                                     "end")
                          .arg(d.formatDate(QStringLiteral("i.baddebtdate"), 23), day);
     }
+    // The items open on the cut-off day are kept inside each part, in terms PostgreSQL
+    // estimates (an inequality, a column's own value), and answered with the state and
+    // write-off 0 that the reports' conditions then ask of them: asked of the computed
+    // state and write-off (a comparison of an expression, which PostgreSQL rates at one in
+    // two hundred, twice), it estimated one item for the thousands open and joined them to
+    // their partners by a scan of every partner for each item.
+    QString openOnTheDay;
+    if (reading == Reading::Open && cutoff.isValid()) {
+        openOnTheDay =
+            QStringLiteral(" and i.totalamount <> %1 and (i.baddebt = 0 or %2 > '%3')")
+                .arg(settled, d.formatDate(QStringLiteral("i.baddebtdate"), 23), cutoff.toString(kDayFormat));
+        state = writtenOff = QStringLiteral("0");
+    }
     const QString items = QStringLiteral("select i.counteractid, i.companyid, i.billtype, i.chargetype, i.referbillid, "
                                          "i.billcode, i.billdate, %1 as by_billdate, i.totalamount, %2 as referamount, "
                                          "i.payamount, %3 as billstate, %4 as baddebt, i.warndate, i.remark, i.opid "
@@ -125,7 +138,7 @@ QString itemsOf(Connection &db, Reading reading, const QDate &cutoff = QDate())
                               .arg(d.formatDate(QStringLiteral("i.billdate"), 23), settled, state, writtenOff);
     QString read = items + QStringLiteral("ac_counteract i");
     if (reading == Reading::Open) {
-        read += QStringLiteral(" where i.billstate = 0");
+        read += QStringLiteral(" where i.billstate = 0") + openOnTheDay;
         // The items the cash bills after the day settled, read from those bills (by their
         // date's index), which lead (SQLite keeps a cross join in its order): an index of
         // the partner that a condition names, or of the items a bill settles, would else
@@ -133,7 +146,8 @@ QString itemsOf(Connection &db, Reading reading, const QDate &cutoff = QDate())
         if (!laterCash.isEmpty())
             read += QStringLiteral(" union all ") + items + QStringLiteral("(") + laterCash +
                     QStringLiteral(") l cross join ac_counteract i where i.counteractid = l.counteractid and "
-                                   "i.billstate <> 0");
+                                   "i.billstate <> 0") +
+                    openOnTheDay;
     }
     return QStringLiteral("(") + read +
            QStringLiteral(") a left join aa_company b on b.companyid = a.companyid "

@@ -12,7 +12,11 @@
 #include "server/core/testing/methodtest.h"
 #include "server/tests/step_count.h"
 
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -406,6 +410,86 @@ TEST_P(CashAgeing, TheReportsOfADayReadItsItemsNotThoseOfTheYearsBefore)
                                      "order by a.billdate, a.counteractid")
                           .arg(jia),
                       "ac_counteract_partnerday");
+}
+
+// What the process writes to its standard error while one is alive, such as the plans
+// auto_explain sends a PostgreSQL connection as notices (libpq prints them there).
+class StandardError {
+public:
+    StandardError()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StandardError() { restore(); }
+    StandardError(const StandardError &) = delete;
+    StandardError &operator=(const StandardError &) = delete;
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// With hundreds of items open, PostgreSQL estimates the items open on a cut-off day by
+// hundreds too (within ten times what it finds), so that it joins them to their partners
+// by a plan for that many: asked of the computed state and write-off of the day, it
+// estimated one and joined every partner to each item. The report counts them all.
+TEST_P(CashAgeing, TheItemsOpenOnADayAreEstimatedAsManyAsTheyAre)
+{
+    acc().exec("insert into ac_counteract (billtype, chargetype, billcode, billdate, billstate, companyid, "
+               "referbillid, totalamount, referamount) with recursive n(i) as (select 1 union all select i + 1 "
+               "from n where i < 600) select 0, 3, 'OPEN', ?, 0, ?, 5000 + i, 10, 0 from n",
+               {QDateTime(QDate(2026, 6, 15), QTime(9, 0)), jia});
+    for (const char *cutoff : {"2026-06-20", "2026-06-05"}) {
+        SCOPED_TRACE(cutoff);
+        EXPECT_DOUBLE_EQ(num(report({"7", QString::fromLatin1(cutoff)}), 0, "by_artotal"),
+                         qstrcmp(cutoff, "2026-06-20") == 0 ? 1350 + 6000 : 1250);
+    }
+    if (!acc().dialect().isPostgres())
+        return;
+    acc().exec("analyze ac_counteract");
+    QString plans;
+    {
+        StandardError messages;
+        acc().exec("load 'auto_explain'");
+        acc().exec("set auto_explain.log_min_duration = 0");
+        acc().exec("set auto_explain.log_analyze = on");
+        acc().exec("set client_min_messages = log");
+        report({"7", "2026-06-20"});
+        acc().exec("reset client_min_messages");
+        acc().exec("reset auto_explain.log_min_duration");
+        plans = messages.text();
+    }
+    // The open items' scan: its estimated rows, then those it found.
+    static const QRegularExpression scan(
+        QStringLiteral("on ac_counteract i .*rows=(\\d+) width=\\d+\\) \\(actual time=\\S+ rows=(\\d+)"));
+    qint64 estimated = -1, found = -1;
+    for (auto m = scan.globalMatch(plans); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        if (one.captured(2).toLongLong() > found) {
+            estimated = one.captured(1).toLongLong();
+            found = one.captured(2).toLongLong();
+        }
+    }
+    ASSERT_GE(found, 600) << plans.toStdString();
+    EXPECT_GE(estimated * 10, found) << plans.toStdString();
 }
 
 TEST_P(CashAgeing, AnOperatorUnder2700202SeesTheItemsHeMade)
