@@ -3,24 +3,24 @@
 // process, as an administrator) over an account set of years of orders: every day sales
 // orders of two rows (a fifth of them to one wholesale customer), purchase orders of
 // three (a quarter to one maker), rebate bills, repair and installation orders with
-// their machines' serial numbers. The orders of the last 45 days are open; those before
-// were quoted whole or closed, and the service orders before the last fortnight ended.
-// Each list runs as a clerk opens it (a first page of 100 with the counts, in a
-// transaction so that no kept count answers it), and beside the lists the navigation
-// page's due order-line counts and the line reports they open (RE_AllReport 0/3, 1/3
-// under the page's condition), each timed in turn with its bare statement: the rows of
-// the days it shows read by their date index, with no list around them. A SQLite set is
-// read on a connection without statistics, as the server leaves an account set.
+// their machines' serial numbers and engineering orders (a tenth of the repair and
+// installation orders to the wholesale customer, a twelfth of the engineering). The orders of the last 45 days are
+// open; those before were quoted whole or closed, and the service orders before the last fortnight ended. Each list
+// runs as a clerk opens it (a first page of 100 with the counts, in a transaction so that no kept count answers it),
+// and beside the lists the navigation page's due order-line counts and the line reports they open (RE_AllReport 0/3,
+// 1/3 under the page's condition), each timed in turn with its bare statement: the rows of the days it shows read by
+// their date index, with no list around them. A SQLite set is read on a connection without statistics, as the server
+// leaves an account set.
 //
-//   bench_orders [years] [--plans] [--postgres]
+//   bench_orders [years] [--plans] [--postgres] [--only TEXT]
 //       a set of one year and one of `years` (default 10: about 110,000 sales orders,
-//       29,000 purchase orders, 15,000 rebate bills, 150,000 repair and 55,000
-//       installation orders), on SQLite each built once under <build>/bench-cache.
+//       29,000 purchase orders, 15,000 rebate bills, 150,000 repair, 55,000
+//       installation and 15,000 engineering orders), on SQLite each built once under <build>/bench-cache.
 //       --plans prints each case's statements with their plans instead of timing them
 //       (on PostgreSQL to the standard error, as auto_explain logs them with their
-//       times and buffers). --postgres, or
-//       VENDREL_TEST_PG set, runs on PostgreSQL: the sets are built each run in fresh
-//       databases of that server (or of a cluster started for the run).
+//       times and buffers). --postgres, or VENDREL_TEST_PG set, runs on PostgreSQL:
+//       the sets are built each run in fresh databases of that server (or of a cluster
+//       started for the run). --only TEXT runs the cases whose name holds TEXT alone.
 //
 // Targets: what a list reads must be the rows of its days or its open rows, not the
 // years before them, so its ratio to the bare statement on the large set stays within
@@ -53,7 +53,7 @@ using namespace vendrel::server;
 namespace {
 
 constexpr int kGoods = 2000, kSalesOrdersADay = 30, kPurchaseOrdersADay = 8, kRebatesADay = 4, kRepairsADay = 40,
-              kInstallsADay = 15;
+              kInstallsADay = 15, kEngineeringADay = 4;
 constexpr int kWholesale = 7, kMaker = 1950; // the customer of a fifth of the sales orders, the maker of a quarter
 constexpr int kOpenDays = 45, kLiveServiceDays = 14;
 const QDate kLastDay(2026, 12, 31);
@@ -84,7 +84,8 @@ void forgetStatistics(db::Connection &db)
 struct Seeder {
     db::Connection &db;
     QRandomGenerator rng{20270101};
-    qint64 salesOrder = 0, salesLine = 0, purchaseOrder = 0, purchaseLine = 0, rebate = 0, repair = 0, install = 0;
+    qint64 salesOrder = 0, salesLine = 0, purchaseOrder = 0, purchaseLine = 0, rebate = 0, repair = 0, install = 0,
+           engineering = 0;
 
     void catalogues()
     {
@@ -179,23 +180,34 @@ struct Seeder {
         }
     }
 
+    // Repair, installation and engineering orders, a tenth of them of the wholesale
+    // customer (a dealer's shop that brings its customers' machines).
     void serviceOrders(const QDate &day)
     {
         const bool live = day.daysTo(kLastDay) < kLiveServiceDays;
+        const auto customerOf = [this](int i) { return i % 10 == 0 ? kWholesale : int(rng.bounded(2, 1901)); };
         for (int i = 0; i < kRepairsADay; ++i) {
             ++repair;
             db.exec(QStringLiteral("insert into rp_repair (repairid, billcode, billdate, billstate, customerid, "
                                    "sn1, departmentid, salesmanid, opid) values (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
                     {repair, QStringLiteral("WX%1").arg(repair), timeText(day, i * 10), live ? int(rng.bounded(4)) : 4,
-                     int(rng.bounded(2, 1901)), serialOf(false, repair), 1 + i % 5, 1 + int(rng.bounded(50))});
+                     customerOf(i), serialOf(false, repair), 1 + i % 5, 1 + int(rng.bounded(50))});
         }
         for (int i = 0; i < kInstallsADay; ++i) {
             ++install;
             db.exec(QStringLiteral("insert into is_install (installid, billcode, billdate, billstate, customerid, "
                                    "sn1, departmentid, salesmanid, opid) values (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
                     {install, QStringLiteral("AZ%1").arg(install), timeText(day, i * 20),
-                     live ? int(rng.bounded(3)) : 3, int(rng.bounded(2, 1901)), serialOf(true, install), 1 + i % 5,
+                     live ? int(rng.bounded(3)) : 3, customerOf(i), serialOf(true, install), 1 + i % 5,
                      1 + int(rng.bounded(50))});
+        }
+        for (int i = 0; i < kEngineeringADay; ++i) {
+            ++engineering;
+            db.exec(QStringLiteral("insert into ep_engineering (engineeringid, billcode, billdate, billstate, "
+                                   "customerid, departmentid, salesmanid, opid) values (?, ?, ?, ?, ?, ?, ?, 1)"),
+                    {engineering, QStringLiteral("GC%1").arg(engineering), timeText(day, i * 90),
+                     live ? int(rng.bounded(4)) : 4, i == 0 && day.day() % 3 == 0 ? kWholesale : customerOf(1),
+                     1 + i % 5, 1 + int(rng.bounded(50))});
         }
     }
 
@@ -254,7 +266,7 @@ QString daysOf(const char *table, const char *from)
         .arg(QLatin1String(table), QLatin1String(from));
 }
 
-std::vector<Case> cases()
+std::vector<Case> allCases()
 {
     const QString salesOpen = openOrders("ss_orderdetail"), purchaseOpen = openOrders("pp_orderdetail");
     const QString maker = QStringLiteral(" and a.providerid=%1").arg(kMaker);
@@ -295,6 +307,14 @@ std::vector<Case> cases()
          nullptr, 0, 3},
         {"due sales order lines' report (1/3)", 0, kDueLines, daysOf("ss_order", "2026-11-16"), nullptr, nullptr,
          nullptr, 1, 3},
+        {"repair orders of the month (89)", 89, kMonth, daysOf("rp_repair", "2026-12-01")},
+        {"a customer's repair orders of the year (89)", 89, kYear + wholesale, daysOf("rp_repair", "2026-01-01")},
+        {"a customer's repair orders to settle (89)", 89, " a.billstate=1 and a.customerchargeflag=0" + wholesale,
+         daysOf("rp_repair", "2026-12-18")},
+        {"a customer's installation orders of the year (75)", 75, kYear + wholesale,
+         daysOf("is_install", "2026-01-01")},
+        {"a customer's engineering orders of the year (193)", 193, kYear + wholesale,
+         daysOf("ep_engineering", "2026-01-01")},
         {"open repair orders of a serial (1089)", 1089, {}, daysOf("rp_repair", "2026-12-31"), "rp_repair", "repairid"},
         {"open installation orders of a serial (1075)",
          1075,
@@ -303,6 +323,17 @@ std::vector<Case> cases()
          "is_install",
          "installid"},
     };
+}
+
+// The cases whose name holds the text of --only (every case without it).
+QString g_only;
+std::vector<Case> cases()
+{
+    std::vector<Case> out;
+    for (const Case &c : allCases())
+        if (QString::fromLatin1(c.name).contains(g_only))
+            out.push_back(c);
+    return out;
 }
 
 struct Timed {
@@ -493,6 +524,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--plans") == 0)
             plans = true;
+        else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            g_only = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--postgres") == 0)
             postgres = true;
         else

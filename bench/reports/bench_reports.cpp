@@ -7,14 +7,14 @@
 // in turn with its bare statement: the same period's rows read and summed by their
 // date index, with no report around them.
 //
-//   bench_reports [years] [--plans] [--postgres]
+//   bench_reports [years] [--plans] [--postgres] [--only TEXT]
 //       a set of one year and one of `years` (default 6: about 130,000 sale bills,
 //       400,000 sale lines, 480,000 journal lines, 150,000 open items), on SQLite each
 //       built once under <build>/bench-cache. --plans prints each case's statements with
 //       their plans instead of timing them (on PostgreSQL to the standard error, as
 //       auto_explain logs them). --postgres, or VENDREL_TEST_PG set, runs on PostgreSQL:
 //       the sets are built each run in fresh databases of that server (or of a cluster
-//       started for the run).
+//       started for the run). --only TEXT runs the cases whose name holds TEXT alone.
 //
 // Targets: what a report reads must be the period's rows, not the years before them, so
 // its ratio to the bare statement on the large set stays within 2x its ratio on the
@@ -260,7 +260,7 @@ const QString kCashBills =
 const QString kOpenItems = QStringLiteral("select count(*), sum(totalamount - referamount) from ac_counteract where "
                                           "billtype in (0, 1) and billstate = 0");
 
-std::vector<Case> cases()
+std::vector<Case> allCases()
 {
     return {
         {"sales per day (1/0)", 1, 0, kMonthFrom, kMonthTo, {}, {}, kSaleLines},
@@ -380,6 +380,17 @@ std::vector<Case> cases()
         {"turnover per day (4/0)", 4, 0, kMonthFrom, kMonthTo, {}, {}, kSaleLines},
         {"turnover per month (4/1)", 4, 1, QStringLiteral("202612"), QStringLiteral("20271"), {}, {}, kSaleLines},
     };
+}
+
+// The cases whose name holds the text of --only (every case without it).
+QString g_only;
+std::vector<Case> cases()
+{
+    std::vector<Case> out;
+    for (const Case &c : allCases())
+        if (QString::fromLatin1(c.name).contains(g_only))
+            out.push_back(c);
+    return out;
 }
 
 servicerules::ReportRequest requestOf(const Case &c)
@@ -526,6 +537,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--plans") == 0)
             plans = true;
+        else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            g_only = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--postgres") == 0)
             postgres = true;
         else
