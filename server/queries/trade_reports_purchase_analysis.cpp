@@ -123,21 +123,32 @@ RowPacket prices(Connection &db, const gate::Gate &g, const servicerules::Report
                               "round(sum(b.goodsamount) * 1.0 / sum(b.qty), 4) else round(avg(%1), 4) end as by_pavg")
                               .arg(kPrice),
                  kByGoods));
-    // The latest prices of each goods under the same condition, the latest first: ranked
-    // in the statement, so that a goods bought for years hands over its last ten lines,
-    // not every line of its years.
-    queries::TradeReport latestLines =
-        reportOf(kPrices, receipts,
-                 QStringLiteral("f.goodsid as by_id, ") + kPrice +
-                     QStringLiteral(" as by_price, row_number() over (partition by f.goodsid order by a.billdate "
-                                    "desc, a.purchaseid desc, b.purchasedetailid desc) as by_rank"),
-                 QString());
-    latestLines.outer = QStringLiteral("select x.by_id, x.by_price from (%1) x where x.by_rank <= ") +
-                        QString::number(kPriceCount) + QStringLiteral(" order by x.by_id, x.by_rank");
+    // The latest prices of each goods under the same condition, the latest first. On
+    // PostgreSQL they are ranked in the statement, so that ten lines of each goods cross to
+    // the server, not every line of its years (ten years of receipts: 234 ms against 300 ms
+    // for all of them). SQLite, in the server's own process, sorts the lines sooner than it
+    // ranks them (its window keeps every line first: 884 ms against 702 ms), and the server
+    // keeps the first ten of each goods as they come.
+    const QString latestFirst = QStringLiteral("a.billdate desc, a.purchaseid desc, b.purchasedetailid desc");
+    const QString price = QStringLiteral("f.goodsid as by_id, ") + kPrice + QStringLiteral(" as by_price");
+    queries::TradeReport latestLines;
+    if (db.dialect().isPostgres()) {
+        latestLines = reportOf(kPrices, receipts,
+                               price + QStringLiteral(", row_number() over (partition by f.goodsid order by ") +
+                                   latestFirst + QStringLiteral(") as by_rank"),
+                               QString());
+        latestLines.outer = QStringLiteral("select x.by_id, x.by_price from (%1) x where x.by_rank <= ") +
+                            QString::number(kPriceCount) + QStringLiteral(" order by x.by_id, x.by_rank");
+    } else {
+        latestLines = reportOf(kPrices, receipts, price, QStringLiteral(" order by f.goodsid, ") + latestFirst);
+    }
     const RowPacket lines = queries::runTradeReport(db, g, q, latestLines);
     QHash<qint64, QVariantList> latest;
-    for (const auto &r : lines.rows)
-        latest[r.value(0).toLongLong()] << r.value(1);
+    for (const auto &r : lines.rows) {
+        QVariantList &l = latest[r.value(0).toLongLong()];
+        if (l.size() < kPriceCount)
+            l << r.value(1);
+    }
     const int idF = rows.fieldIndex(QStringLiteral("by_id"));
     const int first = int(rows.fields.size());
     for (int i = 1; i <= kPriceCount; ++i)

@@ -13,10 +13,7 @@
 #include "server/tests/step_count.h"
 
 #include <QRegularExpression>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -412,41 +409,6 @@ TEST_P(CashAgeing, TheReportsOfADayReadItsItemsNotThoseOfTheYearsBefore)
                       "ac_counteract_partnerday");
 }
 
-// What the process writes to its standard error while one is alive, such as the plans
-// auto_explain sends a PostgreSQL connection as notices (libpq prints them there).
-class StandardError {
-public:
-    StandardError()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StandardError() { restore(); }
-    StandardError(const StandardError &) = delete;
-    StandardError &operator=(const StandardError &) = delete;
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
 // With hundreds of items open, PostgreSQL estimates the items open on a cut-off day by
 // hundreds too (within ten times what it finds), so that it joins them to their partners
 // by a plan for that many: asked of the computed state and write-off of the day, it
@@ -465,18 +427,7 @@ TEST_P(CashAgeing, TheItemsOpenOnADayAreEstimatedAsManyAsTheyAre)
     if (!acc().dialect().isPostgres())
         return;
     acc().exec("analyze ac_counteract");
-    QString plans;
-    {
-        StandardError messages;
-        acc().exec("load 'auto_explain'");
-        acc().exec("set auto_explain.log_min_duration = 0");
-        acc().exec("set auto_explain.log_analyze = on");
-        acc().exec("set client_min_messages = log");
-        report({"7", "2026-06-20"});
-        acc().exec("reset client_min_messages");
-        acc().exec("reset auto_explain.log_min_duration");
-        plans = messages.text();
-    }
+    const QString plans = postgresPlans(acc(), [&] { report({"7", "2026-06-20"}); });
     // The open items' scan: its estimated rows, then those it found.
     static const QRegularExpression scan(
         QStringLiteral("on ac_counteract i .*rows=(\\d+) width=\\d+\\) \\(actual time=\\S+ rows=(\\d+)"));

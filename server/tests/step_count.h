@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What SQLite runs for a statement, for the tests that a report or a list reads only the
-// rows of its bound: counted in steps of its virtual machine, not in time.
+// rows of its bound: counted in steps of its virtual machine, not in time; and the plans
+// PostgreSQL runs, with the rows each of their nodes found.
 #pragma once
 
 #include "platform/db/database.h"
@@ -8,10 +9,12 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringList>
-#include <cstring>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 // Runs seen for each statement of a connection as it finishes (SQLite) while this is
 // alive; nothing on PostgreSQL. One at a time on a connection (SQLite keeps one trace).
@@ -78,41 +81,61 @@ private:
     FinishedStatements m_finished;
 };
 
-// The rows that SQLite's statements of a connection whose text holds `holding` hand over
-// to the server while one is alive (each result row a step answers); 0 on PostgreSQL. One
-// at a time on a connection, and never beside a FinishedStatements (SQLite keeps one trace).
-class RowsAnswered {
+// What the process writes to its standard error while one is alive, such as the plans
+// auto_explain sends a PostgreSQL connection as notices (libpq prints them there).
+class StandardError {
 public:
-    RowsAnswered(vendrel::db::Connection &db, const char *holding) : m_holding(holding)
+    StandardError()
     {
-        const QVariant h = db.raw().driver()->handle();
-        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(h.constData());
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, SQLITE_TRACE_ROW, &RowsAnswered::answered, this);
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
     }
-    ~RowsAnswered()
+    ~StandardError() { restore(); }
+    StandardError(const StandardError &) = delete;
+    StandardError &operator=(const StandardError &) = delete;
+    QString text()
     {
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
     }
-    RowsAnswered(const RowsAnswered &) = delete;
-    RowsAnswered &operator=(const RowsAnswered &) = delete;
-    qint64 rows() const { return m_rows; }
 
 private:
-    static int answered(unsigned, void *self, void *statement, void *)
+    void restore()
     {
-        auto *me = static_cast<RowsAnswered *>(self);
-        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-        if (sql && std::strstr(sql, me->m_holding))
-            ++me->m_rows;
-        return 0;
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
     }
-    const char *m_holding;
-    qint64 m_rows = 0;
-    sqlite3 *m_handle = nullptr;
+    QTemporaryFile m_file;
+    int m_saved = -1;
 };
+
+// The plans of the statements read() runs on a PostgreSQL connection, with the rows each
+// node found ("actual ... rows=N"), as auto_explain gives them, each after its "Query
+// Text:"; nothing on SQLite.
+inline QString postgresPlans(vendrel::db::Connection &db, const std::function<void()> &read)
+{
+    if (!db.dialect().isPostgres()) {
+        read();
+        return {};
+    }
+    StandardError messages;
+    db.exec("load 'auto_explain'");
+    db.exec("set auto_explain.log_min_duration = 0");
+    db.exec("set auto_explain.log_analyze = on");
+    db.exec("set client_min_messages = log");
+    read();
+    db.exec("reset client_min_messages");
+    db.exec("reset auto_explain.log_analyze");
+    db.exec("reset auto_explain.log_min_duration");
+    return messages.text();
+}
 
 // A period's reads, once before and once after grow() adds rows outside it: each read
 // answers the same rows after, in at most twice its steps before and 2,000 more.

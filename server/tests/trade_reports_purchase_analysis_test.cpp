@@ -12,6 +12,7 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -135,10 +136,11 @@ TEST_P(PurchaseAnalyses, TheLatestTenPricesWithTheLowestHighestAndAverage)
     EXPECT_EQ(st, E_FAIL_);
 }
 
-// A goods bought for years: its latest ten prices come ranked from the statement, which
-// hands over ten lines of each goods, not every line of its years; the lowest, highest and
-// average prices still cover every line.
-TEST_P(PurchaseAnalyses, TheLatestPricesHandOverTenLinesOfEachGoods)
+// A goods bought for years: its latest ten prices, the latest first (two receipts of one
+// day by their bills), and its lowest and highest of every line. On PostgreSQL the
+// statement of the latest prices answers ten lines of each goods, not every line of its
+// years (the rows its plan's top node found).
+TEST_P(PurchaseAnalyses, TheLatestPricesAreTenLinesOfEachGoods)
 {
     // 40 receipts of the air conditioner, one a month, at 200 to 239 each.
     for (int i = 0; i < 40; ++i) {
@@ -146,11 +148,10 @@ TEST_P(PurchaseAnalyses, TheLatestPricesHandOverTenLinesOfEachGoods)
         const QByteArray total = QByteArray::number(200 + i);
         bill(0, day.constData(), aircon, "1", total.constData(), total.constData(), 1, 0);
     }
-    // Two receipts of one day: the later bill comes first, after the fridge's June one.
     bill(0, "2025-06-01", fridge, "1", "60", "60", 1, 0);
     bill(0, "2025-06-01", fridge, "1", "70", "70", 1, 0);
-    const RowsAnswered answered(acc(), "by_price");
-    const RowPacket rows = report(1, "", "");
+    RowPacket rows;
+    const QString plans = postgresPlans(acc(), [&] { rows = report(1, "", ""); });
     ASSERT_EQ(rows.rows.size(), 2);
     ASSERT_EQ(rows.value(1, "by_id").toLongLong(), aircon);
     // Its latest: 2026-03-10 at 105.3, the return leaves the receipts, 2026-01-15 at 117,
@@ -161,12 +162,19 @@ TEST_P(PurchaseAnalyses, TheLatestPricesHandOverTenLinesOfEachGoods)
             << i + 1;
     EXPECT_NEAR(number(rows, 1, "by_pmin"), 100, 1e-9);
     EXPECT_NEAR(number(rows, 1, "by_pmax"), 239, 1e-9);
+    // The fridge's June receipt, then the later bill of 2025-06-01 before the earlier.
     const double fridges[] = {50, 70, 60};
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(number(rows, 0, QStringLiteral("by_p%1").arg(i + 1).toLatin1().constData()), fridges[i], 1e-9);
     EXPECT_TRUE(rows.value(0, "by_p4").isNull());
     if (!acc().dialect().isPostgres())
-        EXPECT_LE(answered.rows(), 10 + 3) << "at most ten lines of each goods";
+        return;
+    const qsizetype statement = plans.indexOf("as by_price");
+    ASSERT_GE(statement, 0) << plans.toStdString();
+    static const QRegularExpression top(QStringLiteral("\\(actual time=\\S+ rows=(\\d+)"));
+    const QRegularExpressionMatch m = top.match(plans, statement);
+    ASSERT_TRUE(m.hasMatch()) << plans.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 10 + 3) << plans.toStdString();
 }
 
 // The prices of a goods are read at one moment. Another clerk audits a receipt at a new
