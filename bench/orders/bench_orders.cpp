@@ -4,7 +4,8 @@
 // orders of two rows (a fifth of them to one wholesale customer), purchase orders of
 // three (a quarter to one maker), rebate bills, repair and installation orders with
 // their machines' serial numbers and engineering orders (a tenth of the repair and
-// installation orders to the wholesale customer, a twelfth of the engineering). The orders of the last 45 days are
+// installation orders to the wholesale customer, a twelfth of the engineering), and
+// beside them the cash bills, return visits and text messages of the desk. The orders of the last 45 days are
 // open; those before were quoted whole or closed, and the service orders before the last fortnight ended. Each list
 // runs as a clerk opens it (a first page of 100 with the counts, in a transaction so that no kept count answers it),
 // and beside the lists the navigation page's due order-line counts and the line reports they open (RE_AllReport 0/3,
@@ -53,7 +54,7 @@ using namespace vendrel::server;
 namespace {
 
 constexpr int kGoods = 2000, kSalesOrdersADay = 30, kPurchaseOrdersADay = 8, kRebatesADay = 4, kRepairsADay = 40,
-              kInstallsADay = 15, kEngineeringADay = 4;
+              kInstallsADay = 15, kEngineeringADay = 4, kCashBillsADay = 20, kMessagesADay = 60;
 constexpr int kWholesale = 7, kMaker = 1950; // the customer of a fifth of the sales orders, the maker of a quarter
 constexpr int kOpenDays = 45, kLiveServiceDays = 14;
 const QDate kLastDay(2026, 12, 31);
@@ -85,7 +86,7 @@ struct Seeder {
     db::Connection &db;
     QRandomGenerator rng{20270101};
     qint64 salesOrder = 0, salesLine = 0, purchaseOrder = 0, purchaseLine = 0, rebate = 0, repair = 0, install = 0,
-           engineering = 0;
+           engineering = 0, cash = 0, visit = 0, message = 0;
 
     void catalogues()
     {
@@ -211,6 +212,40 @@ struct Seeder {
         }
     }
 
+    // The desk's day beside the orders: audited cash bills (a fifth of the wholesale
+    // customer), a return visit of every third repair order, text messages (half of them
+    // received, half sent by five operators).
+    void desk(const QDate &day)
+    {
+        for (int i = 0; i < kCashBillsADay; ++i) {
+            ++cash;
+            const QString at = timeText(day, i * 25);
+            db.exec(QStringLiteral("insert into ac_cash (cashid, billcode, billdate, billtype, companyid, billstate, "
+                                   "hedgingflag, aramount, factaramount, opid, empid, empdate, createdate) "
+                                   "values (?, ?, ?, ?, ?, 1, 0, 100, 100, 1, 1, ?, ?)"),
+                    {cash, QStringLiteral("SK%1").arg(cash), dayText(day), i % 4 == 3 ? 1 : 0,
+                     i % 5 == 0 ? kWholesale : int(rng.bounded(2, 2001)), at, at});
+        }
+        for (qint64 r = repair - kRepairsADay + 1; r <= repair; r += 3) {
+            ++visit;
+            db.exec(
+                QStringLiteral("insert into aa_visit (visitid, billcode, billtype, billstate, billdate, referbillid, "
+                               "departmentid, visitmanid, opid, opdate) values (?, ?, 1, 1, ?, ?, 1, 1, 1, ?)"),
+                {visit, QStringLiteral("HF%1").arg(visit), timeText(day, int(r % 600)), r,
+                 timeText(day, int(r % 600))});
+        }
+        for (int i = 0; i < kMessagesADay; ++i) {
+            ++message;
+            const bool received = i % 2 == 0;
+            const QString at = timeText(day, i * 10);
+            db.exec(QStringLiteral("insert into oa_sms (smsid, mobile, content, billstate, billtype, opid, createdate, "
+                                   "senddate, recdate) values (?, ?, '您的机器已修好', ?, 0, ?, ?, ?, ?)"),
+                    {message, QStringLiteral("139%1").arg(message % 100000000, 8, 10, QLatin1Char('0')),
+                     received ? 3 : 1, received ? QVariant() : QVariant(1 + i % 5), at,
+                     received ? QVariant() : QVariant(at), received ? QVariant(at) : QVariant()});
+        }
+    }
+
     void build(int years)
     {
         bench::seedOrderAccountSet(db, years, "years of sales and purchase orders, rebates and service orders");
@@ -221,6 +256,7 @@ struct Seeder {
             purchaseOrders(day);
             rebates(day);
             serviceOrders(day);
+            desk(day);
             if (day.day() == 1 && day.month() == 1) {
                 tx.commitAndContinue();
                 std::printf("  %d\n", day.year());
@@ -315,6 +351,19 @@ std::vector<Case> allCases()
          daysOf("is_install", "2026-01-01")},
         {"a customer's engineering orders of the year (193)", 193, kYear + wholesale,
          daysOf("ep_engineering", "2026-01-01")},
+        {"cash bills of the month (46)", 46, kMonth + " and a.hedgingflag=0", daysOf("ac_cash", "2026-12-01")},
+        {"a partner's cash bills of the year (46)", 46,
+         kYear + QStringLiteral(" and a.companyid=%1 and a.hedgingflag=0").arg(kWholesale),
+         daysOf("ac_cash", "2026-01-01")},
+        {"return visits of the month (65)", 65, kMonth, daysOf("aa_visit", "2026-12-01")},
+        {"a repair order's return visits (65)", 65, QStringLiteral(" a.billtype=1 and a.referbillid=1000"),
+         daysOf("aa_visit", "2026-12-31")},
+        {"messages received today (161)", 161,
+         QStringLiteral(" (a.billstate=3 and convert(varchar(20),a.recdate,23)=convert(varchar(20),getdate(),23))"),
+         QStringLiteral("select count(*) from oa_sms where recdate >= '2026-12-31'")},
+        {"an operator's messages of the month (161)", 161,
+         QStringLiteral(" (a.opid=1 and convert(varchar(7),a.createdate,120)=convert(varchar(7),getdate(),120))"),
+         QStringLiteral("select count(*) from oa_sms where createdate >= '2026-12-01'")},
         {"open repair orders of a serial (1089)", 1089, {}, daysOf("rp_repair", "2026-12-31"), "rp_repair", "repairid"},
         {"open installation orders of a serial (1075)",
          1075,
@@ -482,6 +531,7 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
                           .toString()};
         Timed t;
         const auto runList = [&] {
+            const gate::ScopedNow now(QDateTime(kLastDay, QTime(18, 0)));
             try {
                 // In a transaction no count is kept or answered: the list counts as after a change.
                 db::Transaction tx(*db);
