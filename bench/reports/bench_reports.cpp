@@ -320,8 +320,9 @@ std::vector<Case> allCases()
                         "a.purchaseid where a.billdate >= '2026-01-01' and a.billdate < '2027-01-01'"),
          400},
         {"purchase prices of the month (0/1)", 0, 1, {}, {}, kBillDays, {}, kPurchaseLines},
-        // Every receipt of the years: its lowest, highest and average prices read every line,
-        // its latest ten prices ten lines of each goods.
+        // Every receipt of the years: its lowest, highest and average prices read every line
+        // (365,000 on ten years, so that its time is bounded by a second, not by a year's
+        // 400 ms), its latest ten prices on PostgreSQL ten lines of each goods.
         {"purchase prices of every receipt (0/1)",
          0,
          1,
@@ -332,7 +333,7 @@ std::vector<Case> allCases()
          QStringLiteral("select count(*), sum(b.amount), min(b.goodsamount), max(b.goodsamount) from pp_purchase a "
                         "join pp_purchasedetail b on b.purchaseid = a.purchaseid where a.billstate = 1 and "
                         "a.billtype = 0"),
-         400},
+         1000},
         {"one product's year (1/23)",
          1,
          23,
