@@ -321,7 +321,7 @@ std::vector<Case> allCases()
          400},
         {"purchase prices of the month (0/1)", 0, 1, {}, {}, kBillDays, {}, kPurchaseLines},
         // Every receipt of the years: its lowest, highest and average prices read every line
-        // (365,000 on ten years, so that its time is bounded by a second, not by a year's
+        // (146,000 on ten years, so that its time is bounded by a second, not by a year's
         // 400 ms), its latest ten prices on PostgreSQL ten lines of each goods.
         {"purchase prices of every receipt (0/1)",
          0,
