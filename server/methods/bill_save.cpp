@@ -12,12 +12,14 @@
 // after the commit.
 #include "data_common.h"
 
+#include "common/billversion.h"
 #include "common/changelists.h"
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/bill_versions.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -80,6 +82,24 @@ void keepToScope(CallContext &c, WriteTx &tx, const tables::BillRule *rule, qint
     }
 }
 
+// Every write of a bill on file raises its version first (server/procs/bill_versions.h).
+// A caller that read the bill at version `read` writes only while the bill is still
+// that version: otherwise the bill was written since (or is gone) and nothing of the
+// call is kept. Without a version the call acts on the bill as stored.
+void keepToVersion(CallContext &c, WriteTx &tx, const bills::VersionedHeader *header, qint64 id,
+                   std::optional<qint64> read)
+{
+    if (!header || id <= 0 || bills::raiseVersion(tx.db(), *header, id, read) || !read)
+        return;
+    const bool gone = tx.db()
+                          .scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                      .arg(QString::fromLatin1(header->table), QString::fromLatin1(header->key)),
+                                  {id})
+                          .toInt() == 0;
+    c.message = gone ? bills::kBillGone : billversion::kBillChangedMeanwhile;
+    throw Refusal();
+}
+
 // Pieces of a comma-separated list; empty pieces are skipped, pieces are not trimmed.
 QStringList pieces(const QString &list)
 {
@@ -106,6 +126,7 @@ struct Header {
     qint32 authoriser = 0;
     qint32 waiver = 0; // [15] of a sales save: who waives the minimum price
     QString document;
+    std::optional<qint64> version; // the version the caller read, of a bill on file
 };
 
 // The save shared by AA_EditBill (document false) and AA_EditBillDoc.
@@ -134,6 +155,7 @@ qint32 saveBill(CallContext &c, bool document)
     // [13] and [14] mean nothing to the server (the retail entry sends "2" and "").
     if (!document && h.family == bills::Sales && r.has(15) && !r.text(15).trimmed().isEmpty())
         h.waiver = r.integer(15); // who waives the minimum price, proven just before
+    const bool versionRead = bills::versionOf(r.elements(), billversion::kSaveElement, &h.version);
 
     // AA_EditBillDoc numbers contracts 0; everything else names no family there.
     const int family = document ? (h.family == 0 ? int(bills::Contracts) : -1) : h.family;
@@ -156,6 +178,8 @@ qint32 saveBill(CallContext &c, bool document)
         rejected = QStringLiteral("unknown bill family %1").arg(h.family);
     else if (h.inserted < 0 || h.updated < 0 || h.deleted < 0)
         rejected = QStringLiteral("negative row count");
+    else if (!versionRead)
+        rejected = QStringLiteral("bill version is no whole number");
     else if (h.mode == 1 && createProc.isEmpty())
         rejected = QStringLiteral("family %1 creates no bills").arg(family);
     else if (h.audit != 0 && auditProc.isEmpty())
@@ -271,10 +295,13 @@ qint32 saveBill(CallContext &c, bool document)
     WriteSpec spec{code, QString(), context};
     spec.keepMessage = true;
     const tables::BillRule *rule = tables::Registry::instance().findBill(family, h.kind);
+    const bills::VersionedHeader *versioned = bills::versionedHeader(family, h.kind);
     const qint32 st = runWrite(c, spec, data::naming(c, [&](WriteTx &tx) {
         const bills::CallScope scope(tx.db());
-        if (h.mode != 1)
+        if (h.mode != 1) {
             keepToScope(c, tx, rule, billId);
+            keepToVersion(c, tx, versioned, billId, h.version);
+        }
         QString changes;
         if (h.mode == 1) {
             const ProcResult out = tx.run(createProc, ProcArgs()
@@ -441,9 +468,9 @@ qint32 saveBill(CallContext &c, bool document)
 
 } // namespace
 
-// AA_EditBill: vMaster (the bill header), vDetailInsert, vDetailUpdate,
-// vDetailDelete; result 0..3: [0] message, [1] new bill code, [2] bill id, [3]
-// "E_Accredit" when a row asked for a discount authoriser.
+// AA_EditBill: vMaster (the bill header; [16] the version of a bill on file the caller
+// read, empty: none), vDetailInsert, vDetailUpdate, vDetailDelete; result 0..3: [0] message, [1] new bill code, [2]
+// bill id, [3] "E_Accredit" when a row asked for a discount authoriser.
 VENDREL_METHOD(AA_EditBill) { return saveBill(c, false); }
 
 // AA_EditBillDoc: AA_EditBill for contracts ([0] 0) with [12] the document's file
@@ -453,13 +480,16 @@ VENDREL_METHOD(AA_EditBillDoc) { return saveBill(c, true); }
 // AA_NoPassDelBill: [0] area (0 purchasing, 1 sales, 2 stock, 3 cash, 4 engineering,
 // 5 promotion plans, 6 contracts), [1] 0 un-audit, 1 delete or 2 scrap (promotion plans
 // and contracts tell their action by the kind; a scrap names the scrap step's kind, as
-// 12 折废 and 13 反折废 of the stock area), [2] kind, [3] bill id, [4] operator.
-// Result 0..1: [0] message.
+// 12 折废 and 13 反折废 of the stock area), [2] kind, [3] bill id, [4] operator, [5] the
+// version of the bill the caller read (empty: none; common/billversion.h). Result 0..1:
+// [0] message.
 VENDREL_METHOD(AA_NoPassDelBill)
 {
     const Request r = c.request(0);
     const qint32 area = r.integer(0), operation = r.integer(1), kind = r.integer(2), id = r.integer(3);
     (void)r.integer(4);
+    std::optional<qint64> version;
+    const bool versionRead = bills::versionOf(r.elements(), billversion::kUnauditElement, &version);
     Result res(1);
     const std::optional<int> family = bills::familyOfUnauditArea(area);
     const bool oneProcedure = family && (*family == bills::Promotion || *family == bills::Contracts);
@@ -480,19 +510,23 @@ VENDREL_METHOD(AA_NoPassDelBill)
     const tables::BillRefusal refused =
         proc.isEmpty()
             ? tables::BillRefusal{QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation)}
-            : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind, {op});
+        : !versionRead ? tables::BillRefusal{QStringLiteral("bill version is no whole number")}
+                       : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind, {op});
     if (refused.refused())
         return refuse(c, res, 1, 10010, refused.reason, refused.text.isEmpty() ? defaultText : refused.text, context);
     // A scrap step's kind may be another bill's (12 is also a transfer application's):
     // it keeps to its bill's scope itself.
     const tables::BillRule *rule =
         scrap ? nullptr : tables::Registry::instance().findBill(*family, oneProcedure ? 0 : kind);
+    const bills::VersionedHeader *versioned =
+        scrap ? nullptr : bills::versionedHeader(*family, oneProcedure ? 0 : kind);
     // A deleted contract takes its stored document with it, once the delete committed.
     std::optional<storage::FileChanges> files;
     if (*family == bills::Contracts && kind == kContractDelete)
         files.emplace(c.app);
     const qint32 st = runWrite(c, WriteSpec{10010, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
                                    keepToScope(c, tx, rule, id);
+                                   keepToVersion(c, tx, versioned, id, version);
                                    tx.run(proc, ProcArgs()
                                                     .integer(QStringLiteral("@iFlag"), kind)
                                                     .integer(QStringLiteral("@iTbid"), id)

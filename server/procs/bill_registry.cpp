@@ -2,6 +2,7 @@
 // (declared in server/core/billregistry.h).
 #include "server/core/billregistry.h"
 
+#include "common/billversion.h"
 #include "common/datetext.h"
 #include "server/core/admission.h"
 #include "server/core/session.h"
@@ -569,6 +570,9 @@ bool namesAny(const QStringList &names, const QStringList &forbidden)
     return false;
 }
 
+// The header's version is the server's (common/billversion.h): no list names it.
+QString versionColumn() { return QString::fromLatin1(billversion::kColumn); }
+
 } // namespace
 
 void stampAudited(ProcCall &p, const QString &table, const QString &key, qint64 id)
@@ -730,7 +734,7 @@ const HeaderInsert &headerInsert(ProcCall &p, const BillTables &t, KnownColumns 
     const gate::Fragment &cols = known.list;
     if (cols.names.isEmpty())
         throw FragmentRefused(QStringLiteral("header column list refused: no columns to insert"));
-    if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns))
+    if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns << versionColumn()))
         throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
     const db::Dialect &d = p.dialect();
     h.clientOpid = namesAny(cols.names, {QStringLiteral("opid")});
@@ -892,7 +896,7 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
     if (tooLarge(set))
         throw BillRefused(kTotalTooLarge);
     set = need(std::move(set), "header SET list");
-    if (namesAny(set.names, QStringList(t.serverColumns) << t.headerKey << QStringLiteral("opid")))
+    if (namesAny(set.names, QStringList(t.serverColumns) << t.headerKey << QStringLiteral("opid") << versionColumn()))
         throw FragmentRefused(QStringLiteral("header SET list refused: it names a column the server writes"));
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     keepHeaderBefore(p, t, id, set.names);

@@ -6,9 +6,12 @@
 // writes nothing to the error log (BillLifeTest). Real bills saved with their audit,
 // un-audited, audited again, un-audited and deleted leave no stock line, open item,
 // account line, generated stock bill or row behind (BillLivesTest).
+#include "common/billversion.h"
 #include "common/datetext.h"
 #include "common/protocol.h"
+#include "server/core/billregistry.h"
 #include "server/core/testing/methodtest.h"
+#include "server/procs/bill_versions.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -350,6 +353,82 @@ TEST_P(BillLifeTest, TheGenericRowWritesLeaveABillAlone)
         EXPECT_EQ(remark(k, id), QStringLiteral("原备注"));
         EXPECT_EQ(state(k, id), k.audited);
     }
+}
+
+// Every family and kind that keeps a version refuses a save, audit, un-audit and delete
+// sent with a version the bill no longer holds, as the bill having changed, and writes
+// nothing; the kinds that keep none (serial-number bills, jobs, delivery orders) act as
+// ever. A version is kept per bill: another bill's writes leave it alone.
+TEST_P(BillLifeTest, AStaleVersionIsRefusedInEveryFamilyThatKeepsOne)
+{
+    const int lines = logLines();
+    for (const Kind &k : kKinds) {
+        SCOPED_TRACE(k.what);
+        const bool kept = vendrel::server::bills::versionedHeader(k.family, k.kind) != nullptr;
+        EXPECT_EQ(kept, k.family != 4 && k.family != 6 && !(k.family == 2 && k.kind == 9));
+        if (!kept)
+            continue;
+        const auto version = [&](qint64 id) {
+            return acc()
+                .scalar(QStringLiteral("select billversion from %1 where %2 = ?").arg(k.header, k.key), {id})
+                .toLongLong();
+        };
+        const auto stale = [&](Answer a, const char *what) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), vendrel::billversion::kBillChangedMeanwhile);
+        };
+        const auto withVersion = [](QStringList request, int element, qint64 v) {
+            while (request.size() < element)
+                request << QString();
+            return request << QString::number(v);
+        };
+        const qint64 open = bill(k, 0), other = bill(k, 0);
+        acc().exec(QStringLiteral("update %1 set billversion = 3 where %2 = ?").arg(k.header, k.key), {open});
+        const QStringList head = {QString::number(k.family),
+                                  QString::number(k.kind),
+                                  "2",
+                                  QString::number(open),
+                                  QString::fromLatin1(k.key),
+                                  QString(),
+                                  "remark='改过'",
+                                  "0",
+                                  "0",
+                                  "0",
+                                  "57",
+                                  "0"};
+        stale(call(AA_EditBill,
+                   {texts(withVersion(head, 16, 2)), texts({QString()}), texts({QString()}), texts({QString()}),
+                    QVariant()},
+                   4),
+              "header change");
+        QStringList audit = head;
+        audit[2] = "0";
+        audit[6] = QString();
+        audit[11] = "1";
+        if (k.audits)
+            stale(call(AA_EditBill,
+                       {texts(withVersion(audit, 16, 2)), texts({QString()}), texts({QString()}), texts({QString()}),
+                        QVariant()},
+                       4),
+                  "audit");
+        const QStringList undo = {QString::number(k.area), "1", QString::number(k.deleteKind), QString::number(open),
+                                  "57"};
+        if (k.deleteKind >= 0)
+            stale(simple(AA_NoPassDelBill, withVersion(undo, 5, 4)), "delete");
+        EXPECT_EQ(remark(k, open), QStringLiteral("原备注"));
+        EXPECT_EQ(state(k, open), 0);
+        EXPECT_EQ(version(open), 3);
+        EXPECT_EQ(version(other), 0);
+        if (k.unauditKind >= 0) {
+            const qint64 audited = bill(k, k.audited);
+            stale(simple(AA_NoPassDelBill, {QString::number(k.area), "0", QString::number(k.unauditKind),
+                                            QString::number(audited), "57", "1"}),
+                  "un-audit");
+            EXPECT_EQ(state(k, audited), k.audited);
+        }
+    }
+    EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillLifeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
@@ -806,6 +885,168 @@ TEST_P(BillLivesTest, ABillDateSentWithATimeOfDayIsKeptAsItsDay)
         EXPECT_TRUE(generatedOnItsDay(openId)) << "its generated stock bill";
     }
     EXPECT_EQ(logLines(), lines) << log();
+}
+
+// Two clerks on one bill: B writes it while A's window still shows it as it was. Every
+// write raises the bill's version, one from an older client that sends none too; A's
+// save, audit, un-audit and delete, each sent with the version A read, are refused with
+// the text that asks for a refresh and write nothing (no stock moved, no open item, the
+// bill as B left it, no error-log line); sent with the fresh version they go.
+TEST_P(BillLivesTest, AStaleWindowIsRefusedAndTheFreshBillGoes)
+{
+    const int lines = logLines();
+    for (const Life &l : lives()) {
+        SCOPED_TRACE(l.what);
+        const int saveKind = l.kind == 14 ? 12 : l.kind; // the transfer application's un-audit names 14
+        const auto version = [&](qint64 id) {
+            return acc()
+                .scalar(QStringLiteral("select billversion from %1 where %2 = ?").arg(l.header, l.key), {id})
+                .toLongLong();
+        };
+        const auto billState = [&](qint64 id) {
+            return acc()
+                .scalar(QStringLiteral("select billstate from %1 where %2 = ?").arg(l.header, l.key), {id})
+                .toInt();
+        };
+        const auto billDay = [&](qint64 id) {
+            return vendrel::dayOf(
+                acc().scalar(QStringLiteral("select billdate from %1 where %2 = ?").arg(l.header, l.key), {id}));
+        };
+        // The header of a save on file; `read` empty: an older client's, without a version.
+        const auto save = [&](qint64 id, const QString &set, int audit, const QString &read) {
+            QStringList head{QString::number(l.family),
+                             QString::number(saveKind),
+                             set.isEmpty() ? "0" : "2",
+                             QString::number(id),
+                             l.key,
+                             "",
+                             set,
+                             "0",
+                             "0",
+                             "0",
+                             "57",
+                             QString::number(audit),
+                             "",
+                             "",
+                             "",
+                             ""};
+            if (!read.isNull())
+                head << read;
+            return call(AA_EditBill,
+                        {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        };
+        const auto undo = [&](qint64 id, int operation, qint64 read) {
+            return simple(AA_NoPassDelBill,
+                          {QString::number(l.area), QString::number(operation), QString::number(l.kind),
+                           QString::number(id), "57", QString::number(read)});
+        };
+        const auto figures = [&] {
+            return QStringList{stock().join(','), money(),
+                               QString::number(count("select count(*) from st_stockjournal")),
+                               QString::number(count("select count(*) from ac_counteract")),
+                               QString::number(count("select count(*) from st_inout"))};
+        };
+        const auto expectStale = [&](const Answer &a, const char *what) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), vendrel::billversion::kBillChangedMeanwhile);
+        };
+
+        keepOpen = true;
+        const Answer made = l.make();
+        keepOpen = false;
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log();
+        const qint64 id = made.result.value(2).toLongLong();
+        const qint64 read = version(id); // what A's window read
+
+        // B, on an older client, moves the bill a day on.
+        const QDate bDay = billDay(id).addDays(1);
+        const QString bDate = QStringLiteral("billdate='%1'").arg(bDay.toString(Qt::ISODate));
+        ASSERT_EQ(save(id, bDate, 0, QString()).status, S_OK_) << log();
+        EXPECT_GT(version(id), read);
+
+        const QStringList before = figures();
+        const qint64 afterB = version(id);
+        const QString aDate = QStringLiteral("billdate='%1'").arg(bDay.addDays(1).toString(Qt::ISODate));
+        expectStale(save(id, QString(), 1, QString::number(read)), "audit");
+        expectStale(save(id, aDate, 0, QString::number(read)), "header change");
+        expectStale(save(id, aDate, 1, QString::number(read)), "header change with the audit");
+        expectStale(undo(id, 1, read), "delete");
+        EXPECT_EQ(figures(), before) << "what the stale calls moved";
+        EXPECT_EQ(billState(id), 0);
+        EXPECT_EQ(billDay(id), bDay) << "B's change stays";
+        EXPECT_EQ(version(id), afterB);
+
+        // A refreshes: the change and the audit go, each raising the version.
+        ASSERT_EQ(save(id, aDate, 0, QString::number(afterB)).status, S_OK_) << log();
+        const qint64 changed = version(id);
+        EXPECT_GT(changed, afterB);
+        const Answer audited = save(id, QString(), 1, QString::number(changed));
+        ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log();
+        EXPECT_NE(billState(id), 0);
+        const qint64 onAudit = version(id);
+        EXPECT_GT(onAudit, changed);
+
+        const QStringList whenAudited = figures();
+        expectStale(undo(id, 0, changed), "un-audit");
+        EXPECT_NE(billState(id), 0);
+        EXPECT_EQ(figures(), whenAudited);
+        ASSERT_EQ(undo(id, 0, onAudit).status, S_OK_) << log();
+        EXPECT_EQ(billState(id), 0);
+        const qint64 onUnaudit = version(id);
+        EXPECT_GT(onUnaudit, onAudit);
+
+        expectStale(undo(id, 1, onAudit), "delete after the un-audit");
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(l.header, l.key), {id}), 1);
+        ASSERT_EQ(undo(id, 1, onUnaudit).status, S_OK_) << log();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(l.header, l.key), {id}), 0);
+        // A bill gone meanwhile is refused as gone, also with a version.
+        const Answer gone = save(id, QString(), 1, QString::number(onUnaudit));
+        EXPECT_EQ(gone.status, E_FAIL_);
+        EXPECT_EQ(gone.result.value(0), vendrel::server::bills::kBillGone);
+    }
+    EXPECT_EQ(logLines(), lines) << log();
+}
+
+// The version is the server's: a save naming it is refused and leaves it as it was, a
+// version that is no whole number is refused before anything is written.
+TEST_P(BillLivesTest, TheVersionComesNeverFromTheClient)
+{
+    const std::vector<Life> all = lives();
+    const Life &l = all.front(); // an in/out bill
+    keepOpen = true;
+    const Answer made = l.make();
+    keepOpen = false;
+    ASSERT_EQ(made.status, S_OK_) << log();
+    const qint64 id = made.result.value(2).toLongLong();
+    const auto version = [&] {
+        return acc().scalar("select billversion from st_inout where inoutid = ?", {id}).toLongLong();
+    };
+    const qint64 v = version();
+    const auto save = [&](const QString &set, const QString &read) {
+        return call(AA_EditBill,
+                    {texts({"2", "0", set.isEmpty() ? "0" : "2", QString::number(id), "inoutid", "", set, "0", "0", "0",
+                            "57", set.isEmpty() ? "1" : "0", "", "", "", "", read}),
+                     texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    for (const char *set : {"billversion=0", "remark='x',billversion=99"}) {
+        SCOPED_TRACE(set);
+        EXPECT_EQ(save(QString::fromLatin1(set), QString()).status, E_FAIL_);
+        EXPECT_EQ(version(), v);
+    }
+    const Answer created = make(0, "inoutid", 0, "billdate,opid,billtype,billversion", "'2024-06-02',57,1,77", {});
+    EXPECT_EQ(created.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from st_inout where billversion = 77"), 0);
+    for (const char *read : {"x", "-1", "1.5"}) {
+        SCOPED_TRACE(read);
+        EXPECT_EQ(save(QString(), QString::fromLatin1(read)).status, E_FAIL_);
+        EXPECT_EQ(
+            simple(AA_NoPassDelBill, {"2", "1", "0", QString::number(id), "57", QString::fromLatin1(read)}).status,
+            E_FAIL_);
+        EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {id}).toInt(), 0);
+        EXPECT_EQ(version(), v);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillLivesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

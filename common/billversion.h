@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The version of a bill's header, as client and server agree on it. The server keeps
+// it in the header's column billversion and raises it with every write of the bill
+// through the bill methods, in the write's own transaction; no client writes it. A
+// window sends the version it read with the save, audit, un-audit or delete of a bill
+// on file, and the server refuses the call with kBillChangedMeanwhile, writing nothing,
+// when the bill has been written since. An element left empty or absent (an older
+// client, a list that audits what is stored) names no version: the call acts on the
+// bill as stored, as it always did.
+#pragma once
+
+#include <QString>
+
+namespace vendrel::billversion {
+
+inline constexpr const char *kColumn = "billversion";
+// Where the version travels: AA_EditBill's (and AA_EditBillDoc's) header request, whose
+// elements [12] to [15] are the families' own, and AA_NoPassDelBill's request.
+inline constexpr int kSaveElement = 16;
+inline constexpr int kUnauditElement = 5;
+
+inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被其他用户修改，请刷新后重试！");
+
+} // namespace vendrel::billversion

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server/procs/bill_versions.h"
+
+#include "common/billversion.h"
+#include "common/text.h"
+#include "server/core/billregistry.h"
+
+namespace vendrel::server::bills {
+
+const QList<VersionedHeader> &versionedHeaders()
+{
+    static const QList<VersionedHeader> headers{
+        {Purchasing, 0, "pp_order", "orderid"},
+        {Purchasing, 1, "pp_purchase", "purchaseid"},
+        {Sales, 0, "ss_order", "orderid"},
+        {Sales, 1, "ss_sale", "saleid"},
+        {Sales, 2, "ss_checkaccount", "checkaccountid"},
+        {Stock, 0, "st_inout", "inoutid"},
+        {Stock, 1, "st_allot", "allotid"},
+        {Stock, 2, "st_bal", "balid"},
+        {Stock, 3, "st_discombin", "discombinid"},
+        {Stock, 4, "st_disrecondition", "disreconditionid"},
+        {Stock, 5, "st_adjust", "adjustid"},
+        {Stock, 6, "st_wastemanage", "wastemanageid"},
+        {Stock, 7, "st_shortstock", "shortstockid"},
+        {Stock, 8, "st_draw", "drawid"},
+        {Stock, 10, "st_assetsin", "assetsinid"},
+        {Stock, 11, "st_assetsborrow", "assetsborrowid"},
+        {Stock, 12, "st_applyallot", "applyallotid"},
+        {Stock, 14, "st_applyallot", "applyallotid"},
+        {Cash, 0, "ac_cash", "cashid"},
+        {Cash, 1, "ac_cash", "cashid"},
+        {Cash, 2, "ac_rebate", "rebateid"},
+        {Engineering, 0, "ep_engineering", "engineeringid"},
+        {Promotion, 0, "sp_promotionplan", "promotionplanid"},
+        {Contracts, 0, "oa_draftcontract", "draftcontractid"},
+    };
+    return headers;
+}
+
+const VersionedHeader *versionedHeader(int family, int kind)
+{
+    for (const VersionedHeader &h : versionedHeaders())
+        if (h.family == family && h.kind == kind)
+            return &h;
+    return nullptr;
+}
+
+bool versionOf(const QStringList &request, int element, std::optional<qint64> *version)
+{
+    version->reset();
+    const QString text = request.value(element).trimmed();
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 v = wholeNumber(text, &ok);
+    if (!ok || v < 0)
+        return false;
+    *version = v;
+    return true;
+}
+
+bool raiseVersion(db::Connection &db, const VersionedHeader &h, qint64 id, std::optional<qint64> read)
+{
+    const QString column = QString::fromLatin1(billversion::kColumn);
+    QString sql = QStringLiteral("update %1 set %2 = %2 + 1 where %3 = ?")
+                      .arg(QString::fromLatin1(h.table), column, QString::fromLatin1(h.key));
+    QVariantList params{id};
+    if (read) {
+        sql += QStringLiteral(" and %1 = ?").arg(column);
+        params << *read;
+    }
+    return db.exec(sql, params) > 0;
+}
+
+} // namespace vendrel::server::bills

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The versions of the bill headers (common/billversion.h): which bills keep one, and the
+// one statement that raises it. The bill methods raise a bill's version with every
+// write of it (its save, its rows, its audit, un-audit, delete), in the write's own
+// transaction, before the bill's procedures run; a version the caller read, when it
+// sends one, must still be the bill's, else nothing of the call is written. A family
+// or kind not listed keeps no version: its calls act on the bill as stored.
+//
+//   if (const bills::VersionedHeader *h = bills::versionedHeader(family, kind))
+//       if (!bills::raiseVersion(tx.db(), *h, id, read))
+//           ... refuse with billversion::kBillChangedMeanwhile
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vendrel::server::bills {
+
+struct VersionedHeader {
+    int family;
+    int kind; // as the bill save names it (the un-audit request's kind 0 for the families of one procedure)
+    const char *table;
+    const char *key;
+};
+
+// Every bill that keeps a version; the schema step that adds the column reads the same list.
+const QList<VersionedHeader> &versionedHeaders();
+// The header table of a bill family and kind, or null when it keeps no version.
+const VersionedHeader *versionedHeader(int family, int kind);
+
+// A version as a request element carries it: none for an absent or empty element; a
+// text that is no whole number from 0 up is refused (false).
+bool versionOf(const QStringList &request, int element, std::optional<qint64> *version);
+
+// Raises the bill's version by one; with `read`, only while the bill holds that version.
+// False when it holds another (written since the caller read it) or the bill is gone.
+bool raiseVersion(db::Connection &db, const VersionedHeader &h, qint64 id, std::optional<qint64> read);
+
+} // namespace vendrel::server::bills

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The version column of the bill headers that keep one (server/procs/bill_versions.h):
+// 0 for every bill on file, raised by each write of the bill through the bill methods.
+#include "server/procs/bill_versions.h"
+#include "common/billversion.h"
+#include "server/core/schema.h"
+
+#include <QSet>
+
+VENDREL_SCHEMA_STEP(acc_1509_bill_versions, AccountSet, "1509-bill-versions")
+{
+    QSet<QString> done; // a table serving several kinds takes the column once
+    for (const vendrel::server::bills::VersionedHeader &h : vendrel::server::bills::versionedHeaders()) {
+        const QString table = QString::fromLatin1(h.table);
+        if (done.contains(table))
+            continue;
+        done.insert(table);
+        db.exec(QStringLiteral("alter table %1 add column %2 integer not null default 0")
+                    .arg(table, QString::fromLatin1(vendrel::billversion::kColumn)));
+    }
+}
