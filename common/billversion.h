@@ -19,6 +19,6 @@ inline constexpr const char *kColumn = "billversion";
 inline constexpr int kSaveElement = 16;
 inline constexpr int kUnauditElement = 5;
 
-inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被其他用户修改，请刷新后重试！");
+inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被修改，请刷新后重试！");
 
 } // namespace vendrel::billversion

@@ -14,6 +14,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
+#include "common/billversion.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +55,7 @@ bool isPickerField(const BillDecl &d, const QString &field)
 
 QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId, const QString &columns,
                                const QString &values, int inserts, int updates, int deletes, bool audit,
-                               const QStringList &tail)
+                               const QStringList &tail, std::optional<qint64> version)
 {
     QVariantList r = requestOf(
         {QString::number(b.family), QString::number(b.kind), QString::number(headerMode), QString::number(billId),
@@ -64,6 +65,11 @@ QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId,
     r.removeLast();
     for (const QString &t : tail.isEmpty() ? QStringList{QString()} : tail)
         r.append(t);
+    if (version) {
+        while (r.size() < billversion::kSaveElement)
+            r.append(QString());
+        r.append(QString::number(*version));
+    }
     r.append(QString());
     return r;
 }
@@ -492,6 +498,7 @@ void BillForm::load()
     m_filling = true;
     m_state = 0;
     m_code.clear();
+    m_version.reset();
     m_previewKind = -1; // a new bill's hook previews its code again
     m_loadFailed = false;
     if (m_id > 0) {
@@ -510,6 +517,8 @@ void BillForm::load()
             }
             m_code = head.value(0, m_decl.codeField).toString();
             m_state = head.value(0, m_decl.stateField).toInt();
+            if (const int v = head.fieldIndex(QString::fromLatin1(billversion::kColumn)); v >= 0)
+                m_version = head.value(0, v).toLongLong();
         }
         m_loadFailed = !reloadRows() || m_loadFailed;
         applyState();
@@ -797,8 +806,9 @@ bool BillForm::save(bool audit)
     const QStringList tail = m_decl.document     ? QStringList{doc.name}
                              : m_decl.masterTail ? m_decl.masterTail(*this)
                                                  : QStringList();
+    const std::optional<qint64> version = m_id > 0 ? m_version : std::nullopt;
     QVariant master = billMasterRequest(sent, headerMode, m_id, columns, assignments, b.insertCount, b.updateCount,
-                                        b.deleteCount, audit, tail);
+                                        b.deleteCount, audit, tail, version);
     QVariant ins = requestArray(b.insertStrings()), upd = requestArray(b.updateStrings()),
              del = requestArray(b.deleteStrings());
     const int inserts = b.insertCount, updates = b.updateCount, deletes = b.deleteCount;
@@ -829,13 +839,15 @@ bool BillForm::save(bool audit)
         if (retryTail.isEmpty())
             return false;
         master = billMasterRequest(sent, headerMode, m_id, columns, assignments, inserts, updates, deletes, audit,
-                                   retryTail);
+                                   retryTail, version);
         a = send([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         ClearBatch();
         answered(a);
     }
-    if (!reportWrite(this, a, m_decl.failedText.isEmpty() ? kSaveFailed : m_decl.failedText))
+    if (!reportWrite(this, a, m_decl.failedText.isEmpty() ? kSaveFailed : m_decl.failedText)) {
+        reloadWhenStale(a);
         return false;
+    }
     if (m_id == 0)
         m_id = a.number(2);
     setProperty("saved", true);
@@ -876,10 +888,25 @@ bool BillForm::billCall(int op)
     const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
         QVariant in = requestOf({QString::number(m_decl.area >= 0 ? m_decl.area : m_decl.family), QString::number(op),
                                  QString::number(m_decl.kind), QString::number(m_id),
-                                 QString::number(clientContext().currentStaffId())});
+                                 QString::number(clientContext().currentStaffId()),
+                                 m_version ? QString::number(*m_version) : QString()});
         return d.AA_NoPassDelBill(in, res);
     });
-    return reportWrite(this, a, op == 1 ? kDeleteFailed : kSaveFailed);
+    if (reportWrite(this, a, op == 1 ? kDeleteFailed : kSaveFailed))
+        return true;
+    reloadWhenStale(a);
+    return false;
+}
+
+bool BillForm::reloadWhenStale(const WriteAnswer &a)
+{
+    if (a.ok || a.raised || m_id <= 0 || a.message != billversion::kBillChangedMeanwhile)
+        return false;
+    // The clerk's own entries were made over the bill as it was: they go with the old
+    // bill, and the bill as it is now is shown in their place.
+    m_saveKey.forget();
+    load();
+    return true;
 }
 
 bool BillForm::unaudit()

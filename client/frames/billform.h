@@ -16,10 +16,17 @@
 // cleared after every save, whatever its outcome; a bill whose header or rows could not
 // be read says so and is never saved (a new bill whose rows could not be read then
 // closes); a refused row post keeps that row current.
+//
+// A bill on file is written only as the window read it: its save, audit, un-audit and
+// delete carry the version of the header it loaded (billversion), and a bill another
+// clerk wrote meanwhile is refused by the server; the window then shows the refusal and
+// reads the bill again, so that the clerk sees what is on file before he acts on it.
 #pragma once
 
 #include "client/frames/framecore.h"
 #include "platform/net/socketconnection.h"
+
+#include <optional>
 
 class QCheckBox;
 class QGridLayout;
@@ -41,10 +48,12 @@ inline const QString kBillAudited = QStringLiteral("审核成功！");
 inline const QString kBillNotLoaded = QStringLiteral("单据读取失败，不能保存！");
 inline const QString kAskSwitchBillType = QStringLiteral("切换单据类型将清空明细，是否继续？");
 
-// ReqMaster of AA_EditBill (0..12, and the tail's elements from [12] on).
+// ReqMaster of AA_EditBill (0..12, and the tail's elements from [12] on); with a version,
+// the version of the bill on file the window read, in its own element after the tail's
+// (common/billversion.h).
 QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId, const QString &columns,
                                const QString &values, int inserts, int updates, int deletes, bool audit,
-                               const QStringList &tail = {});
+                               const QStringList &tail = {}, std::optional<qint64> version = std::nullopt);
 // The header mode of a save: 1 new bill, 2 changed header fields, 0 rows only.
 int billHeaderMode(qint64 billId, const QString &assignments);
 // The opening of a bill form: billOpening's arguments, else the key's own name in any
@@ -123,6 +132,9 @@ private:
     bool rowDiffers(int storageRow) const;
     void afterSuccess(bool audit);
     bool billCall(int op);
+    // After a refused write: a bill written by another clerk since it was read is read
+    // again. True when it was.
+    bool reloadWhenStale(const WriteAnswer &a);
     int fieldIndex(const QString &field) const;
     QWidget *nextOf(int field) const;
 
@@ -137,6 +149,7 @@ private:
     bool m_loadFailed = false;
     QString m_code;
     int m_state = 0;
+    std::optional<qint64> m_version; // the header's version as read; none from a header query without it
     int m_previewKind = -1; // the kind of the code the box previews, or -1
     QString m_preview;      // the code it shows
     QStringList m_remembered;

@@ -111,6 +111,9 @@ void audit(PagedList &list, const BillListDecl &d)
     bill.family = d.family;
     bill.kind = kindOf(rows, d);
     bill.key = d.list.key;
+    // A list audits the bill as stored, with no version: it shows headers read with the
+    // list, each action changes only its local row, and the bill form is where the rows
+    // are read and shown with the header they belong to.
     QVariant master = billMasterRequest(bill, 0, currentId(list, d), QString(), QString(), 0, 0, 0, true);
     const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
         QVariant ins = requestArray({}), upd = requestArray({}), del = requestArray({});

@@ -15,6 +15,7 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/samples/samples.h"
+#include "common/billversion.h"
 #include "frametest.h"
 
 #include <QAction>
@@ -1139,6 +1140,15 @@ TEST_P(BillFrames, AChangeSavedAgainAfterItsAnswerWasLostIsWrittenOnce)
         EXPECT_EQ(server->scalar("select remark from ac_cash where cashid = ?", {id}).toString(), "补一笔");
     }
 
+    // The save carried out before the connection broke wrote the bill the window still
+    // shows as it was: its delete is refused, and the window reads the bill as stored.
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(bill.get(), cmd::remove);
+    EXPECT_EQ(h.last(), billversion::kBillChangedMeanwhile);
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash where cashid = ?", {id}).toInt(), 1);
+    EXPECT_EQ(bill->findChild<QLineEdit *>("remark")->text(), "补一笔");
+    EXPECT_EQ(rows.rowCount(), 2);
     h.answers.push_back(QMessageBox::Yes);
     trigger(bill.get(), cmd::remove);
     EXPECT_EQ(server->scalar("select count(*) from ac_cash where cashid = ?", {id}).toInt(), 0)
@@ -1305,8 +1315,9 @@ TEST_P(BillFrames, ASaveStopsAtAPickerWhoseOfferEndsWithoutAChoice)
 
 // One receipt open in two windows: the list's 修改单据 (the editor) held open while the
 // receipt is audited, deleted or changed in the other window. The editor's save writes
-// nothing over what the other window did, says why and stays open; a change of another
-// field is kept beside the other window's.
+// nothing over what the other window did, says why and stays open; a receipt written
+// meanwhile, even in another field, is read again into the editor, whose next save
+// (made over the receipt as it is now) goes.
 TEST_P(BillFrames, ABillHeldInASecondWindowWritesNothingOverWhatTheFirstDid)
 {
     const qint64 partner =
@@ -1322,7 +1333,7 @@ TEST_P(BillFrames, ABillHeldInASecondWindowWritesNothingOverWhatTheFirstDid)
     };
     const Case cases[] = {
         {"audited meanwhile", [](BillForm &f) { f.save(true); }, [](BillForm &b) { type(&b, "remark", "乙改"); }, false,
-         "单据已审核，不能修改！", "1 原备注 0 30,20"},
+         billversion::kBillChangedMeanwhile, "1 原备注 0 30,20"},
         {"deleted meanwhile", [](BillForm &f) { f.deleteBill(); }, [](BillForm &b) { type(&b, "remark", "乙改"); },
          false, "单据不存在，请刷新后重试！", "gone"},
         {"deleted meanwhile, audited", [](BillForm &f) { f.deleteBill(); }, [](BillForm &) {}, true,
@@ -1338,14 +1349,14 @@ TEST_P(BillFrames, ABillHeldInASecondWindowWritesNothingOverWhatTheFirstDid)
              b.detail().rows().setValue(0, u"amount", 40);
              b.detail().rows().setValue(1, u"amount", 10);
          },
-         false, "明细记录不存在，请刷新后重试！", "0 原备注 0 50"},
+         false, billversion::kBillChangedMeanwhile, "0 原备注 0 50"},
         {"another field changed meanwhile",
          [](BillForm &f) {
              type(&f, "remark", "甲改");
              f.save();
          },
-         [otherCash](BillForm &b) { type(&b, "chargeaccountid", QString::number(otherCash)); }, false, QString(),
-         "0 甲改 1 30,20"},
+         [otherCash](BillForm &b) { type(&b, "chargeaccountid", QString::number(otherCash)); }, false,
+         billversion::kBillChangedMeanwhile, "0 甲改 0 30,20"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1368,22 +1379,40 @@ TEST_P(BillFrames, ABillHeldInASecondWindowWritesNothingOverWhatTheFirstDid)
         EXPECT_EQ(h.texts().join('|'), c.refusal);
         EXPECT_EQ(held->isVisible(), !c.refusal.isEmpty());
         EXPECT_EQ(held->property("Changed").toBool(), c.refusal.isEmpty());
-        QString stored = QStringLiteral("gone");
-        if (server->scalar("select count(*) from ac_cash where cashid=?", {id}).toInt() == 1) {
+        const auto stored = [&] {
+            if (server->scalar("select count(*) from ac_cash where cashid=?", {id}).toInt() != 1)
+                return QStringLiteral("gone");
             QStringList amounts;
             for (const int amount : {30, 20, 50, 40, 10})
                 if (server->scalar("select count(*) from ac_cashdetail where cashid=? and amount=?", {id, amount})
                         .toInt() > 0)
                     amounts << QString::number(amount);
-            stored = QStringLiteral("%1 %2 %3 %4")
-                         .arg(server->scalar("select billstate from ac_cash where cashid=?", {id}).toInt())
-                         .arg(server->scalar("select remark from ac_cash where cashid=?", {id}).toString())
-                         .arg(server->scalar("select chargeaccountid from ac_cash where cashid=?", {id}).toLongLong() ==
-                                      otherCash
-                                  ? 1
-                                  : 0)
-                         .arg(amounts.join(','));
-        }
-        EXPECT_EQ(stored, c.stored);
+            return QStringLiteral("%1 %2 %3 %4")
+                .arg(server->scalar("select billstate from ac_cash where cashid=?", {id}).toInt())
+                .arg(server->scalar("select remark from ac_cash where cashid=?", {id}).toString())
+                .arg(server->scalar("select chargeaccountid from ac_cash where cashid=?", {id}).toLongLong() ==
+                             otherCash
+                         ? 1
+                         : 0)
+                .arg(amounts.join(','));
+        };
+        EXPECT_EQ(stored(), c.stored);
+        if (c.refusal != billversion::kBillChangedMeanwhile)
+            continue;
+        // The editor shows the receipt as it is on file now, and saves over it.
+        EXPECT_FALSE(held->isChanged());
+        const QString remark = server->scalar("select remark from ac_cash where cashid=?", {id}).toString();
+        EXPECT_EQ(held->findChild<QLineEdit *>("remark")->text(), remark);
+        QStringList shown;
+        for (int r = 0; r < held->detail().rows().rowCount(); ++r)
+            shown << QString::number(held->detail().rows().value(r, u"amount").toInt());
+        EXPECT_EQ(shown.join(','), c.stored.section(' ', 3));
+        EXPECT_EQ(held->audited(), c.stored.startsWith('1'));
+        if (held->audited())
+            continue;
+        h.shown.clear();
+        type(held.get(), "chargeaccountid", QString::number(otherCash));
+        EXPECT_TRUE(held->save()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(stored(), c.stored.section(' ', 0, 1) + QStringLiteral(" 1 ") + c.stored.section(' ', 3));
     }
 }

@@ -20,6 +20,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/stock/stockbill.h"
 #include "client/stock/tests/stockforms.h"
+#include "common/billversion.h"
 #include "common/decimal.h"
 
 #include <QAction>
@@ -427,6 +428,65 @@ TEST_P(InoutForms, EditorAddsToAGoodsOnTheBillAndOpensTheSource)
     EXPECT_EQ(areas.opened, QStringList{"TForm_SS_Sale1_Edit1"});
     EXPECT_EQ(areas.openedArgs.value("billId").toLongLong(), 41);
     EXPECT_TRUE(areas.openedArgs.value("viewOnly").toBool());
+}
+
+// Two clerks' editors on one bill: each adds one to its row. The second clerk's save
+// goes; the first clerk's editor still shows the row as it was, and its save, and then
+// its audit, would act on rows it never showed: each is refused with the reason, writes
+// nothing (no add lost, no stock moved), and the editor reads the bill again. Over the
+// bill as stored, his add and his audit go.
+TEST_P(InoutForms, AnEditorShowingABillChangedSinceWritesOnlyOnceItShowsItAgain)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(goods, "K1", 9)};
+    const qint64 id = bill(0);
+    const auto storedQty = [&] {
+        return server->scalar("select qty from st_inoutdetail where inoutid=?", {id}).toDouble();
+    };
+    const auto shownQty = [](BillForm &f) { return f.detail().rows().value(0, u"qty").toDouble(); };
+    const auto state = [&] { return server->scalar("select billstate from st_inout where inoutid=?", {id}).toInt(); };
+    auto first = open<BillForm>("TForm_ST_Inout_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    auto second = open<BillForm>("TForm_ST_Inout_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(first && second);
+
+    trigger(second.get(), "addRows");
+    trigger(second.get(), "save");
+    ASSERT_TRUE(second->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    ASSERT_DOUBLE_EQ(storedQty(), 2);
+
+    trigger(first.get(), "addRows");
+    ASSERT_DOUBLE_EQ(shownQty(*first), 2) << "its own add over the row as it read it";
+    h.clear();
+    trigger(first.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+    EXPECT_DOUBLE_EQ(storedQty(), 2) << "the second clerk's add stands";
+    EXPECT_FALSE(first->property("Changed").toBool());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_DOUBLE_EQ(shownQty(*first), 2) << "the bill as stored";
+    EXPECT_FALSE(first->isChanged());
+
+    // The second clerk adds once more while the first one's editor shows 2; its audit
+    // would move 3.
+    auto third = open<BillForm>("TForm_ST_Inout_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(third);
+    trigger(third.get(), "addRows");
+    trigger(third.get(), "save");
+    ASSERT_DOUBLE_EQ(storedQty(), 3);
+    h.clear();
+    trigger(first.get(), "audit");
+    EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+    EXPECT_EQ(state(), 0);
+    EXPECT_DOUBLE_EQ(stock(), 0) << "no stock moved";
+    EXPECT_DOUBLE_EQ(shownQty(*first), 3);
+
+    h.clear();
+    trigger(first.get(), "addRows");
+    trigger(first.get(), "audit");
+    EXPECT_TRUE(first->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(state(), 1);
+    EXPECT_DOUBLE_EQ(storedQty(), 4);
+    EXPECT_DOUBLE_EQ(stock(), 4);
 }
 
 TEST_P(InoutForms, EditorViewOnlyOrOnAnAuditedBillWritesNothing)
