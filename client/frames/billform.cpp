@@ -65,7 +65,9 @@ QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId,
     r.removeLast();
     for (const QString &t : tail.isEmpty() ? QStringList{QString()} : tail)
         r.append(t);
-    if (version) {
+    // The families' tails end before the version's element; one reaching it would be
+    // read as a version, so none is sent with it.
+    if (version && r.size() <= billversion::kSaveElement) {
         while (r.size() < billversion::kSaveElement)
             r.append(QString());
         r.append(QString::number(*version));

@@ -10,10 +10,13 @@
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 #include "server/procs/bill_versions.h"
+#include "server/queries/catalogue.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -429,6 +432,40 @@ TEST_P(BillLifeTest, AStaleVersionIsRefusedInEveryFamilyThatKeepsOne)
         }
     }
     EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// A bill that keeps a version names the header and key of the list its rule keeps the
+// bill's writes to, and every such header of the registry keeps a version.
+TEST(BillVersions, NameTheHeaderTheirBillsListReads)
+{
+    namespace bills = vendrel::server::bills;
+    QSet<QString> versioned;
+    for (const bills::VersionedHeader &h : bills::versionedHeaders()) {
+        SCOPED_TRACE(h.table);
+        versioned.insert(QString::fromLatin1(h.table));
+        const tables::BillRule *rule = tables::Registry::instance().findBill(h.family, h.kind);
+        ASSERT_TRUE(rule) << "no bill rule of family " << h.family << " kind " << h.kind;
+        if (rule->list <= 0)
+            continue;
+        const queries::Entry *list = queries::Catalogue::instance().find(rule->list);
+        ASSERT_TRUE(list);
+        QString table;
+        for (const queries::Alias &a : list->aliases)
+            if (a.alias == QLatin1String("a"))
+                table = a.table;
+        EXPECT_EQ(table, QString::fromLatin1(h.table));
+        EXPECT_EQ(QString::fromLatin1(rule->listKey), QString::fromLatin1(h.key));
+    }
+    for (const tables::BillRule &rule : tables::Registry::instance().billRules()) {
+        if (rule.list <= 0 || rule.kind == tables::kAnyKind)
+            continue;
+        const queries::Entry *list = queries::Catalogue::instance().find(rule.list);
+        ASSERT_TRUE(list);
+        for (const queries::Alias &a : list->aliases)
+            if (a.alias == QLatin1String("a"))
+                EXPECT_TRUE(versioned.contains(a.table))
+                    << "family " << rule.family << " kind " << rule.kind << ": " << a.table.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillLifeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -63,6 +63,11 @@ const QHash<QString, QSet<QString>> kMoving = {
     {QStringLiteral("aa_batchcharge"), {}},
 };
 
+// Columns that rightly differ in every table that has them: a bill header's version
+// counts the writes of the bill, so the way back is one write more, never the version
+// the bill had (common/billversion.h).
+const QSet<QString> kMovingEverywhere = {QStringLiteral("billversion")};
+
 // Of the tables whose first column names no row alone, how many leading columns do.
 const QHash<QString, int> kKeyColumns = {{QStringLiteral("st_stocktotal"), 2}};
 
@@ -117,9 +122,11 @@ Snapshot snapshot(db::Connection &db)
         for (const auto &v : r.rows) {
             QStringList cells;
             for (qsizetype i = 0; i < v.size(); ++i)
-                cells << (moving != kMoving.constEnd() && moving->contains(cols[i]) ? QString()
-                          : v[i].isNull()                                           ? QStringLiteral("<null>")
-                                                                                    : v[i].toString());
+                cells << ((moving != kMoving.constEnd() && moving->contains(cols[i])) ||
+                                  kMovingEverywhere.contains(cols[i])
+                              ? QString()
+                          : v[i].isNull() ? QStringLiteral("<null>")
+                                          : v[i].toString());
             all << cells;
         }
         std::sort(all.begin(), all.end(), [](const QStringList &a, const QStringList &b) {

@@ -2,6 +2,7 @@
 // The record editor's requests and checks without widgets: the exact texts the server
 // receives for inserts and updates, and the order of the field checks.
 #include "client/frames/recordeditor.h"
+#include "common/billversion.h"
 #include "common/decimal.h"
 #include "frametest.h"
 
@@ -257,4 +258,40 @@ TEST(TypedNumbers, ANumberSentIsWrittenWithoutExponent)
     const EditorDecl e{.fields = {{.field = "name", .label = "名称："},
                                   {.field = "rate", .label = "比率：", .kind = FieldKind::Number}}};
     EXPECT_EQ(texts(insertRequest(e, "t", "tid", {"a", "0.00005"})).value(2), QStringLiteral("'a',0.00005"));
+}
+
+// The header of a bill save carries the version the form read in its own element, after
+// every family's tail ([12] to [15]) and before the closing empty element; a save of a
+// new bill, or of a form whose header query reads no version, carries none.
+TEST(BillRequests, TheVersionTravelsInItsOwnElementAfterTheFamiliesTails)
+{
+    BillDecl d;
+    d.family = 1;
+    d.kind = 1;
+    d.key = "saleid";
+    const auto request = [&](const QStringList &tail, std::optional<qint64> version) {
+        return texts(billMasterRequest(d, 0, 9, QString(), QString(), 0, 0, 0, true, tail, version));
+    };
+    struct Case {
+        const char *what;
+        QStringList tail;
+        std::optional<qint64> version;
+        QStringList after; // from [12] on
+    } cases[] = {
+        {"no tail, no version", {}, std::nullopt, {"", ""}},
+        {"no tail", {}, 0, {"", "", "", "", "0", ""}},
+        {"a sale's tail", {"5", "2", "", "8"}, 41, {"5", "2", "", "8", "41", ""}},
+        {"a sale's tail, no version", {"5", "2", "", "8"}, std::nullopt, {"5", "2", "", "8", ""}},
+        {"a tail reaching the version's element", {"1", "2", "3", "4", "5"}, 41, {"1", "2", "3", "4", "5", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList r = request(c.tail, c.version);
+        ASSERT_GE(r.size(), 13);
+        EXPECT_EQ(r.mid(0, 4), (QStringList{"1", "1", "0", "9"}));
+        EXPECT_EQ(r.value(11), "1");
+        EXPECT_EQ(r.mid(12), c.after);
+        if (c.version)
+            EXPECT_EQ(r.value(vendrel::billversion::kSaveElement) == QString::number(*c.version), c.tail.size() <= 4);
+    }
 }
