@@ -8,6 +8,7 @@
 #include "server/core/reminders.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/bill_versions.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -823,8 +824,10 @@ VENDREL_PROCEDURE(ac_passbill)
             throw bills::BillRefused(QStringLiteral("单据已审核！"));
         const CashBill b = billOf(p, id);
         auditOne(p, b);
-        if (const auto other = pairIn(p, b, 0))
+        if (const auto other = pairIn(p, b, 0)) {
             auditOne(p, *other);
+            bills::raiseVersionOf(p.db, bills::Cash, other->kind, other->id);
+        }
         return 0;
     });
 }
@@ -843,8 +846,10 @@ VENDREL_PROCEDURE(ac_nopassbill)
             throw bills::BillRefused(QStringLiteral("单据未审核！"));
         const CashBill b = readBill(p, id);
         unauditOne(p, b);
-        if (const auto other = pairIn(p, b, 1))
+        if (const auto other = pairIn(p, b, 1)) {
             unauditOne(p, *other);
+            bills::raiseVersionOf(p.db, bills::Cash, other->kind, other->id);
+        }
         return 0;
     });
 }

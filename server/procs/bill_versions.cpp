@@ -73,4 +73,10 @@ bool raiseVersion(db::Connection &db, const VersionedHeader &h, qint64 id, std::
     return db.exec(sql, params) > 0;
 }
 
+void raiseVersionOf(db::Connection &db, int family, int kind, qint64 id)
+{
+    if (const VersionedHeader *h = versionedHeader(family, kind))
+        raiseVersion(db, *h, id, std::nullopt);
+}
+
 } // namespace vendrel::server::bills

@@ -39,4 +39,8 @@ bool versionOf(const QStringList &request, int element, std::optional<qint64> *v
 // False when it holds another (written since the caller read it) or the bill is gone.
 bool raiseVersion(db::Connection &db, const VersionedHeader &h, qint64 id, std::optional<qint64> read);
 
+// Raises the version of a bill a procedure writes beside the one its call names (the
+// other bill of a cash pair); nothing for a family and kind that keep none.
+void raiseVersionOf(db::Connection &db, int family, int kind, qint64 id);
+
 } // namespace vendrel::server::bills

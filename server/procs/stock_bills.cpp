@@ -657,8 +657,10 @@ void followSource(ProcCall &p, Source source, qint64 sourceId)
 {
     const SourceSpec src = registeredSource(source);
     const SourceParties parties = sourceParties(src, sourceId);
-    p.db.exec(QStringLiteral("update st_inout set departmentid = %1, salesmanid = %2 where referbilltype = ? and "
-                             "referbillid = ?")
+    // A generated bill changed by its source is a bill written: a window that read it
+    // before reads it again (billversion).
+    p.db.exec(QStringLiteral("update st_inout set departmentid = %1, salesmanid = %2, billversion = billversion + 1 "
+                             "where referbilltype = ? and referbillid = ?")
                   .arg(parties.department, parties.salesman),
               parties.params + QVariantList{int(source), sourceId});
 }

@@ -4,6 +4,7 @@
 // open items; bad-debt write-offs with their rights and scope; the reminder date and
 // remark of an item. The ledger's balances are checked after the calls.
 #include "bill_fixture.h"
+#include "common/billversion.h"
 #include "ledger_figures.h"
 #include "server/core/admission.h"
 #include "server/core/openitems.h"
@@ -1896,6 +1897,40 @@ TEST_P(BillCashTest, ReceiptsSavedAtOnceDrawDistinctNumbers)
     EXPECT_EQ(count("select count(distinct billcode) from ac_cash"), kThreads * kSaves + 1);
     EXPECT_EQ(count("select coalesce(sum(lastno), 0) from xt_billno where billconfigid = 11"), kThreads * kSaves + 1);
     EXPECT_EQ(unexplained(), QStringList());
+}
+
+// The audit and un-audit of one bill of a pair act on the other too, and so raise its
+// version: a window that read the other bill before acts on it only once it read it again.
+TEST_P(BillCashTest, AStepOnOneBillOfAPairRaisesTheVersionOfTheOther)
+{
+    const qint64 cash = account(), bank = account("银行");
+    ASSERT_EQ(transferPair("10", cash, bank, 0).status, S_OK_);
+    const qint64 receipt = fx->account().scalar("select cashid from ac_cash where billtype = 0").toLongLong();
+    const qint64 payment = fx->account().scalar("select cashid from ac_cash where billtype = 1").toLongLong();
+    const auto version = [&](qint64 id) {
+        return fx->account().scalar("select billversion from ac_cash where cashid = ?", {id}).toLongLong();
+    };
+    const auto unaudit = [&](qint64 read) {
+        return simple(AA_NoPassDelBill, {"3", "0", "1", QString::number(payment), "12", QString::number(read)});
+    };
+    const qint64 paymentRead = version(payment);
+    ASSERT_EQ(call(AA_EditBill,
+                   {texts(cashHeader(0, 0, receipt, "", "", 0, 1)), texts({QString()}), texts({QString()}),
+                    texts({QString()}), QVariant()},
+                   4)
+                  .status,
+              S_OK_);
+    ASSERT_EQ(count("select count(*) from ac_cash where billstate = 1"), 2);
+    EXPECT_GT(version(payment), paymentRead);
+
+    const Answer stale = unaudit(paymentRead);
+    EXPECT_EQ(stale.status, E_FAIL_);
+    EXPECT_EQ(stale.result.value(0), billversion::kBillChangedMeanwhile);
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1"), 2);
+    const qint64 receiptRead = version(receipt);
+    ASSERT_EQ(unaudit(version(payment)).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1"), 0);
+    EXPECT_GT(version(receipt), receiptRead) << "the receipt un-audited with its payment";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

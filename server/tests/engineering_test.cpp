@@ -982,10 +982,19 @@ TEST_P(EngineeringTest, TheStockOutBillFollowsTheOrdersDepartmentAndSalesman)
         return std::to_string(department) + '/' + std::to_string(salesman);
     };
     EXPECT_EQ(parties(id), named(east, first));
+    // The stock bill that follows is a bill written: its version goes up, another's stays.
+    const auto version = [&](qint64 order) {
+        return acc()
+            .scalar("select billversion from st_inout where referbilltype = 26 and referbillid = ?", {order})
+            .toLongLong();
+    };
+    const qint64 followed = version(id), stayed = version(untouched);
 
     const Answer moved = step(id, 0, QStringLiteral("departmentid=%1,salesmanid=%2").arg(west).arg(second));
     ASSERT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
     EXPECT_EQ(parties(id), named(west, second));
+    EXPECT_GT(version(id), followed);
+    EXPECT_EQ(version(untouched), stayed);
     acc().exec("update st_inout set billstate = 1 where referbilltype = 26 and referbillid = ?", {id});
     ASSERT_EQ(step(id, 0, QStringLiteral("salesmanid=%1").arg(first)).status, S_OK_);
     EXPECT_EQ(parties(id), named(west, first));
