@@ -469,8 +469,9 @@ qint32 saveBill(CallContext &c, bool document)
 } // namespace
 
 // AA_EditBill: vMaster (the bill header; [16] the version of a bill on file the caller
-// read, empty: none), vDetailInsert, vDetailUpdate, vDetailDelete; result 0..3: [0] message, [1] new bill code, [2]
-// bill id, [3] "E_Accredit" when a row asked for a discount authoriser.
+// read, empty: none), vDetailInsert, vDetailUpdate, vDetailDelete; result 0..3: [0]
+// message, [1] new bill code, [2] bill id, [3] "E_Accredit" when a row asked for a
+// discount authoriser.
 VENDREL_METHOD(AA_EditBill) { return saveBill(c, false); }
 
 // AA_EditBillDoc: AA_EditBill for contracts ([0] 0) with [12] the document's file
