@@ -367,13 +367,12 @@ const QuotePickerRegistrar orderPicker({
     .formClass = "TForm_PP_Order_Select1",
     .caption = "引用采购订单",
     .headers = {.query = kOrders, .key = "orderid", .columns = orderColumns(true), .searchModes = orderSearches()},
-    // The audited orders with a row neither quoted whole nor closed, found by those rows
-    // (the index of the open rows) rather than by every audited order of the years: the
-    // state is tested as a range, so that SQLite, which keeps no statistics of the tables,
-    // does not read the orders by the state's index and test each (PostgreSQL still
-    // knows from its statistics how many orders the range holds).
-    .baseClause = " and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from pp_orderdetail aa where "
-                  "aa.qty>aa.referqty and aa.escqty=0)",
+    // The audited orders with a row neither quoted whole nor closed: the count of those
+    // rows the server keeps on each order (openlines, 0 for an order not audited), read
+    // by its index of the orders holding such rows rather than testing every audited
+    // order of the years. The state is not tested again: SQLite, which keeps no
+    // statistics, would read the audited orders by the state's index instead.
+    .baseClause = " and a.openlines>0",
     .clause = providerClause,
     .rowsQuery = kOrderRows,
     .rowsCondition = " a.qty>a.referqty and a.escqty=0 and a.orderid=%1",

@@ -7,8 +7,11 @@
 #include "platform/testing/backends.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/localconfig.h"
+#include "server/core/openorders.h"
 #include "server/core/passwords.h"
 #include "server/core/testing/serverfixture.h"
+
+#include <QRegularExpression>
 
 namespace vendrel::client::testing {
 
@@ -85,13 +88,32 @@ db::Connection &LiveServer::account()
     return *m_account;
 }
 
-void LiveServer::exec(const QString &sql, const QVariantList &params) { account().exec(sql, params); }
+namespace {
+// Orders or order lines seeded or changed here count their open and due lines on their
+// headers as the server's writers would have (server/core/openorders.h), so that the
+// pickers and due counts find them.
+void keepOpenOrders(db::Connection &db, const QString &sql)
+{
+    static const QRegularExpression orders(QStringLiteral("\\b(ss|pp)_order(detail)?\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive) && orders.match(sql).hasMatch())
+        server::openorders::recountAll(db);
+}
+} // namespace
+
+void LiveServer::exec(const QString &sql, const QVariantList &params)
+{
+    account().exec(sql, params);
+    keepOpenOrders(account(), sql);
+}
 
 QVariant LiveServer::scalar(const QString &sql, const QVariantList &params) { return account().scalar(sql, params); }
 
 qint64 LiveServer::insert(const QString &sql, const QVariantList &params, const QString &keyColumn)
 {
-    return account().insert(sql, params, keyColumn);
+    const qint64 id = account().insert(sql, params, keyColumn);
+    keepOpenOrders(account(), sql);
+    return id;
 }
 
 qint64 LiveServer::addOperator(const QString &name, const QString &password, const QStringList &rightCodes,

@@ -138,7 +138,8 @@ void execByKeyRanges(db::Connection &db, const QString &sql, const QString &tabl
     }
 }
 
-void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns)
+void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns,
+                     const QString &where)
 {
     QStringList terms;
     for (const QString &c : columns) {
@@ -151,7 +152,8 @@ void createSortIndex(db::Connection &db, const QString &name, const QString &tab
         terms << c + (mayBeNull ? QStringLiteral(" nulls first") : QString());
     }
     db.exec(
-        QStringLiteral("create index if not exists %1 on %2 (%3)").arg(name, table, terms.join(QStringLiteral(", "))));
+        QStringLiteral("create index if not exists %1 on %2 (%3)").arg(name, table, terms.join(QStringLiteral(", "))) +
+        (where.isEmpty() ? QString() : QStringLiteral(" where ") + where));
 }
 
 QString typedSql(const db::Connection &db, QString sql)

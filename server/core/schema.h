@@ -119,8 +119,9 @@ void execByKeyRanges(db::Connection &db, const QString &sql, const QString &tabl
 // read forward and backward, on both backends: on PostgreSQL each column that may hold
 // null places its nulls first, as SQLite sorts them and as the lists' order writes them
 // there (an index made after the account set's indexes were rebuilt so would serve
-// neither direction).
-void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns);
+// neither direction). With where, a partial index of the rows it holds.
+void createSortIndex(db::Connection &db, const QString &name, const QString &table, const QStringList &columns,
+                     const QString &where = {});
 
 struct SchemaReport {
     QStringList applied;

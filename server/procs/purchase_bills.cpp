@@ -73,6 +73,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
+#include "server/core/openorders.h"
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -147,7 +148,7 @@ const bills::BillTables &orderTables()
         QStringLiteral("pp_orderdetail"),
         QStringLiteral("orderdetailid"),
         {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
-         QStringLiteral("printqty")},
+         QStringLiteral("printqty"), QStringLiteral("openlines"), QStringLiteral("duelines")},
         {},
     };
     return t;
@@ -473,6 +474,8 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, bool orderRow, int type, qint64
                   {id});
     if (closable)
         bills::closeGivenBack(p, table, key, id, quotedBefore);
+    if (table == QLatin1String("pp_orderdetail"))
+        openorders::recountOfLines(p.db, openorders::kPurchase, {id});
     const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {id});
     if (r.rows.isEmpty())
         return {};
@@ -802,6 +805,13 @@ QString beforeClose(const tables::RowWrite &w)
                                     kNotOpen);
 }
 
+// The closed rows' orders count their open lines again, in the write's transaction.
+QString afterClose(const tables::RowWrite &w)
+{
+    openorders::recountOfLines(w.p.db, openorders::kPurchase, w.keys);
+    return QString();
+}
+
 const tables::Registrar countedChanges({
     {.table = "pp_order",
      .setReader = tables::readPrintCount,
@@ -816,6 +826,7 @@ const tables::Registrar countedChanges({
     {.table = "pp_orderdetail",
      .setReader = tables::readRowClose,
      .checkBefore = beforeClose,
+     .checkAfter = afterClose,
      .stateColumns = {"escqty"},
      .stateChange = {"0300103", "0300104", "0300303", "0300304"}},
 });
@@ -985,6 +996,7 @@ VENDREL_PROCEDURE(pp_order_pass)
         requireProvider(p, orderTables(), id, h.provider);
         bills::requireRows(p, orderTables(), id);
         bills::stampAudited(p, QStringLiteral("pp_order"), QStringLiteral("orderid"), id);
+        openorders::recount(p.db, openorders::kPurchase, id);
         return 0;
     });
 }
@@ -1000,6 +1012,7 @@ VENDREL_PROCEDURE(pp_order_unpass)
                 .toLongLong() > 0)
             throw bills::BillRefused(kOrderQuoted);
         bills::clearAudited(p, QStringLiteral("pp_order"), QStringLiteral("orderid"), id);
+        openorders::recount(p.db, openorders::kPurchase, id);
         return 0;
     });
 }

@@ -90,6 +90,7 @@
 #include "server/core/formula.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
+#include "server/core/openorders.h"
 #include "server/core/refusals.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -596,6 +597,8 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q, bool released =
                   {q.id});
     if (closable)
         bills::closeGivenBack(p, QStringLiteral("ss_orderdetail"), QStringLiteral("orderdetailid"), q.id, quotedBefore);
+    if (q.type == kQuotesOrder)
+        openorders::recountOfLines(p.db, openorders::kSales, {q.id});
     const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {q.id});
     if (r.rows.isEmpty())
         return {};

@@ -43,6 +43,7 @@
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
+#include "server/core/openorders.h"
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
@@ -97,7 +98,8 @@ const bills::BillTables &orderTables()
         QStringLiteral("ss_orderdetail"),
         QStringLiteral("orderdetailid"),
         {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
-         QStringLiteral("printqty"), QStringLiteral("accreditstaffid")},
+         QStringLiteral("printqty"), QStringLiteral("accreditstaffid"), QStringLiteral("openlines"),
+         QStringLiteral("duelines")},
         {QStringLiteral("referqty"), QStringLiteral("notqty"), QStringLiteral("escqty")},
     };
     return t;
@@ -341,12 +343,20 @@ QString beforeClose(const tables::RowWrite &w)
                                     kNotOpen);
 }
 
+// The closed rows' orders count their open lines again, in the write's transaction.
+QString afterClose(const tables::RowWrite &w)
+{
+    openorders::recountOfLines(w.p.db, openorders::kSales, w.keys);
+    return QString();
+}
+
 using tables::Rule;
 // The order's print count is kept with the sale bills' (sales_printcount.cpp).
 const tables::Registrar orderTablesRule({
     {.table = "ss_orderdetail",
      .setReader = tables::readRowClose,
      .checkBefore = beforeClose,
+     .checkAfter = afterClose,
      .stateColumns = {"escqty"},
      .stateChange = {"0400103", "0400104", "0400303", "0400304", "0400403", "0400404", "0300103", "0300104"}},
 });
@@ -469,6 +479,7 @@ VENDREL_PROCEDURE(ss_order_pass)
             throw bills::BillRefused(kAlreadyAudited);
         bills::requireRows(p, orderTables(), id);
         bills::stampAudited(p, QStringLiteral("ss_order"), QStringLiteral("orderid"), id);
+        openorders::recount(p.db, openorders::kSales, id);
         forget(id);
         return 0;
     });
@@ -489,6 +500,7 @@ VENDREL_PROCEDURE(ss_order_unpass)
         if (const QString quoting = quotingPurchaseOrder(p, id); !quoting.isEmpty())
             throw bills::BillRefused(kPurchaseQuoted.arg(quoting));
         bills::clearAudited(p, QStringLiteral("ss_order"), QStringLiteral("orderid"), id);
+        openorders::recount(p.db, openorders::kSales, id);
         forget(id);
         return 0;
     });

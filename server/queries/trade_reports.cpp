@@ -135,9 +135,16 @@ BillLines billLines(const QString &header, const QString &lines, const QString &
 BillLines orderLines(const QString &header, const QString &lines, QStringView condition)
 {
     BillLines head = billLines(header, lines, QStringLiteral("orderid"), condition);
-    if (head.where.isEmpty() && conditionHolds(condition, {QStringLiteral("b.notqty>0"), QStringLiteral("b.escqty=0")}))
+    if (head.where.isEmpty() &&
+        conditionHolds(condition, {QStringLiteral("b.notqty>0"), QStringLiteral("b.escqty=0")})) {
         head = {QStringLiteral("%1 b cross join %2 a").arg(lines, header),
                 QStringLiteral(" and a.orderid = b.orderid")};
+        // Of audited orders alone: those holding due lines (server/core/openorders.h), so
+        // that PostgreSQL, which guesses a third of the lines due, reads the few orders
+        // by their index before it meets them with the lines.
+        if (conditionHolds(condition, {QStringLiteral("a.billstate=1")}))
+            head.where += QStringLiteral(" and a.duelines > 0");
+    }
     return head;
 }
 

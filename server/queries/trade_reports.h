@@ -75,7 +75,8 @@ BillLines billLines(const QString &header, const QString &lines, const QString &
 // The head of an order line report (the orders a, keyed orderid, and their lines b):
 // billLines', but without a period and with a condition that keeps the lines still to
 // come alone (b.notqty>0 and b.escqty=0: the navigation page's due lines) the lines
-// lead, read by their index of those lines, not every audited order of the years.
+// lead, read by their index of those lines, not every audited order of the years; of
+// audited orders alone (a.billstate=1 too), only the orders holding due lines.
 BillLines orderLines(const QString &header, const QString &lines, QStringView condition);
 
 // The rows of a summary (service, engineering, delivery and cash summaries) by day, by

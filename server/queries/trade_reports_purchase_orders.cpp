@@ -125,13 +125,16 @@ QString dueLinesScope(Connection &db, const vendrel::server::tables::Operator &w
     return queries::forOperator(orders, queries::viewerOf(db, orders, who.id, who.administrator, who.codes)).where;
 }
 
-// The open lines lead (cross join: SQLite keeps the order as written, PostgreSQL plans
-// it freely), read by the index of the lines outstanding and not closed, so that the
-// count reads those lines and not every audited order of the years.
+// The orders holding due lines lead (cross join: SQLite keeps the order as written,
+// PostgreSQL plans it freely), read by their index (server/core/openorders.h: duelines
+// counts the lines outstanding and not closed of an audited order, 0 for any other),
+// so that the count reads those orders and their lines, not every audited order of the
+// years. The state is not tested again: SQLite, which keeps no statistics, would read
+// the audited orders by the state's index instead.
 const vendrel::server::reminders::CountRegistrar
     purOrdersDue("PurOrdersDue",
-                 "select count(*) from pp_orderdetail b cross join pp_order a where a.orderid = b.orderid "
-                 "and a.billstate = 1 and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
+                 "select count(*) from pp_order a cross join pp_orderdetail b where a.duelines > 0 and "
+                 "b.orderid = a.orderid and b.notqty > 0 and b.escqty = 0 and a.revdate is not null "
                  "and {date:a.revdate} <= {ahead:ppahead}",
                  dueLinesScope, {kPurchaseFamily, kLines});
 

@@ -3,11 +3,12 @@
 // backends: a partner's sales or purchase orders or rebate bills of a year, the orders
 // still to audit, 引用销售订单 and 引用采购订单 (every order, and a maker's of a month) and
 // the navigation page's due order lines (its counts and their reports) read the rows of
-// their days, state or open rows,
-// not the orders of the years before; the pickers' clause by the open rows offers the
-// orders that the clause by each order's rows offered.
+// their days, state, open orders or open rows, not the orders of the years before; the
+// pickers' clause by the open lines each order keeps offers the orders that the clauses
+// by the orders' rows offered.
 #include "common/protocol.h"
 #include "platform/db/changes.h"
+#include "server/core/openorders.h"
 #include "server/core/reminders.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
@@ -26,9 +27,11 @@ using vendrel::server::testing::texts;
 namespace {
 
 // The pickers' clause (after their range): the audited orders with a row neither quoted
-// whole nor closed, found by those rows (the state as a range, which SQLite without
-// statistics rates above them).
-QString openOrders(const char *lines)
+// whole nor closed, by the count of those rows each order keeps.
+const QString kOpenOrders = QStringLiteral(" and a.openlines>0");
+// The clause before the orders kept that count: those orders found by their rows (the
+// state as a range, which SQLite without statistics rates above them).
+QString openOrdersByLines(const char *lines)
 {
     return QStringLiteral(" and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from %1 aa where "
                           "aa.qty>aa.referqty and aa.escqty=0)")
@@ -81,6 +84,9 @@ protected:
             acc().exec("insert into ac_rebate (billcode, billdate, companyid, totalamount, billstate) "
                        "values ('NEW', ?, ?, 100, 1)",
                        {QDateTime(QDate::fromString(QString::fromLatin1(day), Qt::ISODate), QTime(9, 0)), customer});
+        // Orders written here, not through their writers, count their open lines as a
+        // set upgraded to the counts does.
+        openorders::recountAll(acc());
     }
 
     // A first page of a list with its counts, as a clerk opens it.
@@ -130,6 +136,7 @@ protected:
                        "select 'OLD', ?, ?, 100, 1 from n",
                        {day, customer});
         }
+        openorders::recountAll(acc());
     }
 
     qint64 customer = 0, maker = 0, goods = 0;
@@ -139,9 +146,7 @@ protected:
 // bills) of the years before, in nearly the same work: SQLite's steps; on PostgreSQL
 // (after an analyze) the rows the lists' counts and pages read of the order and rebate
 // tables, the page by its keys too, and the plans that name the indexes of the partner's
-// days, of the state's days and of the open rows. PostgreSQL's own plan for the pickers
-// of every order and the due lines, a hash of the audited orders against the open rows
-// (it costs their lookups by key above a scan of the orders), is not bounded here.
+// days, of the state's days, of the open and due orders and of the open and due rows.
 TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
 {
     const QString c = QString::number(customer), m = QString::number(maker);
@@ -157,17 +162,16 @@ TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
     } reads[] = {
         {"a customer's sales orders of a year", 50, kYear + " and a.customerid=" + c},
         {"the sales orders still to audit", 50, " a.billstate=0"},
-        {"引用销售订单, every order", 50, " 1=1 and a.orderid>0" + openOrders("ss_orderdetail"), false},
+        {"引用销售订单, every order", 50, " 1=1 and a.orderid>0" + kOpenOrders},
         {"a maker's purchase orders of a year", 39, kYear + " and a.providerid=" + m},
         {"the purchase orders still to audit", 39, " a.billstate=0"},
-        {"引用采购订单 of a maker, this month", 39,
-         " 1=1 and" + kJune + openOrders("pp_orderdetail") + " and a.providerid=" + m},
-        {"引用采购订单, every order", 39, " 1=1 and a.orderid>0" + openOrders("pp_orderdetail"), false},
+        {"引用采购订单 of a maker, this month", 39, " 1=1 and" + kJune + kOpenOrders + " and a.providerid=" + m},
+        {"引用采购订单, every order", 39, " 1=1 and a.orderid>0" + kOpenOrders},
         {"a partner's rebate bills of a year", 156, kYear + " and a.companyid=" + c},
-        {"SalesOrdersDue", 0, {}, false},
-        {"PurOrdersDue", 0, {}, false},
-        {"到/过期销售订单明细", -2, due, false},
-        {"到/过期采购订单明细", -1, due, false},
+        {"SalesOrdersDue", 0, {}},
+        {"PurOrdersDue", 0, {}},
+        {"到/过期销售订单明细", -2, due},
+        {"到/过期采购订单明细", -1, due},
     };
     const auto read = [&](int i) {
         SCOPED_TRACE(reads[i].what);
@@ -210,6 +214,13 @@ TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
                       "select a.rebateid from ac_rebate a where a.companyid = 1 and a.billdate >= '2026-01-01' "
                       "order by a.billdate, a.rebateid",
                       "ac_rebate_companyday");
+    for (const char *orders : {"ss_order", "pp_order"}) {
+        const QString t = QLatin1String(orders);
+        expectThePlanUses(acc(), t,
+                          "select a.orderid from " + t + " a where a.openlines > 0 order by a.billdate, a.orderid",
+                          t + "_openlines");
+        expectThePlanUses(acc(), t, "select a.orderid from " + t + " a where a.duelines > 0", t + "_duelines");
+    }
     for (const char *lines : {"ss_orderdetail", "pp_orderdetail"}) {
         const QString t = QLatin1String(lines);
         expectThePlanUses(acc(), t, "select aa.orderid from " + t + " aa where aa.qty > aa.referqty and aa.escqty = 0",
@@ -240,6 +251,7 @@ TEST_P(OrderListReads, ThePickersOfferTheOrdersTheyOfferedByEachOrdersRows)
         acc().exec(
             QStringLiteral("insert into %1 (billcode, billdate, billstate) values ('NONE', '2026-06-15', 1)").arg(t));
     }
+    openorders::recountAll(acc());
     const auto ids = [&](const char *table, const QString &where) {
         QStringList out;
         for (const auto &row : acc()
@@ -258,9 +270,10 @@ TEST_P(OrderListReads, ThePickersOfferTheOrdersTheyOfferedByEachOrdersRows)
                 .arg(QLatin1String(lines));
         const QStringList offered = ids(table, byEachOrder);
         EXPECT_EQ(offered.size(), 3); // this year's open, half quoted and two-row orders
-        EXPECT_EQ(ids(table, QStringLiteral(" 1=1") + openOrders(lines)), offered);
+        EXPECT_EQ(ids(table, QStringLiteral(" 1=1") + openOrdersByLines(lines)), offered);
+        EXPECT_EQ(ids(table, QStringLiteral(" 1=1") + kOpenOrders), offered);
         QStringList listed;
-        const RowPacket rows = list(query, QStringLiteral(" 1=1 and a.orderid>0") + openOrders(lines));
+        const RowPacket rows = list(query, QStringLiteral(" 1=1 and a.orderid>0") + kOpenOrders);
         for (int r = 0; r < rows.rows.size(); ++r)
             listed << rows.value(r, "orderid").toString();
         listed.sort();

@@ -19,7 +19,9 @@
 //   open ones nothing, and a sale row to be delivered what its deliveries moved; a sale
 //   row's expressqty is what the live delivery rows carry of it;
 // - reserved stock and goods on order per goods and store are what the open orders and
-//   bills hold;
+//   bills hold; each order's open and due lines kept on its header are what its lines
+//   hold, and the pickers' and due counts' clauses by them keep what the clauses by the
+//   lines kept;
 // - the stock ledger's and the open-item ledger's checks find nothing, and no step failed
 //   (the error log has no new line).
 // At the end, undoing the drawn bills gives every order row back all it held, and
@@ -514,6 +516,65 @@ protected:
     }
 
     // Everything the orders, their drawn bills and the ledgers must agree on now.
+    // The open and due lines each order keeps on its header are what its lines hold (0
+    // for an order not audited), and the pickers' and due counts' clauses by them keep
+    // what the clauses by each order's lines kept.
+    void openOrderCounts(QStringList &out)
+    {
+        for (const auto &[header, lines] : {std::pair{"ss_order", "ss_orderdetail"}, {"pp_order", "pp_orderdetail"}}) {
+            const QString h = QLatin1String(header), l = QLatin1String(lines);
+            for (const auto &r :
+                 acc()
+                     .query(QStringLiteral("select a.orderid, a.billstate, a.openlines, a.duelines, (select count(*) "
+                                           "from %2 x where x.orderid = a.orderid and x.qty > x.referqty and "
+                                           "x.escqty = 0), (select count(*) from %2 x where x.orderid = a.orderid "
+                                           "and x.notqty > 0 and x.escqty = 0) from %1 a order by a.orderid")
+                                .arg(h, l))
+                     .rows) {
+                const bool audited = r.value(1).toInt() == 1;
+                const qint64 open = audited ? r.value(4).toLongLong() : 0, due = audited ? r.value(5).toLongLong() : 0;
+                if (r.value(2).toLongLong() != open || r.value(3).toLongLong() != due)
+                    out << QStringLiteral("%1 %2 (state %3) keeps %4 open and %5 due lines, its lines say %6 and %7")
+                               .arg(h, r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                                    r.value(3).toString())
+                               .arg(open)
+                               .arg(due);
+            }
+            const auto ids = [&](const QString &where) {
+                QStringList got;
+                for (const auto &r :
+                     acc()
+                         .query(QStringLiteral("select a.orderid from %1 a where %2 order by a.orderid").arg(h, where))
+                         .rows)
+                    got << r.value(0).toString();
+                return got.join(QLatin1Char(','));
+            };
+            const QString byLines = ids(QStringLiteral("a.billstate=1 and exists(select 1 from %1 aa where "
+                                                       "aa.orderid=a.orderid and aa.qty>aa.referqty and aa.escqty=0)")
+                                            .arg(l));
+            if (const QString byHeader = ids(QStringLiteral("1=1 and a.openlines>0")); byHeader != byLines)
+                out << QStringLiteral("%1: the picker offers %2 by the orders' counts, %3 by their lines")
+                           .arg(h, byHeader, byLines);
+            const qint64 dueByLines =
+                acc()
+                    .scalar(QStringLiteral("select count(*) from %2 b join %1 a on a.orderid = b.orderid where "
+                                           "a.billstate = 1 and b.notqty > 0 and b.escqty = 0")
+                                .arg(h, l))
+                    .toLongLong();
+            const qint64 dueByHeader =
+                acc()
+                    .scalar(QStringLiteral("select count(*) from %1 a cross join %2 b where a.duelines > 0 and "
+                                           "b.orderid = a.orderid and b.notqty > 0 and b.escqty = 0")
+                                .arg(h, l))
+                    .toLongLong();
+            if (dueByHeader != dueByLines)
+                out << QStringLiteral("%1: %2 due lines by the orders' counts, %3 by their lines")
+                           .arg(h)
+                           .arg(dueByHeader)
+                           .arg(dueByLines);
+        }
+    }
+
     QStringList unexplained()
     {
         QStringList out = stock::check(acc()) + openitems::check(acc()) + livestest::storeProblems(acc());
@@ -539,6 +600,7 @@ protected:
             out << QStringLiteral("purchase order row %1 quotes sales-order row %2, which is gone")
                        .arg(r.value(0).toString(), r.value(1).toString());
         movedRows(out);
+        openOrderCounts(out);
         out += heldApart(openlines::Kind::Reserved, expectedHeld(openlines::Kind::Reserved));
         out += heldApart(openlines::Kind::OnOrder, expectedHeld(openlines::Kind::OnOrder));
         return out;

@@ -1692,6 +1692,25 @@ TEST_P(Purchasing, APrintCountsOnOneBillTheClerkSees)
         EXPECT_EQ(value(printed, {k.his}).toInt(), 1);
         EXPECT_EQ(value(printed, {k.theirs}).toInt(), 0);
     }
+    // The open and due lines an order keeps are the server's: no list's change sets them.
+    const QString his = QStringLiteral("orderid=%1").arg(kinds[0].his);
+    for (const char *set : {"openlines=0", "printqty=printqty+1,duelines=0"})
+        EXPECT_EQ(update("pp_order", set, his).status, E_FAIL_) << set;
+    EXPECT_EQ(value("select openlines + duelines from pp_order where orderid = ?", {kinds[0].his}).toInt(), 2);
+}
+
+// Nor does a save: a new order naming them, or a change of an open one.
+TEST_P(Purchasing, AnOrdersOpenAndDueLinesAreTheServers)
+{
+    const QString vals = QStringLiteral("'2026-06-01',57,%1,'HT-1',1,1").arg(provider);
+    EXPECT_NE(save(header(0, 1, 0, kOrderColumns + ",openlines,duelines", vals, 1, 0, 0), {orderRow(Row{})}).status,
+              S_OK_);
+    const qint64 open = madeOrder({Row{}}, 0);
+    EXPECT_EQ(save(header(0, 2, open, {}, QStringLiteral("contractno='HT-2'"), 0, 0, 0)).status, S_OK_)
+        << log().toStdString();
+    for (const char *set : {"openlines=1", "duelines=1"})
+        EXPECT_NE(save(header(0, 2, open, {}, QString::fromLatin1(set), 0, 0, 0)).status, S_OK_) << set;
+    EXPECT_EQ(value("select count(*) from pp_order where openlines <> 0 or duelines <> 0").toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Purchasing, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -4,6 +4,7 @@
 // and all), over a mixed set of orders, stock rows and visit reminders, shows an
 // administrator, an operator kept to his departments and one kept to his own orders or
 // his stores exactly as many rows as the count says, on both backends.
+#include "server/core/openorders.h"
 #include "server/core/reminders.h"
 #include "server/core/testing/methodtest.h"
 
@@ -338,6 +339,8 @@ TEST_P(ReminderCountTest, OrderLineCountsAreTheRowsTheirReportsShow)
                 {sale, item, outstanding, closed}, "orderdetailid");
         }
     }
+    // Orders written here, not through their writers: they count their due lines.
+    openorders::recountAll(acc());
     const struct {
         const char *column;
         int family;

@@ -7,6 +7,7 @@
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/gatecache.h"
+#include "server/core/openorders.h"
 #include "server/core/reminders.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
@@ -500,6 +501,8 @@ TEST_P(ReminderTest, ScopedCountsAreTheRowsTheirListsShowTheOperator)
             "insert into pp_purchasedetail (purchaseid, goodsid, qty, referbilltype, referbillid) "
             "values (?, ?, 1, 1, ?)",
             {receipt, less, boughtLine}, "purchasedetailid");
+        // Orders written here, not through their writers: they count their due lines.
+        openorders::recountAll(acc());
     }
 
     // The list behind each link: a numbered query, or a report (family, number) with the
@@ -602,6 +605,7 @@ TEST_P(ReminderTest, ReportCountsAreNoneWhereTheReportIsRefused)
             {at(2026, 6, 3)}, "purchaseid");
     add("insert into pp_purchasedetail (purchaseid, goodsid, qty, referbilltype, referbillid) values (?, ?, 1, 1, ?)",
         {receipt, item, boughtLine}, "purchasedetailid");
+    openorders::recountAll(acc());
 
     struct Report {
         const char *column;

@@ -24,9 +24,7 @@ const QString kHeaderColumns = QStringLiteral("billdate,opid,customerid,contract
 const QString kRowColumns =
     QStringLiteral("goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,remark");
 // The open-order picker's own clause.
-const QString kOpenOrders =
-    QStringLiteral(" a.orderid>0 and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from "
-                   "ss_orderdetail aa where aa.qty>aa.referqty and aa.escqty=0)");
+const QString kOpenOrders = QStringLiteral(" a.orderid>0 and a.openlines>0");
 
 class SalesOrders : public MethodTest {
 protected:
@@ -270,6 +268,15 @@ TEST_P(SalesOrders, ChangesKeepTheServersCountersAndClearAFieldByNull)
     EXPECT_EQ(value("select remark from ss_order where orderid = ?", {id}).toString(), QStringLiteral("改"));
     EXPECT_NE(save(header(2, id, {}, QStringLiteral("billstate=1"), 0, 0, 0, 0)).status, S_OK_);
     EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 0);
+    // The open and due lines the order keeps are the server's too, on a new order as on a
+    // change: an open order counts none (the picker would offer it, the due lines count it).
+    for (const char *set : {"openlines=1", "duelines=1", "remark='x',openlines=1"})
+        EXPECT_NE(save(header(2, id, {}, QString::fromLatin1(set), 0, 0, 0, 0)).status, S_OK_) << set;
+    const Answer named = save(header(1, 0, kHeaderColumns + ",openlines,duelines",
+                                     QStringLiteral("'2026-06-01',57,%1,'HT-1',null,1,1").arg(customer), 1, 0, 0, 0),
+                              {row(Row{})});
+    EXPECT_NE(named.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ss_order where openlines <> 0 or duelines <> 0"), 0);
 }
 
 TEST_P(SalesOrders, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsHisLimit)
@@ -633,10 +640,13 @@ TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns
     actAs(operatorWith({"0400206"}));
     EXPECT_EQ(update("ss_order", "printqty=printqty+1", cond).status, S_OK_) << log().toStdString();
     EXPECT_NE(update("ss_order", "billstate=0", cond).status, S_OK_);
+    EXPECT_NE(update("ss_order", "openlines=0", cond).status, S_OK_);
+    EXPECT_NE(update("ss_order", "printqty=printqty+1,duelines=0", cond).status, S_OK_);
     actAs(operatorWith({"0400104"}));
     EXPECT_NE(update("ss_order", "printqty=printqty+1", cond).status, S_OK_);
     EXPECT_EQ(count("select printqty from ss_order where orderid = ?", {id}), 1);
     EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 1);
+    EXPECT_EQ(count("select openlines + duelines from ss_order where orderid = ?", {id}), 2);
 
     actAs(-1, true);
     // Every alias the list's searches name, an apostrophe doubled.

@@ -7,6 +7,7 @@
 // the navigation page's count of due orders.
 #include "common/protocol.h"
 #include "order_report_steps.h"
+#include "server/core/openorders.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,8 @@ protected:
         // D2 (open, due 06-30, another salesman): 5 空调 for 500, none arrived.
         open = order("D2", 0, "2026-06-30 00:00:00", other);
         line(open, aircon, 5, 500, 0);
+        // Orders written here, not through their writers: they count their open and due lines.
+        openorders::recountAll(acc());
     }
     qint64 order(const char *code, int state, const char *revdate, qint64 salesman)
     {
@@ -51,6 +54,7 @@ protected:
         acc().insert("insert into pp_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty) "
                      "values (?, ?, ?, ?, ?, ?)",
                      {id, goods, qty, amount, arrived, qty - arrived}, "orderdetailid");
+        openorders::recount(acc(), openorders::kPurchase, id);
     }
     RowPacket report(int number, const QString &condition, qint32 *status = nullptr)
     {
@@ -165,10 +169,12 @@ TEST_P(PurchaseOrderReports, TheNavigationPageCountsTheDueOrdersItsListShows)
     };
     EXPECT_EQ(counted(), 1);
     acc().exec("update pp_order set billstate = 1");
+    openorders::recountAll(acc());
     EXPECT_EQ(counted(), 1) << "D2 is due in ten days";
     fx->clock().set(QDateTime(QDate(2026, 6, 25), QTime(10, 0)));
     EXPECT_EQ(counted(), 2);
     acc().exec("update pp_orderdetail set escqty = notqty where orderid = ?", {due});
+    openorders::recountAll(acc());
     EXPECT_EQ(counted(), 1) << "a line closed by 终止";
 }
 

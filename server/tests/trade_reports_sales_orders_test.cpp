@@ -7,6 +7,7 @@
 // and the confirmations the server refuses.
 #include "common/protocol.h"
 #include "order_report_steps.h"
+#include "server/core/openorders.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ protected:
         purchaseLine(pending, 1, purchaseOrderLine(openAircon));
         back = purchaseLine(purchase("TH1", 1, 1), 2, bought);
         plain = purchaseLine(receipt, 0, 0);
+        // Orders written here, not through their writers: they count their open and due lines.
+        openorders::recountAll(acc());
     }
     qint64 order(const char *code, int state, const char *revdate, qint64 salesman)
     {
@@ -65,9 +68,11 @@ protected:
     }
     qint64 line(qint64 id, qint64 goods, int qty, int amount, int sold)
     {
-        return acc().insert("insert into ss_orderdetail (orderid, goodsid, qty, goodsamount, referqty, notqty) "
-                            "values (?, ?, ?, ?, ?, ?)",
-                            {id, goods, qty, amount, sold, qty - sold}, "orderdetailid");
+        const qint64 row = acc().insert("insert into ss_orderdetail (orderid, goodsid, qty, goodsamount, referqty, "
+                                        "notqty) values (?, ?, ?, ?, ?, ?)",
+                                        {id, goods, qty, amount, sold, qty - sold}, "orderdetailid");
+        openorders::recount(acc(), openorders::kSales, id);
+        return row;
     }
     qint64 purchaseOrderLine(qint64 salesLine)
     {
@@ -262,6 +267,7 @@ TEST_P(SalesOrderReports, TheNavigationPageCountsWhatTheListsShow)
     };
     EXPECT_EQ(counts(), (std::pair{1, 2}));
     acc().exec("update ss_order set billstate = 1");
+    openorders::recountAll(acc());
     EXPECT_EQ(counts(), (std::pair{1, 2})) << "X2 is due in ten days";
     fx->clock().set(QDateTime(QDate(2026, 6, 25), QTime(10, 0)));
     EXPECT_EQ(counts(), (std::pair{2, 2}));

@@ -30,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -57,6 +59,7 @@ const std::vector<DataStep> kDataSteps = {
     {"1500-stock-journal-totals", {"st_stocktotal"}},
     {"1501-cash-bill-totals", {"ac_cashtotal"}},
     {"1504-staff-password-hashes", {"aa_staff"}},
+    {"1507-order-open-lines", {"ss_order", "pp_order"}},
 };
 // The steps that make their table anew from the bills: run again, they write it again.
 bool rebuildsItsTable(const QString &id)
@@ -311,6 +314,39 @@ protected:
             db().exec(QStringLiteral("insert into %1 (billcode, billstate, customertotalamount, providertotalamount, "
                                      "othercostamount, providerinfoamount) values ('D', 4, 150, 20, 5, 7)")
                           .arg(QString::fromLatin1(table)));
+
+        // Sales and purchase orders of every state and shape of line, whose open lines
+        // (neither quoted whole nor closed) and due lines (outstanding, not closed) the
+        // open-lines step counts on each audited order: a line quoted in part, quoted
+        // whole, closed by 终止, and one an older version left outstanding though quoted
+        // whole (open no more, still due).
+        const struct {
+            int state;
+            std::vector<std::array<double, 4>> lines; // qty, referqty, notqty, escqty
+            const char *want;                         // open/due
+        } orders[] = {{0, {{2, 0, 2, 0}}, "0/0"},
+                      {1, {{2, 0, 2, 0}}, "1/1"},
+                      {1, {{4, 1, 3, 0}, {2, 2, 0, 0}, {1.5, 0.5, 1, 0}}, "2/2"},
+                      {1, {{3, 1, 0, 2}}, "0/0"},
+                      {1, {{2, 2, 0, 0}}, "0/0"},
+                      {1, {{2, 2, 1, 0}}, "0/1"},
+                      {1, {}, "0/0"},
+                      {2, {{2, 0, 2, 0}}, "0/0"}};
+        for (const char *header : {"ss_order", "pp_order"}) {
+            const QString h = QLatin1String(header);
+            for (const auto &o : orders) {
+                const qint64 id = db().insert(
+                    QStringLiteral("insert into %1 (billcode, billdate, billstate) values ('O', '2019-04-30', ?)")
+                        .arg(h),
+                    {o.state}, "orderid");
+                for (const auto &[qty, quoted, left, closed] : o.lines)
+                    db().exec(QStringLiteral("insert into %1detail (orderid, goodsid, qty, referqty, notqty, escqty) "
+                                             "values (?, 1, ?, ?, ?, ?)")
+                                  .arg(h),
+                              {id, qty, quoted, left, closed});
+                m_wantOpenLines[{h, id}] = QLatin1String(o.want);
+            }
+        }
     }
 
     // The tables of the database.
@@ -381,6 +417,7 @@ protected:
     std::map<QString, double> m_wantCash;
     std::map<qint64, std::pair<QString, QString>> m_wantMakers; // item: what it is, its maker after
     std::map<qint64, QString> m_wantEngineering;                // order: service/goods/total after
+    std::map<std::pair<QString, qint64>, QString> m_wantOpenLines; // (table, order): open/due lines after
 };
 
 // From the set as it was to the newest schema, one step at a time: each data step gives
@@ -463,6 +500,14 @@ TEST_P(UpgradeDataStepsTest, EveryRowShapeGetsItsValueAndNoOtherTableIsWritten)
                       .toStdString(),
                   want.toStdString())
             << "engineering order " << id;
+    }
+
+    for (const auto &[order, want] : m_wantOpenLines) {
+        const RowPacket r = db().query(
+            QStringLiteral("select openlines, duelines from %1 where orderid = ?").arg(order.first), {order.second});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0][0].toString() + '/' + r.rows[0][1].toString(), want)
+            << order.first.toStdString() << ' ' << order.second;
     }
 
     for (const char *table : {"is_install", "rp_repair"}) {
