@@ -34,6 +34,7 @@
 #include "platform/db/transaction.h"
 #include "platform/testing/pgcluster.h"
 #include "server/core/gatecache.h"
+#include "server/core/openorders.h"
 #include "server/core/reminders.h"
 #include "server/core/schema.h"
 #include "server/core/servicerules.h"
@@ -263,6 +264,9 @@ struct Seeder {
                 std::fflush(stdout);
             }
         }
+        // The orders were written here, not through their writers: they count their open
+        // and due lines as a set upgraded to those counts does.
+        openorders::recountAll(db);
         tx.commit();
         bench::markOrdersBuilt(db, years);
     }
@@ -282,13 +286,9 @@ struct Case {
     int reportFamily = -1, reportNumber = 0;
 };
 
-// The quoting pickers' parts: a range (本月业务, 全部业务), the open rows of audited orders.
-QString openOrders(const char *lines)
-{
-    return QStringLiteral(" and a.billstate between 1 and 1 and a.orderid in (select aa.orderid from %1 aa where "
-                          "aa.qty>aa.referqty and aa.escqty=0)")
-        .arg(QLatin1String(lines));
-}
+// The quoting pickers' parts: a range (本月业务, 全部业务), the audited orders with open
+// rows (the count of them each order keeps).
+const QString kOpenOrders = QStringLiteral(" and a.openlines>0");
 // The navigation page's condition of 到/过期采购订单明细 and 到/过期销售订单明细, three days ahead.
 const QString kDueLines =
     QStringLiteral(" and a.billstate=1 and ((datediff(day,convert(varchar,getdate(),23),a.revdate) between 0 and 3) or "
@@ -304,7 +304,7 @@ QString daysOf(const char *table, const char *from)
 
 std::vector<Case> allCases()
 {
-    const QString salesOpen = openOrders("ss_orderdetail"), purchaseOpen = openOrders("pp_orderdetail");
+    const QString &salesOpen = kOpenOrders, &purchaseOpen = kOpenOrders;
     const QString maker = QStringLiteral(" and a.providerid=%1").arg(kMaker);
     const QString wholesale = QStringLiteral(" and a.customerid=%1").arg(kWholesale);
     return {
