@@ -29,6 +29,11 @@ VENDREL_SCHEMA_STEP(acc_1507_order_open_lines, AccountSet, "1507-order-open-line
         db.exec(QStringLiteral("create index if not exists %1_openlines on %1 (orderid) where openlines > 0").arg(t));
         vendrel::server::createSortIndex(db, t + QStringLiteral("_openday"), t, {"billdate", "orderid"},
                                          QStringLiteral("openlines > 0"));
+        // 引用采购订单 of a receipt offers its maker's orders alone: his open ones in the
+        // lists' order, not every order of his years by the index of his days.
+        if (t == QLatin1String("pp_order"))
+            vendrel::server::createSortIndex(db, QStringLiteral("pp_order_openprovider"), t,
+                                             {"providerid", "billdate", "orderid"}, QStringLiteral("openlines > 0"));
         db.exec(QStringLiteral("create index if not exists %1_duelines on %1 (orderid) where duelines > 0").arg(t));
     }
 }

@@ -166,6 +166,7 @@ TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
         {"a maker's purchase orders of a year", 39, kYear + " and a.providerid=" + m},
         {"the purchase orders still to audit", 39, " a.billstate=0"},
         {"引用采购订单 of a maker, this month", 39, " 1=1 and" + kJune + kOpenOrders + " and a.providerid=" + m},
+        {"引用采购订单 of a maker, every order", 39, " 1=1 and a.orderid>0" + kOpenOrders + " and a.providerid=" + m},
         {"引用采购订单, every order", 39, " 1=1 and a.orderid>0" + kOpenOrders},
         {"a partner's rebate bills of a year", 156, kYear + " and a.companyid=" + c},
         {"SalesOrdersDue", 0, {}},
