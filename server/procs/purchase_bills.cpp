@@ -15,7 +15,9 @@
 //   received (referqty 0, notqty = qty, escqty 0, or escqty = qty for a row closed by 终止
 //   before the order was un-audited: it stays closed), an open bill's rows nothing quoted,
 //   moved or delivered, nor an arrival confirmed (awoke: a receipt line waits for its
-//   confirmation once audited); whatever the client sends for them is overwritten.
+//   confirmation once audited); whatever the client sends for them is overwritten. An
+//   order's counts of open and due rows (openlines, duelines: server/core/openorders.h)
+//   follow its audit and un-audit, 终止 and the receipts quoting its rows.
 // - Header: a provider on file, one the save puts there in use (provider 1, useflag 0,
 //   not company 1), as the box lists them; a bill date; the settlement method, freight
 //   mode, department, salesman and (bills) invoice kind on file or none, a salesman the

@@ -11,7 +11,9 @@
 // - An order changes and is deleted only while it is open (billstate 0); the server
 //   writes its code (series 9), state, auditor, print count and discount authoriser,
 //   and the rows' referqty, notqty and escqty and amounts. A closed row changed on an
-//   open order stays closed: its escqty follows its notqty.
+//   open order stays closed: its escqty follows its notqty. The order's counts of open
+//   and due rows (openlines, duelines: server/core/openorders.h) follow its audit and
+//   un-audit, 终止 and the sale bills quoting its rows.
 // - Header: a customer that exists; a bill date; the settlement method, freight mode,
 //   shop, department and salesman on file or none; a customer the save puts there is a
 //   customer (or the walk-in customer 1), a shop a shop; contract number, contact and phone
