@@ -288,7 +288,7 @@ struct Case {
 
 // The quoting pickers' parts: a range (本月业务, 全部业务), the audited orders with open
 // rows (the count of them each order keeps).
-const QString kOpenOrders = QStringLiteral(" and a.openlines>0");
+const QString kOpenOrders = QStringLiteral(" and a.openlines>0 and a.openlines<1000000");
 // The navigation page's condition of 到/过期采购订单明细 and 到/过期销售订单明细, three days ahead.
 const QString kDueLines =
     QStringLiteral(" and a.billstate=1 and ((datediff(day,convert(varchar,getdate(),23),a.revdate) between 0 and 3) or "

@@ -798,8 +798,11 @@ const QuotePickerRegistrar picker({
     // rows the server keeps on each order (openlines, 0 for an order not audited), read
     // by its index of the orders holding such rows rather than testing every audited
     // order of the years. The state is not tested again: SQLite, which keeps no
-    // statistics, would read the audited orders by the state's index instead.
-    .baseClause = " and a.openlines>0",
+    // statistics, would read the audited orders by the state's index instead. The count
+    // is bounded above too: PostgreSQL's generic plan of the list's prepared statement
+    // knows neither bound and rates a range far narrower than one side alone, so that it
+    // still reads the orders by the count's index, not every order in the list's order.
+    .baseClause = " and a.openlines>0 and a.openlines<1000000",
     .rowsQuery = kRowsQuery,
     .rowsCondition = " a.qty>a.referqty and a.escqty=0 and a.orderid=%1",
     .rowsCaption = "订单明细",

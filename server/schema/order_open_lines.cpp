@@ -35,5 +35,10 @@ VENDREL_SCHEMA_STEP(acc_1507_order_open_lines, AccountSet, "1507-order-open-line
             vendrel::server::createSortIndex(db, QStringLiteral("pp_order_openprovider"), t,
                                              {"providerid", "billdate", "orderid"}, QStringLiteral("openlines > 0"));
         db.exec(QStringLiteral("create index if not exists %1_duelines on %1 (orderid) where duelines > 0").arg(t));
+        // PostgreSQL's generic plan of a prepared statement knows no literal of the
+        // pickers' condition (each a parameter) and so cannot use the partial indexes: it
+        // reads the open orders by the count itself, a range between the condition's bounds.
+        if (db.dialect().isPostgres())
+            db.exec(QStringLiteral("create index if not exists %1_openlinecount on %1 (openlines)").arg(t));
     }
 }

@@ -28,7 +28,7 @@ namespace {
 
 // The pickers' clause (after their range): the audited orders with a row neither quoted
 // whole nor closed, by the count of those rows each order keeps.
-const QString kOpenOrders = QStringLiteral(" and a.openlines>0");
+const QString kOpenOrders = QStringLiteral(" and a.openlines>0 and a.openlines<1000000");
 // The clause before the orders kept that count: those orders found by their rows (the
 // state as a range, which SQLite without statistics rates above them).
 QString openOrdersByLines(const char *lines)
@@ -196,11 +196,16 @@ TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
         if (!reads[i].postgresBounded)
             continue;
         SCOPED_TRACE(reads[i].what);
-        // The counts kept since the reads above are forgotten: each list counts again.
-        db::ChangeCounters::instance().bumpEveryDatabase();
-        const qint64 before = rowsRead();
-        EXPECT_FALSE(read(i).rows.isEmpty());
-        EXPECT_LT(rowsRead() - before, 1000);
+        // As often as clerks open it in a morning: PostgreSQL plans a prepared statement
+        // for its parameters (the literals of the condition) the first five times, and
+        // may then take its generic plan, which knows none of them.
+        for (int run = 0; run < 8; ++run) {
+            // The counts kept since the reads above are forgotten: each list counts again.
+            db::ChangeCounters::instance().bumpEveryDatabase();
+            const qint64 before = rowsRead();
+            EXPECT_FALSE(read(i).rows.isEmpty());
+            EXPECT_LT(rowsRead() - before, 1000) << "run " << run;
+        }
     }
     const auto days = [](const char *table, const char *where) {
         return QStringLiteral("select a.orderid from %1 a where %2 and a.billdate >= '2026-01-01' and "
@@ -219,7 +224,7 @@ TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
         const QString t = QLatin1String(orders);
         expectThePlanUses(acc(), t,
                           "select a.orderid from " + t + " a where a.openlines > 0 order by a.billdate, a.orderid",
-                          t + "_openlines");
+                          t + "_open"); // an index of the open orders: _openlines, _openday or _openlinecount
         expectThePlanUses(acc(), t, "select a.orderid from " + t + " a where a.duelines > 0", t + "_duelines");
     }
     for (const char *lines : {"ss_orderdetail", "pp_orderdetail"}) {

@@ -24,7 +24,7 @@ const QString kHeaderColumns = QStringLiteral("billdate,opid,customerid,contract
 const QString kRowColumns =
     QStringLiteral("goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,remark");
 // The open-order picker's own clause.
-const QString kOpenOrders = QStringLiteral(" a.orderid>0 and a.openlines>0");
+const QString kOpenOrders = QStringLiteral(" a.orderid>0 and a.openlines>0 and a.openlines<1000000");
 
 class SalesOrders : public MethodTest {
 protected:
