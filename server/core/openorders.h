@@ -36,8 +36,7 @@ struct Family {
 inline constexpr Family kSales{"ss_order", "ss_orderdetail"};
 inline constexpr Family kPurchase{"pp_order", "pp_orderdetail"};
 
-// The two counts of the header alias a from its lines, as expressions (the statements
-// below, the schema step and the tests that check them against the lines).
+// The two counts of the header (by its alias or name) from its lines, as expressions.
 QString openLinesOf(const Family &f, const QString &header = QStringLiteral("a"));
 QString dueLinesOf(const Family &f, const QString &header = QStringLiteral("a"));
 

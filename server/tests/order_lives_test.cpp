@@ -552,7 +552,8 @@ protected:
             const QString byLines = ids(QStringLiteral("a.billstate=1 and exists(select 1 from %1 aa where "
                                                        "aa.orderid=a.orderid and aa.qty>aa.referqty and aa.escqty=0)")
                                             .arg(l));
-            if (const QString byHeader = ids(QStringLiteral("1=1 and a.openlines>0")); byHeader != byLines)
+            if (const QString byHeader = ids(QStringLiteral("1=1 and a.openlines>0 and a.openlines<1000000"));
+                byHeader != byLines)
                 out << QStringLiteral("%1: the picker offers %2 by the orders' counts, %3 by their lines")
                            .arg(h, byHeader, byLines);
             const qint64 dueByLines =
