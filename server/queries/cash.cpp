@@ -19,8 +19,8 @@
 //   operator is, bound to departments the bills of those departments; 45 answers the
 //   settlement rows only of the bills 46 shows the operator.
 // - 57 and 108 list partners for every operator: their rows carry no business of one.
-// - The partner list's print (803) lists the partners of 57's condition, each with its
-//   open items (not written off) within the operator's scope of 58.
+// - The partner list's print (803, server/methods/partners_print.cpp) reads 57's
+//   condition.
 #include "catalogue.h"
 
 #include "server/core/openitems.h"
@@ -203,46 +203,5 @@ const Registrar reg({
               {"referamount", "a.referamount"},
               {"by_shouldamount", "a.totalamount - a.referamount"}}},
 });
-
-// ------------------------------------------------------------------ print 803
-
-// One data set: a row per open item of each partner that the text (a condition on 57's
-// aliases) selects, and one row for a partner without such an item; partner first,
-// then the items by date.
-vendrel::RowPacket partnerItems(vendrel::db::Connection &db, const vendrel::gate::Gate &g,
-                                const vendrel::server::servicerules::PrintRequest &q)
-{
-    namespace queries = vendrel::server::queries;
-    if (q.dataSet != 0)
-        throw vendrel::server::servicerules::NoRule(QStringLiteral("the partner list has one data set"));
-    // The items' scope of 58 for this operator, over the item i of partner a.
-    Entry scope;
-    scope.scopes = {{ScopeKind::OwnBusiness, "i.opid = {op}"},
-                    {ScopeKind::Departments, "exists (select 1 from aa_staff bs join aa_staffdepartment s on "
-                                             "s.departmentid = bs.departmentid where bs.staffid = a.salesmanid "
-                                             "and s.staffid = {op})"}};
-    const QString itemScope =
-        queries::forOperator(scope, queries::viewerOf(db, scope, q.operatorId, q.administrator, q.codes)).where;
-    Entry e = *queries::Catalogue::instance().find(57);
-    // The text reaches no column hidden from him, and its subqueries other lists' tables
-    // as far as those lists show him, as 57's condition does.
-    const queries::Viewer viewer = queries::conditionViewer(db, e, q.operatorId, q.administrator, q.codes, q.text);
-    queries::refuseHiddenColumns(g, e, viewer, q.text, QStringLiteral("the partners' items"));
-    e.subqueryRows = queries::subqueryOptions(viewer).subqueryRows;
-    e.select = QStringLiteral("a.tablecode, a.name, a.linkman, a.phone, a.mobile, a.fax, a.ar, a.ap, a.balance, ") +
-               openitems::captionSql(QStringLiteral("i.chargetype")) +
-               QStringLiteral(" as by_billtype, i.billcode, o.name as by_op, i.billdate, i.totalamount, i.referamount, "
-                              "i.totalamount - i.referamount as by_shouldamount, i.warndate, i.remark");
-    e.from = QStringLiteral("aa_company a left join ac_counteract i on i.companyid = a.companyid and i.billstate = 0 "
-                            "and i.baddebt = 0 and i.totalamount > i.referamount") +
-             (itemScope.isEmpty() ? QString() : QStringLiteral(" and (") + itemScope + QLatin1Char(')')) +
-             QStringLiteral(" left join aa_staff o on o.staffid = i.opid");
-    e.sortKey.clear();
-    e.orderBy = QStringLiteral("a.companyid, i.billdate, i.counteractid");
-    return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
-}
-
-// 打印 and 打印清单 of the receivables and payables query.
-const vendrel::server::servicerules::PrintDataRegistrar partnerPrint(3, 803, {QStringLiteral("2300606")}, partnerItems);
 
 } // namespace

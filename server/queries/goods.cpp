@@ -2,9 +2,9 @@
 // Numbered queries of the goods and their stock: the goods catalogue with its stock
 // figures (43), the stock of a goods per store (37), its parts (38), the stock rows of
 // one store (100), stock by store (116), the open lines behind the on-order and
-// reserved figures (154, 155) and the stored price rules (157); the goods labels
-// (print kind 7, report 801) and the short-stock report (RE_AllReport family 9,
-// report 0).
+// reserved figures (154, 155) and the stored price rules (157); the short-stock
+// report (RE_AllReport family 9, report 0). The goods labels print over 43 in
+// server/methods/goods_print.cpp.
 //
 // Reserved stock (by_usedstock) and goods on order (by_orderstock) are sums of the open
 // bill lines that the areas register (server/core/openlines.h), computed for the rows
@@ -318,29 +318,6 @@ const Registrar reg({
      .columns = {"goodsadjustconfigid", "selectflag", "pricename1", "pricename2", "separator", "price", "formula"},
      .completeRows = completeRules},
 });
-
-// ------------------------------------------------------------------ goods labels
-
-// Print kind 7, report 801: one data set, the goods of query 43 that the text (a
-// condition on its aliases) selects, without the costs the list withholds from the
-// operator; his text may not name them either.
-RowPacket goodsLabels(Connection &db, const gate::Gate &g, const vendrel::server::servicerules::PrintRequest &q)
-{
-    namespace queries = vendrel::server::queries;
-    if (q.dataSet != 0)
-        throw vendrel::server::servicerules::NoRule(QStringLiteral("goods labels have one data set"));
-    const Entry *e = queries::Catalogue::instance().find(43);
-    const queries::Viewer viewer = queries::conditionViewer(db, *e, q.operatorId, q.administrator, q.codes, q.text);
-    const QStringList masked = queries::maskedFor(*e, viewer);
-    queries::refuseHiddenColumns(g, *e, viewer, q.text, QStringLiteral("the goods labels"));
-    // Its subqueries read other lists' tables as far as those lists show him, as 43's do.
-    RowPacket rows = queries::run(db, g, queries::forOperator(*e, viewer), false, 0, 1, q.text, 0).rows;
-    queries::maskRows(masked, rows);
-    return rows;
-}
-
-// 打印当前标签 and 打印当前全部标签 of the goods list.
-const vendrel::server::servicerules::PrintDataRegistrar labels(7, 801, {QStringLiteral("2200206")}, goodsLabels);
 
 // ------------------------------------------------------------------ short stock
 

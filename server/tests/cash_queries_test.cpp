@@ -389,6 +389,37 @@ TEST_P(CashQueriesTest, PartnerPrintListsThePartnersWithTheirOpenItems)
         return out;
     };
     EXPECT_EQ(printed(), (QStringList{"K1:A", "K1:B", "K2:"}));
+    // The columns of the query form's partner list, then the item's.
+    QStringList fields;
+    for (const FieldDesc &f : fx->session().queryClt.fields)
+        fields << f.name.toLower();
+    EXPECT_EQ(fields, (QStringList{"tablecode", "name", "linkman", "phone", "mobile", "fax", "ar", "ap", "balance",
+                                   "by_billtype", "billcode", "by_op", "billdate", "totalamount", "referamount",
+                                   "by_shouldamount", "warndate", "remark"}));
+    // A bounded print gets the first rows in the list's order; the condition narrows
+    // the partners; one the gate refuses fails the print with one error-log line.
+    const auto rowsOf = [&](const QString &condition, const QString &bound) {
+        QStringList request{"3", "803", "0", "0", condition, "1", ""};
+        if (!bound.isNull())
+            request << bound;
+        QStringList out;
+        if (call(PR_Print, {texts(request)}, -1).status != S_OK_)
+            return QStringList{QStringLiteral("failed")};
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            out << r.value(rows.fieldIndex(QStringLiteral("tablecode"))).toString() + ":" +
+                       r.value(rows.fieldIndex(QStringLiteral("billcode"))).toString();
+        return out;
+    };
+    const QString open = QStringLiteral(" (a.balance<>0 or a.ar<>0 or a.ap<>0)");
+    EXPECT_EQ(rowsOf(open, "2"), (QStringList{"K1:A", "K1:B"}));
+    EXPECT_EQ(rowsOf(open, "0"), QStringList{});
+    EXPECT_EQ(rowsOf(open, "x"), (QStringList{"K1:A", "K1:B", "K2:"}));
+    EXPECT_EQ(rowsOf(QStringLiteral(" (a.balance<>0 or a.ar<>0 or a.ap<>0) and a.tablecode like '%2%'"), QString()),
+              QStringList{"K2:"});
+    const qsizetype lines = fx->errorLogLines().size();
+    EXPECT_EQ(rowsOf(open + QStringLiteral(" union select * from sm_staff"), QString()), QStringList{"failed"});
+    EXPECT_EQ(fx->errorLogLines().size(), lines + 1) << log().toStdString();
     actAs(maker);
     EXPECT_EQ(printed(), (QStringList{"K1:A", "K2:"})) << "his own items only";
     actAs(operatorWith({"2300602"}));

@@ -2014,6 +2014,76 @@ TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
     EXPECT_EQ(query(116, QString(), 1).rows.size(), 4);
 }
 
+// A goods label shows the goods' code, name, model, unit, reference sale price and bar
+// code, and none of the list's stock or cost figures; the labels of the list's
+// condition come in key order, a bounded print gets the first of them, a condition the
+// gate refuses fails the print with one error-log line, and an operator without
+// 2200206 gets none.
+TEST_P(GoodsStockTest, LabelsShowWhatALabelNeedsForTheListsCondition)
+{
+    const qint64 unit = acc().insert("insert into aa_unit (name) values ('台')", {}, "unitid");
+    acc().exec("update aa_goods set goodsmodal = 'KFR-35', unitid = ?, sprice = 2999.5, barcode = '6901234567892', "
+               "costprice = 1800 where goodsid = ?",
+               {unit, a});
+    const auto labels = [&](const QString &condition, const QString &bound = QString()) {
+        QStringList request{"7", "801", "0", "0", condition, "1", ""};
+        if (!bound.isNull())
+            request << bound;
+        QVariantList args{texts(request)};
+        return fx->call(PR_Print, args).status;
+    };
+    ASSERT_EQ(labels(QStringLiteral(" a.goodsid=%1").arg(a)), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    QStringList fields;
+    for (const FieldDesc &f : rows.fields)
+        fields << f.name.toLower();
+    EXPECT_EQ(fields, (QStringList{"tablecode", "name", "goodsmodal", "by_goodsunit", "sprice", "barcode"}));
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.value(0, "tablecode").toString(), QStringLiteral("A"));
+    EXPECT_EQ(rows.value(0, "name").toString(), QStringLiteral("空调"));
+    EXPECT_EQ(rows.value(0, "goodsmodal").toString(), QStringLiteral("KFR-35"));
+    EXPECT_EQ(rows.value(0, "by_goodsunit").toString(), QStringLiteral("台"));
+    EXPECT_EQ(Decimal::fromVariant(rows.value(0, "sprice")).toString(), QStringLiteral("2999.5"));
+    EXPECT_EQ(rows.value(0, "barcode").toString(), QStringLiteral("6901234567892"));
+
+    const auto codes = [&] {
+        QStringList out;
+        for (int i = 0; i < fx->session().queryClt.rows.size(); ++i)
+            out << fx->session().queryClt.value(i, "tablecode").toString();
+        return out;
+    };
+    const struct {
+        const char *condition, *bound;
+        QStringList codes;
+    } cases[] = {
+        {" a.goodsid>0", nullptr, {"A", "B", "C", "D"}},
+        {" a.goodsid>0", "2", {"A", "B"}},
+        {" a.goodsid>0", "0", {}},
+        {" a.goodsid>0", "9", {"A", "B", "C", "D"}},
+        {" (a.goodsid>0 and a.name like '%机%')", nullptr, {"C"}},
+        {"", nullptr, {"A", "B", "C", "D"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.condition) + " / " + (c.bound ? c.bound : "-"));
+        ASSERT_EQ(labels(QString::fromUtf8(c.condition), c.bound ? QString::fromLatin1(c.bound) : QString()), S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(codes(), c.codes);
+    }
+    for (const char *hostile : {" a.goodsid>0 union select * from sm_staff", " a.goodsid=1; delete from aa_goods"}) {
+        SCOPED_TRACE(hostile);
+        const qsizetype lines = fx->errorLogLines().size();
+        EXPECT_EQ(labels(QString::fromLatin1(hostile)), E_FAIL_);
+        EXPECT_EQ(fx->errorLogLines().size(), lines + 1);
+        EXPECT_EQ(value("select count(*) from aa_goods").toInt(), 4);
+    }
+    // The costs stay closed to an operator under 2702602, in his condition too.
+    actAs(operatorWith({"2200206", "2702602"}));
+    EXPECT_EQ(labels(QStringLiteral(" a.goodsid=%1").arg(a)), S_OK_);
+    EXPECT_EQ(labels(QStringLiteral(" a.costprice>1000")), E_FAIL_);
+    actAs(operatorWith({"2200202"}));
+    EXPECT_EQ(labels(QStringLiteral(" a.goodsid=%1").arg(a)), E_FAIL_);
+}
+
 TEST_P(GoodsStockTest, LabelsAndGoodsTasks)
 {
     QVariantList args{texts({"7", "801", "0", "0", QStringLiteral(" a.goodsid=%1").arg(a), "1"})};

@@ -10,11 +10,13 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
+#include "client/service/steps/tests/printfolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -108,6 +110,44 @@ TEST_P(ItemForms, SearchModesFollowTheTree)
     const QString before = list->listCondition();
     search(*list, 9, "abc");
     EXPECT_EQ(list->listCondition(), before) << "显示全部 with a text does nothing";
+}
+
+// 打印 and 打印清单 print the partners of the list's condition on the delivered layout
+// from the server's data: both reach a laid-out page with nothing shown to the
+// operator, the tree's node and the search narrowing what is printed.
+TEST_P(ItemForms, ThePartnerListPrintsItsConditionOnItsLayout)
+{
+    const qint64 k1 = partner("K1", "customer", 100, 0);
+    partner("C1", "provider", 0, 50);
+    item(k1, 0, 1, "XS-1", 100);
+    auto list = openList("TForm_AC_Counteract_Query1");
+    ASSERT_TRUE(list);
+    auto *button = list->findChild<QToolButton *>("SpeedButton1");
+    ASSERT_TRUE(button);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1)
+            node(*list, 1);
+        if (round == 2)
+            search(*list, 0, "K");
+        steptest::PrintFolder printer(session.get(), 3, 803);
+        h.clear();
+        if (round == 0)
+            button->click();
+        else
+            trigger(list.get(), "N3");
+        EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(printer.requests(), QStringList{QStringLiteral("0:0:") + list->listCondition()});
+        if (!printer.canReadText())
+            continue;
+        // The partners under the query form's columns, each with his open items.
+        const QString text = printer.text();
+        EXPECT_TRUE(text.contains(QStringLiteral("往来余款"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("XS-1"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("100.00"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("C1")), round == 0) << text.toStdString();
+    }
 }
 
 // The tabs list the current partner's open items of their side, neither settled,

@@ -8,11 +8,13 @@
 #include "client/frames/categorytree.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
+#include "client/service/steps/tests/printfolder.h"
 #include "goodstest.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -275,6 +277,40 @@ TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)
         h.clear();
         trigger(list.get(), "copyGoods");
         EXPECT_EQ(h.last() == kNoRightText, !c.copy) << who.toStdString();
+    }
+}
+
+// 打印当前标签 prints the current goods and 打印当前全部标签 the list's condition on
+// the delivered label layout, from the server's data: both reach a laid-out page
+// with nothing shown to the operator.
+TEST_P(GoodsList, TheLabelsPrintTheCurrentGoodsOrTheWholeListOnTheirLayout)
+{
+    const qint64 g1 = goods("G1", "冰箱", {{"goodsmodal", "BCD-200"}, {"barcode", "6901"}});
+    goods("G2", "洗衣机");
+    loginOperator({"2200202", "2200206"});
+    auto list = open();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"goodsid", g1));
+    for (const char *command : {"printLabel", "printAllLabels"}) {
+        SCOPED_TRACE(command);
+        steptest::PrintFolder printer(session.get(), 7, 801);
+        h.clear();
+        trigger(list.get(), QString::fromLatin1(command));
+        EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        const QString expected = QStringLiteral("0:0:") + (QLatin1String(command) == QLatin1String("printLabel")
+                                                               ? QStringLiteral(" a.goodsid=%1").arg(g1)
+                                                               : list->listCondition());
+        EXPECT_EQ(printer.requests(), QStringList{expected});
+        if (!printer.canReadText())
+            continue;
+        // One label a goods, on the label layout.
+        const QString text = printer.text();
+        EXPECT_TRUE(text.contains(QStringLiteral("编号：G1"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("型号：BCD-200"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("售价：￥0.00"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("编号：G2")), QLatin1String(command) == QLatin1String("printAllLabels"))
+            << text.toStdString();
     }
 }
 

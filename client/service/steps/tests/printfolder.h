@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print library in a folder of the test's own (print.mdb, the delivered templates,
 // output to out.pdf) over the test's session, with every request of one print data
-// (kind and report) recorded as "data set:bill id:text". Restores the print host.
+// (kind and report) recorded as "data set:bill id:text", and the printed text read
+// back. Restores the print host.
 #pragma once
 
 #include "client/print/printreport.h"
@@ -10,6 +11,8 @@
 #include "server/core/servicerules.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,6 +55,17 @@ public:
     PrintFolder &operator=(const PrintFolder &) = delete;
 
     QString pdf() const { return m_dir.filePath(QStringLiteral("out.pdf")); }
+    // The printed text, page by page (pdftotext); null when pdftotext is not installed.
+    static bool canReadText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
+    QString text() const
+    {
+        if (!canReadText())
+            return {};
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
     QStringList requests()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
