@@ -10,14 +10,16 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/tests/answerlosingrelay.h"
+#include "client/service/steps/tests/printfolder.h"
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace customertest;
@@ -100,6 +102,37 @@ TEST_P(CompanyForms, DirectorySearchModesBuildTheirConditions)
     EXPECT_EQ(h.last(), "积分余额应为数字，请重新输入！");
     search(*list, 15, "abc");
     EXPECT_EQ(list->listCondition(), before);
+}
+
+// 打印当前客户资料 prints the current customer and 打印当前全部客户资料 the directory's
+// condition, each customer as a card of his record's captions on the delivered
+// layout, from the server's data.
+TEST_P(CompanyForms, CustomerRecordsPrintTheCurrentOrEveryListedCustomerOnTheirLayout)
+{
+    const qint64 k1 = customer("K1", "张三", "linkman, mobile", {"张先生", "13800000001"});
+    customer("K2", "李四");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"companyid", k1));
+    for (const char *command : {"printCurrent", "printAll"}) {
+        SCOPED_TRACE(command);
+        const bool all = QLatin1String(command) == QLatin1String("printAll");
+        steptest::PrintFolder printer(session.get(), 7, 802);
+        h.clear();
+        trigger(list.get(), QString::fromLatin1(command));
+        EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(printer.requests(),
+                  QStringList{QStringLiteral("0:0:") +
+                              (all ? list->listCondition() : QStringLiteral(" a.companyid=%1").arg(k1))});
+        if (!printer.canReadText())
+            continue;
+        const QString text = printer.text();
+        EXPECT_TRUE(text.contains(QStringLiteral("编号：K1"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("联系人：张先生"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("手机号码：13800000001"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("编号：K2")), all) << text.toStdString();
+    }
 }
 
 TEST_P(CompanyForms, DepartmentBoundOperatorSeesHisOwnCustomersOnly)
