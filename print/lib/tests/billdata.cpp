@@ -160,7 +160,82 @@ report::ReportData delivery(int rows, bool pickup)
     return d;
 }
 
+// The lists printed from a list's condition: their one data set holds the rows.
+report::ReportData customerRecords(int rows)
+{
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all, oneRow({{"tablecode", QStringLiteral("K%1").arg(i)},
+                            {"fullname", QStringLiteral("客户%1有限公司").arg(i)},
+                            {"name", QStringLiteral("客户%1").arg(i)},
+                            {"by_customertype", QStringLiteral("零售")},
+                            {"by_area", QStringLiteral("西湖区")},
+                            {"by_source", QStringLiteral("来电")},
+                            {"by_salesman", QStringLiteral("赵业务")},
+                            {"linkman", QStringLiteral("张三")},
+                            {"birthday", QDate(1980, 5, 6)},
+                            {"phone", QStringLiteral("0571-88886666")},
+                            {"mobile", QStringLiteral("13900001111")},
+                            {"fax", QString()},
+                            {"zip", QStringLiteral("310000")},
+                            {"adr", QStringLiteral("杭州市西湖区文三路8号")},
+                            {"e_mail", QString()},
+                            {"qq", QString()},
+                            {"membercode", QStringLiteral("M-%1").arg(i)},
+                            {"totalintegral", 150.0},
+                            {"remark", QString()}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), all);
+    return d;
+}
+
+report::ReportData goodsLabels(int rows)
+{
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all,
+               oneRow({{"tablecode", QStringLiteral("G%1").arg(i)},
+                       {"name", QStringLiteral("商品%1").arg(i)},
+                       {"goodsmodal", QStringLiteral("KF-%1").arg(i)},
+                       {"by_goodsunit", QStringLiteral("台")},
+                       {"sprice", 2999.5},
+                       {"barcode", i % 2 ? QStringLiteral("69012345%1").arg(i, 5, 10, QLatin1Char('0')) : QString()}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), all);
+    return d;
+}
+
+// Partners of two open items each.
+report::ReportData partnerItems(int rows)
+{
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all, oneRow({{"tablecode", QStringLiteral("K%1").arg((i + 1) / 2)},
+                            {"name", QStringLiteral("客户%1").arg((i + 1) / 2)},
+                            {"linkman", QStringLiteral("张三")},
+                            {"phone", QStringLiteral("0571-88886666")},
+                            {"mobile", QStringLiteral("13900001111")},
+                            {"fax", QString()},
+                            {"ar", 200.0},
+                            {"ap", 0.0},
+                            {"balance", 200.0},
+                            {"by_billtype", QStringLiteral("销售出库")},
+                            {"billcode", QStringLiteral("XS-%1").arg(i)},
+                            {"by_op", QStringLiteral("王制单")},
+                            {"billdate", QDate(2024, 5, 6)},
+                            {"totalamount", 100.0},
+                            {"referamount", 0.0},
+                            {"by_shouldamount", 100.0},
+                            {"warndate", QDate(2024, 6, 6)},
+                            {"remark", QString()}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), all);
+    return d;
+}
+
 } // namespace
+
+int billLayoutRowsSet(int reportNo) { return reportNo >= 801 && reportNo <= 803 ? 1 : 2; }
 
 std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
 {
@@ -171,6 +246,12 @@ std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
     case 203: return reconciliation(rows);
     case 700: return delivery(rows, false);
     case 701: return delivery(rows, true);
+    case 801:
+        return goodsLabels(rows);
+    case 802:
+        return customerRecords(rows);
+    case 803:
+        return partnerItems(rows);
     default: return std::nullopt;
     }
 }

@@ -3,7 +3,10 @@
 // sales and delivery reports (200-203, 700, 701): data set 1 the bill's header with the
 // columns of its header query, data set 2 its rows with the columns of its rows query.
 // Row i (from 1) is goods "商品i" (sale bills: qty i, price 2.5; reconciliation: the
-// sale bill "XS-i" of amount i × 2.5). A report without such a layout gives nothing.
+// sale bill "XS-i" of amount i × 2.5). The lists printed from a list's condition (the
+// goods labels 801, the customer records 802, the partner list 803) have their rows in
+// data set 1: row i goods "商品i", customer "K<i>", item "XS-i" of partner "K<(i+1)/2>".
+// A report without such a layout gives nothing.
 #pragma once
 
 #include "print/engine/data.h"
@@ -13,5 +16,7 @@
 namespace vendrel::print::test {
 
 std::optional<report::ReportData> billLayoutData(int reportNo, int rows);
+// The data set of billLayoutData that holds the rows: 1 for the lists, 2 for the bills.
+int billLayoutRowsSet(int reportNo);
 
 } // namespace vendrel::print::test

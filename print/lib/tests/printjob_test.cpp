@@ -453,10 +453,11 @@ TEST(PrintJob, NoDeliveredPrintThatFitsIsRefusedForItsRows)
             SCOPED_TRACE(d.printFile.toStdString() + " data set " + std::to_string(k));
             ++bounded;
             const int rows = int(*most) + 1;
-            // The bill layouts' rows are their data set 2; other layouts read rows of any
-            // columns, one in each data set but the bounded one.
+            // The bill layouts' rows are their data set 2, the lists' their data set 1;
+            // other layouts read rows of any columns, one in each data set but the
+            // bounded one.
             std::optional<report::ReportData> data = test::billLayoutData(d.flag2, rows);
-            if (!data || k != 2) {
+            if (!data || k != test::billLayoutRowsSet(d.flag2)) {
                 data = report::ReportData{};
                 for (int j = 1; j <= report::kMaxDataSets; ++j) {
                     RowPacket p;
