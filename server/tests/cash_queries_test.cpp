@@ -422,6 +422,16 @@ TEST_P(CashQueriesTest, PartnerPrintListsThePartnersWithTheirOpenItems)
     EXPECT_EQ(fx->errorLogLines().size(), lines + 1) << log().toStdString();
     actAs(maker);
     EXPECT_EQ(printed(), (QStringList{"K1:A", "K2:"})) << "his own items only";
+    // Bound to a department, he prints every listed partner with only the items of the
+    // partners whose salesman works there.
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东')", {}, "departmentid");
+    const qint64 seller = staff("S1", east);
+    acc().exec("update aa_company set salesmanid = ? where companyid = ?", {seller, k2});
+    item(k2, 0, 3, "C", 1);
+    const qint64 bound = operatorWith({"2300606"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+    actAs(bound);
+    EXPECT_EQ(printed(), (QStringList{"K1:", "K2:C"})) << log().toStdString();
     actAs(operatorWith({"2300602"}));
     EXPECT_EQ(printed(), QStringList{"refused"});
 }
