@@ -129,6 +129,16 @@ inline void check(bool ok, const QString &what)
         fail(what);
 }
 
+// The cases whose name holds the text (every case when it is empty): a bench's --only.
+template <class Case> std::vector<Case> casesNamed(const std::vector<Case> &all, const QString &only)
+{
+    std::vector<Case> out;
+    for (const Case &c : all)
+        if (QString::fromLatin1(c.name).contains(only))
+            out.push_back(c);
+    return out;
+}
+
 // Prints one target and whether the figure meets it ("met"/"MISSED"): the figure must
 // be at most `limit`. Answers whether it was met.
 inline bool target(const QString &what, double figure, double limit, const char *unit)

@@ -398,14 +398,7 @@ std::vector<Case> allCases()
 
 // The cases whose name holds the text of --only (every case without it).
 QString g_only;
-std::vector<Case> cases()
-{
-    std::vector<Case> out;
-    for (const Case &c : allCases())
-        if (QString::fromLatin1(c.name).contains(g_only))
-            out.push_back(c);
-    return out;
-}
+std::vector<Case> cases() { return bench::casesNamed(allCases(), g_only); }
 
 servicerules::ReportRequest requestOf(const Case &c)
 {

@@ -6,7 +6,7 @@
 // fragment gate with the aliases of the customer directory (query 1031).
 #include "service_common.h"
 
-#include "server/queries/catalogue.h"
+#include "list_print.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -17,20 +17,14 @@ RowPacket customerRecords(db::Connection &db, const gate::Gate &g, const service
 {
     if (q.dataSet != 0)
         throw servicerules::NoRule(QStringLiteral("the customer records have one data set, not %1").arg(q.dataSet + 1));
-    const queries::Entry *list = queries::Catalogue::instance().find(1031);
-    if (!list)
-        throw servicerules::NoRule(QStringLiteral("no customer list"));
-    queries::Entry e = *list;
+    queries::Entry e = listprint::listEntry(1031);
     e.where = QStringLiteral("a.companyid > 1");
-    const queries::Viewer viewer = queries::conditionViewer(db, e, q.operatorId, q.administrator, q.codes, q.text);
-    queries::refuseHiddenColumns(g, e, viewer, q.text, QStringLiteral("the customer records"));
-    e = queries::forOperator(e, viewer);
+    e = queries::forOperator(e, listprint::checkedViewer(db, g, e, q, QStringLiteral("the customer records")));
     e.select = QStringLiteral(
         "a.tablecode, a.fullname, a.name, e.name as by_customertype, b.name as by_area, c.name as by_source, "
         "f.name as by_salesman, a.linkman, a.birthday, a.phone, a.mobile, a.fax, a.zip, a.adr, a.e_mail, a.qq, "
         "a.membercode, a.totalintegral, a.remark");
-    const int page = servicerules::printPageSize(q);
-    return queries::run(db, g, e, page > 0, 0, 1, q.text, page).rows;
+    return listprint::rowsOf(db, g, e, q);
 }
 
 // 打印当前客户资料 and 打印当前全部客户资料 of the customer directory.

@@ -8,7 +8,7 @@
 // other lists' tables only as far as those lists show him.
 #include "service_common.h"
 
-#include "server/queries/catalogue.h"
+#include "list_print.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -19,19 +19,13 @@ RowPacket goodsLabels(db::Connection &db, const gate::Gate &g, const servicerule
 {
     if (q.dataSet != 0)
         throw servicerules::NoRule(QStringLiteral("goods labels have one data set, not %1").arg(q.dataSet + 1));
-    const queries::Entry *list = queries::Catalogue::instance().find(43);
-    if (!list)
-        throw servicerules::NoRule(QStringLiteral("no goods list"));
-    queries::Entry e = *list;
-    const queries::Viewer viewer = queries::conditionViewer(db, e, q.operatorId, q.administrator, q.codes, q.text);
-    queries::refuseHiddenColumns(g, e, viewer, q.text, QStringLiteral("the goods labels"));
-    e = queries::forOperator(e, viewer);
+    queries::Entry e = listprint::listEntry(43);
+    e = queries::forOperator(e, listprint::checkedViewer(db, g, e, q, QStringLiteral("the goods labels")));
     e.select = QStringLiteral("a.tablecode, a.name, a.goodsmodal, c.name as by_goodsunit, a.sprice, a.barcode");
     // The list's figures of stock and cost are not on a label.
     e.completeRows = nullptr;
     e.masked.clear();
-    const int page = servicerules::printPageSize(q);
-    return queries::run(db, g, e, page > 0, 0, 1, q.text, page).rows;
+    return listprint::rowsOf(db, g, e, q);
 }
 
 // 打印当前标签 and 打印当前全部标签 of the goods list.

@@ -10,8 +10,8 @@
 // show him.
 #include "service_common.h"
 
+#include "list_print.h"
 #include "server/core/openitems.h"
-#include "server/queries/catalogue.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -22,9 +22,6 @@ RowPacket partnerItems(db::Connection &db, const gate::Gate &g, const servicerul
 {
     if (q.dataSet != 0)
         throw servicerules::NoRule(QStringLiteral("the partner list has one data set, not %1").arg(q.dataSet + 1));
-    const queries::Entry *list = queries::Catalogue::instance().find(57);
-    if (!list)
-        throw servicerules::NoRule(QStringLiteral("no partner list"));
     // The items' scope of 58 for this operator, over the item i of partner a.
     queries::Entry scope;
     scope.scopes = {{queries::ScopeKind::OwnBusiness, "i.opid = {op}"},
@@ -34,9 +31,8 @@ RowPacket partnerItems(db::Connection &db, const gate::Gate &g, const servicerul
                      "and s.staffid = {op})"}};
     const QString itemScope =
         queries::forOperator(scope, queries::viewerOf(db, scope, q.operatorId, q.administrator, q.codes)).where;
-    queries::Entry e = *list;
-    const queries::Viewer viewer = queries::conditionViewer(db, e, q.operatorId, q.administrator, q.codes, q.text);
-    queries::refuseHiddenColumns(g, e, viewer, q.text, QStringLiteral("the partners' items"));
+    queries::Entry e = listprint::listEntry(57);
+    const queries::Viewer viewer = listprint::checkedViewer(db, g, e, q, QStringLiteral("the partners' items"));
     e.subqueryRows = queries::subqueryOptions(viewer).subqueryRows;
     e.select = QStringLiteral("a.tablecode, a.name, a.linkman, a.phone, a.mobile, a.fax, a.ar, a.ap, a.balance, ") +
                openitems::captionSql(QStringLiteral("i.chargetype")) +
@@ -48,8 +44,7 @@ RowPacket partnerItems(db::Connection &db, const gate::Gate &g, const servicerul
              QStringLiteral(" left join aa_staff o on o.staffid = i.opid");
     e.sortKey.clear();
     e.orderBy = QStringLiteral("a.companyid, i.billdate, i.counteractid");
-    const int page = servicerules::printPageSize(q);
-    return queries::run(db, g, e, page > 0, 0, 1, q.text, page).rows;
+    return listprint::rowsOf(db, g, e, q);
 }
 
 // 打印 and 打印清单 of the receivables and payables query.

@@ -16,12 +16,12 @@
 //   batch of another order kind has no rows; orders outside the operator's scope are
 //   neither listed nor summed. An engineering sheet with the text "engineeringid" is
 //   that of one order (the bill id): all its settlement records.
+#include "list_print.h"
 #include "service_common.h"
 
 #include "common/decimal.h"
 #include "platform/db/transaction.h"
 #include "server/procs/service_engine.h"
-#include "server/queries/catalogue.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -66,13 +66,7 @@ queries::Viewer viewerOf(db::Connection &db, const servicerules::PrintRequest &q
     return queries::viewerOf(db, q.operatorId, q.administrator, q.codes);
 }
 
-const queries::Entry &listEntry(int number)
-{
-    const queries::Entry *e = queries::Catalogue::instance().find(number);
-    if (!e)
-        throw servicerules::NoRule(QStringLiteral("no list query %1").arg(number));
-    return *e;
-}
+using listprint::listEntry;
 
 // ------------------------------------------------------------------ work orders
 
@@ -89,10 +83,7 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
         viewer.ownTechnician = true;
     }
     // The text reaches no column hidden from him, as the list's condition does not.
-    queries::refuseHiddenColumns(
-        g, listEntry(list),
-        queries::conditionViewer(db, listEntry(list), q.operatorId, q.administrator, q.codes, q.text), q.text,
-        QStringLiteral("the work orders printed together"));
+    listprint::checkedViewer(db, g, listEntry(list), q, QStringLiteral("the work orders printed together"));
     queries::Entry e = queries::forOperator(listEntry(list), viewer);
     e.select = QStringLiteral("a.workdetailid, a.billcode, a.billdate, e.billcode as by_orderbillcode, "
                               "f.name as by_customer, e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, "
@@ -103,8 +94,7 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     // The list's own row completion adds the technicians (by_technician) and the time in
     // hand (by_workhours), from the state, pause and end columns above; those columns
     // then leave the answer, so that a layout of every field does not print them raw.
-    const int page = servicerules::printPageSize(q);
-    RowPacket rows = queries::run(db, g, e, page > 0, 0, 1, q.text, page).rows;
+    RowPacket rows = listprint::rowsOf(db, g, e, q);
     for (const char *name : {"billstate", "pauseflag", "pausedate", "pausehours", "enddate"})
         rows.removeField(rows.fieldIndex(QString::fromLatin1(name)));
     return rows;
