@@ -13,6 +13,7 @@
 #include <chrono>
 #include <deque>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -64,6 +65,13 @@ private:
         std::deque<Held> held;
     };
 
+    // Frames go on as they are due, none waiting for the answer to the one before (as
+    // the client and the server send theirs).
+    static void noDelay(int fd)
+    {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     static int connectTo(quint16 port)
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -75,6 +83,7 @@ private:
             ::close(fd);
             return -1;
         }
+        noDelay(fd);
         return fd;
     }
     static bool sendAll(int fd, const QByteArray &b)
@@ -97,6 +106,7 @@ private:
             const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
+            noDelay(client);
             m_relays.emplace_back([this, client] {
                 const int server = connectTo(m_serverPort);
                 if (server >= 0)
