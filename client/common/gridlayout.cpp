@@ -37,13 +37,17 @@ bool wholeNumber(const QString &s, int *out = nullptr)
 }
 } // namespace
 
+QVariantList gridLayoutRequest(int formNumber)
+{
+    const QString cond = QStringLiteral(" a.isvisible=1 and b.formid=") + QString::number(formNumber) +
+                         QStringLiteral(" and c.opid=") + QString::number(clientContext().currentStaffId());
+    return queryRequest(0, 0, 145, 1, cond);
+}
+
 bool LoadGridColumns(DataGrid *grid, int formNumber)
 {
-    ClientContext &ctx = clientContext();
-    RowSet &rs = ctx.cltCDS4;
-    const QString cond = QStringLiteral(" a.isvisible=1 and b.formid=") + QString::number(formNumber) +
-                         QStringLiteral(" and c.opid=") + QString::number(ctx.currentStaffId());
-    if (!OpenQuery(rs, queryRequest(0, 0, 145, 1, cond)) || rs.rowCount() == 0 || !grid)
+    RowSet &rs = clientContext().cltCDS4;
+    if (!OpenQuery(rs, gridLayoutRequest(formNumber)) || rs.rowCount() == 0 || !grid)
         return false;
     const int ff = rs.fieldIndex(u"fieldenname"), tf = rs.fieldIndex(u"userdefname"),
               wf = rs.fieldIndex(u"fielduserwidth"), xf = rs.fieldIndex(u"fixedcols");

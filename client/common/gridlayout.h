@@ -30,6 +30,9 @@ class DataGrid;
 // grid as designed when there is none (or the query fails). Answers whether the
 // operator's layout replaced the columns.
 bool LoadGridColumns(DataGrid *grid, int formNumber);
+// The layout's read (query 145) as LoadGridColumns makes it for the operator logged in
+// (for a ReadAhead).
+QVariantList gridLayoutRequest(int formNumber);
 
 struct ColumnChoice {
     int indexid = 0; // the column's place in the grid's column list

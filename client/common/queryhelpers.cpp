@@ -2,6 +2,7 @@
 
 #include "clientcontext.h"
 #include "gridsort.h"
+#include "readahead.h"
 #include "statuspanels.h"
 
 #include "platform/net/socketconnection.h"
@@ -29,6 +30,8 @@ namespace {
 CallStatus callServer(int dispid, QVariantList &args)
 {
     ClientContext &ctx = clientContext();
+    if (CallStatus s; ReadAhead::take(dispid, args, &s))
+        return s;
     if (!ctx.server)
         return CallStatus::Unsent;
     QString err;
@@ -71,8 +74,15 @@ CallStatus callWithResultThenRows(int dispid, const QVariantList &request, const
         keepResult(args);
         return wanted();
     };
-    const CallStatus s =
-        ctx.server->callThenFetchColumns(dispid, args, QLatin1String(kProviderClt), answered, &rows, &read, &err, &rowsErr);
+    CallStatus s;
+    if (ReadAhead::take(dispid, args, &s, &rows, &read)) {
+        // Answered ahead: its rows came whatever the helper wants of them.
+        if (read && !(s == CallStatus::Ok && answered()))
+            read = false;
+    } else {
+        s = ctx.server->callThenFetchColumns(dispid, args, QLatin1String(kProviderClt), answered, &rows, &read, &err,
+                                             &rowsErr);
+    }
     keepResult(args);
     if (read)
         rs->load(std::move(rows));
@@ -169,6 +179,34 @@ bool RunReport(const QVariantList &request, QString *refusal)
     if (refusal)
         *refusal = s == CallStatus::Refused ? args.value(0).toList().value(kRefusal).toString() : QString();
     return s == CallStatus::Ok;
+}
+
+bool OpenReport(RowSet &rs, const QVariantList &request, QString *refusal)
+{
+    constexpr int kRefusal = 6;
+    rs.close();
+    if (refusal)
+        refusal->clear();
+    ClientContext &ctx = clientContext();
+    if (!ctx.server) {
+        storeStatus(CallStatus::Unsent);
+        return false;
+    }
+    QVariantList args{QVariant(request)};
+    RowColumns rows;
+    bool read = false;
+    QString err, rowsErr;
+    CallStatus s;
+    if (!ReadAhead::take(RE_AllReport, args, &s, &rows, &read))
+        s = ctx.server->callThenFetchColumns(
+            RE_AllReport, args, QLatin1String(kProviderClt), [] { return true; }, &rows, &read, &err, &rowsErr);
+    storeStatus(s);
+    if (refusal)
+        *refusal = s == CallStatus::Refused ? args.value(0).toList().value(kRefusal).toString() : QString();
+    if (s != CallStatus::Ok || !read)
+        return false;
+    rs.load(std::move(rows));
+    return true;
 }
 
 bool OpenDataset(RowSet &rs, const QString &provider)
@@ -369,6 +407,8 @@ qint64 ComboItemId(const QComboBox *combo, int index)
     return combo->itemData(index).toLongLong();
 }
 
+QVariantList categoryTreeRequest(int queryNo) { return queryRequest(0, 0, queryNo, 1, QStringLiteral(" ")); }
+
 CategoryNodeData CategoryNode(const QTreeWidgetItem *item)
 {
     if (!item)
@@ -382,7 +422,7 @@ void FillCategoryTree(bool withRoot, QTreeWidget *tree, int queryNo, const QStri
         tree->clear();
     RowSet &rs = clientContext().cltCDSTree;
     rs.disableControls();
-    OpenQuery(rs, queryRequest(0, 0, queryNo, 1, QStringLiteral(" ")));
+    OpenQuery(rs, categoryTreeRequest(queryNo));
     rs.enableControls();
     if (!tree)
         return;
@@ -500,10 +540,33 @@ QString GetNewBillCode(int billKind, int post)
 
 QString PreviewBillCode(int billKind) { return GetNewBillCode(billKind, 2); }
 
+namespace {
+QVariantList searchModeRequest(int op, const QString &formCaption, int index)
+{
+    return requestOf({op, clientContext().currentStaffId(), formCaption, op == 0 ? 0 : index});
+}
+} // namespace
+
+ListRead searchModeRead(const QString &formCaption)
+{
+    ListRead r;
+    r.dispid = XT_SearchSet;
+    r.args = QVariantList{QVariant(searchModeRequest(0, formCaption, 0)), QVariant()};
+    r.bringsRows = false;
+    return r;
+}
+
+ListRead queryRead(const QVariantList &request)
+{
+    ListRead r;
+    r.dispid = AA_Query;
+    r.args = QVariantList{QVariant(request), QVariant()};
+    return r;
+}
+
 int LoadOrSaveSearchMode(int op, const QString &formCaption, int index)
 {
-    const CallStatus s = callWithResult(
-        XT_SearchSet, requestOf({op, clientContext().currentStaffId(), formCaption, op == 0 ? 0 : index}));
+    const CallStatus s = callWithResult(XT_SearchSet, searchModeRequest(op, formCaption, index));
     storeStatus(s);
     qint64 v = 0;
     if (s != CallStatus::Ok || !elementInt(0, &v))

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "client/common/rowset.h"
+#include "client/common/servercalls.h"
 
 #include <QDate>
 #include <QMetaType>
@@ -40,6 +41,9 @@ int RunQuery(const QVariantList &request);
 // want of a right comes back in element 6 of the answered request: *refusal holds it,
 // and is empty for every other answer, a failure included (the caller shows it once).
 bool RunReport(const QVariantList &request, QString *refusal = nullptr);
+// RunReport and then its rows into the row set, in the call's own answer (one round
+// trip): true when the report answered and its rows came; the set is closed otherwise.
+bool OpenReport(RowSet &rs, const QVariantList &request, QString *refusal = nullptr);
 // The rows of the provider into the row set; on failure the set is left closed.
 bool OpenDataset(RowSet &rs, const QString &provider = QStringLiteral("DSPClt"));
 // Drops the set's sort, closes it, runs the query and opens the set only on success.
@@ -120,6 +124,8 @@ struct CategoryNodeData {
 // parent -1 under it. A row whose parent is not loaded, is itself, or lies on a
 // cycle of parents stays at the top level. Collapsed; with root, the root expanded.
 void FillCategoryTree(bool withRoot, QTreeWidget *tree, int queryNo, const QString &keyColumn);
+// The tree's read, as FillCategoryTree makes it (for a ReadAhead).
+QVariantList categoryTreeRequest(int queryNo);
 CategoryNodeData CategoryNode(const QTreeWidgetItem *item);
 
 // AA_GetPrice (mode 1) into CltCDS2 (column "price"); true on success.
@@ -134,6 +140,10 @@ QString GetNewBillCode(int billKind, int post = 0);
 QString PreviewBillCode(int billKind);
 // XT_SearchSet: op 0 loads, 1 saves; answers the remembered index (0 on failure).
 int LoadOrSaveSearchMode(int op, const QString &formCaption, int index);
+// The load of the search mode, as LoadOrSaveSearchMode(0, ...) makes it (for a ReadAhead).
+ListRead searchModeRead(const QString &formCaption);
+// A read of AA_Query with its rows (for a ReadAhead).
+ListRead queryRead(const QVariantList &request);
 // AA_ContractType: the contract's reference bill type, 0 on failure.
 int GetContractType(int kind, const QString &deviceSerial);
 // The server's date (query 1330), for forms that open on the server's day or month

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 
 namespace vendrel::client {
@@ -36,16 +37,34 @@ QString unansweredWriteText(CallStatus s, const QString &failed);
 inline qint32 statusCode(CallStatus s) { return s == CallStatus::Ok ? S_OK_ : E_FAIL_; }
 
 // One of several independent list reads sent together (ServerCalls::readAll): a call
-// of shape (request, result) whose rows of "DSPClt" come with it.
+// of shape (request, result) whose rows of "DSPClt" come with it, or a read that leaves
+// no rows there (bringsRows false: a kept setting), whose answer alone comes, or with the
+// rows of another provider asked right behind it (thenFetch: XT_LoginSrv's of "DSPSrv").
 struct ListRead {
     int dispid = 0;
     QVariantList args; // the method's parameters; they come back as the server left them
+    bool bringsRows = true;
+    QString thenFetch; // with bringsRows false: the provider whose rows come into rows
     CallStatus status = CallStatus::Unsent;
     QString error;   // the fault or transport text
     RowColumns rows; // when rowsRead
     bool rowsRead = false;
     QString rowsError;
 };
+
+// How many calls this process has sent that may write (every method but the reads
+// AA_Query and RE_AllReport): what was read before such a call may be stale after it
+// (ReadAhead). Counted by the session as the calls go out.
+inline std::atomic<quint64> &callsThatMayWrite()
+{
+    static std::atomic<quint64> n{0};
+    return n;
+}
+inline void countCallOut(int dispid)
+{
+    if (dispid != AA_Query && dispid != RE_AllReport)
+        ++callsThatMayWrite();
+}
 
 class ServerCalls {
 public:
@@ -86,10 +105,14 @@ public:
     // and not one each; by default one after another.
     virtual void readAll(QList<ListRead> &reads)
     {
-        for (ListRead &r : reads)
-            r.status = callThenFetchColumns(
-                r.dispid, r.args, QLatin1String(kProviderClt), [] { return true; }, &r.rows, &r.rowsRead, &r.error,
-                &r.rowsError);
+        for (ListRead &r : reads) {
+            r.status = r.bringsRows ? callThenFetchColumns(
+                                          r.dispid, r.args, QLatin1String(kProviderClt), [] { return true; }, &r.rows,
+                                          &r.rowsRead, &r.error, &r.rowsError)
+                                    : call(r.dispid, r.args, &r.error);
+            if (!r.bringsRows && !r.thenFetch.isEmpty() && !noAnswer(r.status))
+                r.rowsRead = fetchColumns(r.thenFetch, &r.rows, &r.rowsError);
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/common/textutil.h"
@@ -129,6 +130,8 @@ bool declaredSortable(const PagedListDecl &decl, const QString &field)
 }
 } // namespace
 
+QVariantList listTreeRequest(const ListTree &t) { return queryRequest(0, 0, t.query, 1, t.condition); }
+
 void fillListTree(QTreeWidget *tree, const ListTree &t)
 {
     tree->clear();
@@ -143,7 +146,7 @@ void fillListTree(QTreeWidget *tree, const ListTree &t)
         fixed << node;
     }
     RowSet rows;
-    if (t.query > 0 && OpenQuery(rows, queryRequest(0, 0, t.query, 1, t.condition))) {
+    if (t.query > 0 && OpenQuery(rows, listTreeRequest(t))) {
         for (int r = 0; r < rows.rowCount(); ++r) {
             auto *node = new QTreeWidgetItem(root, QStringList{rows.value(r, t.nameField).toString()});
             node->setData(0, kNodeIdRole, rows.value(r, t.idField).toLongLong());
@@ -272,6 +275,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_grid->setTitleClickSort(false);
     m_grid->setToolTip(decl.gridHint.isEmpty() ? kGridHint : decl.gridHint);
     m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
+    readAhead();
     // The operator's layout places the columns: the mark column is found after it.
     if (decl.layoutForm > 0)
         m_ownLayout = LoadGridColumns(m_grid, decl.layoutForm);
@@ -519,12 +523,41 @@ bool PagedList::selectNode(qint64 id)
     return false;
 }
 
+PagedList::~PagedList() = default;
+
+void PagedList::readAhead()
+{
+    // The layout, the tree, the first page and the search mode depend on no answer of
+    // one another. An opening of the declaration's own may change the list's condition
+    // or write: then the page and the mode are read after it, as before.
+    const PagedListDecl &d = m_decl;
+    QList<ListRead> reads;
+    if (d.layoutForm > 0)
+        reads << queryRead(gridLayoutRequest(d.layoutForm));
+    if (d.treeKind > 0)
+        reads << queryRead(categoryTreeRequest(d.treeKind));
+    else if (d.listTree.shown() && d.listTree.query > 0)
+        reads << queryRead(listTreeRequest(d.listTree));
+    if (!d.opening && !d.loadSuffix) {
+        const Paging fresh;
+        if (d.paged && fresh.pagingOn)
+            reads << queryRead(listPageRequest(0, d.query, fresh.page, d.condition, QString(), QString(), 1));
+        else
+            reads << queryRead(queryRequest(0, 0, d.query, fresh.page, d.condition));
+        if (d.pick == Pick::None && d.searchLabel.isEmpty() && !d.searchModes.isEmpty() && d.modeBox)
+            reads << searchModeRead(d.caption);
+    }
+    m_readAhead = std::make_unique<ReadAhead>(std::move(reads));
+}
+
 void PagedList::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);
     if (m_loaded)
         return;
     m_loaded = true;
+    // What was read ahead serves this opening alone.
+    const std::unique_ptr<ReadAhead> ahead = std::move(m_readAhead);
     if (m_tree && m_decl.treeKind > 0)
         FillCategoryTree(true, m_tree, m_decl.treeKind, m_decl.treeKey);
     else if (m_tree)

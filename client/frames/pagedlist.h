@@ -35,6 +35,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vendrel::client {
+class ReadAhead;
 class RowSet;
 class DataGrid;
 class StatusPanels;
@@ -112,6 +113,7 @@ class PagedList : public FrameWindow {
     Q_OBJECT
 public:
     PagedList(const PagedListDecl &decl, QWidget *owner);
+    ~PagedList() override;
 
     RowSet &rows() { return *m_rows; }
     const Paging &paging() const { return m_paging; }
@@ -249,6 +251,9 @@ private:
     bool m_confirmed = false;
     bool m_refreshing = false;
     bool m_ownLayout = false;
+    // The opening's reads, sent together as the list is made, until it has first shown.
+    std::unique_ptr<ReadAhead> m_readAhead;
+    void readAhead();
     QTabWidget *m_lowerTabs = nullptr;
     std::vector<TabState> m_tabs;
     QVariant m_tabParent; // the key of the row the tabs were loaded for

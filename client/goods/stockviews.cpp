@@ -698,8 +698,7 @@ public:
             m_rows->close();
             const QVariantList request{QStringLiteral("9"), QStringLiteral("0"), QString(), QString(),
                                        m_expression,        m_condition,         QString()};
-            if (RunReport(request, &refusal))
-                OpenDataset(*m_rows);
+            OpenReport(*m_rows, request, &refusal);
             m_rows->enableControls();
         }
         // The operator opened the picker (or pressed 查询): a report closed to him says so.

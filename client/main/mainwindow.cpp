@@ -6,6 +6,7 @@
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/login/dialogs.h"
@@ -491,12 +492,18 @@ void TForm_main::clearToolbar()
     m_toolbarSlots.fill(nullptr);
 }
 
+namespace {
+QVariantList toolbarRequest()
+{
+    return queryRequest(0, 0, 109, 1, QStringLiteral(" opid=") + QString::number(clientContext().currentStaffId()));
+}
+} // namespace
+
 void TForm_main::BuildToolbar()
 {
     clearToolbar();
     RowSet &rs = clientContext().cltCDS2;
-    const bool ok = OpenQuery(rs, queryRequest(0, 0, 109, 1, QStringLiteral(" opid=") +
-                                                                  QString::number(clientContext().currentStaffId())));
+    const bool ok = OpenQuery(rs, toolbarRequest());
     int buttons = 0;
     if (ok) {
         const int fBtn = rs.fieldIndex(u"btnno");
@@ -566,6 +573,14 @@ void TForm_main::FormShow()
     m_dateLineDay = t.date();
 
     m_device = ReadDeviceSettings(m_files.ini());
+    // The settings, the company row, the navigation page's reminders and the tool bar
+    // depend on no answer of one another: they go together. A work date refreshed on
+    // the server (a write) has the reminders and the tool bar read after it.
+    QList<ListRead> reads = sessionSettingsReads();
+    if (!m_navigationPage)
+        reads << TForm_Welcome::remindersRead();
+    reads << queryRead(toolbarRequest());
+    const ReadAhead ahead(std::move(reads));
     LoadSettings();
     PublishPrintHost(m_s);
     OpenNavigationPage();

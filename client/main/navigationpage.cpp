@@ -330,16 +330,27 @@ void TForm_Welcome::showSection(int section)
     }
 }
 
+namespace {
+QVariantList remindersRequest()
+{
+    return {QStringLiteral("100"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString()};
+}
+} // namespace
+
+ListRead TForm_Welcome::remindersRead()
+{
+    ListRead r;
+    r.dispid = RE_AllReport;
+    r.args = QVariantList{QVariant(remindersRequest())};
+    return r;
+}
+
 bool TForm_Welcome::refreshReminders()
 {
     ++m_reminderCalls;
-    ClientContext &ctx = clientContext();
-    RowPacket row;
-    const QVariantList request{
-        QStringLiteral("100"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString()};
-    QString refusal, err;
-    const bool ok = RunReport(request, &refusal) && ctx.server &&
-                    ctx.server->fetch(QString::fromLatin1(kProviderClt), &row, &err) && !row.rows.isEmpty();
+    RowSet row;
+    QString refusal;
+    const bool ok = OpenReport(row, remindersRequest(), &refusal) && !row.isEmpty();
     if (m_reminderNote) {
         m_reminderNote->setText(refusal);
         m_reminderNote->setVisible(!refusal.isEmpty());

@@ -6,6 +6,8 @@
 // provider's news as plain text.
 #pragma once
 
+#include "client/common/servercalls.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QVector>
@@ -41,6 +43,8 @@ public:
     // The reminders: RE_AllReport family 100 and the twenty counts. Answers whether the
     // row was read.
     bool refreshReminders();
+    // The reminders' read as refreshReminders makes it (for a ReadAhead).
+    static ListRead remindersRead();
     int reminderCalls() const { return m_reminderCalls; }
     // The shown text of a reminder link ("今日预约维修(3)").
     QString reminderText(const QString &code) const;

@@ -3,6 +3,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "common/protocol.h"
 
 namespace vendrel::client {
@@ -71,6 +72,21 @@ QString asText(const QVariant &v)
 
 } // namespace
 
+namespace {
+QVariantList settingsRequest() { return queryRequest(0, 0, 107, 1, QString()); }
+QVariantList companyArgs() { return QVariantList{QVariant(qint64(1))}; }
+} // namespace
+
+QList<ListRead> sessionSettingsReads()
+{
+    ListRead company;
+    company.dispid = XT_LoginSrv;
+    company.args = companyArgs();
+    company.bringsRows = false;
+    company.thenFetch = QString::fromLatin1(kProviderSrv);
+    return {queryRead(settingsRequest()), company};
+}
+
 LoadOutcome LoadSessionSettings(const QDate &today)
 {
     LoadOutcome out;
@@ -78,7 +94,7 @@ LoadOutcome LoadSessionSettings(const QDate &today)
     RowSet &rs = ctx.cltCDS2;
 
     SessionSettings s;
-    out.settingsRead = OpenQuery(rs, queryRequest(0, 0, 107, 1, QString()));
+    out.settingsRead = OpenQuery(rs, settingsRequest());
     if (out.settingsRead && !rs.isEmpty()) {
         s.printview = asBool(column(rs, "printview"));
         s.salerate = asReal(column(rs, "salerate"));
@@ -116,12 +132,14 @@ LoadOutcome LoadSessionSettings(const QDate &today)
 
     CompanyRecord c;
     if (ctx.server) {
-        QVariantList args{QVariant(qint64(1))};
+        QVariantList args = companyArgs();
         QString err;
-        const CallStatus st = ctx.server->call(XT_LoginSrv, args, &err);
+        const CallStatus st = ReadAhead::call(XT_LoginSrv, args, &err);
         ctx.lastSrvResult = statusCode(st);
+        RowColumns rows;
         RowPacket p;
-        if (!noAnswer(st) && ctx.server->fetch(QString::fromLatin1(kProviderSrv), &p, &err) && !p.rows.isEmpty()) {
+        if (!noAnswer(st) && ReadAhead::fetchColumns(QString::fromLatin1(kProviderSrv), &rows, &err) &&
+            !(p = rows.toPacket()).rows.isEmpty()) {
             auto text = [&p](const char *name) { return asText(p.value(0, QString::fromLatin1(name))); };
             c.username = text("username");
             c.phone = text("phone");

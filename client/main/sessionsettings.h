@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/common/clock.h"
+#include "client/common/servercalls.h"
 
 #include <QDate>
 #include <QString>
@@ -65,6 +66,9 @@ struct LoadOutcome {
 // company row of "DSPSrv", then the work date when initializationdate is not today.
 // Replaces every value (nothing is merged).
 LoadOutcome LoadSessionSettings(const QDate &today = workstationToday());
+// The reads of LoadSessionSettings as it makes them, the company row with its call (for
+// a ReadAhead).
+QList<ListRead> sessionSettingsReads();
 
 // AA_UpdateDate [0, CurrentStaffId]: the server brings the account set's daily work
 // forward. Shows the server's message ("提示") on a refusal, "刷新失败！" when the call

@@ -863,7 +863,7 @@ QString ReportWindow::loadRows(int statistic)
             request << QString() << QString();
         // A refusal (a report or a condition closed to the operator) is shown once the
         // rows are given up; a failed load shows nothing else.
-        if (RunReport(request, &refusal) && OpenDataset(*m_rows))
+        if (OpenReport(*m_rows, request, &refusal))
             m_loadedStatistic = statistic;
         if (m_chart)
             m_chart->setSlices(m_d.chart.titles.value(statistic, m_d.chart.titles.first()),

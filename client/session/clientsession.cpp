@@ -72,6 +72,7 @@ CallStatus ClientSession::call(int dispid, QVariantList &args, QString *error)
     const auto c = liveConnection(error);
     if (!c)
         return CallStatus::Unsent;
+    countCallOut(dispid);
     qint32 status = 0;
     QString err;
     const auto result = c->invoke(dispid, args, &status, &err);
@@ -93,6 +94,7 @@ CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, c
     const auto c = liveConnection(error);
     if (!c)
         return CallStatus::Unsent;
+    countCallOut(dispid);
     qint32 status = 0;
     QString err;
     const auto result = c->invokeThenRecordColumns(
@@ -124,6 +126,9 @@ void ClientSession::readAll(QList<ListRead> &reads)
         net::SocketConnection::ListCall call;
         call.dispid = r.dispid;
         call.args = std::move(r.args);
+        call.bringsRows = r.bringsRows;
+        call.thenFetch = r.thenFetch;
+        countCallOut(r.dispid);
         calls.append(std::move(call));
     }
     c->invokeAllThenRecordColumns(calls);

@@ -584,18 +584,24 @@ void SocketConnection::invokeAllThenRecordColumns(QList<ListCall> &calls)
         for (qsizetype i = 0; i < calls.size(); ++i) {
             ListCall &c = calls[i];
             SentCall s{i, {}, {}, nullptr};
-            s.frame = keyedCall(c.dispid, c.args, wire::KeepsUnchangedArguments | wire::BringsItsRows, &s.key, &s.held);
+            s.frame =
+                keyedCall(c.dispid, c.args,
+                          qint64(wire::KeepsUnchangedArguments) | (c.bringsRows ? qint64(wire::BringsItsRows) : 0),
+                          &s.key, &s.held);
             if (QString tooLarge; !fits(s.frame, &tooLarge)) {
                 c.result = refuseUnsendable(c.dispid, c.args, &c.status, tooLarge, &c.error);
                 continue;
             }
+            if (!c.bringsRows && !c.thenFetch.isEmpty())
+                s.fetchFrame = wire::encodeFrame(QCborArray{int(MsgType::GetRecords), c.thenFetch});
             sent.append(std::move(s));
         }
         // Parts of at most kListBatchBytes of requests (at least one request each).
         for (qsizetype from = 0; from < sent.size();) {
             qsizetype to = from, bytes = 0;
-            while (to < sent.size() && (to == from || bytes + sent[to].frame.size() <= kListBatchBytes))
-                bytes += sent[to++].frame.size();
+            const auto size = [&](qsizetype k) { return sent[k].frame.size() + sent[k].fetchFrame.size(); };
+            while (to < sent.size() && (to == from || bytes + size(to) <= kListBatchBytes))
+                bytes += size(to++);
             if (!invokePartLocked(calls, sent, from, to, rowsAnswers)) {
                 for (qsizetype k = to; k < sent.size(); ++k) {
                     calls[sent[k].index].result = CallResult::Unsent;
@@ -634,11 +640,14 @@ bool SocketConnection::invokePartLocked(QList<ListCall> &calls, const QList<Sent
         return lose(from, QStringLiteral("the server had closed the connection"));
     QByteArray all;
     for (qsizetype k = from; k < to; ++k)
-        all += sent[k].frame;
+        all += sent[k].frame + sent[k].fetchFrame;
     const bool written = sendAll(all, &err, &none);
     if (!none)
-        for (qsizetype k = from; k < to; ++k)
+        for (qsizetype k = from; k < to; ++k) {
             recordSent(sent[k].frame, k == from);
+            if (!sent[k].fetchFrame.isEmpty())
+                recordSent(sent[k].fetchFrame, false);
+        }
     if (!written)
         return lose(from, err);
     none = false;
@@ -649,8 +658,19 @@ bool SocketConnection::invokePartLocked(QList<ListCall> &calls, const QList<Sent
             return lose(k, err);
         c.result = takeCallAnswer(ans, c.args, &c.status, &c.error);
         callEnded(c.dispid, c.result, c.status, sent[k].frame, sent[k].key, sent[k].held);
-        if (c.result != CallResult::Ok || c.status != 0)
-            continue; // nothing follows a failure or a fault
+        if (!sent[k].fetchFrame.isEmpty()) {
+            // The rows request behind the call is answered whatever the call answered.
+            QByteArray rowsAnswer;
+            if (!readUntil([&](QString &e) { return m_reader.nextFrame(rowsAnswer, e); }, &err)) {
+                c.rowsError = err;
+                return lose(k + 1, err);
+            }
+            if (c.result == CallResult::Ok && c.status == 0)
+                rowsAnswers.append({sent[k].index, std::move(rowsAnswer)});
+            continue;
+        }
+        if (c.result != CallResult::Ok || c.status != 0 || !c.bringsRows)
+            continue; // nothing follows a failure, a fault or a call without rows
         QByteArray rowsAnswer;
         if (!readUntil([&](QString &e) { return m_reader.nextFrame(rowsAnswer, e); }, &err)) {
             c.rowsError = err;

@@ -153,6 +153,10 @@ public:
     struct ListCall {
         int dispid = 0;
         QVariantList args;
+        bool bringsRows = true; // false: a call whose answer alone comes (nothing read behind it)
+        // With bringsRows false: a provider whose rows are asked right behind the call, in
+        // the same write, whatever it answers; they come into rows when it answered 0.
+        QString thenFetch;
         CallResult result = CallResult::Unsent;
         qint32 status = 0;
         QString error;   // the fault's or transport's text
@@ -225,6 +229,7 @@ private:
     struct SentCall {
         qsizetype index; // in the calls
         QByteArray frame, key;
+        QByteArray fetchFrame; // the rows request behind it (ListCall::thenFetch), or none
         NewRecordKey *held = nullptr;
     };
     // The requests sent[from, to) written at once and their answers read; false when

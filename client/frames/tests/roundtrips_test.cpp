@@ -2,7 +2,10 @@
 // trips (each a wait for the server before the client sends on) of opening a form,
 // counted on the session's connection.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
+#include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/print/printreport.h"
 #include "client/testing/headless.h"
@@ -16,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -67,13 +72,34 @@ protected:
         out.sort();
         return out;
     }
+    // What a paged list shows: its columns, its tree, its rows and its search mode.
+    static QStringList listShown(const QWidget &form)
+    {
+        QStringList out;
+        if (const auto *g = form.findChild<const DataGrid *>(QStringLiteral("DBGridEh1")))
+            for (int c = 0; c < g->columnCount(); ++c)
+                out << QStringLiteral("column %1 %2 %3 %4")
+                           .arg(g->column(c).field, g->column(c).title)
+                           .arg(g->column(c).width)
+                           .arg(g->column(c).visible);
+        if (auto *t = form.findChild<QTreeWidget *>(QStringLiteral("TreeView1")))
+            for (QTreeWidgetItemIterator it(t); *it; ++it)
+                out << QStringLiteral("node ") + (*it)->text(0);
+        if (const auto *rows = form.findChild<const RowSet *>(QStringLiteral("ClientDataSet1")))
+            for (int r = 0; r < rows->rowCount(); ++r)
+                out << QStringLiteral("row ") + rows->value(r, u"name").toString();
+        if (const auto *mode = form.findChild<const QComboBox *>(QStringLiteral("ComboBox1")))
+            out << QStringLiteral("mode %1").arg(mode->currentIndex());
+        return out;
+    }
 };
 
 } // namespace
 
 // A report's condition panel and an advanced-query dialog fill their lookup combos with
 // one round trip for them all (a lookup two combos share is read once), where each
-// combo waited for the one before; the combos hold what they held when filled one by one.
+// combo waited for the one before, and the report's rows come in its own answer; the
+// combos hold what they held when filled one by one.
 TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
 {
     server->exec(QStringLiteral("insert into aa_department (name) values ('售后一部')"));
@@ -82,8 +108,9 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         int rounds;  // the panel's lookups in one, then what the form reads besides
         int queries; // distinct lookups (and the form's own reads)
     } cases[] = {
-        // 6 lookups (two alike), then the report and its rows: 8 round trips before.
-        {"TForm_RE_AC_Cashin_Detail1", 3, 5},
+        // 6 lookups (two alike), then the report with its rows in its answer: 8 round
+        // trips when each waited, 3 with the report's rows fetched on their own.
+        {"TForm_RE_AC_Cashin_Detail1", 2, 5},
         // 7 lookups (two alike): 7 round trips before.
         {"TForm_RP_GroupCondition", 1, 6},
     };
@@ -126,13 +153,31 @@ TEST_P(FormRoundTrips, ReadsSentTogetherEachTakeTheirOwnAnswer)
         r.args = QVariantList{QVariant(queryRequest(0, 0, query, 1, condition)), QVariant()};
         return r;
     };
-    QList<ListRead> reads{read(25, QString()), read(999999, QString()), read(25, QStringLiteral("a.name='售后二部'")),
+    // A read that leaves no rows, and one whose rows stay on "DSPSrv", asked behind it.
+    ListRead company;
+    company.dispid = XT_LoginSrv;
+    company.args = QVariantList{QVariant(qint64(1))};
+    company.bringsRows = false;
+    company.thenFetch = QLatin1String(kProviderSrv);
+    QList<ListRead> reads{read(25, QString()),
+                          read(999999, QString()),
+                          searchModeRead(QStringLiteral("客户目录")),
+                          company,
+                          read(25, QStringLiteral("a.name='售后二部'")),
                           read(35, QStringLiteral("a.staffid=1"))};
     net::CallRecorder &rec = session->callRecorder();
     rec.clear();
     session->readAll(reads);
     EXPECT_EQ(rec.rounds(), 1) << rec.text().toStdString();
-    EXPECT_EQ(rec.requests(), 4);
+    EXPECT_EQ(rec.requests(), 7);
+    EXPECT_EQ(reads[2].status, CallStatus::Ok);
+    EXPECT_FALSE(reads[2].rowsRead);
+    ASSERT_EQ(reads[3].status, CallStatus::Ok);
+    ASSERT_TRUE(reads[3].rowsRead) << reads[3].rowsError.toStdString();
+    EXPECT_EQ(reads[3].rows.rowCount, 1);
+    EXPECT_TRUE(std::any_of(reads[3].rows.fields.begin(), reads[3].rows.fields.end(),
+                            [](const FieldDesc &f) { return f.name == QLatin1String("username"); }));
+    reads.remove(2, 2);
     ASSERT_EQ(reads[0].status, CallStatus::Ok);
     EXPECT_TRUE(reads[0].rowsRead);
     EXPECT_EQ(reads[0].rows.rowCount, departments);
@@ -164,6 +209,103 @@ TEST_P(FormRoundTrips, AQuotePickerReadsItsBillsRowsOnceAsItOpens)
         EXPECT_EQ(rec.rounds(), 3) << rec.text().toStdString();
         EXPECT_EQ(rec.requestsOf(AA_Query), 2) << rec.text().toStdString();
     }
+}
+
+// A paged list sends the reads of its opening that wait for no answer of another (its
+// grid layout, its tree, its first page and its search mode) together: one round trip,
+// where each waited for the one before (4). It shows what it showed then: the
+// operator's layout, the tree, the rows and the remembered search mode.
+TEST_P(FormRoundTrips, APagedListsOpeningReadsGoInOneRoundTrip)
+{
+    for (int i = 1; i <= 3; ++i) {
+        server->exec(QStringLiteral("insert into aa_company (tablecode, name, customer) values (?, ?, 1)"),
+                     {QStringLiteral("K%1").arg(i), QStringLiteral("客户%1").arg(i)});
+        server->exec(QStringLiteral("insert into aa_goods (tablecode, name, useflag) values (?, ?, 0)"),
+                     {QStringLiteral("G%1").arg(i), QStringLiteral("空调%1").arg(i)});
+    }
+    server->exec(QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) "
+                                "values ('家庭用户', 'J', '001', -1)"));
+    // The operator's own layout of the customer list (form 2) and his search modes.
+    const qint64 grid = server->insert(QStringLiteral("insert into xt_grid (formid, fixedcols) values (2, 1)"), {},
+                                       QStringLiteral("gridid"));
+    server->exec(QStringLiteral("insert into xt_griduser (gridid, opid) values (?, ?)"),
+                 {grid, clientContext().currentStaffId()});
+    server->exec(
+        QStringLiteral("insert into xt_griddetail (gridid, userorder, fieldenname, userdefname, "
+                       "fielduserwidth) values (?, 1, 'name', '客户名', 140), (?, 2, 'tablecode', '编号', 90)"),
+        {grid, grid});
+    LoadOrSaveSearchMode(1, QStringLiteral("客户目录"), 2);
+    LoadOrSaveSearchMode(1, QStringLiteral("产品目录"), 1);
+    net::CallRecorder &rec = session->callRecorder();
+    for (const char *list : {"TForm_AA_CustomerItem", "TForm_AA_GoodsItem"}) {
+        SCOPED_TRACE(list);
+        rec.clear();
+        auto form = openForm(QString::fromLatin1(list));
+        ASSERT_TRUE(form);
+        EXPECT_EQ(rec.rounds(), 1) << rec.text().toStdString();
+        EXPECT_EQ(rec.requests(), 4) << rec.text().toStdString();
+        const QStringList together = listShown(*form);
+        form.reset();
+        QStringList oneByOne;
+        {
+            vendrel::client::testing::ScriptedCalls single(*session);
+            rec.clear();
+            auto again = openForm(QString::fromLatin1(list));
+            ASSERT_TRUE(again);
+            EXPECT_GT(rec.rounds(), 4) << rec.text().toStdString();
+            oneByOne = listShown(*again);
+        }
+        EXPECT_EQ(together, oneByOne);
+        EXPECT_TRUE(together.contains(QStringLiteral("row 客户3")) || together.contains(QStringLiteral("row 空调3")))
+            << together.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(together.contains(QStringLiteral("mode 2")) || together.contains(QStringLiteral("mode 1")))
+            << together.join(QLatin1Char('\n')).toStdString();
+    }
+    auto customers = openForm(QStringLiteral("TForm_AA_CustomerItem"));
+    const QStringList shown = listShown(*customers);
+    EXPECT_TRUE(shown.contains(QStringLiteral("column name 客户名 140 1")))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("node 家庭用户"))) << shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// A read made ahead answers its helper's same call once and nothing else: a call that
+// differs goes to the server, the same call again too, and after a call that may write
+// (a search mode saved) the answers kept from before it are forgotten, so the helper
+// reads what the write left.
+TEST_P(FormRoundTrips, AReadAheadAnswersTheSameCallOnceAndNothingAfterAWrite)
+{
+    server->exec(QStringLiteral("insert into aa_department (name) values ('售后一部')"));
+    const QString caption = QStringLiteral("测试目录");
+    LoadOrSaveSearchMode(1, caption, 1);
+    net::CallRecorder &rec = session->callRecorder();
+    const QVariantList departments = queryRequest(0, 0, 25, 1, QStringLiteral(" 1=1"));
+    {
+        rec.clear();
+        ReadAhead ahead({searchModeRead(caption), queryRead(departments)});
+        EXPECT_EQ(rec.rounds(), 1);
+        EXPECT_EQ(ahead.waiting(), 2);
+        RowSet rows;
+        ASSERT_TRUE(OpenQuery(rows, departments));
+        EXPECT_EQ(rows.rowCount(), server->scalar(QStringLiteral("select count(*) from aa_department")).toInt());
+        EXPECT_EQ(rec.rounds(), 1) << "answered from the read ahead";
+        ASSERT_TRUE(OpenQuery(rows, departments));
+        EXPECT_EQ(rec.rounds(), 2) << "the same read again goes to the server";
+        ASSERT_TRUE(OpenQuery(rows, queryRequest(0, 0, 25, 1, QStringLiteral(" a.name='售后一部'"))));
+        EXPECT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rec.rounds(), 3) << "another read goes to the server";
+        EXPECT_EQ(ahead.waiting(), 1);
+        // The mode saved anew: the kept answer (1) is stale and forgotten.
+        LoadOrSaveSearchMode(1, caption, 3);
+        EXPECT_EQ(LoadOrSaveSearchMode(0, caption, 0), 3);
+        EXPECT_EQ(ahead.waiting(), 0);
+    }
+    // Gone with its ReadAhead: nothing is answered from it.
+    {
+        ReadAhead ahead({searchModeRead(caption), queryRead(departments)});
+    }
+    rec.clear();
+    EXPECT_EQ(LoadOrSaveSearchMode(0, caption, 0), 3);
+    EXPECT_EQ(rec.rounds(), 1);
 }
 
 TEST_P(FormRoundTrips, MeasureEveryDeclaredForm)

@@ -1,6 +1,7 @@
 // The main window over a real login to the server core on loopback: the settings and
 // company reads, the tool bar query, the notice poll and the reminders go over the
 // wire as the window sends them.
+#include "client/common/clock.h"
 #include "client/common/queryhelpers.h"
 #include "client/login/dialogs.h"
 #include "client/login/idlelock.h"
@@ -15,6 +16,7 @@
 #include "client/session/netutil.h"
 #include "common/protocol.h"
 #include "mainfixture.h"
+#include "platform/net/callrecorder.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -528,6 +530,60 @@ TEST_P(MainWindowRealServer, APrintAfterARestartGoesOverTheReconnectedConnection
     QString err;
     EXPECT_EQ(c->invoke(AA_CheckConn, args, &status, &err), net::SocketConnection::CallResult::Ok) << err.toStdString();
     EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// What the window reads as it opens after the login (the settings, the company row, the
+// navigation page's reminders and the tool bar) goes in one round trip over a branch
+// office's slow link, where each read waited for the one before (6 round trips). A work
+// date the server refreshes first (a write) has the reminders and the tool bar read
+// after it, not taken from before it.
+TEST_P(MainWindowRealServer, OpensInOneRoundTripAndReadsAgainAfterTheWorkDateIsRefreshed)
+{
+    vendrel::client::testing::Messages msgs;
+    const QDate today(2013, 11, 13);
+    const ClockStandsStill standing(QDateTime(today, QTime(9, 0)));
+    net::CallRecorder &rec = session->callRecorder();
+    rec.keepDetail = true;
+    struct Case {
+        const char *what;
+        QDate workDate;
+        int rounds;
+    } cases[] = {{"the work date is today", today, 1}, {"the work date is yesterday's", today.addDays(-1), 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server->exec(QStringLiteral("update xt_accountset set initializationdate=?"),
+                     {c.workDate.toString(QStringLiteral("yyyy-MM-dd"))});
+        rec.clear();
+        auto w = open();
+        QApplication::processEvents();
+        ASSERT_NE(w->navigationPage(), nullptr);
+        EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
+        EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(companyRecord().username, QStringLiteral("诺维尔家电"));
+        EXPECT_TRUE(sessionSettings().initializationdate.startsWith(c.workDate.toString(QStringLiteral("yyyy-MM-dd"))));
+        // Every read once; after a refresh of the work date, the reminders and the tool
+        // bar again in round trips of their own behind it (those read ahead are stale).
+        int refreshed = 0, reminders = 0, toolbar = 0;
+        for (const net::CallRecorder::Request &r : rec.recorded()) {
+            if (r.method == AA_UpdateDate)
+                refreshed = r.round;
+            else if (r.method == RE_AllReport)
+                reminders = r.round;
+            else if (r.method == AA_Query && r.detail.contains(QStringLiteral("opid=")))
+                toolbar = r.round;
+        }
+        const bool again = c.workDate != today;
+        EXPECT_EQ(rec.requestsOf(RE_AllReport), again ? 2 : 1) << rec.text().toStdString();
+        EXPECT_EQ(rec.requestsOf(AA_Query), again ? 3 : 2) << rec.text().toStdString();
+        if (again) {
+            EXPECT_GT(refreshed, 1);
+            EXPECT_GT(reminders, refreshed);
+            EXPECT_GT(toolbar, refreshed);
+        } else {
+            EXPECT_EQ(refreshed, 0);
+        }
+        w.reset();
+    }
 }
 
 VENDREL_LIVE_BACKENDS(MainWindowRealServer);
