@@ -16,6 +16,7 @@ QList<ReadAhead *> &live()
 // The rows of the provider a call just taken brought behind it.
 struct PendingFetch {
     QString provider;
+    bool read = false; // the rows came (else the fetch failed)
     RowColumns rows;
 };
 std::optional<PendingFetch> &pendingFetch()
@@ -75,8 +76,7 @@ bool ReadAhead::take(int dispid, QVariantList &args, CallStatus *status, RowColu
             if (rowsRead)
                 *rowsRead = answer.rowsRead;
             if (!answer.bringsRows && !answer.thenFetch.isEmpty()) {
-                if (answer.rowsRead)
-                    pendingFetch() = PendingFetch{answer.thenFetch, std::move(answer.rows)};
+                pendingFetch() = PendingFetch{answer.thenFetch, answer.rowsRead, std::move(answer.rows)};
             } else if (rows && answer.rowsRead) {
                 *rows = std::move(answer.rows);
             }
@@ -86,14 +86,16 @@ bool ReadAhead::take(int dispid, QVariantList &args, CallStatus *status, RowColu
     return false;
 }
 
-bool ReadAhead::takeFetch(const QString &provider, RowColumns *rows)
+bool ReadAhead::takeFetch(const QString &provider, RowColumns *rows, bool *read)
 {
     std::optional<PendingFetch> &p = pendingFetch();
     if (!p || p->provider != provider) {
         p.reset();
         return false;
     }
-    *rows = std::move(p->rows);
+    *read = p->read;
+    if (p->read)
+        *rows = std::move(p->rows);
     p.reset();
     return true;
 }
@@ -108,8 +110,8 @@ CallStatus ReadAhead::call(int dispid, QVariantList &args, QString *error)
 
 bool ReadAhead::fetchColumns(const QString &provider, RowColumns *rows, QString *error)
 {
-    if (takeFetch(provider, rows))
-        return true;
+    if (bool read = false; takeFetch(provider, rows, &read))
+        return read;
     ServerCalls *server = clientContext().server;
     return server && server->fetchColumns(provider, rows, error);
 }

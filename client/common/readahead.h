@@ -41,9 +41,10 @@ public:
     static bool take(int dispid, QVariantList &args, CallStatus *status, RowColumns *rows = nullptr,
                      bool *rowsRead = nullptr);
     // For the fetch right behind a call taken from here that was read ahead with the
-    // rows of its provider (ListRead::thenFetch): those rows, once. False for any other
-    // fetch (a call in between, through the helpers, forgets them).
-    static bool takeFetch(const QString &provider, RowColumns *rows);
+    // rows of its provider (ListRead::thenFetch): what that fetch got, once (*read: the
+    // rows came, into *rows; else it failed). False for any other fetch (a call in
+    // between, through the helpers, forgets it).
+    static bool takeFetch(const QString &provider, RowColumns *rows, bool *read);
 
     // The helpers' call and fetch: from here when read ahead, else from the server.
     static CallStatus call(int dispid, QVariantList &args, QString *error = nullptr);

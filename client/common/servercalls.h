@@ -44,7 +44,7 @@ struct ListRead {
     int dispid = 0;
     QVariantList args; // the method's parameters; they come back as the server left them
     bool bringsRows = true;
-    QString thenFetch; // with bringsRows false: the provider whose rows come into rows
+    QString thenFetch; // with bringsRows false: the provider whose rows come into rows, whatever the call answered
     CallStatus status = CallStatus::Unsent;
     QString error;   // the fault or transport text
     RowColumns rows; // when rowsRead

@@ -528,8 +528,8 @@ PagedList::~PagedList() = default;
 void PagedList::readAhead()
 {
     // The layout, the tree, the first page and the search mode depend on no answer of
-    // one another. An opening of the declaration's own may change the list's condition
-    // or write: then the page and the mode are read after it, as before.
+    // one another. An opening of the declaration's own may change the list's condition:
+    // then the page and the mode go together after it (pageAndModeReads).
     const PagedListDecl &d = m_decl;
     QList<ListRead> reads;
     if (d.layoutForm > 0)
@@ -548,6 +548,20 @@ void PagedList::readAhead()
             reads << searchModeRead(d.caption);
     }
     m_readAhead = std::make_unique<ReadAhead>(std::move(reads));
+}
+
+QList<ListRead> PagedList::pageAndModeReads() const
+{
+    // The request openPage() sends for the first page of the list as it stands.
+    const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;
+    QList<ListRead> reads;
+    if (m_decl.paged && m_paging.pagingOn)
+        reads << queryRead(listPageRequest(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, 1));
+    else
+        reads << queryRead(queryRequest(0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText));
+    if (m_mode)
+        reads << searchModeRead(m_decl.caption);
+    return reads;
 }
 
 void PagedList::showEvent(QShowEvent *e)
@@ -572,6 +586,10 @@ void PagedList::showEvent(QShowEvent *e)
         keysOfNewBoxes();
         chainFocusAsLaidOut(this, layout());
     }
+    // The page and the mode, when the opening's condition kept them from going ahead.
+    std::optional<ReadAhead> pageAndMode;
+    if (m_decl.opening || m_decl.loadSuffix)
+        pageAndMode.emplace(pageAndModeReads());
     openPage();
     if (m_mode) {
         const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);

@@ -254,6 +254,8 @@ private:
     // The opening's reads, sent together as the list is made, until it has first shown.
     std::unique_ptr<ReadAhead> m_readAhead;
     void readAhead();
+    // The first page's read as openPage() makes it now, and the search mode's.
+    QList<ListRead> pageAndModeReads() const;
     QTabWidget *m_lowerTabs = nullptr;
     std::vector<TabState> m_tabs;
     QVariant m_tabParent; // the key of the row the tabs were loaded for

@@ -659,14 +659,14 @@ bool SocketConnection::invokePartLocked(QList<ListCall> &calls, const QList<Sent
         c.result = takeCallAnswer(ans, c.args, &c.status, &c.error);
         callEnded(c.dispid, c.result, c.status, sent[k].frame, sent[k].key, sent[k].held);
         if (!sent[k].fetchFrame.isEmpty()) {
-            // The rows request behind the call is answered whatever the call answered.
+            // The rows request behind the call is answered whatever the call answered, as
+            // a fetch of its own after the call would be.
             QByteArray rowsAnswer;
             if (!readUntil([&](QString &e) { return m_reader.nextFrame(rowsAnswer, e); }, &err)) {
                 c.rowsError = err;
                 return lose(k + 1, err);
             }
-            if (c.result == CallResult::Ok && c.status == 0)
-                rowsAnswers.append({sent[k].index, std::move(rowsAnswer)});
+            rowsAnswers.append({sent[k].index, std::move(rowsAnswer)});
             continue;
         }
         if (c.result != CallResult::Ok || c.status != 0 || !c.bringsRows)

@@ -155,7 +155,8 @@ public:
         QVariantList args;
         bool bringsRows = true; // false: a call whose answer alone comes (nothing read behind it)
         // With bringsRows false: a provider whose rows are asked right behind the call, in
-        // the same write, whatever it answers; they come into rows when it answered 0.
+        // the same write, whatever it answers (as a fetch of its own after it would be):
+        // they come into rows (rowsRead), or rowsError says why not.
         QString thenFetch;
         CallResult result = CallResult::Unsent;
         qint32 status = 0;

@@ -205,16 +205,18 @@ TEST_P(FormRoundTrips, AQuotePickerReadsItsBillsRowsOnceAsItOpens)
         rec.clear();
         auto form = openForm(QString::fromLatin1(picker));
         ASSERT_TRUE(form);
-        // The bills of the day, their rows, the search mode: 4 round trips before.
-        EXPECT_EQ(rec.rounds(), 3) << rec.text().toStdString();
+        // The bills of the day with the search mode, then the current bill's rows: 4
+        // round trips when the rows were read twice, 3 with the mode on its own.
+        EXPECT_EQ(rec.rounds(), 2) << rec.text().toStdString();
         EXPECT_EQ(rec.requestsOf(AA_Query), 2) << rec.text().toStdString();
     }
 }
 
 // A paged list sends the reads of its opening that wait for no answer of another (its
 // grid layout, its tree, its first page and its search mode) together: one round trip,
-// where each waited for the one before (4). It shows what it showed then: the
-// operator's layout, the tree, the rows and the remembered search mode.
+// where each waited for the one before (4); a list whose opening sets its condition sends
+// the page and the mode together after it. It shows what it showed then: the operator's
+// layout, the tree, the rows and the remembered search mode.
 TEST_P(FormRoundTrips, APagedListsOpeningReadsGoInOneRoundTrip)
 {
     for (int i = 1; i <= 3; ++i) {
@@ -237,13 +239,27 @@ TEST_P(FormRoundTrips, APagedListsOpeningReadsGoInOneRoundTrip)
     LoadOrSaveSearchMode(1, QStringLiteral("客户目录"), 2);
     LoadOrSaveSearchMode(1, QStringLiteral("产品目录"), 1);
     net::CallRecorder &rec = session->callRecorder();
-    for (const char *list : {"TForm_AA_CustomerItem", "TForm_AA_GoodsItem"}) {
+    rec.keepDetail = true;
+    struct Case {
+        const char *form;
+        int rounds, requests;
+    } cases[] = {
+        // The layout, the tree, the first page and the search mode: 4 round trips before.
+        {"TForm_AA_CustomerItem", 1, 4},
+        {"TForm_AA_GoodsItem", 1, 4},
+        // An opening of its own sets the day's condition: the page and the search mode
+        // go together after it (2 round trips before, 3 with the layout).
+        {"TForm_ST_Draw_Query1", 1, 2},
+        {"TForm_RP_Query1", 2, 3},
+    };
+    for (const Case &c : cases) {
+        const char *list = c.form;
         SCOPED_TRACE(list);
         rec.clear();
         auto form = openForm(QString::fromLatin1(list));
         ASSERT_TRUE(form);
-        EXPECT_EQ(rec.rounds(), 1) << rec.text().toStdString();
-        EXPECT_EQ(rec.requests(), 4) << rec.text().toStdString();
+        EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
+        EXPECT_EQ(rec.requests(), c.requests) << rec.text().toStdString();
         const QStringList together = listShown(*form);
         form.reset();
         QStringList oneByOne;
@@ -252,17 +268,16 @@ TEST_P(FormRoundTrips, APagedListsOpeningReadsGoInOneRoundTrip)
             rec.clear();
             auto again = openForm(QString::fromLatin1(list));
             ASSERT_TRUE(again);
-            EXPECT_GT(rec.rounds(), 4) << rec.text().toStdString();
+            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
             oneByOne = listShown(*again);
         }
         EXPECT_EQ(together, oneByOne);
-        EXPECT_TRUE(together.contains(QStringLiteral("row 客户3")) || together.contains(QStringLiteral("row 空调3")))
-            << together.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(together.contains(QStringLiteral("mode 2")) || together.contains(QStringLiteral("mode 1")))
-            << together.join(QLatin1Char('\n')).toStdString();
     }
     auto customers = openForm(QStringLiteral("TForm_AA_CustomerItem"));
     const QStringList shown = listShown(*customers);
+    EXPECT_TRUE(shown.contains(QStringLiteral("row 客户3"))) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mode 2"))) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(listShown(*openForm(QStringLiteral("TForm_AA_GoodsItem"))).contains(QStringLiteral("mode 1")));
     EXPECT_TRUE(shown.contains(QStringLiteral("column name 客户名 140 1")))
         << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("node 家庭用户"))) << shown.join(QLatin1Char('\n')).toStdString();
