@@ -20,18 +20,19 @@
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QAction>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -548,6 +549,11 @@ void PagedList::readAhead()
             reads << searchModeRead(d.caption);
     }
     m_readAhead = std::make_unique<ReadAhead>(std::move(reads));
+    // A list shown as it is made takes them in its first showing, before the event loop
+    // runs again; one shown later (a tab opened afterwards) reads anew, not answers of
+    // then.
+    if (m_readAhead->waiting() > 0)
+        QTimer::singleShot(0, this, [this] { m_readAhead.reset(); });
 }
 
 QList<ListRead> PagedList::pageAndModeReads() const

@@ -251,7 +251,8 @@ private:
     bool m_confirmed = false;
     bool m_refreshing = false;
     bool m_ownLayout = false;
-    // The opening's reads, sent together as the list is made, until it has first shown.
+    // The opening's reads, sent together as the list is made, until it has first shown
+    // (at the latest until the event loop runs again).
     std::unique_ptr<ReadAhead> m_readAhead;
     void readAhead();
     // The first page's read as openPage() makes it now, and the search mode's.

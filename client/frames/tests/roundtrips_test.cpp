@@ -43,8 +43,8 @@ protected:
     QTemporaryDir m_data;
     QString m_saved;
     Headless h;
-    // The form as its menu entry makes it, shown.
-    static std::unique_ptr<QWidget> openForm(const QString &formClass)
+    // The form as its menu entry makes it, not yet shown.
+    static std::unique_ptr<QWidget> makeForm(const QString &formClass)
     {
         const FormInfo *info = FormCatalogue::find(formClass);
         if (!info)
@@ -53,7 +53,12 @@ protected:
         r.formClass = info->formClass;
         r.caption = info->caption;
         r.args = info->args;
-        std::unique_ptr<QWidget> w(info->factory(r, nullptr));
+        return std::unique_ptr<QWidget>(info->factory(r, nullptr));
+    }
+    // The same, shown.
+    static std::unique_ptr<QWidget> openForm(const QString &formClass)
+    {
+        std::unique_ptr<QWidget> w = makeForm(formClass);
         if (w)
             w->show();
         QApplication::processEvents();
@@ -281,6 +286,18 @@ TEST_P(FormRoundTrips, APagedListsOpeningReadsGoInOneRoundTrip)
     EXPECT_TRUE(shown.contains(QStringLiteral("column name 客户名 140 1")))
         << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("node 家庭用户"))) << shown.join(QLatin1Char('\n')).toStdString();
+    // A list made and shown only after the event loop ran on (a tab opened later) reads
+    // anew: a customer added meanwhile shows.
+    auto later = makeForm(QStringLiteral("TForm_AA_CustomerItem"));
+    ASSERT_TRUE(later);
+    QApplication::processEvents();
+    server->exec(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('K9', '客户9', 1)"));
+    rec.clear();
+    later->show();
+    QApplication::processEvents();
+    const QStringList laterShown = listShown(*later);
+    EXPECT_TRUE(laterShown.contains(QStringLiteral("row 客户9"))) << laterShown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(rec.requestsOf(AA_Query), 1) << rec.text().toStdString();
 }
 
 // A read made ahead answers its helper's same call once and nothing else: a call that
