@@ -236,14 +236,6 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
          listed(116, one),
          {"costprice", "startcost", "by_goodscostprice", "by_total"},
          "stock"},
-        {"the goods labels",
-         [&] {
-             const Answer a = labels(one);
-             EXPECT_EQ(a.status, S_OK_) << log().toStdString();
-             return fx->session().queryClt;
-         },
-         {"costprice", "costprice2"},
-         "tablecode"},
     };
     struct Viewer {
         const char *who;
@@ -273,6 +265,15 @@ TEST_P(PriceLookups, CostPricesAreWithheldUnder2702602ExceptFromAdministrators)
                     EXPECT_GT(rows.value(0, c).toDouble(), 0);
             }
         }
+        // The goods labels carry no cost at all, for any viewer.
+        SCOPED_TRACE(std::string(v.who) + ": the goods labels");
+        const Answer a = labels(one);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        const RowPacket rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_FALSE(rows.value(0, QStringLiteral("tablecode")).isNull());
+        for (const char *c : {"costprice", "costprice2", "by_total"})
+            EXPECT_LT(rows.fieldIndex(QString::fromLatin1(c)), 0) << c;
     }
     actAs(1, true);
 }
