@@ -42,6 +42,7 @@ public:
         setProperty("ConditionText", QString());
         m_grid = new QGridLayout;
         build();
+        FillCombosFromQueries(m_fills); // the lookups together, one round trip
         auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
         ok->setObjectName(QStringLiteral("BitBtn2"));
         auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
@@ -235,11 +236,12 @@ private:
         auto *b = new QComboBox(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setMaxVisibleItems(20);
-        FillComboFromQuery(0, b, query, condition, QStringLiteral("name"), QString::fromLatin1(idColumn));
+        m_fills.append({b, 0, query, condition, QStringLiteral("name"), QString::fromLatin1(idColumn)});
         return b;
     }
 
     QGridLayout *m_grid;
+    QList<ComboFill> m_fills; // the lookup combos, filled once the grid is built
     QDateEdit *m_billFrom, *m_billTo, *m_auditFrom, *m_auditTo;
     QLineEdit *m_code, *m_company, *m_receivedFrom, *m_receivedTo, *m_paidFrom, *m_paidTo, *m_invoiceno, *m_remark;
     QComboBox *m_state, *m_kind, *m_type, *m_chargetype, *m_chargeaccount, *m_invoice, *m_chargeitem, *m_op, *m_emp,

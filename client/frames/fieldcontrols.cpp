@@ -244,6 +244,22 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
     return c;
 }
 
+std::unique_ptr<ReadAhead> readLookupsAhead(const QList<EditorField> &fields)
+{
+    QList<ListRead> reads;
+    for (const EditorField &f : fields) {
+        if (f.kind != FieldKind::Lookup || f.lookupOnDropDown)
+            continue;
+        // A list that follows another is made with its own condition: the other shows
+        // no item yet.
+        ListRead r;
+        r.dispid = AA_Query;
+        r.args = QVariantList{QVariant(queryRequest(0, 0, f.lookupQuery, 1, f.lookupCondition)), QVariant()};
+        reads.append(std::move(r));
+    }
+    return std::make_unique<ReadAhead>(std::move(reads));
+}
+
 QString controlText(const QWidget *c)
 {
     if (auto *d = dynamic_cast<const ClearableDate *>(c))

@@ -4,11 +4,13 @@
 // into a list's row. Shared by the record editor and the bill form.
 #pragma once
 
+#include "client/common/readahead.h"
 #include "client/frames/formdecl.h"
 
 #include <QComboBox>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -18,6 +20,10 @@ namespace vendrel::client::frames {
 
 // The control of a field, named after it (null for a derived field).
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent);
+// The reads of the lookup lists that the fields' controls fill as they are made, sent
+// together (one round trip where each list waited for the one before): keep it while
+// the controls are made; each list then takes its answer from it.
+std::unique_ptr<ReadAhead> readLookupsAhead(const QList<EditorField> &fields);
 // The caption of a box, named "label_" + field; a box the record or bill needs
 // (EditorField::redLabel) has it in red.
 QLabel *fieldCaptionLabel(const EditorField &f, QWidget *parent);

@@ -462,6 +462,7 @@ void RecordEditor::build()
             ++n;
         return n;
     };
+    const std::unique_ptr<ReadAhead> lookups = readLookupsAhead(m_decl.fields);
     for (qsizetype i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
         if (f.kind != FieldKind::Check || (checks && m_decl.fields[i - 1].page != f.page))

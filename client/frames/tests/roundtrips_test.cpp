@@ -101,10 +101,10 @@ protected:
 
 } // namespace
 
-// A report's condition panel and an advanced-query dialog fill their lookup combos with
-// one round trip for them all (a lookup two combos share is read once), where each
-// combo waited for the one before, and the report's rows come in its own answer; the
-// combos hold what they held when filled one by one.
+// A report's condition panel, an advanced-query dialog and a record editor fill their
+// lookup combos with one round trip for them all (a lookup two combos of a panel share
+// is read once), where each combo waited for the one before, and the report's rows
+// come in its own answer; the combos hold what they held when filled one by one.
 TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
 {
     server->exec(QStringLiteral("insert into aa_department (name) values ('售后一部')"));
@@ -112,12 +112,18 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         const char *form;
         int rounds;  // the panel's lookups in one, then what the form reads besides
         int queries; // distinct lookups (and the form's own reads)
+        bool departments = true; // a combo lists the departments
     } cases[] = {
         // 6 lookups (two alike), then the report with its rows in its answer: 8 round
         // trips when each waited, 3 with the report's rows fetched on their own.
         {"TForm_RE_AC_Cashin_Detail1", 2, 5},
         // 7 lookups (two alike): 7 round trips before.
         {"TForm_RP_GroupCondition", 1, 6},
+        // 8 lookups (two alike): 8 round trips before.
+        {"TForm_AC_Cash_GroupCondition", 1, 7},
+        // A record editor's 5 lookup lists in one (5 round trips before), then its two
+        // lower grids.
+        {"TForm_AA_ProviderItem_Edit", 3, 7, false},
     };
     net::CallRecorder &rec = session->callRecorder();
     for (const Case &c : cases) {
@@ -140,8 +146,9 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
             oneByOne = combos(*again);
         }
         EXPECT_EQ(together, oneByOne);
-        EXPECT_FALSE(together.filter(QStringLiteral("售后一部")).isEmpty())
-            << together.join(QLatin1Char('\n')).toStdString();
+        if (c.departments)
+            EXPECT_FALSE(together.filter(QStringLiteral("售后一部")).isEmpty())
+                << together.join(QLatin1Char('\n')).toStdString();
     }
 }
 
