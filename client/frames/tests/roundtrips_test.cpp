@@ -124,6 +124,9 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         // A record editor's 5 lookup lists in one (5 round trips before), then its two
         // lower grids.
         {"TForm_AA_ProviderItem_Edit", 3, 7, false},
+        // A work order's editor: its header and its three lists in one (4 round trips
+        // before), then the lists' three column choices.
+        {"TForm_AA_Dispatch_Edit1", 4, 7, false},
     };
     net::CallRecorder &rec = session->callRecorder();
     for (const Case &c : cases) {

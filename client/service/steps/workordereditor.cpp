@@ -14,6 +14,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/billform.h"
@@ -128,8 +129,16 @@ private:
     {
         const int k = kind();
         const qint64 id = property("WorkDetailId").toLongLong();
-        const bool read = OpenQuery(*m_header, queryRequest(0, 0, kHeaderQueries[k >= 0 && k <= 1 ? k : 2], 1,
-                                                            QStringLiteral(" a.workdetailid=") + QString::number(id)));
+        const QVariantList headerRequest = queryRequest(0, 0, kHeaderQueries[k >= 0 && k <= 1 ? k : 2], 1,
+                                                        QStringLiteral(" a.workdetailid=") + QString::number(id));
+        // The header and the three lists go together; the lists take their answers.
+        QList<ListRead> reads = WorkOrderLines::openReads(id);
+        ListRead head;
+        head.dispid = AA_Query;
+        head.args = QVariantList{QVariant(headerRequest), QVariant()};
+        reads.prepend(std::move(head));
+        const ReadAhead ahead(std::move(reads));
+        const bool read = OpenQuery(*m_header, headerRequest);
         LineSettings &s = m_lines->settings();
         const QVariant contract = property("ContractServiceType");
         s.contractType = contract.isValid() ? contract.toInt() : kNoContract;

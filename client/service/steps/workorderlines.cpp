@@ -264,6 +264,25 @@ RowSet &WorkOrderLines::rows(LineList list) const { return *m_rows[int(list)]; }
 
 DataGrid *WorkOrderLines::grid(LineList list) const { return m_grids[int(list)]; }
 
+namespace {
+QVariantList listRequest(int list, qint64 workDetailId)
+{
+    return queryRequest(0, 0, kLists[list].query, 1, QStringLiteral(" a.workdetailid=%1").arg(workDetailId));
+}
+} // namespace
+
+QList<ListRead> WorkOrderLines::openReads(qint64 workDetailId)
+{
+    QList<ListRead> reads;
+    for (int i = 0; i < 3; ++i) {
+        ListRead r;
+        r.dispid = AA_Query;
+        r.args = QVariantList{QVariant(listRequest(i, workDetailId)), QVariant()};
+        reads.append(std::move(r));
+    }
+    return reads;
+}
+
 bool WorkOrderLines::open(qint64 workDetailId)
 {
     m_open = true;
@@ -271,8 +290,7 @@ bool WorkOrderLines::open(qint64 workDetailId)
         m_items[i].clear();
         m_before[i].clear();
         m_byHand[i].clear();
-        const QString cond = QStringLiteral(" a.workdetailid=%1").arg(workDetailId);
-        m_open = OpenQuery(*m_rows[i], queryRequest(0, 0, kLists[i].query, 1, cond)) && m_open;
+        m_open = OpenQuery(*m_rows[i], listRequest(i, workDetailId)) && m_open;
         for (int r = 0; r < m_rows[i]->rowCount(); ++r)
             snapshot(LineList(i), m_rows[i]->storageRow(r));
     }

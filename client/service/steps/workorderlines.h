@@ -12,6 +12,8 @@
 #include "client/service/steps/dispatchcalls.h"
 #include "client/service/steps/linerules.h"
 
+#include "client/common/servercalls.h"
+
 #include <QHash>
 #include <QSet>
 #include <QTabWidget>
@@ -52,6 +54,8 @@ public:
     // Loads the lists of a work order (0: empty lists of a new one); false when one
     // of the three queries failed (the host then must not save).
     bool open(qint64 workDetailId);
+    // The reads open(workDetailId) makes, for a host that sends them ahead with its own.
+    static QList<ListRead> openReads(qint64 workDetailId);
     bool isOpen() const { return m_open; }
     LineSettings &settings() { return m_settings; }
     // The order kind, known when the host opens: repair work orders keep faults and
