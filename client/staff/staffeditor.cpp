@@ -11,6 +11,7 @@
 #include "client/common/gridsort.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/fieldcontrols.h"
@@ -479,10 +480,10 @@ bool StaffEditor::isChanged() const { return !sameRecord(record(), m_snapshot) |
 void StaffEditor::prepare()
 {
     setSaveRights(HasRight(QStringLiteral("0101703")), HasRight(QStringLiteral("0101704")));
-    FillComboFromQuery(0, findChild<QComboBox *>(QStringLiteral("ComboBox4")), 34, QString(), QStringLiteral("name"),
-                       QStringLiteral("dispatchgradeid"));
-    FillComboFromQuery(0, findChild<QComboBox *>(QStringLiteral("ComboBox3")), 25, QString(), QStringLiteral("name"),
-                       QStringLiteral("departmentid"));
+    FillCombosFromQueries({{findChild<QComboBox *>(QStringLiteral("ComboBox4")), 0, 34, QString(),
+                            QStringLiteral("name"), QStringLiteral("dispatchgradeid")},
+                           {findChild<QComboBox *>(QStringLiteral("ComboBox3")), 0, 25, QString(),
+                            QStringLiteral("name"), QStringLiteral("departmentid")}});
 }
 
 void StaffEditor::showRecord(int mode)
@@ -523,10 +524,22 @@ void StaffEditor::showRecord(int mode)
 
 void StaffEditor::loadLists()
 {
+    const auto request = [this](int query) {
+        return queryRequest(0, 0, query, 1, QStringLiteral(" a.staffid=") + QString::number(m_staffId));
+    };
+    // The four lists' reads go together; each list then takes its answer.
+    QList<ListRead> reads;
+    for (const auto &l : m_lists) {
+        ListRead r;
+        r.dispid = AA_Query;
+        r.args = QVariantList{QVariant(request(l->query)), QVariant()};
+        reads.append(std::move(r));
+    }
+    const ReadAhead ahead(std::move(reads));
     for (const auto &l : m_lists) {
         ClearGridSort(*l->rows);
         l->rows->disableControls();
-        OpenQuery(*l->rows, queryRequest(0, 0, l->query, 1, QStringLiteral(" a.staffid=") + QString::number(m_staffId)));
+        OpenQuery(*l->rows, request(l->query));
         l->rows->enableControls();
     }
 }

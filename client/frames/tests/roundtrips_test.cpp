@@ -127,6 +127,8 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         // A work order's editor: its header and its three lists in one (4 round trips
         // before), then the lists' three column choices.
         {"TForm_AA_Dispatch_Edit1", 4, 7, false},
+        // The staff editor: its two lookups in one, then its four lists in one (6 before).
+        {"TForm_AA_Staff_Edit", 2, 6},
     };
     net::CallRecorder &rec = session->callRecorder();
     for (const Case &c : cases) {
