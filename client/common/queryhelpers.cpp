@@ -373,12 +373,8 @@ void FillCombosFromQueries(const QList<ComboFill> &fills)
         qsizetype i = 0;
         while (i < reads.size() && reads[i].args.at(0).toList() != request)
             ++i;
-        if (i == reads.size()) {
-            ListRead r;
-            r.dispid = AA_Query;
-            r.args = QVariantList{QVariant(request), QVariant()};
-            reads.append(std::move(r));
-        }
+        if (i == reads.size())
+            reads.append(queryRead(request));
         readOf.append(i);
     }
     ctx.server->readAll(reads);

@@ -252,10 +252,7 @@ std::unique_ptr<ReadAhead> readLookupsAhead(const QList<EditorField> &fields)
             continue;
         // A list that follows another is made with its own condition: the other shows
         // no item yet.
-        ListRead r;
-        r.dispid = AA_Query;
-        r.args = QVariantList{QVariant(queryRequest(0, 0, f.lookupQuery, 1, f.lookupCondition)), QVariant()};
-        reads.append(std::move(r));
+        reads.append(queryRead(queryRequest(0, 0, f.lookupQuery, 1, f.lookupCondition)));
     }
     return std::make_unique<ReadAhead>(std::move(reads));
 }

@@ -529,12 +529,8 @@ void StaffEditor::loadLists()
     };
     // The four lists' reads go together; each list then takes its answer.
     QList<ListRead> reads;
-    for (const auto &l : m_lists) {
-        ListRead r;
-        r.dispid = AA_Query;
-        r.args = QVariantList{QVariant(request(l->query)), QVariant()};
-        reads.append(std::move(r));
-    }
+    for (const auto &l : m_lists)
+        reads.append(queryRead(request(l->query)));
     const ReadAhead ahead(std::move(reads));
     for (const auto &l : m_lists) {
         ClearGridSort(*l->rows);

@@ -129,6 +129,9 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         {"TForm_AA_Dispatch_Edit1", 4, 7, false},
         // The staff editor: its two lookups in one, then its four lists in one (6 before).
         {"TForm_AA_Staff_Edit", 2, 6},
+        // 回访客户: its three lookups in one, its tree's two reads in one, then the
+        // visit's code (6 before).
+        {"TForm_AA_Visit", 3, 5},
     };
     net::CallRecorder &rec = session->callRecorder();
     for (const Case &c : cases) {

@@ -17,6 +17,7 @@
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
@@ -67,6 +68,9 @@ OrderOf orderOf(int kind)
     }
 }
 
+// The read a lookup list of the dialog makes as it is filled.
+ListRead lookupRead(int query, const QString &condition) { return queryRead(queryRequest(0, 0, query, 1, condition)); }
+
 class VisitDialog : public QDialog {
 public:
     VisitDialog(const QVariantMap &args, QWidget *owner) : QDialog(owner)
@@ -77,6 +81,10 @@ public:
             args.value(QStringLiteral("DataSource1"), args.value(QStringLiteral("listRows"))).value<QObject *>());
         m_kind = args.value(QStringLiteral("OrderKind"), args.value(QStringLiteral("billtype"), 2)).toInt();
         setProperty("saved", false);
+        // The three lookup lists below go together; each takes its answer as it is made.
+        const ReadAhead lookups({lookupRead(25, QString()),
+                                 lookupRead(36, QStringLiteral(" a.useflag=0 and a.visit=1")),
+                                 lookupRead(14, QString())});
 
         auto *grid = new QGridLayout;
         int row = 0;
@@ -255,13 +263,16 @@ private:
         m_tree->clear();
         QHash<qint64, QTreeWidgetItem *> titles;
         RowSet rows;
-        if (OpenQuery(rows, queryRequest(0, 0, 55, 0, QStringLiteral(" useflag=0"))))
+        const QVariantList titlesRead = queryRequest(0, 0, 55, 0, QStringLiteral(" useflag=0")),
+                           contentsRead = queryRequest(0, 0, 56, 0, QStringLiteral(" "));
+        const ReadAhead both({queryRead(titlesRead), queryRead(contentsRead)});
+        if (OpenQuery(rows, titlesRead))
             for (int r = 0; r < rows.rowCount(); ++r) {
                 auto *t = node(rows.value(r, u"name").toString(), rows.value(r, u"visittitleid").toLongLong());
                 m_tree->addTopLevelItem(t);
                 titles.insert(t->data(0, Qt::UserRole).toLongLong(), t);
             }
-        if (OpenQuery(rows, queryRequest(0, 0, 56, 0, QStringLiteral(" "))))
+        if (OpenQuery(rows, contentsRead))
             for (int r = 0; r < rows.rowCount(); ++r) {
                 QTreeWidgetItem *c =
                     node(rows.value(r, u"name").toString(), rows.value(r, u"visitcontentid").toLongLong());

@@ -133,10 +133,7 @@ private:
                                                         QStringLiteral(" a.workdetailid=") + QString::number(id));
         // The header and the three lists go together; the lists take their answers.
         QList<ListRead> reads = WorkOrderLines::openReads(id);
-        ListRead head;
-        head.dispid = AA_Query;
-        head.args = QVariantList{QVariant(headerRequest), QVariant()};
-        reads.prepend(std::move(head));
+        reads.prepend(queryRead(headerRequest));
         const ReadAhead ahead(std::move(reads));
         const bool read = OpenQuery(*m_header, headerRequest);
         LineSettings &s = m_lines->settings();

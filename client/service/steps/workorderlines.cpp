@@ -274,12 +274,8 @@ QVariantList listRequest(int list, qint64 workDetailId)
 QList<ListRead> WorkOrderLines::openReads(qint64 workDetailId)
 {
     QList<ListRead> reads;
-    for (int i = 0; i < 3; ++i) {
-        ListRead r;
-        r.dispid = AA_Query;
-        r.args = QVariantList{QVariant(listRequest(i, workDetailId)), QVariant()};
-        reads.append(std::move(r));
-    }
+    for (int i = 0; i < 3; ++i)
+        reads.append(queryRead(listRequest(i, workDetailId)));
     return reads;
 }
 
