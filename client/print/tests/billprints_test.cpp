@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sales and delivery bills printed on their delivered layouts from the server's own
+// The purchase, sales and delivery bills printed on their delivered layouts from the server's own
 // print data on both backends: every column a layout names is one the server answers,
 // the rows run over two pages under a repeated column header, and the amount due comes
 // out in capitals.
@@ -34,6 +34,8 @@ protected:
             return;
         customer = server->insert("insert into aa_company (name, customer) values ('张三家电', 1)", {},
                                   "companyid");
+        provider =
+            server->insert("insert into aa_company (name, provider) values ('美的电器有限公司', 1)", {}, "companyid");
         store = server->insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
         for (int i = 1; i <= kRows; ++i)
             goods << server->insert("insert into aa_goods (tablecode, name, goodsmodal) values (?, ?, 'KF-35')",
@@ -95,7 +97,29 @@ protected:
         return id;
     }
 
-    qint64 customer = 0, store = 0;
+    // Purchase rows carry their amount with tax as well (the order's capitals are its sum).
+    qint64 purchaseOrder()
+    {
+        const qint64 id = bill("insert into pp_order (billcode, billdate, providerid, remark, billstate, opid) "
+                               "values ('CD-0001', ?, ?, '周末送达', 1, 1)",
+                               {QDate(2024, 5, 6), provider}, "orderid",
+                               "insert into pp_orderdetail (orderid, goodsid, storeid, qty, newprice, amount) "
+                               "values (?, ?, ?, ?, ?, ?)");
+        server->exec("update pp_orderdetail set goodsamount = amount where orderid = ?", {id});
+        return id;
+    }
+    qint64 purchase(int billType, const QString &code)
+    {
+        const qint64 id = bill("insert into pp_purchase (billcode, billdate, billtype, providerid, remark, billstate, "
+                               "totalamount, opid) values (?, ?, ?, ?, '周末送达', 1, 2587.5, 1)",
+                               {code, QDate(2024, 5, 6), billType, provider}, "purchaseid",
+                               "insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, newprice, amount) "
+                               "values (?, ?, ?, ?, ?, ?)");
+        server->exec("update pp_purchasedetail set goodsamount = amount where purchaseid = ?", {id});
+        return id;
+    }
+
+    qint64 customer = 0, provider = 0, store = 0;
     QVector<qint64> goods;
 };
 
@@ -108,14 +132,20 @@ TEST_P(BillPrints, EachBillPrintsOnItsLayoutFromTheServersData)
     const struct {
         int kind, report;
         qint64 id;
-        const char *code, *columnHeader, *capitals;
+        const char *code, *columnHeader, *capitals, *partner;
     } cases[] = {
-        {1, 200, order(), "DD-0001", "商品名称", "订单金额（大写）：贰仟伍佰捌拾柒圆伍角"},
-        {1, 201, sale(0, QStringLiteral("XS-0001")), "XS-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角"},
-        {1, 202, sale(1, QStringLiteral("XT-0001")), "XT-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角"},
-        {1, 203, reconciliation(), "DZ-0001", "销售单号", "对账金额（大写）：贰仟伍佰捌拾柒圆伍角"},
-        {6, 700, delivery(0, QStringLiteral("SH-0001")), "SH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整"},
-        {6, 701, delivery(1, QStringLiteral("LH-0001")), "LH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整"},
+        {0, 100, purchaseOrder(), "CD-0001", "业务单价", "订单金额（大写）：贰仟伍佰捌拾柒圆伍角",
+         "厂商名称：美的电器有限公司"},
+        {0, 101, purchase(0, QStringLiteral("CR-0001")), "CR-0001", "业务单价", "大写：贰仟伍佰捌拾柒圆伍角",
+         "厂商名称：美的电器有限公司"},
+        {0, 102, purchase(1, QStringLiteral("CT-0001")), "CT-0001", "业务单价", "大写：贰仟伍佰捌拾柒圆伍角",
+         "厂商名称：美的电器有限公司"},
+        {1, 200, order(), "DD-0001", "商品名称", "订单金额（大写）：贰仟伍佰捌拾柒圆伍角", "张三家电"},
+        {1, 201, sale(0, QStringLiteral("XS-0001")), "XS-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角", "张三家电"},
+        {1, 202, sale(1, QStringLiteral("XT-0001")), "XT-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角", "张三家电"},
+        {1, 203, reconciliation(), "DZ-0001", "销售单号", "对账金额（大写）：贰仟伍佰捌拾柒圆伍角", "张三家电"},
+        {6, 700, delivery(0, QStringLiteral("SH-0001")), "SH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整", "张三家电"},
+        {6, 701, delivery(1, QStringLiteral("LH-0001")), "LH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整", "张三家电"},
     };
     Headless h;
     for (const auto &c : cases) {
@@ -128,7 +158,7 @@ TEST_P(BillPrints, EachBillPrintsOnItsLayoutFromTheServersData)
         EXPECT_GE(pages, 2) << text.toStdString();
         EXPECT_EQ(text.count(QStringLiteral("单据编号：") + QString::fromUtf8(c.code)), pages) << text.toStdString();
         EXPECT_EQ(text.count(QString::fromUtf8(c.columnHeader)), pages) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("张三家电")));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.partner))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.capitals))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
     }

@@ -112,6 +112,76 @@ report::ReportData sale(int rows, bool back)
     return d;
 }
 
+// The purchase bills' header as query 39 (orders) or 41 (receipts and returns) names it.
+QVector<Value> purchaseHeader()
+{
+    return {{"by_provider", QStringLiteral("美的电器有限公司")},
+            {"by_chargetype", QStringLiteral("转账")},
+            {"by_traffic", QStringLiteral("汽运")},
+            {"by_billstate", QStringLiteral("已审核")},
+            {"remark", QStringLiteral("周末送达")}};
+}
+
+// Goods rows of a purchase bill: qty i at 2.5, tax 0.25 × i, rebate 0.1 × i.
+RowPacket purchaseRows(int rows, bool bill)
+{
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i) {
+        QVector<Value> v{{"by_goodsno", QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0'))},
+                         {"by_goodsname", QStringLiteral("商品%1").arg(i)},
+                         {"by_goodsmodal", QStringLiteral("KF-%1").arg(i)},
+                         {"by_goodsunit", QStringLiteral("台")},
+                         {"by_goodsstore", QStringLiteral("主仓")},
+                         {"qty", double(i)},
+                         {"oldprice", 2.5},
+                         {"disc", 1.0},
+                         {"newprice", 2.5},
+                         {"amount", 2.5 * i},
+                         {"taxrate", 0.1},
+                         {"taxamount", 0.25 * i},
+                         {"goodsamount", 2.75 * i},
+                         {"remark", QString()}};
+        if (bill)
+            v << Value{"rebatesamount", 0.1 * i};
+        append(all, oneRow(v));
+    }
+    return all;
+}
+
+report::ReportData purchaseOrder(int rows)
+{
+    QVector<Value> h{{"billcode", QStringLiteral("CD-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"revdate", QDate(2024, 5, 20)},
+                     {"contractno", QStringLiteral("HT-7")},
+                     {"adr", QStringLiteral("杭州市余杭区仓前街道5号")}};
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + purchaseHeader() + people()));
+    d.set(report::dataSetName(2), purchaseRows(rows, false));
+    return d;
+}
+
+// The payable is the rows' total less their rebates: 2846.25 − 103.50 for 45 rows.
+report::ReportData purchase(int rows, bool back)
+{
+    double total = 0;
+    for (int i = 1; i <= rows; ++i)
+        total += 2.65 * i;
+    QVector<Value> h{{"billcode", back ? QStringLiteral("CT-0001") : QStringLiteral("CR-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"by_billtype", back ? QStringLiteral("采购退货") : QStringLiteral("采购入库")},
+                     {"by_invoice", QStringLiteral("增值税发票")},
+                     {"invoiceno", QStringLiteral("FP-9")},
+                     {"payamount", 500.0},
+                     {"chargedate", QDate(2024, 6, 6)},
+                     {"disc", 1.0},
+                     {"totalamount", total}};
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + purchaseHeader() + people()));
+    d.set(report::dataSetName(2), purchaseRows(rows, true));
+    return d;
+}
+
 report::ReportData reconciliation(int rows)
 {
     QVector<Value> h{{"billcode", QStringLiteral("DZ-0001")},
@@ -240,6 +310,12 @@ int billLayoutRowsSet(int reportNo) { return reportNo >= 801 && reportNo <= 803 
 std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
 {
     switch (reportNo) {
+    case 100:
+        return purchaseOrder(rows);
+    case 101:
+        return purchase(rows, false);
+    case 102:
+        return purchase(rows, true);
     case 200: return order(rows);
     case 201: return sale(rows, false);
     case 202: return sale(rows, true);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The delivered bill layouts of the sales and delivery reports printed to PDF from data
+// The delivered bill layouts of the purchase, sales and delivery reports printed to PDF from data
 // sets shaped as the server answers them: the title and company line, the bill's header
 // and the table's column header on every page, every row, the totals with the amount in
 // capitals, the bill's remark and the sales terms.
@@ -64,16 +64,94 @@ struct BillCase {
     const char *due;          // the amount due in figures, when the bill shows it so
     const char *capitals;     // the amount in capitals with its caption
     bool saleRemark;          // the sales terms under the bill
+    std::vector<const char *> figures; // the line from the rows' amounts to what is due
 };
 
-// 45 rows: 2.5 × (1 + … + 45) = 2587.5.
+// 45 rows: 2.5 × (1 + … + 45) = 2587.5; the sale bills' rows tax 0.25 × i and subsidy
+// 0.5 (2846.25 − 823.25 − 22.50 = 2000.50); the purchase bills' rows tax 0.25 × i and
+// rebate 0.1 × i (2846.25 − 103.50 = 2742.75 payable).
 const BillCase kBills[] = {
-    {200, "维德家电销售订单", "单据编号：DD-0001", "商品名称", "2587.50", "", "订单金额（大写）：贰仟伍佰捌拾柒圆伍角", true},
-    {201, "维德家电销售出库单", "单据编号：XS-0001", "商品名称", "2587.50", "应收金额：2000.50", "大写：贰仟圆伍角", true},
-    {202, "维德家电销售退货单", "单据编号：XT-0001", "商品名称", "2587.50", "应退金额：2000.50", "大写：贰仟圆伍角", true},
-    {203, "维德家电对账单", "往来单位：商务局", "销售单号", "2587.50", "", "对账金额（大写）：贰仟伍佰捌拾柒圆伍角", true},
-    {700, "维德家电送货单", "车牌号码：浙A12345", "商品名称", "1035.00", "物流代收：1580.00", "大写：壹仟伍佰捌拾圆整", true},
-    {701, "维德家电拉货单", "单据编号：LH-0001", "商品名称", "1035.00", "物流代收：1580.00", "大写：壹仟伍佰捌拾圆整", false},
+    {100,
+     "维德家电采购订单",
+     "厂商名称：美的电器有限公司",
+     "业务单价",
+     "2846.25",
+     "预计到货：2024-05-20",
+     "订单金额（大写）：贰仟捌佰肆拾陆圆贰角伍分",
+     false,
+     {"金额：2587.50", "税额：258.75", "合同号码：HT-7"}},
+    {101,
+     "维德家电采购入库单",
+     "单据编号：CR-0001",
+     "规格型号",
+     "2587.50",
+     "应付金额：2742.75",
+     "大写：贰仟柒佰肆拾贰圆柒角伍分",
+     false,
+     {"税额：258.75", "返利金额：103.50", "本次现结：500.00", "厂商签字："}},
+    {102,
+     "维德家电采购退货单",
+     "单据类型：采购退货",
+     "仓库",
+     "2846.25",
+     "应退金额：2742.75",
+     "大写：贰仟柒佰肆拾贰圆柒角伍分",
+     false,
+     {"发票类别：增值税发票", "结算日期：2024-06-06", "审核人：李审核"}},
+    {200,
+     "维德家电销售订单",
+     "单据编号：DD-0001",
+     "商品名称",
+     "2587.50",
+     "",
+     "订单金额（大写）：贰仟伍佰捌拾柒圆伍角",
+     true,
+     {}},
+    {201,
+     "维德家电销售出库单",
+     "单据编号：XS-0001",
+     "商品名称",
+     "2587.50",
+     "应收金额：2000.50",
+     "大写：贰仟圆伍角",
+     true,
+     {"税额：258.75", "价税合计：2846.25", "优惠金额：823.25", "补贴：22.50"}},
+    {202,
+     "维德家电销售退货单",
+     "单据编号：XT-0001",
+     "商品名称",
+     "2587.50",
+     "应退金额：2000.50",
+     "大写：贰仟圆伍角",
+     true,
+     {"税额：258.75", "价税合计：2846.25", "优惠金额：823.25", "补贴：22.50"}},
+    {203,
+     "维德家电对账单",
+     "往来单位：商务局",
+     "销售单号",
+     "2587.50",
+     "",
+     "对账金额（大写）：贰仟伍佰捌拾柒圆伍角",
+     true,
+     {}},
+    {700,
+     "维德家电送货单",
+     "车牌号码：浙A12345",
+     "商品名称",
+     "1035.00",
+     "物流代收：1580.00",
+     "大写：壹仟伍佰捌拾圆整",
+     true,
+     {}},
+    {701,
+     "维德家电拉货单",
+     "单据编号：LH-0001",
+     "商品名称",
+     "1035.00",
+     "物流代收：1580.00",
+     "大写：壹仟伍佰捌拾圆整",
+     false,
+     {}},
 };
 
 PrintArgs args(int reportNo)
@@ -127,12 +205,8 @@ TEST(BillLayouts, PrintOverTwoPagesWithHeadersTotalsAndTheAmountInCapitals)
         EXPECT_TRUE(text.contains(QStringLiteral("商品45")));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.total))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.due))) << text.toStdString();
-        // The sale bills' line from the rows' amounts before tax to the amount due: 45 rows
-        // of tax 0.25 × i and subsidy 0.5 (2846.25 − 823.25 − 22.50 = 2000.50).
-        if (c.reportNo == 201 || c.reportNo == 202)
-            for (const QString &figure : {QStringLiteral("税额：258.75"), QStringLiteral("价税合计：2846.25"),
-                                          QStringLiteral("优惠金额：823.25"), QStringLiteral("补贴：22.50")})
-                EXPECT_TRUE(text.contains(figure)) << figure.toStdString() << '\n' << text.toStdString();
+        for (const char *figure : c.figures)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(figure))) << figure << '\n' << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.capitals))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
         EXPECT_TRUE(text.contains(QStringLiteral("制单人：王制单")));
