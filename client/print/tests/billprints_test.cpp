@@ -119,6 +119,29 @@ protected:
         return id;
     }
 
+    // A receipt (0) or payment (1) settling 2.5 i of each of kRows open items of 10 i.
+    qint64 cash(int billType, const QString &code)
+    {
+        const qint64 id = server->insert(
+            "insert into ac_cash (billcode, billdate, billtype, chargetype, companyid, aramount, factaramount, "
+            "apamount, factapamount, remark, billstate, opid) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '周末送达', 1, 1)",
+            {code, QDate(2024, 5, 6), billType, billType == 0 ? 0 : 3, billType == 0 ? customer : provider,
+             billType == 0 ? 2587.5 : 0, billType == 0 ? 2587.5 : 0, billType == 0 ? 0 : 2587.5,
+             billType == 0 ? 0 : 2587.5},
+            "cashid");
+        for (int i = 1; i <= kRows; ++i) {
+            const qint64 item = server->insert(
+                "insert into ac_counteract (companyid, billtype, chargetype, billcode, billdate, totalamount, "
+                "billstate, opid) values (?, ?, ?, ?, ?, ?, 1, 1)",
+                {billType == 0 ? customer : provider, billType == 0 ? 1 : 21, billType == 0 ? 0 : 3,
+                 QStringLiteral("%1-%2").arg(billType == 0 ? "XS" : "CR").arg(i), QDate(2024, 5, 1), 10.0 * i},
+                "counteractid");
+            server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, ?)",
+                         {id, item, 2.5 * i});
+        }
+        return id;
+    }
+
     qint64 customer = 0, provider = 0, store = 0;
     QVector<qint64> goods;
 };
@@ -144,6 +167,10 @@ TEST_P(BillPrints, EachBillPrintsOnItsLayoutFromTheServersData)
         {1, 201, sale(0, QStringLiteral("XS-0001")), "XS-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角", "张三家电"},
         {1, 202, sale(1, QStringLiteral("XT-0001")), "XT-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角", "张三家电"},
         {1, 203, reconciliation(), "DZ-0001", "销售单号", "对账金额（大写）：贰仟伍佰捌拾柒圆伍角", "张三家电"},
+        {3, 400, cash(0, QStringLiteral("SK-0001")), "SK-0001", "本次结算", "大写：贰仟伍佰捌拾柒圆伍角",
+         "往来单位：张三家电"},
+        {3, 401, cash(1, QStringLiteral("FK-0001")), "FK-0001", "本次结算", "大写：贰仟伍佰捌拾柒圆伍角",
+         "往来单位：美的电器有限公司"},
         {6, 700, delivery(0, QStringLiteral("SH-0001")), "SH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整", "张三家电"},
         {6, 701, delivery(1, QStringLiteral("LH-0001")), "LH-0001", "商品名称", "大写：壹仟伍佰捌拾圆整", "张三家电"},
     };

@@ -182,6 +182,42 @@ report::ReportData purchase(int rows, bool back)
     return d;
 }
 
+// A cash bill as query 46 names it, its settlement rows as query 45: row i settles
+// 2.5 × i of the item "XS-i" of 10 × i.
+report::ReportData cash(int rows, bool payment)
+{
+    QVector<Value> h{{"billcode", payment ? QStringLiteral("FK-0001") : QStringLiteral("SK-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"by_billtype", payment ? QStringLiteral("应付款") : QStringLiteral("应收款")},
+                     {"by_billstate", QStringLiteral("已审核")},
+                     {"by_company", QStringLiteral("张三家电")},
+                     {"by_chargetype", QStringLiteral("转账")},
+                     {"by_chargeaccount", QStringLiteral("工行基本户")},
+                     {"by_chargeitem", QStringLiteral("货款")},
+                     {"by_invoice", QStringLiteral("普通发票")},
+                     {"invoiceno", QStringLiteral("FP-9")},
+                     {"checkno", QStringLiteral("ZP-3")},
+                     {"docno", QStringLiteral("PZ-4")},
+                     {"discamount", 12.5},
+                     {"by_amount", 2575.0},
+                     {"remark", QStringLiteral("周末送达")}};
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all, oneRow({{"by_billtype", payment ? QStringLiteral("采购入库") : QStringLiteral("销售出库")},
+                            {"by_billcode", QStringLiteral("商品%1").arg(i)},
+                            {"by_op", QStringLiteral("王制单")},
+                            {"by_billdate", QDate(2024, 5, 1)},
+                            {"by_totalamount", 10.0 * i},
+                            {"by_referamount", 0.0},
+                            {"by_shouldamount", 10.0 * i},
+                            {"amount", 2.5 * i},
+                            {"by_remark", QString()}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + people()));
+    d.set(report::dataSetName(2), all);
+    return d;
+}
+
 report::ReportData reconciliation(int rows)
 {
     QVector<Value> h{{"billcode", QStringLiteral("DZ-0001")},
@@ -320,6 +356,10 @@ std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
     case 201: return sale(rows, false);
     case 202: return sale(rows, true);
     case 203: return reconciliation(rows);
+    case 400:
+        return cash(rows, false);
+    case 401:
+        return cash(rows, true);
     case 700: return delivery(rows, false);
     case 701: return delivery(rows, true);
     case 801:
