@@ -119,6 +119,26 @@ protected:
         return id;
     }
 
+    // An other stock-in (0) or stock-out (1) bill at cost 2.5.
+    qint64 inout(int billType, const QString &code)
+    {
+        return bill("insert into st_inout (billcode, billdate, billtype, remark, billstate, opid) "
+                    "values (?, ?, ?, '周末送达', 1, 1)",
+                    {code, QDate(2024, 5, 6), billType}, "inoutid",
+                    "insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount) "
+                    "values (?, ?, ?, ?, ?, ?)");
+    }
+    // A transfer from the main store into a second one: qty i of each goods.
+    qint64 transfer()
+    {
+        const qint64 to = server->insert("insert into aa_store (name, typeflag) values ('门店仓', 0)", {}, "storeid");
+        const qint64 id = server->insert("insert into st_allot (billcode, billdate, outstoreid, instoreid, remark, "
+                                         "billstate, opid) values ('DB-0001', ?, ?, ?, '周末送达', 1, 1)",
+                                         {QDate(2024, 5, 6), store, to}, "allotid");
+        for (int i = 1; i <= kRows; ++i)
+            server->exec("insert into st_allotdetail (allotid, goodsid, qty) values (?, ?, ?)", {id, goods[i - 1], i});
+        return id;
+    }
     // A receipt (0) or payment (1) settling 2.5 i of each of kRows open items of 10 i.
     qint64 cash(int billType, const QString &code)
     {
@@ -167,6 +187,11 @@ TEST_P(BillPrints, EachBillPrintsOnItsLayoutFromTheServersData)
         {1, 201, sale(0, QStringLiteral("XS-0001")), "XS-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角", "张三家电"},
         {1, 202, sale(1, QStringLiteral("XT-0001")), "XT-0001", "商品名称", "大写：贰仟伍佰捌拾柒圆伍角", "张三家电"},
         {1, 203, reconciliation(), "DZ-0001", "销售单号", "对账金额（大写）：贰仟伍佰捌拾柒圆伍角", "张三家电"},
+        {2, 300, inout(0, QStringLiteral("RK-0001")), "RK-0001", "规格型号", "金额（大写）：贰仟伍佰捌拾柒圆伍角",
+         "单据类型：其它入库单"},
+        {2, 301, inout(1, QStringLiteral("CK-0001")), "CK-0001", "规格型号", "金额（大写）：贰仟伍佰捌拾柒圆伍角",
+         "单据类型：其它出库单"},
+        {2, 302, transfer(), "DB-0001", "规格型号", "合计", "调入仓库：门店仓"},
         {3, 400, cash(0, QStringLiteral("SK-0001")), "SK-0001", "本次结算", "大写：贰仟伍佰捌拾柒圆伍角",
          "往来单位：张三家电"},
         {3, 401, cash(1, QStringLiteral("FK-0001")), "FK-0001", "本次结算", "大写：贰仟伍佰捌拾柒圆伍角",

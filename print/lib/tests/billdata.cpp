@@ -218,6 +218,58 @@ report::ReportData cash(int rows, bool payment)
     return d;
 }
 
+// An other stock-in or stock-out bill as query 70 names it, its rows as query 71: qty i
+// at cost 2.5.
+report::ReportData inout(int rows, bool out)
+{
+    QVector<Value> h{{"billcode", out ? QStringLiteral("CK-0001") : QStringLiteral("RK-0001")},
+                     {"billdate", QDate(2024, 5, 6)},
+                     {"by_billtype", out ? QStringLiteral("其它出库单") : QStringLiteral("其它入库单")},
+                     {"by_billstate", QStringLiteral("已审核")},
+                     {"by_inouttype", out ? QStringLiteral("领用出库") : QStringLiteral("盘盈入库")},
+                     {"by_referbilltype", QStringLiteral("维修登记")},
+                     {"by_referbillcode", QStringLiteral("WX-8")},
+                     {"remark", QStringLiteral("周末送达")}};
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all, oneRow({{"by_goodsstore", QStringLiteral("主仓")},
+                            {"by_goodsno", QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0'))},
+                            {"by_goodsname", QStringLiteral("商品%1").arg(i)},
+                            {"by_goodsmodal", QStringLiteral("KF-%1").arg(i)},
+                            {"by_goodsunit", QStringLiteral("台")},
+                            {"qty", double(i)},
+                            {"price", 2.5},
+                            {"goodsamount", 2.5 * i},
+                            {"remark", QString()}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + people()));
+    d.set(report::dataSetName(2), all);
+    return d;
+}
+
+// A transfer bill as query 72 names it, its rows as query 73 (no prices: the audit
+// writes the out store's cost): qty i, every row quoting the application "SQ-i".
+report::ReportData transfer(int rows)
+{
+    QVector<Value> h{{"billcode", QStringLiteral("DB-0001")},     {"billdate", QDate(2024, 5, 6)},
+                     {"by_billtype", QStringLiteral("调拨良品")}, {"by_billstate", QStringLiteral("已审核")},
+                     {"by_outstore", QStringLiteral("主仓")},     {"by_instore", QStringLiteral("门店仓")},
+                     {"remark", QStringLiteral("周末送达")}};
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all, oneRow({{"by_goodsno", QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0'))},
+                            {"by_goodsname", QStringLiteral("商品%1").arg(i)},
+                            {"by_goodsmodal", QStringLiteral("KF-%1").arg(i)},
+                            {"by_goodsunit", QStringLiteral("台")},
+                            {"qty", double(i)},
+                            {"by_referbillcode", QStringLiteral("SQ-%1").arg(i)},
+                            {"remark", QString()}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h + people()));
+    d.set(report::dataSetName(2), all);
+    return d;
+}
+
 report::ReportData reconciliation(int rows)
 {
     QVector<Value> h{{"billcode", QStringLiteral("DZ-0001")},
@@ -356,6 +408,12 @@ std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
     case 201: return sale(rows, false);
     case 202: return sale(rows, true);
     case 203: return reconciliation(rows);
+    case 300:
+        return inout(rows, false);
+    case 301:
+        return inout(rows, true);
+    case 302:
+        return transfer(rows);
     case 400:
         return cash(rows, false);
     case 401:
