@@ -318,6 +318,43 @@ report::ReportData delivery(int rows, bool pickup)
     return d;
 }
 
+// Repair orders as the repair order list (query 89) names them, one voucher a row:
+// order i "WX-i" of customer "客户i".
+report::ReportData repairOrders(int rows)
+{
+    RowPacket all;
+    for (int i = 1; i <= rows; ++i)
+        append(all, oneRow({{"billcode", QStringLiteral("WX-%1").arg(i)},
+                            {"billdate", QDateTime(QDate(2024, 5, 6), QTime(9, 30))},
+                            {"by_repairmode", QStringLiteral("上门")},
+                            {"by_billtype", QStringLiteral("保内")},
+                            {"by_customer", QStringLiteral("客户%1").arg(i)},
+                            {"linkman", QStringLiteral("张三")},
+                            {"phone", QStringLiteral("13900001111")},
+                            {"ordertime", QDateTime(QDate(2024, 5, 7), QTime(14, 0))},
+                            {"adr", QStringLiteral("杭州市西湖区文三路8号")},
+                            {"by_brand", QStringLiteral("美的")},
+                            {"by_repairtype", QStringLiteral("空调")},
+                            {"by_repairmodal", QStringLiteral("KFR-35")},
+                            {"sn1", QStringLiteral("SN-A%1").arg(i)},
+                            {"sn2", QString()},
+                            {"face", QStringLiteral("外壳完好")},
+                            {"by_shop", QStringLiteral("银泰商场")},
+                            {"buydate", QDate(2023, 8, 1)},
+                            {"buyinvoiceno", QStringLiteral("FP-9")},
+                            {"trouble", QStringLiteral("不制冷")},
+                            {"affix", QStringLiteral("遥控器")},
+                            {"remark", QStringLiteral("周末上门")},
+                            {"myno", QStringLiteral("ZB-2")},
+                            {"by_technician", QStringLiteral("孙师傅")},
+                            {"by_op", QStringLiteral("王制单")},
+                            {"by_department", QStringLiteral("售后部")},
+                            {"by_salesman", QStringLiteral("赵业务")}}));
+    report::ReportData d;
+    d.set(report::dataSetName(1), all);
+    return d;
+}
+
 // The lists printed from a list's condition: their one data set holds the rows.
 report::ReportData customerRecords(int rows)
 {
@@ -393,7 +430,7 @@ report::ReportData partnerItems(int rows)
 
 } // namespace
 
-int billLayoutRowsSet(int reportNo) { return reportNo >= 801 && reportNo <= 803 ? 1 : 2; }
+int billLayoutRowsSet(int reportNo) { return reportNo == 500 || (reportNo >= 801 && reportNo <= 803) ? 1 : 2; }
 
 std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
 {
@@ -418,6 +455,8 @@ std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
         return cash(rows, false);
     case 401:
         return cash(rows, true);
+    case 500:
+        return repairOrders(rows);
     case 700: return delivery(rows, false);
     case 701: return delivery(rows, true);
     case 801:

@@ -8,7 +8,8 @@
 // "商品i" settled by i × 2.5). The lists printed from a list's condition (the goods labels
 // 801, the customer records 802, the partner list 803) have their rows in data set 1: row
 // i goods "商品i", customer "K<i>", item "XS-i" of partner "K<(i+1)/2>". A report without
-// such a layout gives nothing.
+// such a layout gives nothing. The repair voucher 500 has its orders in data set 1 too: row
+// i the order "WX-i" of customer "客户i".
 #pragma once
 
 #include "print/engine/data.h"
@@ -18,7 +19,8 @@
 namespace vendrel::print::test {
 
 std::optional<report::ReportData> billLayoutData(int reportNo, int rows);
-// The data set of billLayoutData that holds the rows: 1 for the lists, 2 for the bills.
+// The data set of billLayoutData that holds the rows: 1 for the lists and the repair
+// vouchers, 2 for the bills.
 int billLayoutRowsSet(int reportNo);
 
 } // namespace vendrel::print::test

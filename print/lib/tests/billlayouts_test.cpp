@@ -270,3 +270,43 @@ TEST(BillLayouts, ABillWithoutRowsStillPrints)
         EXPECT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
     }
 }
+
+// The repair voucher a customer is handed for his machine: one framed form an order under
+// the captions of the order's details, with the repair terms under it.
+TEST(BillLayouts, TheRepairVoucherPrintsTheOrderUnderItsCaptions)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Folder f;
+    PrintArgs a = args(500);
+    a.repairRemark = QStringLiteral("保修期内免费维修");
+    BillSource source(test::billLayoutData(500, 1).value_or(report::ReportData{}));
+    PrintEnvironment env;
+    env.folder = f.dir.path();
+    env.outputFile = f.dir.filePath(QStringLiteral("bill.pdf"));
+    env.interactive = false;
+    const PrintOutcome o = runPrintJob(a, source, env);
+    ASSERT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
+    const QString text = pdfText(env.outputFile);
+    for (const char *part : {"维德家电维修凭证",
+                             "单据编号：WX-1",
+                             "登记时间：2024-05-06 09:30",
+                             "维修方式：上门",
+                             "客户名称：客户1",
+                             "维修类别：保内",
+                             "预约时间：2024-05-07 14:00",
+                             "地址：杭州市西湖区文三路8号",
+                             "机器品牌：美的",
+                             "机器型号：KFR-35",
+                             "序列号1：SN-A1",
+                             "机器外观：外壳完好",
+                             "购买日期：2023-08-01",
+                             "报称故障：不制冷",
+                             "附件：遥控器",
+                             "备注：周末上门",
+                             "技术员：孙师傅",
+                             "制单人：王制单",
+                             "客户签字：",
+                             "保修期内免费维修"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
+}

@@ -770,6 +770,13 @@ TEST_P(RegistrationLive, TheVoucherPrintsTheSavedOrderOrTheWholeBatch)
         for (const QString &r : printer.requests())
             EXPECT_TRUE(r.endsWith(QStringLiteral(":%1:").arg(id))) << r.toStdString() << " the new order alone";
         EXPECT_GT(QFileInfo(printer.pdf()).size(), 0);
+        // On the voucher's own layout: the order under the captions of its details.
+        if (steptest::PrintFolder::canReadText()) {
+            const QString text = printer.text();
+            for (const char *part :
+                 {"维修凭证", "单据编号：", "客户名称：", "序列号1：V-1", "报称故障：", "客户签字："})
+                EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
+        }
 
         // Not ticked: nothing printed.
         fillStandard("V-2");
