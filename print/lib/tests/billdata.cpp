@@ -355,6 +355,52 @@ report::ReportData repairOrders(int rows)
     return d;
 }
 
+// A customer settlement batch of repair or installation orders: data set 1 the batch with
+// what its orders share and the sums of their amounts, data set 2 the orders. Order i
+// "WX-i" settles 2.5 × i (1.5 × i service, 1 × i goods), paid now; its machine's serial
+// is named as the goods rows are.
+report::ReportData settlement(int rows)
+{
+    RowPacket all;
+    double total = 0;
+    for (int i = 1; i <= rows; ++i) {
+        total += 2.5 * i;
+        append(all, oneRow({{"billcode", QStringLiteral("WX-%1").arg(i)},
+                            {"billdate", QDateTime(QDate(2024, 5, 1), QTime(9, 0))},
+                            {"by_customer", QStringLiteral("张三家电")},
+                            {"sn1", QStringLiteral("商品%1").arg(i)},
+                            {"sn2", QString()},
+                            {"customerserviceamount", 1.5 * i},
+                            {"customergoodsamount", 1.0 * i},
+                            {"customerotheramount", 0.0},
+                            {"customerdiscamount", 0.0},
+                            {"customertotalamount", 2.5 * i},
+                            {"customerpayamount", 2.5 * i}}));
+    }
+    QVector<Value> h{{"batchchargeid", 9},
+                     {"billdate", QDateTime(QDate(2024, 5, 6), QTime(16, 20))},
+                     {"by_op", QStringLiteral("王制单")},
+                     {"by_customer", QStringLiteral("张三家电")},
+                     {"by_linkman", QStringLiteral("张三")},
+                     {"by_phone", QStringLiteral("13900001111")},
+                     {"by_adr", QStringLiteral("杭州市西湖区文三路8号")},
+                     {"by_invoice", QStringLiteral("普通发票")},
+                     {"invoiceno", QStringLiteral("FP-9")},
+                     {"by_chargetype", QStringLiteral("现金")},
+                     {"chargedate", QDate(2024, 5, 6)},
+                     {"linecount", rows},
+                     {"customerserviceamount", total * 0.6},
+                     {"customergoodsamount", total * 0.4},
+                     {"customertotalamount", total},
+                     {"customerotheramount", 0.0},
+                     {"customerpayamount", total},
+                     {"customerdiscamount", 0.0}};
+    report::ReportData d;
+    d.set(report::dataSetName(1), oneRow(h));
+    d.set(report::dataSetName(2), all);
+    return d;
+}
+
 // The lists printed from a list's condition: their one data set holds the rows.
 report::ReportData customerRecords(int rows)
 {
@@ -457,6 +503,9 @@ std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
         return cash(rows, true);
     case 500:
         return repairOrders(rows);
+    case 504:
+    case 602:
+        return settlement(rows);
     case 700: return delivery(rows, false);
     case 701: return delivery(rows, true);
     case 801:

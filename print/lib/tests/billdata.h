@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Data sets shaped as the server's print data answers them for the bill layouts of the
-// purchase, sales, stock, cash and delivery reports (100-102, 200-203, 300-302, 400, 401,
-// 700, 701): data set 1 the bill's header with the columns of its header query, data set
+// purchase, sales, stock, cash, service settlement and delivery reports (100-102, 200-203,
+// 300-302, 400, 401, 504, 602, 700, 701): data set 1 the bill's header with the columns of its header query, data set
 // 2 its rows with the columns of its rows query. Row i (from 1) is goods "商品i" (sale and
 // purchase bills: qty i, price 2.5; stock bills: qty i at cost 2.5, a transfer without
 // prices; reconciliation: the sale bill "XS-i" of amount i × 2.5; cash bills: the item

@@ -179,6 +179,24 @@ const BillCase kBills[] = {
      "大写：贰仟伍佰柒拾伍圆整",
      false,
      {"凭证号码：PZ-4", "结算项目：货款", "收款人签字："}},
+    {504,
+     "维德家电维修客户结算单",
+     "客户名称：张三家电",
+     "材料费用",
+     "2587.50",
+     "本次现结：2587.50",
+     "大写：贰仟伍佰捌拾柒圆伍角",
+     false,
+     {"结算方式：现金", "结算单数：45", "WX-45", "1552.50", "客户签字："}},
+    {602,
+     "维德家电安装客户结算单",
+     "联系电话：13900001111",
+     "服务单号",
+     "1035.00",
+     "地址：杭州市西湖区文三路8号",
+     "大写：贰仟伍佰捌拾柒圆伍角",
+     false,
+     {"发票号码：FP-9", "结算日期：2024-05-06", "制单人：王制单"}},
     {700,
      "维德家电送货单",
      "车牌号码：浙A12345",
@@ -253,7 +271,9 @@ TEST(BillLayouts, PrintOverTwoPagesWithHeadersTotalsAndTheAmountInCapitals)
         for (const char *figure : c.figures)
             EXPECT_TRUE(text.contains(QString::fromUtf8(figure))) << figure << '\n' << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.capitals))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
+        // A settlement batch has no remark of its own.
+        if (c.reportNo != 504 && c.reportNo != 602)
+            EXPECT_TRUE(text.contains(QStringLiteral("备注：周末送达")));
         EXPECT_TRUE(text.contains(QStringLiteral("制单人：王制单")));
         EXPECT_EQ(text.contains(QStringLiteral("货物当面点清，过后概不负责")), c.saleRemark);
         EXPECT_TRUE(text.contains(QStringLiteral("第%1页 共%1页").arg(pages)));

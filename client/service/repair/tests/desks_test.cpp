@@ -614,6 +614,12 @@ TEST_P(RepairDesks, TheCustomerSheetFollowsTheUndoOfTheSettlement)
         steptest::PrintFolder printer(session.get(), 4, 504);
         trigger(charge.get(), "MenuItem1");
         EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(batch)) << "the batch's sheet";
+        // On the sheet's own layout: the batch's orders under the settlement's columns.
+        if (steptest::PrintFolder::canReadText()) {
+            const QString text = printer.text();
+            for (const char *part : {"维修客户结算单", "服务单号", "合计应收", "本次现结：", "客户签字："})
+                EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
+        }
     }
     h.answers.push_back(QMessageBox::Yes);
     trigger(charge.get(), "N11");
