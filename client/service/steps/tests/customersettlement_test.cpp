@@ -157,6 +157,14 @@ TEST_P(Settlements, ThreeRepairOrdersInOneBatchWithTheSheetPrinted)
         EXPECT_EQ(desk.value(r, u"customerchargeflag").toInt(), 1) << "marked on the desk, not removed";
     EXPECT_EQ(printer.requests(), (QStringList{QStringLiteral("0:%1:").arg(batch), QStringLiteral("1:%1:").arg(batch)}));
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << "the sheet was printed";
+    // The sheet lists the batch's orders under the settlement's columns.
+    if (PrintFolder::canReadText()) {
+        const QString text = printer.text();
+        EXPECT_TRUE(text.contains(QStringLiteral("服务单号"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("客户签字："))) << text.toStdString();
+        for (const Order &o : orders)
+            EXPECT_TRUE(text.contains(o.code)) << o.code.toStdString() << '\n' << text.toStdString();
+    }
 }
 
 TEST_P(Settlements, RefusedSettlementWritesNothingAndTheCustomerMustBeChosen)
