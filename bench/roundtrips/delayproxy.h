@@ -6,48 +6,30 @@
 // over a real link.
 #pragma once
 
+#include "platform/testing/loopbackrelay.h"
+
 #include <QByteArray>
 #include <QtEndian>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace vendrel::bench {
 
 class DelayProxy {
 public:
-    DelayProxy(quint16 serverPort, int delayMs) : m_serverPort(serverPort), m_delayMs(delayMs)
+    DelayProxy(quint16 serverPort, int delayMs)
+        : m_delayMs(delayMs),
+          m_loop(serverPort,
+                 [this](int client, int server, const std::atomic<bool> &stop) { relay(client, server, stop); },
+                 {.noDelay = true})
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(m_listen, 8) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~DelayProxy()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_listen);
     }
     DelayProxy(const DelayProxy &) = delete;
     DelayProxy &operator=(const DelayProxy &) = delete;
     // 0 when the proxy could not listen.
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_loop.port(); }
     // The delay of frames that arrive from now on.
     void setDelayMs(int ms) { m_delayMs = ms; }
 
@@ -65,60 +47,6 @@ private:
         std::deque<Held> held;
     };
 
-    // Frames go on as they are due, none waiting for the answer to the one before (as
-    // the client and the server send theirs).
-    static void noDelay(int fd)
-    {
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    static int connectTo(quint16 port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        noDelay(fd);
-        return fd;
-    }
-    static bool sendAll(int fd, const QByteArray &b)
-    {
-        qsizetype done = 0;
-        while (done < b.size()) {
-            const ssize_t n = ::send(fd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-    void run()
-    {
-        while (!m_stop) {
-            pollfd l{m_listen, POLLIN, 0};
-            if (::poll(&l, 1, 50) <= 0)
-                continue;
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            noDelay(client);
-            m_relays.emplace_back([this, client] {
-                const int server = connectTo(m_serverPort);
-                if (server >= 0)
-                    relay(client, server);
-                ::close(client);
-                if (server >= 0)
-                    ::close(server);
-            });
-        }
-        for (std::thread &t : m_relays)
-            t.join();
-    }
     // Reads what came on the way's side, holding each whole frame (length-prefixed) from now.
     bool take(Way &w)
     {
@@ -142,7 +70,7 @@ private:
     {
         const Clock::time_point now = Clock::now();
         while (!w.held.empty() && w.held.front().due <= now) {
-            if (!sendAll(w.to, w.held.front().bytes))
+            if (!testing::LoopbackRelay::sendAll(w.to, w.held.front().bytes.constData(), w.held.front().bytes.size()))
                 return false;
             w.held.pop_front();
         }
@@ -159,10 +87,10 @@ private:
             }
         return ms;
     }
-    void relay(int client, int server)
+    void relay(int client, int server, const std::atomic<bool> &stop)
     {
         Way up{client, server, {}, {}}, down{server, client, {}, {}};
-        while (!m_stop) {
+        while (!stop) {
             pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             const int ready = ::poll(p, 2, waitMs(up, down));
             if (ready < 0)
@@ -176,13 +104,8 @@ private:
         }
     }
 
-    quint16 m_serverPort;
     std::atomic<int> m_delayMs;
-    quint16 m_port = 0;
-    int m_listen = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::vector<std::thread> m_relays;
+    testing::LoopbackRelay m_loop; // last: its connections end before the rest goes
 };
 
 } // namespace vendrel::bench

@@ -4,18 +4,13 @@
 #pragma once
 
 #include "client/testing/liveserver.h"
+#include "platform/testing/loopbackrelay.h"
 
 #include <QByteArray>
 #include <QtEndian>
-#include <arpa/inet.h>
 #include <atomic>
 #include <functional>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace frametest {
 
@@ -25,45 +20,18 @@ namespace frametest {
 // and the client never hears of it.
 class AnswerLosingRelay {
 public:
-    explicit AnswerLosingRelay(quint16 serverPort) : m_serverPort(serverPort)
+    explicit AnswerLosingRelay(quint16 serverPort)
+        : m_loop(serverPort,
+                 [this](int client, int server, const std::atomic<bool> &stop) { relay(client, server, stop); },
+                 {.backlog = 4})
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(m_listen, 4) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
     }
-    ~AnswerLosingRelay()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_listen);
-    }
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_loop.port(); }
     // The answer of the next call of the method is lost.
     void loseAnswerOf(int dispid) { m_armed = dispid; }
     int lost() const { return m_lost; }
 
 private:
-    static int connectTo(quint16 port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
     // The method of a call frame's CBOR bytes ([2, dispid, ...]), or -1.
     static int methodOf(const QByteArray &body)
     {
@@ -78,33 +46,12 @@ private:
             return b[3] << 8 | b[4];
         return -1;
     }
-    void run()
-    {
-        while (!m_stop) {
-            pollfd l{m_listen, POLLIN, 0};
-            if (::poll(&l, 1, 50) <= 0)
-                continue;
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            m_relays.emplace_back([this, client] {
-                const int server = connectTo(m_serverPort);
-                if (server >= 0)
-                    relay(client, server);
-                ::close(client);
-                if (server >= 0)
-                    ::close(server);
-            });
-        }
-        for (std::thread &t : m_relays)
-            t.join();
-    }
-    void relay(int client, int server)
+    void relay(int client, int server, const std::atomic<bool> &stop)
     {
         QByteArray fromClient;
         bool losing = false;
         char buf[64 * 1024];
-        while (!m_stop) {
+        while (!stop) {
             pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(p, 2, 50) <= 0)
                 continue;
@@ -140,14 +87,9 @@ private:
         }
     }
 
-    quint16 m_serverPort;
-    quint16 m_port = 0;
-    int m_listen = -1;
-    std::atomic<bool> m_stop{false};
     std::atomic<int> m_armed{-1};
     std::atomic<int> m_lost{0};
-    std::thread m_thread;
-    std::vector<std::thread> m_relays; // one a connection, on m_thread's side
+    vendrel::testing::LoopbackRelay m_loop; // last: its connections end before the rest goes
 };
 
 // A relay in front of a live server, with the test's session logged in again through
