@@ -29,6 +29,16 @@ std::optional<PendingFetch> &pendingFetch()
 ReadAhead::ReadAhead(QList<ListRead> reads)
 {
     ServerCalls *server = clientContext().server;
+    // What another read ahead still holds is not asked again (a helper that reads ahead
+    // inside a form that read ahead for it).
+    const quint64 epoch = callsThatMayWrite().load();
+    reads.removeIf([epoch](const ListRead &r) {
+        return std::any_of(live().cbegin(), live().cend(), [&](const ReadAhead *a) {
+            return a->m_epoch == epoch && std::any_of(a->m_kept.cbegin(), a->m_kept.cend(), [&](const Kept &k) {
+                       return k.dispid == r.dispid && k.sent == r.args;
+                   });
+        });
+    });
     if (!server || reads.size() < 2)
         return;
     QList<QVariantList> sent;

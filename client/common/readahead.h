@@ -27,7 +27,8 @@ namespace vendrel::client {
 class ReadAhead {
 public:
     // Sends the reads on the client context's server (nothing without one, or with
-    // fewer than two reads: one read gains nothing by going ahead).
+    // fewer than two reads: one read gains nothing by going ahead), but for those that
+    // another live ReadAhead still holds.
     explicit ReadAhead(QList<ListRead> reads);
     ~ReadAhead();
     ReadAhead(const ReadAhead &) = delete;

@@ -132,6 +132,9 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         // 回访客户: its three lookups in one, its tree's two reads in one, then the
         // visit's code (6 before).
         {"TForm_AA_Visit", 3, 5},
+        // 调度派工: its tree and its orders, then the new work order's three lists in one
+        // (6 before), then their column choice.
+        {"TForm_AA_Dispatch", 4, 6, false},
     };
     net::CallRecorder &rec = session->callRecorder();
     for (const Case &c : cases) {
@@ -353,6 +356,20 @@ TEST_P(FormRoundTrips, AReadAheadAnswersTheSameCallOnceAndNothingAfterAWrite)
     rec.clear();
     EXPECT_EQ(LoadOrSaveSearchMode(0, caption, 0), 3);
     EXPECT_EQ(rec.rounds(), 1);
+    // A helper reading ahead inside a form that read ahead for it asks again only what
+    // the form's does not hold: here nothing, so nothing goes.
+    {
+        const QVariantList staff = queryRequest(0, 0, 35, 1, QStringLiteral(" 1=1"));
+        ReadAhead form({queryRead(departments), queryRead(staff)});
+        rec.clear();
+        ReadAhead helper({queryRead(departments), queryRead(staff)});
+        EXPECT_EQ(rec.requests(), 0);
+        EXPECT_EQ(helper.waiting(), 0);
+        RowSet rows;
+        ASSERT_TRUE(OpenQuery(rows, staff));
+        EXPECT_EQ(rec.rounds(), 0) << "answered from the form's read ahead";
+        EXPECT_EQ(form.waiting(), 1);
+    }
 }
 
 TEST_P(FormRoundTrips, MeasureEveryDeclaredForm)

@@ -7,6 +7,7 @@
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
@@ -281,6 +282,7 @@ QList<ListRead> WorkOrderLines::openReads(qint64 workDetailId)
 
 bool WorkOrderLines::open(qint64 workDetailId)
 {
+    const ReadAhead lists(openReads(workDetailId)); // the three together
     m_open = true;
     for (int i = 0; i < 3; ++i) {
         m_items[i].clear();
