@@ -618,6 +618,12 @@ double roundedHalfUp(double v, int places)
         return v;
     std::string s(buf, r.ptr);
     const std::size_t dot = s.find('.');
+    if (dot == std::string::npos) {
+        // Read at no places (a whole of 15 figures rounded to one): the text is the
+        // whole figure already.
+        const double whole = std::strtod(s.c_str(), nullptr);
+        return whole == 0 ? 0.0 : (v < 0 ? -whole : whole);
+    }
     const bool up = s[dot + 1 + std::size_t(places)] >= '5';
     s.resize(places == 0 ? dot : dot + 1 + std::size_t(places));
     for (std::size_t i = s.size(); up && i-- > 0;) {

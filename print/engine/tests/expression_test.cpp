@@ -313,6 +313,9 @@ TEST(Expression, HugeFiguresStayFigures)
     EXPECT_DOUBLE_EQ(value("Round(1.2345, 1000000000000)").toDouble(), 1.2345);
     EXPECT_DOUBLE_EQ(value("Round(1.25, 1)").toDouble(), 1.3);
     EXPECT_EQ(value("Round(123456, -1000000000000)").toLongLong(), 0);
+    // A whole of 15 figures rounded to no places: read at no places, its text has no point.
+    EXPECT_DOUBLE_EQ(value("Round(123456789012345.4, 0)").toDouble(), 123456789012345.0);
+    EXPECT_DOUBLE_EQ(value("Round(-123456789012345.6 / 1, -0)").toDouble(), -123456789012346.0);
     EXPECT_EQ(value("Copy('abc', 1000000000000)").toString(), QString());
     EXPECT_EQ(value("Copy('abc', 2, 1000000000000)").toString(), QStringLiteral("bc"));
 }
