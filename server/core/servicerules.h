@@ -107,6 +107,15 @@ inline int printPageSize(const PrintRequest &q)
     return q.maxRows > 0 ? int(std::min<qint64>(q.maxRows, std::numeric_limits<int>::max())) : 0;
 }
 
+// Refuses (NoRule) a data set the builder does not give: it gives `count` of them, the
+// first numbered 0.
+inline void requireDataSets(const PrintRequest &q, int count)
+{
+    if (q.dataSet < 0 || q.dataSet >= count)
+        throw NoRule(
+            QStringLiteral("report %1 has %2 data sets, not %3").arg(q.reportNo).arg(count).arg(q.dataSet + 1));
+}
+
 // A builder for one report number of a kind, or for every report of the kind.
 void setPrintData(int kind, int reportNo, PrintDataFn fn);
 // The builder for the report number, else the kind's general one; null when none.

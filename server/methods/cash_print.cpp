@@ -24,8 +24,7 @@ RowPacket listed(db::Connection &db, const gate::Gate &g, const servicerules::Pr
 
 RowPacket cashBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    if (q.dataSet != 0 && q.dataSet != 1)
-        throw servicerules::NoRule(QStringLiteral("a cash bill has two data sets, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 2);
     const QString bill = QStringLiteral("a.cashid = %1").arg(q.billId);
     if (q.dataSet == 0)
         return listed(db, g, q, 46, bill);

@@ -15,8 +15,7 @@ namespace {
 
 RowPacket customerRecords(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    if (q.dataSet != 0)
-        throw servicerules::NoRule(QStringLiteral("the customer records have one data set, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 1);
     queries::Entry e = listprint::listEntry(1031);
     e.where = QStringLiteral("a.companyid > 1");
     e = queries::forOperator(e, listprint::checkedViewer(db, g, e, q, QStringLiteral("the customer records")));

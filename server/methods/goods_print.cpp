@@ -17,8 +17,7 @@ namespace {
 
 RowPacket goodsLabels(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    if (q.dataSet != 0)
-        throw servicerules::NoRule(QStringLiteral("goods labels have one data set, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 1);
     queries::Entry e = listprint::listEntry(43);
     e = queries::forOperator(e, listprint::checkedViewer(db, g, e, q, QStringLiteral("the goods labels")));
     e.select = QStringLiteral("a.tablecode, a.name, a.goodsmodal, c.name as by_goodsunit, a.sprice, a.barcode");

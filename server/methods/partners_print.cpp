@@ -20,8 +20,7 @@ namespace {
 
 RowPacket partnerItems(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    if (q.dataSet != 0)
-        throw servicerules::NoRule(QStringLiteral("the partner list has one data set, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 1);
     // The items' scope of 58 for this operator, over the item i of partner a.
     queries::Entry scope;
     scope.scopes = {{queries::ScopeKind::OwnBusiness, "i.opid = {op}"},

@@ -203,8 +203,7 @@ namespace {
 // them: 返厂送修 and 发货收货.
 RowPacket waybill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    if (q.dataSet != 0)
-        throw servicerules::NoRule(QStringLiteral("a waybill has one data set, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 1);
     const gate::Catalogue::Table *t = g.catalogue().table(QStringLiteral("aa_expressprint"));
     if (!t)
         throw servicerules::NoRule(QStringLiteral("no waybill table"));

@@ -19,8 +19,7 @@ constexpr int kRepairList = 89;
 RowPacket repairOrders(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q,
                        const QString &condition)
 {
-    if (q.dataSet != 0)
-        throw servicerules::NoRule(QStringLiteral("a repair voucher has one data set, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 1);
     const queries::Entry *list = queries::Catalogue::instance().find(kRepairList);
     if (!list)
         throw servicerules::NoRule(QStringLiteral("no repair order list"));

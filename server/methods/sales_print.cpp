@@ -19,8 +19,7 @@ namespace {
 
 RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    if (q.dataSet != 0 && q.dataSet != 1)
-        throw servicerules::NoRule(QStringLiteral("a sale bill has two data sets, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 2);
     const queries::Entry *headers = queries::Catalogue::instance().find(59);
     const queries::Entry *rows = queries::Catalogue::instance().find(60);
     if (!headers || !rows)

@@ -51,12 +51,7 @@ const BatchPrint &batchPrint(int printKind)
     throw servicerules::NoRule(QStringLiteral("no batch print of kind %1").arg(printKind));
 }
 
-void requireDataSets(const servicerules::PrintRequest &q, int count)
-{
-    if (q.dataSet < 0 || q.dataSet >= count)
-        throw servicerules::NoRule(
-            QStringLiteral("report %1 has %2 data sets, not %3").arg(q.reportNo).arg(count).arg(q.dataSet + 1));
-}
+using servicerules::requireDataSets;
 
 // The operator the print runs for, as the lists see him: his data scopes and the codes
 // that lift them (the audit desks see every order in audit), as in the lists he prints

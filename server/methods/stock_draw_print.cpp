@@ -18,8 +18,7 @@ namespace {
 servicerules::PrintDataFn billPrint(int listQuery, int rowsQuery, const QString &key)
 {
     return [=](db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q) {
-        if (q.dataSet != 0 && q.dataSet != 1)
-            throw servicerules::NoRule(QStringLiteral("a stock bill has two data sets, not %1").arg(q.dataSet + 1));
+        servicerules::requireDataSets(q, 2);
         const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? listQuery : rowsQuery);
         if (!list)
             throw servicerules::NoRule(QStringLiteral("no query %1").arg(q.dataSet == 0 ? listQuery : rowsQuery));

@@ -14,8 +14,7 @@ namespace {
 
 RowPacket inoutBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    if (q.dataSet != 0 && q.dataSet != 1)
-        throw servicerules::NoRule(QStringLiteral("an in/out bill has two data sets, not %1").arg(q.dataSet + 1));
+    servicerules::requireDataSets(q, 2);
     const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? 70 : 71);
     if (!list)
         throw servicerules::NoRule(QStringLiteral("no in/out bill query"));

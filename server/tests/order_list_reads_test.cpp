@@ -89,16 +89,6 @@ protected:
         openorders::recountAll(acc());
     }
 
-    // A first page of a list with its counts, as a clerk opens it.
-    RowPacket list(int query, const QString &condition)
-    {
-        fx->session().queryClt = RowPacket();
-        const Answer a =
-            call(AA_Query, {texts({"1", "0", QString::number(query), "1", condition}), QVariant()}, kNoResult);
-        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
-    }
-
     // The navigation page's count of one column, as its statement runs for an administrator.
     RowPacket reminder(const char *column)
     {
@@ -178,7 +168,7 @@ TEST_P(OrderListReads, TheListsOfDaysStatesAndOpenRowsReadNotTheYearsBefore)
         SCOPED_TRACE(reads[i].what);
         if (reads[i].query < 0)
             return reportRows({QString::number(-1 - reads[i].query), "3", "", "", reads[i].condition});
-        return reads[i].query ? list(reads[i].query, reads[i].condition) : reminder(reads[i].what);
+        return reads[i].query ? listPage(reads[i].query, reads[i].condition) : reminder(reads[i].what);
     };
     expectTheSameRowsInFewSteps(acc(), int(std::size(reads)), read, [&] { addEarlierYears(); });
     if (!acc().dialect().isPostgres())
@@ -279,7 +269,7 @@ TEST_P(OrderListReads, ThePickersOfferTheOrdersTheyOfferedByEachOrdersRows)
         EXPECT_EQ(ids(table, QStringLiteral(" 1=1") + openOrdersByLines(lines)), offered);
         EXPECT_EQ(ids(table, QStringLiteral(" 1=1") + kOpenOrders), offered);
         QStringList listed;
-        const RowPacket rows = list(query, QStringLiteral(" 1=1 and a.orderid>0") + kOpenOrders);
+        const RowPacket rows = listPage(query, QStringLiteral(" 1=1 and a.orderid>0") + kOpenOrders);
         for (int r = 0; r < rows.rows.size(); ++r)
             listed << rows.value(r, "orderid").toString();
         listed.sort();

@@ -52,15 +52,6 @@ protected:
                             o.his ? customer : other});
     }
 
-    RowPacket list(int query, const QString &condition)
-    {
-        fx->session().queryClt = RowPacket();
-        const Answer a =
-            call(AA_Query, {texts({"1", "0", QString::number(query), "1", condition}), QVariant()}, kNoResult);
-        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
-    }
-
     // 1,000 ended orders of the customer in each year from 2020 to 2025.
     void addEarlierYears()
     {
@@ -94,7 +85,7 @@ TEST_P(ServiceOrderReads, ACustomersOrdersOfDaysOrOfAStateReadNotHisYearsBefore)
     }
     const auto read = [&](int i) {
         SCOPED_TRACE(QString::number(reads[i].query).toStdString() + reads[i].condition.toStdString());
-        return list(reads[i].query, reads[i].condition);
+        return listPage(reads[i].query, reads[i].condition);
     };
     expectTheSameRowsInFewSteps(acc(), int(reads.size()), read, [&] { addEarlierYears(); });
     if (!acc().dialect().isPostgres())

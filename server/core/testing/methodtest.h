@@ -157,6 +157,17 @@ protected:
         return call(AA_EditBill,
                     {texts(head), texts(rows << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
     }
+    // A list's first page with its counts (AA_Query), as a clerk opens it, expected to
+    // be answered S_OK_ (the condition and the error log beside a failure).
+    RowPacket listPage(int query, const QString &condition)
+    {
+        fx->session().queryClt = RowPacket();
+        const Answer a =
+            call(AA_Query, {texts({"1", "0", QString::number(query), "1", condition}), QVariant()}, kNoResult);
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+
     // A report's rows (RE_AllReport) as the session's operator reads them: the request's
     // fields, padded to the method's seven; its status into *status, else expected to be
     // S_OK_ (the request and the error log beside a failure).
