@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "billdata.h"
+#include "stockbilldata.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -514,7 +515,8 @@ std::optional<report::ReportData> billLayoutData(int reportNo, int rows)
         return customerRecords(rows);
     case 803:
         return partnerItems(rows);
-    default: return std::nullopt;
+    default:
+        return stockBillLayoutData(reportNo, rows);
     }
 }
 
