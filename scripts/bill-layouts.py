@@ -211,7 +211,26 @@ def remark(w):
 # A quoting row's code (a service order's, "WX…"/"AZ…") is generated: 32 mm holds it on one line.
 QUOTED = col("引用单号", "by_referbillcode", 32)
 
+
+def inout(name, taker):
+    """其它入库/出库开单: each row's store; the cost, withheld under the cost restriction."""
+    return bill(name,
+                code_date() + [KIND, head("出入库类型", "by_inouttype")] + people() +
+                [head("引用类型", "by_referbilltype"), head("引用单号", "by_referbillcode"), STATE],
+                [col("仓库", "by_goodsstore", 18)] + goods(22, 40, 26) + [qty()] + priced(True) + [remark(14)],
+                signers("仓管员：", taker), ("金额（大写）", "goodsamount"))
+
+
 LAYOUTS = {
+    "st_in.json": inout("其它入库单", "收货人："),
+    "st_out.json": inout("其它出库单", "领用人："),
+    # 调拨开单: no prices (the audit writes the out store's cost); a row quoting an
+    # application names it.
+    "st_allot.json": bill(
+        "调拨单",
+        code_date() + [KIND, head("调出仓库", "by_outstore"), head("调入仓库", "by_instore"), STATE] + people(),
+        goods(24, 40, 28, 12) + [qty(18), QUOTED, remark(26)],
+        signers("调出仓签字：", "调入仓签字：")),
     # 盘点开单: the count's book and counted quantities; the cost and the profit or loss
     # are withheld under the cost restriction.
     "st_bal.json": bill(
