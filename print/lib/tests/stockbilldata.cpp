@@ -160,11 +160,12 @@ report::ReportData requisition(int rows)
 {
     RowPacket all;
     for (int i = 1; i <= rows; ++i)
-        append(all,
-               goods(i) + QVector<Value>{{"qty", double(i)}, {"by_referbillcode", QStringLiteral("WX-%1").arg(i)}});
-    return bill(header("LY-0001", {{"by_billtype", QStringLiteral("领良品")},
-                                   {"by_outstore", QStringLiteral("主仓")},
-                                   {"by_instore", QStringLiteral("员工仓")}}),
+        append(all, goods(i) + QVector<Value>{{"qty", double(i)},
+                                              {"by_referbillcode",
+                                               QStringLiteral("WX-20240506-%1").arg(i, 4, 10, QLatin1Char('0'))}});
+    return bill(header("LL-20240506-0001", {{"by_billtype", QStringLiteral("领良品")},
+                                            {"by_outstore", QStringLiteral("主仓")},
+                                            {"by_instore", QStringLiteral("员工仓")}}),
                 all);
 }
 

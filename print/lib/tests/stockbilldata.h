@@ -6,9 +6,9 @@
 // its list query, data set 2 (none for a rebate bill) its rows with the columns of its
 // rows query. Row i (from 1) is goods "商品i", qty i at cost 2.5 (a count: book qty i,
 // counted i + 1, a profit of one at 2.5; an adjustment: qty i from 2.5 to 2.25, a loss
-// of 0.25 × i; a shortage or a requisition without prices, a requisition row quoting
-// the order "WX-i"). withheld: the cost columns that the rows' query withholds under the
-// cost restriction come empty, as he receives them. A report without such a layout
+// of 0.25 × i; a shortage or a requisition without prices, a requisition "LL-20240506-0001"
+// of rows quoting the order "WX-20240506-000i", codes as the code series write them). withheld: the cost columns that
+// the rows' query withholds under the cost restriction come empty, as he receives them. A report without such a layout
 // gives nothing.
 #pragma once
 
