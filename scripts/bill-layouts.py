@@ -269,9 +269,6 @@ LAYOUTS = {
         code_date() + [KIND, head("良品仓库", "by_outstore"), head("废品仓库", "by_instore"), STATE] + people(),
         goods(22, 46) + [qty()] + priced(True) + [remark(26)],
         signers("良品仓签字：", "废品仓签字："), ("金额（大写）", "goodsamount")),
-    # 拆装开单: the head product in the header, its components as the rows, each with its store.
-    "st_discombin.json": None,
-    "st_combin.json": None,
     # 缺件申请开单: the goods short, no prices.
     "st_shortstock.json": bill(
         "缺货单",
@@ -289,6 +286,7 @@ LAYOUTS = {
 
 
 def combine(name):
+    """拆装开单: the head product in the header, its components as the rows, each with its store."""
     return bill(
         name,
         code_date() + [KIND, head("仓库名称", "by_store"), head("产品编号", "by_goodsno"),
