@@ -228,23 +228,37 @@ TEST_P(StockPrints, EachBillPrintsFromItsListOnItsLayout)
     }
 }
 
-// An operator under the cost restriction (2702602) prints a scrap bill from its list:
-// its quantities and their total, no cost, no sum of one and no amount in capitals.
+// An operator under the cost restriction (2702602) prints a scrap bill and an other
+// stock-out bill from their lists: the quantities and their total, no cost, no sum of one
+// and no amount in capitals.
 TEST_P(StockPrints, AnOperatorWhoMayNotSeeCostsPrintsNoPrice)
 {
     if (!steptest::PrintFolder::canReadText())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    const qint64 id = recondition(0, "BF-0001");
-    loginOperator({"2201402", "2201406", "2702602"}, QStringLiteral("库管"));
-    const QString text = printFromList("TForm_ST_Disrecondition_Query1", "disreconditionid", id, 307);
-    EXPECT_TRUE(text.contains(QStringLiteral("商品45"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("1035.00"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("金额（大写）："))) << text.toStdString();
-    for (const char *price : {"2.50", "2587.50", "圆"})
-        EXPECT_FALSE(text.contains(QString::fromUtf8(price))) << price << '\n' << text.toStdString();
-    EXPECT_FALSE(
-        text.contains(QRegularExpression(QStringLiteral("(^|\\s)0\\.00(\\s|$)"), QRegularExpression::MultilineOption)))
-        << text.toStdString();
+    const qint64 scrap = recondition(0, "BF-0001");
+    const qint64 out = bill("st_inout", "inoutid", "billcode, billtype", {"CK-0001", 1},
+                            "storeid, qty, price, goodsamount", [this](int i) {
+                                return QVariantList{main, i, 2.5, 2.5 * i};
+                            });
+    loginOperator({"2201402", "2201406", "2200602", "2200606", "2702602"}, QStringLiteral("库管"));
+    const struct {
+        const char *list, *key;
+        qint64 id;
+        int report;
+    } cases[] = {{"TForm_ST_Disrecondition_Query1", "disreconditionid", scrap, 307},
+                 {"TForm_ST_Inout_Query1", "inoutid", out, 301}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        const QString text = printFromList(c.list, c.key, c.id, c.report);
+        EXPECT_TRUE(text.contains(QStringLiteral("商品45"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("1035.00"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("金额（大写）："))) << text.toStdString();
+        for (const char *price : {"2.50", "2587.50", "圆"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(price))) << price << '\n' << text.toStdString();
+        EXPECT_FALSE(text.contains(
+            QRegularExpression(QStringLiteral("(^|\\s)0\\.00(\\s|$)"), QRegularExpression::MultilineOption)))
+            << text.toStdString();
+    }
 }
 
 VENDREL_LIVE_BACKENDS(StockPrints);
