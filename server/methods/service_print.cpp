@@ -65,6 +65,35 @@ using listprint::listEntry;
 
 // ------------------------------------------------------------------ work orders
 
+// What a technician's sheet shows of the order beyond the list's own columns: the
+// customer's mobile, the appointment and, by kind, the machine with its serial numbers,
+// looks and accessories and what is to be done (the reported fault of a repair, the
+// installation content of an installation), or the project of an engineering order.
+// The aliases are those of the kind's work-order list.
+struct SheetColumns {
+    Kind kind;
+    const char *columns;
+};
+const SheetColumns kSheetColumns[] = {
+    {Kind::Installation,
+     "g.name as by_brand, h.name as by_repairtype, i.name as by_repairmodal, e.sn1 as by_sn1, e.sn2 as by_sn2, "
+     "e.face as by_face, e.affix as by_affix, e.installcontent as by_installcontent, md.name as by_installmode, "
+     "e.ordertime as by_ordertime"},
+    {Kind::Repair,
+     "g.name as by_brand, h.name as by_repairtype, i.name as by_repairmodal, e.sn1 as by_sn1, e.sn2 as by_sn2, "
+     "e.face as by_face, e.affix as by_affix, e.trouble as by_trouble, md.name as by_repairmode, "
+     "e.ordertime as by_ordertime"},
+    {Kind::Engineering, "e.name as by_engineering, e.contract as by_contract, e.startdate as by_startdate"},
+};
+
+QString sheetColumns(Kind kind)
+{
+    for (const SheetColumns &s : kSheetColumns)
+        if (s.kind == kind)
+            return QStringLiteral(", f.mobile as by_mobile, ") + QString::fromLatin1(s.columns);
+    return QString();
+}
+
 RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     requireDataSets(q, 1);
@@ -83,7 +112,8 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     e.select = QStringLiteral("a.workdetailid, a.billcode, a.billdate, e.billcode as by_orderbillcode, "
                               "f.name as by_customer, e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, "
                               "b.name as by_worktype, a.remark, a.checktrouble, a.repairmeasure, a.printqty, "
-                              "o.name as by_op, a.billstate, a.pauseflag, a.pausedate, a.pausehours, a.enddate");
+                              "o.name as by_op, a.billstate, a.pauseflag, a.pausedate, a.pausehours, a.enddate") +
+               sheetColumns(k.kind);
     if (q.text.trimmed().isEmpty())
         e.where = e.where.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1) and 1 = 0").arg(e.where);
     // The list's own row completion adds the technicians (by_technician) and the time in

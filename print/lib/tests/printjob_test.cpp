@@ -1,6 +1,7 @@
 #include "print/lib/printjob.h"
 
 #include "billdata.h"
+#include "servicedata.h"
 
 #include "platform/db/database.h"
 #include "print/engine/layout.h"
@@ -454,10 +455,12 @@ TEST(PrintJob, NoDeliveredPrintThatFitsIsRefusedForItsRows)
             ++bounded;
             const int rows = int(*most) + 1;
             // The bill layouts' rows are their data set 2, the lists' their data set 1;
-            // other layouts read rows of any columns, one in each data set but the
-            // bounded one.
-            std::optional<report::ReportData> data = test::billLayoutData(d.flag2, rows);
-            if (!data || k != test::billLayoutRowsSet(d.flag2)) {
+            // the service layouts' data sets each hold rows of their own columns; other
+            // layouts read rows of any columns, one in each data set but the bounded one.
+            std::optional<report::ReportData> data = test::serviceLayoutData(d.flag2, k, rows);
+            if (!data && k == test::billLayoutRowsSet(d.flag2))
+                data = test::billLayoutData(d.flag2, rows);
+            if (!data) {
                 data = report::ReportData{};
                 for (int j = 1; j <= report::kMaxDataSets; ++j) {
                     RowPacket p;
@@ -490,7 +493,9 @@ TEST(PrintJob, DeliveredTemplatesLayOut)
         auto t = report::loadTemplate(QStringLiteral(VENDREL_TEMPLATES_DIR "/") + d.printFile, &err);
         ASSERT_TRUE(t) << err.toStdString();
         // The bill layouts name the columns of their server's data sets.
-        const std::optional<report::ReportData> bill = test::billLayoutData(d.flag2, 2);
+        std::optional<report::ReportData> bill = test::billLayoutData(d.flag2, 2);
+        if (!bill)
+            bill = test::serviceLayoutData(d.flag2, test::serviceLayoutRowsSet(d.flag2), 2);
         report::ReportData data = bill.value_or(report::ReportData{});
         for (int k = 1; k <= d.qty && !bill; ++k) {
             RowPacket p;
