@@ -234,31 +234,45 @@ def work_order_form(names, ds, order_caption, machine, appointment=True):
     return form(names, ds, rows)
 
 
-def work_sheet(title, remark, machine):
-    """A repair or installation work order, each on a page of its own under the title:
-    the order and its machine, the check and the measures, the lines to fill in, the
-    technician's and the customer's signatures and the service terms."""
-    names = Names()
-    objects, y = work_order_form(names, 1, "服务单号", machine)
-    more, y = form(names, 1, [[cell("检测故障", "checktrouble", span=3, lines=2)],
-                              [cell("维修措施", "repairmeasure", span=3, lines=2)]], y)
-    objects += more
-    y += 2
-    objects += header_cells(names, WRITTEN_LINES, y, stretch=None)
-    more, y = blank_rows(names, WRITTEN_LINES, 4, y + 7)
-    objects += more
-    more, y = form(names, 1, [[cell("上门里程"), cell("完工时间"), cell("收费金额")]], y)
-    objects += more
+def service_head(machine):
+    """The order and its machine, the check and the measures of a repair or installation."""
+    def head(names):
+        objects, y = work_order_form(names, 1, "服务单号", machine)
+        more, y = form(names, 1, [[cell("检测故障", "checktrouble", span=3, lines=2)],
+                                  [cell("维修措施", "repairmeasure", span=3, lines=2)]], y)
+        return objects + more, y
+    return head
+
+
+def service_tail(remark):
+    """What the technician fills in at the door (the lines, the mileage, the time, the
+    charge), the technician's and the customer's signatures and the service terms."""
+    def tail(names):
+        y = 2
+        objects = header_cells(names, WRITTEN_LINES, y, stretch=None)
+        more, y = blank_rows(names, WRITTEN_LINES, 4, y + 7)
+        objects += more
+        more, y = form(names, 1, [[cell("上门里程"), cell("完工时间"), cell("收费金额")]], y)
+        objects += more
+        more, y = signers(names, [("技术员签字", None), ("客户签字", None), ("客户意见", None)], y + 3)
+        objects += more
+        more, y = terms(remark, y + 1)
+        objects += more
+        more, y = print_time(y)
+        return objects + more, y
+    return tail
+
+
+def engineering_head(names):
+    return work_order_form(names, 1, "工程单号", ENGINEERING_PROJECT, appointment=False)
+
+
+def engineering_tail(names):
+    objects, y = form(names, 1, [[cell("完工时间"), cell("验收情况", span=2)]], 3)
     more, y = signers(names, [("技术员签字", None), ("客户签字", None), ("客户意见", None)], y + 3)
     objects += more
-    more, y = terms(remark, y + 1)
-    objects += more
-    more, y = print_time(y)
-    objects += more
-    return layout(title, [title_band("pageHeader"),
-                          {"type": "masterData", "name": "MasterData1", "dataSet": "frxDBDataset1",
-                           "height": mm(y), "startNewPage": True, "objects": objects},
-                          page_footer()])
+    more, y = print_time(y + 1)
+    return objects + more, y
 
 
 SERVICE_LINES = [column("序号", None, 10, "line"), column("编号", "by_serviceno", 30),
@@ -285,33 +299,27 @@ def lines_section(names, ds, heading, columns, n):
     return [group, rows, footer]
 
 
-def engineering_sheet(with_lines):
-    """An engineering work order: the project and the work, then (one work order) its
-    service and goods lines, then the signatures; printed together, each on its page."""
+def sheet(title, head, tail, with_lines):
+    """A work order: its head (the order and the work); printed alone, then its service
+    and goods lines with their sums; then its tail (what the technician fills in, the
+    signatures). Printed together, each work order is a page of its own under the title,
+    its head and tail together."""
     names = Names()
-    objects, y = work_order_form(names, 1, "工程单号", ENGINEERING_PROJECT, appointment=False)
-    tail = []
-    yy = 3
-    more, yy = form(names, 1, [[cell("完工时间"), cell("验收情况", span=2)]], yy)
-    tail += more
-    more, yy = signers(names, [("技术员签字", None), ("客户签字", None), ("客户意见", None)], yy + 3)
-    tail += more
-    more, yy = print_time(yy + 1)
-    tail += more
+    objects, y = head(names)
+    tail_objects, tail_height = tail(names)
     if with_lines:
         bands = [title_band(), {"type": "masterData", "name": "MasterData1", "dataSet": "frxDBDataset1",
                                 "height": mm(y), "objects": objects}]
         bands += lines_section(names, 2, "服务项目", SERVICE_LINES, 2)
         bands += lines_section(names, 3, "使用配件", GOODS_LINES, 3)
-        bands += [{"type": "summary", "name": "ReportSummary1", "height": mm(yy), "objects": tail},
-                  page_footer()]
-        return layout("工程派工单", bands)
-    for o in tail:
+        return layout(title, bands + [{"type": "summary", "name": "ReportSummary1", "height": mm(tail_height),
+                                       "objects": tail_objects}, page_footer()])
+    for o in tail_objects:
         o["y"] = mm(o["y"] + y)
-    return layout("工程派工单(批量)", [title_band("pageHeader"),
-                                   {"type": "masterData", "name": "MasterData1", "dataSet": "frxDBDataset1",
-                                    "height": mm(y + yy), "startNewPage": True, "objects": objects + tail},
-                                   page_footer()])
+    return layout(title, [title_band("pageHeader"),
+                          {"type": "masterData", "name": "MasterData1", "dataSet": "frxDBDataset1",
+                           "height": mm(y + tail_height), "startNewPage": True, "objects": objects + tail_objects},
+                          page_footer()])
 
 
 # ------------------------------------------------------------------ repair orders
@@ -479,12 +487,14 @@ def draft_contract():
 
 
 LAYOUTS = {
-    "rp_dispatch.json": lambda: work_sheet("维修派工单", "RepairRemark", REPAIR_MACHINE),
-    "rp_dispatch_batch.json": lambda: work_sheet("维修派工单(批量)", "RepairRemark", REPAIR_MACHINE),
-    "is_dispatch.json": lambda: work_sheet("安装派工单", "InstallRemark", INSTALL_MACHINE),
-    "is_dispatch_batch.json": lambda: work_sheet("安装派工单(批量)", "InstallRemark", INSTALL_MACHINE),
-    "ep_dispatch.json": lambda: engineering_sheet(True),
-    "ep_dispatch_batch.json": lambda: engineering_sheet(False),
+    "rp_dispatch.json": lambda: sheet("维修派工单", service_head(REPAIR_MACHINE), service_tail("RepairRemark"), True),
+    "rp_dispatch_batch.json": lambda: sheet("维修派工单(批量)", service_head(REPAIR_MACHINE),
+                                            service_tail("RepairRemark"), False),
+    "is_dispatch.json": lambda: sheet("安装派工单", service_head(INSTALL_MACHINE), service_tail("InstallRemark"), True),
+    "is_dispatch_batch.json": lambda: sheet("安装派工单(批量)", service_head(INSTALL_MACHINE),
+                                            service_tail("InstallRemark"), False),
+    "ep_dispatch.json": lambda: sheet("工程派工单", engineering_head, engineering_tail, True),
+    "ep_dispatch_batch.json": lambda: sheet("工程派工单(批量)", engineering_head, engineering_tail, False),
     "rp_voucher_batch.json": voucher_batch,
     "rp_warranty.json": warranty_card,
     "ep_charge.json": engineering_charge,

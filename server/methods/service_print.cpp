@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch prints of the service desks: work orders printed together (派工单(批量):
 // installation kind 5 report 601, repair kind 4 report 503, engineering kind 8 report
-// 902), one work order by its id (派工单: installation 600, repair 502, engineering 901
-// with its service and goods lines) and the customer settlement sheet of a settlement
+// 902), one work order by its id with its service and goods lines (派工单: installation
+// 600, repair 502, engineering 901) and the customer settlement sheet of a settlement
 // batch (客户结算单: 602, 504, 903). The slip of one installation or repair work order
 // is printed without the desks' print right by a technician of it, of his own work only.
 //
@@ -134,10 +134,12 @@ RowPacket oneWorkOrder(db::Connection &db, const gate::Gate &g, const servicerul
     return workOrders(db, g, one);
 }
 
-// 派工单 of the construction desk (901): data set 0 the work order as the batch prints
-// it, 1 its service lines, 2 its goods lines (the lists 81 and 82 of the dispatch
-// dialogs). A work order outside the operator's scope, or of another kind, prints no
-// lines either; the columns the lists withhold from him print empty.
+// 派工单 of one work order (installation 600, repair 502, engineering 901): data set 0
+// the work order as the batch prints it, 1 its service lines, 2 its goods lines (the
+// lists 81 and 82 of the dispatch dialogs), which the dispatch may have filled in for
+// the technician. A work order outside the operator's scope (a technician's own work
+// only, when he prints without the desk's right), or of another kind, prints no lines
+// either; the columns the lists withhold from him print empty.
 RowPacket oneWorkOrderWithLines(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     requireDataSets(q, 3);
@@ -333,8 +335,9 @@ const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPri
 const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrders);
 // The slip of one work order is also printed from 我的工单, which needs no right: by a
 // technician of it.
-const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrder, servicerules::OwnWork::Yes);
-const servicerules::PrintDataRegistrar installationOneWork(5, 600, kInstallationPrint, oneWorkOrder,
+const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrderWithLines,
+                                                     servicerules::OwnWork::Yes);
+const servicerules::PrintDataRegistrar installationOneWork(5, 600, kInstallationPrint, oneWorkOrderWithLines,
                                                            servicerules::OwnWork::Yes);
 const servicerules::PrintDataRegistrar engineeringOneWork(8, 901, kEngineeringPrint, oneWorkOrderWithLines);
 const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrders);

@@ -322,8 +322,8 @@ TEST_P(ServicePrintsTest, OneWorkOrderAndTheWarrantyCardStayInsideTheScope)
     EXPECT_TRUE(print(4, 505, 0, othersOrder, QString()).rows.isEmpty());
     actAs(1, true);
     qint32 status = 0;
-    print(4, 502, 1, his, QString(), &status);
-    EXPECT_EQ(status, E_FAIL_) << "one data set";
+    print(4, 502, 3, his, QString(), &status);
+    EXPECT_EQ(status, E_FAIL_) << "three data sets";
 }
 
 // 已处理时间 (by_workhours) of a printed work order is the list's: a finished one to its end,

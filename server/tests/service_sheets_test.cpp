@@ -3,7 +3,7 @@
 // PR_Print on both backends: by order kind the machine, serial numbers, looks,
 // accessories, the reported fault or the installation content, the mode and the
 // appointment (engineering: the project), and the customer's mobile, the work order's
-// own order's, both printed alone and together.
+// own order's, both printed alone and together; one work order with its own lines.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -18,13 +18,17 @@ namespace {
 
 class ServiceSheetsTest : public MethodTest {
 protected:
-    // PR_Print of data set 0; the rows the print library would read.
+    // PR_Print of a data set (the first unless named); the rows the print library would read.
     RowPacket print(int kind, int report, qint64 billId, const QString &text)
     {
-        const Answer a =
-            call(PR_Print,
-                 {texts({QString::number(kind), QString::number(report), "0", QString::number(billId), text, "1", ""})},
-                 kNoResult);
+        return printSet(kind, report, 0, billId, text);
+    }
+    RowPacket printSet(int kind, int report, int dataSet, qint64 billId, const QString &text = {})
+    {
+        const Answer a = call(PR_Print,
+                              {texts({QString::number(kind), QString::number(report), QString::number(dataSet),
+                                      QString::number(billId), text, "1", ""})},
+                              kNoResult);
         EXPECT_FALSE(a.fault) << a.faultText.toStdString();
         EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         return fx->session().queryClt;
@@ -116,6 +120,56 @@ TEST_P(ServiceSheetsTest, WorkOrdersCarryTheirOwnOrdersMachineFaultAndAppointmen
         if (c.orderKind != 2)
             EXPECT_EQ(alone.value(0, QStringLiteral("by_ordertime")).toDateTime(),
                       QDateTime(QDate(2026, 3, 2), QTime(14, 0)));
+    }
+}
+
+// 派工单 of one repair or installation work order: its service and goods lines after it,
+// never another work order's; a technician printing his own work without the desk's
+// right gets the lines of his work orders only, and under the restriction that hides
+// the cost of a part bought outside (2702602) not that cost.
+TEST_P(ServiceSheetsTest, OneWorkOrderPrintsItsOwnLines)
+{
+    const qint64 technician =
+        acc().insert("insert into aa_staff (tablecode, name, loginflag) values ('T9', '王工', 1)", {}, "staffid");
+    const qint64 group =
+        acc().insert("insert into xt_authority (name, sysflag) values ('技术员组', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700302'), (?, '2702602')",
+               {group, group});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {technician, group});
+    const qint64 service =
+        acc().insert("insert into aa_service (tablecode, name) values ('S1', '上门费')", {}, "serviceid");
+    const qint64 goods = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '铜管')", {}, "goodsid");
+    const struct {
+        int orderKind, printKind, report;
+    } cases[] = {{1, 4, 502}, {0, 5, 600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        const QString tag = QString::number(c.report);
+        const qint64 his = workOf(c.orderKind, tag + QStringLiteral("h"));
+        const qint64 other = workOf(c.orderKind, tag + QStringLiteral("o"));
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {his, technician});
+        for (const auto &[w, amount] : {std::pair{his, 30}, std::pair{other, 50}}) {
+            acc().exec("insert into aa_servicedetail (workdetailid, serviceid, newamount) values (?, ?, ?)",
+                       {w, service, amount});
+            acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, newprice, amount, outbuy, costprice) "
+                       "values (?, ?, 2, ?, ?, 1, 7)",
+                       {w, goods, amount, 2 * amount});
+        }
+        for (const bool own : {false, true}) {
+            SCOPED_TRACE(own ? "his own work" : "the desk");
+            if (own)
+                actAs(technician);
+            const RowPacket services = printSet(c.printKind, c.report, 1, his);
+            ASSERT_EQ(services.rows.size(), 1);
+            EXPECT_DOUBLE_EQ(services.value(0, QStringLiteral("newamount")).toDouble(), 30);
+            const RowPacket parts = printSet(c.printKind, c.report, 2, his);
+            ASSERT_EQ(parts.rows.size(), 1);
+            EXPECT_DOUBLE_EQ(parts.value(0, QStringLiteral("amount")).toDouble(), 60);
+            EXPECT_EQ(parts.value(0, QStringLiteral("costprice")).isNull(), own) << "an outside purchase's cost";
+            EXPECT_EQ(printSet(c.printKind, c.report, 1, other).rows.isEmpty(), own);
+            EXPECT_EQ(printSet(c.printKind, c.report, 2, other).rows.isEmpty(), own);
+            actAs(1, true);
+        }
     }
 }
 

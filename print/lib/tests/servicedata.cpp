@@ -93,10 +93,10 @@ report::ReportData workOrders(OrderKind kind, int rowsSet, int rows)
     return d;
 }
 
-// 派工单 of an engineering order: the work order, its service lines and its goods lines.
-report::ReportData engineeringWorkOrder(int rowsSet, int rows)
+// 派工单 of one work order: the work order, its service lines and its goods lines.
+report::ReportData workOrderWithLines(OrderKind kind, int rowsSet, int rows)
 {
-    report::ReportData d = workOrders(OrderKind::Engineering, rowsSet, rows);
+    report::ReportData d = workOrders(kind, rowsSet, rows);
     d.set(report::dataSetName(2), rowsOf(rowsSet == 2 ? rows : 2, [](int i) {
               return Row{{"servicedetailid", i},
                          {"workdetailid", 1},
@@ -298,26 +298,38 @@ report::ReportData draftContract(int rowsSet, int rows)
 
 } // namespace
 
-// The lines of an engineering work order, the records of a settlement sheet and the rows
-// of a contract are data set 2; the work orders and repair orders printed are data set 1.
+// The lines of one work order, the records of a settlement sheet and the rows of a
+// contract are data set 2; the work orders and repair orders printed are data set 1.
 int serviceLayoutRowsSet(int reportNo)
 {
-    return reportNo == 900 || reportNo == 901 || reportNo == 903 || reportNo == 1100 ? 2 : 1;
+    switch (reportNo) {
+    case 502:
+    case 600:
+    case 900:
+    case 901:
+    case 903:
+    case 1100:
+        return 2;
+    default:
+        return 1;
+    }
 }
 
 std::optional<report::ReportData> serviceLayoutData(int reportNo, int rowsSet, int rows)
 {
     switch (reportNo) {
     case 502:
+        return workOrderWithLines(OrderKind::Repair, rowsSet, rows);
     case 503:
         return workOrders(OrderKind::Repair, rowsSet, rows);
     case 600:
+        return workOrderWithLines(OrderKind::Installation, rowsSet, rows);
     case 601:
         return workOrders(OrderKind::Installation, rowsSet, rows);
+    case 901:
+        return workOrderWithLines(OrderKind::Engineering, rowsSet, rows);
     case 902:
         return workOrders(OrderKind::Engineering, rowsSet, rows);
-    case 901:
-        return engineeringWorkOrder(rowsSet, rows);
     case 501:
     case 505:
         return repairOrders(rowsSet == 1 ? rows : 1);

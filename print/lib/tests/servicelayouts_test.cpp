@@ -89,7 +89,7 @@ struct SheetCase {
 // lines (to fill in, or a work order's own) and the place for the customer's signature.
 const SheetCase kSheets[] = {
     {502,
-     1,
+     2,
      {"维德家电维修派工单",
       "派工单号：PG-1",
       "派工时间：2024-05-06 09:30",
@@ -113,6 +113,13 @@ const SheetCase kSheets[] = {
       "备注：带梯子",
       "检测故障：压缩机不启动",
       "维修措施：",
+      "服务项目",
+      "现服务费",
+      "服务2",
+      "50.00",
+      "使用配件",
+      "配件2",
+      "7.50",
       "服务项目/使用配件",
       "结算方式",
       "完工时间：",
@@ -120,10 +127,10 @@ const SheetCase kSheets[] = {
       "客户签字：",
       kRepairTerms}},
     {600,
-     1,
+     2,
      {"维德家电安装派工单", "派工单号：PG-1", "客户名称：客户1", "手机号码：13900001111", "预约时间：2024-05-07 14:00",
-      "机器类别：空调", "序列号1：SN-A1", "安装方式：新装", "安装内容：挂机安装", "附件：遥控器", "服务项目/使用配件",
-      "客户签字：", kInstallTerms}},
+      "机器类别：空调", "序列号1：SN-A1", "安装方式：新装", "安装内容：挂机安装", "附件：遥控器", "服务1", "配件1",
+      "服务项目/使用配件", "客户签字：", kInstallTerms}},
     {901,
      2,
      {"维德家电工程派工单", "派工单号：PG-1", "工程单号：WX-1", "工程名称：工程1", "合同号：HT-7",
@@ -209,7 +216,7 @@ TEST(ServiceLayouts, PrintsOfSeveralOrdersPutEachOnAPageUnderItsOwnHeader)
 // are zero, never a stop.
 TEST(ServiceLayouts, APrintWithoutLinesStillPrints)
 {
-    for (int reportNo : {901, 903, 900, 1100}) {
+    for (int reportNo : {502, 600, 901, 903, 900, 1100}) {
         SCOPED_TRACE(reportNo);
         QString failure;
         printedPages(reportNo, 0, &failure);

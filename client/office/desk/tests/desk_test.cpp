@@ -745,7 +745,9 @@ TEST_P(DeskForms, TheDispatchSlipPrintsTheCurrentWorkOrderOnItsKindsReport)
         ASSERT_EQ(codes(*my), QStringList{QString::fromLatin1(c.code) + QStringLiteral("-P")});
         steptest::PrintFolder printer(session.get(), c.printKind, c.report);
         trigger(my.get(), QStringLiteral("N7")); // 派工单
-        EXPECT_EQ(printer.requests(), QStringList{QStringLiteral("0:%1:").arg(w)}) << h.texts().join('|').toStdString();
+        EXPECT_EQ(printer.requests(), (QStringList{QStringLiteral("0:%1:").arg(w), QStringLiteral("1:%1:").arg(w),
+                                                   QStringLiteral("2:%1:").arg(w)}))
+            << "the work order with its service and goods lines: " << h.texts().join('|').toStdString();
         EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
     }
 }

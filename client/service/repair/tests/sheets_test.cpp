@@ -83,13 +83,22 @@ TEST_P(RepairSheets, TheWorkOrderSheetCarriesTheCustomerTheMachineAndTheFault)
 {
     const qint64 id = machineOrder("WX-7", 0, "SN-A7");
     const qint64 w = work(id, "PG-7");
+    // What the dispatcher filled in for the technician: a service and a part.
+    const qint64 service =
+        server->insert("insert into aa_service (tablecode, name) values ('S1', '上门检测')", {}, "serviceid");
+    server->exec("insert into aa_servicedetail (workdetailid, serviceid, oldamount, newamount) values (?, ?, 40, 35)",
+                 {w, service});
+    const qint64 part = server->insert(
+        "insert into aa_goods (tablecode, name, goodsmodal) values ('P1', '温控器', 'WK-2')", {}, "goodsid");
+    server->exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, newprice, amount) values (?, ?, 1, 25, 25)",
+                 {w, part});
     auto control = desk("TForm_RP_Control");
     ASSERT_TRUE(control);
     ASSERT_TRUE(control->rows().locate(u"repairid", id));
     ASSERT_TRUE(control->tabRows(0)->locate(u"workdetailid", w));
     steptest::PrintFolder printer(session.get(), 4, 502);
     trigger(control.get(), "N27");
-    EXPECT_EQ(printer.requests(), QStringList{QStringLiteral("0:%1:").arg(w)}) << h.texts().join('|').toStdString();
+    EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(w)) << h.texts().join('|').toStdString();
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
     expectParts(printer, {"维修派工单",
                           "派工单号：PG-7",
@@ -111,6 +120,11 @@ TEST_P(RepairSheets, TheWorkOrderSheetCarriesTheCustomerTheMachineAndTheFault)
                           "技术员：孙师傅",
                           "备注：带梯子",
                           "检测故障：压缩机不启动",
+                          "上门检测",
+                          "35.00",
+                          "温控器",
+                          "WK-2",
+                          "25.00",
                           "服务项目/使用配件",
                           "客户签字："});
     EXPECT_EQ(count("select printqty from aa_workdetail where workdetailid = ?", {w}), 1);
