@@ -159,7 +159,6 @@ def total_cells(names, ds, columns, y=0, h=7, prefix="Total", label="合计"):
         if c["total"]:
             break
         lead += 1
-    x = 0
     lead_width = sum(c["width"] for c in columns[:lead])
     objects.append(text(names(prefix), 0, y, lead_width, h, label, align="center", frame="all"))
     x = lead_width
@@ -181,6 +180,7 @@ def signers(names, captions, y, prefix="Signer"):
 
 
 def terms(name, y):
+    """The object the print job fills with the service terms (RepairRemark, InstallRemark)."""
     return [text(name, 0, y, WIDTH, 6, stretch="grow", valign="top")], y + 7
 
 
