@@ -9,10 +9,12 @@
 #include <QSqlDriver>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sqlite3.h>
+#include <vector>
 
 namespace vendrel::bench {
 
@@ -67,6 +69,61 @@ inline void printPlans(db::Connection &db, const char *title, const std::functio
             std::printf("    %s\n", qPrintable(row.value(row.size() - 1).toString()));
     }
     std::fflush(stdout);
+}
+
+// PostgreSQL: fn run `runs` times on db, as clerks open a list again and again on one of
+// the server's connections, printed under `title` as a line of each run's rows read of the
+// tables (their statistics' rows scanned and fetched by an index), marked "g" where one of
+// its prepared statements ran on its generic plan, which PostgreSQL may take from the sixth
+// run on and which knows none of the parameters (the literals of a condition). Ends with
+// the medians of the first five runs and of the later ones, and "READS MORE" where a later
+// run read more than twice the most of the first five and 1,000 rows more. Returns whether
+// it did. Prints nothing on SQLite.
+inline bool printRunsPastTheGenericPlan(db::Connection &db, const char *title, const std::function<void()> &fn,
+                                        int runs = 10)
+{
+    if (!db.dialect().isPostgres())
+        return false;
+    const auto rowsRead = [&] {
+        db.exec(QStringLiteral("select pg_stat_force_next_flush()"));
+        return db
+            .scalar(QStringLiteral("select coalesce(sum(seq_tup_read + coalesce(idx_tup_fetch, 0)), 0) from "
+                                   "pg_stat_user_tables"))
+            .toLongLong();
+    };
+    const auto genericRuns = [&] {
+        return db
+            .scalar(QStringLiteral("select coalesce(sum(generic_plans), 0) from pg_prepared_statements where "
+                                   "cardinality(parameter_types) > 0"))
+            .toLongLong();
+    };
+    std::vector<qint64> rows;
+    std::vector<double> ms;
+    QString line;
+    for (int i = 0; i < runs; ++i) {
+        const qint64 before = rowsRead(), generic = genericRuns();
+        const auto t = std::chrono::steady_clock::now();
+        fn();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        rows.push_back(rowsRead() - before);
+        line += QStringLiteral(" %1%2").arg(rows.back()).arg(genericRuns() > generic ? QStringLiteral("g") : QString());
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const size_t first = std::min<size_t>(5, rows.size());
+    const qint64 mostFirst = *std::max_element(rows.begin(), rows.begin() + qsizetype(first));
+    bool more = false;
+    for (size_t i = first; i < rows.size(); ++i)
+        more = more || rows[i] > 2 * mostFirst + 1000;
+    std::printf("%-50s rows read:%s | %.2f ms, later %.2f ms%s\n", title, qPrintable(line),
+                median({ms.begin(), ms.begin() + qsizetype(first)}), median({ms.begin() + qsizetype(first), ms.end()}),
+                more ? " READS MORE" : "");
+    std::fflush(stdout);
+    return more;
 }
 
 } // namespace vendrel::bench

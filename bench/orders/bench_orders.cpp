@@ -13,7 +13,7 @@
 // their date index, with no list around them. A SQLite set is read on a connection without statistics, as the server
 // leaves an account set.
 //
-//   bench_orders [years] [--plans] [--postgres] [--only TEXT]
+//   bench_orders [years] [--plans] [--runs] [--postgres] [--only TEXT]
 //       a set of one year and one of `years` (default 10: about 110,000 sales orders,
 //       29,000 purchase orders, 15,000 rebate bills, 150,000 repair, 55,000
 //       installation and 15,000 engineering orders), on SQLite each built once under <build>/bench-cache.
@@ -22,6 +22,8 @@
 //       times and buffers). --postgres, or VENDREL_TEST_PG set, runs on PostgreSQL:
 //       the sets are built each run in fresh databases of that server (or of a cluster
 //       started for the run). --only TEXT runs the cases whose name holds TEXT alone.
+//       --runs (PostgreSQL) runs each case ten times on one connection on the large set
+//       alone and prints the rows each run read, marking the runs on a generic plan.
 //
 // Targets: what a list reads must be the rows of its days or its open rows, not the
 // years before them, so its ratio to the bare statement on the large set stays within
@@ -376,6 +378,8 @@ std::vector<Case> allCases()
 
 // The cases whose name holds the text of --only (every case without it).
 QString g_only;
+// --runs: each case run ten times on the large set, with what each run read (PostgreSQL).
+bool g_runs = false;
 std::vector<Case> cases() { return bench::casesNamed(allCases(), g_only); }
 
 struct Timed {
@@ -471,6 +475,10 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
                 t.rows = t.records = (*fn)(*db, *base, q).rows.size();
             };
             const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
+            if (g_runs) {
+                bench::printRunsPastTheGenericPlan(*db, c.name, runReport);
+                continue;
+            }
             if (plans && postgres) {
                 printPostgresPlans(*db, c.name, runReport);
                 continue;
@@ -494,6 +502,10 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
             Timed t;
             const auto runCount = [&] { t.rows = t.records = db->scalar(s->sql, s->params).toLongLong(); };
             const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
+            if (g_runs) {
+                bench::printRunsPastTheGenericPlan(*db, c.name, runCount);
+                continue;
+            }
             if (plans && postgres) {
                 printPostgresPlans(*db, c.name, runCount);
                 continue;
@@ -537,6 +549,10 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
             }
         };
         const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
+        if (g_runs) {
+            bench::printRunsPastTheGenericPlan(*db, c.name, runList);
+            continue;
+        }
         if (plans && postgres) {
             printPostgresPlans(*db, c.name, runList);
             printPostgresPlans(*db, "  its bare statement", runBare);
@@ -569,6 +585,8 @@ int main(int argc, char **argv)
             plans = true;
         else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc)
             g_only = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--runs") == 0)
+            g_runs = true;
         else if (qstrcmp(argv[i], "--postgres") == 0)
             postgres = true;
         else
@@ -578,6 +596,12 @@ int main(int argc, char **argv)
                 "%s\n",
                 years, postgres ? "PostgreSQL" : "SQLite");
     bench::printLoad();
+    if (g_runs) {
+        if (!postgres)
+            bench::fail(QStringLiteral("--runs counts PostgreSQL's rows read: add --postgres"));
+        runCases(years, false, postgres);
+        return 0;
+    }
     const std::vector<Timed> small = runCases(1, plans, postgres), large = runCases(years, plans, postgres);
     if (plans)
         return 0;

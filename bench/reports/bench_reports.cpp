@@ -7,7 +7,7 @@
 // in turn with its bare statement: the same period's rows read and summed by their
 // date index, with no report around them.
 //
-//   bench_reports [years] [--plans] [--postgres] [--only TEXT]
+//   bench_reports [years] [--plans] [--runs] [--postgres] [--only TEXT]
 //       a set of one year and one of `years` (default 6: about 130,000 sale bills,
 //       400,000 sale lines, 480,000 journal lines, 150,000 open items), on SQLite each
 //       built once under <build>/bench-cache. --plans prints each case's statements with
@@ -15,6 +15,8 @@
 //       auto_explain logs them). --postgres, or VENDREL_TEST_PG set, runs on PostgreSQL:
 //       the sets are built each run in fresh databases of that server (or of a cluster
 //       started for the run). --only TEXT runs the cases whose name holds TEXT alone.
+//       --runs (PostgreSQL) runs each case ten times on one connection on the large set
+//       alone and prints the rows each run read, marking the runs on a generic plan.
 //
 // Targets: what a report reads must be the period's rows, not the years before them, so
 // its ratio to the bare statement on the large set stays within 2x its ratio on the
@@ -398,6 +400,8 @@ std::vector<Case> allCases()
 
 // The cases whose name holds the text of --only (every case without it).
 QString g_only;
+// --runs: each case run ten times on the large set, with what each run read (PostgreSQL).
+bool g_runs = false;
 std::vector<Case> cases() { return bench::casesNamed(allCases(), g_only); }
 
 servicerules::ReportRequest requestOf(const Case &c)
@@ -514,6 +518,10 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
             }
         };
         const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
+        if (g_runs) {
+            bench::printRunsPastTheGenericPlan(*db, c.name, runReport);
+            continue;
+        }
         if (plans && postgres) {
             printPostgresPlans(*db, c.name, runReport);
             printPostgresPlans(*db, "  its bare statement", runBare);
@@ -546,6 +554,8 @@ int main(int argc, char **argv)
             plans = true;
         else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc)
             g_only = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--runs") == 0)
+            g_runs = true;
         else if (qstrcmp(argv[i], "--postgres") == 0)
             postgres = true;
         else
@@ -555,6 +565,12 @@ int main(int argc, char **argv)
                 "of %d, %s\n",
                 years, postgres ? "PostgreSQL" : "SQLite");
     bench::printLoad();
+    if (g_runs) {
+        if (!postgres)
+            bench::fail(QStringLiteral("--runs counts PostgreSQL's rows read: add --postgres"));
+        runCases(years, false, postgres);
+        return 0;
+    }
     const std::vector<Timed> small = runCases(1, plans, postgres), large = runCases(years, plans, postgres);
     if (plans)
         return 0;
