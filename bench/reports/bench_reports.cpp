@@ -16,7 +16,8 @@
 //       the sets are built each run in fresh databases of that server (or of a cluster
 //       started for the run). --only TEXT runs the cases whose name holds TEXT alone.
 //       --runs (PostgreSQL) runs each case ten times on one connection on the large set
-//       alone and prints the rows each run read, marking the runs on a generic plan.
+//       alone and prints the rows each run read, marking the runs on a generic plan; and
+//       so twelve lists of the same bills (sale bills, receipts, in/out and cash bills).
 //
 // Targets: what a report reads must be the period's rows, not the years before them, so
 // its ratio to the bare statement on the large set stays within 2x its ratio on the
@@ -37,6 +38,7 @@
 #include "server/core/openitems.h"
 #include "server/core/schema.h"
 #include "server/core/servicerules.h"
+#include "server/queries/catalogue.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -398,6 +400,37 @@ std::vector<Case> allCases()
     };
 }
 
+// The lists of the same bills (numbered queries, a first page of 100 with its count, as a
+// clerk opens them), run with --runs beside the reports: over the day, the customer (the
+// walk-in customer holds half of the sale bills), the kind and the salesman the forms
+// send.
+struct ListCase {
+    const char *name;
+    int query;
+    QString condition;
+};
+
+std::vector<ListCase> allLists()
+{
+    const QString month = QStringLiteral(" a.billdate>='2026-12-01' and a.billdate<'2027-01-01'");
+    const QString year = QStringLiteral(" a.billdate>='2026-01-01' and a.billdate<'2027-01-01'");
+    return {
+        {"sale bills of the month (59)", 59, month},
+        {"walk-in customer's sale bills of the month (59)", 59, month + QStringLiteral(" and a.customerid=1")},
+        {"a customer's sale bills of the year (59)", 59, year + QStringLiteral(" and a.customerid=7")},
+        {"walk-in customer's sale bills (59)", 59, QStringLiteral(" a.customerid=1")},
+        {"retail sale bills of the month (59)", 59, month + QStringLiteral(" and a.typeflag=0")},
+        {"a salesman's sale bills of the month (59)", 59, month + QStringLiteral(" and a.salesmanid=3")},
+        {"sale bills still to audit (59)", 59, QStringLiteral(" a.billstate=0")},
+        {"purchase receipts of the month (41)", 41, month},
+        {"a maker's purchase receipts of the year (41)", 41, year + QStringLiteral(" and a.providerid=1950")},
+        {"in/out bills of the month (70)", 70, month},
+        {"cash bills of the month (46)", 46, month + QStringLiteral(" and a.hedgingflag=0")},
+        {"walk-in customer's cash bills of the year (46)", 46,
+         year + QStringLiteral(" and a.companyid=1 and a.hedgingflag=0")},
+    };
+}
+
 // The cases whose name holds the text of --only (every case without it).
 QString g_only;
 // --runs: each case run ten times on the large set, with what each run read (PostgreSQL).
@@ -539,6 +572,25 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
         t.bareMs = f[1].p50ms();
         out.push_back(t);
     }
+    if (g_runs)
+        for (const ListCase &c : bench::casesNamed(allLists(), g_only)) {
+            const queries::Entry *found = queries::Catalogue::instance().find(c.query);
+            bench::check(found != nullptr, QStringLiteral("no query %1").arg(c.query));
+            const queries::Viewer viewer = queries::viewerOf(*db, *found, 1, true, {});
+            const queries::Entry e = queries::forOperator(*found, viewer);
+            const auto lg = queries::gateFor(g, *found, viewer);
+            bench::printRunsPastTheGenericPlan(*db, c.name, [&] {
+                const gate::ScopedNow now(QDateTime(kLastDay, QTime(18, 0)));
+                try {
+                    // In a transaction no count is kept or answered: the list counts as after a change.
+                    db::Transaction tx(*db);
+                    queries::run(*db, *lg, e, 0, c.condition, 100, {}, {});
+                } catch (const std::exception &ex) {
+                    bench::fail(
+                        QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), QString::fromUtf8(ex.what())));
+                }
+            });
+        }
     return out;
 }
 
