@@ -84,6 +84,7 @@ inline bool printRunsPastTheGenericPlan(db::Connection &db, const char *title, c
 {
     if (!db.dialect().isPostgres())
         return false;
+    runs = std::max(1, runs);
     const auto rowsRead = [&] {
         db.exec(QStringLiteral("select pg_stat_force_next_flush()"));
         return db
