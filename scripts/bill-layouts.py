@@ -12,12 +12,9 @@ the amount in capitals where the bill shows prices, the remark, the makers' and 
 stores' signatures, the print time and the page number. Columns that the rows' query
 withholds from an operator under a cost restriction (they come empty) are summed only
 when a row carries a figure: his bill prints no total and no capitals of them."""
-import json
-import os
 import sys
 
-WIDTH = 190                # A4 less the margins
-HEAD_CELLS = (64, 63, 63)  # three header fields to a line
+from layoutkit import THIRDS as HEAD_CELLS, WIDTH, page_footer, print_time, report, text, title_band, write_or_check
 HEAD_H = 6
 ROW_H = 6
 TOTAL_H = 7
@@ -35,25 +32,6 @@ def col(caption, name, w, kind="text", total=False, withheld=False):
     """A column of the rows: kind text, center, number; total: summed on the totals line;
     withheld: a cost figure the rows' query may leave empty."""
     return {"caption": caption, "field": name, "w": w, "kind": kind, "total": total, "withheld": withheld}
-
-
-def mm(v):
-    v = round(v, 2)
-    return int(v) if v == int(v) else v
-
-
-def text(name, x, y, w, h, txt=None, **extra):
-    o = {"name": name, "type": "text", "x": mm(x), "y": mm(y), "w": mm(w), "h": mm(h)}
-    if txt is not None:
-        o["text"] = txt
-    o.update(extra)
-    return o
-
-
-def title_band():
-    return {"type": "reportTitle", "name": "ReportTitle1", "height": 16,
-            "objects": [text("Title", 0, 0, WIDTH, 9, align="center", font={"bold": True, "size": 16}),
-                        text("Myinfo", 0, 9, WIDTH, 6, align="center", font={"size": 9})]}
 
 
 def header_band(fields):
@@ -142,25 +120,12 @@ def closing(y, lines, signers):
     for i, s in enumerate(signers):
         objects.append(text("Signer%d" % (i + 1), i * w, y, w, HEAD_H, s, wordWrap=False))
     y += HEAD_H + 1
-    objects.append(text("PrintTime", 0, y, WIDTH, HEAD_H, "打印时间：[Now]", align="right", font={"size": 9},
-                        format="datetime:yyyy-MM-dd HH:mm"))
+    objects.append(print_time(y, HEAD_H))
     return objects, y + HEAD_H
-
-
-def page_footer():
-    return {"type": "pageFooter", "name": "PageFooter1", "height": 6,
-            "objects": [text("PageNo", 0, 0, WIDTH, 6, "第[Page]页 共[TotalPages]页", align="center",
-                             font={"size": 9})]}
 
 
 def signers(*others):
     return ["制单人：[%s]" % field(1, "by_op"), "审核人：[%s]" % field(1, "by_emp")] + list(others)
-
-
-def report(name, bands):
-    return {"format": "vendrel-report", "version": 1, "name": name,
-            "page": {"width": 210, "height": 297, "left": 10, "top": 10, "right": 10, "bottom": 10, "paper": "A4"},
-            "bands": bands}
 
 
 def bill(name, header, columns, signatures, words=None):
@@ -319,29 +284,13 @@ def rebate():
 LAYOUTS["ac_rebate.json"] = rebate()
 
 
-def canonical(obj):
-    return json.dumps(obj, ensure_ascii=False, indent=4, sort_keys=True) + "\n"
-
 
 def main(argv):
     check = "--check" in argv
     folders = [a for a in argv if a != "--check"]
     if len(folders) != 1:
         sys.exit(__doc__)
-    differ = []
-    for name, layout in sorted(LAYOUTS.items()):
-        path = os.path.join(folders[0], name)
-        want = canonical(layout)
-        if check:
-            with open(path, encoding="utf-8") as f:
-                if f.read() != want:
-                    differ.append(name)
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(want)
-    for name in differ:
-        print("%s differs from its declaration in scripts/bill-layouts.py" % name)
-    return 1 if differ else 0
+    return write_or_check(LAYOUTS, folders[0], check, "bill-layouts.py")
 
 
 if __name__ == "__main__":

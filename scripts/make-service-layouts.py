@@ -18,27 +18,10 @@
 
 import copy
 import json
-import pathlib
 import sys
 
-TEMPLATES = pathlib.Path(__file__).resolve().parent.parent / "print" / "templates"
-WIDTH = 190  # A4 inside margins of 10 mm
-THIRDS = [64, 63, 63]
-
-
-def mm(v):
-    v = round(float(v), 2)
-    return int(v) if v == int(v) else v
-
-
-def text(name, x, y, w, h, content=None, **opts):
-    o = {"type": "text", "name": name, "x": mm(x), "y": mm(y), "w": mm(w), "h": mm(h)}
-    if content is not None:
-        o["text"] = content
-    for key, value in opts.items():
-        if value is not None:
-            o[key] = value
-    return o
+from layoutkit import TEMPLATES, THIRDS, WIDTH, mm, page_footer, print_time as print_time_object, report as layout
+from layoutkit import text, title_band, write_or_check
 
 
 def field(ds, name):
@@ -57,18 +40,6 @@ class Names:
     def __call__(self, prefix):
         self.counts[prefix] = self.counts.get(prefix, 0) + 1
         return "%s%d" % (prefix, self.counts[prefix])
-
-
-def title_band(kind="reportTitle"):
-    name = "ReportTitle1" if kind == "reportTitle" else "PageHeader1"
-    return {"type": kind, "name": name, "height": 16, "objects": [
-        text("Title", 0, 0, WIDTH, 9, align="center", font={"bold": True, "size": 16}),
-        text("Myinfo", 0, 9, WIDTH, 6, align="center", font={"size": 9})]}
-
-
-def page_footer():
-    return {"type": "pageFooter", "name": "PageFooter1", "height": 6, "objects": [
-        text("PageNo", 0, 0, WIDTH, 6, "第[Page]页 共[TotalPages]页", align="center", font={"size": 9})]}
 
 
 def cell(caption, name=None, fmt=None, span=1, lines=1):
@@ -185,13 +156,7 @@ def terms(name, y):
 
 
 def print_time(y):
-    return [text("PrintTime", 0, y, WIDTH, 6, "打印时间：[Now]", align="right", font={"size": 9},
-                 format="datetime:yyyy-MM-dd HH:mm")], y + 6
-
-
-def layout(name, bands):
-    return {"format": "vendrel-report", "version": 1, "name": name, "bands": bands,
-            "page": {"width": 210, "height": 297, "left": 10, "top": 10, "right": 10, "bottom": 10, "paper": "A4"}}
+    return [print_time_object(y)], y + 6
 
 
 # ------------------------------------------------------------------ work orders
@@ -503,25 +468,9 @@ LAYOUTS = {
 }
 
 
-def canonical(t):
-    return (json.dumps(t, ensure_ascii=False, indent=4, sort_keys=True) + "\n").encode("utf-8")
-
 
 def main():
-    check = "--check" in sys.argv[1:]
-    differ = []
-    for name, make in LAYOUTS.items():
-        path = TEMPLATES / name
-        data = canonical(make())
-        if check:
-            if not path.exists() or path.read_bytes() != data:
-                differ.append(name)
-        else:
-            path.write_bytes(data)
-    if differ:
-        print("not as declared: " + ", ".join(differ), file=sys.stderr)
-        return 1
-    return 0
+    return write_or_check(LAYOUTS, TEMPLATES, "--check" in sys.argv[1:], "make-service-layouts.py")
 
 
 if __name__ == "__main__":
