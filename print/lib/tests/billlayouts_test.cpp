@@ -4,6 +4,7 @@
 // and the table's column header on every page, every row, the totals with the amount in
 // capitals, the bill's remark and the sales terms.
 #include "billdata.h"
+#include "layoutprint.h"
 #include "print/lib/printjob.h"
 
 #include <QDir>
@@ -19,41 +20,8 @@ using namespace vendrel::print;
 
 namespace {
 
-class BillSource : public report::PrintDataSource {
-public:
-    explicit BillSource(report::ReportData data) : m_data(std::move(data)) {}
-    bool fetch(const report::PrintDataRequest &req, RowPacket *rows, QString *) override
-    {
-        if (const RowPacket *p = m_data.find(report::dataSetName(req.index + 1)))
-            *rows = *p;
-        return true;
-    }
-
-private:
-    report::ReportData m_data;
-};
-
-// A program folder with print.mdb and the delivered templates as the working copies.
-struct Folder {
-    QTemporaryDir dir;
-    Folder()
-    {
-        QString err;
-        EXPECT_TRUE(PrintConfigStore::open(dir.path(), &err)) << err.toStdString();
-        QDir().mkpath(dir.filePath(QStringLiteral("Print")));
-        const QDir delivered(QStringLiteral(VENDREL_TEMPLATES_DIR));
-        for (const QString &f : delivered.entryList({QStringLiteral("*.json")}, QDir::Files))
-            QFile::copy(delivered.filePath(f), templateFilePath(dir.path(), f));
-    }
-};
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using Folder = test::DeliveredFolder;
+using test::pdfText;
 
 struct BillCase {
     int reportNo;
@@ -236,12 +204,7 @@ PrintOutcome printBill(const Folder &f, int reportNo, int rows)
 {
     const std::optional<report::ReportData> data = test::billLayoutData(reportNo, rows);
     EXPECT_TRUE(data);
-    BillSource source(data.value_or(report::ReportData{}));
-    PrintEnvironment env;
-    env.folder = f.dir.path();
-    env.outputFile = f.dir.filePath(QStringLiteral("bill.pdf"));
-    env.interactive = false;
-    return runPrintJob(args(reportNo), source, env);
+    return test::printDelivered(f, args(reportNo), data.value_or(report::ReportData{}));
 }
 
 } // namespace
@@ -255,7 +218,7 @@ TEST(BillLayouts, PrintOverTwoPagesWithHeadersTotalsAndTheAmountInCapitals)
         Folder f;
         const PrintOutcome o = printBill(f, c.reportNo, 45);
         ASSERT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
-        const QString pdf = f.dir.filePath(QStringLiteral("bill.pdf"));
+        const QString pdf = f.pdf();
         ASSERT_TRUE(QFileInfo::exists(pdf));
         const QString text = pdfText(pdf);
         const int pages = int(text.count(QChar(u'\f')));
@@ -300,14 +263,9 @@ TEST(BillLayouts, TheRepairVoucherPrintsTheOrderUnderItsCaptions)
     Folder f;
     PrintArgs a = args(500);
     a.repairRemark = QStringLiteral("保修期内免费维修");
-    BillSource source(test::billLayoutData(500, 1).value_or(report::ReportData{}));
-    PrintEnvironment env;
-    env.folder = f.dir.path();
-    env.outputFile = f.dir.filePath(QStringLiteral("bill.pdf"));
-    env.interactive = false;
-    const PrintOutcome o = runPrintJob(a, source, env);
+    const PrintOutcome o = test::printDelivered(f, a, test::billLayoutData(500, 1).value_or(report::ReportData{}));
     ASSERT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
-    const QString text = pdfText(env.outputFile);
+    const QString text = pdfText(f.pdf());
     for (const char *part : {"维德家电维修凭证",
                              "单据编号：WX-1",
                              "登记时间：2024-05-06 09:30",

@@ -1,5 +1,6 @@
 // Print1 as the client calls it: the library loaded at run time, a server on loopback
 // answering PR_Print and the provider's rows.
+#include "layoutprint.h"
 #include "print/lib/printconfig.h"
 #include "print/lib/printjob.h"
 #include "print/lib/vendrelprint.h"
@@ -170,13 +171,7 @@ struct Fixture {
     }
 };
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using print::test::pdfText;
 
 } // namespace
 

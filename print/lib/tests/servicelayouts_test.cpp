@@ -3,6 +3,7 @@
 // to PDF from data sets shaped as the server answers them: each under its form's
 // captions with its rows and sums, the signatures and the service terms; the prints of
 // several orders put each order on a page of its own under its own header.
+#include "layoutprint.h"
 #include "print/lib/printjob.h"
 #include "servicedata.h"
 
@@ -18,20 +19,6 @@ using namespace vendrel::print;
 
 namespace {
 
-class Source : public report::PrintDataSource {
-public:
-    explicit Source(report::ReportData data) : m_data(std::move(data)) {}
-    bool fetch(const report::PrintDataRequest &req, RowPacket *rows, QString *) override
-    {
-        if (const RowPacket *p = m_data.find(report::dataSetName(req.index + 1)))
-            *rows = *p;
-        return true;
-    }
-
-private:
-    report::ReportData m_data;
-};
-
 const char *const kRepairTerms = "保修期内免费维修";
 const char *const kInstallTerms = "安装后七日内免费调试";
 
@@ -39,16 +26,7 @@ const char *const kInstallTerms = "安装后七日内免费调试";
 // folder of its own; the PDF's text page by page.
 QStringList printedPages(int reportNo, int rows, QString *failure)
 {
-    QTemporaryDir dir;
-    QString err;
-    if (!PrintConfigStore::open(dir.path(), &err)) {
-        *failure = err;
-        return {};
-    }
-    QDir().mkpath(dir.filePath(QStringLiteral("Print")));
-    const QDir delivered(QStringLiteral(VENDREL_TEMPLATES_DIR));
-    for (const QString &f : delivered.entryList({QStringLiteral("*.json")}, QDir::Files))
-        QFile::copy(delivered.filePath(f), templateFilePath(dir.path(), f));
+    const test::DeliveredFolder folder;
     PrintArgs a;
     a.company = QStringLiteral("维德家电");
     a.phone = QStringLiteral("0571-1234567");
@@ -56,27 +34,20 @@ QStringList printedPages(int reportNo, int rows, QString *failure)
     a.installRemark = QString::fromUtf8(kInstallTerms);
     a.operatorId = 7;
     a.reportNo = reportNo;
-    Source source(
+    const PrintOutcome o = test::printDelivered(
+        folder, a,
         test::serviceLayoutData(reportNo, test::serviceLayoutRowsSet(reportNo), rows).value_or(report::ReportData{}));
-    PrintEnvironment env;
-    env.folder = dir.path();
-    env.outputFile = dir.filePath(QStringLiteral("out.pdf"));
-    env.interactive = false;
-    const PrintOutcome o = runPrintJob(a, source, env);
     if (o.status != PrintStatus::Ok) {
         *failure = o.message;
         return {};
     }
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), env.outputFile, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar(u'\f'));
+    QStringList pages = test::pdfText(folder.pdf()).split(QChar(u'\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
 }
 
-bool canReadPdf() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
+using test::canReadPdf;
 
 struct SheetCase {
     int reportNo;

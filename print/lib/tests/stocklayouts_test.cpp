@@ -5,6 +5,7 @@
 // column header on every page, every row, the totals of the rows and the amount in
 // capitals; a bill whose cost columns the operator may not see prints no price.
 #include "billdata.h"
+#include "layoutprint.h"
 #include "print/lib/printjob.h"
 #include "stockbilldata.h"
 
@@ -21,49 +22,19 @@ using namespace vendrel::print;
 
 namespace {
 
-class BillSource : public report::PrintDataSource {
-public:
-    explicit BillSource(report::ReportData data) : m_data(std::move(data)) {}
-    bool fetch(const report::PrintDataRequest &req, RowPacket *rows, QString *) override
-    {
-        if (const RowPacket *p = m_data.find(report::dataSetName(req.index + 1)))
-            *rows = *p;
-        return true;
-    }
-
-private:
-    report::ReportData m_data;
-};
-
-bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
-
 // Prints the report over its data into a program folder of its own (print.mdb, the
 // delivered templates as the working copies); the PDF's text, empty when nothing printed.
 QString printed(int reportNo, const report::ReportData &data, PrintOutcome *outcome)
 {
-    QTemporaryDir dir;
-    QString err;
-    EXPECT_TRUE(PrintConfigStore::open(dir.path(), &err)) << err.toStdString();
-    QDir().mkpath(dir.filePath(QStringLiteral("Print")));
-    const QDir delivered(QStringLiteral(VENDREL_TEMPLATES_DIR));
-    for (const QString &f : delivered.entryList({QStringLiteral("*.json")}, QDir::Files))
-        QFile::copy(delivered.filePath(f), templateFilePath(dir.path(), f));
+    const test::DeliveredFolder folder;
     PrintArgs a;
     a.company = QStringLiteral("维德家电");
     a.phone = QStringLiteral("0571-1234567");
     a.operatorId = 7;
     a.billId = 42;
     a.reportNo = reportNo;
-    BillSource source(data);
-    PrintEnvironment env;
-    env.folder = dir.path();
-    env.outputFile = dir.filePath(QStringLiteral("bill.pdf"));
-    env.interactive = false;
-    *outcome = runPrintJob(a, source, env);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), env.outputFile, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    *outcome = test::printDelivered(folder, a, data);
+    return test::pdfText(folder.pdf());
 }
 
 struct StockCase {
@@ -139,7 +110,7 @@ const StockCase kStockBills[] = {
 
 TEST(StockLayouts, PrintOverTwoPagesUnderTheFormsCaptionsWithTheRowsTotals)
 {
-    if (!havePdfToText())
+    if (!test::canReadPdf())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     for (const StockCase &c : kStockBills) {
         SCOPED_TRACE(c.reportNo);
@@ -195,7 +166,7 @@ report::ReportData withheld(int reportNo)
 // in capitals (a sum of nothing is no amount of 0.00, nor 零圆整).
 TEST(StockLayouts, ABillOfWithheldCostsPrintsNoPrice)
 {
-    if (!havePdfToText())
+    if (!test::canReadPdf())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     const QRegularExpression zero(QStringLiteral("(^|\\s)0\\.00(\\s|$)"), QRegularExpression::MultilineOption);
     const struct {
@@ -234,7 +205,7 @@ TEST(StockLayouts, ABillWithoutRowsStillPrints)
 // now, the amount in capitals, the remark and the signatures, on one page.
 TEST(StockLayouts, TheRebateBillPrintsItsAmountInCapitals)
 {
-    if (!havePdfToText())
+    if (!test::canReadPdf())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     PrintOutcome o;
     const QString text = printed(804, test::stockBillLayoutData(804, 1).value(), &o);
