@@ -55,31 +55,27 @@ TEST_P(ContractSheets, TheContractPrintsItsHeaderRowsSumsAndClauses)
     trigger(list.get(), "print");
     EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(id)) << h.texts().join('|').toStdString();
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
-    if (!steptest::PrintFolder::canReadText())
-        return;
-    const QString text = printer.text();
-    for (const char *part : {"合同草稿",
-                             "单据编号：HT-0001",
-                             "合同编号：WB-7",
-                             "合同类型：维修合同",
-                             "生效日期：2026-06-11",
-                             "截至日期：2027-06-10",
-                             "客户名称：王五",
-                             "代表：王代表",
-                             "电话：0571-88886666",
-                             "地址：文三路8号",
-                             "服务次数",
-                             "空调2",
-                             "免服务费",
-                             "300.00",
-                             "240.00",
-                             "费用合计：240.00",
-                             "现结金额：50.00",
-                             "费用合计（大写）：贰佰肆拾圆整",
-                             "条款内容：乙方每季度上门保养一次。",
-                             "甲方（客户）签字：",
-                             "乙方签字："})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
+    printer.expectParts({"合同草稿",
+                         "单据编号：HT-0001",
+                         "合同编号：WB-7",
+                         "合同类型：维修合同",
+                         "生效日期：2026-06-11",
+                         "截至日期：2027-06-10",
+                         "客户名称：王五",
+                         "代表：王代表",
+                         "电话：0571-88886666",
+                         "地址：文三路8号",
+                         "服务次数",
+                         "空调2",
+                         "免服务费",
+                         "300.00",
+                         "240.00",
+                         "费用合计：240.00",
+                         "现结金额：50.00",
+                         "费用合计（大写）：贰佰肆拾圆整",
+                         "条款内容：乙方每季度上门保养一次。",
+                         "甲方（客户）签字：",
+                         "乙方签字："});
 }
 
 VENDREL_LIVE_BACKENDS(ContractSheets);

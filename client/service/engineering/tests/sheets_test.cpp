@@ -61,14 +61,6 @@ protected:
             QApplication::processEvents();
         return d;
     }
-    static void expectParts(const steptest::PrintFolder &printer, const std::vector<const char *> &parts)
-    {
-        if (!steptest::PrintFolder::canReadText())
-            return;
-        const QString text = printer.text();
-        for (const char *part : parts)
-            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
-    }
 
     Headless h;
     qint64 customer = 0, store = 0, goods = 0;
@@ -103,10 +95,10 @@ TEST_P(EngineeringSheets, TheWorkOrderPrintsTheProjectAndItsLines)
     trigger(control.get(), "N27");
     EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(w)) << h.texts().join('|').toStdString();
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
-    expectParts(printer, {"工程派工单", "派工单号：PG-1", "工程单号：GC-1", "工程名称：办公楼空调", "合同号：HT-7",
-                          "签订日期：2026-03-01", "客户名称：工程客户", "联系人：张先生", "手机号码：13900001111",
-                          "地址：文三路8号", "技术员：孙师傅", "服务项目", "空调安装", "300.00", "280.00", "使用配件",
-                          "KFR-72", "45.00", "客户签字："});
+    printer.expectParts({"工程派工单", "派工单号：PG-1", "工程单号：GC-1", "工程名称：办公楼空调", "合同号：HT-7",
+                         "签订日期：2026-03-01", "客户名称：工程客户", "联系人：张先生", "手机号码：13900001111",
+                         "地址：文三路8号", "技术员：孙师傅", "服务项目", "空调安装", "300.00", "280.00", "使用配件",
+                         "KFR-72", "45.00", "客户签字："});
 }
 
 // 合同单: the order under the entry form's captions with its customer, its goods rows
@@ -120,10 +112,10 @@ TEST_P(EngineeringSheets, TheContractPrintsTheOrderItsRowsAndTheAmountDue)
     steptest::PrintFolder printer(session.get(), 8, 900);
     trigger(confirm.get(), "MenuItem1");
     EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(id)) << h.texts().join('|').toStdString();
-    expectParts(printer, {"工程合同单", "单据编号：GC-2", "合同号：HT-7", "签订日期：2026-03-01", "客户名称：工程客户",
-                          "客户编号：K1", "客户联系人：刘经理", "价税合计", "空调", "KFR-72", "1300.00", "1521.00",
-                          "优惠金额：21.00", "合同金额：1500.00", "预收款：200.00", "合同金额（大写）：壹仟伍佰圆整",
-                          "备注：周末施工", "客户签字："});
+    printer.expectParts({"工程合同单", "单据编号：GC-2", "合同号：HT-7", "签订日期：2026-03-01", "客户名称：工程客户",
+                         "客户编号：K1", "客户联系人：刘经理", "价税合计", "空调", "KFR-72", "1300.00", "1521.00",
+                         "优惠金额：21.00", "合同金额：1500.00", "预收款：200.00", "合同金额（大写）：壹仟伍佰圆整",
+                         "备注：周末施工", "客户签字："});
 }
 
 // 客户结算单 of a settled order: its settlement records under the settlement's columns.
@@ -144,9 +136,9 @@ TEST_P(EngineeringSheets, TheSettlementSheetPrintsTheOrdersRecords)
     trigger(query.get(), "MenuItem1");
     EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:engineeringid").arg(id))
         << h.texts().join('|').toStdString();
-    expectParts(printer,
-                {"工程客户结算单", "客户名称：工程客户", "结算单数：2", "服务单号", "工程名称", "已结算费用", "GC-3",
-                 "办公楼空调", "600.00", "400.00", "1000.00", "本次现结：1000.00", "大写：壹仟圆整", "客户签字："});
+    printer.expectParts({"工程客户结算单", "客户名称：工程客户", "结算单数：2", "服务单号", "工程名称", "已结算费用",
+                         "GC-3", "办公楼空调", "600.00", "400.00", "1000.00", "本次现结：1000.00", "大写：壹仟圆整",
+                         "客户签字："});
 }
 
 VENDREL_LIVE_BACKENDS(EngineeringSheets);

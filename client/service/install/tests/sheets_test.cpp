@@ -51,30 +51,26 @@ TEST_P(InstallSheets, TheWorkOrderSheetCarriesTheCustomerTheMachineAndTheInstall
     trigger(control.get(), "N27");
     EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(w)) << h.texts().join('|').toStdString();
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
-    if (!steptest::PrintFolder::canReadText())
-        return;
-    const QString text = printer.text();
-    for (const char *part : {"安装派工单",
-                             "派工单号：PG-3",
-                             "服务单号：AZ-3",
-                             "客户名称：张三",
-                             "联系人：张先生",
-                             "联系电话：0571-88886666",
-                             "手机号码：13900001111",
-                             "预约时间：2026-12-18 14:00",
-                             "地址：文三路8号",
-                             "机器品牌：格力",
-                             "机器型号：KFR-26",
-                             "序列号1：SN-C3",
-                             "安装方式：新装",
-                             "附件：支架",
-                             "安装内容：挂机安装",
-                             "挂机安装费",
-                             "80.00",
-                             "技术员：孙师傅",
-                             "服务项目/使用配件",
-                             "客户签字："})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
+    printer.expectParts({"安装派工单",
+                         "派工单号：PG-3",
+                         "服务单号：AZ-3",
+                         "客户名称：张三",
+                         "联系人：张先生",
+                         "联系电话：0571-88886666",
+                         "手机号码：13900001111",
+                         "预约时间：2026-12-18 14:00",
+                         "地址：文三路8号",
+                         "机器品牌：格力",
+                         "机器型号：KFR-26",
+                         "序列号1：SN-C3",
+                         "安装方式：新装",
+                         "附件：支架",
+                         "安装内容：挂机安装",
+                         "挂机安装费",
+                         "80.00",
+                         "技术员：孙师傅",
+                         "服务项目/使用配件",
+                         "客户签字："});
 }
 
 VENDREL_LIVE_BACKENDS(InstallSheets);

@@ -61,14 +61,6 @@ protected:
             QApplication::processEvents();
         return d;
     }
-    static void expectParts(const steptest::PrintFolder &printer, const std::vector<const char *> &parts)
-    {
-        if (!steptest::PrintFolder::canReadText())
-            return;
-        const QString text = printer.text();
-        for (const char *part : parts)
-            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
-    }
 
     qint64 technician = 0;
 
@@ -100,33 +92,33 @@ TEST_P(RepairSheets, TheWorkOrderSheetCarriesTheCustomerTheMachineAndTheFault)
     trigger(control.get(), "N27");
     EXPECT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(w)) << h.texts().join('|').toStdString();
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
-    expectParts(printer, {"维修派工单",
-                          "派工单号：PG-7",
-                          "服务单号：WX-7",
-                          "客户名称：张三",
-                          "联系人：张先生",
-                          "联系电话：0571-88886666",
-                          "手机号码：13900001111",
-                          "预约时间：2026-12-18 14:00",
-                          "地址：文三路8号",
-                          "机器品牌：美的",
-                          "机器类别：空调",
-                          "机器型号：KFR-35",
-                          "序列号1：SN-A7",
-                          "维修方式：上门",
-                          "机器外观：外壳完好",
-                          "附件：遥控器",
-                          "报称故障：不制冷",
-                          "技术员：孙师傅",
-                          "备注：带梯子",
-                          "检测故障：压缩机不启动",
-                          "上门检测",
-                          "35.00",
-                          "温控器",
-                          "WK-2",
-                          "25.00",
-                          "服务项目/使用配件",
-                          "客户签字："});
+    printer.expectParts({"维修派工单",
+                         "派工单号：PG-7",
+                         "服务单号：WX-7",
+                         "客户名称：张三",
+                         "联系人：张先生",
+                         "联系电话：0571-88886666",
+                         "手机号码：13900001111",
+                         "预约时间：2026-12-18 14:00",
+                         "地址：文三路8号",
+                         "机器品牌：美的",
+                         "机器类别：空调",
+                         "机器型号：KFR-35",
+                         "序列号1：SN-A7",
+                         "维修方式：上门",
+                         "机器外观：外壳完好",
+                         "附件：遥控器",
+                         "报称故障：不制冷",
+                         "技术员：孙师傅",
+                         "备注：带梯子",
+                         "检测故障：压缩机不启动",
+                         "上门检测",
+                         "35.00",
+                         "温控器",
+                         "WK-2",
+                         "25.00",
+                         "服务项目/使用配件",
+                         "客户签字："});
     EXPECT_EQ(count("select printqty from aa_workdetail where workdetailid = ?", {w}), 1);
 }
 
@@ -143,9 +135,9 @@ TEST_P(RepairSheets, TheWarrantyCardCarriesTheRepairAndItsCost)
     steptest::PrintFolder printer(session.get(), 4, 505);
     trigger(charge.get(), "N20");
     EXPECT_EQ(printer.requests(), QStringList{QStringLiteral("0:%1:").arg(id)}) << h.texts().join('|').toStdString();
-    expectParts(printer, {"维修保修卡", "单据编号：WX-8", "客户名称：张三", "机器型号：KFR-35", "序列号1：SN-A8",
-                          "报称故障：不制冷", "检测故障：压缩机不启动", "维修措施：更换温控器", "技术员：孙师傅",
-                          "服务费用：60.00", "材料费用：40.00", "合计应收：100.00", "客户签字："});
+    printer.expectParts({"维修保修卡", "单据编号：WX-8", "客户名称：张三", "机器型号：KFR-35", "序列号1：SN-A8",
+                         "报称故障：不制冷", "检测故障：压缩机不启动", "维修措施：更换温控器", "技术员：孙师傅",
+                         "服务费用：60.00", "材料费用：40.00", "合计应收：100.00", "客户签字："});
 }
 
 // 维修凭证(批量): the orders of one registration, each voucher on a page of its own.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace steptest {
 
@@ -65,6 +66,15 @@ public:
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // Each part somewhere in the printed text (nothing is checked without pdftotext).
+    void expectParts(const std::vector<const char *> &parts) const
+    {
+        if (!canReadText())
+            return;
+        const QString printed = text();
+        for (const char *part : parts)
+            EXPECT_TRUE(printed.contains(QString::fromUtf8(part))) << part << '\n' << printed.toStdString();
     }
     QStringList requests()
     {
