@@ -87,15 +87,19 @@ bool LoadGridColumns(DataGrid *grid, int formNumber)
     return true;
 }
 
+QVariantList ownColumnChoiceRequest(const QString &formCaption, const QString &gridName)
+{
+    const QString cond = QStringLiteral(" a.formname='") + QuoteSql(formCaption) +
+                         QStringLiteral("' and a.gridname='") + QuoteSql(gridName) + QStringLiteral("' and a.opid=") +
+                         QString::number(clientContext().currentStaffId());
+    return queryRequest(0, 0, 1147, 1, cond);
+}
+
 bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVector<ColumnChoice> *out)
 {
     out->clear();
-    ClientContext &ctx = clientContext();
-    RowSet &rs = ctx.cltCDS4;
-    const QString cond = QStringLiteral(" a.formname='") + QuoteSql(formCaption) + QStringLiteral("' and a.gridname='") +
-                         QuoteSql(grid ? grid->objectName() : QString()) + QStringLiteral("' and a.opid=") +
-                         QString::number(ctx.currentStaffId());
-    if (!OpenQuery(rs, queryRequest(0, 0, 1147, 1, cond)))
+    RowSet &rs = clientContext().cltCDS4;
+    if (!OpenQuery(rs, ownColumnChoiceRequest(formCaption, grid ? grid->objectName() : QString())))
         return false;
     const int xf = rs.fieldIndex(u"indexid"), lf = rs.fieldIndex(u"length"), nf = rs.fieldIndex(u"fieldname"),
               cf = rs.fieldIndex(u"savedcount"), hf = rs.fieldIndex(u"hideflag");

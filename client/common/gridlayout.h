@@ -46,6 +46,9 @@ const ColumnChoice *choiceFor(const QVector<ColumnChoice> &choice, const DataGri
 // columns, the rows that fit the grid only; false when the query failed. An empty list
 // means nothing is saved that shows a column of the grid.
 bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVector<ColumnChoice> *out);
+// That choice's read (query 1147), as ReadOwnColumnChoice makes it for the operator
+// logged in (for a ReadAhead).
+QVariantList ownColumnChoiceRequest(const QString &formCaption, const QString &gridName);
 // Shows the columns the choice shows, with its widths, hides those it hides and leaves
 // those it does not know as they are; unfreezes all columns.
 void ApplyOwnColumnChoice(DataGrid *grid, const QVector<ColumnChoice> &choice);

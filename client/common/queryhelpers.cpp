@@ -523,10 +523,16 @@ QString GetPriceFieldName(int index)
     return QString::fromLatin1(names[index]);
 }
 
+namespace {
+QVariantList newBillCodeRequest(int billKind, int post)
+{
+    return requestOf({0, billKind, post, clientContext().currentStaffId(), 0, QString()});
+}
+} // namespace
+
 QString GetNewBillCode(int billKind, int post)
 {
-    const CallStatus s =
-        callWithResult(XT_CreateBill, requestOf({0, billKind, post, clientContext().currentStaffId(), 0, QString()}));
+    const CallStatus s = callWithResult(XT_CreateBill, newBillCodeRequest(billKind, post));
     // A refused call answers its message in element 0: never taken for a code.
     if (s != CallStatus::Ok)
         return {};
@@ -535,6 +541,16 @@ QString GetNewBillCode(int billKind, int post)
 }
 
 QString PreviewBillCode(int billKind) { return GetNewBillCode(billKind, 2); }
+
+ListRead billCodePreviewRead(int billKind)
+{
+    // Post 2 previews the code and takes none: a read, which a ReadAhead may send early.
+    ListRead r;
+    r.dispid = XT_CreateBill;
+    r.args = QVariantList{QVariant(newBillCodeRequest(billKind, 2)), QVariant()};
+    r.bringsRows = false;
+    return r;
+}
 
 namespace {
 QVariantList searchModeRequest(int op, const QString &formCaption, int index)

@@ -138,6 +138,8 @@ QString GetNewBillCode(int billKind, int post = 0);
 // The code the next bill of the kind will take, for the code box of a new bill whose
 // save draws its own code on the server; nothing is taken.
 QString PreviewBillCode(int billKind);
+// That preview's read, as PreviewBillCode makes it (for a ReadAhead).
+ListRead billCodePreviewRead(int billKind);
 // XT_SearchSet: op 0 loads, 1 saves; answers the remembered index (0 on failure).
 int LoadOrSaveSearchMode(int op, const QString &formCaption, int index);
 // The load of the search mode, as LoadOrSaveSearchMode(0, ...) makes it (for a ReadAhead).

@@ -548,7 +548,6 @@ void startBill(BillForm &f)
     setRadio(f, false, true);
     f.control(kCustomer)->setEnabled(true);
     s.billType = 0;
-    f.previewBillCode(kOrderCodeKind);
     f.setValue(QStringLiteral("billdate"), workstationStamp());
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     switchQuoteMenu(f, 0);
@@ -973,6 +972,7 @@ frames::BillDecl deliveryBill(const Variant &v)
         .reachedFrom = v.edit ? QStringLiteral("TForm_EX_Control") : QString(),
         .auditCaption = v.edit ? QString() : QStringLiteral("转入审核(&O)"),
         .auditedText = v.edit ? QString() : kSentToAudit,
+        .codeKind = kOrderCodeKind,
     };
     if (!v.edit)
         d.print = printOrder;

@@ -457,7 +457,6 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         .minimumSize = {835, 500},
         .newBill =
             [&v](BillForm &f) {
-                f.previewBillCode(v.codeKind);
                 f.setValue(QStringLiteral("by_op"), clientContext().op().name);
                 f.setProperty("rowsPartner", 0);
                 if (QPushButton *b = allocationButton(f))
@@ -494,6 +493,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         .refusalFocus = amountField,
         .panel = [&v](BillForm &f) { return allocationPanel(f, v); },
         .reachedFrom = editor ? "TForm_AC_Cash_Query1, the open-item drill-downs" : "",
+        .codeKind = v.codeKind,
     };
     if (!editor)
         d.print = [&v](qint64 id, QWidget *parent) { PrintReport(0, int(id), QString(), v.report, parent); };
@@ -710,7 +710,6 @@ BillDecl rebateBill(bool editor)
         // A new bill (after a save, on 新单(&N)) keeps the side and the kind of the last one.
         .newBill =
             [](BillForm &f) {
-                f.previewBillCode(31);
                 f.setValue(QStringLiteral("by_op"), clientContext().op().name);
                 f.setProperty("proposedPartner", 0);
                 const QVariant kept = f.property("keptKind");
@@ -752,6 +751,7 @@ BillDecl rebateBill(bool editor)
         // A save the server refused (or that failed on the way) leaves the clerk at the amount.
         .refusalFocus = "totalamount",
         .reachedFrom = editor ? "TForm_AC_Rebate_Query1, the open-item drill-downs" : "",
+        .codeKind = 31,
     };
 }
 

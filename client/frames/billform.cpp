@@ -4,8 +4,10 @@
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
+#include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
@@ -30,6 +32,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <deque>
@@ -118,6 +121,7 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
         if (isPickerField(decl, f.field))
             f.kind = FieldKind::Lookup; // the chosen id, none sent as null
     m_header.insertValues = decl.insertValues;
+    readAhead();
 
     const bool plain = decl.mode == BillMode::Plain;
     if (decl.mode == BillMode::Entry && !decl.closeAfterSave) // a form that closes after its save makes one bill
@@ -173,6 +177,9 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     QWidget *panel = decl.panel ? decl.panel(*this) : nullptr;
     if (panel)
         lay->addWidget(panel);
+    // The operator's columns over those the panel's choosers and buttons set up.
+    if (decl.ownColumns)
+        ConfigureGridColumns(0, columnsSavedAs(), m_detail->grid());
     if (!plain)
         lay->addLayout(bar);
     buildBar(bar);
@@ -235,6 +242,45 @@ BillForm::~BillForm()
     for (QWidget *c : std::as_const(m_controls))
         if (c)
             c->removeEventFilter(this);
+}
+
+QString BillForm::columnsSavedAs() const
+{
+    return m_decl.columnsSavedAs.isEmpty() ? m_decl.caption : m_decl.columnsSavedAs;
+}
+
+QList<ListRead> BillForm::loadReads() const
+{
+    QList<ListRead> reads;
+    if (m_id > 0)
+        reads << queryRead(headerRequest());
+    if (m_decl.detail.query > 0)
+        reads << queryRead(queryRequest(0, 0, m_decl.detail.query, 1, rowsCondition()));
+    if (m_id <= 0 && m_decl.codeKind >= 0)
+        reads << billCodePreviewRead(m_decl.codeKind);
+    if (m_decl.readsAhead)
+        reads << m_decl.readsAhead();
+    return reads;
+}
+
+void BillForm::readAhead()
+{
+    // The header's lookup lists, the operator's columns, the bill's header and rows, a
+    // new bill's code and what the form's hooks read as the bill opens wait for no
+    // answer of one another: they go together.
+    QList<EditorField> lookups;
+    for (const EditorField &f : m_decl.header)
+        if (!isPickerField(m_decl, f.field))
+            lookups << f;
+    QList<ListRead> reads = lookupReads(lookups);
+    if (m_decl.ownColumns)
+        reads << queryRead(ownColumnChoiceRequest(columnsSavedAs(), m_detail->grid()->objectName()));
+    reads << loadReads();
+    m_opening = std::make_unique<ReadAhead>(std::move(reads));
+    // A form shown as it is made takes them in its first showing, before the event loop
+    // runs again; one shown later reads anew, not answers of then.
+    if (m_opening->waiting() > 0)
+        QTimer::singleShot(0, this, [this] { m_opening.reset(); });
 }
 
 void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
@@ -453,6 +499,8 @@ void BillForm::showEvent(QShowEvent *e)
     // In the rows Enter goes on to the next cell as Tab does, and from the last cell
     // into a new row where the rows are typed (the cells' delegates are the hooks' by now).
     new EnterMovesToNextCell(m_detail->grid()->view(), [this] { m_detail->addTypedRow(); });
+    // What was read ahead serves this opening alone.
+    const std::unique_ptr<ReadAhead> ahead = std::move(m_opening);
     load();
 }
 
@@ -495,8 +543,22 @@ void BillForm::startNewBill()
     load();
 }
 
+QVariantList BillForm::headerRequest() const
+{
+    return queryRequest(0, 0, m_decl.query, 1,
+                        QStringLiteral(" a.") + m_decl.key + QLatin1Char('=') + QString::number(m_id));
+}
+
+QString BillForm::rowsCondition() const
+{
+    return QStringLiteral(" a.") + m_decl.detail.link + QLatin1Char('=') + QString::number(m_id) + m_decl.rowsCondition;
+}
+
 void BillForm::load()
 {
+    // The header, the rows, a new bill's code and the hooks' own reads go together
+    // (nothing is sent again of what the opening read ahead).
+    const ReadAhead ahead(loadReads());
     m_filling = true;
     m_state = 0;
     m_code.clear();
@@ -505,10 +567,7 @@ void BillForm::load()
     m_loadFailed = false;
     if (m_id > 0) {
         RowSet head;
-        m_loadFailed = !OpenQuery(head, queryRequest(0, 0, m_decl.query, 1,
-                                                     QStringLiteral(" a.") + m_decl.key + QLatin1Char('=') +
-                                                         QString::number(m_id))) ||
-                       head.isEmpty();
+        m_loadFailed = !OpenQuery(head, headerRequest()) || head.isEmpty();
         if (!m_loadFailed) {
             for (int i = 0; i < m_decl.header.size(); ++i) {
                 const EditorField &f = m_decl.header[i];
@@ -539,6 +598,8 @@ void BillForm::load()
         m_loadFailed = !reloadRows();
         applyState();
         focusFirstBox();
+        if (!m_loadFailed && m_decl.codeKind >= 0)
+            previewBillCode(m_decl.codeKind);
         if (!m_loadFailed && m_decl.newBill)
             m_decl.newBill(*this); // may narrow what applyState enabled
     }
@@ -561,9 +622,7 @@ void BillForm::load()
 
 bool BillForm::reloadRows()
 {
-    const QString cond =
-        QStringLiteral(" a.") + m_decl.detail.link + QLatin1Char('=') + QString::number(m_id) + m_decl.rowsCondition;
-    const bool ok = m_detail->loadWhere(cond);
+    const bool ok = m_detail->loadWhere(rowsCondition());
     m_rowStorage = -1;
     m_refusedStorage = -1;
     rowEntered(m_detail->rows().currentRow());

@@ -26,6 +26,7 @@
 #include "client/frames/framecore.h"
 #include "platform/net/socketconnection.h"
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -35,6 +36,7 @@ class QLabel;
 class QToolButton;
 
 namespace vendrel::client {
+class ReadAhead;
 class RowSet;
 }
 
@@ -87,9 +89,10 @@ public:
     void setValue(const QString &field, const QString &value);
     void setChosen(const QString &field, qint64 id, const QString &text);
     // The code box (billcode) of a new bill: the code its save will take next of that
-    // kind (PreviewBillCode). Looked up again each time the window comes to the front
-    // while the bill is unsaved and the box still shows it: another bill of the kind
-    // saved meanwhile has taken that code.
+    // kind (PreviewBillCode; the frame's for BillDecl::codeKind, read with the bill's
+    // other reads). Looked up again each time the window comes to the front while the
+    // bill is unsaved and the box still shows it, also as it first shows: another bill
+    // of the kind saved meanwhile has taken that code.
     void previewBillCode(int kind);
     QCheckBox *printBox() const { return m_printBox; }
     // Above the header: the form's title and its own controls.
@@ -120,6 +123,13 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The reads of the form's opening sent together, kept for its first showing.
+    void readAhead();
+    // The reads of a load (the header, the rows, a new bill's code, the hooks' own).
+    QList<ListRead> loadReads() const;
+    QVariantList headerRequest() const;
+    QString rowsCondition() const;
+    QString columnsSavedAs() const;
     void buildHeader(QWidget *host, QGridLayout *grid);
     void buildBar(QHBoxLayout *bar);
     void watch(int field);
@@ -139,6 +149,7 @@ private:
     QWidget *nextOf(int field) const;
 
     BillDecl m_decl;
+    std::unique_ptr<ReadAhead> m_opening; // what the opening read ahead, until it is shown
     EditorDecl m_header; // the header fields as an editor declaration (requests)
     Rights m_rights;
     qint64 m_id;

@@ -246,6 +246,11 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
 
 std::unique_ptr<ReadAhead> readLookupsAhead(const QList<EditorField> &fields)
 {
+    return std::make_unique<ReadAhead>(lookupReads(fields));
+}
+
+QList<ListRead> lookupReads(const QList<EditorField> &fields)
+{
     QList<ListRead> reads;
     for (const EditorField &f : fields) {
         if (f.kind != FieldKind::Lookup || f.lookupOnDropDown)
@@ -254,7 +259,7 @@ std::unique_ptr<ReadAhead> readLookupsAhead(const QList<EditorField> &fields)
         // no item yet.
         reads.append(queryRead(queryRequest(0, 0, f.lookupQuery, 1, f.lookupCondition)));
     }
-    return std::make_unique<ReadAhead>(std::move(reads));
+    return reads;
 }
 
 QString controlText(const QWidget *c)

@@ -24,6 +24,8 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent);
 // together (one round trip where each list waited for the one before): keep it while
 // the controls are made; each list then takes its answer from it.
 std::unique_ptr<ReadAhead> readLookupsAhead(const QList<EditorField> &fields);
+// Those reads, for a form that sends them with reads of its own.
+QList<ListRead> lookupReads(const QList<EditorField> &fields);
 // The caption of a box, named "label_" + field; a box the record or bill needs
 // (EditorField::redLabel) has it in red.
 QLabel *fieldCaptionLabel(const EditorField &f, QWidget *parent);

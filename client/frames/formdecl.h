@@ -10,6 +10,7 @@
 #pragma once
 
 #include "client/common/rowsetmodel.h"
+#include "client/common/servercalls.h"
 
 #include <QColor>
 #include <QKeySequence>
@@ -762,6 +763,16 @@ struct BillDecl {
     // Entry: one bill per opening (a form opened modally from a desk): after the
     // message and the print the form closes with "Changed" set instead of a new bill.
     bool closeAfterSave = false;
+    // The kind of the code a new bill's code box previews (previewBillCode) before its
+    // newBill hook runs; -1: none.
+    int codeKind = -1;
+    // The operator's own choice of the rows' columns (我的配置列), saved under
+    // columnsSavedAs (empty: the caption), applied as the form is made.
+    bool ownColumns = false;
+    QString columnsSavedAs;
+    // The reads the hooks make as a bill opens (newBill, loaded) that wait for no answer
+    // of another (the operator's own row): the frame sends them with its own.
+    std::function<QList<ListRead>()> readsAhead;
 };
 
 // A query desk: the bills of a kind by today, this month, a date range or a state,

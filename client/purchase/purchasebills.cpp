@@ -748,13 +748,12 @@ QVector<Column> goodsColumns()
             {.field = "goodsamount", .title = "价税合计", .width = 75, .footer = FooterKind::Sum}};
 }
 
-void start(BillForm &f, int codeKind)
+void start(BillForm &f)
 {
     stateOf(f).posted.clear();
     stateOf(f).appliedDisc = Decimal::fromInt(1);
     if (QCheckBox *print = f.printBox())
         print->setChecked(vendrel::client::sessionSettings().defaultprint);
-    f.previewBillCode(codeKind);
     f.setValue(QStringLiteral("by_op"), vendrel::client::clientContext().op().name);
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     if (QWidget *box = f.control(kProvider))
@@ -840,7 +839,7 @@ BillDecl orderBill(bool edit)
         .viewOnlyCaption = edit ? "单据明细" : "",
         .printRight = edit ? "" : "0300106",
         .minimumSize = {835, 500},
-        .newBill = [](BillForm &f) { start(f, kOrderCodeKind); },
+        .newBill = [](BillForm &f) { start(f); },
         .loaded = loaded,
         .fieldChanged = fieldChanged,
         .rowPost = postRow,
@@ -849,6 +848,7 @@ BillDecl orderBill(bool edit)
         .refusalFocus = "adr",
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
+        .codeKind = kOrderCodeKind,
     };
     d.commands << addCommand()
                << quoteCommand(
@@ -951,7 +951,7 @@ BillDecl purchaseBill(bool edit)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                start(f, kBillCodeKind);
+                start(f);
                 enableQuotes(f);
             },
         .loaded =
@@ -966,6 +966,7 @@ BillDecl purchaseBill(bool edit)
         .refusalFocus = kPay,
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
+        .codeKind = kBillCodeKind,
     };
     d.commands << addCommand()
                << quoteCommand(

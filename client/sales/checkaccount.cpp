@@ -362,7 +362,6 @@ void checkFieldChanged(BillForm &f, const QString &field)
 void startCheck(BillForm &f)
 {
     checkState(f).billType = 0;
-    f.previewBillCode(kCheckBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     f.control(kPartner)->setFocus();
@@ -552,6 +551,7 @@ frames::BillDecl checkBill(bool edit)
             return rowStrip(f);
         },
         .reachedFrom = edit ? "TForm_SS_Checkaccount_Query1" : "",
+        .codeKind = kCheckBillKind,
     };
     if (!edit)
         d.print = [](qint64 id, QWidget *parent) { PrintReport(0, int(id), QString(), kReport, parent); };

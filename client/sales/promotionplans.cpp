@@ -294,7 +294,6 @@ void addPlanGoods(BillForm &f)
 
 void startPlan(BillForm &f)
 {
-    f.previewBillCode(kPlanBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     applyPlanType(f);
 }
@@ -452,6 +451,7 @@ frames::BillDecl planBill(bool edit)
         .refusalFocus = "billtype",
         .panel = departmentNote,
         .reachedFrom = edit ? "TForm_SP_PromotionPlan_Query" : "",
+        .codeKind = kPlanBillKind,
     };
     d.commands << frames::Command{.name = "N1",
                                   .caption = "新增明细",

@@ -868,8 +868,6 @@ QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
     buttons->addStretch();
     column->addLayout(buttons);
     installCellChoosers(f);
-    // Entry and edit forms of a kind share the layout saved under the entry form's title.
-    ConfigureGridColumns(0, v.title, f.detail().grid());
     return strip;
 }
 
@@ -914,6 +912,12 @@ void lockPriceColumns(BillForm &f)
     grid->model()->columnsChanged();
 }
 
+// The operator's own staff row, with his lowest discounts.
+QVariantList operatorRowRequest()
+{
+    return queryRequest(0, 0, kStaffQuery, 1, QStringLiteral(" a.staffid=%1").arg(clientContext().currentStaffId()));
+}
+
 void readLowestDisc(BillForm &f)
 {
     SaleState &s = stateOf(f);
@@ -921,9 +925,7 @@ void readLowestDisc(BillForm &f)
     RowSet &staff = clientContext().cltCDS2;
     staff.close();
     s.lowestDisc = 0;
-    if (OpenQuery(staff, queryRequest(0, 0, kStaffQuery, 1,
-                                      QStringLiteral(" a.staffid=%1").arg(clientContext().currentStaffId()))) &&
-        !staff.isEmpty())
+    if (OpenQuery(staff, operatorRowRequest()) && !staff.isEmpty())
         s.lowestDisc = staff.value(0, s.v.lowestDiscField).toDouble();
 }
 
@@ -1203,7 +1205,6 @@ void startBill(BillForm &f)
     f.control(kCustomer)->setEnabled(true);
     if (QWidget *member = f.control(kMember))
         member->setEnabled(true);
-    f.previewBillCode(kSaleBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     switchQuoteMenu(f, 0);
     refreshTotals(f);
@@ -1483,6 +1484,11 @@ frames::BillDecl saleBill(const SaleVariant &v)
                 buildTitle(f, v);
                 return buildGoodsStrip(f, v);
             },
+        .codeKind = kSaleBillKind,
+        // Entry and edit forms of a kind share the layout saved under the entry form's title.
+        .ownColumns = true,
+        .columnsSavedAs = v.title,
+        .readsAhead = [] { return QList<ListRead>{queryRead(operatorRowRequest())}; },
     };
     if (!v.edit)
         d.print = [](qint64 id, QWidget *parent) {

@@ -204,6 +204,12 @@ void lockPriceColumns(BillForm &f)
     grid->model()->columnsChanged();
 }
 
+// The operator's own staff row, with his lowest discounts.
+QVariantList operatorRowRequest()
+{
+    return queryRequest(0, 0, kStaffQuery, 1, QStringLiteral(" a.staffid=%1").arg(clientContext().currentStaffId()));
+}
+
 void readLowestDisc(BillForm &f)
 {
     OrderState &s = stateOf(f);
@@ -211,9 +217,7 @@ void readLowestDisc(BillForm &f)
     s.lowestDisc = 0;
     RowSet &staff = clientContext().cltCDS2;
     staff.close();
-    if (OpenQuery(staff, queryRequest(0, 0, kStaffQuery, 1,
-                                      QStringLiteral(" a.staffid=%1").arg(clientContext().currentStaffId()))) &&
-        !staff.isEmpty())
+    if (OpenQuery(staff, operatorRowRequest()) && !staff.isEmpty())
         s.lowestDisc = std::min(staff.value(0, u"lowdisc1").toDouble(), staff.value(0, u"lowdisc2").toDouble());
 }
 
@@ -365,7 +369,6 @@ void startOrder(BillForm &f)
         print->setChecked(sessionSettings().defaultprint);
     setKindSilently(f, false);
     f.control(kCustomer)->setEnabled(true);
-    f.previewBillCode(kOrderBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
     lockPriceColumns(f);
@@ -469,8 +472,6 @@ QWidget *buildTitle(BillForm &f)
     if (QAction *call = f.command(QStringLiteral("MenuItem2")))
         call->setVisible(false); // the main window's call hand-over clicks it
     installPriceChoosers(f);
-    // The entry form and the editor share the layout saved under the entry form's title.
-    ConfigureGridColumns(0, kTitle, f.detail().grid());
     return nullptr;
 }
 
@@ -606,6 +607,11 @@ frames::BillDecl orderBill(bool edit)
             },
         .panel = [](BillForm &f) { return buildTitle(f); },
         .reachedFrom = edit ? "TForm_SS_Order_Query1, the stock views" : "",
+        .codeKind = kOrderBillKind,
+        // The entry form and the editor share the layout saved under the entry form's title.
+        .ownColumns = true,
+        .columnsSavedAs = kTitle,
+        .readsAhead = [] { return QList<ListRead>{queryRead(operatorRowRequest())}; },
     };
     if (!edit)
         d.print = [](qint64 id, QWidget *parent) { PrintReport(0, int(id), QString(), kOrderReport, parent); };

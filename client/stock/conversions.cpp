@@ -161,7 +161,7 @@ BillDecl bill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, 25);
+                stock::startBill(f);
                 remember(f);
                 focus(f, kType);
             },
@@ -178,6 +178,8 @@ BillDecl bill(BillMode mode)
         .refusalFocus = kOut,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "the scrap/refurbish list, the stock views",
+        .codeKind = 25,
+        .ownColumns = true,
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) {
@@ -444,7 +446,7 @@ BillDecl bill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, 24);
+                stock::startBill(f);
                 stock::rememberChoice(f, kHead);
                 focus(f, kType);
             },
@@ -461,6 +463,8 @@ BillDecl bill(BillMode mode)
         .refusalFocus = kStore,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "the dismantle/assemble list, the stock views",
+        .codeKind = 24,
+        .ownColumns = true,
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) {

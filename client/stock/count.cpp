@@ -384,7 +384,7 @@ BillDecl bill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, kCodeSeries);
+                stock::startBill(f);
                 hideCostColumns(f.detail().grid());
                 focus(f, kType);
             },
@@ -414,6 +414,8 @@ BillDecl bill(BillMode mode)
         .refusalFocus = entry ? kStore : QStringLiteral("departmentid"),
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Bal_Query1, the goods stock views, the serial-number views",
+        .codeKind = kCodeSeries,
+        .ownColumns = true,
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printCount(id, parent); };
@@ -707,7 +709,7 @@ BillDecl bill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, kCodeSeries);
+                stock::startBill(f);
                 rememberAll(f);
                 focus(f, kRate);
             },
@@ -736,6 +738,8 @@ BillDecl bill(BillMode mode)
         .refusalFocus = kRate,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Adjust_Query1",
+        .codeKind = kCodeSeries,
+        .ownColumns = true,
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printAdjust(id, parent); };

@@ -171,7 +171,7 @@ void loadOrderParts(BillForm &f)
 
 void newBill(BillForm &f, Variant v)
 {
-    stock::startBill(f, kCodeSeries);
+    stock::startBill(f);
     applyKind(f);
     if (v == Variant::Business)
         loadOrderParts(f);
@@ -335,6 +335,8 @@ BillDecl drawBill(Variant v)
                        : v == Variant::Business ? "TForm_RP_Control, TForm_IS_Control"
                                                 : "",
         .closeAfterSave = business,
+        .codeKind = kCodeSeries,
+        .ownColumns = true,
     };
     if (mode == BillMode::Entry)
         d.print = [](qint64 id, QWidget *parent) { printDraw(id, parent); };

@@ -127,7 +127,7 @@ BillPicker inoutTypeBox()
 
 void newBill(BillForm &f)
 {
-    stock::startBill(f, kBillKind);
+    stock::startBill(f);
     stock::rememberChoice(f, kBillType);
     if (QWidget *type = f.control(kBillType))
         type->setFocus();
@@ -238,6 +238,8 @@ BillDecl inoutBill(BillMode mode)
                 return strip;
             },
         .reachedFrom = entry ? "" : "TForm_ST_Inout_Query1, the stock views",
+        .codeKind = kBillKind,
+        .ownColumns = true,
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) {

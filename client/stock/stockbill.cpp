@@ -358,7 +358,6 @@ QWidget *rowStrip(BillForm &form, const RowSources &s)
         frames::CellButtons::install(form.detail().grid(), {{.field = QStringLiteral("by_goodsstore"),
                                                              .hint = QStringLiteral("选择仓库"),
                                                              .run = [&form](int row) { pickStore(form, row); }}});
-    ConfigureGridColumns(0, form.declaration().caption, form.detail().grid());
     return strip;
 }
 
@@ -391,9 +390,8 @@ bool confirmRowsCleared(BillForm &form)
     return true;
 }
 
-void startBill(BillForm &f, int codeSeries)
+void startBill(BillForm &f)
 {
-    f.previewBillCode(codeSeries);
     f.setValue(QStringLiteral("billdate"), workstationToday().toString(QStringLiteral("yyyy-MM-dd")));
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     if (f.printBox() && f.printBox()->isEnabled())

@@ -101,8 +101,9 @@ struct RowSources {
 // 全部删除 (Shift+Del), 我的配置列, 条码扫描 (F8).
 QVector<frames::Command> rowCommands(const RowSources &s);
 // The strip under the rows: 新增明细 and 删除明细, the barcode frame (hidden until
-// 条码扫描) and the store buttons; the operator's saved column choice applied. The rows'
-// popup takes the row commands and the source's popupCommands.
+// 条码扫描) and the store buttons (the frame applies the operator's saved column choice:
+// BillDecl::ownColumns). The rows' popup takes the row commands and the source's
+// popupCommands.
 QWidget *rowStrip(frames::BillForm &form, const RowSources &s);
 // The rows from the picker (新增明细).
 void pickGoods(frames::BillForm &form, const RowSources &s);
@@ -120,9 +121,10 @@ QString rowsRequired(frames::BillForm &form, bool audit, QString *field);
 // Rows quoting another document's line stay and ask nothing.
 bool confirmRowsCleared(frames::BillForm &form);
 
-// The fields every stock bill entry starts with: the next code of its series previewed,
-// today's date, the maker, and the print box as the account set's default says.
-void startBill(frames::BillForm &form, int codeSeries);
+// The fields every stock bill entry starts with (the next code of its series the frame
+// previews: BillDecl::codeKind): today's date, the maker, and the print box as the
+// account set's default says.
+void startBill(frames::BillForm &form);
 // A saved bill opened whose state is not open is only looked at: "单据明细".
 void titleByState(frames::BillForm &form, const RowSet &header);
 // The header fields the stock bills share: code and date first, maker and remark (of

@@ -279,7 +279,7 @@ BillDecl transferBill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, 20);
+                stock::startBill(f);
                 focus(f, kType);
             },
         .loaded =
@@ -294,6 +294,8 @@ BillDecl transferBill(BillMode mode)
         .refusalFocus = kOut,
         .panel = [entry](BillForm &f) { return transferStrip(f, entry); },
         .reachedFrom = entry ? "" : "TForm_ST_Allot_Query1, the stock views",
+        .codeKind = 20,
+        .ownColumns = true,
     };
     if (entry) {
         d.commands << Command{.name = kQuote,
@@ -434,7 +436,7 @@ BillDecl applicationBill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, 41);
+                stock::startBill(f);
                 focus(f, QStringLiteral("filedtype"));
             },
         .loaded =
@@ -457,6 +459,8 @@ BillDecl applicationBill(BillMode mode)
         .refusalFocus = kStore,
         .panel = [](BillForm &f) { return stock::rowStrip(f, applicationRows()); },
         .reachedFrom = entry ? "" : "TForm_ST_ApplyAllot_Query1",
+        .codeKind = 41,
+        .ownColumns = true,
     };
 }
 
@@ -614,7 +618,7 @@ BillDecl shortageBill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, 28);
+                stock::startBill(f);
                 focus(f, kType);
             },
         .loaded =
@@ -629,6 +633,8 @@ BillDecl shortageBill(BillMode mode)
         .refusalFocus = kDepartment,
         .panel = [](BillForm &f) { return stock::rowStrip(f, shortageRows()); },
         .reachedFrom = entry ? "" : "TForm_ST_Shortstock_Query1",
+        .codeKind = 28,
+        .ownColumns = true,
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printShortage(id, parent); };

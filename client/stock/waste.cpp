@@ -46,7 +46,7 @@ QString wasteStores(BillForm &) { return QStringLiteral(" a.typeflag=1 and a.use
 
 void newBill(BillForm &f)
 {
-    stock::startBill(f, kCodeSeries);
+    stock::startBill(f);
     stock::rememberChoice(f, kStore);
     stock::rememberChoice(f, kProvider);
     if (QWidget *box = f.control(kProvider))
@@ -179,6 +179,8 @@ BillDecl wasteBill(BillMode mode)
         .refusalFocus = kProvider,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Wastemanage_Query1, the cash and open-item views, the stock views",
+        .codeKind = kCodeSeries,
+        .ownColumns = true,
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printWaste(id, parent); };

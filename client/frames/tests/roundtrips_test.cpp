@@ -6,6 +6,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/readahead.h"
 #include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/print/printreport.h"
 #include "client/testing/headless.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -75,6 +78,40 @@ protected:
             out << line;
         }
         out.sort();
+        return out;
+    }
+    // The form as its menu entry makes it, opening the saved record `id` by its key.
+    static std::unique_ptr<QWidget> makeForm(const QString &formClass, const QString &key, qint64 id)
+    {
+        const FormInfo *info = FormCatalogue::find(formClass);
+        if (!info)
+            return nullptr;
+        FormRequest r;
+        r.formClass = info->formClass;
+        r.caption = info->caption;
+        r.args = info->args;
+        r.args.insert(key, id);
+        return std::unique_ptr<QWidget>(info->factory(r, nullptr));
+    }
+    // What a bill form shows: its header's values (the code box among them), its lookup
+    // lists, its rows' columns as the operator laid them out, and its rows.
+    static QStringList billShown(QWidget &form)
+    {
+        auto *bill = qobject_cast<BillForm *>(&form);
+        if (!bill)
+            return {QStringLiteral("not a bill form")};
+        QStringList out = combos(form);
+        out << QStringLiteral("header ") + bill->values().join(QLatin1Char('|'));
+        const DataGrid *g = bill->detail().grid();
+        for (int c = 0; c < g->columnCount(); ++c)
+            out << QStringLiteral("column %1 %2 %3 %4")
+                       .arg(g->column(c).field, g->column(c).title)
+                       .arg(g->columnWidth(c))
+                       .arg(g->visibleColumns().contains(c));
+        const RowSet &rows = bill->detail().rows();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << QStringLiteral("row %1 %2")
+                       .arg(rows.value(r, u"goodsid").toString(), rows.value(r, u"qty").toString());
         return out;
     }
     // What a paged list shows: its columns, its tree, its rows and its search mode.
@@ -370,6 +407,116 @@ TEST_P(FormRoundTrips, AReadAheadAnswersTheSameCallOnceAndNothingAfterAWrite)
         EXPECT_EQ(rec.rounds(), 0) << "answered from the form's read ahead";
         EXPECT_EQ(form.waiting(), 1);
     }
+}
+
+// A bill form sends the reads of its opening that wait for no answer of another (its
+// header's lookup lists, the operator's columns of its rows, the bill's header and rows,
+// a new bill's code, the operator's own row) in one round trip, where each waited for
+// the one before; a new bill's code is read once more as the window comes to the front,
+// so that it shows a code another workstation took meanwhile as taken. Each form shows
+// what it showed when read one by one.
+TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
+{
+    const qint64 customer =
+        server->insert(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('K1', '客户1', 1)"),
+                       {}, "companyid");
+    const qint64 store = server->insert(QStringLiteral("insert into aa_store (name) values ('一号库')"), {}, "storeid");
+    QList<qint64> goods;
+    for (int i = 1; i <= 2; ++i)
+        goods << server->insert(QStringLiteral("insert into aa_goods (tablecode, name, useflag) values (?, ?, 0)"),
+                                {QStringLiteral("G%1").arg(i), QStringLiteral("空调%1").arg(i)}, "goodsid");
+    const qint64 order =
+        server->insert(QStringLiteral("insert into ss_order (billcode, billdate, customerid, linkman, billstate, opid) "
+                                      "values ('DD-0001', ?, ?, '张三', 0, 1)"),
+                       {QDate(2026, 12, 30), customer}, "orderid");
+    for (int i = 0; i < 2; ++i)
+        server->exec(QStringLiteral("insert into ss_orderdetail (orderid, goodsid, storeid, qty, newprice, amount) "
+                                    "values (?, ?, ?, ?, 2.5, ?)"),
+                     {order, goods[i], store, i + 1, 2.5 * (i + 1)});
+    // The operator's own columns of the sales orders' rows (saved under the entry form's
+    // title, which its editor shares) and of the counts' rows: the code narrow, the name
+    // hidden.
+    const qint64 staff = clientContext().currentStaffId();
+    for (const auto &[form, grid] :
+         {std::pair{u"销售订单", u"ss_orderdetail"}, std::pair{u"盘点开单", u"st_baldetail"}})
+        server->exec(QStringLiteral("insert into aa_colconfig (opid, formname, gridname, indexid, length, hideflag, "
+                                    "fieldname) values (?, ?, ?, 0, 33, 0, 'by_goodsno'), "
+                                    "(?, ?, ?, 1, 80, 1, 'by_goodsname')"),
+                     {staff, QString::fromUtf16(form), QString::fromUtf16(grid), staff, QString::fromUtf16(form),
+                      QString::fromUtf16(grid)});
+    net::CallRecorder &rec = session->callRecorder();
+    rec.keepDetail = true;
+    struct Case {
+        const char *form;
+        qint64 id;    // a saved bill opened by its key, or 0: a new bill
+        int rounds;   // as the form shows
+        int requests; // of them
+    } cases[] = {
+        // The columns, the rows, the code and the operator's row (his lowest discount),
+        // then the code again: 5 round trips before.
+        {"TForm_SS_Order", 0, 2, 5},
+        {"TForm_SS_Sale1", 0, 2, 5},
+        // A saved order: its header, rows, columns and the operator's row (4 before).
+        {"TForm_SS_Order_Edit1", order, 1, 4},
+        // The columns, the rows, the code, then the code again: 4 before.
+        {"TForm_ST_Bal", 0, 2, 4},
+        // A header's lookup list, the rows, the code, then the code again: 4 before.
+        {"TForm_ST_AssetsIn", 0, 2, 4},
+        // The rows and the code, then the code again: 3 before.
+        {"TForm_AC_Cash", 0, 2, 3},
+    };
+    const auto open = [](const Case &c) {
+        std::unique_ptr<QWidget> w = c.id ? makeForm(QString::fromLatin1(c.form), QStringLiteral("orderid"), c.id)
+                                          : makeForm(QString::fromLatin1(c.form));
+        if (w)
+            w->show();
+        QApplication::processEvents();
+        return w;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        rec.clear();
+        auto form = open(c);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
+        EXPECT_EQ(rec.requests(), c.requests) << rec.text().toStdString();
+        const QStringList together = billShown(*form);
+        form.reset();
+        QStringList oneByOne;
+        {
+            vendrel::client::testing::ScriptedCalls single(*session);
+            rec.clear();
+            auto again = open(c);
+            ASSERT_TRUE(again);
+            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
+            oneByOne = billShown(*again);
+        }
+        EXPECT_EQ(together, oneByOne);
+        if (QString::fromLatin1(c.form).startsWith(QStringLiteral("TForm_SS_Order")) ||
+            c.form == std::string("TForm_ST_Bal"))
+            EXPECT_FALSE(together.filter(QRegularExpression(QStringLiteral("^column .* 33 1$"))).isEmpty())
+                << together.join(QLatin1Char('\n')).toStdString();
+    }
+    // The saved order shows its header and its two rows.
+    auto saved = open({"TForm_SS_Order_Edit1", order, 0, 0});
+    const QStringList shown = billShown(*saved);
+    EXPECT_FALSE(shown.filter(QStringLiteral("DD-0001")).isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("row %1 2").arg(goods[1])))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    saved.reset();
+    // A bill made and shown only after the event loop ran on reads anew: a row added
+    // meanwhile shows.
+    auto later = makeForm(QStringLiteral("TForm_SS_Order_Edit1"), QStringLiteral("orderid"), order);
+    ASSERT_TRUE(later);
+    QApplication::processEvents();
+    server->exec(QStringLiteral("insert into ss_orderdetail (orderid, goodsid, storeid, qty, newprice, amount) "
+                                "values (?, ?, ?, 7, 2.5, 17.5)"),
+                 {order, goods[0], store});
+    later->show();
+    QApplication::processEvents();
+    const QStringList laterShown = billShown(*later);
+    EXPECT_TRUE(laterShown.contains(QStringLiteral("row %1 7").arg(goods[0])))
+        << laterShown.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(FormRoundTrips, MeasureEveryDeclaredForm)

@@ -444,7 +444,6 @@ void fitTerms(BillForm &f)
 
 void startContract(BillForm &f)
 {
-    f.previewBillCode(kContractBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     f.setProperty("documentPath", QString());
     installServiceButton(f);
@@ -720,6 +719,7 @@ frames::BillDecl contractBill(bool edit)
         .document = sentDocument,
         .panel = [edit](BillForm &f) { return rowStrip(f, edit); },
         .reachedFrom = edit ? "TForm_OA_DraftContract_Query" : "",
+        .codeKind = kContractBillKind,
     };
     auto command = [](const char *name, const char *caption, QKeySequence keys, void (*run)(BillForm &)) {
         return frames::Command{.name = QString::fromLatin1(name),

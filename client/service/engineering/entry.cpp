@@ -411,7 +411,6 @@ void lockPrices(BillForm &f)
 // it saves it) and the operator who enters it, and starts in the customer box.
 void startOrder(BillForm &f)
 {
-    f.previewBillCode(kOrderBillKind);
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
     lockPrices(f);
     f.control(QStringLiteral("customerid"))->setFocus();
@@ -549,6 +548,7 @@ BillDecl engineeringOrder(BillMode mode)
         .reachedFrom = entry ? QString() : QStringLiteral("TForm_EP_Engineering_Query"),
         .auditCaption = "确定(&O)",
         .auditedText = "确定成功！",
+        .codeKind = kOrderBillKind,
     };
 }
 

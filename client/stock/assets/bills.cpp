@@ -225,7 +225,7 @@ BillDecl receiptBill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, 32);
+                stock::startBill(f);
                 stock::focusField(f, kProvider);
             },
         .loaded =
@@ -238,6 +238,7 @@ BillDecl receiptBill(BillMode mode)
         .beforeSave = stock::rowsRequired,
         .refusalFocus = kProvider,
         .reachedFrom = entry ? "" : "TForm_ST_AssetsIn_Query, TForm_RE_ST_Assets_Detail1",
+        .codeKind = 32,
     };
 }
 
@@ -287,7 +288,7 @@ BillDecl borrowBill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                stock::startBill(f, 35);
+                stock::startBill(f);
                 stock::focusField(f, QStringLiteral("billtype"));
             },
         .loaded =
@@ -300,6 +301,7 @@ BillDecl borrowBill(BillMode mode)
         .beforeSave = stock::rowsRequired,
         .refusalFocus = "departmentid",
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
+        .codeKind = 35,
     };
 }
 
