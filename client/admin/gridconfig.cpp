@@ -15,6 +15,7 @@
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -343,10 +345,17 @@ public:
         addStandardCommand(
             frames::cmd::close, [this] { close(); }, false);
 
+        // The windows and the layouts of the chosen one wait for no answer of each other:
+        // they go together, the layouts kept for the first showing (not after the event
+        // loop ran on: a window shown later reads anew).
+        m_opening =
+            std::make_unique<ReadAhead>(QList<ListRead>{queryRead(windowsRequest()), queryRead(layoutsRequest())});
+        if (m_opening->waiting() > 0)
+            QTimer::singleShot(0, this, [this] { m_opening.reset(); });
         m_windows = new QComboBox(this);
         m_windows->setObjectName(QStringLiteral("BoxBillType"));
         m_windows->setMaxVisibleItems(12);
-        if (OpenQuery(clientContext().cltCDS1, queryRequest(0, 0, 142, 1, QStringLiteral(" a.gridid<100")))) {
+        if (OpenQuery(clientContext().cltCDS1, windowsRequest())) {
             RowSet &rs = clientContext().cltCDS1;
             for (int r = 0; r < rs.rowCount(); ++r)
                 m_windows->addItem(rs.value(r, u"formname").toString(), rs.value(r, u"formid").toInt());
@@ -397,7 +406,12 @@ public:
         lay->addWidget(split, 1);
         resize(835, 530);
 
-        connect(m_layouts, &RowSet::currentChanged, this, [this](int) { layoutChanged(); });
+        // A reset moves to its current row right after: that layout's columns and
+        // operators are read once.
+        connect(m_layouts, &RowSet::currentChanged, this, [this](int) {
+            if (layoutId() != m_shownLayout)
+                layoutChanged();
+        });
         connect(m_layouts, &RowSet::resetDone, this, [this] { layoutChanged(); });
     }
 
@@ -407,6 +421,7 @@ protected:
         FrameWindow::showEvent(e);
         if (!m_shown) {
             m_shown = true;
+            const std::unique_ptr<ReadAhead> ahead = std::move(m_opening);
             loadLayouts();
         }
     }
@@ -440,17 +455,29 @@ private:
     qint64 layoutId() const { return m_layouts->isEmpty() ? 0 : m_layouts->fieldValue(u"gridid").toLongLong(); }
     bool ownLayout() const { return layoutId() >= kOwnLayouts; }
 
+    static QVariantList windowsRequest() { return queryRequest(0, 0, 142, 1, QStringLiteral(" a.gridid<100")); }
+    QVariantList layoutsRequest() const
+    {
+        return queryRequest(0, 0, 142, 1, QStringLiteral(" a.formid=") + QString::number(m_formId));
+    }
+    QVariantList columnsRequest() const
+    {
+        return queryRequest(0, 0, 143, 1, QStringLiteral(" a.gridid=") + QString::number(layoutId()));
+    }
+    QVariantList operatorsRequest() const
+    {
+        return queryRequest(0, 0, 144, 1, QStringLiteral(" a.gridid=") + QString::number(layoutId()));
+    }
     // Fills a row set from a query; a failed query leaves it closed.
-    void load(RowSet *rows, int query, const QString &condition)
+    void load(RowSet *rows, const QVariantList &request)
     {
         rows->disableControls();
-        OpenQuery(*rows, queryRequest(0, 0, query, 1, condition));
+        OpenQuery(*rows, request);
         rows->enableControls();
     }
-
-    void loadLayouts() { load(m_layouts, 142, QStringLiteral(" a.formid=") + QString::number(m_formId)); }
-    void loadColumns() { load(m_columns, 143, QStringLiteral(" a.gridid=") + QString::number(layoutId())); }
-    void loadOperators() { load(m_operators, 144, QStringLiteral(" a.gridid=") + QString::number(layoutId())); }
+    void loadLayouts() { load(m_layouts, layoutsRequest()); }
+    void loadColumns() { load(m_columns, columnsRequest()); }
+    void loadOperators() { load(m_operators, operatorsRequest()); }
 
     void layoutChanged()
     {
@@ -461,11 +488,14 @@ private:
             setCommandEnabled(QString::fromLatin1(c), own);
         setCommandEnabled(QStringLiteral("addLayout"), any);
         m_columnGrid->setEditable(own);
+        m_shownLayout = any ? layoutId() : 0;
         if (!any) {
             m_columns->close();
             m_operators->close();
             return;
         }
+        // The layout's columns and its operators together.
+        const ReadAhead both({queryRead(columnsRequest()), queryRead(operatorsRequest())});
         loadColumns();
         loadOperators();
     }
@@ -602,6 +632,8 @@ private:
     DataGrid *m_layoutGrid, *m_columnGrid, *m_operatorGrid;
     QComboBox *m_windows;
     bool m_shown = false;
+    qint64 m_shownLayout = 0; // the layout whose columns and operators are shown
+    std::unique_ptr<ReadAhead> m_opening;
 };
 
 const bool registered =

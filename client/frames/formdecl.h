@@ -569,6 +569,9 @@ struct PagedListDecl {
     // A column of the current row shown read-only under the list, on a tab "内容"
     // (the text of a message or an entry); empty: none.
     QString contentField{};
+    // The reads the hooks make as the list opens (extendTop, opening) that wait for no
+    // answer of another (a store box's items): the frame sends them with its own.
+    std::function<QList<ListRead>()> readsAhead;
 };
 
 // ---------------------------------------------------------------- choosers

@@ -528,9 +528,9 @@ PagedList::~PagedList() = default;
 
 void PagedList::readAhead()
 {
-    // The layout, the tree, the first page and the search mode depend on no answer of
-    // one another. An opening of the declaration's own may change the list's condition:
-    // then the page and the mode go together after it (pageAndModeReads).
+    // The layout, the tree, the first page, the search mode and the hooks' own reads
+    // depend on no answer of one another. An opening of the declaration's own may change
+    // the list's condition: then the page goes after it (pageAndModeReads).
     const PagedListDecl &d = m_decl;
     QList<ListRead> reads;
     if (d.layoutForm > 0)
@@ -545,9 +545,12 @@ void PagedList::readAhead()
             reads << queryRead(listPageRequest(0, d.query, fresh.page, d.condition, QString(), QString(), 1));
         else
             reads << queryRead(queryRequest(0, 0, d.query, fresh.page, d.condition));
-        if (d.pick == Pick::None && d.searchLabel.isEmpty() && !d.searchModes.isEmpty() && d.modeBox)
-            reads << searchModeRead(d.caption);
     }
+    // The search mode depends on no condition: it goes ahead also before an opening.
+    if (d.pick == Pick::None && d.searchLabel.isEmpty() && !d.searchModes.isEmpty() && d.modeBox)
+        reads << searchModeRead(d.caption);
+    if (d.readsAhead)
+        reads << d.readsAhead();
     m_readAhead = std::make_unique<ReadAhead>(std::move(reads));
     // A list shown as it is made takes them in its first showing, before the event loop
     // runs again; one shown later (a tab opened afterwards) reads anew, not answers of

@@ -6,6 +6,7 @@
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
@@ -303,27 +304,34 @@ QString ServiceBatchDialog::baseCondition() const
 
 QString ServiceBatchDialog::searchText() const { return m_search ? m_search->text() : QString(); }
 
+QVariantList ServiceBatchDialog::ordersRequest(const QString &listCondition) const
+{
+    const int kind = orderKind();
+    const int query = kind >= 0 && kind <= kLastOrderKind ? m_decl.queries[size_t(kind)] : 0;
+    const bool waiting = m_decl.tree.needsNode && m_node < 0 && orderId() == 0;
+    if (query <= 0 || waiting)
+        return {};
+    QString condition = listCondition;
+    if (m_decl.loadSuffix)
+        condition += m_decl.loadSuffix(*this);
+    if (m_decl.scoped)
+        condition +=
+            orderScopePart(RestrictionApplies(QStringLiteral("2700202")), property("DepartmentScopeOn").toBool(),
+                           clientContext().currentStaffId(), m_decl.scopeAlias);
+    return queryRequest(0, 0, query, 1, condition);
+}
+
 void ServiceBatchDialog::load()
 {
     m_cellClicked = false;
     m_marks.clear();
-    const int kind = orderKind();
-    const int query = kind >= 0 && kind <= kLastOrderKind ? m_decl.queries[size_t(kind)] : 0;
-    const bool waiting = m_decl.tree.needsNode && m_node < 0 && orderId() == 0;
+    const QVariantList request = ordersRequest(m_listCondition);
     m_rows->disableControls();
     m_rows->clearSort();
-    if (query <= 0 || waiting) {
+    if (request.isEmpty())
         m_rows->close();
-    } else {
-        QString condition = m_listCondition;
-        if (m_decl.loadSuffix)
-            condition += m_decl.loadSuffix(*this);
-        if (m_decl.scoped)
-            condition +=
-                orderScopePart(RestrictionApplies(QStringLiteral("2700202")), property("DepartmentScopeOn").toBool(),
-                               clientContext().currentStaffId(), m_decl.scopeAlias);
-        OpenQuery(*m_rows, queryRequest(0, 0, query, 1, condition));
-    }
+    else
+        OpenQuery(*m_rows, request);
     m_rows->enableControls();
 }
 
@@ -374,6 +382,15 @@ void ServiceBatchDialog::advancedQuery()
         QString());
 }
 
+QVariantList ServiceBatchDialog::treeRequest() const
+{
+    const int kind = orderKind();
+    const int query = kind >= 0 && kind <= kLastOrderKind ? m_decl.tree.queries[size_t(kind)] : 0;
+    if (query <= 0)
+        return {};
+    return queryRequest(0, 0, query, 1, m_decl.tree.condition ? m_decl.tree.condition(*this) : QString());
+}
+
 void ServiceBatchDialog::reloadTree()
 {
     if (!m_tree)
@@ -388,11 +405,9 @@ void ServiceBatchDialog::reloadTree()
         parent = new QTreeWidgetItem(m_tree, {m_decl.tree.rootText});
         parent->setData(0, Qt::UserRole, qint64(-1));
     }
-    const int kind = orderKind();
-    const int query = kind >= 0 && kind <= kLastOrderKind ? m_decl.tree.queries[size_t(kind)] : 0;
+    const QVariantList request = treeRequest();
     RowSet nodes;
-    if (query > 0 && OpenQuery(nodes, queryRequest(0, 0, query, 1,
-                                                   m_decl.tree.condition ? m_decl.tree.condition(*this) : QString()))) {
+    if (!request.isEmpty() && OpenQuery(nodes, request)) {
         for (int r = 0; r < nodes.rowCount(); ++r) {
             const QStringList text{nodes.value(r, m_decl.tree.nameField).toString()};
             auto *item = parent ? new QTreeWidgetItem(parent, text) : new QTreeWidgetItem(m_tree, text);
@@ -482,12 +497,27 @@ void ServiceBatchDialog::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
+    const auto firstCondition = [this] {
+        QString c = stateCondition();
+        if (orderId() != 0 || m_decl.emptyWithoutOrder)
+            c += QStringLiteral(" and ") + m_decl.keyAlias + QLatin1Char('.') + keyField() + QLatin1Char('=') +
+                 QString::number(orderId());
+        return c;
+    };
+    // The tree, the orders (unless they wait for the tree's node) and the operator's
+    // columns wait for no answer of one another: they go together.
+    QList<ListRead> reads;
+    if (m_tree)
+        if (const QVariantList tree = treeRequest(); !tree.isEmpty())
+            reads << queryRead(tree);
+    if (const QVariantList orders = ordersRequest(firstCondition()); !orders.isEmpty())
+        reads << queryRead(orders);
+    if (m_decl.ownColumns)
+        reads << queryRead(ownColumnChoiceRequest(m_decl.caption, m_grid->objectName()));
+    const ReadAhead ahead(std::move(reads));
     reloadTree();
     preselectNode();
-    m_listCondition = stateCondition();
-    if (orderId() != 0 || m_decl.emptyWithoutOrder)
-        m_listCondition += QStringLiteral(" and ") + m_decl.keyAlias + QLatin1Char('.') + keyField() + QLatin1Char('=') +
-                           QString::number(orderId());
+    m_listCondition = firstCondition();
     load();
     if (orderId() != 0 && !m_rows->isEmpty())
         setMark(0, true);

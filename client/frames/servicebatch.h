@@ -218,6 +218,10 @@ public:
     void load();
     void search();
     void advancedQuery();
+    // The reads of the tree and of the orders under a list condition (empty: none, or the
+    // orders wait for a node).
+    QVariantList treeRequest() const;
+    QVariantList ordersRequest(const QString &listCondition) const;
     void reloadTree();
     void setTreeShown(bool shown);
     bool treeShown() const;

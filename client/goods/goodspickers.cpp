@@ -30,6 +30,7 @@
 #include "client/common/gridsort.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/common/textutil.h"
@@ -49,6 +50,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -192,6 +194,7 @@ public:
                 QString::fromLatin1(name), QString::fromUtf8(caption), {}, [this, a = action] { page(a); }, false);
         addCommand(
             QStringLiteral("search"), QStringLiteral("查询(&F)"), {}, [this] { search(); }, false);
+        readAhead();
         build();
         if (decl.kind == Kind::Bills)
             ConfigureGridColumns(0, kCaption, m_grid, this);
@@ -208,6 +211,8 @@ protected:
         if (m_shown)
             return;
         m_shown = true;
+        // What was read ahead serves this opening alone.
+        const std::unique_ptr<ReadAhead> ahead = std::move(m_opening);
         setProperty("saved", false);
         setProperty("picked", false);
         m_condition = baseCondition(true);
@@ -222,6 +227,30 @@ private:
     // The use-store features are on while the bill needs a store and the "使用仓库"
     // column is shown (the caller or the operator's saved layout may hide it).
     bool usesStore() const { return m_useStore && m_grid->isColumnVisible(1); }
+
+    // The tree, the operator's columns, the stores of the store box and the first page
+    // wait for no answer of one another: they go together, kept for the first showing
+    // (a picker shown after the event loop ran on reads anew). The stores go ahead
+    // wherever the box may show: an operator's columns that hide the use store leave
+    // them unread.
+    void readAhead()
+    {
+        QList<ListRead> reads{queryRead(categoryTreeRequest(28))};
+        if (m_decl.kind == Kind::Bills)
+            reads << queryRead(ownColumnChoiceRequest(kCaption, QStringLiteral("DBGridEh1")));
+        if (m_useStore)
+            reads << queryRead(storesRequest());
+        m_condition = baseCondition(true);
+        reads << queryRead(pageRequest(Paging()));
+        m_opening = std::make_unique<ReadAhead>(std::move(reads));
+        if (m_opening->waiting() > 0)
+            QTimer::singleShot(0, this, [this] { m_opening.reset(); });
+    }
+    static QVariantList storesRequest() { return queryRequest(0, 1, 24, 1, QStringLiteral(" a.useflag=0")); }
+    QVariantList pageRequest(const Paging &p) const
+    {
+        return queryRequest(p.pagingOn ? 1 : 0, 0, m_decl.query, p.page, loadCondition());
+    }
 
     // The store combo filled while the features are on, else the store tools hidden.
     void showStoreTools()
@@ -529,8 +558,7 @@ private:
         setProperty("followStock", false);
         m_rows->disableControls();
         const int paging = m_paging.pagingOn ? 1 : 0;
-        const int pages = RunPagedQuery(queryRequest(paging, 0, m_decl.query, m_paging.page, loadCondition()), m_panels,
-                                        paging, m_paging.page, m_rows);
+        const int pages = RunPagedQuery(pageRequest(m_paging), m_panels, paging, m_paging.page, m_rows);
         m_paging.answered(pages);
         updatePaging();
         presetUseStores();
@@ -707,6 +735,7 @@ private:
     bool m_cellClicked = false;
     bool m_stockCellClicked = false;
     bool m_shown = false;
+    std::unique_ptr<ReadAhead> m_opening; // what the opening read ahead, until it is shown
 };
 
 const bool registered = [] {

@@ -301,6 +301,15 @@ const frames::PagedListRegistrar totalStock({
 
 QComboBox *storeBox(PagedList &list) { return list.findChild<QComboBox *>(QStringLiteral("ComboBox2")); }
 
+// The stores of the box's first fill: the company stores, or for a store-bound operator
+// his own stores of any kind (the server lists only his).
+QString firstStores()
+{
+    return clientContext().op().storeRestricted ? QStringLiteral(" a.useflag=0")
+                                                : QStringLiteral(" a.useflag=0 and a.companyflag=0");
+}
+const QString kStoresInUse = QStringLiteral(" a.useflag=0");
+
 const frames::PagedListRegistrar partStock({
     .formClass = "TForm_AA_GoodsItem_PartStock",
     .caption = "分仓库存",
@@ -372,8 +381,7 @@ const frames::PagedListRegistrar partStock({
         [](PagedList &list) {
             QComboBox *box = storeBox(list);
             const qint64 first = box->count() > 1 ? ComboItemId(box, 1) : 0;
-            FillComboFromQuery(1, box, 24, QStringLiteral(" a.useflag=0"), QStringLiteral("name"),
-                               QStringLiteral("storeid"));
+            FillComboFromQuery(1, box, 24, kStoresInUse, QStringLiteral("name"), QStringLiteral("storeid"));
             box->setCurrentIndex(0);
             for (int i = 1; i < box->count(); ++i)
                 if (ComboItemId(box, i) == first)
@@ -392,18 +400,20 @@ const frames::PagedListRegistrar partStock({
             auto *box = new QComboBox(&list);
             box->setObjectName(QStringLiteral("ComboBox2"));
             box->setMinimumWidth(120);
-            // The first store of the first load: a company store, or for a store-bound
-            // operator the first of his own stores of any kind (the server lists only his).
-            FillComboFromQuery(1, box, 24,
-                               clientContext().op().storeRestricted
-                                   ? QStringLiteral(" a.useflag=0")
-                                   : QStringLiteral(" a.useflag=0 and a.companyflag=0"),
-                               QStringLiteral("name"), QStringLiteral("storeid"));
+            // The first store of the first load.
+            FillComboFromQuery(1, box, 24, firstStores(), QStringLiteral("name"), QStringLiteral("storeid"));
             bar->insertWidget(0, box);
             bar->insertWidget(0, new QLabel(QStringLiteral("仓库："), &list));
             QObject::connect(box, &QComboBox::activated, &list, [&list] { list.reload(); });
             // Enter in the store box, and a store chosen, move on to the search modes.
             frames::leadToSearchModes(list, box);
+        },
+    // The box's two fills wait for no answer: they go with the layout and the tree; the
+    // page, on the first store, after them.
+    .readsAhead =
+        [] {
+            return QList<ListRead>{queryRead(queryRequest(0, 1, 24, 1, firstStores())),
+                                   queryRead(queryRequest(0, 1, 24, 1, kStoresInUse))};
         },
 });
 

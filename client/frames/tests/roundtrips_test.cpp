@@ -114,6 +114,35 @@ protected:
                        .arg(rows.value(r, u"goodsid").toString(), rows.value(r, u"qty").toString());
         return out;
     }
+    // What a form shows in its combos, trees and grids: each grid's columns as laid out
+    // and its rows' first shown cells.
+    static QStringList formShown(const QWidget &form)
+    {
+        QStringList out = combos(form);
+        for (const QComboBox *c : form.findChildren<QComboBox *>())
+            out << c->objectName() + QStringLiteral(" at ") + c->currentText();
+        for (QTreeWidget *t : form.findChildren<QTreeWidget *>())
+            for (QTreeWidgetItemIterator it(t); *it; ++it)
+                out << t->objectName() + QStringLiteral(" node ") + (*it)->text(0);
+        for (const DataGrid *g : form.findChildren<const DataGrid *>()) {
+            const QString name = g->objectName();
+            for (int c = 0; c < g->columnCount(); ++c)
+                out << name + QStringLiteral(" column %1 %2 %3 %4")
+                                  .arg(g->column(c).field, g->column(c).title)
+                                  .arg(g->columnWidth(c))
+                                  .arg(g->isColumnVisible(c));
+            if (const RowSet *rows = g->rowSet(); rows && g->columnCount() > 0)
+                for (int r = 0; r < rows->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < g->columnCount() && cells.size() < 3; ++c)
+                        if (g->isColumnVisible(c))
+                            cells << rows->value(r, g->column(c).field).toString();
+                    out << name + QStringLiteral(" row ") + cells.join(QLatin1Char('|'));
+                }
+        }
+        out.sort();
+        return out;
+    }
     // What a paged list shows: its columns, its tree, its rows and its search mode.
     static QStringList listShown(const QWidget &form)
     {
@@ -161,17 +190,17 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         // A record editor's 5 lookup lists in one (5 round trips before), then its two
         // lower grids.
         {"TForm_AA_ProviderItem_Edit", 3, 7, false},
-        // A work order's editor: its header and its three lists in one (4 round trips
-        // before), then the lists' three column choices.
-        {"TForm_AA_Dispatch_Edit1", 4, 7, false},
+        // A work order's editor: its header, its three lists and their three column
+        // choices in one (7 round trips before, 4 with the lists together).
+        {"TForm_AA_Dispatch_Edit1", 1, 7, false},
         // The staff editor: its two lookups in one, then its four lists in one (6 before).
         {"TForm_AA_Staff_Edit", 2, 6},
         // 回访客户: its three lookups in one, its tree's two reads in one, then the
         // visit's code (6 before).
         {"TForm_AA_Visit", 3, 5},
-        // 调度派工: its tree and its orders, then the new work order's three lists in one
-        // (6 before), then their column choice.
-        {"TForm_AA_Dispatch", 4, 6, false},
+        // 调度派工: its tree, its orders and its column choice, then the current work
+        // order's three lists in one (6 before).
+        {"TForm_AA_Dispatch", 2, 6, false},
     };
     net::CallRecorder &rec = session->callRecorder();
     for (const Case &c : cases) {
@@ -517,6 +546,68 @@ TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
     const QStringList laterShown = billShown(*later);
     EXPECT_TRUE(laterShown.contains(QStringLiteral("row %1 7").arg(goods[0])))
         << laterShown.join(QLatin1Char('\n')).toStdString();
+}
+
+// The slowest forms besides the bills send together what waits for no answer of another:
+// each then shows what it showed when read one by one.
+TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
+{
+    // Stores of both kinds and goods with stock in them, for 分仓库存 and 选择产品.
+    const qint64 own =
+        server->insert(QStringLiteral("insert into aa_store (name, companyflag) values ('本部仓', 0)"), {}, "storeid");
+    const qint64 other =
+        server->insert(QStringLiteral("insert into aa_store (name, companyflag) values ('代管仓', 1)"), {}, "storeid");
+    for (int i = 1; i <= 2; ++i) {
+        const qint64 g =
+            server->insert(QStringLiteral("insert into aa_goods (tablecode, name, useflag) values (?, ?, 0)"),
+                           {QStringLiteral("G%1").arg(i), QStringLiteral("空调%1").arg(i)}, "goodsid");
+        server->exec(QStringLiteral("insert into aa_partstore (goodsid, storeid, stock) values (?, ?, ?), (?, ?, ?)"),
+                     {g, own, 3 * i, g, other, i});
+    }
+    net::CallRecorder &rec = session->callRecorder();
+    rec.keepDetail = true;
+    struct Case {
+        const char *form;
+        int rounds;
+    } cases[] = {
+        // The windows and the chosen window's layouts, then the layout's columns and
+        // operators: 6 round trips before (the columns and operators read twice).
+        {"TForm_XT_Gridconfig", 2},
+        // The layout, the tree, the search mode and the store box's two fills, then the
+        // first store's page: 4 before.
+        {"TForm_AA_GoodsItem_PartStock", 2},
+        // The tree, the operator's columns, the stores and the first page, then the
+        // current goods' stock by store: 5 before.
+        {"TForm_AA_GoodsItem_Select1", 2},
+        // The work order's header, its three lists and their column choices: 4 before.
+        {"TForm_AA_Dispatch_Edit1", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        rec.clear();
+        auto form = openForm(QString::fromLatin1(c.form));
+        ASSERT_TRUE(form);
+        EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
+        const QStringList together = formShown(*form);
+        form.reset();
+        QStringList oneByOne;
+        {
+            vendrel::client::testing::ScriptedCalls single(*session);
+            rec.clear();
+            auto again = openForm(QString::fromLatin1(c.form));
+            ASSERT_TRUE(again);
+            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
+            oneByOne = formShown(*again);
+        }
+        EXPECT_EQ(together, oneByOne);
+        if (c.form == std::string("TForm_XT_Gridconfig"))
+            // The delivered layout of the staff list (window 1) with its columns.
+            EXPECT_TRUE(together.contains(QStringLiteral("DBGridEh2 row 工号|1|工号")))
+                << together.join(QLatin1Char('\n')).toStdString();
+        if (c.form == std::string("TForm_AA_GoodsItem_PartStock"))
+            EXPECT_TRUE(together.contains(QStringLiteral("ComboBox2 at 本部仓")))
+                << together.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_P(FormRoundTrips, MeasureEveryDeclaredForm)

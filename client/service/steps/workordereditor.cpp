@@ -131,9 +131,12 @@ private:
         const qint64 id = property("WorkDetailId").toLongLong();
         const QVariantList headerRequest = queryRequest(0, 0, kHeaderQueries[k >= 0 && k <= 1 ? k : 2], 1,
                                                         QStringLiteral(" a.workdetailid=") + QString::number(id));
-        // The header and the three lists go together; the lists take their answers.
+        // The header, the three lists and their saved column choices go together; the
+        // lists take their answers.
+        const QString layoutName = QStringLiteral("派工单") + QString::number(k);
         QList<ListRead> reads = WorkOrderLines::openReads(id);
         reads.prepend(queryRead(headerRequest));
+        reads << m_lines->columnLayoutReads(layoutName);
         const ReadAhead ahead(std::move(reads));
         const bool read = OpenQuery(*m_header, headerRequest);
         LineSettings &s = m_lines->settings();
@@ -143,7 +146,7 @@ private:
         s.goodsBrandFilter = property("BrandId").toInt();
         m_lines->setOrderKind(k);
         const bool linesRead = m_lines->open(id);
-        m_lines->offerColumnLayouts(QStringLiteral("派工单") + QString::number(k));
+        m_lines->offerColumnLayouts(layoutName);
         if (!read || !linesRead) {
             closeSaying(frames::kBillNotLoaded);
             return;

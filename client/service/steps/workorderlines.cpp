@@ -516,10 +516,23 @@ void WorkOrderLines::setStore(int row, qint64 storeId, const QString &name)
     postRow(LineList::Goods, rs.storageRow(row));
 }
 
+namespace {
+const char *const kColumnsActions[3] = {"technicianColumns", "serviceColumns", "goodsColumns"};
+} // namespace
+
+QList<ListRead> WorkOrderLines::columnLayoutReads(const QString &layoutName) const
+{
+    QList<ListRead> reads;
+    for (int i = 0; i < 3; ++i)
+        if (m_menus[i] && !m_menus[i]->findChild<QAction *>(f(kColumnsActions[i])))
+            reads << queryRead(ownColumnChoiceRequest(layoutName, m_grids[i]->objectName()));
+    return reads;
+}
+
 void WorkOrderLines::offerColumnLayouts(const QString &layoutName)
 {
     static const char *const captions[3] = {"我的配置列", "配置我的列", "配置我的列"};
-    static const char *const names[3] = {"technicianColumns", "serviceColumns", "goodsColumns"};
+    const char *const *names = kColumnsActions;
     for (int i = 0; i < 3; ++i) {
         if (!m_menus[i] || m_menus[i]->findChild<QAction *>(f(names[i])))
             continue;

@@ -85,6 +85,8 @@ public:
     // choice applied now, and "我的配置列" (technicians) / "配置我的列" (services, goods)
     // at the end of each grid's pop-up menu.
     void offerColumnLayouts(const QString &layoutName);
+    // The reads of the saved choices offerColumnLayouts applies (for a ReadAhead).
+    QList<ListRead> columnLayoutReads(const QString &layoutName) const;
 
     // The texts within 500 bytes each (faults and measures of a repair work order, else
     // the log); else the refusal of the first too long, its page in front and the
