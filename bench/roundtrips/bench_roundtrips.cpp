@@ -21,6 +21,7 @@
 #include "platform/net/callrecorder.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,7 +42,9 @@ struct Case {
     bool closes = true; // closed before it goes (the main window's close logs out: it just goes)
 };
 
-std::unique_ptr<QWidget> openForm(const char *formClass)
+// The form as its menu entry opens it; with a key, the saved record `id` (a bill's editor
+// as its list opens it).
+std::unique_ptr<QWidget> openForm(const char *formClass, const char *key = nullptr, qint64 id = 0)
 {
     const frames::FormInfo *info = frames::FormCatalogue::find(QString::fromLatin1(formClass));
     vendrel::bench::check(info, QStringLiteral("no form %1").arg(QString::fromLatin1(formClass)));
@@ -49,6 +52,8 @@ std::unique_ptr<QWidget> openForm(const char *formClass)
     r.formClass = info->formClass;
     r.caption = info->caption;
     r.args = info->args;
+    if (key)
+        r.args.insert(QString::fromLatin1(key), id);
     std::unique_ptr<QWidget> w(info->factory(r, nullptr));
     vendrel::bench::check(w != nullptr, QStringLiteral("%1 was not made").arg(QString::fromLatin1(formClass)));
     w->show();
@@ -77,6 +82,21 @@ int main(int argc, char **argv)
                       QStringLiteral("KT%1").arg(i)});
     }
     server->exec(QStringLiteral("insert into aa_department (name) values ('售后一部')"));
+    // A sales order of ten rows to open in its editor, from a store holding the goods.
+    const qint64 store =
+        server->insert(QStringLiteral("insert into aa_store (name, companyflag) values ('本部仓', 0)"), {}, "storeid");
+    const qint64 order = server->insert(
+        QStringLiteral("insert into ss_order (billcode, billdate, customerid, linkman, billstate, opid) "
+                       "select 'DD-0001', ?, companyid, '张三', 0, 1 from aa_company where tablecode = 'C00001'"),
+        {QDate(2026, 12, 30)}, "orderid");
+    for (int i = 1; i <= 10; ++i) {
+        server->exec(QStringLiteral("insert into ss_orderdetail (orderid, goodsid, storeid, qty, newprice, amount) "
+                                    "select ?, goodsid, ?, ?, 2.5, ? from aa_goods where tablecode = ?"),
+                     {order, store, i, 2.5 * i, QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'))});
+        server->exec(QStringLiteral("insert into aa_partstore (goodsid, storeid, stock) "
+                                    "select goodsid, ?, 50 from aa_goods where tablecode = ?"),
+                     {store, QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'))});
+    }
     vendrel::bench::DelayProxy proxy(server->port(), 0);
     vendrel::bench::check(proxy.port() != 0, QStringLiteral("the relay does not listen"));
     server->pointClientsAt(proxy.port());
@@ -101,6 +121,12 @@ int main(int argc, char **argv)
         {"收款单明细表 (report)", [] { return openForm("TForm_RE_AC_Cashin_Detail1"); }},
         {"维修 高级查询 (lookups)", [] { return openForm("TForm_RP_GroupCondition"); }},
         {"销售单, new (bill)", [] { return openForm("TForm_SS_Sale1"); }},
+        {"销售订单, new (bill)", [] { return openForm("TForm_SS_Order"); }},
+        {"销售订单, saved, 10 rows (bill)", [order] { return openForm("TForm_SS_Order_Edit1", "orderid", order); }},
+        {"盘点开单, new (stock bill)", [] { return openForm("TForm_ST_Bal"); }},
+        {"表格布局", [] { return openForm("TForm_XT_Gridconfig"); }},
+        {"分仓库存 (paged list, stores)", [] { return openForm("TForm_AA_GoodsItem_PartStock"); }},
+        {"选择产品 (goods picker)", [] { return openForm("TForm_AA_GoodsItem_Select1"); }},
         {"main window after the login",
          [&] {
              TForm_main::Options o;
@@ -114,7 +140,7 @@ int main(int argc, char **argv)
     };
     net::CallRecorder &rec = session->callRecorder();
     vendrel::bench::printLoad();
-    std::printf("%-32s %6s %6s %10s %10s %8s %8s\n", "form", "rounds", "reqs", "0 ms p50", "50 ms p50", "50/0",
+    std::printf("%-40s %6s %6s %10s %10s %8s %8s\n", "form", "rounds", "reqs", "0 ms p50", "50 ms p50", "50/0",
                 "added/rt");
     for (const Case &c : cases) {
         double at[2] = {0, 0}; // the median times, ms
@@ -147,7 +173,7 @@ int main(int argc, char **argv)
             at[k] = ms[ms.size() / 2];
         }
         const double ratio = at[0] > 0 ? at[1] / at[0] : 0;
-        std::printf("%-32s %6d %6d %8.1fms %8.1fms %7.1fx %8.2f\n", c.name, rounds, requests, at[0], at[1], ratio,
+        std::printf("%-40s %6d %6d %8.1fms %8.1fms %7.1fx %8.2f\n", c.name, rounds, requests, at[0], at[1], ratio,
                     (at[1] - at[0]) / 100.0);
         std::fflush(stdout);
     }
