@@ -563,7 +563,7 @@ void BillForm::load()
     m_state = 0;
     m_code.clear();
     m_version.reset();
-    m_previewKind = -1; // a new bill's hook previews its code again
+    m_previewKind = -1; // a new bill previews its code again
     m_loadFailed = false;
     if (m_id > 0) {
         RowSet head;

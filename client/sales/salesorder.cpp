@@ -360,7 +360,8 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
-// A new order: back to 正式客户, the next code, the operator's limit and no authoriser.
+// A new order (its next code the frame's preview): back to 正式客户, the operator's
+// limit and no authoriser.
 void startOrder(BillForm &f)
 {
     OrderState &s = stateOf(f);

@@ -407,8 +407,8 @@ void lockPrices(BillForm &f)
     grid->model()->columnsChanged();
 }
 
-// A new order shows the next order number (a preview: the server numbers the order when
-// it saves it) and the operator who enters it, and starts in the customer box.
+// A new order shows the operator who enters it and starts in the customer box (the
+// frame previews the next order number: the server numbers the order when it saves it).
 void startOrder(BillForm &f)
 {
     f.setValue(QStringLiteral("by_op"), clientContext().op().name);
