@@ -509,6 +509,9 @@ TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
         ASSERT_TRUE(form);
         EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
         EXPECT_EQ(rec.requests(), c.requests) << rec.text().toStdString();
+        // A new bill's code: with the opening's reads, and again as the window comes to
+        // the front.
+        EXPECT_EQ(rec.requestsOf(XT_CreateBill), c.id ? 0 : 2) << rec.text().toStdString();
         const QStringList together = billShown(*form);
         form.reset();
         QStringList oneByOne;
