@@ -18,6 +18,10 @@ inline constexpr const char *kColumn = "billversion";
 // elements [12] to [15] are the families' own, and AA_NoPassDelBill's request.
 inline constexpr int kSaveElement = 16;
 inline constexpr int kUnauditElement = 5;
+// The repair and installation orders keep a version as well, raised by every write of
+// the order; the order editor's ISRP_EditBill sends the version it read in [6], and
+// the answer's [1] holds the order's version after the call.
+inline constexpr int kOrderEditElement = 6;
 
 inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被修改，请刷新后重试！");
 

@@ -89,15 +89,16 @@ void keepToScope(CallContext &c, WriteTx &tx, const tables::BillRule *rule, qint
 void keepToVersion(CallContext &c, WriteTx &tx, const bills::VersionedHeader *header, qint64 id,
                    std::optional<qint64> read)
 {
-    if (!header || id <= 0 || bills::raiseVersion(tx.db(), *header, id, read) || !read)
+    if (!header || id <= 0)
         return;
-    const bool gone = tx.db()
-                          .scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
-                                      .arg(QString::fromLatin1(header->table), QString::fromLatin1(header->key)),
-                                  {id})
-                          .toInt() == 0;
-    c.message = gone ? bills::kBillGone : billversion::kBillChangedMeanwhile;
-    throw Refusal();
+    if (!read) {
+        bills::raiseVersion(tx.db(), *header, id, read);
+        return;
+    }
+    if (const QString why = bills::staleRefusal(tx.db(), *header, id, read); !why.isEmpty()) {
+        c.message = why;
+        throw Refusal();
+    }
 }
 
 // Pieces of a comma-separated list; empty pieces are skipped, pieces are not trimmed.

@@ -5,8 +5,10 @@
 // fix the order of the calls, what travels from one call to the next and the answers.
 #include "service_common.h"
 
+#include "common/billversion.h"
 #include "server/core/admission.h"
 #include "server/core/storage.h"
+#include "server/procs/bill_versions.h"
 
 #include <QDate>
 #include <QSet>
@@ -169,9 +171,12 @@ void removePictures(CallContext &c, WriteTx &tx, qint32 kind, const QString &ids
 
 // ISRP_EditBill: [0] order kind, [1] mode (0 or 1 step only, otherwise change
 // first), [2] order id, [3] SET list of the change, [4] operator (the session's
-// operator acts), [5] action code, passed unchanged to the kind's rules. The change
-// rule gets the operator id as its incoming message, the step whether the change ran.
-// Result 0..1: [0] message.
+// operator acts), [5] action code, passed unchanged to the kind's rules, [6] the
+// version of a repair or installation order the caller read (empty: none; a call
+// acts on the order as stored). The change rule gets the operator id as its incoming
+// message, the step whether the change ran. An order written since the caller read it
+// is refused, nothing written (common/billversion.h). Result 0..1: [0] message, [1]
+// the order's version after the call (a repair or installation order; else empty).
 VENDREL_METHOD(ISRP_EditBill)
 {
     const Request r = c.request(0);
@@ -179,6 +184,8 @@ VENDREL_METHOD(ISRP_EditBill)
     const QString set = r.text(3);
     (void)r.integer(4);
     const qint32 action = r.integer(5);
+    std::optional<qint64> read;
+    const bool versionRead = bills::versionOf(r.elements(), billversion::kOrderEditElement, &read);
     const qint64 op = actingOperator(c.session);
     const QString context = CallContext::context(r, {0, 1, 5}, QStringLiteral("---"));
     Result res(1);
@@ -187,9 +194,19 @@ VENDREL_METHOD(ISRP_EditBill)
         return refuse(c, res, 1, 10018, QStringLiteral("unknown order kind %1 refused").arg(kind), kSaveFailed,
                       context);
     }
+    const bills::VersionedHeader *versioned = bills::versionedOrder(kind);
+    if (!versionRead || (read && !versioned))
+        return refuse(c, res, 1, 10018, QStringLiteral("order version refused"), kSaveFailed, context);
     const QString operatorText = QString::number(op);
     storage::FileChanges files(c.app);
+    QVariant version;
     const qint32 st = runWrite(c, WriteSpec{10018, kSaveFailed, context}, [&](WriteTx &tx) {
+        if (versioned) {
+            if (const QString why = bills::staleRefusal(tx.db(), *versioned, orderId, read); !why.isEmpty()) {
+                c.message = why;
+                throw Refusal();
+            }
+        }
         if (mode != 0 && mode != 1) {
             c.message = operatorText;
             servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set));
@@ -198,6 +215,12 @@ VENDREL_METHOD(ISRP_EditBill)
         const ProcResult step = servicerules::run(tx, QString::fromLatin1(rules->step),
                                                   stepArgs(action, orderId, op, mode != 0 && mode != 1));
         removePictures(c, tx, kind, step.output(QStringLiteral("@strPics")).toString(), files);
+        if (versioned)
+            version =
+                tx.db().scalar(QStringLiteral("select %1 from %2 where %3 = ?")
+                                   .arg(QString::fromLatin1(billversion::kColumn),
+                                        QString::fromLatin1(versioned->table), QString::fromLatin1(versioned->key)),
+                               {orderId});
     });
     // A change that failed without a word of its own leaves the operator id it was
     // given as its message: never answered as one.
@@ -211,6 +234,8 @@ VENDREL_METHOD(ISRP_EditBill)
         files.discard();
     }
     res.set(0, c.message);
+    if (st == S_OK_ && version.isValid() && !version.isNull())
+        res.set(1, version.toLongLong());
     c.answer(1, res);
     return st;
 }

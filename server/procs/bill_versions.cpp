@@ -46,6 +46,42 @@ const VersionedHeader *versionedHeader(int family, int kind)
     return nullptr;
 }
 
+const QList<VersionedHeader> &versionedOrders()
+{
+    static const QList<VersionedHeader> orders{
+        {-1, 0, "is_install", "installid"},
+        {-1, 1, "rp_repair", "repairid"},
+    };
+    return orders;
+}
+
+const VersionedHeader *versionedOrder(int kind)
+{
+    for (const VersionedHeader &h : versionedOrders())
+        if (h.kind == kind)
+            return &h;
+    return nullptr;
+}
+
+void raiseOnEveryUpdate(db::Connection &db, const VersionedHeader &h)
+{
+    const QString table = QString::fromLatin1(h.table), key = QString::fromLatin1(h.key);
+    const QString column = QString::fromLatin1(billversion::kColumn);
+    if (db.dialect().isPostgres()) {
+        db.exec(QStringLiteral("create or replace function aa_raisebillversion() returns trigger language plpgsql as "
+                               "$f$ begin if new.%1 = old.%1 then new.%1 := old.%1 + 1; end if; return new; end $f$")
+                    .arg(column));
+        db.exec(QStringLiteral("create trigger %1_%2 before update on %1 for each row execute function "
+                               "aa_raisebillversion()")
+                    .arg(table, column));
+        return;
+    }
+    // The trigger's own update sets the version, so it does not run again.
+    db.exec(QStringLiteral("create trigger %1_%2 after update on %1 for each row when new.%2 = old.%2 begin "
+                           "update %1 set %2 = old.%2 + 1 where %3 = new.%3; end")
+                .arg(table, column, key));
+}
+
 bool versionOf(const QStringList &request, int element, std::optional<qint64> *version)
 {
     version->reset();
@@ -71,6 +107,17 @@ bool raiseVersion(db::Connection &db, const VersionedHeader &h, qint64 id, std::
         params << *read;
     }
     return db.exec(sql, params) > 0;
+}
+
+QString staleRefusal(db::Connection &db, const VersionedHeader &h, qint64 id, std::optional<qint64> read)
+{
+    if (!read || raiseVersion(db, h, id, read))
+        return {};
+    const bool gone = db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                    .arg(QString::fromLatin1(h.table), QString::fromLatin1(h.key)),
+                                {id})
+                          .toInt() == 0;
+    return gone ? kBillGone : billversion::kBillChangedMeanwhile;
 }
 
 void raiseVersionOf(db::Connection &db, int family, int kind, qint64 id)

@@ -35,9 +35,22 @@ const VersionedHeader *versionedHeader(int family, int kind);
 // text that is no whole number from 0 up is refused (false).
 bool versionOf(const QStringList &request, int element, std::optional<qint64> *version);
 
+// The repair and installation orders, by the order kind of the service methods (0
+// installation, 1 repair; family -1): every update of one raises its version.
+const QList<VersionedHeader> &versionedOrders();
+const VersionedHeader *versionedOrder(int kind);
+// Makes every update of a row of h's table raise its version once, unless the update
+// sets the version itself (the schema step of the orders' versions).
+void raiseOnEveryUpdate(db::Connection &db, const VersionedHeader &h);
+
 // Raises the bill's version by one; with `read`, only while the bill holds that version.
 // False when it holds another (written since the caller read it) or the bill is gone.
 bool raiseVersion(db::Connection &db, const VersionedHeader &h, qint64 id, std::optional<qint64> read);
+
+// The refusal of a call that names the version it read, raising the version when the
+// record still holds it: empty when taken (or no version was read), kBillGone when the
+// record is gone, billversion::kBillChangedMeanwhile when it was written since.
+QString staleRefusal(db::Connection &db, const VersionedHeader &h, qint64 id, std::optional<qint64> read);
 
 // Raises the version of a bill a procedure writes beside the one its call names (the
 // other bill of a cash pair); nothing for a family and kind that keep none.

@@ -105,6 +105,7 @@
 //   order (service_margin.cpp) in the same transaction.
 #include "service_engine.h"
 
+#include "common/billversion.h"
 #include "common/datetext.h"
 #include "common/serialtext.h"
 #include "common/text.h"
@@ -1835,17 +1836,55 @@ int stepOrder(ProcCall &p, Kind kind)
 
 // ------------------------------------------------------------------ creation
 
-// Columns of an order that no registration sets: states, settlements, totals and
-// what later steps write.
-const QSet<QString> kServerKept = {
-    "billcode", "billstate", "opid", "opdate", "cancelid", "uncomment", "qcid", "qcdate", "qcadvice", "empid",
-    "empdate", "enddate", "endempid", "visited", "deliveryed", "profitamount", "goodscostamount", "batchchargeid",
-    "backstate", "backchargeflag", "backamount", "auditid", "auditdate", "customerchargeflag", "customertotalamount",
-    "customerserviceamount", "customergoodsamount", "customerotheramount", "customerpayamount",
-    "customerdiscamount", "invoiceid", "invoiceno", "chargetypeid", "chargedate", "providerchargeflag",
-    "providertotalamount", "providerserviceamount", "providergoodsamount", "providerotheramount",
-    "providerroadsubsidyamount", "providercarfareamount", "providerdiscamount", "providerchargedate",
-    "providerinfoamountchargeflag", "providerinfochargedate", "totalamount"};
+// Columns of an order that no registration sets: states, settlements, totals, the
+// version and what later steps write.
+const QSet<QString> kServerKept = {"billcode",
+                                   "billstate",
+                                   "opid",
+                                   "opdate",
+                                   "cancelid",
+                                   "uncomment",
+                                   "qcid",
+                                   "qcdate",
+                                   "qcadvice",
+                                   "empid",
+                                   "empdate",
+                                   "enddate",
+                                   "endempid",
+                                   "visited",
+                                   "deliveryed",
+                                   "profitamount",
+                                   "goodscostamount",
+                                   "batchchargeid",
+                                   "backstate",
+                                   "backchargeflag",
+                                   "backamount",
+                                   "auditid",
+                                   "auditdate",
+                                   "customerchargeflag",
+                                   "customertotalamount",
+                                   "customerserviceamount",
+                                   "customergoodsamount",
+                                   "customerotheramount",
+                                   "customerpayamount",
+                                   "customerdiscamount",
+                                   "invoiceid",
+                                   "invoiceno",
+                                   "chargetypeid",
+                                   "chargedate",
+                                   "providerchargeflag",
+                                   "providertotalamount",
+                                   "providerserviceamount",
+                                   "providergoodsamount",
+                                   "providerotheramount",
+                                   "providerroadsubsidyamount",
+                                   "providercarfareamount",
+                                   "providerdiscamount",
+                                   "providerchargedate",
+                                   "providerinfoamountchargeflag",
+                                   "providerinfochargedate",
+                                   "totalamount",
+                                   vendrel::billversion::kColumn};
 
 QString drawCode(ProcCall &p, int series)
 {

@@ -743,6 +743,7 @@ TEST_P(ServiceBackTest, AMachineGoesToTheFactoryAndBackOnce)
     for (const auto &s : steps) {
         SCOPED_TRACE(s.what);
         const int errors = logLines();
+        const qint64 billsBefore = bills();
         const Answer a = s.run();
         EXPECT_EQ(a.status, s.ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
         EXPECT_FALSE(a.result.value(0).isEmpty() && !s.ok) << "a refusal says why";
@@ -753,8 +754,8 @@ TEST_P(ServiceBackTest, AMachineGoesToTheFactoryAndBackOnce)
         EXPECT_EQ(column(id, "backchargeflag").toInt(), e.backchargeflag);
         EXPECT_EQ(column(id, "deliveryed").toInt(), e.deliveryed);
         EXPECT_EQ(bills(), e.bills);
-        // A bill made answers its id: it carries the one order.
-        EXPECT_EQ(details(), rows + (s.ok && a.result.value(1).toLongLong() > 0 ? 1 : 0));
+        // A bill made carries the one order.
+        EXPECT_EQ(details(), rows + (bills() - billsBefore));
         rows = details();
         EXPECT_EQ(payable().isNull() ? 0.0 : payable().toDouble(), e.payable);
         EXPECT_EQ(logs(id), lines + (s.ok ? 1 : 0));

@@ -3,6 +3,7 @@
 // repair, installation and engineering orders, what a change text may set, rights and
 // data scope, settlements recomputed from the work-order lines, settlement batches
 // that roll back as a whole, and the creation of orders.
+#include "common/billversion.h"
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
@@ -2039,6 +2040,94 @@ TEST_P(ServiceOrdersTest, CancelReasonsDiscountsAndTheEditorsDesks)
 
 // A work order through DP_EditBill1: header [0] kind, [1] mode, [2] work order,
 // [3] columns, [4] values or SET text, [5] lists, [6] operator, [7] action.
+// The order editor's save carries the version of the order it read: the repair and
+// installation orders refuse it once the order was written since, by any writer, with
+// nothing written, and take it with the version read again (the answer's [1]); a save
+// without a version acts on the order as stored. The version is the server's alone.
+TEST_P(ServiceOrdersTest, AnOrderEditorsSaveOfAnOrderWrittenSinceIsRefused)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
+    const auto edit = [this](int kind, qint64 id, const QString &set, const QString &read) {
+        return call(ISRP_EditBill,
+                    {texts({QString::number(kind), "2", QString::number(id), set, "1", "0", read}), QVariant()});
+    };
+    // Writers of an order beside its editor, each raising its version.
+    const struct {
+        const char *writer;
+        std::function<void(int, qint64)> write;
+    } writers[] = {
+        {"a step (额外成本)",
+         [&](int kind, qint64 id) { ASSERT_EQ(step(kind, id, 4, "othercostamount=5").status, S_OK_); }},
+        {"an editor's save without a version",
+         [&](int kind, qint64 id) { ASSERT_EQ(edit(kind, id, "remark='other'", QString()).status, S_OK_); }},
+        {"any update of the row",
+         [&](int kind, qint64 id) {
+             acc().exec(QStringLiteral("update %1 set phone = '110' where %2 = ?")
+                            .arg(QString::fromLatin1(kTables[kind].table), QString::fromLatin1(kTables[kind].key)),
+                        {id});
+         }},
+    };
+    const int lines = logLines();
+    for (int kind : {0, 1}) {
+        for (const auto &w : writers) {
+            SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(kind).arg(QString::fromUtf8(w.writer)).toStdString());
+            const qint64 id = order(kind, 0, QStringLiteral("billtype = 1, brandid = %1, linkman = '甲'").arg(brand));
+            const auto version = [&] { return column(kind, id, "billversion").toLongLong(); };
+            const qint64 read = version();
+            w.write(kind, id);
+            const qint64 written = version();
+            EXPECT_GT(written, read);
+
+            Answer a = edit(kind, id, "linkman='乙'", QString::number(read));
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), billversion::kBillChangedMeanwhile);
+            EXPECT_EQ(column(kind, id, "linkman").toString(), QStringLiteral("甲")) << "nothing written";
+            EXPECT_EQ(version(), written);
+
+            a = edit(kind, id, "linkman='乙'", QString::number(written));
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(column(kind, id, "linkman").toString(), QStringLiteral("乙"));
+            EXPECT_GT(version(), written);
+            EXPECT_EQ(a.result.value(1).toLongLong(), version()) << "the answer holds the version as saved";
+            // Saved again from what the answer said, the editor's next save is its own.
+            a = edit(kind, id, "linkman='丙'", a.result.value(1));
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(column(kind, id, "linkman").toString(), QStringLiteral("丙"));
+        }
+    }
+    EXPECT_EQ(logLines(), lines) << "a stale save writes no error-log line";
+    const qint64 id = order(1, 0, QStringLiteral("billtype = 1, brandid = %1").arg(brand));
+    const qint64 read = column(1, id, "billversion").toLongLong();
+    // The version is no column a change or a registration names.
+    for (const char *set : {"billversion=0", "linkman='丁',billversion=99"}) {
+        SCOPED_TRACE(set);
+        const Answer a = edit(1, id, QString::fromLatin1(set), QString());
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("billversion"))) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(column(1, id, "billversion").toLongLong(), read);
+    EXPECT_EQ(call(ISRP_CreateBill, {texts({"1", "1", "1"}), texts({"customerid,billversion"}),
+                                     texts({QString::number(customer) + ",77"}), QVariant()})
+                  .status,
+              E_FAIL_);
+    EXPECT_EQ(count("select count(*) from rp_repair where billversion = 77"), 0);
+    // A version that is no whole number, or one sent for an engineering order (which keeps
+    // its version through the bill methods), is refused before anything is written.
+    for (const char *bad : {"x", "-1", "1.5"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(edit(1, id, "linkman='丁'", QString::fromLatin1(bad)).status, E_FAIL_);
+    }
+    const qint64 engineering = order(2, 0);
+    EXPECT_EQ(edit(2, engineering, "remark='丁'", "0").status, E_FAIL_);
+    EXPECT_TRUE(column(1, id, "linkman").toString().isEmpty());
+    EXPECT_EQ(column(1, id, "billversion").toLongLong(), read);
+    // An order gone meanwhile is refused as gone.
+    acc().exec("delete from rp_repair where repairid = ?", {id});
+    const Answer gone = edit(1, id, "linkman='丁'", QString::number(read));
+    EXPECT_EQ(gone.status, E_FAIL_);
+    EXPECT_EQ(gone.result.value(0), QStringLiteral("单据不存在，请刷新后重试！"));
+}
+
 struct Dispatch {
     QStringList header;
     QStringList insCount{"0", "0", "0"}, ins{}, updCount{"0", "0", "0"}, upd{}, delCount{"0", "0", "0"}, del{};

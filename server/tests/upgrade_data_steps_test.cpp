@@ -7,6 +7,7 @@
 // failed step is run again at the next start) and reads a set twice the size in about
 // twice the work. Also the oldest set the tests make, with rows, through every later
 // step, and a set and a backup that an older build of this server upgraded.
+#include "common/billversion.h"
 #include "common/protocol.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
@@ -370,7 +371,12 @@ protected:
         QMap<QString, QStringList> out;
         for (const QString &t : tables()) {
             QStringList rows;
-            for (const auto &row : db().query(QStringLiteral("select * from ") + t).rows) {
+            RowPacket all = db().query(QStringLiteral("select * from ") + t);
+            // An order's version counts the writes of the order: a step run again writes
+            // it once more and rightly raises it (common/billversion.h).
+            if (const int v = all.fieldIndex(QString::fromLatin1(billversion::kColumn)); v >= 0)
+                all.removeField(v);
+            for (const auto &row : all.rows) {
                 QStringList cells;
                 for (const QVariant &v : row)
                     cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
@@ -539,9 +545,12 @@ TEST_P(UpgradeDataStepsTest, ADataStepRunAgainChangesNothing)
         // The margins are worked out again for every order; the stock bills whose
         // source names nobody are looked at again (to the same nulls).
         qint64 allowed = 0;
+        // Its cost and its margin; SQLite counts the raise of the order's version, which
+        // its trigger writes after each, as a row written too.
         if (d.id == QLatin1String("1370-service-order-margins"))
-            allowed = 2 * db().scalar("select (select count(*) from is_install) + (select count(*) from rp_repair)")
-                              .toLongLong(); // its cost and its margin
+            allowed =
+                (sqlite() ? 4 : 2) *
+                db().scalar("select (select count(*) from is_install) + (select count(*) from rp_repair)").toLongLong();
         if (d.id == QLatin1String("1484-engineering-customer-totals"))
             allowed = 2 * db().scalar("select count(*) from ep_engineering").toLongLong(); // its lines, its total
         if (d.id == QLatin1String("1481-stock-generated-bill-parties"))

@@ -18,6 +18,7 @@
 #include "client/service/repair/registration.h"
 #include "client/service/repair/repairlist.h"
 #include "client/session/appsrvdisp.h"
+#include "common/billversion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -339,12 +340,14 @@ void RepairEditBill::loadOrder()
 
     for (const ChangeColumn &c : changeColumns(m_kind))
         m_loaded.insert(c.column, loadedValue(c, cell(c.column.toLatin1().constData())));
+    m_version.reset();
+    if (const int v = any ? m_order->fieldIndex(QString::fromLatin1(billversion::kColumn)) : -1; v >= 0)
+        m_version = m_order->value(0, v).toLongLong();
+    // Read again after a refused save, the order may have turned temporary or formal.
     const bool temporary = cell("customerid").toLongLong() == 1;
-    if (temporary) {
-        m_temporary->setChecked(true);
-        m_formal->setChecked(false);
-        m_lookups->box(LookupBox::Customer)->setEnabled(false);
-    }
+    m_temporary->setChecked(temporary);
+    m_formal->setChecked(!temporary);
+    m_lookups->box(LookupBox::Customer)->setEnabled(!temporary);
     edit("Edit1")->setText(cell("billcode").toString());
     edit("EditOP")->setText(cell("by_op").toString());
     for (const HeldBox &h : heldOf(m_kind))
@@ -579,15 +582,25 @@ bool RepairEditBill::saveEditedOrder()
     const QString set = changeList(m_loaded, now, m_kind);
     if (set.isEmpty())
         return true;
-    const QVariantList request =
-        requestOf({install() ? 0 : 1, 2, m_repairId, set, clientContext().currentStaffId(), m_action});
+    const QVariantList request = requestOf({install() ? 0 : 1, 2, m_repairId, set, clientContext().currentStaffId(),
+                                            m_action, m_version ? QString::number(*m_version) : QString()});
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &result) {
         QVariant in = request;
         return d.ISRP_EditBill(in, result);
     });
     clientContext().lastSrvResult = a.ok ? 0 : -1;
-    if (!frames::reportWrite(this, a, kSaveFailed, kSaveFailed))
+    if (!frames::reportWrite(this, a, kSaveFailed, kSaveFailed)) {
+        // Changed meanwhile: what the clerk typed was typed over the order as it was; the
+        // order as it is now takes its place, in the editor and in the desk's row.
+        if (!a.raised && a.message == billversion::kBillChangedMeanwhile) {
+            loadOrder();
+            writeBack();
+        }
         return false;
+    }
+    m_version.reset();
+    if (const QString v = a.text(1); !v.isEmpty())
+        m_version = v.toLongLong();
     takeFiled(now);
     writeBack();
     return true;

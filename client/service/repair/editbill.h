@@ -8,7 +8,10 @@
 // only the changed columns as one SET list through ISRP_EditBill, a changed serial
 // number in the form the server files it (orderAsFiled), and writes the values as
 // filed back into its boxes and the desk's row; the server judges the action, the columns it may
-// set and the operator's rights and scope. The property "Saved" answers 1 after a save
+// set and the operator's rights and scope. The save carries the version of the order the editor
+// read (common/billversion.h): an order written since, by another editor or a desk's step, is
+// refused with nothing written, and the editor reads the order again and shows it, so that
+// the clerk changes the order as it is, never over a change he did not see. The property "Saved" answers 1 after a save
 // or when nothing had changed.
 //
 // Sound forms: the serial-number lookup starts from the loaded serial number, so
@@ -20,6 +23,7 @@
 #include "client/service/repair/editrules.h"
 
 #include <QPointer>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -84,6 +88,7 @@ private:
     QRadioButton *m_temporary = nullptr;
     QLabel *m_snCount = nullptr;
     Values m_loaded;
+    std::optional<qint64> m_version; // the order's version as read or as the last save left it
     QString m_loadedSn1, m_currentSn1, m_checkedSn1;
     bool m_started = false;
 };

@@ -9,6 +9,7 @@
 #include "client/frames/pickers.h"
 #include "client/main/formregistry.h"
 #include "client/service/repair/editbill.h"
+#include "common/billversion.h"
 #include "repairtest.h"
 
 #include <QApplication>
@@ -68,14 +69,22 @@ TEST_P(RepairEditor, SavesOnlyTheChangedColumnsAndWritesTheDeskRowBack)
     auto *types = e->findChild<QComboBox *>("BoxBillType");
     types->setCurrentIndex(types->findText("免费"));
     type(e.get(), "Edit7", "O'Neil");
-    server->exec("update rp_repair set remark = 'changed elsewhere' where repairid = ?", {id});
-    press(e.get(), "BitBtn1");
+    const qint64 version = column(id, "billversion").toLongLong();
+    QStringList sent;
+    {
+        ScriptedCalls calls(*session);
+        press(e.get(), "BitBtn1");
+        sent = calls.lastRequest(vendrel::ISRP_EditBill);
+    }
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
     EXPECT_EQ(e->property("Saved").toInt(), 1);
     EXPECT_EQ(column(id, "brandid").toLongLong(), other);
     EXPECT_EQ(column(id, "billtype"), "3");
     EXPECT_EQ(column(id, "linkman"), "O'Neil");
-    EXPECT_EQ(column(id, "remark"), "changed elsewhere") << "an unchanged column is not sent";
+    EXPECT_EQ(column(id, "remark"), "kept");
+    EXPECT_FALSE(sent.value(3).contains("remark"))
+        << "an unchanged column is not sent: " << sent.value(3).toStdString();
+    EXPECT_EQ(sent.value(6).toLongLong(), version) << "the save carries the version of the order as read";
     EXPECT_EQ(desk.value(0, u"by_brand").toString(), "美的");
     EXPECT_EQ(desk.value(0, u"linkman").toString(), "O'Neil");
     EXPECT_EQ(desk.value(0, u"billtype").toInt(), 3);
@@ -140,6 +149,15 @@ TEST_P(RepairEditor, ASaveWhoseAnswerNeverCameKeepsTheEditorAsTyped)
         EXPECT_NE(desk.value(0, u"linkman").toString(), typed) << "the desk's row shows no save";
         h.clear();
         press(e.get(), "BitBtn1");
+        if (l.loss == ScriptedCalls::Loss::AfterRun) {
+            // Its own save, written, raised the order's version: the save sent again is refused
+            // and the editor shows the order as it is now, which holds what was typed.
+            EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+            EXPECT_EQ(frametest::text(e.get(), "Edit7"), typed);
+            EXPECT_EQ(e->property("Saved").toInt(), 0);
+            h.clear();
+            press(e.get(), "BitBtn1");
+        }
         EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
         EXPECT_EQ(e->property("Saved").toInt(), 1);
         EXPECT_EQ(column(id, "linkman"), typed);
@@ -206,10 +224,11 @@ TEST_P(RepairEditor, ASavedSerialNumberIsShownAndWrittenBackAsFiled)
         EXPECT_EQ(desk.value(0, u"sn2").toString(), legacy);
 
         // A following save holds the filed number: nothing changed, nothing sent.
-        server->exec(QStringLiteral("update %1 set sn1 = 'ELSEWHERE' where %2 = ?").arg(table, key), {id});
-        EXPECT_TRUE(e->saveEditedOrder());
-        EXPECT_EQ(stored("sn1"), "ELSEWHERE");
-        server->exec(QStringLiteral("update %1 set sn1 = ? where %2 = ?").arg(table, key), {keptSn1, id});
+        {
+            ScriptedCalls calls(*session);
+            EXPECT_TRUE(e->saveEditedOrder());
+            EXPECT_EQ(calls.count(vendrel::ISRP_EditBill), 0);
+        }
 
         // The second number, 120 bytes as typed, is 60 as filed and passes the limit of 100.
         e->findChild<QLineEdit *>("Edit9")->setText(typedSn2);
@@ -289,17 +308,69 @@ TEST_P(RepairEditor, CaptionsThatAreLinksOpenTheirPickers)
 TEST_P(RepairEditor, AfterDispatchThePartiesAreLockedAndTheServerJudges)
 {
     const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
-    const qint64 id = order("WX-1", 2, "brandid = ?", {brand});
+    // A state the action does not start from (4, audited): the server's message, the row as it was.
+    const qint64 id = order("WX-1", 4, "brandid = ?", {brand});
     auto e = editor(id, 200);
     for (const char *name :
          {"RadioButton1", "RadioButton2", "BoxCustomer", "BoxShop", "BoxProvider", "BoxProviderinfo"})
         EXPECT_FALSE(e->findChild<QWidget *>(name)->isEnabled()) << name;
-    // A state the action does not start from: the server's message, the row as it was.
-    server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
     type(e.get(), "Edit2", "改");
     EXPECT_FALSE(e->saveEditedOrder());
     EXPECT_TRUE(h.last().contains("状态已改变")) << h.last().toStdString();
     EXPECT_EQ(desk.value(0, u"remark").toString(), "");
+}
+
+// Two clerks open one repair order. B corrects the contact and saves; A's window still
+// shows the contact as it was, and A corrects it too: his save is refused with nothing of
+// it written, so B's correction stands, and his window and his desk's row read the order
+// again. A's correction made over the order as it is now is saved, and B's window, which
+// A's save has left behind in turn, is refused the same way.
+TEST_P(RepairEditor, ASaveOverAnotherEditorsChangeIsRefusedAndTheOrderReadAgain)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 id = order("WX-1", 0, "brandid = ?, linkman = '王五'", {brand});
+    RowSet deskA, deskB;
+    const auto open = [&](RowSet &rows) {
+        EXPECT_TRUE(OpenQuery(rows, queryRequest(0, 0, 89, 1, " a.repairid=" + QString::number(id))));
+        return make<RepairEditBill>(
+            "TForm_RP_EditBill",
+            {{"billId", id}, {"EditAction", 0}, {"listRows", QVariant::fromValue<QObject *>(&rows)}}, true);
+    };
+    auto a = open(deskA), b = open(deskB);
+    ASSERT_TRUE(a && b);
+
+    type(b.get(), "Edit7", "李四");
+    ASSERT_TRUE(b->saveEditedOrder()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(column(id, "linkman"), "李四");
+
+    EXPECT_EQ(frametest::text(a.get(), "Edit7"), "王五");
+    type(a.get(), "Edit7", "王五先生");
+    type(a.get(), "Edit2", "上门前电话");
+    h.clear();
+    EXPECT_FALSE(a->saveEditedOrder());
+    EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+    EXPECT_EQ(column(id, "linkman"), "李四") << "B's change is not lost";
+    EXPECT_EQ(column(id, "remark"), "") << "nothing of A's save is written";
+    EXPECT_EQ(frametest::text(a.get(), "Edit7"), "李四");
+    EXPECT_EQ(frametest::text(a.get(), "Edit2"), "");
+    EXPECT_EQ(deskA.value(0, u"linkman").toString(), "李四");
+
+    type(a.get(), "Edit7", "李四先生");
+    h.clear();
+    ASSERT_TRUE(a->saveEditedOrder()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(column(id, "linkman"), "李四先生");
+    // A's window holds the version its own save left: its next save is taken.
+    type(a.get(), "Edit2", "上门前电话");
+    ASSERT_TRUE(a->saveEditedOrder()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(column(id, "remark"), "上门前电话");
+
+    type(b.get(), "Edit7", "赵六");
+    h.clear();
+    EXPECT_FALSE(b->saveEditedOrder());
+    EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+    EXPECT_EQ(column(id, "linkman"), "李四先生");
+    EXPECT_EQ(frametest::text(b.get(), "Edit7"), "李四先生");
+    EXPECT_EQ(frametest::text(b.get(), "Edit2"), "上门前电话");
 }
 
 VENDREL_LIVE_BACKENDS(RepairEditor);
