@@ -34,6 +34,7 @@ const QList<VersionedHeader> &versionedHeaders()
         {Engineering, 0, "ep_engineering", "engineeringid"},
         {Promotion, 0, "sp_promotionplan", "promotionplanid"},
         {Contracts, 0, "oa_draftcontract", "draftcontractid"},
+        {Delivery, 0, "ex_express", "expressid"},
     };
     return headers;
 }
@@ -61,6 +62,13 @@ const VersionedHeader *versionedOrder(int kind)
         if (h.kind == kind)
             return &h;
     return nullptr;
+}
+
+const QList<VersionedHeader> &updateRaised()
+{
+    static const QList<VersionedHeader> records = QList<VersionedHeader>(versionedOrders())
+                                                  << *versionedHeader(Delivery, 0);
+    return records;
 }
 
 void raiseOnEveryUpdate(db::Connection &db, const VersionedHeader &h)

@@ -6,6 +6,12 @@
 // sends one, must still be the bill's, else nothing of the call is written. A family
 // or kind not listed keeps no version: its calls act on the bill as stored.
 //
+// The repair and installation orders (versionedOrders) and the delivery orders keep a
+// version too: the service methods, the desks' steps and the engine write them in many
+// places, so the database raises it with every update of the record's row, whoever
+// writes it (updateRaised); the editor's save sends the version it read and is refused
+// like a stale bill's.
+//
 //   if (const bills::VersionedHeader *h = bills::versionedHeader(family, kind))
 //       if (!bills::raiseVersion(tx.db(), *h, id, read))
 //           ... refuse with billversion::kBillChangedMeanwhile
@@ -39,6 +45,9 @@ bool versionOf(const QStringList &request, int element, std::optional<qint64> *v
 // installation, 1 repair; family -1): every update of one raises its version.
 const QList<VersionedHeader> &versionedOrders();
 const VersionedHeader *versionedOrder(int kind);
+// The records whose version every update of their row raises: the orders above and the
+// delivery orders (a bill of versionedHeaders too). Their schema step adds the column.
+const QList<VersionedHeader> &updateRaised();
 // Makes every update of a row of h's table raise its version once, unless the update
 // sets the version itself (the schema step of the orders' versions).
 void raiseOnEveryUpdate(db::Connection &db, const VersionedHeader &h);

@@ -360,15 +360,15 @@ TEST_P(BillLifeTest, TheGenericRowWritesLeaveABillAlone)
 
 // Every family and kind that keeps a version refuses a save, audit, un-audit and delete
 // sent with a version the bill no longer holds, as the bill having changed, and writes
-// nothing; the kinds that keep none (serial-number bills, jobs, delivery orders) act as
-// ever. A version is kept per bill: another bill's writes leave it alone.
+// nothing; the kinds that keep none (serial-number bills, jobs) act as ever. A version is kept per bill: another bill's
+// writes leave it alone.
 TEST_P(BillLifeTest, AStaleVersionIsRefusedInEveryFamilyThatKeepsOne)
 {
     const int lines = logLines();
     for (const Kind &k : kKinds) {
         SCOPED_TRACE(k.what);
         const bool kept = vendrel::server::bills::versionedHeader(k.family, k.kind) != nullptr;
-        EXPECT_EQ(kept, k.family != 4 && k.family != 6 && !(k.family == 2 && k.kind == 9));
+        EXPECT_EQ(kept, k.family != 6 && !(k.family == 2 && k.kind == 9));
         if (!kept)
             continue;
         const auto version = [&](qint64 id) {

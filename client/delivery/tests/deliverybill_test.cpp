@@ -20,6 +20,7 @@
 #include "client/main/formregistry.h"
 #include "client/main/sessionsettings.h"
 #include "client/service/steps/tests/printfolder.h"
+#include "common/billversion.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -931,6 +932,51 @@ TEST_P(DeliveryForms, TheEditorSendsOnlyWhatChanged)
 
     EXPECT_EQ(server->scalar("select linkman from ex_express where expressid = ?", {id}).toString(), "乙");
     EXPECT_TRUE(server->scalar("select shopid from ex_express where expressid = ?", {id}).isNull());
+    EXPECT_EQ(count("select qty from ex_expressdetail where expressid = ?", {id}), 3);
+}
+
+// Two editors of one order in dispatch: the second's save changes the contact and a row's
+// quantity; the first, still showing both as they were, is refused its own change of
+// them with nothing written, and shows the order as it is now; changed again over what it
+// shows, its save is taken.
+TEST_P(DeliveryForms, AnEditorsSaveOverAnotherEditorsChangeIsRefused)
+{
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setValue("linkman", "甲");
+    f->setValue("deliverytime", "2026-03-02 10:00:00");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const auto linkman = [&] {
+        return server->scalar("select linkman from ex_express where expressid = ?", {id}).toString();
+    };
+    auto a = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    auto b = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    ASSERT_TRUE(a && b);
+
+    b->setValue("linkman", "乙");
+    rows(*b).setValue(0, u"qty", 3);
+    trigger(b.get(), "save");
+    ASSERT_EQ(b->property("Saved").toInt(), 1) << h.texts().join('|').toStdString();
+
+    a->setValue("linkman", "丙");
+    rows(*a).setValue(0, u"qty", 5);
+    h.clear();
+    trigger(a.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+    EXPECT_EQ(a->property("Saved").toInt(), 0);
+    EXPECT_EQ(linkman(), "乙") << "the other editor's change is not lost";
+    EXPECT_EQ(count("select qty from ex_expressdetail where expressid = ?", {id}), 3);
+    EXPECT_EQ(a->value("linkman"), "乙") << "the editor reads the order again";
+    EXPECT_EQ(rows(*a).value(0, u"qty").toInt(), 3);
+
+    a->setValue("linkman", "丙");
+    h.clear();
+    trigger(a.get(), "save");
+    EXPECT_EQ(a->property("Saved").toInt(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(linkman(), "丙");
     EXPECT_EQ(count("select qty from ex_expressdetail where expressid = ?", {id}), 3);
 }
 
