@@ -22,6 +22,9 @@ inline constexpr int kUnauditElement = 5;
 // the order; the order editor's ISRP_EditBill sends the version it read in [6], and
 // the answer's [1] holds the order's version after the call.
 inline constexpr int kOrderEditElement = 6;
+// A work order keeps one too: DP_EditBill1's header [8] carries the version of the work
+// order the editor read.
+inline constexpr int kWorkEditElement = 8;
 
 inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被修改，请刷新后重试！");
 

@@ -5,7 +5,9 @@
 // answer.
 #include "service_common.h"
 
+#include "common/billversion.h"
 #include "server/core/admission.h"
+#include "server/procs/bill_versions.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -51,10 +53,13 @@ constexpr int kWorkTextBytes = 8000;
 // work order, else change it with the SET list [4]), [2] work-order id, [3] column
 // list and [4] value list of a new work order, [5] number of detail lists (1
 // technicians, 2 service items, 3 parts used), [6] operator (the session's operator
-// acts), [7] dispatch action. Then the count and row arrays of the grid changes
-// (inserted rows five strings, updated four, deleted one; one running position per
-// array across the lists). A dispatch (action 0) comes only with its new work order
-// (mode 1). Result 0..1: [0] message.
+// acts), [7] dispatch action, [8] the version of the work order the caller read
+// (empty: none; common/billversion.h). Then the count and row arrays of the grid
+// changes (inserted rows five strings, updated four, deleted one; one running position
+// per array across the lists). A dispatch (action 0) comes only with its new work
+// order (mode 1). Every call on a work order on file raises its version first: one
+// sent with a version the work order no longer holds is refused, nothing written.
+// Result 0..1: [0] message.
 VENDREL_METHOD(DP_EditBill1)
 {
     const Request h = c.request(0);
@@ -64,9 +69,13 @@ VENDREL_METHOD(DP_EditBill1)
     const qint32 lists = h.integer(5);
     (void)h.integer(6);
     const qint32 action = h.integer(7);
+    std::optional<qint64> read;
+    const bool versionRead = bills::versionOf(h.elements(), billversion::kWorkEditElement, &read);
     const qint64 op = actingOperator(c.session);
     const QString context = CallContext::context(h, {0, 1, 7}, QStringLiteral("---"));
     Result res(1);
+    if (!versionRead || (read && mode == 1))
+        return refuse(c, res, 7, 10017, QStringLiteral("work order version refused"), dispatchDefault(action), context);
     // A dispatch makes its work order: on one already made it would change the header
     // and lines under the dispatch right, which are the change right's.
     if (action == 0 && mode != 1)
@@ -79,6 +88,15 @@ VENDREL_METHOD(DP_EditBill1)
         const Request insCount = optionalArray(c, 1), updCount = optionalArray(c, 3), delCount = optionalArray(c, 5);
         RowCursor ins(optionalArray(c, 2)), upd(optionalArray(c, 4)), del(optionalArray(c, 6));
         ChangeLog log;
+        if (mode != 1 && workId > 0) {
+            const bills::VersionedHeader &work = bills::versionedWorkOrder();
+            if (!read)
+                bills::raiseVersion(tx.db(), work, workId, read);
+            else if (const QString why = bills::staleRefusal(tx.db(), work, workId, read); !why.isEmpty()) {
+                c.message = why;
+                throw Refusal();
+            }
+        }
         auto write = [&](int f1, int f2, int f3, const QString &name, const QString &content, const QString &cond) {
             servicerules::run(tx, QStringLiteral("dp_editbill1"),
                               ProcArgs()

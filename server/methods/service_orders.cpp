@@ -172,11 +172,11 @@ void removePictures(CallContext &c, WriteTx &tx, qint32 kind, const QString &ids
 // ISRP_EditBill: [0] order kind, [1] mode (0 or 1 step only, otherwise change
 // first), [2] order id, [3] SET list of the change, [4] operator (the session's
 // operator acts), [5] action code, passed unchanged to the kind's rules, [6] the
-// version of a repair or installation order the caller read (empty: none; a call
-// acts on the order as stored). The change rule gets the operator id as its incoming
-// message, the step whether the change ran. An order written since the caller read it
-// is refused, nothing written (common/billversion.h). Result 0..1: [0] message, [1]
-// the order's version after the call (a repair or installation order; else empty).
+// version of the order the caller read (empty: none; a call acts on the order as
+// stored). The change rule gets the operator id as its incoming message, the step
+// whether the change ran. An order written since the caller read it is refused,
+// nothing written (common/billversion.h). Result 0..1: [0] message, [1] the order's
+// version after the call, when the caller sent the one it read.
 VENDREL_METHOD(ISRP_EditBill)
 {
     const Request r = c.request(0);
@@ -215,7 +215,7 @@ VENDREL_METHOD(ISRP_EditBill)
         const ProcResult step = servicerules::run(tx, QString::fromLatin1(rules->step),
                                                   stepArgs(action, orderId, op, mode != 0 && mode != 1));
         removePictures(c, tx, kind, step.output(QStringLiteral("@strPics")).toString(), files);
-        if (versioned)
+        if (versioned && read)
             version =
                 tx.db().scalar(QStringLiteral("select %1 from %2 where %3 = ?")
                                    .arg(QString::fromLatin1(billversion::kColumn),

@@ -52,6 +52,7 @@ const QList<VersionedHeader> &versionedOrders()
     static const QList<VersionedHeader> orders{
         {-1, 0, "is_install", "installid"},
         {-1, 1, "rp_repair", "repairid"},
+        {-1, 2, "ep_engineering", "engineeringid"},
     };
     return orders;
 }
@@ -64,10 +65,16 @@ const VersionedHeader *versionedOrder(int kind)
     return nullptr;
 }
 
+const VersionedHeader &versionedWorkOrder()
+{
+    static const VersionedHeader work{-1, -1, "aa_workdetail", "workdetailid"};
+    return work;
+}
+
 const QList<VersionedHeader> &updateRaised()
 {
     static const QList<VersionedHeader> records = QList<VersionedHeader>(versionedOrders())
-                                                  << *versionedHeader(Delivery, 0);
+                                                  << versionedWorkOrder() << *versionedHeader(Delivery, 0);
     return records;
 }
 

@@ -6,11 +6,10 @@
 // sends one, must still be the bill's, else nothing of the call is written. A family
 // or kind not listed keeps no version: its calls act on the bill as stored.
 //
-// The repair and installation orders (versionedOrders) and the delivery orders keep a
-// version too: the service methods, the desks' steps and the engine write them in many
-// places, so the database raises it with every update of the record's row, whoever
-// writes it (updateRaised); the editor's save sends the version it read and is refused
-// like a stale bill's.
+// The service orders (versionedOrders: repair, installation, engineering), their work
+// orders and the delivery orders keep a version too: the service methods, the desks' steps and the engine write them in
+// many places, so the database raises it with every update of the record's row, whoever writes it (updateRaised); the
+// editor's save sends the version it read and is refused like a stale bill's.
 //
 //   if (const bills::VersionedHeader *h = bills::versionedHeader(family, kind))
 //       if (!bills::raiseVersion(tx.db(), *h, id, read))
@@ -41,12 +40,16 @@ const VersionedHeader *versionedHeader(int family, int kind);
 // text that is no whole number from 0 up is refused (false).
 bool versionOf(const QStringList &request, int element, std::optional<qint64> *version);
 
-// The repair and installation orders, by the order kind of the service methods (0
-// installation, 1 repair; family -1): every update of one raises its version.
+// The service orders, by the order kind of the service methods (0 installation, 1
+// repair, 2 engineering; family -1): every update of one raises its version.
 const QList<VersionedHeader> &versionedOrders();
 const VersionedHeader *versionedOrder(int kind);
-// The records whose version every update of their row raises: the orders above and the
-// delivery orders (a bill of versionedHeaders too). Their schema step adds the column.
+// The work orders (aa_workdetail), whose version DP_EditBill1 raises with every call on
+// one (its header, its lines) and every update of its row raises too.
+const VersionedHeader &versionedWorkOrder();
+// The records whose version every update of their row raises: the orders above, the
+// work orders and the delivery orders (a bill of versionedHeaders too). Their schema
+// step adds the column.
 const QList<VersionedHeader> &updateRaised();
 // Makes every update of a row of h's table raise its version once, unless the update
 // sets the version itself (the schema step of the orders' versions).

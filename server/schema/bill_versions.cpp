@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The version column of the bill headers that keep one (server/procs/bill_versions.h):
 // 0 for every bill on file, raised by each write of the bill through the bill methods;
-// and of the repair, installation and delivery orders, raised by every update of the order.
+// and of the service, work and delivery orders, raised by every update of the order.
 #include "server/procs/bill_versions.h"
 #include "common/billversion.h"
 #include "server/core/schema.h"
@@ -10,11 +10,7 @@
 
 VENDREL_SCHEMA_STEP(acc_1509_bill_versions, AccountSet, "1509-bill-versions")
 {
-    // A table serving several kinds takes the column once; the records whose every update
-    // raises their version take it with their own step (1513).
-    QSet<QString> done;
-    for (const vendrel::server::bills::VersionedHeader &h : vendrel::server::bills::updateRaised())
-        done.insert(QString::fromLatin1(h.table));
+    QSet<QString> done; // a table serving several kinds takes the column once
     for (const vendrel::server::bills::VersionedHeader &h : vendrel::server::bills::versionedHeaders()) {
         const QString table = QString::fromLatin1(h.table);
         if (done.contains(table))
@@ -25,13 +21,16 @@ VENDREL_SCHEMA_STEP(acc_1509_bill_versions, AccountSet, "1509-bill-versions")
     }
 }
 
-// The version of the repair, installation and delivery orders: 0 for every order on
-// file, raised by every update of the order's row (server/procs/bill_versions.h).
+// The version of the service, work and delivery orders: 0 for every order on file,
+// raised by every update of the order's row (server/procs/bill_versions.h).
 VENDREL_SCHEMA_STEP(acc_1513_service_order_versions, AccountSet, "1513-service-order-versions")
 {
+    const QString column = QString::fromLatin1(vendrel::billversion::kColumn);
     for (const vendrel::server::bills::VersionedHeader &h : vendrel::server::bills::updateRaised()) {
-        db.exec(QStringLiteral("alter table %1 add column %2 integer not null default 0")
-                    .arg(QString::fromLatin1(h.table), QString::fromLatin1(vendrel::billversion::kColumn)));
+        const QString table = QString::fromLatin1(h.table);
+        // A bill header among them has the column from step 1509 already.
+        if (!db.columns(table).contains(column, Qt::CaseInsensitive))
+            db.exec(QStringLiteral("alter table %1 add column %2 integer not null default 0").arg(table, column));
         vendrel::server::bills::raiseOnEveryUpdate(db, h);
     }
 }

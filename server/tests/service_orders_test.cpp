@@ -2040,8 +2040,8 @@ TEST_P(ServiceOrdersTest, CancelReasonsDiscountsAndTheEditorsDesks)
 
 // A work order through DP_EditBill1: header [0] kind, [1] mode, [2] work order,
 // [3] columns, [4] values or SET text, [5] lists, [6] operator, [7] action.
-// The order editor's save carries the version of the order it read: the repair and
-// installation orders refuse it once the order was written since, by any writer, with
+// The order editor's save carries the version of the order it read: the repair,
+// installation and engineering orders refuse it once the order was written since, by any writer, with
 // nothing written, and take it with the version read again (the answer's [1]); a save
 // without a version acts on the order as stored. The version is the server's alone.
 TEST_P(ServiceOrdersTest, AnOrderEditorsSaveOfAnOrderWrittenSinceIsRefused)
@@ -2068,10 +2068,13 @@ TEST_P(ServiceOrdersTest, AnOrderEditorsSaveOfAnOrderWrittenSinceIsRefused)
          }},
     };
     const int lines = logLines();
-    for (int kind : {0, 1}) {
+    for (int kind : {0, 1, 2}) {
         for (const auto &w : writers) {
             SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(kind).arg(QString::fromUtf8(w.writer)).toStdString());
-            const qint64 id = order(kind, 0, QStringLiteral("billtype = 1, brandid = %1, linkman = '甲'").arg(brand));
+            // An engineering order is edited in construction.
+            const qint64 id =
+                kind == 2 ? order(2, 2, QStringLiteral("linkman = '甲'"))
+                          : order(kind, 0, QStringLiteral("billtype = 1, brandid = %1, linkman = '甲'").arg(brand));
             const auto version = [&] { return column(kind, id, "billversion").toLongLong(); };
             const qint64 read = version();
             w.write(kind, id);
@@ -2111,14 +2114,11 @@ TEST_P(ServiceOrdersTest, AnOrderEditorsSaveOfAnOrderWrittenSinceIsRefused)
                   .status,
               E_FAIL_);
     EXPECT_EQ(count("select count(*) from rp_repair where billversion = 77"), 0);
-    // A version that is no whole number, or one sent for an engineering order (which keeps
-    // its version through the bill methods), is refused before anything is written.
+    // A version that is no whole number is refused before anything is written.
     for (const char *bad : {"x", "-1", "1.5"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(edit(1, id, "linkman='丁'", QString::fromLatin1(bad)).status, E_FAIL_);
     }
-    const qint64 engineering = order(2, 0);
-    EXPECT_EQ(edit(2, engineering, "remark='丁'", "0").status, E_FAIL_);
     EXPECT_TRUE(column(1, id, "linkman").toString().isEmpty());
     EXPECT_EQ(column(1, id, "billversion").toLongLong(), read);
     // An order gone meanwhile is refused as gone.
@@ -2274,6 +2274,63 @@ TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
     EXPECT_EQ(late.status, E_FAIL_);
     EXPECT_TRUE(late.result.value(0).contains(QStringLiteral("不在调度中"))) << late.result.value(0).toStdString();
     EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
+}
+
+// A work order's editor sends the version it read (DP_EditBill1 [8]): every call on the
+// work order raises it, its lines' changes and a completion too, and a save sent with a
+// version the work order no longer holds is refused with nothing written; sent with the
+// version as it is, it is taken; sent with none, as before. No SET text names it.
+TEST_P(WorkOrdersTest, AWorkOrderEditorsSaveOfAWorkOrderWrittenSinceIsRefused)
+{
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,2,15,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w = work(id);
+    const auto version = [&] { return workColumn(w, "billversion").toLongLong(); };
+    const auto edit = [&](const QString &set, const QString &read) {
+        return dispatch({.header = {"1", "2", QString::number(w), "", set, "0", "1", "1", read}});
+    };
+    const qint64 line = count("select max(goodsdetailid) from aa_goodsdetail where workdetailid = ?", {w});
+    const struct {
+        const char *writer;
+        std::function<Answer()> write;
+    } writers[] = {
+        {"a header change", [&] { return edit("remark='甲'", QString()); }},
+        {"a line's change only",
+         [&] {
+             return dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+                              .updCount = {"0", "0", "1"},
+                              .upd = {"qty=3", "", "", QStringLiteral("goodsdetailid=%1").arg(line)}});
+         }},
+        {"its completion and its undoing",
+         [&] {
+             EXPECT_EQ(act(w, 2, "enddate='2026-01-02 17:00:00'").status, S_OK_);
+             return act(w, 4);
+         }},
+    };
+    const int lines = logLines();
+    for (const auto &c : writers) {
+        SCOPED_TRACE(c.writer);
+        const qint64 read = version();
+        const Answer a = c.write();
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const qint64 written = version();
+        EXPECT_GT(written, read);
+        const QString remark = workColumn(w, "remark").toString();
+        const Answer stale = edit("remark='乙'", QString::number(read));
+        EXPECT_EQ(stale.status, E_FAIL_);
+        EXPECT_EQ(stale.result.value(0), billversion::kBillChangedMeanwhile);
+        EXPECT_EQ(workColumn(w, "remark").toString(), remark) << "nothing written";
+        EXPECT_EQ(version(), written);
+        const Answer fresh = edit("remark='乙'", QString::number(written));
+        EXPECT_EQ(fresh.status, S_OK_) << fresh.result.value(0).toStdString();
+        EXPECT_EQ(workColumn(w, "remark").toString(), QStringLiteral("乙"));
+    }
+    EXPECT_EQ(logLines(), lines) << "a stale save writes no error-log line";
+    const qint64 v = version();
+    EXPECT_EQ(edit("billversion=0", QString()).status, E_FAIL_);
+    EXPECT_EQ(edit("remark='丙'", "x").status, E_FAIL_);
+    EXPECT_EQ(version(), v);
+    EXPECT_EQ(workColumn(w, "remark").toString(), QStringLiteral("乙"));
 }
 
 // A work order goes to technicians the technician picker offers the operator: in

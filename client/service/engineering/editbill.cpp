@@ -15,6 +15,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
+#include "common/billversion.h"
 
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace vendrel::client::engineering {
 
@@ -174,13 +176,24 @@ public:
         if (set.isEmpty())
             return true;
         QVariant in = requestOf({QStringLiteral("2"), QStringLiteral("2"), QString::number(m_id), set,
-                                 QString::number(clientContext().currentStaffId()), QString::number(m_action)});
+                                 QString::number(clientContext().currentStaffId()), QString::number(m_action),
+                                 m_version ? QString::number(*m_version) : QString()});
         const frames::WriteAnswer a =
             frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.ISRP_EditBill(in, res); });
         ClearBatch();
         clientContext().lastSrvResult = a.ok ? 0 : -1;
-        if (!frames::reportWrite(this, a, kSaveFailed))
+        if (!frames::reportWrite(this, a, kSaveFailed)) {
+            // Written since it was read: the order as it is now takes the place of what was
+            // typed over the order as it was, here and in the caller's row.
+            if (!a.raised && a.message == billversion::kBillChangedMeanwhile) {
+                load();
+                writeBack();
+            }
             return false;
+        }
+        m_version.reset();
+        if (const QString v = a.text(1); !v.isEmpty())
+            m_version = v.toLongLong();
         writeBack();
         return true;
     }
@@ -489,6 +502,9 @@ private:
                     .shopNo = text(u"shopno"),
                     .remark = text(u"remark"),
                     .billDate = date.isValid() ? date.toString(kDateFormat) : QString()};
+        m_version.reset();
+        if (const int v = m_order->fieldIndex(QString::fromLatin1(billversion::kColumn)); v >= 0)
+            m_version = m_order->value(0, v).toLongLong();
         m_date->setDateTime(date);
         m_code->setText(text(u"billcode"));
         m_maker->setText(text(u"by_op"));
@@ -577,6 +593,7 @@ private:
     QHash<QObject *, std::function<QWidget *()>> m_enterChain;
     QPointer<RowSet> m_callerRows;
     HeaderValues m_loaded;
+    std::optional<qint64> m_version; // the order's version as read or as the last save left it
     qint64 m_id = 0;
     int m_action = 0;
     bool m_started = false;

@@ -5,7 +5,9 @@
 // widgets: the checks in the form's order and the SET list of what changed. The
 // dialog sends that list through ISRP_EditBill with EditAction as the action and
 // writes the shown texts back into the caller's row (EditOldDS); the server judges
-// the columns, the parties and the widths again.
+// the columns, the parties and the widths again. The save carries the version of the
+// order the dialog read: an order written since is refused with nothing written, and
+// the dialog reads the order again and shows it.
 #pragma once
 
 #include "client/frames/formdecl.h"

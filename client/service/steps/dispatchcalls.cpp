@@ -19,7 +19,8 @@ void DispatchRows::add(int list, const ChangeLists &changes)
 
 QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId)
 {
-    return requestOf({h.orderKind, int(h.mode), h.workDetailId, h.columns, h.values, h.lists, staffId, int(h.action)});
+    return requestOf({h.orderKind, int(h.mode), h.workDetailId, h.columns, h.values, h.lists, staffId, int(h.action),
+                      h.version ? QString::number(*h.version) : QString()});
 }
 
 frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows, net::NewRecordKey *key)

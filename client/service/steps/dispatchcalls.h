@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DP_EditBill1, the one write of work orders: the header [kind, mode, work order,
-// columns, values or SET text, lists, operator, action] and the grid changes of its
+// columns, values or SET text, lists, operator, action, version read] and the grid changes of its
 // three lists (technicians, service items, goods) as count and row arrays.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <optional>
 
 namespace vendrel::net {
 class NewRecordKey;
@@ -29,6 +30,9 @@ struct DispatchHeader {
     QString values; // the value list of a new work order, or the SET text of a change
     int lists = 0;  // 3 with the grid changes, 0 without
     DispatchAction action = DispatchAction::Save;
+    // The version of the work order as its editor read it: the call is refused when the
+    // work order was written since (common/billversion.h). None: as stored.
+    std::optional<qint64> version;
 };
 
 // The grid changes of the three lists: per list a count, the rows in one running array.
@@ -44,7 +48,7 @@ struct DispatchRows {
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
 };
 
-// [0..8]: the header as texts, the operator in [6].
+// [0..9]: the header as texts, the operator in [6], the version read in [8] (empty: none).
 QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId);
 // One call as the session's operator; without rows the six arrays go empty. The
 // shared request lists are cleared afterwards. key: the key of the new work order the

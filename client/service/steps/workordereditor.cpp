@@ -8,7 +8,9 @@
 // three line lists and one save call fit no frame.
 //
 // Arguments: OrderKind, WorkDetailId, BrandId (the goods picker's brand),
-// ContractServiceType (not given: no contract); result property "Changed".
+// ContractServiceType (not given: no contract); result property "Changed". The save
+// carries the version of the work order as read: one written since (another editor, a
+// completion) is refused with nothing written, and the dialog reads it again.
 #include "client/service/steps/workordereditor.h"
 
 #include "client/common/datagrid.h"
@@ -20,6 +22,7 @@
 #include "client/frames/billform.h"
 #include "client/frames/pickers.h"
 #include "client/service/steps/workorderlines.h"
+#include "common/billversion.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -168,6 +171,9 @@ private:
                                     kWorkTimeFormat),
                           m_header->fieldValue(QStringLiteral("worktypeid")).toLongLong(), header("remark"),
                           header("checktrouble"), header("repairmeasure")};
+        m_version.reset();
+        if (const int v = m_header->fieldIndex(QString::fromLatin1(billversion::kColumn)); v >= 0)
+            m_version = m_header->value(0, v).toLongLong();
         m_code->setText(header("billcode"));
         m_state->setText(header("by_billstate"));
         m_time->setText(m_loadedHeader.billdate);
@@ -252,10 +258,16 @@ private:
                                                     .workDetailId = property("WorkDetailId").toLongLong(),
                                                     .values = set,
                                                     .lists = 3,
-                                                    .action = DispatchAction::Change},
+                                                    .action = DispatchAction::Change,
+                                                    .version = m_version},
                                                    rows);
-        if (!frames::reportWrite(this, a, kSaveFailed))
+        if (!frames::reportWrite(this, a, kSaveFailed)) {
+            // Written since it was read: what the clerk changed was changed over the work order
+            // as it was; the work order as it is now takes its place.
+            if (!a.raised && a.message == billversion::kBillChangedMeanwhile)
+                load();
             return;
+        }
         setProperty("Changed", true);
         setProperty("saved", true);
         accept();
@@ -270,6 +282,7 @@ private:
     WorkOrderLines *m_lines;
     QPushButton *m_save;
     WorkOrderHeader m_loadedHeader;
+    std::optional<qint64> m_version; // the work order's version as read
     bool m_loaded = false;
 };
 

@@ -30,6 +30,7 @@
 #include "client/service/engineering/serials.h"
 #include "client/service/steps/workorderlines.h"
 #include "client/testing/scriptedcalls.h"
+#include "common/billversion.h"
 #include "server/core/clock.h"
 
 #include <QComboBox>
@@ -604,6 +605,42 @@ TEST_P(EngineeringFormsTest, TheEditFormSavesUnderTheChangeRight)
             EXPECT_EQ(h.texts().contains(kNoRightText), !passes) << command;
         }
     }
+}
+
+// Two 修改单据 of one order in construction: the second's contact saved, the first's save
+// of its own contact, typed over the contact as it was, is refused with nothing written,
+// and the first reads the order again; typed again over what it shows, it is saved.
+TEST_P(EngineeringFormsTest, AnOrderEditorsSaveOverAnotherEditorsChangeIsRefused)
+{
+    Headless h;
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    server->exec("update ep_engineering set linkman = '甲' where engineeringid = ?", {id});
+    const auto linkman = [&] {
+        return server->scalar("select linkman from ep_engineering where engineeringid = ?", {id}).toString();
+    };
+    const QVariantMap args{{"EngineeringId", id}, {"EditAction", 0}};
+    auto a = open<frames::FrameWindow>(QStringLiteral("TForm_EP_EditBill"), args);
+    auto b = open<frames::FrameWindow>(QStringLiteral("TForm_EP_EditBill"), args);
+    ASSERT_TRUE(a && b);
+
+    type(b.get(), QStringLiteral("Edit7"), QStringLiteral("乙"));
+    frametest::press(b.get(), QStringLiteral("BitBtn1"));
+    ASSERT_TRUE(b->property("Saved").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(linkman(), QStringLiteral("乙"));
+
+    type(a.get(), QStringLiteral("Edit7"), QStringLiteral("丙"));
+    h.clear();
+    frametest::press(a.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+    EXPECT_FALSE(a->property("Saved").toBool());
+    EXPECT_EQ(linkman(), QStringLiteral("乙")) << "the other editor's change is not lost";
+    EXPECT_EQ(frametest::text(a.get(), QStringLiteral("Edit7")), QStringLiteral("乙"));
+
+    type(a.get(), QStringLiteral("Edit7"), QStringLiteral("丙"));
+    h.clear();
+    frametest::press(a.get(), QStringLiteral("BitBtn1"));
+    EXPECT_TRUE(a->property("Saved").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(linkman(), QStringLiteral("丙"));
 }
 
 // The edit form shows under 客户欠款 the customer's balance, as a pick of him does (not

@@ -10,6 +10,7 @@
 #include "client/common/datagrid.h"
 #include "client/frames/chooser.h"
 #include "client/frames/pickers.h"
+#include "common/billversion.h"
 
 #include <QAction>
 #include <QMenu>
@@ -100,6 +101,49 @@ TEST_P(WorkOrderEditor, SendsOnlyWhatChanged)
         EXPECT_EQ(work(w, "checktrouble").toString(), "漏水");
         EXPECT_EQ(work(w, "remark").toString(), "新");
     }
+}
+
+// Two editors of one work order: the second adds a technician and writes the fault found;
+// the first, still showing neither, writes the fault too and is refused with nothing of
+// it written, reads the work order again (both changes shown), and its own change made
+// over them is saved.
+TEST_P(WorkOrderEditor, ASaveOverAnotherEditorsChangeIsRefusedAndTheWorkOrderReadAgain)
+{
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const auto technicians = [&] {
+        return server->scalar("select count(*) from aa_worktechnician where workdetailid = ?", {w}).toInt();
+    };
+    auto a = openEditor(1, w), b = openEditor(1, w);
+    ASSERT_TRUE(a && b);
+
+    lines(*b).appendTechnicians({{{"staffid", technician("李工")}, {"name", "李工"}}});
+    lines(*b).troubleText()->setPlainText("电容坏");
+    press(b.get(), "BitBtn1");
+    ASSERT_TRUE(b->property("Changed").toBool()) << h.texts().join("|").toStdString();
+    EXPECT_EQ(technicians(), 2);
+
+    lines(*a).troubleText()->setPlainText("漏水");
+    type(a.get(), "Edit2", "先打电话");
+    h.clear();
+    press(a.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{vendrel::billversion::kBillChangedMeanwhile});
+    EXPECT_FALSE(a->property("Changed").toBool());
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(work(w, "checktrouble").toString(), "电容坏") << "the other editor's change is not lost";
+    EXPECT_EQ(work(w, "remark").toString(), "");
+    EXPECT_EQ(lines(*a).troubleText()->toPlainText(), "电容坏") << "the editor reads the work order again";
+    EXPECT_EQ(text(a.get(), "Edit2"), "");
+    EXPECT_EQ(lines(*a).rows(LineList::Technicians).rowCount(), 2);
+
+    lines(*a).troubleText()->setPlainText("电容坏，漏水");
+    h.clear();
+    press(a.get(), "BitBtn1");
+    EXPECT_TRUE(a->property("Changed").toBool()) << h.texts().join("|").toStdString();
+    EXPECT_EQ(work(w, "checktrouble").toString(), "电容坏，漏水");
+    EXPECT_EQ(technicians(), 2);
 }
 
 // A caller that names no contract means none; the customer's discount applies to an
@@ -265,8 +309,10 @@ TEST_P(WorkOrderEditor, RefusalKeepsTheDialogAndACompletedWorkOrderIsReadOnly)
 
 // A save whose answer never came may have been written: it is told as such, not as
 // 保存失败！, and the dialog stays with the remark and the lines as edited, claiming no
-// change; one that never reached the server failed. Saving again then works, and the
-// technician a lost save had added is refused as already on the work order, not added twice.
+// change; one that never reached the server failed. Saving again then works; after a
+// lost save that was written, the save sent again finds the work order changed by it (so
+// the technician it had added is never added twice), and the dialog shows the work order
+// as it is, which holds both.
 TEST_P(WorkOrderEditor, ASaveWhoseAnswerNeverCameKeepsTheEdits)
 {
     const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
@@ -306,7 +352,9 @@ TEST_P(WorkOrderEditor, ASaveWhoseAnswerNeverCameKeepsTheEdits)
         h.clear();
         press(d.get(), "BitBtn1");
         if (written) {
-            EXPECT_EQ(h.texts(), QStringList{QStringLiteral("技术员【李工】已在派工单中，不能重复添加！")});
+            EXPECT_EQ(h.texts(), QStringList{vendrel::billversion::kBillChangedMeanwhile});
+            EXPECT_EQ(text(d.get(), "Edit2"), typed);
+            EXPECT_EQ(lines(*d).rows(LineList::Technicians).rowCount(), 2);
         } else {
             EXPECT_TRUE(d->property("Changed").toBool()) << h.texts().join('|').toStdString();
         }
