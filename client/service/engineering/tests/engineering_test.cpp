@@ -2025,7 +2025,8 @@ TEST_P(ConstructionDeskTest, HeaderEditSettlesATypedNameBeforeItsSave)
 
 // A header save whose answer never came may have been written: it is told as such, not as
 // 保存失败！, and the dialog stays with what was typed, claiming no save; one that never
-// reached the server failed. Saving again then works.
+// reached the server failed. Saving again then works (after a lost save that was
+// written, once the dialog has read the order it changed).
 TEST_P(ConstructionDeskTest, HeaderEditWhoseAnswerNeverCameKeepsWhatWasTyped)
 {
     const qint64 id = order(QStringLiteral("GC1"), 2);
@@ -2038,7 +2039,7 @@ TEST_P(ConstructionDeskTest, HeaderEditWhoseAnswerNeverCameKeepsWhatWasTyped)
     for (const auto &l : ScriptedCalls::kLosses) {
         SCOPED_TRACE(l.what);
         const QString typed = QStringLiteral("改过%1").arg(++n), before = remark();
-        QStringList told;
+        QStringList told, toldAgain;
         bool savedAtOnce = true, savedAgain = false;
         QString kept, atLoss;
         h.clear();
@@ -2056,10 +2057,20 @@ TEST_P(ConstructionDeskTest, HeaderEditWhoseAnswerNeverCameKeepsWhatWasTyped)
             atLoss = remark();
             h.clear();
             frametest::press(dlg, QStringLiteral("BitBtn1"));
+            // Its own save, written, raised the order's version: sent again it is refused, and
+            // the dialog shows the order as it is, which holds what was typed.
+            if (l.loss == ScriptedCalls::Loss::AfterRun) {
+                toldAgain = h.texts();
+                kept = dlg->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+                h.clear();
+                frametest::press(dlg, QStringLiteral("BitBtn1"));
+            }
             savedAgain = dlg->property("Saved").toBool();
             return int(QDialog::Accepted);
         });
         trigger(d.get(), QStringLiteral("N9"));
+        if (l.loss == ScriptedCalls::Loss::AfterRun)
+            EXPECT_EQ(toldAgain, QStringList{billversion::kBillChangedMeanwhile});
         EXPECT_EQ(told, QStringList{l.lost ? lostAnswerText() : QStringLiteral("保存失败！")});
         EXPECT_FALSE(savedAtOnce);
         EXPECT_EQ(kept, typed);

@@ -6,6 +6,7 @@
 // row and then saved in one call with two drawn serial numbers, the open-order
 // question by state, the copies of a machine, the call import, a machine picked by its
 // serial number, and the editor's save and write-back and its settlement parties.
+#include "client/common/clientcontext.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -19,6 +20,7 @@
 #include "client/service/repair/takeover.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -791,12 +793,17 @@ TEST_P(InstallEditorLive, SavesTheChangedInstallColumnsAndWritesTheDeskRowBack)
     auto *types = e->findChild<QComboBox *>("BoxBillType");
     types->setCurrentIndex(types->findText("免费"));
     e->findChild<QLineEdit *>("Edit12")->setText("3.5");
-    server->exec("update is_install set remark = 'elsewhere' where installid = ?", {id});
-    ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
+    QStringList sent;
+    {
+        vendrel::client::testing::ScriptedCalls calls(*vendrel::client::clientContext().server);
+        ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
+        sent = calls.lastRequest(vendrel::ISRP_EditBill);
+    }
     EXPECT_EQ(column(id, "installcontent"), "吊顶安装");
     EXPECT_EQ(column(id, "billtype"), "2");
     EXPECT_DOUBLE_EQ(column(id, "timelimit").toDouble(), 3.5);
-    EXPECT_EQ(column(id, "remark"), "elsewhere") << "an unchanged column is not sent";
+    EXPECT_FALSE(sent.value(3).contains("remark"))
+        << "an unchanged column is not sent: " << sent.value(3).toStdString();
     EXPECT_EQ(desk.value(0, u"installcontent").toString(), "吊顶安装");
     EXPECT_EQ(desk.value(0, u"billtype").toInt(), 2);
     EXPECT_EQ(desk.value(0, u"by_billtype").toString(), "免费");
