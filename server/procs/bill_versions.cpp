@@ -5,6 +5,8 @@
 #include "common/text.h"
 #include "server/core/billregistry.h"
 
+#include <limits>
+
 namespace vendrel::server::bills {
 
 const QList<VersionedHeader> &versionedHeaders()
@@ -105,7 +107,9 @@ bool versionOf(const QStringList &request, int element, std::optional<qint64> *v
         return true;
     bool ok = false;
     const qint64 v = wholeNumber(text, &ok);
-    if (!ok || v < 0)
+    // The column is an integer of 32 bits on PostgreSQL: a version past it is held by no
+    // bill, and PostgreSQL would fail the statement comparing it rather than find none.
+    if (!ok || v < 0 || v > std::numeric_limits<qint32>::max())
         return false;
     *version = v;
     return true;

@@ -37,7 +37,8 @@ const QList<VersionedHeader> &versionedHeaders();
 const VersionedHeader *versionedHeader(int family, int kind);
 
 // A version as a request element carries it: none for an absent or empty element; a
-// text that is no whole number from 0 up is refused (false).
+// text that is no whole number from 0 up to what the column holds (32 bits) is refused
+// (false), alike on both backends.
 bool versionOf(const QStringList &request, int element, std::optional<qint64> *version);
 
 // The service orders, by the order kind of the service methods (0 installation, 1

@@ -434,6 +434,57 @@ TEST_P(BillLifeTest, AStaleVersionIsRefusedInEveryFamilyThatKeepsOne)
     EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// A version no bill holds (below 0, past what the column holds, past a whole number of
+// 64 bits, no number at all) is bad input, alike on both backends: the save and the
+// un-audit answer their failure, nothing of the bill changes, and each call writes one
+// error-log line naming the version, never a database error.
+TEST_P(BillLifeTest, ACraftedVersionIsRefusedAndWritesNothing)
+{
+    const Kind &k = kKinds[5]; // 出入库单
+    const qint64 open = bill(k, 0), audited = bill(k, 1);
+    acc().exec(QStringLiteral("update st_inout set billversion = 3 where inoutid in (?, ?)"), {open, audited});
+    const auto version = [&](qint64 id) {
+        return acc().scalar(QStringLiteral("select billversion from st_inout where inoutid = ?"), {id}).toLongLong();
+    };
+    const auto refusedAsBadInput = [&](const Answer &a, const QString &text, int linesBefore) {
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), text);
+        const QStringList log = fx->errorLogLines();
+        ASSERT_EQ(log.size(), linesBefore + 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.last().contains(QStringLiteral("bill version is no whole number"))) << log.last().toStdString();
+    };
+    for (const char *crafted : {"-1", "abc", "3x", "2147483648", "9223372036854775807", "99999999999999999999"}) {
+        SCOPED_TRACE(crafted);
+        QStringList head = {QString::number(k.family),
+                            QString::number(k.kind),
+                            "2",
+                            QString::number(open),
+                            QString::fromLatin1(k.key),
+                            QString(),
+                            "remark='改过'",
+                            "0",
+                            "0",
+                            "0",
+                            "57",
+                            "0"};
+        while (head.size() < vendrel::billversion::kSaveElement)
+            head << QString();
+        head << QString::fromLatin1(crafted);
+        int lines = logLines();
+        refusedAsBadInput(
+            call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()}, 4),
+            QStringLiteral("保存失败！"), lines);
+        lines = logLines();
+        refusedAsBadInput(simple(AA_NoPassDelBill, {QString::number(k.area), "0", QString::number(k.unauditKind),
+                                                    QString::number(audited), "57", QString::fromLatin1(crafted)}),
+                          QStringLiteral("反审核失败！"), lines);
+        EXPECT_EQ(remark(k, open), QStringLiteral("原备注"));
+        EXPECT_EQ(state(k, audited), 1);
+        EXPECT_EQ(version(open), 3);
+        EXPECT_EQ(version(audited), 3);
+    }
+}
+
 // A bill that keeps a version names the header and key of the list its rule keeps the
 // bill's writes to, and every such header of the registry keeps a version.
 TEST(BillVersions, NameTheHeaderTheirBillsListReads)
