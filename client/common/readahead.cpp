@@ -43,10 +43,17 @@ ReadAhead::ReadAhead(QList<ListRead> reads)
         return;
     QList<QVariantList> sent;
     sent.reserve(reads.size());
-    for (const ListRead &r : reads)
+    quint64 ownCalls = 0; // the reads' own calls counted as ones that may write (a search mode's)
+    for (const ListRead &r : reads) {
         sent.append(r.args);
+        ownCalls += mayWrite(r.dispid) ? 1 : 0;
+    }
     server->readAll(reads);
     m_epoch = callsThatMayWrite().load();
+    // A call that may write went out while the reads were under way (the login again of a
+    // connection that broke under them): what they answered before it may be stale.
+    if (m_epoch > epoch + ownCalls)
+        return;
     for (qsizetype i = 0; i < reads.size(); ++i) {
         ListRead &r = reads[i];
         if (r.status != CallStatus::Ok && r.status != CallStatus::Refused)

@@ -11,7 +11,8 @@
 // was lost or faulted is made again by its helper. The answers are forgotten when the
 // ReadAhead goes, and all at once as soon as the session has sent a call that may write
 // (any method but AA_Query and RE_AllReport: callsThatMayWrite()), whichever way it went
-// out: a write may change what they answer. The main thread's.
+// out, also while the reads were under way (none is kept then): a write may change what
+// they answer. The main thread's.
 //
 // A read ahead may bring the rows its call leaves on another provider (XT_LoginSrv's of
 // "DSPSrv"), asked right behind it in the same write: the helper's fetch that follows

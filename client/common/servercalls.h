@@ -60,9 +60,10 @@ inline std::atomic<quint64> &callsThatMayWrite()
     static std::atomic<quint64> n{0};
     return n;
 }
+inline bool mayWrite(int dispid) { return dispid != AA_Query && dispid != RE_AllReport; }
 inline void countCallOut(int dispid)
 {
-    if (dispid != AA_Query && dispid != RE_AllReport)
+    if (mayWrite(dispid))
         ++callsThatMayWrite();
 }
 

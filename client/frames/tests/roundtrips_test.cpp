@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -611,6 +613,54 @@ TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
             EXPECT_TRUE(together.contains(QStringLiteral("ComboBox2 at 本部仓")))
                 << together.join(QLatin1Char('\n')).toStdString();
     }
+// A call that may write, gone out while the reads sent ahead were under way (the login
+// again of a connection that broke under them, here a search mode saved), leaves none of
+// their answers kept: the helper reads what that call left, not what was read before it.
+TEST_P(FormRoundTrips, AReadAheadKeepsNothingWhenAWriteWentOutWhileItsReadsWereUnderWay)
+{
+    const QString caption = QStringLiteral("测试目录");
+    LoadOrSaveSearchMode(1, caption, 1);
+    // The session, with a write of its own sent right after the reads it sends together.
+    class WriteMeanwhile : public ServerCalls {
+    public:
+        WriteMeanwhile(ServerCalls &inner, std::function<void()> meanwhile)
+            : m_inner(inner), m_meanwhile(std::move(meanwhile))
+        {
+        }
+        CallStatus call(int dispid, QVariantList &args, QString *error) override
+        {
+            return m_inner.call(dispid, args, error);
+        }
+        bool fetch(const QString &provider, RowPacket *out, QString *error) override
+        {
+            return m_inner.fetch(provider, out, error);
+        }
+        bool fetchColumns(const QString &provider, RowColumns *out, QString *error) override
+        {
+            return m_inner.fetchColumns(provider, out, error);
+        }
+        CallStatus callThenFetchColumns(int dispid, QVariantList &args, const QString &provider,
+                                        const std::function<bool()> &wanted, RowColumns *rows, bool *rowsRead,
+                                        QString *error, QString *rowsError) override
+        {
+            return m_inner.callThenFetchColumns(dispid, args, provider, wanted, rows, rowsRead, error, rowsError);
+        }
+        void readAll(QList<ListRead> &reads) override
+        {
+            m_inner.readAll(reads);
+            m_meanwhile();
+        }
+
+    private:
+        ServerCalls &m_inner;
+        std::function<void()> m_meanwhile;
+    } relay(*session, [&] { LoadOrSaveSearchMode(1, caption, 3); });
+    ServerCalls *const served = clientContext().server;
+    clientContext().server = &relay;
+    const auto restore = qScopeGuard([&] { clientContext().server = served; });
+    const ReadAhead ahead({searchModeRead(caption), queryRead(queryRequest(0, 0, 25, 1, QStringLiteral(" 1=1")))});
+    EXPECT_EQ(ahead.waiting(), 0);
+    EXPECT_EQ(LoadOrSaveSearchMode(0, caption, 0), 3);
 }
 
 TEST_P(FormRoundTrips, MeasureEveryDeclaredForm)
