@@ -17,6 +17,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -440,7 +441,8 @@ TEST_P(BillLifeTest, AStaleVersionIsRefusedInEveryFamilyThatKeepsOne)
 // error-log line naming the version, never a database error.
 TEST_P(BillLifeTest, ACraftedVersionIsRefusedAndWritesNothing)
 {
-    const Kind &k = kKinds[5]; // 出入库单
+    const Kind &k = *std::find_if(std::begin(kKinds), std::end(kKinds),
+                                  [](const Kind &x) { return QLatin1String(x.header) == QLatin1String("st_inout"); });
     const qint64 open = bill(k, 0), audited = bill(k, 1);
     acc().exec(QStringLiteral("update st_inout set billversion = 3 where inoutid in (?, ?)"), {open, audited});
     const auto version = [&](qint64 id) {
