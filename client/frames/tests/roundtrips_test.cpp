@@ -613,6 +613,8 @@ TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
             EXPECT_TRUE(together.contains(QStringLiteral("ComboBox2 at 本部仓")))
                 << together.join(QLatin1Char('\n')).toStdString();
     }
+}
+
 // A call that may write, gone out while the reads sent ahead were under way (the login
 // again of a connection that broke under them, here a search mode saved), leaves none of
 // their answers kept: the helper reads what that call left, not what was read before it.
