@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/db/database.h"
+#include "platform/testing/pgcluster.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 #include <vector>
 
@@ -32,7 +34,8 @@ inline int collectStatement(unsigned, void *ctx, void *stmt, void *)
 
 } // namespace detail
 
-// The arguments of a list benchmark: the number of rows (at least 1,000) and --plans.
+// The arguments of a list benchmark: the number of rows (at least 1,000) and --plans
+// (other options, "--runs" and "--postgres", are read by runsAsked).
 struct ListBenchArgs {
     qint64 rows = 1000000;
     bool plans = false;
@@ -43,7 +46,7 @@ inline ListBenchArgs listBenchArgs(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--plans") == 0)
             a.plans = true;
-        else
+        else if (qstrncmp(argv[i], "--", 2) != 0)
             a.rows = std::max<qint64>(1000, atoll(argv[i]));
     }
     return a;
@@ -125,6 +128,36 @@ inline bool printRunsPastTheGenericPlan(db::Connection &db, const char *title, c
                 more ? " READS MORE" : "");
     std::fflush(stdout);
     return more;
+}
+
+// PostgreSQL: a connection to a fresh database of the server in VENDREL_TEST_PG (or of a
+// cluster started for the run), named after `prefix`; the benchmark stops when there is
+// no server. The benches of --runs build their sets in it with their own builders.
+inline std::unique_ptr<db::Connection> freshPostgres(const QString &prefix)
+{
+    vendrel::testing::PgCluster *cluster = vendrel::testing::PgCluster::shared();
+    if (!cluster) {
+        std::fprintf(stderr, "benchmark stopped: no PostgreSQL: %s\n",
+                     qPrintable(vendrel::testing::PgCluster::lastError()));
+        std::exit(2);
+    }
+    return db::Connection::open(cluster->freshDatabase(prefix), prefix);
+}
+
+// Whether the arguments ask for the runs past the generic plan ("--runs"), on PostgreSQL
+// ("--postgres" or VENDREL_TEST_PG set); the benchmark stops when --runs comes alone.
+inline bool runsAsked(int argc, char **argv)
+{
+    bool runs = false, postgres = !qEnvironmentVariableIsEmpty("VENDREL_TEST_PG");
+    for (int i = 1; i < argc; ++i) {
+        runs = runs || qstrcmp(argv[i], "--runs") == 0;
+        postgres = postgres || qstrcmp(argv[i], "--postgres") == 0;
+    }
+    if (runs && !postgres) {
+        std::fprintf(stderr, "benchmark stopped: --runs counts PostgreSQL's rows read: add --postgres\n");
+        std::exit(2);
+    }
+    return runs;
 }
 
 } // namespace vendrel::bench

@@ -8,10 +8,13 @@
 // run bare on the database; prints p50/p99 and the ratio, and the bare statement's p50
 // on a connection without the memory map.
 //
-//   bench_customers [customers] [--plans]
+//   bench_customers [customers] [--plans] [--runs --postgres]
 //       customers defaults to 1000000 (twice as many devices); the account set is
 //       built once and kept under <build>/bench-cache. --plans prints each case's
-//       statements with their query plans instead of timing them.
+//       statements with their query plans instead of timing them. --runs (PostgreSQL:
+//       --postgres or VENDREL_TEST_PG set) builds the set in a fresh database and runs
+//       each list case ten times on one connection, printing the rows each run read and
+//       marking the runs on a generic plan.
 #include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
@@ -91,36 +94,19 @@ void resetWarranty(db::Connection &db)
     db.exec(QStringLiteral("update aa_devicedetail set devicestate = 1 where devicedetailid <= ?"), {kExpired});
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The directory's cases: its page 1, its searches, the picker's keystroke and the
+// birthday window (not paged).
+struct Case {
+    const char *name;
+    int query;
+    bool paged;
+    QString condition;
+};
+std::vector<Case> directoryCases()
 {
-    prepareProcess(); // as the server and the client programs run
-    QCoreApplication app(argc, argv);
-    const auto [customers, plans] = vendrel::bench::listBenchArgs(argc, argv);
-    vendrel::bench::ServedAccountSet served(QStringLiteral("customers-%1").arg(customers), kDb, customers,
-                                            [&](db::Connection &db) { build(db, customers); });
-
-    const db::ConnectionSettings &accSettings = served.account;
-    net::SocketConnection &conn = served.conn;
-    QString err;
-    auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
-    // The bare statements once more on a connection that reads through its own page
-    // cache instead of the memory map, for comparison.
-    auto unmapped = db::Connection::open(accSettings, QStringLiteral("bench-unmapped"));
-    unmapped->exec(QStringLiteral("pragma mmap_size=0"));
-    auto gate = gatecache::forConnection(*bare);
-    const int pageSize = queries::pageSize(*bare);
-
     const QString customersOnly = QStringLiteral(" and a.customer=1 and a.companyid>1");
     const QString ahead = QStringLiteral("convert(varchar,getdate()+7,23)");
-    struct Case {
-        const char *name;
-        int query;
-        bool paged;
-        QString condition;
-    };
-    const Case cases[] = {
+    return std::vector<Case>{
         {"directory page 1", 31, true, QStringLiteral(" (a.customer=1 and a.companyid>1)")},
         {"按名称查询", 31, true,
          QStringLiteral(" (a.name like '%客户4242%' or a.namecode like '%客户4242%' or a.fullname like '%客户4242%')") +
@@ -139,12 +125,65 @@ int main(int argc, char **argv)
                         "between convert(varchar,getdate(),23) and %1)")
              .arg(ahead)},
     };
+}
+
+// PostgreSQL: the directory's cases ten times each on one connection over the same set,
+// with the rows each run read (bench/benchplan.h).
+void runDirectoryCases(qint64 customers)
+{
+    auto db = vendrel::bench::freshPostgres(QStringLiteral("bench_customers"));
+    build(*db, customers);
+    auto gate = gatecache::forConnection(*db);
+    const int pageSize = queries::pageSize(*db);
+    for (const Case &c : directoryCases()) {
+        const queries::Entry *entry = queries::Catalogue::instance().find(c.query);
+        vendrel::bench::check(entry != nullptr, QStringLiteral("no query %1").arg(c.query));
+        const queries::Entry run = queries::forOperator(*entry, 1);
+        const QByteArray title =
+            QStringLiteral("%1, %2 customers").arg(QString::fromUtf8(c.name)).arg(customers).toUtf8();
+        vendrel::bench::printRunsPastTheGenericPlan(*db, title.constData(), [&] {
+            const gate::ScopedNow now(QDateTime(QDate(2026, 12, 31), QTime(10, 0)));
+            // In a transaction no count is kept or answered: the list counts as after a change.
+            db::Transaction tx(*db);
+            (void)queries::run(*db, *gate, run, c.paged, 0, 1, c.condition, pageSize);
+        });
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    prepareProcess(); // as the server and the client programs run
+    QCoreApplication app(argc, argv);
+    const auto [customers, plans] = vendrel::bench::listBenchArgs(argc, argv);
+    if (vendrel::bench::runsAsked(argc, argv)) {
+        std::printf("bench_customers --runs: the directory's lists, ten runs each on one connection, PostgreSQL\n");
+        vendrel::bench::printLoad();
+        runDirectoryCases(customers);
+        return 0;
+    }
+    vendrel::bench::ServedAccountSet served(QStringLiteral("customers-%1").arg(customers), kDb, customers,
+                                            [&](db::Connection &db) { build(db, customers); });
+
+    const db::ConnectionSettings &accSettings = served.account;
+    net::SocketConnection &conn = served.conn;
+    QString err;
+    auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    // The bare statements once more on a connection that reads through its own page
+    // cache instead of the memory map, for comparison.
+    auto unmapped = db::Connection::open(accSettings, QStringLiteral("bench-unmapped"));
+    unmapped->exec(QStringLiteral("pragma mmap_size=0"));
+    auto gate = gatecache::forConnection(*bare);
+    const int pageSize = queries::pageSize(*bare);
+
     std::printf("bench_customers: %lld customers, %lld devices, %d rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(customers), static_cast<long long>(2 * customers), pageSize);
     std::printf("%-24s %10s %10s | %10s %10s | %6s | %10s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio",
                 "unmapped");
     vendrel::bench::printLoad();
     std::vector<vendrel::bench::Target> targets;
+    const std::vector<Case> cases = directoryCases();
     for (const Case &c : cases) {
         const queries::Entry *entry = queries::Catalogue::instance().find(c.query);
         if (!entry) {

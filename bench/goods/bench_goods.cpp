@@ -9,9 +9,13 @@
 // figures for the page) beside the page's bare statement run on the database (its
 // select with the page's limit, no stock figures, no frame, no wire).
 //
-//   bench_goods [goods]         goods defaults to 100000 (20 stores, 10 open lines a
-//                               goods); the account set is built once under
-//                               <build>/bench-cache.
+//   bench_goods [goods] [--runs --postgres]
+//       goods defaults to 100000 (20 stores, 10 open lines a goods); the account set is
+//       built once under <build>/bench-cache. --runs (PostgreSQL: --postgres or
+//       VENDREL_TEST_PG set) builds the set in a fresh database and runs the first page of
+//       each list and the store panel ten times on one connection, printing the rows each
+//       run read and marking the runs on a generic plan.
+#include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
@@ -106,11 +110,11 @@ void build(db::Connection &db, qint64 goods)
                 .arg(db.dialect().dateTime()));
     const qint64 lines = goods * kLinesPerGoods;
     for (qint64 i = 1; i <= lines; ++i) {
-        db.exec(QStringLiteral("insert into bench_saleline (saleid, goodsid, storeid, qty, billcode, billdate, billstate) "
-                               "values (?, ?, ?, ?, ?, ?, ?)"),
-                {i / 5 + 1, int(rng->bounded(1, int(goods) + 1)), int(rng->bounded(1, kStores + 1)), int(rng->bounded(1, 5)),
-                 QStringLiteral("XS%1").arg(i / 5 + 1, 8, 10, QLatin1Char('0')), QDateTime(QDate(2024, 5, 1), QTime(0, 0)),
-                 i % 4 == 0 ? 1 : 0});
+        db.exec(QStringLiteral("insert into bench_saleline (salelineid, saleid, goodsid, storeid, qty, billcode, "
+                               "billdate, billstate) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {i, i / 5 + 1, int(rng->bounded(1, int(goods) + 1)), int(rng->bounded(1, kStores + 1)),
+                 int(rng->bounded(1, 5)), QStringLiteral("XS%1").arg(i / 5 + 1, 8, 10, QLatin1Char('0')),
+                 QDateTime(QDate(2024, 5, 1), QTime(0, 0)), i % 4 == 0 ? 1 : 0});
         if (i % 200000 == 0) {
             tx.commitAndContinue();
             std::printf("  open lines %lld\n", static_cast<long long>(i));
@@ -152,12 +156,79 @@ void print(const char *name, const char *page, const Figures &e2e, const Figures
     std::fflush(stdout);
 }
 
+// The goods list's cases (query 43) and stock by store (116).
+struct Case {
+    const char *name;
+    int number;
+    QString condition;
+    QString countSql;
+};
+std::vector<Case> goodsCases()
+{
+    // The fuzzy chain of the goods list (search mode 模糊查询) for the text "KFR-1".
+    QString fuzzy = QStringLiteral(
+        " (a.tablecode like '%{T}%' or  (a.name like '%{T}%' or a.fullname like '%{T}%' or a.namecode like '%{T}%') or"
+        " a.producingarea like '%{T}%' or a.goodsmodal like '%{T}%'  or (e.name like '%{T}%' or e.namecode like "
+        "'%{T}%') or"
+        " (d.name like '%{T}%' or d.namecode like '%{T}%') or (h.name like '%{T}%' or h.namecode like '%{T}%') or"
+        " (g.name like '%{T}%' or g.namecode like '%{T}%') or a.barcode like '%{T}%' or a.remark like '%{T}%')");
+    fuzzy.replace(QStringLiteral("{T}"), QStringLiteral("KFR-1"));
+    return std::vector<Case>{
+        {"43 no condition", 43, QStringLiteral(" a.goodsid>0"), {}},
+        {"43 fuzzy text", 43, fuzzy + QStringLiteral(" and a.useflag=0"), {}},
+        {"43 class subtree, hidezerostock",
+         43,
+         QStringLiteral(" (b.levelcode like '002%') and a.useflag=0 and (a.goodstock<>0 or wastestock<>0)"),
+         {}},
+        {"116 one store", 116, QStringLiteral(" b.useflag=0 and a.storeid=1 and d.useflag=0"), {}},
+    };
+}
+
+// The pickers' store panel: one goods in every store.
+QString storePanel(qint64 goods)
+{
+    return QStringLiteral(" a.goodsid>0 and b.useflag=0 and a.goodsid=%1").arg(goods / 2);
+}
+
+// PostgreSQL: the first page of each list case and the store panel ten times each on one
+// connection over the same set, with the rows each run read (bench/benchplan.h).
+void runGoodsCases(qint64 goods)
+{
+    auto db = vendrel::bench::freshPostgres(QStringLiteral("bench_goods"));
+    build(*db, goods);
+    auto gate = gatecache::forConnection(*db);
+    std::vector<Case> cases = goodsCases();
+    cases.push_back({"37 store panel of one goods", 37, storePanel(goods), {}});
+    for (const Case &c : cases) {
+        const queries::Entry *entry = queries::Catalogue::instance().find(c.number);
+        vendrel::bench::check(entry != nullptr, QStringLiteral("no query %1").arg(c.number));
+        const queries::Entry e = queries::forOperator(*entry, 1);
+        const bool paged = c.number != 37;
+        const QByteArray title = QStringLiteral("%1, %2 goods").arg(QString::fromUtf8(c.name)).arg(goods).toUtf8();
+        vendrel::bench::printRunsPastTheGenericPlan(*db, title.constData(), [&] {
+            const gate::ScopedNow now(QDateTime(QDate(2026, 12, 31), QTime(10, 0)));
+            // In a transaction no count is kept or answered: the list counts as after a change.
+            db::Transaction tx(*db);
+            (void)queries::run(*db, *gate, e, paged, 0, 1, c.condition, paged ? 30 : 0);
+        });
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 goods = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 100000;
+    qint64 goods = 100000;
+    for (int i = 1; i < argc; ++i)
+        if (qstrncmp(argv[i], "--", 2) != 0)
+            goods = std::max<qint64>(1000, atoll(argv[i]));
+    if (vendrel::bench::runsAsked(argc, argv)) {
+        std::printf("bench_goods --runs: the goods lists, ten runs each on one connection, PostgreSQL\n");
+        vendrel::bench::printLoad();
+        runGoodsCases(goods);
+        return 0;
+    }
     vendrel::bench::ServedAccountSet served(QStringLiteral("goods-%1").arg(goods), kDb, goods,
                                             [&](db::Connection &db) { build(db, goods); });
 
@@ -183,26 +254,7 @@ int main(int argc, char **argv)
     vendrel::bench::printLoad();
     std::printf("%-40s %-7s %10s %10s | %10s %10s | %6s\n", "case", "page", "e2e p50", "e2e p99", "bare p50", "bare p99",
                 "ratio");
-    struct Case {
-        const char *name;
-        int number;
-        QString condition;
-        QString countSql;
-    };
-    // The fuzzy chain of the goods list (search mode 模糊查询) for the text "KFR-1".
-    QString fuzzy = QStringLiteral(
-        " (a.tablecode like '%{T}%' or  (a.name like '%{T}%' or a.fullname like '%{T}%' or a.namecode like '%{T}%') or"
-        " a.producingarea like '%{T}%' or a.goodsmodal like '%{T}%'  or (e.name like '%{T}%' or e.namecode like '%{T}%') or"
-        " (d.name like '%{T}%' or d.namecode like '%{T}%') or (h.name like '%{T}%' or h.namecode like '%{T}%') or"
-        " (g.name like '%{T}%' or g.namecode like '%{T}%') or a.barcode like '%{T}%' or a.remark like '%{T}%')");
-    fuzzy.replace(QStringLiteral("{T}"), QStringLiteral("KFR-1"));
-    const Case cases[] = {
-        {"43 no condition", 43, QStringLiteral(" a.goodsid>0"), {}},
-        {"43 fuzzy text", 43, fuzzy + QStringLiteral(" and a.useflag=0"), {}},
-        {"43 class subtree, hidezerostock", 43,
-         QStringLiteral(" (b.levelcode like '002%') and a.useflag=0 and (a.goodstock<>0 or wastestock<>0)"), {}},
-        {"116 one store", 116, QStringLiteral(" b.useflag=0 and a.storeid=1 and d.useflag=0"), {}},
-    };
+    const std::vector<Case> cases = goodsCases();
     for (const Case &c : cases) {
         client.query(c.number, 1, 1, c.condition);
         QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QString::number(c.number), QStringLiteral("1"),
@@ -217,7 +269,7 @@ int main(int argc, char **argv)
         }
     }
     // The pickers' store panel: one goods in every store.
-    const QString panel = QStringLiteral(" a.goodsid>0 and b.useflag=0 and a.goodsid=%1").arg(goods / 2);
+    const QString panel = storePanel(goods);
     const Figures e2e37 = measure(n, [&] { client.query(37, 0, 1, panel); });
     print("37 store panel of one goods", "all", e2e37, barePage(37, 1, panel, 0), client.rows);
     // The short-stock report (no bare statement of its own: its figures are its work). It
