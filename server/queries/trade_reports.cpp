@@ -132,6 +132,19 @@ BillLines billLines(const QString &header, const QString &lines, const QString &
             QStringLiteral(" and b.%1 = %2.%1").arg(key, billAlias)};
 }
 
+BillLines billLines(const db::Dialect &dialect, const QString &header, const QString &lines, const QString &key,
+                    QStringView condition)
+{
+    const Periods days{conditionDays(condition, {QStringLiteral("a.billdate")}),
+                       conditionDays(condition, {QStringLiteral("a.empdate")})};
+    BillLines out = billLines(header, lines, key, days);
+    if (!dialect.isPostgres() || !days.bounded())
+        return out;
+    out.from = QStringLiteral("(select * from %1 a where 1 = 1%3 offset 0) a cross join %2 b")
+                   .arg(header, lines, periodsBound(QStringLiteral("a.billdate"), QStringLiteral("a.empdate"), days));
+    return out;
+}
+
 BillLines orderLines(const QString &header, const QString &lines, QStringView condition)
 {
     BillLines head = billLines(header, lines, QStringLiteral("orderid"), condition);

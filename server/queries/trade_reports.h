@@ -72,6 +72,15 @@ BillLines billLines(const QString &header, const QString &lines, const QString &
 // The same within the periods given, the bills under the alias billAlias.
 BillLines billLines(const QString &header, const QString &lines, const QString &key, const Periods &days,
                     const QString &billAlias = QStringLiteral("a"));
+// The same on a database whose plans of a range of days may read every bill: on
+// PostgreSQL a generic plan rates a range of two parameters at a fixed fraction of the
+// bills, and both its plans may scan all of them in parallel where the month's few lines
+// cost nearly as much by the date index. There the bills are those of the days the
+// condition holds them to, written as the server's own literals in a subquery the
+// planner keeps apart (offset 0), so that every plan reads them by their date indexes;
+// the condition still decides within them. Elsewhere (or without days) as billLines.
+BillLines billLines(const db::Dialect &dialect, const QString &header, const QString &lines, const QString &key,
+                    QStringView condition);
 // The head of an order line report (the orders a, keyed orderid, and their lines b):
 // billLines', but without a period and with a condition that keeps the lines still to
 // come alone (b.notqty>0 and b.escqty=0: the navigation page's due lines) the lines

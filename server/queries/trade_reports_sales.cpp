@@ -133,8 +133,9 @@ QString groupAndOrderOf(Shape shape)
 
 RowPacket salesReport(Connection &db, const gate::Gate &g, const servicerules::ReportRequest &q, const SalesReport &r)
 {
-    const queries::BillLines head = queries::billLines(QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail"),
-                                                       QStringLiteral("saleid"), q.condition1);
+    const queries::BillLines head =
+        queries::billLines(db.dialect(), QStringLiteral("ss_sale"), QStringLiteral("ss_saledetail"),
+                           QStringLiteral("saleid"), q.condition1);
     queries::Entry bills = billsOf(r);
     bills.where += head.where;
     return queries::runTradeReport(db, g, q,

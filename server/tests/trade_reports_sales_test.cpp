@@ -403,6 +403,55 @@ TEST_P(SalesReports, APeriodOfOneGoodsReadsOnlyTheLinesOfItsBills)
                       "ss_sale_billdate");
 }
 
+// A month's summaries and lines beside ten years of 200 bills a month (half of them 王五's,
+// as a walk-in customer holds half of a shop's bills) answer the month's rows, and on
+// PostgreSQL each of ten runs on the connection reads the month's bills and lines: the
+// first five on plans for the month's days and the later ones on the generic plan, which
+// knows no day. Both read every bill of the years before (in parallel, or by 王五's index).
+TEST_P(SalesReports, AMonthsReportsReadTheMonthsBillsOnEveryRun)
+{
+    for (QDate month(2016, 6, 1); month <= QDate(2026, 6, 1); month = month.addMonths(1))
+        acc().exec(
+            QStringLiteral("insert into ss_sale (billcode, billdate, billtype, typeflag, billstate, customerid, "
+                           "salesmanid) with recursive n(i) as (select 1 union all select i + 1 from n where "
+                           "i < 200) select 'OLD', ?, 0, 1, 1, case when i % 2 = 0 then %1 else %2 end, ? from n")
+                .arg(wang)
+                .arg(oneil),
+            {QDateTime(month.addDays(9), QTime(9, 0)), own});
+    acc().exec("insert into ss_saledetail (saleid, storeid, goodsid, qty, amount, goodsamount, costprice, typeflag) "
+               "select saleid, ?, ?, 1, 10, 11.7, 5, 0 from ss_sale where billcode = 'OLD'",
+               {store, fridge});
+    const QString june = " and a.billtype=0 and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'";
+    const struct {
+        int number;
+        QString condition;
+        int rows; // the month's: two goods, two customers, 200 lines and S1's and S2's
+    } requests[] = {
+        {11, june, 2}, {12, june, 2}, {15, june, 202}, {15, june + " and a.customerid=" + QString::number(wang), 101}};
+    if (acc().dialect().isPostgres())
+        for (const char *table : {"ss_sale", "ss_saledetail"})
+            acc().exec(QStringLiteral("analyze ") + table);
+    const auto rowsRead = [&] {
+        if (!acc().dialect().isPostgres())
+            return qint64(0);
+        acc().exec("select pg_stat_force_next_flush()");
+        return acc()
+            .scalar("select sum(seq_tup_read + coalesce(idx_tup_fetch, 0)) from pg_stat_user_tables where relname "
+                    "in ('ss_sale', 'ss_saledetail')")
+            .toLongLong();
+    };
+    for (const auto &r : requests) {
+        SCOPED_TRACE(r.condition.toStdString());
+        // As often as clerks open it in a morning: PostgreSQL plans a prepared statement
+        // for its parameters the first five times and may then keep its generic plan.
+        for (int run = 0; run < 10; ++run) {
+            const qint64 before = rowsRead();
+            EXPECT_EQ(report(r.number, r.condition).rows.size(), r.rows) << "run " << run;
+            EXPECT_LT(rowsRead() - before, 1500) << "run " << run;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SalesReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
