@@ -406,8 +406,9 @@ TEST_P(SalesReports, APeriodOfOneGoodsReadsOnlyTheLinesOfItsBills)
 // A month's summaries and lines beside ten years of 200 bills a month (half of them 王五's,
 // as a walk-in customer holds half of a shop's bills) answer the month's rows, and on
 // PostgreSQL each of ten runs on the connection reads the month's bills and lines: the
-// first five on plans for the month's days and the later ones on the generic plan, which
-// knows no day. Both read every bill of the years before (in parallel, or by 王五's index).
+// first five on plans for the month's days, the later ones on the plan it keeps, which may
+// be the generic one that knows no day. (With the bills joined whole rather than through
+// a subquery of the month's days, the plans for the month's days read every bill.)
 TEST_P(SalesReports, AMonthsReportsReadTheMonthsBillsOnEveryRun)
 {
     for (QDate month(2016, 6, 1); month <= QDate(2026, 6, 1); month = month.addMonths(1))
