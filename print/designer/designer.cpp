@@ -49,6 +49,8 @@ int bandRank(BandType t)
     case BandType::GroupHeader:
     case BandType::MasterData:
     case BandType::DetailData:
+    case BandType::DetailHeader:
+    case BandType::DetailFooter:
     case BandType::GroupFooter: return 3;
     case BandType::ColumnFooter: return 4;
     case BandType::Summary: return 5;
@@ -65,6 +67,10 @@ QString bandCaption(BandType t)
     case BandType::ColumnHeader: return QStringLiteral("栏头");
     case BandType::MasterData: return QStringLiteral("主数据");
     case BandType::DetailData: return QStringLiteral("明细数据");
+    case BandType::DetailHeader:
+        return QStringLiteral("明细页眉");
+    case BandType::DetailFooter:
+        return QStringLiteral("明细页脚");
     case BandType::GroupHeader: return QStringLiteral("分组页眉");
     case BandType::GroupFooter: return QStringLiteral("分组页脚");
     case BandType::ColumnFooter: return QStringLiteral("栏脚");
@@ -302,8 +308,8 @@ DesignerDialog::DesignerDialog(const QString &path, const ReportTemplate &t, con
     bar->addAction(QStringLiteral("条码"), this, [=] { addObj(ObjectType::Barcode, 50, 15); });
     auto *bandMenu = new QMenu(this);
     for (BandType bt : {BandType::ReportTitle, BandType::PageHeader, BandType::ColumnHeader, BandType::GroupHeader,
-                        BandType::MasterData, BandType::DetailData, BandType::GroupFooter, BandType::ColumnFooter,
-                        BandType::Summary, BandType::PageFooter})
+                        BandType::MasterData, BandType::DetailHeader, BandType::DetailData, BandType::DetailFooter,
+                        BandType::GroupFooter, BandType::ColumnFooter, BandType::Summary, BandType::PageFooter})
         bandMenu->addAction(bandCaption(bt), this, [this, bt] { addBand(bt); });
     auto *bandButton = new QToolButton(this);
     bandButton->setText(QStringLiteral("添加带区"));

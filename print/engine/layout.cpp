@@ -80,7 +80,14 @@ struct Section {
     QVector<const Band *> groupHeaders; // outermost first
     QVector<ExprPtr> conditions;
     const Band *master = nullptr;
-    QVector<const Band *> details;
+    // The detail bands of the master row, each with the header and footer around the rows
+    // it prints for one master row (null when it has none).
+    struct Detail {
+        const Band *header = nullptr;
+        const Band *band = nullptr;
+        const Band *footer = nullptr;
+    };
+    QVector<Detail> details;
     QVector<const Band *> groupFooters; // index = group level (0 outermost)
 };
 
@@ -198,6 +205,7 @@ private:
         // Sort the bands into their places.
         QVector<const Band *> pendingHeaders;
         Section *current = nullptr;
+        const Band *detailHeader = nullptr; // waiting for its detail band
         for (const Band &b : m_t->bands) {
             switch (b.type) {
             case BandType::ReportTitle: m_titles << &b; break;
@@ -214,9 +222,13 @@ private:
                 pendingHeaders << &b;
                 m_pendingConditions << c;
                 current = nullptr;
+                if (detailHeader)
+                    fail(*detailHeader, nullptr, QStringLiteral("明细页眉后面没有明细带区"));
                 break;
             }
             case BandType::MasterData:
+                if (detailHeader)
+                    fail(*detailHeader, nullptr, QStringLiteral("明细页眉后面没有明细带区"));
                 m_sections.append(Section{});
                 current = &m_sections.last();
                 current->master = &b;
@@ -227,10 +239,21 @@ private:
                 m_pendingConditions.clear();
                 m_footersSeen = 0;
                 break;
+            case BandType::DetailHeader:
+                if (!current || detailHeader)
+                    fail(b, nullptr, QStringLiteral("明细页眉必须在主数据带区之后、明细带区之前"));
+                detailHeader = &b;
+                break;
             case BandType::DetailData:
                 if (!current)
                     fail(b, nullptr, QStringLiteral("明细带区必须在主数据带区之后"));
-                current->details << &b;
+                current->details << Section::Detail{detailHeader, &b, nullptr};
+                detailHeader = nullptr;
+                break;
+            case BandType::DetailFooter:
+                if (!current || current->details.isEmpty() || current->details.last().footer || detailHeader)
+                    fail(b, nullptr, QStringLiteral("明细页脚必须紧跟在明细带区之后"));
+                current->details.last().footer = &b;
                 break;
             case BandType::GroupFooter: {
                 Section *s = m_sections.isEmpty() ? nullptr : &m_sections.last();
@@ -245,10 +268,12 @@ private:
         }
         if (!pendingHeaders.isEmpty())
             fail(*pendingHeaders.first(), nullptr, QStringLiteral("分组头后面没有主数据带区"));
+        if (detailHeader)
+            fail(*detailHeader, nullptr, QStringLiteral("明细页眉后面没有明细带区"));
         for (const Section &s : m_sections) {
             m_sectionSets.insert(s.master->dataSet.toLower());
-            for (const Band *d : s.details)
-                m_sectionSets.insert(d->dataSet.toLower());
+            for (const Section::Detail &d : s.details)
+                m_sectionSets.insert(d.band->dataSet.toLower());
         }
     }
 
@@ -448,8 +473,8 @@ private:
             m_ctx.row[ds] = r;
             m_ctx.line = r + 1;
             placeNow(*s.master, m_ctx, true, 0, ds, r);
-            for (const Band *d : s.details)
-                runDetail(*s.master, *d, r);
+            for (const Section::Detail &d : s.details)
+                runDetail(*s.master, d, r);
             m_ctx.row[ds] = r;
             const int next = r == n - 1 ? 0 : firstChange(r, r + 1);
             for (int l = levels - 1; l >= next; --l) {
@@ -466,8 +491,9 @@ private:
         }
     }
 
-    void runDetail(const Band &master, const Band &d, int masterRow)
+    void runDetail(const Band &master, const Section::Detail &detail, int masterRow)
     {
+        const Band &d = *detail.band;
         const QString mds = master.dataSet.toLower();
         const QString dds = d.dataSet.toLower();
         const RowPacket &mp = *m_data.find(mds);
@@ -489,11 +515,19 @@ private:
         }
         const int savedLine = m_ctx.line;
         m_ctx.scope[dds] = rows;
+        // The header and footer see the master row's rows (their sums) and the first or
+        // last of them; the header keeps the first row with it.
+        if (detail.header && !rows.isEmpty()) {
+            m_ctx.row[dds] = rows.first();
+            placeNow(*detail.header, m_ctx, true, d.height);
+        }
         for (int i = 0; i < rows.size(); ++i) {
             m_ctx.row[dds] = rows[i];
             m_ctx.line = i + 1;
             placeNow(d, m_ctx, true, 0, dds, rows[i]);
         }
+        if (detail.footer && !rows.isEmpty())
+            placeNow(*detail.footer, m_ctx, true);
         m_ctx.scope.remove(dds);
         m_ctx.line = savedLine;
     }
@@ -661,7 +695,7 @@ std::optional<qsizetype> mostRowsShown(const ReportTemplate &t, const QString &d
     const double body = std::max(0.0, t.page.height - t.page.top - t.page.bottom) + kEps;
     std::optional<qsizetype> most;
     for (const Band &b : t.bands) {
-        if (b.type != BandType::MasterData || b.dataSet.compare(dataSet, Qt::CaseInsensitive) != 0)
+        if (!isDataBand(b.type) || b.dataSet.compare(dataSet, Qt::CaseInsensitive) != 0)
             continue;
         if (b.height <= 0 && !b.startNewPage)
             continue;

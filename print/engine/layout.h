@@ -66,12 +66,13 @@ std::optional<LaidReport> layoutReport(const ReportTemplate &t, const ReportData
                                        QString *err, bool *tooManyPages = nullptr);
 
 // The most rows of the named data set (without regard to case) that a report of at most
-// maxPages pages can show: each master data band that shows the data set places every
-// row at its height or more, and a page holds no more of them than its body has room for
-// (and the one that goes first), or one when the band starts a new page. Nullopt when
-// the pages bound no number: no master data band shows the data set (a detail band shows
-// only its master's rows, an expression reads the first row or aggregates them all) or
-// the band has no height. A data set of more rows than this never prints within
+// maxPages pages can show: each master or detail data band that shows the data set
+// places every row at its height or more, and a page holds no more of them than its body
+// has room for (and the one that goes first), or one when the band starts a new page. A
+// detail band's data set is counted as if every row belonged to some master row, as the
+// lines a print reads for its master rows do. Nullopt when the pages bound no number: no
+// data band shows the data set (an expression reads the first row or aggregates them
+// all) or the band has no height. A data set of more rows than this never prints within
 // maxPages, so a print reads no more.
 std::optional<qsizetype> mostRowsShown(const ReportTemplate &t, const QString &dataSet, int maxPages);
 

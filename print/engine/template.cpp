@@ -19,7 +19,8 @@ struct Name {
 const Name kBandNames[] = {
     {int(BandType::ReportTitle), "reportTitle"},   {int(BandType::PageHeader), "pageHeader"},
     {int(BandType::ColumnHeader), "columnHeader"}, {int(BandType::MasterData), "masterData"},
-    {int(BandType::DetailData), "detailData"},     {int(BandType::GroupHeader), "groupHeader"},
+    {int(BandType::DetailData), "detailData"},     {int(BandType::DetailHeader), "detailHeader"},
+    {int(BandType::DetailFooter), "detailFooter"}, {int(BandType::GroupHeader), "groupHeader"},
     {int(BandType::GroupFooter), "groupFooter"},   {int(BandType::ColumnFooter), "columnFooter"},
     {int(BandType::PageFooter), "pageFooter"},     {int(BandType::Summary), "summary"},
 };

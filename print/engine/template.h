@@ -22,6 +22,8 @@ enum class BandType {
     ColumnHeader, // below the page header on every page: the table's header rows
     MasterData,   // once per row of its data set
     DetailData,   // once per row of its data set that belongs to the current master row
+    DetailHeader, // before the rows the following DetailData prints for a master row, when it prints any
+    DetailFooter, // after the rows the preceding DetailData printed for a master row, when it printed any
     GroupHeader,  // before the rows of each group of the following data band
     GroupFooter,  // after the rows of each group
     ColumnFooter, // after the last data band on every page

@@ -106,10 +106,10 @@ TEST(Layout, AReportPastItsPageBoundStopsThere)
     }
 }
 
-// The rows a print reads at most: as many as the master data bands that show the data
-// set can place on the pages, the band that opens a page included. A data set of one row
-// more never lays out within the bound, so reading no further loses no print that fits;
-// where no master band shows the data set, or its band has no height, nothing bounds it.
+// The rows a print reads at most: as many as the master or detail data bands that show
+// the data set can place on the pages, the band that opens a page included. A data set of
+// one row more never lays out within the bound, so reading no further loses no print that
+// fits; where no data band shows the data set, or its band has no height, nothing bounds it.
 TEST(Layout, TheRowsThePagesCanShowBoundAMasterDataSet)
 {
     const ReportTemplate bill = test::billTemplate(); // body 277 mm, rows of 6 mm: 47 a page
@@ -123,8 +123,13 @@ TEST(Layout, TheRowsThePagesCanShowBoundAMasterDataSet)
     flat.bands[3].height = 0;
     ReportTemplate pagePerRow = bill; // a batch of dispatch slips, or labels
     pagePerRow.bands[3].startNewPage = true;
-    ReportTemplate detailOnly = bill;
-    detailOnly.bands[3].type = BandType::DetailData;
+    ReportTemplate detailRows = bill; // the bill's rows as the lines of a master row of no height
+    Band master;
+    master.type = BandType::MasterData;
+    master.dataSet = dataSetName(1);
+    master.height = 0;
+    detailRows.bands.insert(3, master);
+    detailRows.bands[4].type = BandType::DetailData;
     struct Case {
         const char *what;
         const ReportTemplate &t;
@@ -140,7 +145,7 @@ TEST(Layout, TheRowsThePagesCanShowBoundAMasterDataSet)
         {"a band that starts a page for each row", pagePerRow, dataSetName(2), 3, 3},
         {"the header, read by the page header", bill, dataSetName(1), 2, std::nullopt},
         {"a band of no height", flat, dataSetName(2), 2, std::nullopt},
-        {"a detail band", detailOnly, dataSetName(2), 2, std::nullopt},
+        {"a detail band under its master row", detailRows, dataSetName(2), 2, 94},
         {"no page bound", bill, dataSetName(2), 0, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -312,6 +317,72 @@ TEST(Layout, DetailRowsFollowTheirMasterRow)
     const LaidReport r = lay(t, d);
     EXPECT_EQ(test::pageTexts(r, 0), (QStringList{QStringLiteral("单 A"), QStringLiteral("1. a1"), QStringLiteral("单 B"),
                                                   QStringLiteral("1. b1"), QStringLiteral("2. b2")}));
+}
+
+// A detail band's header and footer frame the rows it prints for each master row, the
+// footer summing those rows alone; a master row without lines prints neither.
+TEST(Layout, DetailHeaderAndFooterFrameEachMasterRowsLines)
+{
+    ReportTemplate t;
+    Band md;
+    md.type = BandType::MasterData;
+    md.dataSet = dataSetName(1);
+    md.height = 6;
+    md.objects << test::text(QStringLiteral("M"), 0, 0, 100, 6, QStringLiteral("单 [frxDBDataset1.\"code\"]"));
+    Band dh;
+    dh.type = BandType::DetailHeader;
+    dh.height = 6;
+    dh.objects << test::text(QStringLiteral("H"), 0, 0, 100, 6, QStringLiteral("明细 [frxDBDataset2.\"item\"]起"));
+    Band dd;
+    dd.type = BandType::DetailData;
+    dd.dataSet = dataSetName(2);
+    dd.masterField = QStringLiteral("id");
+    dd.detailField = QStringLiteral("billid");
+    dd.height = 6;
+    dd.objects << test::text(QStringLiteral("D"), 0, 0, 100, 6, QStringLiteral("[Line]. [frxDBDataset2.\"item\"]"));
+    Band df;
+    df.type = BandType::DetailFooter;
+    df.height = 6;
+    df.objects << test::text(
+        QStringLiteral("F"), 0, 0, 100, 6,
+        QStringLiteral("合计 [SUM(<frxDBDataset2.\"qty\">)] 共[COUNT(<frxDBDataset2.\"qty\">)]行"));
+    t.bands << md << dh << dd << df;
+    ReportData d;
+    RowPacket m;
+    m.fields = {{QStringLiteral("id"), FieldType::Integer, 0}, {QStringLiteral("code"), FieldType::String, 0}};
+    m.rows = {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}, {3, QStringLiteral("C")}};
+    RowPacket det;
+    det.fields = {{QStringLiteral("billid"), FieldType::Integer, 0},
+                  {QStringLiteral("item"), FieldType::String, 0},
+                  {QStringLiteral("qty"), FieldType::Integer, 0}};
+    det.rows = {{3, QStringLiteral("c1"), 7}, {1, QStringLiteral("a1"), 1}, {1, QStringLiteral("a2"), 2}};
+    d.set(dataSetName(1), m);
+    d.set(dataSetName(2), det);
+    const LaidReport r = lay(t, d);
+    EXPECT_EQ(test::pageTexts(r, 0),
+              (QStringList{QStringLiteral("单 A"), QStringLiteral("明细 a1起"), QStringLiteral("1. a1"),
+                           QStringLiteral("2. a2"), QStringLiteral("合计 3 共2行"), QStringLiteral("单 B"),
+                           QStringLiteral("单 C"), QStringLiteral("明细 c1起"), QStringLiteral("1. c1"),
+                           QStringLiteral("合计 7 共1行")}));
+
+    // A header or footer that has no detail band of its own is no layout.
+    struct Case {
+        const char *what;
+        QVector<Band> bands;
+    } const bad[] = {
+        {"a header before no detail band", {md, dh}},
+        {"a footer after no detail band", {md, df}},
+        {"a header before a master band", {dh, md, dd}},
+        {"two footers", {md, dd, df, df}},
+    };
+    for (const Case &c : bad) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate b;
+        b.bands = c.bands;
+        QString err;
+        EXPECT_FALSE(layoutReport(b, d, LayoutOptions{}, &err));
+        EXPECT_TRUE(err.contains(QStringLiteral("明细页"))) << err.toStdString();
+    }
 }
 
 // A detail band whose link names a field its data set lacks is refused in Chinese, naming the band, the data set
