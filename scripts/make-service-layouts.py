@@ -264,11 +264,25 @@ def lines_section(names, ds, heading, columns, n):
     return [group, rows, footer]
 
 
+def lines_detail(names, ds, heading, columns):
+    """Printed together, a work order's lines of one data set under its head: the lines
+    whose work order is the page's, the heading and column header before them and their
+    sums after them (both only with lines)."""
+    header = {"type": "detailHeader", "name": "DetailHeader%d" % ds, "height": 15,
+              "objects": [text(names("Heading"), 0, 1, WIDTH, 7, heading, font={"bold": True})] +
+              header_cells(names, columns, 8, stretch=None)}
+    rows = {"type": "detailData", "name": "DetailData%d" % ds, "dataSet": "frxDBDataset%d" % ds, "height": 6,
+            "masterField": "workdetailid", "detailField": "workdetailid", "objects": row_cells(names, ds, columns)}
+    footer = {"type": "detailFooter", "name": "DetailFooter%d" % ds, "height": 7,
+              "objects": total_cells(names, ds, columns)}
+    return [header, rows, footer]
+
+
 def sheet(title, head, tail, with_lines):
-    """A work order: its head (the order and the work); printed alone, then its service
-    and goods lines with their sums; then its tail (what the technician fills in, the
-    signatures). Printed together, each work order is a page of its own under the title,
-    its head and tail together."""
+    """A work order: its head (the order and the work), then its service and goods lines
+    with their sums, then its tail (what the technician fills in, the signatures).
+    Printed together, each work order is a page of its own under the title: a group of
+    one work order holds its head, its own lines and its tail."""
     names = Names()
     objects, y = head(names)
     tail_objects, tail_height = tail(names)
@@ -279,12 +293,15 @@ def sheet(title, head, tail, with_lines):
         bands += lines_section(names, 3, "使用配件", GOODS_LINES, 3)
         return layout(title, bands + [{"type": "summary", "name": "ReportSummary1", "height": mm(tail_height),
                                        "objects": tail_objects}, page_footer()])
-    for o in tail_objects:
-        o["y"] = mm(o["y"] + y)
-    return layout(title, [title_band("pageHeader"),
-                          {"type": "masterData", "name": "MasterData1", "dataSet": "frxDBDataset1",
-                           "height": mm(y + tail_height), "startNewPage": True, "objects": objects + tail_objects},
-                          page_footer()])
+    bands = [title_band("pageHeader"),
+             {"type": "groupHeader", "name": "GroupHeader1", "condition": '<frxDBDataset1."workdetailid">',
+              "height": 0, "startNewPage": True},
+             {"type": "masterData", "name": "MasterData1", "dataSet": "frxDBDataset1", "height": mm(y),
+              "objects": objects}]
+    bands += lines_detail(names, 2, "服务项目", SERVICE_LINES)
+    bands += lines_detail(names, 3, "使用配件", GOODS_LINES)
+    return layout(title, bands + [{"type": "groupFooter", "name": "GroupFooter1", "height": mm(tail_height),
+                                   "objects": tail_objects}, page_footer()])
 
 
 # ------------------------------------------------------------------ repair orders

@@ -23,7 +23,8 @@ namespace {
 struct Recount {
     int recId, was, now;
 };
-constexpr Recount kRecounted[] = {{502, 1, 3}, {600, 1, 3}, {804, 2, 1}, {900, 2, 3}, {901, 1, 3}, {1100, 1, 2}};
+constexpr Recount kRecounted[] = {{502, 1, 3}, {503, 1, 3}, {600, 1, 3}, {601, 1, 3}, {804, 2, 1},
+                                  {900, 2, 3}, {901, 1, 3}, {902, 1, 3}, {1100, 1, 2}};
 
 // What the operator is told of a print configuration file that failed: the database's
 // own words are English and say nothing the operator can act on.

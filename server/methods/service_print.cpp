@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The batch prints of the service desks: work orders printed together (派工单(批量):
-// installation kind 5 report 601, repair kind 4 report 503, engineering kind 8 report
-// 902), one work order by its id with its service and goods lines (派工单: installation
+// The batch prints of the service desks: work orders printed together with their service
+// and goods lines (派工单(批量): installation kind 5 report 601, repair kind 4 report 503,
+// engineering kind 8 report 902), one work order by its id with its service and goods lines (派工单: installation
 // 600, repair 502, engineering 901) and the customer settlement sheet of a settlement
 // batch (客户结算单: 602, 504, 903). The slip of one installation or repair work order
 // is printed without the desks' print right by a technician of it, of his own work only.
@@ -94,9 +94,10 @@ QString sheetColumns(Kind kind)
     return QString();
 }
 
-RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+// The kind's work-order list as it runs for the operator under the print text, with what
+// the sheets print of each work order.
+queries::Entry workOrderEntry(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
-    requireDataSets(q, 1);
     const OrderKind &k = orders::kindOf(batchPrint(q.kind).kind);
     const int list = k.kind == Kind::Installation ? 78 : k.kind == Kind::Repair ? 91 : 195;
     queries::Viewer viewer = viewerOf(db, q);
@@ -116,6 +117,12 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
                sheetColumns(k.kind);
     if (q.text.trimmed().isEmpty())
         e.where = e.where.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1) and 1 = 0").arg(e.where);
+    return e;
+}
+
+RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    const queries::Entry e = workOrderEntry(db, g, q);
     // The list's own row completion adds the technicians (by_technician) and the time in
     // hand (by_workhours), from the state, pause and end columns above; those columns
     // then leave the answer, so that a layout of every field does not print them raw.
@@ -125,11 +132,41 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     return rows;
 }
 
+// The service lines (data set 1, the list 81) or goods lines (2, the list 82) of the work
+// orders the print text selects for the operator, in one statement: the lines of a work
+// order outside his scope are never read. Under the print's bound, at most that many
+// rows, so that a print of more lines than its pages hold is refused rather than cut; the
+// columns the lines' list withholds from him (an outside purchase's cost) print empty.
+RowPacket workOrderLines(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    const queries::Statement chosen = queries::build(workOrderEntry(db, g, q), g, 0, q.text);
+    queries::Entry lines = listEntry(q.dataSet == 1 ? 81 : 82);
+    const QString ofChosen =
+        QStringLiteral("a.workdetailid in (select a.workdetailid from %1%2)").arg(chosen.from, chosen.where);
+    lines.where = lines.where.isEmpty() ? ofChosen : QStringLiteral("(%1) and %2").arg(lines.where, ofChosen);
+    QString sql = queries::build(lines, g, 0, QString()).select;
+    if (const int bound = servicerules::printPageSize(q); bound > 0)
+        sql += db.dialect().limit(bound);
+    RowPacket rows = db.query(sql, chosen.params);
+    queries::maskRows(queries::maskedFor(lines, viewerOf(db, q)), rows);
+    return rows;
+}
+
+// 派工单(批量) (installation 601, repair 503, engineering 902): data set 0 the work
+// orders the print text selects, 1 their service lines, 2 their goods lines, each line
+// with its work order's workdetailid, which the layout prints under its own work order.
+RowPacket workOrdersWithLines(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    requireDataSets(q, 3);
+    return q.dataSet == 0 ? workOrders(db, g, q) : workOrderLines(db, g, q);
+}
+
 // One work order (派工单 of a dispatch desk), the bill id, on the builder of
 // the work orders printed together, so that it holds the same columns and scope.
 RowPacket oneWorkOrder(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     servicerules::PrintRequest one = q;
+    one.dataSet = 0;
     one.text = QStringLiteral("a.workdetailid = ") + QString::number(q.billId);
     return workOrders(db, g, one);
 }
@@ -331,8 +368,8 @@ RowPacket engineeringContract(db::Connection &db, const gate::Gate &, const serv
 const QStringList kInstallationPrint = servicerules::printCodesOfAreas({9, 10, 11, 12, 13});
 const QStringList kRepairPrint = servicerules::printCodesOfAreas({14, 15, 16, 17, 18, 19});
 const QStringList kEngineeringPrint = servicerules::printCodesOfAreas({28, 29, 30, 31, 32});
-const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPrint, workOrders);
-const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrders);
+const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPrint, workOrdersWithLines);
+const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrdersWithLines);
 // The slip of one work order is also printed from 我的工单, which needs no right: by a
 // technician of it.
 const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrderWithLines,
@@ -340,7 +377,7 @@ const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWo
 const servicerules::PrintDataRegistrar installationOneWork(5, 600, kInstallationPrint, oneWorkOrderWithLines,
                                                            servicerules::OwnWork::Yes);
 const servicerules::PrintDataRegistrar engineeringOneWork(8, 901, kEngineeringPrint, oneWorkOrderWithLines);
-const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrders);
+const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrdersWithLines);
 const servicerules::PrintDataRegistrar installationSheet(5, 602, kInstallationPrint, settlementSheet);
 const servicerules::PrintDataRegistrar repairSheet(4, 504, kRepairPrint, settlementSheet);
 const servicerules::PrintDataRegistrar engineeringSheet(8, 903, kEngineeringPrint, settlementSheet);

@@ -72,11 +72,20 @@ protected:
         return w;
     }
     // PR_Print of one data set; the rows the print library would read.
-    RowPacket print(int kind, int report, int dataSet, qint64 billId, const QString &text, qint32 *status = nullptr)
+    // With a bound, the rows the print reads at most (the request's eighth text).
+    RowPacket print(int kind, int report, int dataSet, qint64 billId, const QString &text, qint32 *status = nullptr,
+                    int bound = -1)
     {
-        const Answer a = call(PR_Print, {texts({QString::number(kind), QString::number(report), QString::number(dataSet),
-                                                QString::number(billId), text, "1", ""})},
-                              kNoResult);
+        QStringList request{QString::number(kind),
+                            QString::number(report),
+                            QString::number(dataSet),
+                            QString::number(billId),
+                            text,
+                            "1",
+                            ""};
+        if (bound >= 0)
+            request << QString::number(bound);
+        const Answer a = call(PR_Print, {texts(request)}, kNoResult);
         EXPECT_FALSE(a.fault) << a.faultText.toStdString();
         if (status)
             *status = a.status;
@@ -141,17 +150,92 @@ TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherAreThoseOfTheConditionAndTheR
 
     // The condition names the list's aliases (the customer's name, b the work type).
     EXPECT_EQ(column(print(4, 503, 0, 0, " f.name = '客户乙'"), "workdetailid"), QStringList{QString::number(repair2)});
-    // No text prints nothing; a text the gate refuses fails the print; a work order has
-    // one data set.
+    // No text prints nothing; a text the gate refuses fails the print; the work orders
+    // have three data sets, with their lines.
     EXPECT_TRUE(print(4, 503, 0, 0, "").rows.isEmpty());
     qint32 status = 0;
     print(4, 503, 0, 0, " a.workdetailid in (select workdetailid from xt_authority)", &status);
     EXPECT_EQ(status, E_FAIL_);
     print(4, 503, 0, 0, " 1=1; delete from aa_workdetail", &status);
     EXPECT_EQ(status, E_FAIL_);
-    print(4, 503, 1, 0, ids(all), &status);
+    print(4, 503, 3, 0, ids(all), &status);
     EXPECT_EQ(status, E_FAIL_);
     EXPECT_EQ(count("select count(*) from aa_workdetail"), 4);
+}
+
+// The work orders printed together carry their service lines (data set 1) and goods
+// lines (2), each line with its work order: only the lines of the work orders the text
+// selects of the report's kind and inside the operator's scope, the cost of an outside
+// purchase withheld under 2702602, and under the print's bound no more rows than it asks.
+TEST_P(ServicePrintsTest, LinesOfWorkOrdersPrintedTogetherAreThoseOfTheOperatorsWorkOrders)
+{
+    const qint64 pipe = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '铜管')", {}, "goodsid");
+    const qint64 his1 = work(1, order(1, 0, customer), {technicianA}, "10");
+    const qint64 his2 = work(1, order(1, 0, customer), {technicianA}, "20");
+    const qint64 others = work(1, order(1, 0, other), {technicianB}, "30");
+    const qint64 install = work(0, order(0, 0, customer), {technicianA}, "40");
+    const qint64 engineering = work(2, order(2, 2, customer), {technicianA}, "50");
+    acc().exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, 15, 0)", {his1});
+    for (const auto &[w, qty] : {std::pair{his1, 1}, {others, 2}, {his1, 3}, {install, 4}, {engineering, 5}})
+        acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, costprice, outbuy) values (?, ?, ?, 7, 1)",
+                   {w, pipe, qty});
+    const QString all = ids({his1, his2, others, install, engineering});
+    auto lineOf = [](const RowPacket &rows, const char *value) {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QStringLiteral("workdetailid")).toString() + QLatin1Char(':') +
+                       rows.value(r, QString::fromLatin1(value)).toString();
+        return out;
+    };
+    auto line = [](qint64 w, const char *value) {
+        return QString::number(w) + QLatin1Char(':') + QLatin1String(value);
+    };
+
+    struct Case {
+        int kind, report;
+        QStringList services, goods;
+    } const cases[] = {
+        {4,
+         503,
+         {line(his1, "10"), line(his2, "20"), line(others, "30"), line(his1, "15")},
+         {line(his1, "1"), line(others, "2"), line(his1, "3")}},
+        {5, 601, {line(install, "40")}, {line(install, "4")}},
+        {8, 902, {line(engineering, "50")}, {line(engineering, "5")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        EXPECT_EQ(lineOf(print(c.kind, c.report, 1, 0, all), "newamount"), c.services);
+        const RowPacket goods = print(c.kind, c.report, 2, 0, all);
+        EXPECT_EQ(lineOf(goods, "qty"), c.goods);
+        EXPECT_EQ(goods.value(0, QStringLiteral("by_goodsname")).toString(), QStringLiteral("铜管"));
+        EXPECT_DOUBLE_EQ(goods.value(0, QStringLiteral("costprice")).toDouble(), 7);
+        EXPECT_TRUE(print(c.kind, c.report, 1, 0, "").rows.isEmpty()) << "no text, no work orders, no lines";
+    }
+    EXPECT_EQ(lineOf(print(4, 503, 1, 0, " f.name = '客户乙'"), "newamount"), QStringList{line(others, "30")});
+    // Under the bound the lines of all the work orders are read in one statement to that
+    // many rows: the print library, asking one more than its pages hold, refuses the rest.
+    EXPECT_EQ(lineOf(print(4, 503, 1, 0, all, nullptr, 2), "newamount"),
+              (QStringList{line(his1, "10"), line(his2, "20")}));
+    qint32 status = 0;
+    print(4, 503, 1, 0, " a.workdetailid in (select workdetailid from xt_authority)", &status);
+    EXPECT_EQ(status, E_FAIL_) << "a text the gate refuses reads no lines";
+
+    // A technician bound to his own work who may not see costs.
+    acc().exec("update aa_staff set loginflag = 1 where staffid = ?", {technicianA});
+    const qint64 group =
+        acc().insert("insert into xt_authority (name, sysflag) values ('技术员组', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700302'), (?, '1500117'), "
+               "(?, '2702602')",
+               {group, group, group});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {technicianA, group});
+    actAs(technicianA);
+    EXPECT_EQ(lineOf(print(4, 503, 1, 0, all), "newamount"),
+              (QStringList{line(his1, "10"), line(his2, "20"), line(his1, "15")}));
+    const RowPacket goods = print(4, 503, 2, 0, all);
+    EXPECT_EQ(lineOf(goods, "qty"), (QStringList{line(his1, "1"), line(his1, "3")}));
+    for (int r = 0; r < goods.rows.size(); ++r)
+        EXPECT_TRUE(goods.value(r, QStringLiteral("costprice")).isNull()) << "the outside purchase's cost";
+    actAs(1, true);
 }
 
 // The advanced query of 批量打印派工单 names the machine of the order as g the brand, h

@@ -73,7 +73,7 @@ TEST(PrintConfig, CreatedWithTheDeliveredRowsAndTitlesSurvive)
         auto c = db::Connection::open({db::Backend::SQLite, configFilePath(dir.path())}, QStringLiteral("t1"));
         c->exec(QStringLiteral("delete from PrintConfig where RecID=202"));
         c->exec(QStringLiteral("update PrintConfig set qty = 2 where RecID=804"));
-        c->exec(QStringLiteral("update PrintConfig set qty = 1 where RecID in (502, 600)"));
+        c->exec(QStringLiteral("update PrintConfig set qty = 1 where RecID in (502, 503, 600, 601, 902)"));
         c->exec(QStringLiteral("update PrintConfig set qty = 4 where RecID=901"));
     }
     auto store = PrintConfigStore::open(dir.path(), &err);
@@ -81,8 +81,8 @@ TEST(PrintConfig, CreatedWithTheDeliveredRowsAndTitlesSurvive)
     EXPECT_EQ(store->definition(201, &err)->mydefineName, QStringLiteral("零售单")) << "the user's title stays";
     EXPECT_TRUE(store->definition(202, &err)) << "delivered rows come back";
     EXPECT_EQ(store->definition(804, &err)->qty, 1) << "an earlier delivery's count is brought up to date";
-    for (int work : {502, 600})
-        EXPECT_EQ(store->definition(work, &err)->qty, 3) << work << ": the work order with its lines";
+    for (int work : {502, 503, 600, 601, 902})
+        EXPECT_EQ(store->definition(work, &err)->qty, 3) << work << ": the work orders with their lines";
     EXPECT_EQ(store->definition(901, &err)->qty, 4) << "a count set by hand stays";
     const auto ordinary = store->definitions(0, 1000, &err);
     const auto waybills = store->definitions(1000, 1100, &err);

@@ -125,6 +125,46 @@ report::ReportData workOrderWithLines(OrderKind kind, int rowsSet, int rows)
     return d;
 }
 
+// 派工单(批量): the work orders and the lines of them all, work order i with i service
+// lines "服务i-j" at 25.00 and i parts "配件i-j" of qty j, the lines of the work orders
+// mixed as their ids order them.
+report::ReportData workOrdersWithTheirLines(OrderKind kind, int rows)
+{
+    report::ReportData d = workOrders(kind, 1, rows);
+    QVector<std::pair<int, int>> lines; // work order, its line
+    for (int j = 1; j <= rows; ++j)
+        for (int i = j; i <= rows; ++i)
+            lines.append({i, j});
+    d.set(report::dataSetName(2), rowsOf(int(lines.size()), [&lines](int n) {
+              const auto [i, j] = lines[n - 1];
+              return Row{{"servicedetailid", n},
+                         {"workdetailid", i},
+                         {"by_serviceno", QStringLiteral("S-%1").arg(n)},
+                         {"by_servicename", QStringLiteral("服务%1-%2").arg(i).arg(j)},
+                         {"by_chargeflag", QStringLiteral("保外")},
+                         {"oldamount", 30.0},
+                         {"disc", 1.0},
+                         {"newamount", 25.0},
+                         {"remark", QString()}};
+          }));
+    d.set(report::dataSetName(3), rowsOf(int(lines.size()), [&lines](int n) {
+              const auto [i, j] = lines[n - 1];
+              return Row{{"goodsdetailid", n},
+                         {"workdetailid", i},
+                         {"by_goodsno", QStringLiteral("P%1").arg(n)},
+                         {"by_goodsname", QStringLiteral("配件%1-%2").arg(i).arg(j)},
+                         {"by_goodsmodal", QStringLiteral("M-%1").arg(n)},
+                         {"by_goodsunit", QStringLiteral("个")},
+                         {"by_goodsstore", QStringLiteral("主仓")},
+                         {"by_chargeflag", QStringLiteral("保外")},
+                         {"qty", double(j)},
+                         {"newprice", 2.5},
+                         {"amount", 2.5 * j},
+                         {"remark", QString()}};
+          }));
+    return d;
+}
+
 // The repair vouchers' rows with what the warranty card adds of the order list.
 report::ReportData repairOrders(int rows)
 {
@@ -321,15 +361,15 @@ std::optional<report::ReportData> serviceLayoutData(int reportNo, int rowsSet, i
     case 502:
         return workOrderWithLines(OrderKind::Repair, rowsSet, rows);
     case 503:
-        return workOrders(OrderKind::Repair, rowsSet, rows);
+        return workOrdersWithTheirLines(OrderKind::Repair, rows);
     case 600:
         return workOrderWithLines(OrderKind::Installation, rowsSet, rows);
     case 601:
-        return workOrders(OrderKind::Installation, rowsSet, rows);
+        return workOrdersWithTheirLines(OrderKind::Installation, rows);
     case 901:
         return workOrderWithLines(OrderKind::Engineering, rowsSet, rows);
     case 902:
-        return workOrders(OrderKind::Engineering, rowsSet, rows);
+        return workOrdersWithTheirLines(OrderKind::Engineering, rows);
     case 501:
     case 505:
         return repairOrders(rowsSet == 1 ? rows : 1);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Data sets shaped as the server's print data answers them for the layouts of the service
 // and engineering prints: the work orders of a repair, installation or engineering order
-// (one with its service and goods lines: 502, 600, 901; together: 503, 601, 902), the batch of repair
+// (one with its service and goods lines: 502, 600, 901; together with theirs: 503, 601,
+// 902, work order i with i lines "服务i-j" and parts "配件i-j"), the batch of repair
 // vouchers and the warranty card (501, 505: rows of the repair order list), the
 // engineering settlement sheet (903), the engineering contract (900) and the contract
 // draft (1100). Row i (from 1) is work order "PG-i" of order "WX-i" for customer

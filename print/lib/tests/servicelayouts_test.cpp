@@ -150,15 +150,19 @@ struct BatchCase {
     const char *title;
     const char *header; // %1 the order's number: its own header on its page
     const char *signature;
+    bool lines;   // the work orders' own service and goods lines
+    bool written; // the blank lines a technician writes in
 };
 
 // Three orders printed together: three pages, each with the title, its order's own
-// header and the customer's signature, and no other order's header.
+// header and the customer's signature, and no other order's header. The work orders
+// carry their own lines: order i its i service lines and parts with their sums, no
+// other order's, and on a repair or installation sheet the blank lines after them.
 const BatchCase kBatches[] = {
-    {503, "维德家电维修派工单(批量)", "派工单号：PG-%1", "客户签字："},
-    {601, "维德家电安装派工单(批量)", "派工单号：PG-%1", "客户签字："},
-    {902, "维德家电工程派工单(批量)", "工程名称：工程%1", "客户签字："},
-    {501, "维德家电维修凭证(批量)", "序列号1：SN-A%1", "客户签字："},
+    {503, "维德家电维修派工单(批量)", "派工单号：PG-%1", "客户签字：", true, true},
+    {601, "维德家电安装派工单(批量)", "派工单号：PG-%1", "客户签字：", true, true},
+    {902, "维德家电工程派工单(批量)", "工程名称：工程%1", "客户签字：", true, false},
+    {501, "维德家电维修凭证(批量)", "序列号1：SN-A%1", "客户签字：", false, false},
 };
 
 TEST(ServiceLayouts, PrintsOfSeveralOrdersPutEachOnAPageUnderItsOwnHeader)
@@ -179,6 +183,22 @@ TEST(ServiceLayouts, PrintsOfSeveralOrdersPutEachOnAPageUnderItsOwnHeader)
                 EXPECT_EQ(pages[p].contains(QString::fromUtf8(c.header).arg(order)), order == p + 1)
                     << order << '\n'
                     << pages[p].toStdString();
+            EXPECT_EQ(pages[p].contains(QStringLiteral("服务项目/使用配件")), c.written) << pages[p].toStdString();
+            if (!c.lines)
+                continue;
+            for (int order = 1; order <= 3; ++order)
+                for (const QString &line : {QStringLiteral("服务%1-").arg(order), QStringLiteral("配件%1-").arg(order)})
+                    EXPECT_EQ(pages[p].contains(line), order == p + 1) << line.toStdString() << '\n'
+                                                                       << pages[p].toStdString();
+            for (int line = 1; line <= p + 1; ++line)
+                for (const QString &own : {QStringLiteral("服务%1-%2").arg(p + 1).arg(line),
+                                           QStringLiteral("配件%1-%2").arg(p + 1).arg(line)})
+                    EXPECT_TRUE(pages[p].contains(own)) << own.toStdString() << '\n' << pages[p].toStdString();
+            // The sums of its own lines: 25.00 a service, parts of 2.50 × 1 … n.
+            const int n = p + 1;
+            for (const QString &sum :
+                 {QStringLiteral("%1.00").arg(25 * n), QString::number(2.5 * n * (n + 1) / 2, 'f', 2)})
+                EXPECT_TRUE(pages[p].contains(sum)) << sum.toStdString() << '\n' << pages[p].toStdString();
         }
     }
 }

@@ -83,7 +83,10 @@ TEST_P(BatchPrintTest, PrintsTheTickedWorkOrdersInTheGridsOrderAndCountsThemAfte
     PrintFolder printer(session.get(), 4, 503);
     trigger(d.get(), "confirm");
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
-    EXPECT_EQ(printer.requests(), QStringList{QStringLiteral("0:0:") + printSelection(printed)});
+    EXPECT_EQ(printer.requests(), (QStringList{QStringLiteral("0:0:") + printSelection(printed),
+                                               QStringLiteral("1:0:") + printSelection(printed),
+                                               QStringLiteral("2:0:") + printSelection(printed)}))
+        << "the work orders, their service lines and their goods lines";
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0);
     for (qint64 w : printed)
         EXPECT_EQ(printqty(w).toInt(), 1);

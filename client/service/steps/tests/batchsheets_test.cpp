@@ -2,7 +2,8 @@
 // The work orders printed together from the batch print dialog on their delivered
 // layouts, read back from the PDF: each work order on a page of its own under the title,
 // with its own order, customer and machine (an engineering one: its project) and the
-// customer's signature.
+// customer's signature, then its own service and goods lines as the dispatch entered them
+// and no other work order's.
 #include "client/service/steps/batchprint.h"
 #include "client/service/steps/tests/printfolder.h"
 #include "client/service/steps/tests/steptest.h"
@@ -17,8 +18,9 @@ namespace {
 
 class BatchSheetsTest : public StepTest {
 protected:
-    // An open work order of an order of the kind for a customer of that name; `set`
-    // names the order's further columns.
+    // An open work order of an order of the kind for a customer of that name, with a
+    // service line "服务<code>" and a part "配件<code>"; `set` names the order's further
+    // columns.
     qint64 work(int kind, const QString &customerName, const QString &code, const QString &set)
     {
         const qint64 c = server->insert("insert into aa_company (name, mobile, customer) values (?, '13900001111', 1)",
@@ -35,6 +37,17 @@ protected:
                            {code, kind, o}, "workdetailid");
         server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
                      {w, technician(QStringLiteral("师傅") + code)});
+        const qint64 service =
+            server->insert("insert into aa_service (tablecode, name) values (?, ?)",
+                           {QStringLiteral("S-") + code, QStringLiteral("服务") + code}, "serviceid");
+        server->exec("insert into aa_servicedetail (workdetailid, serviceid, oldamount, newamount, chargeflag) "
+                     "values (?, ?, 40, 35, 0)",
+                     {w, service});
+        const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values (?, ?)",
+                                            {QStringLiteral("G-") + code, QStringLiteral("配件") + code}, "goodsid");
+        server->exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, newprice, amount, chargeflag) "
+                     "values (?, ?, 2, 6, 12, 0)",
+                     {w, goods});
         return w;
     }
 };
@@ -93,6 +106,12 @@ TEST_P(BatchSheetsTest, EachWorkOrderPrintsOnItsOwnPageWithItsOrder)
             for (const QString &part : QString::fromUtf8(k.shown).arg(mine).split(u'|'))
                 EXPECT_TRUE(page.contains(part)) << part.toStdString() << '\n' << page.toStdString();
             EXPECT_TRUE(page.contains(QStringLiteral("客户签字："))) << page.toStdString();
+            for (const char *line : {"服务", "配件"}) {
+                EXPECT_TRUE(page.contains(QString::fromUtf8(line) + mine)) << line << '\n' << page.toStdString();
+                EXPECT_FALSE(page.contains(QString::fromUtf8(line) + other)) << line << '\n' << page.toStdString();
+            }
+            for (const char *figure : {"35.00", "12.00"})
+                EXPECT_TRUE(page.contains(QString::fromUtf8(figure))) << figure << '\n' << page.toStdString();
         }
         EXPECT_NE(pages[0].contains(QStringLiteral("派工单号：") + a),
                   pages[1].contains(QStringLiteral("派工单号：") + a));
