@@ -127,16 +127,23 @@ report::ReportData workOrderWithLines(OrderKind kind, int rowsSet, int rows)
 
 // 派工单(批量): the work orders and the lines of them all, work order i with i service
 // lines "服务i-j" at 25.00 and i parts "配件i-j" of qty j, the lines of the work orders
-// mixed as their ids order them.
-report::ReportData workOrdersWithTheirLines(OrderKind kind, int rows)
+// mixed as their ids order them. With the rows in a lines' data set: work order 1 with
+// that many lines there and two of the other.
+report::ReportData workOrdersWithTheirLines(OrderKind kind, int rowsSet, int rows)
 {
-    report::ReportData d = workOrders(kind, 1, rows);
-    QVector<std::pair<int, int>> lines; // work order, its line
+    report::ReportData d = workOrders(kind, rowsSet, rows);
+    QVector<std::pair<int, int>> lines{{1, 1}, {1, 2}}, many; // work order, its line
+    if (rowsSet == 1) {
+        lines.clear();
+        for (int j = 1; j <= rows; ++j)
+            for (int i = j; i <= rows; ++i)
+                lines.append({i, j});
+    }
     for (int j = 1; j <= rows; ++j)
-        for (int i = j; i <= rows; ++i)
-            lines.append({i, j});
-    d.set(report::dataSetName(2), rowsOf(int(lines.size()), [&lines](int n) {
-              const auto [i, j] = lines[n - 1];
+        many.append({1, j});
+    const QVector<std::pair<int, int>> &services = rowsSet == 2 ? many : lines;
+    d.set(report::dataSetName(2), rowsOf(int(services.size()), [&services](int n) {
+              const auto [i, j] = services[n - 1];
               return Row{{"servicedetailid", n},
                          {"workdetailid", i},
                          {"by_serviceno", QStringLiteral("S-%1").arg(n)},
@@ -147,8 +154,9 @@ report::ReportData workOrdersWithTheirLines(OrderKind kind, int rows)
                          {"newamount", 25.0},
                          {"remark", QString()}};
           }));
-    d.set(report::dataSetName(3), rowsOf(int(lines.size()), [&lines](int n) {
-              const auto [i, j] = lines[n - 1];
+    const QVector<std::pair<int, int>> &parts = rowsSet == 3 ? many : lines;
+    d.set(report::dataSetName(3), rowsOf(int(parts.size()), [&parts](int n) {
+              const auto [i, j] = parts[n - 1];
               return Row{{"goodsdetailid", n},
                          {"workdetailid", i},
                          {"by_goodsno", QStringLiteral("P%1").arg(n)},
@@ -361,15 +369,15 @@ std::optional<report::ReportData> serviceLayoutData(int reportNo, int rowsSet, i
     case 502:
         return workOrderWithLines(OrderKind::Repair, rowsSet, rows);
     case 503:
-        return workOrdersWithTheirLines(OrderKind::Repair, rows);
+        return workOrdersWithTheirLines(OrderKind::Repair, rowsSet, rows);
     case 600:
         return workOrderWithLines(OrderKind::Installation, rowsSet, rows);
     case 601:
-        return workOrdersWithTheirLines(OrderKind::Installation, rows);
+        return workOrdersWithTheirLines(OrderKind::Installation, rowsSet, rows);
     case 901:
         return workOrderWithLines(OrderKind::Engineering, rowsSet, rows);
     case 902:
-        return workOrdersWithTheirLines(OrderKind::Engineering, rows);
+        return workOrdersWithTheirLines(OrderKind::Engineering, rowsSet, rows);
     case 501:
     case 505:
         return repairOrders(rowsSet == 1 ? rows : 1);
