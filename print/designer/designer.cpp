@@ -492,6 +492,12 @@ int DesignerDialog::addBand(BandType type)
                 at = i;
                 break;
             }
+    if (type == BandType::DetailHeader || type == BandType::DetailFooter) // next to the last detail band
+        for (int i = int(m_t.bands.size()) - 1; i >= 0; --i)
+            if (m_t.bands[i].type == BandType::DetailData) {
+                at = type == BandType::DetailHeader ? i : i + 1;
+                break;
+            }
     m_t.bands.insert(at, b);
     m_selBand = at;
     m_selObject = -1;

@@ -211,6 +211,30 @@ TEST(Designer, ACanvasPaintedBeforeItIsRebuiltDrawsNoObjectThatIsGone)
     EXPECT_EQ(d.reportTemplate().bands.size(), 6);
 }
 
+// A detail band's header goes just before it and its footer just after it, so that the
+// report lays out as it stands.
+TEST(Designer, ADetailBandsHeaderAndFooterFrameIt)
+{
+    QTemporaryDir dir;
+    ReportTemplate t = test::billTemplate();
+    const int master = 3;
+    ASSERT_EQ(t.bands[master].type, BandType::MasterData);
+    Band detail = t.bands[master];
+    detail.type = BandType::DetailData;
+    detail.name = QStringLiteral("DetailData1");
+    t.bands.insert(master + 1, detail);
+    const ReportData data = test::billData(3);
+    DesignerDialog d(dir.filePath(QStringLiteral("bill.json")), t, &data);
+    EXPECT_EQ(d.addBand(BandType::DetailFooter), master + 2);
+    EXPECT_EQ(d.addBand(BandType::DetailHeader), master + 1);
+    QStringList types;
+    for (const Band &b : d.reportTemplate().bands)
+        types << bandTypeName(b.type);
+    EXPECT_EQ(types.mid(master, 4), (QStringList{"masterData", "detailHeader", "detailData", "detailFooter"}));
+    QString err;
+    EXPECT_TRUE(layoutReport(d.reportTemplate(), data, LayoutOptions{}, &err)) << err.toStdString();
+}
+
 // A field bound into a band becomes a new text object, selected, whose panel shows the
 // field: an edit of its text there goes on from the field, not from a placeholder.
 TEST(Designer, AFieldBoundIntoABandIsWhatItsPanelEdits)
