@@ -1884,7 +1884,7 @@ const QSet<QString> kServerKept = {"billcode",
                                    "providerinfoamountchargeflag",
                                    "providerinfochargedate",
                                    "totalamount",
-                                   vendrel::billversion::kColumn};
+                                   "billversion" /* billversion::kColumn */};
 
 QString drawCode(ProcCall &p, int series)
 {
