@@ -105,7 +105,6 @@
 //   order (service_margin.cpp) in the same transaction.
 #include "service_engine.h"
 
-#include "common/billversion.h"
 #include "common/datetext.h"
 #include "common/serialtext.h"
 #include "common/text.h"
