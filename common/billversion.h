@@ -25,6 +25,10 @@ inline constexpr int kOrderEditElement = 6;
 // A work order keeps one too: DP_EditBill1's header [8] carries the version of the work
 // order the editor read.
 inline constexpr int kWorkEditElement = 8;
+// The commission and reward lines keep one each: DP_EditBill2's header [3] carries the
+// versions of the lines the call changes or deletes as the dialog read them, as
+// "line:version" joined by ','.
+inline constexpr int kLineVersionsElement = 3;
 
 inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被修改，请刷新后重试！");
 

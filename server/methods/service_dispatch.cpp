@@ -42,6 +42,25 @@ QString workListName(int t)
 
 qint32 countOf(const Request &counts, int i) { return counts.integer(i); }
 
+// The versions of lines a caller read: "line:version" joined by ','. False for a text
+// of another form or a version no line can hold.
+bool lineVersions(const QString &text, QList<std::pair<qint64, qint64>> *out)
+{
+    out->clear();
+    if (text.trimmed().isEmpty())
+        return true;
+    for (const QString &pair : text.split(QLatin1Char(','))) {
+        const QStringList parts = pair.split(QLatin1Char(':'));
+        std::optional<qint64> version;
+        bool ok = false;
+        const qint64 line = parts.value(0).trimmed().toLongLong(&ok);
+        if (parts.size() != 2 || !ok || line <= 0 || !bills::versionOf({parts[1]}, 0, &version) || !version)
+            return false;
+        out->append({line, *version});
+    }
+    return true;
+}
+
 // The size of a work order's value or SET text. Its header texts at the dialogs' byte
 // limits (remark, fault, measure, cancel remark) take 1200 bytes, and twice that when
 // they are made of quotes, which double; the text keeps room beyond that.
@@ -196,8 +215,11 @@ const RefKind *refKind(qint32 kind)
 
 // DP_EditBill2: header [0] reference kind (0 sale, 1 installation order, 2 repair
 // order, 3 engineering order, 20 reward and penalty sheet, 21 coupon rows of a sale),
-// [1] the record's id, [2] operator (the session's operator acts); then the grid
-// changes of list 0 (commissions, or coupons) and list 1 (rewards and penalties).
+// [1] the record's id, [2] operator (the session's operator acts), [3] the versions of
+// the commission and reward lines the call changes or deletes as the caller read them
+// ("line:version" joined by ','; empty: none; common/billversion.h); then the grid
+// changes of list 0 (commissions, or coupons) and list 1 (rewards and penalties). A line
+// of the record written since its version was read refuses the call, nothing written.
 // Result 0..1: [0] message.
 VENDREL_METHOD(DP_EditBill2)
 {
@@ -212,8 +234,34 @@ VENDREL_METHOD(DP_EditBill2)
         return refuse(c, res, 7, 10020, QStringLiteral("unknown reference kind %1 refused").arg(kind), kSaveFailed,
                       context);
     }
+    QList<std::pair<qint64, qint64>> read;
+    if (!lineVersions(h.elements().value(billversion::kLineVersionsElement), &read) || (!read.isEmpty() && kind == 21))
+        return refuse(c, res, 7, 10020, QStringLiteral("line versions refused"), kSaveFailed, context);
     const QString key = QString::fromLatin1(k->key);
     const qint32 st = runWrite(c, WriteSpec{10020, kSaveFailed, context}, [&](WriteTx &tx) {
+        // Each line read is raised while it holds the version read and is one of the
+        // record's own; a line gone meanwhile is refused as gone by its write.
+        const QString own = kind == 20 ? QStringLiteral("referbilltype >= 20 and referbillid = 0")
+                                       : QStringLiteral("referbilltype = %1 and referbillid = ?").arg(kind);
+        for (const auto &[line, version] : read) {
+            QVariantList params{line, version};
+            if (kind != 20)
+                params << refId;
+            if (tx.db().exec(QStringLiteral("update aa_dispatchdetail set %1 = %1 + 1 where dispatchdetailid = ? and "
+                                            "%1 = ? and ")
+                                     .arg(QString::fromLatin1(billversion::kColumn)) +
+                                 own,
+                             params) > 0)
+                continue;
+            if (tx.db()
+                    .scalar(QStringLiteral("select count(*) from aa_dispatchdetail where dispatchdetailid = ? and ") +
+                                own,
+                            QVariantList{line} + params.mid(2))
+                    .toLongLong() > 0) {
+                c.message = billversion::kBillChangedMeanwhile;
+                throw Refusal();
+            }
+        }
         const Request insCount = optionalArray(c, 1), updCount = optionalArray(c, 3), delCount = optionalArray(c, 5);
         RowCursor ins(optionalArray(c, 2)), upd(optionalArray(c, 4)), del(optionalArray(c, 6));
         ChangeLog log;

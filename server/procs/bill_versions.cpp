@@ -73,6 +73,12 @@ const VersionedHeader &versionedWorkOrder()
     return work;
 }
 
+const VersionedHeader &versionedDispatchLine()
+{
+    static const VersionedHeader line{-1, -1, "aa_dispatchdetail", "dispatchdetailid"};
+    return line;
+}
+
 const QList<VersionedHeader> &updateRaised()
 {
     static const QList<VersionedHeader> records = QList<VersionedHeader>(versionedOrders())

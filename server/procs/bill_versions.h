@@ -48,6 +48,10 @@ const VersionedHeader *versionedOrder(int kind);
 // The work orders (aa_workdetail), whose version DP_EditBill1 raises with every call on
 // one (its header, its lines) and every update of its row raises too.
 const VersionedHeader &versionedWorkOrder();
+// The commission and reward lines (aa_dispatchdetail), whose version every update of
+// their row raises; DP_EditBill2 raises the version of each line it changes or deletes
+// that its caller read (schema step 1517).
+const VersionedHeader &versionedDispatchLine();
 // The records whose version every update of their row raises: the orders above, the
 // work orders and the delivery orders (a bill of versionedHeaders too). Their schema
 // step adds the column.

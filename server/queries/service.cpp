@@ -616,7 +616,7 @@ const Registrar reg({
      .orderBy = "a.dispatchdetailid",
      .paged = false,
      .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "roletypeid", "billdate",
-                 "amount", "remark", "opid", "by_staffno", "by_staff", "by_roletype"},
+                 "amount", "remark", "opid", "billversion", "by_staffno", "by_staff", "by_roletype"},
      .owners = {{"a.referbilltype = 0", "ss_sale", "saleid", "referbillid"},
                 {"a.referbilltype = 1", "is_install", "installid", "referbillid"},
                 {"a.referbilltype = 2", "rp_repair", "repairid", "referbillid"},

@@ -34,3 +34,14 @@ VENDREL_SCHEMA_STEP(acc_1513_service_order_versions, AccountSet, "1513-service-o
         vendrel::server::bills::raiseOnEveryUpdate(db, h);
     }
 }
+
+// The version of the commission and reward lines: 0 for every line on file, raised by
+// every update of the line's row (the clerks' changes, the commissions computed again,
+// the attendance's days).
+VENDREL_SCHEMA_STEP(acc_1517_dispatch_line_versions, AccountSet, "1517-dispatch-line-versions")
+{
+    const vendrel::server::bills::VersionedHeader &h = vendrel::server::bills::versionedDispatchLine();
+    db.exec(QStringLiteral("alter table %1 add column %2 integer not null default 0")
+                .arg(QString::fromLatin1(h.table), QString::fromLatin1(vendrel::billversion::kColumn)));
+    vendrel::server::bills::raiseOnEveryUpdate(db, h);
+}

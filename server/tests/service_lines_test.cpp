@@ -2,7 +2,9 @@
 // Commission and reward lines and the pictures of service orders through the real
 // methods on both backends: reward and penalty lines of no bill (DP_EditBill2 kind
 // 20), the commission roles of automatic lines, and the picture files of a deleted
-// order, removed only when the deletion committed.
+// order, removed only when the deletion committed; the versions of the lines, which
+// refuse a save over a line written since it was read.
+#include "common/billversion.h"
 #include "common/protocol.h"
 #include "server/core/admission.h"
 #include "server/core/storage.h"
@@ -611,6 +613,143 @@ TEST_P(ServiceLinesTest, PictureFilesGoOnlyWhenTheDeletionCommitted)
         EXPECT_TRUE(QFile::exists(otherPath));
         EXPECT_EQ(count(QStringLiteral("select count(*) from aa_pic where %1 = ?").arg(key), {id}), c.deleted ? 0 : 2);
     }
+}
+
+// Two clerks on one line: the second, who read the line before the first saved it, is
+// refused with nothing written, for a change and a delete alike; a save with the
+// version as it is now, and one naming none, are taken. Every record whose lines the
+// dialog edits, each line written since by another clerk or straight in the database
+// (the commissions computed again).
+TEST_P(ServiceLinesTest, AStaleSaveOfALineIsRefusedAndAFreshOneTaken)
+{
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, billstate) values ('S1', 1)", {}, "saleid");
+    const qint64 install =
+        acc().insert("insert into is_install (billcode, billstate) values ('I1', 2)", {}, "installid");
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate) values ('R1', 3)", {}, "repairid");
+    const qint64 engineering =
+        acc().insert("insert into ep_engineering (billcode, billstate) values ('E1', 3)", {}, "engineeringid");
+    const struct {
+        const char *what;
+        int kind;
+        qint64 record;
+        bool directly; // written since straight in the database, not by another save
+    } cases[] = {{"a sale's line", 0, sale, false},
+                 {"an installation order's line", 1, install, false},
+                 {"a repair order's line", 2, repair, true},
+                 {"an engineering order's line", 3, engineering, false},
+                 {"a reward line of no bill", 20, 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 line = acc().insert(
+            "insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+            "values (1, ?, ?, ?, 10, 0)",
+            {c.kind, c.record, staff}, "dispatchdetailid");
+        const QString key = QStringLiteral("dispatchdetailid=%1").arg(line);
+        const auto version = [&] {
+            return acc().scalar("select billversion from aa_dispatchdetail where " + key).toLongLong();
+        };
+        const auto amount = [&] {
+            return acc().scalar("select amount from aa_dispatchdetail where " + key).toDouble();
+        };
+        const auto save = [&](std::optional<qint64> read, const QStringList &upd, const QStringList &del) {
+            const QString versions = read ? QStringLiteral("%1:%2").arg(line).arg(*read) : QString();
+            return call(DP_EditBill2, {texts({QString::number(c.kind), QString::number(c.record), "1", versions}),
+                                       texts({"0", "0"}), texts({}), texts({"0", QString::number(upd.size() / 4)}),
+                                       texts(upd), texts({"0", QString::number(del.size())}), texts(del), QVariant()});
+        };
+        const auto change = [&](const QString &set) { return QStringList{set, key, "dispatchdetailid=0", key}; };
+
+        const qint64 read = version();
+        if (c.directly) {
+            acc().exec("update aa_dispatchdetail set amount = 20 where " + key);
+        } else {
+            const Answer first = save(read, change("amount=20"), {});
+            ASSERT_EQ(first.status, S_OK_)
+                << first.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        }
+        ASSERT_GT(version(), read);
+        const qint64 now = version();
+        for (const auto &[upd, del] :
+             {std::pair{change("amount=30"), QStringList{}}, std::pair{QStringList{}, QStringList{key}}}) {
+            const Answer stale = save(read, upd, del);
+            EXPECT_EQ(stale.status, E_FAIL_);
+            EXPECT_EQ(stale.result.value(0), billversion::kBillChangedMeanwhile);
+            EXPECT_DOUBLE_EQ(amount(), 20);
+            EXPECT_EQ(version(), now);
+        }
+        const Answer fresh = save(now, change("amount=30"), {});
+        EXPECT_EQ(fresh.status, S_OK_) << fresh.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(amount(), 30);
+        const Answer none = save(std::nullopt, change("amount=40"), {});
+        EXPECT_EQ(none.status, S_OK_) << none.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(amount(), 40);
+        EXPECT_EQ(save(version(), {}, {key}).status, S_OK_);
+        EXPECT_EQ(count("select count(*) from aa_dispatchdetail where " + key), 0);
+    }
+}
+
+// The version is the server's: no change or new line names it, a version of another
+// record's line neither refuses the call nor raises that line's, and a version text of
+// another form, or one sent with coupon lines, which keep none, is bad input.
+TEST_P(ServiceLinesTest, ALinesVersionIsTheServersAlone)
+{
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate) values ('R1', 3)", {}, "repairid");
+    const qint64 other = acc().insert("insert into rp_repair (billcode, billstate) values ('R2', 3)", {}, "repairid");
+    const auto lineOf = [&](qint64 order) {
+        return acc().insert(
+            "insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+            "values (1, 2, ?, ?, 10, 0)",
+            {order, staff}, "dispatchdetailid");
+    };
+    const qint64 line = lineOf(repair), foreign = lineOf(other);
+    const QString key = QStringLiteral("dispatchdetailid=%1").arg(line);
+    const auto save = [&](int kind, const QString &versions, const QStringList &ins, const QStringList &upd) {
+        return call(DP_EditBill2,
+                    {texts({QString::number(kind), QString::number(repair), "1", versions}), texts({"0", "0"}),
+                     texts({}), texts({QString::number(ins.size() / 5), QString::number(upd.size() / 4)}),
+                     texts(ins + upd), texts({"0", "0"}), texts({}), QVariant()});
+    };
+    const auto snapshot = [&] {
+        return acc().query("select dispatchdetailid, amount, billversion from aa_dispatchdetail order by 1").rows;
+    };
+    const auto before = snapshot();
+    const QString sent = QStringLiteral("%1:0").arg(line);
+    const struct {
+        const char *what;
+        int kind;
+        QString versions;
+        QStringList ins, upd;
+    } bad[] = {
+        {"a change of the version", 2, QString(), {}, {"billversion=0", key, "dispatchdetailid=0", key}},
+        {"a change beside it", 2, sent, {}, {"amount=5,billversion=99", key, "dispatchdetailid=0", key}},
+        {"a new line naming it",
+         2,
+         QString(),
+         row("staffid,amount,billversion", QStringLiteral("%1,1,77").arg(staff)),
+         {}},
+        {"no pair", 2, QStringLiteral("abc"), {}, {"amount=5", key, "dispatchdetailid=0", key}},
+        {"no version", 2, QStringLiteral("%1:").arg(line), {}, {"amount=5", key, "dispatchdetailid=0", key}},
+        {"a version below 0", 2, QStringLiteral("%1:-1").arg(line), {}, {"amount=5", key, "dispatchdetailid=0", key}},
+        {"a version past 32 bits",
+         2,
+         QStringLiteral("%1:4294967296").arg(line),
+         {},
+         {"amount=5", key, "dispatchdetailid=0", key}},
+        {"coupon lines", 21, sent, {}, {}},
+    };
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.what);
+        const Answer a = save(b.kind, b.versions, b.ins, b.upd);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(snapshot(), before);
+    }
+    const Answer taken =
+        save(2, QStringLiteral("%1:0,%2:0").arg(foreign).arg(line), {}, {"amount=5", key, "dispatchdetailid=0", key});
+    EXPECT_EQ(taken.status, S_OK_) << taken.result.value(0).toStdString();
+    EXPECT_EQ(
+        acc().scalar("select billversion from aa_dispatchdetail where dispatchdetailid = ?", {foreign}).toLongLong(),
+        0);
+    EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + key).toDouble(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceLinesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

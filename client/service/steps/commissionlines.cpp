@@ -12,7 +12,9 @@
 // the line, 0 for a new one). Result: the property "Changed" (also "saved").
 //
 // The reference kind, bill and operator of a line are the server's: the dialog never
-// sends them.
+// sends them. The save carries the version of each line it changes or deletes as it was
+// read: a line written since (another clerk's save, the commissions computed again) is
+// refused with nothing written, and the dialog reads the lines again.
 #include "commissionlines.h"
 
 #include "client/common/clientcontext.h"
@@ -27,6 +29,7 @@
 #include "client/frames/framecore.h"
 #include "client/frames/querydesk.h"
 #include "client/session/appsrvdisp.h"
+#include "common/billversion.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -312,12 +315,36 @@ private:
             const QDateTime at = m_bills->fieldValue(u"billdate").toDateTime();
             m_date->setText(at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString());
         }
+        readLines();
+        currentPage().grid->view()->setFocus();
+    }
+
+    void readLines()
+    {
         for (LinePage *p : {&m_commission, &m_reward}) {
             OpenQuery(*p->rows, queryRequest(0, 0, 87, 1,
                                              commissionLinesCondition(p->lineKind, m_referBillType, m_referBillId,
                                                                       m_dispatchDetailId)));
         }
-        currentPage().grid->view()->setFocus();
+    }
+
+    // The versions of the lines on file the save changes or deletes, as they were read.
+    QString readVersions() const
+    {
+        QStringList out;
+        for (const LinePage *p : {&m_commission, &m_reward}) {
+            const int key = p->rows->fieldIndex(kKey),
+                      version = p->rows->fieldIndex(QString::fromLatin1(billversion::kColumn));
+            if (key < 0 || version < 0)
+                continue;
+            for (const RowSet::Change &c : p->rows->changes()) {
+                const qint64 line = p->rows->originalValue(c.storageRow, key).toLongLong();
+                if (line > 0 && (c.kind == RowStatus::Modified || c.kind == RowStatus::Deleted))
+                    out << QStringLiteral("%1:%2").arg(line).arg(
+                        p->rows->originalValue(c.storageRow, version).toLongLong());
+            }
+        }
+        return out.join(QLatin1Char(','));
     }
 
     // Adds one line per staff member ticked in the staff chooser.
@@ -411,16 +438,22 @@ private:
             reject();
             return;
         }
+        const QString versions = readVersions();
         const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant master = requestOf({m_referBillType, m_referBillId, clientContext().currentStaffId()});
+            QVariant master = requestOf({m_referBillType, m_referBillId, clientContext().currentStaffId(), versions});
             QVariant insCount = requestArray(counts[0]), ins = requestArray(inserted);
             QVariant updCount = requestArray(counts[1]), upd = requestArray(updated);
             QVariant delCount = requestArray(counts[2]), del = requestArray(deleted);
             return d.DP_EditBill2(master, insCount, ins, updCount, upd, delCount, del, res);
         });
         ClearBatch();
-        if (!frames::reportWrite(this, a, frames::kSaveFailed))
+        if (!frames::reportWrite(this, a, frames::kSaveFailed)) {
+            // What the clerk changed was changed over the lines as they were: the lines as
+            // they are now take their place.
+            if (!a.raised && a.message == billversion::kBillChangedMeanwhile)
+                readLines();
             return;
+        }
         setProperty("Changed", true);
         setProperty("saved", true);
         accept();

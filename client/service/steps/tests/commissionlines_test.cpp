@@ -3,7 +3,8 @@
 // ISRP_CreateBill and moved to audit: lines added from the staff chooser with the new
 // line's role and the injected day, a role picked, amounts typed, deletions, one
 // DP_EditBill2 for both grids, a refusal that keeps the dialog and its changes, and a
-// save without changes that sends nothing.
+// save without changes that sends nothing; two dialogs on one line, the later save over
+// the earlier refused and the lines read again.
 #include "client/service/steps/commissionlines.h"
 
 #include "client/common/clientcontext.h"
@@ -15,6 +16,7 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 #include "client/session/appsrvdisp.h"
+#include "common/billversion.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -267,6 +269,44 @@ TEST_P(CommissionLinesTest, ALineOfNoBillShowsOnlyTheRewardPage)
     EXPECT_FALSE(d->findChild<QLineEdit *>("Edit1")->isVisible());
     EXPECT_TRUE(lines(d.get(), 3).isActive());
     EXPECT_EQ(lines(d.get(), 3).rowCount(), 0);
+}
+
+// Two clerks open the lines of one order; the first saves a line's amount, the second,
+// who still sees the line as it was, saves another amount and a delete of a second line
+// over it: refused, nothing of it written, and the dialog shows the lines as they are
+// now; its save of them then is taken.
+TEST_P(CommissionLinesTest, TheLaterSaveOfALineReadBeforeTheEarlierOneIsRefused)
+{
+    auto d = dialog();
+    h.drivers.push_back(choose("tablecode", {"T1", "T2"}));
+    trigger(d.get(), "addCommission");
+    press(d.get(), "BitBtn1");
+    ASSERT_EQ(stored(), (QStringList{"0:T1:2:0", "0:T2:2:0"}));
+
+    auto first = dialog(), second = dialog();
+    ASSERT_EQ(lines(second.get(), 2).rowCount(), 2);
+    lines(first.get(), 2).setValue(0, u"amount", 30);
+    press(first.get(), "BitBtn1");
+    ASSERT_FALSE(first->isVisible()) << h.texts().join('|').toStdString();
+    ASSERT_EQ(stored(), (QStringList{"0:T1:2:30", "0:T2:2:0"}));
+
+    RowSet &seen = lines(second.get(), 2);
+    seen.setValue(0, u"amount", 50);
+    seen.setCurrentRow(1);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(second.get(), "deleteCommission");
+    press(second.get(), "BitBtn1");
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(h.last(), vendrel::billversion::kBillChangedMeanwhile);
+    EXPECT_FALSE(second->property("Changed").toBool());
+    EXPECT_EQ(stored(), (QStringList{"0:T1:2:30", "0:T2:2:0"}));
+    ASSERT_EQ(seen.rowCount(), 2);
+    EXPECT_DOUBLE_EQ(seen.value(0, u"amount").toDouble(), 30);
+
+    seen.setValue(0, u"amount", 50);
+    press(second.get(), "BitBtn1");
+    EXPECT_FALSE(second->isVisible()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(stored(), (QStringList{"0:T1:2:50", "0:T2:2:0"}));
 }
 
 VENDREL_LIVE_BACKENDS(CommissionLinesTest);
