@@ -94,6 +94,7 @@ struct Section {
 struct PendingBand {
     const Band *band;
     double y;
+    double height; // what the page keeps for it
 };
 
 struct Deferred {
@@ -364,32 +365,49 @@ private:
                 placeNow(*b, m_ctx, false);
         for (const Band *b : m_pageHeaders)
             if (pageNo > 1 || b->printOnFirstPage) {
-                m_info.last().pending.append({b, m_y});
-                m_y += b->height;
+                const double h = pageBandHeight(*b);
+                m_info.last().pending.append({b, m_y, h});
+                m_y += h;
             }
         for (const Band *b : m_pageFooters)
             if (pageNo > 1 || b->printOnFirstPage) {
-                bottom -= b->height;
-                m_info.last().pending.append({b, bottom});
+                const double h = pageBandHeight(*b);
+                bottom -= h;
+                m_info.last().pending.append({b, bottom, h});
             }
+        m_columnFooterHeights.clear();
         if (m_dataPhase) {
             for (const Band *b : m_columnHeaders) {
-                m_info.last().pending.append({b, m_y});
-                m_y += b->height;
+                const double h = pageBandHeight(*b);
+                m_info.last().pending.append({b, m_y, h});
+                m_y += h;
             }
-            for (const Band *b : m_columnFooters)
-                bottom -= b->height;
+            for (const Band *b : m_columnFooters) {
+                m_columnFooterHeights << pageBandHeight(*b);
+                bottom -= m_columnFooterHeights.last();
+            }
         }
         m_limit = bottom;
+    }
+
+    // The height a page keeps for one of its page-level bands, laid out when all pages are
+    // known: the band's own, or more when its text as it stands when the page starts needs
+    // more (a caption that wraps in a narrow column), so that it never runs over the rows.
+    double pageBandHeight(const Band &b)
+    {
+        QVector<LaidItem> items;
+        EvalContext ctx = m_ctx;
+        return std::max(b.height, buildItems(b, ctx, items, nullptr));
     }
 
     void placeColumnFooters()
     {
         if (m_columnFooterPlaced || !m_dataOnPage)
             return;
-        for (const Band *b : m_columnFooters) {
-            m_info.last().pending.append({b, m_y});
-            m_y += b->height;
+        for (int k = 0; k < m_columnFooters.size(); ++k) {
+            const double h = m_columnFooterHeights.value(k, m_columnFooters[k]->height);
+            m_info.last().pending.append({m_columnFooters[k], m_y, h});
+            m_y += h;
         }
         m_columnFooterPlaced = true;
     }
@@ -544,7 +562,7 @@ private:
             m_limit = m_t->page.height - m_t->page.bottom;
             for (const Band *b : m_pageFooters)
                 if (m_pages.size() > 1 || b->printOnFirstPage)
-                    m_limit -= b->height;
+                    m_limit -= pageBandHeight(*b);
         }
         m_ctx.row.clear();
         m_ctx.scope.clear();
@@ -574,6 +592,13 @@ private:
                 QVector<LaidItem> items;
                 buildItems(*pb.band, ctx, items, nullptr);
                 for (LaidItem &i : items) {
+                    // The band keeps to what its page kept for it: text that grows past
+                    // it on this page (a longer value than when the page started) is cut
+                    // at the band's foot rather than run over what follows it.
+                    if (i.object->stretch == Stretch::Band)
+                        i.rect.setHeight(std::max(i.object->rect.height(), pb.height - i.rect.y()));
+                    else if (i.rect.bottom() > pb.height)
+                        i.rect.setHeight(std::max(i.object->rect.height(), pb.height - i.rect.y()));
                     i.rect.translate(m_t->page.left, pb.y);
                     m_pages[p].items.append(std::move(i));
                 }
@@ -610,6 +635,7 @@ private:
     QVector<PageInfo> m_info;
     QVector<Deferred> m_deferred;
     double m_y = 0, m_limit = 0;
+    QVector<double> m_columnFooterHeights; // what the page keeps for each column footer
     bool m_bodyOnPage = false, m_dataOnPage = false, m_dataPhase = false, m_columnFooterPlaced = false;
 };
 

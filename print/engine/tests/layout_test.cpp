@@ -255,6 +255,49 @@ TEST(Layout, LongTextGrowsTheWholeRow)
     EXPECT_GT(cells[1]->rect.height(), 6.0);
 }
 
+// A page's header bands are laid out when all pages are known, but the page keeps the room
+// their text takes: a caption that wraps in a narrow column, or a long customer that wraps
+// in the page header, pushes what follows down instead of running over the first row.
+TEST(Layout, AHeaderBandWhoseTextWrapsKeepsItsRoomOnEveryPage)
+{
+    struct Case {
+        const char *band; // the header band's object made to wrap
+        const char *object;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ColumnHeader1", "H0", QStringLiteral("序号及行次")},                              // five captions in 15 mm
+        {"PageHeader1", "Customer", QStringLiteral("客户：") + QString(40, QChar(0x6C34))}, // wraps in 95 mm
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.object);
+        ReportTemplate t = test::billTemplate();
+        ReportObject *o = t.findObject(QString::fromUtf8(c.object));
+        ASSERT_TRUE(o);
+        o->text = c.text;
+        o->stretch = Stretch::Band;
+        ReportData d = test::billData(100);
+        const LaidReport r = lay(t, d);
+        ASSERT_GE(r.pages.size(), 2);
+        for (int p = 0; p < r.pages.size(); ++p) {
+            const QVector<LaidItem> &items = r.pages[p].items;
+            const LaidItem *grown = nullptr;
+            for (const LaidItem &i : items)
+                if (i.object->name == QString::fromUtf8(c.object))
+                    grown = &i;
+            ASSERT_TRUE(grown) << "page " << p + 1;
+            EXPECT_GT(grown->lines.size(), 1);
+            for (int a = 0; a < items.size(); ++a)
+                for (int b = a + 1; b < items.size(); ++b) {
+                    const QRectF x = items[a].rect.intersected(items[b].rect);
+                    EXPECT_FALSE(x.width() > 0.01 && x.height() > 0.01)
+                        << "page " << p + 1 << ": " << items[a].object->name.toStdString() << " over "
+                        << items[b].object->name.toStdString();
+                }
+        }
+    }
+}
+
 TEST(Layout, GroupsWithHeadersAndFooterSums)
 {
     ReportTemplate t;
