@@ -195,7 +195,7 @@ def work_order_form(names, ds, order_caption, machine, appointment=True):
             [cell("地址", "by_adr", span=3)]]
     rows += machine
     rows += [[cell("工单类别", "by_worktype"), cell("技术员", "by_technician"), cell("派工人", "by_op")],
-             [cell("备注", "remark", span=3)]]
+             [cell("备注", "remark", span=3, lines=1.5)]]
     return form(names, ds, rows)
 
 
@@ -213,13 +213,13 @@ def service_tail(remark):
     """What the technician fills in at the door (the lines, the mileage, the time, the
     charge), the technician's and the customer's signatures and the service terms."""
     def tail(names):
-        y = 2
+        y = 1
         objects = header_cells(names, WRITTEN_LINES, y, stretch=None)
         more, y = blank_rows(names, WRITTEN_LINES, 4, y + 7)
         objects += more
         more, y = form(names, 1, [[cell("上门里程"), cell("完工时间"), cell("收费金额")]], y)
         objects += more
-        more, y = signers(names, [("技术员签字", None), ("客户签字", None), ("客户意见", None)], y + 3)
+        more, y = signers(names, [("技术员签字", None), ("客户签字", None), ("客户意见", None)], y + 1.5)
         objects += more
         more, y = terms(remark, y + 1)
         objects += more
@@ -433,7 +433,7 @@ def engineering_contract():
          cell("预收款", "payamount", "money")],
         [cell("发票类别", "by_invoice"), cell("发票号码", "invoiceno"), cell("结算方式", "by_chargetype")],
         [cell("业务部门", "by_department"), cell("业务员", "by_salesman"), cell("审核人", "by_emp")],
-        [cell("备注", "remark", span=3)],
+        [cell("备注", "remark", span=3, lines=1.5)],
     ]
     amount = '<frxDBDataset1."totalamount">'
     return layout("工程合同单", contract_bands(names, header, customer, columns, summary, amount, "合同金额（大写）",
@@ -460,7 +460,7 @@ def draft_contract():
         [cell("费用合计", "amount", "money"), cell("现结金额", "nowamount", "money"), cell("结算方式", "by_chargetype")],
         [cell("发票类别", "by_invoice"), cell("发票号码", "invoiceno"), cell("结算日期", "chargedate", "date")],
         [cell("业务部门", "by_department"), cell("业务员", "by_salesman"), cell("审核人", "by_emp")],
-        [cell("备注", "remark", span=3)],
+        [cell("备注", "remark", span=3, lines=1.5)],
     ]
     return layout("合同草稿", contract_bands(names, header, None, columns, summary, '<frxDBDataset1."amount">',
                                          "费用合计（大写）", [("甲方（客户）签字", None), ("乙方签字", None),

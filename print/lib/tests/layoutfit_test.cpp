@@ -23,6 +23,7 @@ const std::pair<const char *, const char *> kLongValues[] = {
     {"billcode", "WX202701010001"},
     {"by_billcode", "WX202701010001"},
     {"tablecode", "WX202701010001"},
+    {"remark", "周末上午送货上门\n到达前请先电话联系"}, // a remark of two lines
 };
 
 void lengthen(report::ReportData &data)
