@@ -703,14 +703,20 @@ QStringList fitLines(const QString &text, const QFont &font, double widthMm, boo
                      double *fontScale)
 {
     *fontScale = 1;
-    if (!isFigureText(text))
+    const bool figure = isFigureText(text);
+    if (!figure && wrap)
         return breakLines(text, font, widthMm, wrap, lineHeightMm);
     QStringList lines = breakLines(text, font, widthMm, false, lineHeightMm);
     const QFontMetricsF fm(font, measureDevice());
-    const double advance = fm.horizontalAdvance(text);
+    double advance = 0;
+    for (const QString &l : lines)
+        advance = std::max(advance, fm.horizontalAdvance(l));
     const double widthPx = std::max(1.0, mmToPx(widthMm));
-    if (advance > widthPx)
+    if (advance > widthPx) {
         *fontScale = 0.98 * widthPx / advance; // a hair under, for the rounding of a smaller font's advances
+        if (!figure)
+            *fontScale = std::max(*fontScale, kLeastTextScale);
+    }
     return lines;
 }
 

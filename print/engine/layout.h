@@ -90,13 +90,17 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
 // The lines of a text object's text. A figure (a number alone, as "12,345,678.90" or
 // "-3.5") is never broken: one wider than the object keeps its one line in a font shrunk
 // to fit (*fontScale below 1), so that a cell of fixed size shows a large amount whole,
-// where a break would have put its last digits on a line the cell cuts off.
+// where a break would have put its last digits on a line the cell cuts off. A text that
+// does not wrap and is wider than the object shrinks to fit too, down to kLeastTextScale
+// of its size (a long customer in a header field); what is wider still is painted cut at
+// the object's edge, never over its neighbour.
 QStringList fitLines(const QString &text, const QFont &font, double widthMm, bool wrap, double *lineHeightMm,
                      double *fontScale);
 // Whether a text is one figure: an optional sign or parenthesis, digits with group
 // commas, an optional fraction, a closing parenthesis or per cent.
 bool isFigureText(QStringView text);
 
+inline constexpr double kLeastTextScale = 0.75; // the smallest a text that does not wrap is shrunk to
 inline constexpr double kTextPadX = 0.5; // mm inside a text object's left and right
 inline constexpr double kTextPadY = 0.3; // mm inside its top and bottom
 

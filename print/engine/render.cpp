@@ -139,7 +139,13 @@ private:
             m_p.setFont(fi.font);
         }
         m_p.setPen(colorOf(o.color));
-        const bool overflow = block > r.height() + 0.5;
+        // Cut at the box a text taller than it, or a line wider than it in its font as shrunk.
+        bool overflow = block > r.height() + 0.5;
+        if (!overflow && (i.fontScale < 1 || !o.wordWrap)) {
+            const QFontMetricsF fm(m_p.font(), m_p.device());
+            for (const QString &l : i.lines)
+                overflow = overflow || fm.horizontalAdvance(l) > r.width() - 2 * padX + 0.5;
+        }
         if (overflow) {
             m_p.save();
             m_p.setClipRect(r);

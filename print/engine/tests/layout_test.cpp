@@ -551,7 +551,8 @@ TEST(Layout, ExpressionErrorsNameTheirObject)
 
 // A figure too wide for its fixed cell (a bill's total of millions) stays on one line in
 // a font shrunk to the cell's width: broken into lines, its last digits went to a line
-// the cell cut off, and it read as a smaller amount. Text that is no figure still wraps.
+// the cell cut off, and it read as a smaller amount. Text that is no figure still wraps where
+// it may.
 TEST(Layout, AFigureTooWideForItsFixedCellKeepsAllItsDigitsOnOneLine)
 {
     struct Case {
@@ -582,7 +583,11 @@ TEST(Layout, AFigureTooWideForItsFixedCellKeepsAllItsDigitsOnOneLine)
             ASSERT_EQ(r.pages[0].items.size(), 1);
             const LaidItem &item = r.pages[0].items[0];
             if (!k.figure) {
-                EXPECT_EQ(item.fontScale, 1.0);
+                // Text wraps; kept on one line it shrinks, no smaller than the least.
+                if (wrap)
+                    EXPECT_EQ(item.fontScale, 1.0);
+                else
+                    EXPECT_EQ(item.fontScale, kLeastTextScale);
                 continue;
             }
             EXPECT_EQ(item.lines, QStringList{k.text});

@@ -409,3 +409,56 @@ TEST(Render, ALargeAmountIsPaintedWholeInsideItsNarrowCell)
         EXPECT_EQ(r->pages[0].items[0].lines, QStringList{QStringLiteral("12,345,678.90")});
     }
 }
+
+// A text that keeps its one line (a header field, a signature) and is wider than its box
+// shrinks to fit it, and past the least it shrinks to is cut at the box's edge: it is never
+// painted over the field beside it or off the page.
+TEST(Render, AOneLineTextWiderThanItsBoxStaysInsideIt)
+{
+    struct Case {
+        QString text;
+        bool shrunkWhole; // shrinks to fit and keeps its line; else cut at the edge
+    };
+    const Case cases[] = {
+        {QStringLiteral("客户名称：杭州西湖区维德家电服务有限公司"), true},
+        {QStringLiteral("客户名称：杭州西湖区维德家电销售服务有限公司文三路第一分店"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ReportTemplate t;
+        t.page.width = 130;
+        t.page.height = 20;
+        t.page.left = t.page.top = t.page.right = t.page.bottom = 0;
+        Band b;
+        b.type = BandType::ReportTitle;
+        b.height = 20;
+        ReportObject field = test::text(QStringLiteral("Customer"), 0, 5, 64, 6, c.text);
+        field.wordWrap = false;
+        b.objects = {field};
+        t.bands = {b};
+        QString err;
+        const auto r = layoutReport(t, {}, {}, &err);
+        ASSERT_TRUE(r) << err.toStdString();
+        ASSERT_EQ(r->pages[0].items.size(), 1);
+        const LaidItem &item = r->pages[0].items[0];
+        EXPECT_EQ(item.lines, QStringList{c.text});
+        EXPECT_LT(item.fontScale, 1);
+        EXPECT_GE(item.fontScale, kLeastTextScale);
+        QFont font = resolveFont(t, field.font);
+        font.setPointSizeF(font.pointSizeF() * item.fontScale);
+        EXPECT_EQ(breakLines(c.text, font, 64 - 2 * kTextPadX, true, nullptr).size() == 1, c.shrunkWhole);
+        const double dpi = 300;
+        const QImage img = renderPageImage(*r, 0, dpi, false);
+        const auto px = [&](double mm) { return int(mm * dpi / 25.4); };
+        int inside = 0, outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (qGray(img.pixel(x, y)) >= 128)
+                    continue;
+                const bool in = x <= px(64) + 1 && y >= px(5) - 1 && y <= px(11) + 1;
+                (in ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 200) << "the text is painted";
+        EXPECT_EQ(outside, 0) << "nothing of it lies past its box";
+    }
+}
