@@ -255,7 +255,7 @@ def combine(name):
     return bill(
         name,
         code_date() + [KIND, head("仓库名称", "by_store"), head("产品编号", "by_goodsno"),
-                       head("产品名称", "by_goodsname"), head("规格型号", "by_goodsmodal"),
+                       head("规格型号", "by_goodsmodal"), head("产品名称", "by_goodsname", span=2),
                        head("单位", "by_goodsunit"), head("数量", "qty", fmt="number:2"),
                        head("单价", "price", fmt="number:2"), head("金额", "goodsamount", fmt="number:2")] +
         people() + [STATE],

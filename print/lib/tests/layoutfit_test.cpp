@@ -23,6 +23,8 @@ const std::pair<const char *, const char *> kLongValues[] = {
     {"billcode", "WX202701010001"},
     {"by_billcode", "WX202701010001"},
     {"tablecode", "WX202701010001"},
+    {"by_goodsname", "美的变频冷暖空调KFR-35GW/BP3DN8Y-PH200"}, // thirty characters
+    {"goodsname", "美的变频冷暖空调KFR-35GW/BP3DN8Y-PH200"},
     {"remark", "周末上午送货上门\n到达前请先电话联系"}, // a remark of two lines
 };
 
