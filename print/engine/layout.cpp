@@ -490,7 +490,7 @@ private:
             m_ctx.scope.remove(ds);
             m_ctx.row[ds] = r;
             m_ctx.line = r + 1;
-            placeNow(*s.master, m_ctx, true, 0, ds, r);
+            placeNow(*s.master, m_ctx, true, r == n - 1 ? lastRowKeepsWith(s) : 0, ds, r);
             for (const Section::Detail &d : s.details)
                 runDetail(*s.master, d, r);
             m_ctx.row[ds] = r;
@@ -507,6 +507,23 @@ private:
             }
             m_ctx.scope.remove(ds);
         }
+    }
+
+    // What the report's last data row keeps with it on its page: the group footers that
+    // close after it and the summary, so that the totals and signatures never stand on a
+    // page of their own without a row of the bill (a row the pages before could hold goes
+    // over with them). Nothing for a row that detail rows follow.
+    double lastRowKeepsWith(const Section &s) const
+    {
+        if (&s != &m_sections.last() || !s.details.isEmpty() || m_summaries.isEmpty())
+            return 0;
+        double h = 0;
+        for (const Band *f : s.groupFooters)
+            if (f)
+                h += f->height;
+        for (const Band *b : m_summaries)
+            h += b->height;
+        return h;
     }
 
     void runDetail(const Band &master, const Section::Detail &detail, int masterRow)

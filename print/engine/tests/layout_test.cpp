@@ -298,6 +298,28 @@ TEST(Layout, AHeaderBandWhoseTextWrapsKeepsItsRoomOnEveryPage)
     }
 }
 
+// The totals never stand on a page of their own: when the summary does not fit under the
+// last row, the last row goes over with it, whatever number of rows the bill has.
+TEST(Layout, TheSummaryKeepsTheLastRowOnItsPage)
+{
+    const ReportTemplate t = test::billTemplate();
+    for (int rows = 1; rows <= 100; ++rows) {
+        SCOPED_TRACE(rows);
+        const LaidReport r = lay(t, test::billData(rows));
+        ASSERT_FALSE(r.pages.isEmpty());
+        const QVector<LaidItem> &last = r.pages.last().items;
+        const auto has = [&](const QString &object, const QString &text) {
+            return std::any_of(last.begin(), last.end(), [&](const LaidItem &i) {
+                return i.object->name == object && i.lines.join(QString()) == text;
+            });
+        };
+        EXPECT_TRUE(
+            std::any_of(last.begin(), last.end(), [](const LaidItem &i) { return i.object->name == u"Total"; }));
+        EXPECT_TRUE(has(QStringLiteral("D0"), QString::number(rows))) << "the last row is on the totals' page";
+        EXPECT_TRUE(has(QStringLiteral("H1"), QStringLiteral("商品名称"))) << "under the column header";
+    }
+}
+
 TEST(Layout, GroupsWithHeadersAndFooterSums)
 {
     ReportTemplate t;
