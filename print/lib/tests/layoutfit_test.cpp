@@ -25,6 +25,7 @@ const std::pair<const char *, const char *> kLongValues[] = {
     {"tablecode", "WX202701010001"},
     {"by_goodsname", "美的变频冷暖空调KFR-35GW/BP3DN8Y-PH200"}, // thirty characters
     {"goodsname", "美的变频冷暖空调KFR-35GW/BP3DN8Y-PH200"},
+    {"fullname", "杭州西湖区维德家电销售服务有限公司"},
     {"adr", "浙江省杭州市西湖区文三路888号华星科技大厦东楼1201室"},
     {"by_adr", "浙江省杭州市西湖区文三路888号华星科技大厦东楼1201室"},
     {"phone", "0571-88886666"},
