@@ -34,11 +34,18 @@ const std::pair<const char *, const char *> kLongValues[] = {
     {"remark", "周末上午送货上门\n到达前请先电话联系"}, // a remark of two lines
 };
 
-void lengthen(report::ReportData &data)
+// The partner list's partners go by their company's full name.
+const std::pair<const char *, const char *> kPartnerListValues[] = {{"name", "杭州西湖区维德家电销售服务有限公司"}};
+constexpr int kPartnerList = 803;
+
+void lengthen(report::ReportData &data, int reportNo)
 {
+    std::vector<std::pair<const char *, const char *>> values(std::begin(kLongValues), std::end(kLongValues));
+    if (reportNo == kPartnerList)
+        values.insert(values.end(), std::begin(kPartnerListValues), std::end(kPartnerListValues));
     for (const QString &name : data.names()) {
         RowPacket p = *data.find(name);
-        for (const auto &[field, value] : kLongValues) {
+        for (const auto &[field, value] : values) {
             const int f = p.fieldIndex(QString::fromUtf8(field));
             if (f < 0)
                 continue;
@@ -85,7 +92,7 @@ report::ReportData layoutData(const PrintDefinition &d)
             data->set(report::dataSetName(k), p);
         }
     }
-    lengthen(*data);
+    lengthen(*data, d.flag2);
     return *data;
 }
 
