@@ -14,6 +14,7 @@
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
@@ -403,6 +404,12 @@ const bool registered = registerForm(
         // The rules' examples show the codes as the server draws them, by its
         // day: the workstation's clock may be a day off.
         const QDate today = r.args.value(QStringLiteral("today")).toDate();
+        // The day, the settings and the code rules wait for no answer of one another.
+        QList<ListRead> reads{queryRead(queryRequest(0, 0, 133, 1, QString())),
+                              queryRead(queryRequest(0, 0, 132, 1, QString()))};
+        if (!today.isValid())
+            reads << serverTodayRead();
+        const ReadAhead ahead(std::move(reads));
         return new SettingsDialog(today.isValid() ? today : serverToday().value_or(workstationToday()), owner);
     });
 

@@ -100,6 +100,7 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
         d.painter.selectionText = red;
     }
     const QString filter = spec.filter;
+    d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
     d.opening = [filter](PagedList &list) {
         const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})

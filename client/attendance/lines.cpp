@@ -211,7 +211,8 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
                      return rows.value(row, u"amount").toDouble() < 0 ? QColor(Qt::red) : QColor();
                  }};
     // The server's day, the day it dates the lines by (the workstation's when the server
-    // does not tell it).
+    // does not tell it), read with the list's tree.
+    d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
     d.opening = [billType](PagedList &list) {
         const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})

@@ -595,10 +595,16 @@ int GetContractType(int kind, const QString &deviceSerial)
     return int(v);
 }
 
+namespace {
+QVariantList serverTodayRequest() { return queryRequest(0, 0, 1330, 1, QStringLiteral(" ")); }
+} // namespace
+
+ListRead serverTodayRead() { return queryRead(serverTodayRequest()); }
+
 std::optional<QDate> serverToday()
 {
     RowSet rs;
-    if (!OpenQuery(rs, queryRequest(0, 0, 1330, 1, QStringLiteral(" "))) || rs.isEmpty())
+    if (!OpenQuery(rs, serverTodayRequest()) || rs.isEmpty())
         return std::nullopt;
     const QDate d = rs.fieldValue(u"by_today").toDate();
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
@@ -607,8 +613,7 @@ std::optional<QDate> serverToday()
 std::optional<QDateTime> serverNow()
 {
     RowSet rs;
-    if (!OpenQuery(rs, queryRequest(0, 0, 1330, 1, QStringLiteral(" "))) || rs.isEmpty() ||
-        rs.fieldIndex(QStringLiteral("by_now")) < 0)
+    if (!OpenQuery(rs, serverTodayRequest()) || rs.isEmpty() || rs.fieldIndex(QStringLiteral("by_now")) < 0)
         return std::nullopt;
     const QDateTime t = rs.fieldValue(u"by_now").toDateTime();
     return t.isValid() ? std::optional<QDateTime>(t) : std::nullopt;

@@ -151,6 +151,9 @@ int GetContractType(int kind, const QString &deviceSerial);
 // The server's date (query 1330), for forms that open on the server's day or month
 // rather than the workstation's; nothing when the server did not answer.
 std::optional<QDate> serverToday();
+// That read, as serverToday and serverNow make it (for a ReadAhead: a form that opens on
+// the server's day sends it with its other reads).
+ListRead serverTodayRead();
 // The server's moment to the second (query 1330), for a row that shows the time the
 // server stamped on a save; nothing when the server did not answer or a server that
 // does not tell its moment.

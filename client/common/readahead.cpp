@@ -46,7 +46,7 @@ ReadAhead::ReadAhead(QList<ListRead> reads)
     quint64 ownCalls = 0; // the reads' own calls counted as ones that may write (a search mode's)
     for (const ListRead &r : reads) {
         sent.append(r.args);
-        ownCalls += mayWrite(r.dispid) ? 1 : 0;
+        ownCalls += mayWrite(r.dispid, r.args) ? 1 : 0;
     }
     server->readAll(reads);
     m_epoch = callsThatMayWrite().load();

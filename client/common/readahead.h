@@ -10,7 +10,7 @@
 // Only answers the server gave (status 0 or a refusal) are kept: a read whose answer
 // was lost or faulted is made again by its helper. The answers are forgotten when the
 // ReadAhead goes, and all at once as soon as the session has sent a call that may write
-// (any method but AA_Query and RE_AllReport: callsThatMayWrite()), whichever way it went
+// (any method but AA_Query, RE_AllReport and a bill code's preview: callsThatMayWrite()), whichever way it went
 // out, also while the reads were under way (none is kept then): a write may change what
 // they answer. The main thread's.
 //

@@ -53,17 +53,32 @@ struct ListRead {
 };
 
 // How many calls this process has sent that may write (every method but the reads
-// AA_Query and RE_AllReport): what was read before such a call may be stale after it
-// (ReadAhead). Counted by the session as the calls go out.
+// AA_Query and RE_AllReport, and a bill code's preview): what was read before such a
+// call may be stale after it (ReadAhead). Counted by the session as the calls go out.
 inline std::atomic<quint64> &callsThatMayWrite()
 {
     static std::atomic<quint64> n{0};
     return n;
 }
-inline bool mayWrite(int dispid) { return dispid != AA_Query && dispid != RE_AllReport; }
-inline void countCallOut(int dispid)
+// args: the call's parameters as sent. XT_CreateBill in mode 0 with post 2 previews the
+// next code and moves no counter; any other mode or post takes a number or writes the
+// log, and a request in any other shape counts as one that may write.
+inline bool mayWrite(int dispid, const QVariantList &args)
 {
-    if (mayWrite(dispid))
+    if (dispid == AA_Query || dispid == RE_AllReport)
+        return false;
+    if (dispid == XT_CreateBill && !args.isEmpty() && args[0].typeId() == QMetaType::QVariantList) {
+        const QVariantList request = args[0].toList();
+        const auto is = [&](int i, QLatin1String text) {
+            return request.size() > i && request[i].typeId() == QMetaType::QString && request[i].toString() == text;
+        };
+        return !(is(0, QLatin1String("0")) && is(2, QLatin1String("2")));
+    }
+    return true;
+}
+inline void countCallOut(int dispid, const QVariantList &args)
+{
+    if (mayWrite(dispid, args))
         ++callsThatMayWrite();
 }
 

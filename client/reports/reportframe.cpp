@@ -837,9 +837,9 @@ QString ReportWindow::loadRows(int statistic)
     if (m_d.query > 0) {
         const QVariantList request{QStringLiteral("0"), QStringLiteral("0"), QString::number(m_d.query),
                                    QStringLiteral("1"), condition(),         QString()};
-        if (RunQuery(request) == 0)
-            OpenDataset(*m_rows);
-        else // a list closed to the operator answers its refusal as [0]; other failures nothing
+        // The rows come in the call's answer. A list closed to the operator answers its
+        // refusal as [0]; other failures nothing.
+        if (!OpenQuery(*m_rows, request) && ctx.lastSrvResult != S_OK_)
             refusal = ctx.srvResult.toList().value(0).toString();
     } else if (ctx.server) {
         if (m_d.numberOnRefresh)

@@ -72,7 +72,7 @@ CallStatus ClientSession::call(int dispid, QVariantList &args, QString *error)
     const auto c = liveConnection(error);
     if (!c)
         return CallStatus::Unsent;
-    countCallOut(dispid);
+    countCallOut(dispid, args);
     qint32 status = 0;
     QString err;
     const auto result = c->invoke(dispid, args, &status, &err);
@@ -94,7 +94,7 @@ CallStatus ClientSession::callThenFetchColumns(int dispid, QVariantList &args, c
     const auto c = liveConnection(error);
     if (!c)
         return CallStatus::Unsent;
-    countCallOut(dispid);
+    countCallOut(dispid, args);
     qint32 status = 0;
     QString err;
     const auto result = c->invokeThenRecordColumns(
@@ -128,7 +128,7 @@ void ClientSession::readAll(QList<ListRead> &reads)
         call.args = std::move(r.args);
         call.bringsRows = r.bringsRows;
         call.thenFetch = r.thenFetch;
-        countCallOut(r.dispid);
+        countCallOut(r.dispid, call.args);
         calls.append(std::move(call));
     }
     c->invokeAllThenRecordColumns(calls);

@@ -7,6 +7,7 @@
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
@@ -211,6 +212,8 @@ public:
 
     void load()
     {
+        // The settings and the server's day wait for no answer of each other.
+        const ReadAhead ahead({queryRead(queryRequest(0, 0, 133, 1, QString())), serverTodayRead()});
         // The days ahead: the settings' birthdayahead, 0 when they cannot be read.
         int days = 0;
         if (QuerySharedDataset2(133, QString())) {

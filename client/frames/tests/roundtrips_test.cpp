@@ -15,11 +15,14 @@
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
 #include "platform/net/callrecorder.h"
+#include "server/core/clock.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -142,6 +145,11 @@ protected:
                     out << name + QStringLiteral(" row ") + cells.join(QLatin1Char('|'));
                 }
         }
+        for (const QLineEdit *e : form.findChildren<QLineEdit *>())
+            if (!e->objectName().isEmpty())
+                out << e->objectName() + QStringLiteral(" text ") + e->text();
+        for (const QDateEdit *d : form.findChildren<QDateEdit *>())
+            out << d->objectName() + QStringLiteral(" day ") + d->date().toString(Qt::ISODate);
         out.sort();
         return out;
     }
@@ -197,9 +205,9 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         {"TForm_AA_Dispatch_Edit1", 1, 7, false},
         // The staff editor: its two lookups in one, then its four lists in one (6 before).
         {"TForm_AA_Staff_Edit", 2, 6},
-        // 回访客户: its three lookups in one, its tree's two reads in one, then the
-        // visit's code (6 before).
-        {"TForm_AA_Visit", 3, 5},
+        // 回访客户: its three lookups in one, its tree's two reads and the visit's code
+        // in one (6 before, 3 with the code on its own).
+        {"TForm_AA_Visit", 2, 5},
         // 调度派工: its tree, its orders and its column choice, then the current work
         // order's three lists in one (6 before).
         {"TForm_AA_Dispatch", 2, 6, false},
@@ -586,6 +594,12 @@ TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
         {"TForm_AA_GoodsItem_Select1", 2},
         // The work order's header, its three lists and their column choices: 4 before.
         {"TForm_AA_Dispatch_Edit1", 1},
+        // The code's preview, the remembered bill type and the default repair mode: 3
+        // before.
+        {"TForm_RP_Reg", 1},
+        // The lookups, then the tree's titles and contents with the visit's code: 3
+        // before.
+        {"TForm_AA_Visit", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.form);
@@ -613,6 +627,119 @@ TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
             EXPECT_TRUE(together.contains(QStringLiteral("ComboBox2 at 本部仓")))
                 << together.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The lists that open on the server's day send its read with their tree, the reports'
+// detail windows bring their rows in their query's answer, and the settings read the day
+// with the settings and the code rules: each shows what it showed when read one by one,
+// the date boxes on the server's day.
+TEST_P(FormRoundTrips, TheFormsOnTheServersDayReadItWithTheirOtherReads)
+{
+    // A day the workstation's clock is not on: the boxes show the server's.
+    const QDate serverDay(2031, 5, 20);
+    server->clock().set(QDateTime(serverDay, QTime(10, 0)));
+    net::CallRecorder &rec = session->callRecorder();
+    rec.keepDetail = true;
+    struct Case {
+        const char *form;
+        int rounds; // 3 before each
+        bool daysShown;
+    } cases[] = {
+        // The tree and the day, then the day's page.
+        {"TForm_OA_Dispatchdetail1", 2, true},
+        {"TForm_OA_Dispatchdetail2", 2, true},
+        {"TForm_OA_Checkingindetail1", 2, true},
+        {"TForm_OA_Checkingindetail2", 2, true},
+        // The tree and the day (for the date boxes), then the page of the server's day.
+        {"TForm_OA_Todaywork", 2, true},
+        // The settings and the day, then the birthdays within the settings' days ahead.
+        {"TForm_AA_Staff2", 2, false},
+        // The day, the settings and the code rules.
+        {"TForm_XT_Config", 1, false},
+        // The panel's lookups, then the rows with their query.
+        {"TForm_RE_RP_Detail1", 2, false},
+        {"TForm_RE_IS_Detail3", 2, false},
+        {"TForm_RE_EX_Detail1", 2, false},
+        {"TForm_RE_VI_Detail1", 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        rec.clear();
+        auto form = openForm(QString::fromLatin1(c.form));
+        ASSERT_TRUE(form);
+        EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
+        const QStringList together = formShown(*form);
+        form.reset();
+        QStringList oneByOne;
+        {
+            vendrel::client::testing::ScriptedCalls single(*session);
+            rec.clear();
+            auto again = openForm(QString::fromLatin1(c.form));
+            ASSERT_TRUE(again);
+            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
+            oneByOne = formShown(*again);
+        }
+        EXPECT_EQ(together, oneByOne);
+        if (c.daysShown)
+            for (const char *box : {"DateTimePicker1", "DateTimePicker2"})
+                EXPECT_TRUE(together.contains(
+                    QStringLiteral("%1 day %2").arg(QLatin1String(box), serverDay.toString(Qt::ISODate))))
+                    << together.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A bill code's preview takes no number: the answers read ahead stay kept over it. A code
+// taken (any other post) clears them, a kept preview among them, which would show the
+// code just taken.
+TEST_P(FormRoundTrips, ABillCodesPreviewKeepsTheReadsAheadAndACodeTakenClearsThem)
+{
+    constexpr int kind = 22, other = 23;
+    net::CallRecorder &rec = session->callRecorder();
+    const QVariantList departments = queryRequest(0, 0, 25, 1, QStringLiteral(" 1=1"));
+    ReadAhead ahead({queryRead(departments), billCodePreviewRead(kind)});
+    ASSERT_EQ(ahead.waiting(), 2);
+    // Another kind's preview goes to the server and leaves what was read ahead kept.
+    rec.clear();
+    EXPECT_FALSE(PreviewBillCode(other).isEmpty());
+    EXPECT_EQ(rec.rounds(), 1);
+    RowSet rows;
+    ASSERT_TRUE(OpenQuery(rows, departments));
+    EXPECT_EQ(rec.rounds(), 1) << "answered from the read ahead";
+    // A code taken: the kept preview of the same kind is stale and asked again.
+    const QString taken = GetNewBillCode(kind, 0);
+    ASSERT_FALSE(taken.isEmpty());
+    rec.clear();
+    const QString next = PreviewBillCode(kind);
+    EXPECT_EQ(rec.rounds(), 1) << "the preview goes to the server";
+    EXPECT_FALSE(next.isEmpty());
+    EXPECT_NE(next, taken);
+}
+
+// mayWrite: which calls leave the answers read before them fresh.
+TEST(CallsThatMayWrite, APreviewOfABillCodeIsAReadAndEverythingElseOfItsMethodMayWrite)
+{
+    const auto request = [](std::initializer_list<QVariant> values) {
+        return QVariantList{requestOf(values), QVariant()};
+    };
+    const struct {
+        int dispid;
+        QVariantList args;
+        bool mayWrite;
+    } cases[] = {
+        {AA_Query, request({0, 0, 25, 1, QString()}), false},
+        {RE_AllReport, request({1, 2}), false},
+        {XT_SearchSet, request({0, 1, QStringLiteral("x"), 0}), true},
+        {XT_CreateBill, request({0, 5, 2, 1, 0, QString()}), false}, // the preview
+        {XT_CreateBill, request({0, 5, 0, 1, 0, QString()}), true},  // a code taken
+        {XT_CreateBill, request({0, 5, 1, 1, 0, QString()}), true},
+        {XT_CreateBill, request({1, 5, 2, 1, 7, QString()}), true}, // a password cleared
+        {XT_CreateBill, request({2, 5, 2, 1, 0, QStringLiteral("log")}), true},
+        {XT_CreateBill, request({0, 5}), true},
+        {XT_CreateBill, {QStringLiteral("0")}, true},
+        {XT_CreateBill, {}, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mayWrite(c.dispid, c.args), c.mayWrite) << c.dispid;
 }
 
 // A call that may write, gone out while the reads sent ahead were under way (the login

@@ -412,6 +412,7 @@ PagedListDecl todayWork()
     d.opening = [](PagedList &list) {
         list.setCondition(QStringLiteral(" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"));
     };
+    d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
     d.extendTop = [](PagedList &, QBoxLayout *bar) {
         QWidget *top = bar->parentWidget();
         const QDate today = serverToday().value_or(workstationToday());

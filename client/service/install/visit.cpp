@@ -206,6 +206,8 @@ protected:
         if (m_shown)
             return;
         m_shown = true;
+        // The tree's titles and contents and the visit code's preview go together.
+        const ReadAhead opening({queryRead(titlesRequest()), queryRead(contentsRequest()), billCodePreviewRead(16)});
         buildTree();
         loadRow();
     }
@@ -255,6 +257,9 @@ private:
         box->setCurrentIndex(at);
     }
 
+    static QVariantList titlesRequest() { return queryRequest(0, 0, 55, 0, QStringLiteral(" useflag=0")); }
+    static QVariantList contentsRequest() { return queryRequest(0, 0, 56, 0, QStringLiteral(" ")); }
+
     // Titles in use on the first level, each content under its title; a content whose
     // title is stopped or gone stays on the first level, where it cannot be ticked.
     void buildTree()
@@ -263,8 +268,7 @@ private:
         m_tree->clear();
         QHash<qint64, QTreeWidgetItem *> titles;
         RowSet rows;
-        const QVariantList titlesRead = queryRequest(0, 0, 55, 0, QStringLiteral(" useflag=0")),
-                           contentsRead = queryRequest(0, 0, 56, 0, QStringLiteral(" "));
+        const QVariantList titlesRead = titlesRequest(), contentsRead = contentsRequest();
         const ReadAhead both({queryRead(titlesRead), queryRead(contentsRead)});
         if (OpenQuery(rows, titlesRead))
             for (int r = 0; r < rows.rowCount(); ++r) {

@@ -21,6 +21,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
@@ -519,6 +520,13 @@ private:
             print->setEnabled(mayPrint);
             print->setChecked(mayPrint && sessionSettings().defaultprint);
         }
+        // The code's preview, the remembered bill type and the default mode wait for no
+        // answer of one another.
+        const QVariantList modeRequest = queryRequest(0, 0, m_kind.modeQuery, 1, QStringLiteral(" a.defaultflag=1"));
+        QList<ListRead> reads{billCodePreviewRead(m_kind.codeKind), queryRead(modeRequest)};
+        if (m_kind.defaultBillType < 0)
+            reads << searchModeRead(caption());
+        const ReadAhead ahead(std::move(reads));
         m_newBillCode.clear();
         m_newRepairId = 0;
         m_newOrderKey.forget(); // another order: a lost save of the last one is not its own
@@ -553,8 +561,7 @@ private:
             tick(n, false);
         box(LookupBox::Customer)->setFocus();
         RowSet mode;
-        if (OpenQuery(mode, queryRequest(0, 0, m_kind.modeQuery, 1, QStringLiteral(" a.defaultflag=1"))) &&
-            !mode.isEmpty()) {
+        if (OpenQuery(mode, modeRequest) && !mode.isEmpty()) {
             const RowView r{mode};
             m_lookups->setHeld(m_kind.mode, r.id(install() ? "installmodeid" : "repairmodeid"), r.text("name"));
             tick("CheckBox1", r.id("delivery") != 0);
