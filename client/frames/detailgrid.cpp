@@ -184,9 +184,18 @@ void DetailGrid::askDeleteAllRows()
         m_rows->deleteRow(0);
 }
 
-bool DetailGrid::load(qint64 id)
+namespace {
+QString linkCondition(const DetailDecl &d, qint64 id)
 {
-    return loadWhere(QStringLiteral("a.") + m_decl.link + QLatin1Char('=') + QString::number(id));
+    return QStringLiteral("a.") + d.link + QLatin1Char('=') + QString::number(id);
+}
+} // namespace
+
+bool DetailGrid::load(qint64 id) { return loadWhere(linkCondition(m_decl, id)); }
+
+QVariantList DetailGrid::loadRequest(qint64 id) const
+{
+    return m_decl.query > 0 ? queryRequest(0, 0, m_decl.query, 1, linkCondition(m_decl, id)) : QVariantList();
 }
 
 bool DetailGrid::loadWhere(const QString &condition)

@@ -39,6 +39,8 @@ public:
     // The rows of one record (link = id), or of a condition; an empty open set when none
     // or on failure (false).
     bool load(qint64 id);
+    // The request load(id) sends; empty for a record without rows.
+    QVariantList loadRequest(qint64 id) const;
     bool loadWhere(const QString &condition);
     // An empty row the user adds to type into (增加明细).
     int appendRow();

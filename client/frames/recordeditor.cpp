@@ -7,6 +7,7 @@
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/categorytree.h"
@@ -794,6 +795,12 @@ void RecordEditor::applyLock()
 
 void RecordEditor::loadDetails()
 {
+    // The record's grids wait for no answer of one another.
+    QList<ListRead> reads;
+    for (const DetailGrid *g : m_details)
+        if (const QVariantList r = g->loadRequest(m_id); !r.isEmpty())
+            reads << queryRead(r);
+    const ReadAhead ahead(std::move(reads));
     for (DetailGrid *g : m_details)
         g->load(m_id);
 }

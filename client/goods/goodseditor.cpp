@@ -11,6 +11,7 @@
 #include "client/common/gridsort.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/categorytree.h"
@@ -734,14 +735,22 @@ void GoodsEditor::applyAmountOrRate(QComboBox *mode)
 void GoodsEditor::loadGrids()
 {
     const QString own = QStringLiteral(" a.goodsid=") + QString::number(m_goodsId);
+    // Query 240: every store, whatever the operator's own stores are.
+    const QVariantList storesRequest = queryRequest(0, 0, 37, 1, own), partsRequest = queryRequest(0, 0, 38, 1, own),
+                       everyStore = queryRequest(0, 0, 240, 1, QStringLiteral(" useflag=0"));
+    // The goods' stores, its parts and, for a new goods, every store wait for no answer
+    // of one another.
+    QList<ListRead> reads{queryRead(storesRequest), queryRead(partsRequest)};
+    if (m_editMode == 0)
+        reads << queryRead(everyStore);
+    const ReadAhead ahead(std::move(reads));
     ClearGridSort(*m_stores);
     m_stores->disableControls();
-    OpenQuery(*m_stores, queryRequest(0, 0, 37, 1, own));
+    OpenQuery(*m_stores, storesRequest);
     if (m_editMode == 0 && m_stores->isActive()) {
         // Every store in use, whatever the operator's own stores are.
         RowSet all;
-        // Query 240: every store, whatever the operator's own stores are.
-        OpenQuery(all, queryRequest(0, 0, 240, 1, QStringLiteral(" useflag=0")));
+        OpenQuery(all, everyStore);
         for (int r = 0; r < all.rowCount(); ++r) {
             const int row = m_stores->appendRow();
             m_stores->setValue(row, u"storeid", all.value(r, u"storeid"));
@@ -758,7 +767,7 @@ void GoodsEditor::loadGrids()
     m_stores->enableControls();
     ClearGridSort(*m_parts);
     m_parts->disableControls();
-    OpenQuery(*m_parts, queryRequest(0, 0, 38, 1, own));
+    OpenQuery(*m_parts, partsRequest);
     m_parts->enableControls();
 }
 

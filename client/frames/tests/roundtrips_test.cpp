@@ -198,8 +198,8 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         // 8 lookups (two alike): 8 round trips before.
         {"TForm_AC_Cash_GroupCondition", 1, 7},
         // A record editor's 5 lookup lists in one (5 round trips before), then its two
-        // lower grids.
-        {"TForm_AA_ProviderItem_Edit", 3, 7, false},
+        // lower grids in one (3 with each on its own).
+        {"TForm_AA_ProviderItem_Edit", 2, 7, false},
         // A work order's editor: its header, its three lists and their three column
         // choices in one (7 round trips before, 4 with the lists together).
         {"TForm_AA_Dispatch_Edit1", 1, 7, false},
@@ -600,6 +600,10 @@ TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
         // The lookups, then the tree's titles and contents with the visit's code: 3
         // before.
         {"TForm_AA_Visit", 2},
+        // A new goods' stores, its parts and every store: 3 before.
+        {"TForm_AA_GoodsItem_Edit", 1},
+        // The lookups, then the two lower grids: 3 before.
+        {"TForm_AA_ProviderItem_Edit", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.form);
