@@ -64,6 +64,21 @@ protected:
         return std::unique_ptr<QWidget>(info->factory(r, nullptr));
     }
     // The same, shown.
+    // The form opened again (open) over calls made one by one, each its own round trip
+    // (more than rounds): what shown tells of it, to compare with what it showed when its
+    // reads went together.
+    template <typename Open, typename Shown> QStringList shownOneByOne(Open open, Shown shown, int rounds)
+    {
+        vendrel::client::testing::ScriptedCalls single(*session);
+        net::CallRecorder &rec = session->callRecorder();
+        rec.clear();
+        const auto again = open();
+        EXPECT_TRUE(again);
+        if (!again)
+            return {};
+        EXPECT_GT(rec.rounds(), rounds) << rec.text().toStdString();
+        return shown(*again);
+    }
     static std::unique_ptr<QWidget> openForm(const QString &formClass)
     {
         std::unique_ptr<QWidget> w = makeForm(formClass);
@@ -223,16 +238,7 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         const QStringList together = combos(*form);
         form.reset();
         // The same form over calls made one by one (the double sends each on its own).
-        QStringList oneByOne;
-        {
-            vendrel::client::testing::ScriptedCalls single(*session);
-            rec.clear();
-            auto again = openForm(QString::fromLatin1(c.form));
-            ASSERT_TRUE(again);
-            EXPECT_GT(rec.rounds(), c.rounds);
-            oneByOne = combos(*again);
-        }
-        EXPECT_EQ(together, oneByOne);
+        EXPECT_EQ(together, shownOneByOne([&] { return openForm(QString::fromLatin1(c.form)); }, &combos, c.rounds));
         if (c.departments)
             EXPECT_FALSE(together.filter(QStringLiteral("售后一部")).isEmpty())
                 << together.join(QLatin1Char('\n')).toStdString();
@@ -361,16 +367,7 @@ TEST_P(FormRoundTrips, APagedListsOpeningReadsGoInOneRoundTrip)
         EXPECT_EQ(rec.requests(), c.requests) << rec.text().toStdString();
         const QStringList together = listShown(*form);
         form.reset();
-        QStringList oneByOne;
-        {
-            vendrel::client::testing::ScriptedCalls single(*session);
-            rec.clear();
-            auto again = openForm(QString::fromLatin1(list));
-            ASSERT_TRUE(again);
-            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
-            oneByOne = listShown(*again);
-        }
-        EXPECT_EQ(together, oneByOne);
+        EXPECT_EQ(together, shownOneByOne([&] { return openForm(QString::fromLatin1(list)); }, &listShown, c.rounds));
     }
     auto customers = openForm(QStringLiteral("TForm_AA_CustomerItem"));
     const QStringList shown = listShown(*customers);
@@ -524,16 +521,7 @@ TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
         EXPECT_EQ(rec.requestsOf(XT_CreateBill), c.id ? 0 : 2) << rec.text().toStdString();
         const QStringList together = billShown(*form);
         form.reset();
-        QStringList oneByOne;
-        {
-            vendrel::client::testing::ScriptedCalls single(*session);
-            rec.clear();
-            auto again = open(c);
-            ASSERT_TRUE(again);
-            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
-            oneByOne = billShown(*again);
-        }
-        EXPECT_EQ(together, oneByOne);
+        EXPECT_EQ(together, shownOneByOne([&] { return open(c); }, &billShown, c.rounds));
         if (QString::fromLatin1(c.form).startsWith(QStringLiteral("TForm_SS_Order")) ||
             c.form == std::string("TForm_ST_Bal"))
             EXPECT_FALSE(together.filter(QRegularExpression(QStringLiteral("^column .* 33 1$"))).isEmpty())
@@ -613,16 +601,7 @@ TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
         EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
         const QStringList together = formShown(*form);
         form.reset();
-        QStringList oneByOne;
-        {
-            vendrel::client::testing::ScriptedCalls single(*session);
-            rec.clear();
-            auto again = openForm(QString::fromLatin1(c.form));
-            ASSERT_TRUE(again);
-            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
-            oneByOne = formShown(*again);
-        }
-        EXPECT_EQ(together, oneByOne);
+        EXPECT_EQ(together, shownOneByOne([&] { return openForm(QString::fromLatin1(c.form)); }, &formShown, c.rounds));
         if (c.form == std::string("TForm_XT_Gridconfig"))
             // The delivered layout of the staff list (window 1) with its columns.
             EXPECT_TRUE(together.contains(QStringLiteral("DBGridEh2 row 工号|1|工号")))
@@ -674,16 +653,7 @@ TEST_P(FormRoundTrips, TheFormsOnTheServersDayReadItWithTheirOtherReads)
         EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
         const QStringList together = formShown(*form);
         form.reset();
-        QStringList oneByOne;
-        {
-            vendrel::client::testing::ScriptedCalls single(*session);
-            rec.clear();
-            auto again = openForm(QString::fromLatin1(c.form));
-            ASSERT_TRUE(again);
-            EXPECT_GT(rec.rounds(), c.rounds) << rec.text().toStdString();
-            oneByOne = formShown(*again);
-        }
-        EXPECT_EQ(together, oneByOne);
+        EXPECT_EQ(together, shownOneByOne([&] { return openForm(QString::fromLatin1(c.form)); }, &formShown, c.rounds));
         if (c.daysShown)
             for (const char *box : {"DateTimePicker1", "DateTimePicker2"})
                 EXPECT_TRUE(together.contains(
