@@ -71,6 +71,23 @@ const Kind kKinds[] = {
     {"送货单（已完成）", 4, 0, "ex_express", "expressid", "ex_expressdetail", -1, -1, -1, 2, "", "", false},
 };
 
+// The header of a save that changes the remark of bill id of kind k and nothing else.
+QStringList remarkChange(const Kind &k, qint64 id)
+{
+    return {QString::number(k.family),
+            QString::number(k.kind),
+            "2",
+            QString::number(id),
+            QString::fromLatin1(k.key),
+            QString(),
+            "remark='改过'",
+            "0",
+            "0",
+            "0",
+            "57",
+            "0"};
+}
+
 class BillLifeTest : public MethodTest {
 protected:
     Answer save(const Kind &k, int mode, qint64 id, const QString &values, int audit, QStringList ins = {},
@@ -389,18 +406,7 @@ TEST_P(BillLifeTest, AStaleVersionIsRefusedInEveryFamilyThatKeepsOne)
         };
         const qint64 open = bill(k, 0), other = bill(k, 0);
         acc().exec(QStringLiteral("update %1 set billversion = 3 where %2 = ?").arg(k.header, k.key), {open});
-        const QStringList head = {QString::number(k.family),
-                                  QString::number(k.kind),
-                                  "2",
-                                  QString::number(open),
-                                  QString::fromLatin1(k.key),
-                                  QString(),
-                                  "remark='改过'",
-                                  "0",
-                                  "0",
-                                  "0",
-                                  "57",
-                                  "0"};
+        const QStringList head = remarkChange(k, open);
         stale(call(AA_EditBill,
                    {texts(withVersion(head, 16, 2)), texts({QString()}), texts({QString()}), texts({QString()}),
                     QVariant()},
@@ -457,18 +463,7 @@ TEST_P(BillLifeTest, ACraftedVersionIsRefusedAndWritesNothing)
     };
     for (const char *crafted : {"-1", "abc", "3x", "2147483648", "9223372036854775807", "99999999999999999999"}) {
         SCOPED_TRACE(crafted);
-        QStringList head = {QString::number(k.family),
-                            QString::number(k.kind),
-                            "2",
-                            QString::number(open),
-                            QString::fromLatin1(k.key),
-                            QString(),
-                            "remark='改过'",
-                            "0",
-                            "0",
-                            "0",
-                            "57",
-                            "0"};
+        QStringList head = remarkChange(k, open);
         while (head.size() < vendrel::billversion::kSaveElement)
             head << QString();
         head << QString::fromLatin1(crafted);

@@ -52,6 +52,24 @@ ReportTemplate quarterBoxOn(double width, double height)
 
 constexpr qsizetype kHalfGigabyte = qsizetype(512) << 20;
 
+// The dark pixels of a page rendered at kInkDpi inside a box (millimetres, with a pixel of
+// slack around it) and outside it.
+constexpr double kInkDpi = 300;
+std::pair<int, int> darkPixelsInAndOut(const QImage &img, const QRectF &boxMm)
+{
+    const auto px = [](double mm) { return int(mm * kInkDpi / 25.4); };
+    int inside = 0, outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (qGray(img.pixel(x, y)) >= 128)
+                continue;
+            const bool in = x >= px(boxMm.left()) - 1 && x <= px(boxMm.right()) + 1 && y >= px(boxMm.top()) - 1 &&
+                            y <= px(boxMm.bottom()) + 1;
+            (in ? inside : outside) += 1;
+        }
+    return {inside, outside};
+}
+
 } // namespace
 
 TEST(Render, PdfHoldsTheTextWithAnEmbeddedCjkFont)
@@ -392,17 +410,7 @@ TEST(Render, ALargeAmountIsPaintedWholeInsideItsNarrowCell)
         QString err;
         const auto r = layoutReport(t, {}, {}, &err);
         ASSERT_TRUE(r) << err.toStdString();
-        const double dpi = 300;
-        const QImage img = renderPageImage(*r, 0, dpi, false);
-        const auto px = [&](double mm) { return int(mm * dpi / 25.4); };
-        int inside = 0, outside = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                if (qGray(img.pixel(x, y)) >= 128)
-                    continue;
-                const bool in = x >= px(50) - 1 && x <= px(68) + 1 && y >= px(10) - 1 && y <= px(16) + 1;
-                (in ? inside : outside) += 1;
-            }
+        const auto [inside, outside] = darkPixelsInAndOut(renderPageImage(*r, 0, kInkDpi, false), {50, 10, 18, 6});
         EXPECT_GT(inside, 50) << "the figure is painted";
         EXPECT_EQ(outside, 0) << "nothing of it lies outside its cell";
         ASSERT_EQ(r->pages[0].items.size(), 1);
@@ -447,17 +455,7 @@ TEST(Render, AOneLineTextWiderThanItsBoxStaysInsideIt)
         QFont font = resolveFont(t, field.font);
         font.setPointSizeF(font.pointSizeF() * item.fontScale);
         EXPECT_EQ(breakLines(c.text, font, 64 - 2 * kTextPadX, true, nullptr).size() == 1, c.shrunkWhole);
-        const double dpi = 300;
-        const QImage img = renderPageImage(*r, 0, dpi, false);
-        const auto px = [&](double mm) { return int(mm * dpi / 25.4); };
-        int inside = 0, outside = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                if (qGray(img.pixel(x, y)) >= 128)
-                    continue;
-                const bool in = x <= px(64) + 1 && y >= px(5) - 1 && y <= px(11) + 1;
-                (in ? inside : outside) += 1;
-            }
+        const auto [inside, outside] = darkPixelsInAndOut(renderPageImage(*r, 0, kInkDpi, false), {0, 5, 64, 6});
         EXPECT_GT(inside, 200) << "the text is painted";
         EXPECT_EQ(outside, 0) << "nothing of it lies past its box";
     }
