@@ -154,7 +154,12 @@ STATE = head("单据状态", "by_billstate")
 KIND = head("单据类型", "by_billtype")
 
 
-def goods(code=22, name=40, model=26, unit=10):
+# A goods code of its fourteen characters (capitals and digits) takes 30 mm on one line, an
+# amount of eight whole digits with its decimals 22 mm, a loss of them 23 mm; a name wraps.
+LOSS = 23
+
+
+def goods(code=30, name=40, model=26, unit=10):
     return [col("编号", "by_goodsno", code), col("名称", "by_goodsname", name),
             col("规格型号", "by_goodsmodal", model), col("单位", "by_goodsunit", unit, "center")]
 
@@ -163,7 +168,7 @@ def qty(w=16):
     return col("数量", "qty", w, "number", total=True)
 
 
-def priced(withheld, price=16, amount=18):
+def priced(withheld, price=16, amount=22):
     """单价 and 金额 of a row; withheld when the rows' query keeps the cost back."""
     return [col("单价", "price", price, "number", withheld=withheld),
             col("金额", "goodsamount", amount, "number", total=True, withheld=withheld)]
@@ -182,7 +187,7 @@ def inout(name, taker):
     return bill(name,
                 code_date() + [KIND, head("出入库类型", "by_inouttype")] + people() +
                 [head("引用类型", "by_referbilltype"), head("引用单号", "by_referbillcode"), STATE],
-                [col("仓库", "by_goodsstore", 18)] + goods(22, 40, 26) + [qty()] + priced(True) + [remark(14)],
+                [col("仓库", "by_goodsstore", 14)] + goods(name=34, model=24) + [qty()] + priced(True) + [remark(14)],
                 signers("仓管员：", taker), ("金额（大写）", "goodsamount"))
 
 
@@ -194,58 +199,58 @@ LAYOUTS = {
     "st_allot.json": bill(
         "调拨单",
         code_date() + [KIND, head("调出仓库", "by_outstore"), head("调入仓库", "by_instore"), STATE] + people(),
-        goods(24, 40, 28, 12) + [qty(18), QUOTED, remark(26)],
+        goods(name=40, model=28) + [qty(), QUOTED, remark(24)],
         signers("调出仓签字：", "调入仓签字：")),
     # 盘点开单: the count's book and counted quantities; the cost and the profit or loss
     # are withheld under the cost restriction.
     "st_bal.json": bill(
         "盘点单",
         code_date() + [KIND, head("盘点仓库", "by_store"), STATE] + people(),
-        [col("仓位", "by_storearea", 12)] + goods(18, 26, 20)[:2] + [col("规格", "by_goodsmodal", 20),
-                                                                    col("单位", "by_goodsunit", 10, "center")] +
-        [col("帐面数量", "accqty", 17, "number", total=True), col("实盘数量", "qty", 17, "number", total=True),
-         col("盈亏数量", "plqty", 17, "number", total=True), col("单价", "price", 14, "number", withheld=True),
-         col("盈亏金额", "plamount", 17, "number", total=True, withheld=True), remark(12)],
+        [col("仓位", "by_storearea", 10)] + goods(name=20)[:2] + [col("规格", "by_goodsmodal", 16),
+                                                                 col("单位", "by_goodsunit", 10, "center")] +
+        [col("帐面数量", "accqty", 16, "number", total=True), col("实盘数量", "qty", 16, "number", total=True),
+         col("盈亏数量", "plqty", 16, "number", total=True), col("单价", "price", 13, "number", withheld=True),
+         col("盈亏金额", "plamount", LOSS, "number", total=True, withheld=True), remark(10)],
         signers("盘点人：", "仓管员："), ("盈亏金额（大写）", "plamount")),
     # 调价开单: the cost before (withheld), the rate and the cost after, the profit or loss (withheld).
     "st_adjust.json": bill(
         "库存调整单",
         code_date() + [head("调价比率", "disc", fmt="number:4")] + people() + [STATE],
-        goods(20, 28, 22) +
-        [col("数量", "accqty", 16, "number", total=True), col("调前单价", "oldprice", 17, "number", withheld=True),
-         col("调价比率", "disc", 17, "number"), col("调后单价", "newprice", 17, "number"),
-         col("盈亏金额", "plamount", 17, "number", total=True, withheld=True), remark(16)],
+        goods(name=24, model=20) +
+        [col("数量", "accqty", 15, "number", total=True), col("调前单价", "oldprice", 16, "number", withheld=True),
+         col("调价比率", "disc", 16, "number"), col("调后单价", "newprice", 16, "number"),
+         col("盈亏金额", "plamount", LOSS, "number", total=True, withheld=True), remark(10)],
         signers("经手人：", "仓管员："), ("盈亏金额（大写）", "plamount")),
     # 核销开单: the waste goods a manufacturer takes back at the bill's own prices.
     "st_waste.json": bill(
         "废品处理单",
         code_date() + [STATE, head("厂商名称", "by_provider", span=2), head("废品仓库", "by_store")] + people(),
-        goods(22, 46) + [qty()] + priced(False) + [remark(26)],
+        goods(name=40) + [qty()] + priced(False) + [remark(20)],
         signers("仓管员：", "厂商签字："), ("金额（大写）", "goodsamount")),
     # 报废翻新开单: out of the good-goods store into the waste store (报废) or back (翻新),
     # at the ledger's cost, withheld under the cost restriction.
     "st_scrap.json": bill(
         "报废单",
         code_date() + [KIND, head("良品仓库", "by_outstore"), head("废品仓库", "by_instore"), STATE] + people(),
-        goods(22, 46) + [qty()] + priced(True) + [remark(26)],
+        goods(name=40) + [qty()] + priced(True) + [remark(20)],
         signers("良品仓签字：", "废品仓签字："), ("金额（大写）", "goodsamount")),
     "st_recondition.json": bill(
         "翻新单",
         code_date() + [KIND, head("良品仓库", "by_outstore"), head("废品仓库", "by_instore"), STATE] + people(),
-        goods(22, 46) + [qty()] + priced(True) + [remark(26)],
+        goods(name=40) + [qty()] + priced(True) + [remark(20)],
         signers("良品仓签字：", "废品仓签字："), ("金额（大写）", "goodsamount")),
     # 缺件申请开单: the goods short, no prices.
     "st_shortstock.json": bill(
         "缺货单",
         code_date() + [KIND] + people() + [STATE],
-        goods(24, 52, 32, 12) + [qty(18), remark(42)],
+        goods(name=48, model=32) + [qty(18), remark(42)],
         signers("申请人：", "采购员：")),
     # 领用开单: no prices (the ledger values the move); a row quoting a service order's
     # part line names the order.
     "st_draw.json": bill(
         "领料单",
         code_date() + [KIND, head("出库仓库", "by_outstore"), head("入库仓库", "by_instore"), STATE] + people(),
-        goods(24, 40, 28, 12) + [qty(18), QUOTED, remark(26)],
+        goods(name=40, model=28) + [qty(), QUOTED, remark(24)],
         signers("领用人：", "仓管员：")),
 }
 
@@ -259,7 +264,7 @@ def combine(name):
                        head("单位", "by_goodsunit"), head("数量", "qty", fmt="number:2"),
                        head("单价", "price", fmt="number:2"), head("金额", "goodsamount", fmt="number:2")] +
         people() + [STATE],
-        [col("仓库", "by_goodsstore", 18)] + goods(22, 34, 24) + [qty()] + priced(True) + [remark(22)],
+        [col("仓库", "by_goodsstore", 14)] + goods(name=30, model=24) + [qty()] + priced(True) + [remark(18)],
         signers("仓管员：", "经手人："), ("金额（大写）", "goodsamount"))
 
 

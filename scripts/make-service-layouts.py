@@ -244,11 +244,11 @@ SERVICE_LINES = [column("序号", None, 10, "line"), column("编号", "by_servic
                  column("服务项目", "by_servicename", 60), column("结算方式", "by_chargeflag", 20),
                  column("原服务费", "oldamount", 22, "money", True), column("现服务费", "newamount", 22, "money", True),
                  column("备注", "remark", 26)]
-GOODS_LINES = [column("序号", None, 10, "line"), column("名称", "by_goodsname", 44),
+GOODS_LINES = [column("序号", None, 10, "line"), column("名称", "by_goodsname", 42),
                column("规格型号", "by_goodsmodal", 30), column("单位", "by_goodsunit", 12),
                column("仓库", "by_goodsstore", 20), column("结算方式", "by_chargeflag", 18),
                column("数量", "qty", 16, "qty", True), column("业务单价", "newprice", 20, "money"),
-               column("金额", "amount", 20, "money", True)]
+               column("金额", "amount", 22, "money", True)]
 
 
 def lines_section(names, ds, heading, columns, n):
@@ -356,12 +356,12 @@ def engineering_charge():
     sheet = json.loads((TEMPLATES / "rp_charge.json").read_text(encoding="utf-8"))
     out = copy.deepcopy(sheet)
     out["name"] = "工程客户结算单"
-    columns = [column("序号", None, 10, "line"), column("服务单号", "billcode", 34), column("工程名称", "name", 46),
-               column("合计应收", "customertotalamount", 20, "money", True),
-               column("已结算费用", "pastsettlementamount", 20, "money", True),
-               column("其它费用", "customerotheramount", 20, "money", True),
-               column("优惠金额", "customerdiscamount", 20, "money", True),
-               column("本次现结", "customerpayamount", 20, "money", True)]
+    columns = [column("序号", None, 10, "line"), column("服务单号", "billcode", 30), column("工程名称", "name", 40),
+               column("合计应收", "customertotalamount", 22, "money", True),
+               column("已结算费用", "pastsettlementamount", 22, "money", True),
+               column("其它费用", "customerotheramount", 22, "money", True),
+               column("优惠金额", "customerdiscamount", 22, "money", True),
+               column("本次现结", "customerpayamount", 22, "money", True)]
     names = Names()
     for band in out["bands"]:
         if band["type"] == "columnHeader":
@@ -416,11 +416,11 @@ def engineering_contract():
     customer, its goods rows with their sums, the discount, prepayment and the sum due in
     capitals, remark and signatures."""
     names = Names()
-    columns = [column("序号", None, 10, "line"), column("编号", "by_goodsno", 20), column("名称", "by_goodsname", 32),
-               column("规格型号", "by_goodsmodal", 24), column("单位", "by_goodsunit", 10),
-               column("数量", "qty", 14, "qty", True), column("业务单价", "newprice", 18, "money"),
-               column("金额", "amount", 20, "money", True), column("税额", "taxamount", 18, "money", True),
-               column("价税合计", "goodsamount", 24, "money", True)]
+    columns = [column("序号", None, 10, "line"), column("编号", "by_goodsno", 30), column("名称", "by_goodsname", 24),
+               column("规格型号", "by_goodsmodal", 20), column("单位", "by_goodsunit", 10),
+               column("数量", "qty", 14, "qty", True), column("业务单价", "newprice", 16, "money"),
+               column("金额", "amount", 22, "money", True), column("税额", "taxamount", 22, "money", True),
+               column("价税合计", "goodsamount", 22, "money", True)]
     header = [
         [cell("单据编号", "billcode"), cell("制单日期", "billdate", "date"), cell("合同号", "contract")],
         [cell("客户名称", "by_customer", span=2), cell("签订日期", "startdate", "date")],
@@ -445,9 +445,9 @@ def draft_contract():
     with the service they get and their prices, the sums in capitals, the clauses and the
     two parties' signatures."""
     names = Names()
-    columns = [column("序号", None, 10, "line"), column("编号", "by_no", 18), column("名称", "by_name", 26),
-               column("品牌", "by_brand", 14), column("机器型号", "by_repairmodal", 22), column("序列号1", "by_sn1", 22),
-               column("服务次数", "serviceqty", 18, "qty"), column("服务方式", "by_servicetype", 20),
+    columns = [column("序号", None, 10, "line"), column("编号", "by_no", 30), column("名称", "by_name", 24),
+               column("品牌", "by_brand", 14), column("机器型号", "by_repairmodal", 20), column("序列号1", "by_sn1", 20),
+               column("服务次数", "serviceqty", 16, "qty"), column("服务方式", "by_servicetype", 16),
                column("原价", "oldprice", 20, "money", True), column("现价", "newprice", 20, "money", True)]
     header = [
         [cell("单据编号", "billcode"), cell("制单日期", "billdate", "date"), cell("合同类型", "by_billtype")],

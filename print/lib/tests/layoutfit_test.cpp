@@ -10,6 +10,7 @@
 #include "servicedata.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -38,6 +39,22 @@ const std::pair<const char *, const char *> kLongValues[] = {
 const std::pair<const char *, const char *> kPartnerListValues[] = {{"name", "杭州西湖区维德家电销售服务有限公司"}};
 constexpr int kPartnerList = 803;
 
+// The widest codes and amounts a dealer prints: a goods code of its fourteen characters in
+// capitals and digits (the widest a code takes), a service item's and a bill's codes as
+// long, and an amount of eight whole digits; a profit or loss is a loss.
+const char kWidestCode[] = "KFR35GW0123456";
+const std::pair<const char *, const char *> kWidestCodes[] = {{"by_goodsno", kWidestCode},
+                                                              {"tablecode", kWidestCode},
+                                                              {"by_serviceno", kWidestCode},
+                                                              {"by_no", kWidestCode},
+                                                              {"billcode", "WX202701010001"},
+                                                              {"by_billcode", "WX202701010001"},
+                                                              {"by_referbillcode", "WX202701010001"},
+                                                              {"by_orderbillcode", "WX202701010001"}};
+constexpr double kWidestAmount = 12345678;
+const QStringList kOtherAmounts = {QStringLiteral("subsidy"), QStringLiteral("ar"), QStringLiteral("ap"),
+                                   QStringLiteral("balance")};
+
 void lengthen(report::ReportData &data, int reportNo)
 {
     std::vector<std::pair<const char *, const char *>> values(std::begin(kLongValues), std::end(kLongValues));
@@ -51,6 +68,27 @@ void lengthen(report::ReportData &data, int reportNo)
                 continue;
             for (QVector<QVariant> &row : p.rows)
                 row[f] = QString::fromUtf8(value);
+        }
+        data.set(name, p);
+    }
+}
+
+// Every code of the layout's data sets at its widest, every amount (a field named …amount,
+// a row's subsidy, a partner's receivable, payable and balance) of eight whole digits.
+void widen(report::ReportData &data)
+{
+    for (const QString &name : data.names()) {
+        RowPacket p = *data.find(name);
+        for (const auto &[field, value] : kWidestCodes)
+            if (const int f = p.fieldIndex(QString::fromUtf8(field)); f >= 0)
+                for (QVector<QVariant> &row : p.rows)
+                    row[f] = QString::fromUtf8(value);
+        for (int f = 0; f < p.fields.size(); ++f) {
+            const QString field = p.fields[f].name.toLower();
+            if (!field.endsWith(QLatin1String("amount")) && !kOtherAmounts.contains(field))
+                continue;
+            for (QVector<QVariant> &row : p.rows)
+                row[f] = field == QLatin1String("plamount") ? -kWidestAmount : kWidestAmount;
         }
         data.set(name, p);
     }
@@ -101,57 +139,105 @@ QString describe(const report::LaidItem &i)
     return i.object->name + QStringLiteral(" [") + i.lines.join(u'/') + u']';
 }
 
-} // namespace
-
-TEST(DeliveredLayouts, NoTextIsCutOffRunsOverItsNeighbourOrLeavesThePage)
+// No text of the laid report cut off at its box, over its neighbour or past the margins.
+void expectWhole(const report::LaidReport &laid)
 {
+    const report::PageSetup &page = laid.tpl->page;
+    const double left = page.left - 0.01, right = laid.pageWidth() - page.right + 0.01;
+    for (int p = 0; p < laid.pages.size(); ++p) {
+        const QVector<report::LaidItem> &items = laid.pages[p].items;
+        for (int k = 0; k < items.size(); ++k) {
+            const report::LaidItem &i = items[k];
+            EXPECT_TRUE(i.rect.left() >= left && i.rect.right() <= right)
+                << "page " << p + 1 << ": " << i.object->name.toStdString() << " past the margins";
+            if (i.object->type != report::ObjectType::Text || i.lines.isEmpty())
+                continue;
+            QFont font = report::resolveFont(*laid.tpl, i.object->font);
+            font.setPointSizeF(font.pointSizeF() * i.fontScale);
+            const double width = i.rect.width() - 2 * report::kTextPadX;
+            double lineHeight = 0;
+            for (const QString &line : i.lines)
+                EXPECT_EQ(report::breakLines(line, font, width, true, &lineHeight).size(), 1)
+                    << "page " << p + 1 << ": " << describe(i).toStdString() << " is cut at its width";
+            EXPECT_LE(i.lines.size() * lineHeight + 2 * report::kTextPadY, i.rect.height() + 0.05)
+                << "page " << p + 1 << ": " << describe(i).toStdString() << " is cut at its height";
+            // A caption keeps its one line.
+            if (!i.object->text.contains(u'[') && !i.object->text.contains(u'\n'))
+                EXPECT_EQ(i.lines.size(), 1) << "page " << p + 1 << ": " << describe(i).toStdString();
+            for (int m = k + 1; m < items.size(); ++m) {
+                const report::LaidItem &j = items[m];
+                if (j.object->type != report::ObjectType::Text || j.lines.isEmpty())
+                    continue;
+                const QRectF x = i.rect.intersected(j.rect);
+                EXPECT_FALSE(x.width() > 0.01 && x.height() > 0.01)
+                    << "page " << p + 1 << ": " << describe(i).toStdString() << " over " << describe(j).toStdString();
+            }
+        }
+    }
+}
+
+std::optional<report::LaidReport> layDelivered(const PrintDefinition &d, const report::ReportData &data, QString *err)
+{
+    auto t = report::loadTemplate(QStringLiteral(VENDREL_TEMPLATES_DIR "/") + d.printFile, err);
+    if (!t)
+        return std::nullopt;
     PrintArgs a;
     a.company = QStringLiteral("维德家电");
     a.phone = QStringLiteral("0571-1234567");
     a.address = QStringLiteral("杭州市");
     a.saleRemark = QStringLiteral("货物当面点清，过后概不负责");
+    a.reportNo = d.recId;
+    report::LayoutOptions o;
+    o.objectTexts = namedTexts(a, d);
+    return report::layoutReport(*t, data, o, err);
+}
+
+} // namespace
+
+TEST(DeliveredLayouts, NoTextIsCutOffRunsOverItsNeighbourOrLeavesThePage)
+{
     for (const PrintDefinition &d : deliveredDefinitions()) {
         SCOPED_TRACE(d.printFile.toStdString());
         QString err;
-        auto t = report::loadTemplate(QStringLiteral(VENDREL_TEMPLATES_DIR "/") + d.printFile, &err);
-        ASSERT_TRUE(t) << err.toStdString();
-        report::LayoutOptions o;
-        a.reportNo = d.recId;
-        o.objectTexts = namedTexts(a, d);
-        const report::ReportData data = layoutData(d);
-        const auto laid = report::layoutReport(*t, data, o, &err);
+        const auto laid = layDelivered(d, layoutData(d), &err);
         ASSERT_TRUE(laid) << err.toStdString();
-        const double left = t->page.left - 0.01, right = laid->pageWidth() - t->page.right + 0.01;
-        for (int p = 0; p < laid->pages.size(); ++p) {
-            const QVector<report::LaidItem> &items = laid->pages[p].items;
-            for (int k = 0; k < items.size(); ++k) {
-                const report::LaidItem &i = items[k];
-                EXPECT_TRUE(i.rect.left() >= left && i.rect.right() <= right)
-                    << "page " << p + 1 << ": " << i.object->name.toStdString() << " past the margins";
-                if (i.object->type != report::ObjectType::Text || i.lines.isEmpty())
+        expectWhole(*laid);
+    }
+}
+
+// The widest code and amount print at the layout's own size on one line wherever they
+// show (a table's column, its totals, a header field), the long names beside them.
+TEST(DeliveredLayouts, WidestCodesAndAmountsPrintAtFullSize)
+{
+    QStringList widest;
+    for (const auto &[field, value] : kWidestCodes)
+        widest << QString::fromUtf8(value);
+    // As the layouts' formats write them, with and without thousands separators; the
+    // sums of two rows of them.
+    for (const char *amount : {"12345678.00", "12,345,678.00", "24691356.00", "24,691,356.00"})
+        widest << QString::fromLatin1(amount);
+    widest.removeDuplicates();
+    for (const PrintDefinition &d : deliveredDefinitions()) {
+        SCOPED_TRACE(d.printFile.toStdString());
+        report::ReportData data = layoutData(d);
+        widen(data);
+        QString err;
+        const auto laid = layDelivered(d, data, &err);
+        ASSERT_TRUE(laid) << err.toStdString();
+        expectWhole(*laid);
+        for (int p = 0; p < laid->pages.size(); ++p)
+            for (const report::LaidItem &i : laid->pages[p].items) {
+                if (i.object->type != report::ObjectType::Text)
                     continue;
-                QFont font = report::resolveFont(*laid->tpl, i.object->font);
-                font.setPointSizeF(font.pointSizeF() * i.fontScale);
-                const double width = i.rect.width() - 2 * report::kTextPadX;
-                double lineHeight = 0;
-                for (const QString &line : i.lines)
-                    EXPECT_EQ(report::breakLines(line, font, width, true, &lineHeight).size(), 1)
-                        << "page " << p + 1 << ": " << describe(i).toStdString() << " is cut at its width";
-                EXPECT_LE(i.lines.size() * lineHeight + 2 * report::kTextPadY, i.rect.height() + 0.05)
-                    << "page " << p + 1 << ": " << describe(i).toStdString() << " is cut at its height";
-                // A caption keeps its one line.
-                if (!i.object->text.contains(u'[') && !i.object->text.contains(u'\n'))
-                    EXPECT_EQ(i.lines.size(), 1) << "page " << p + 1 << ": " << describe(i).toStdString();
-                for (int m = k + 1; m < items.size(); ++m) {
-                    const report::LaidItem &j = items[m];
-                    if (j.object->type != report::ObjectType::Text || j.lines.isEmpty())
+                const QString all = i.lines.join(QString());
+                for (const QString &w : widest) {
+                    if (!all.contains(w))
                         continue;
-                    const QRectF x = i.rect.intersected(j.rect);
-                    EXPECT_FALSE(x.width() > 0.01 && x.height() > 0.01)
-                        << "page " << p + 1 << ": " << describe(i).toStdString() << " over "
-                        << describe(j).toStdString();
+                    EXPECT_TRUE(
+                        std::any_of(i.lines.begin(), i.lines.end(), [&](const QString &l) { return l.contains(w); }))
+                        << "page " << p + 1 << ": " << describe(i).toStdString() << " breaks " << w.toStdString();
+                    EXPECT_EQ(i.fontScale, 1) << "page " << p + 1 << ": " << describe(i).toStdString() << " shrinks";
                 }
             }
-        }
     }
 }
