@@ -814,7 +814,7 @@ void DesignerDialog::rebuildProperties()
     };
     // What the template format holds.
     const double maxMm = 2000, maxFontSize = 500;
-    const int maxCopies = 999, maxAutoColumns = 50;
+    const int maxCopies = 999, maxAutoColumns = 50, maxBandColumns = 20;
 
     if (ReportObject *o = object(m_selBand, m_selObject)) {
         const int b = m_selBand, i = m_selObject;
@@ -931,6 +931,12 @@ void DesignerDialog::rebuildProperties()
         if (bd.type == BandType::GroupHeader)
             m_form->addRow(QStringLiteral("分组条件"), line(bd.condition, [band](const QString &v) { band().condition = v; }));
         m_form->addRow(QString(), check(QStringLiteral("新页开始"), bd.startNewPage, [band](bool v) { band().startNewPage = v; }));
+        if (isDataBand(bd.type)) {
+            m_form->addRow(QStringLiteral("分栏数"),
+                           whole(bd.columns, 1, maxBandColumns, [band](int v) { band().columns = v; }));
+            m_form->addRow(QStringLiteral("分栏间距(mm)"),
+                           number(bd.columnGap, 0, 2000, [band](double v) { band().columnGap = snap(v); }));
+        }
         if (bd.type == BandType::PageHeader || bd.type == BandType::PageFooter)
             m_form->addRow(QString(), check(QStringLiteral("第一页打印"), bd.printOnFirstPage, [band](bool v) { band().printOnFirstPage = v; }));
         m_form->addRow(QStringLiteral("自动布局"),

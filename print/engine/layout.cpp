@@ -356,6 +356,7 @@ private:
         const int pageNo = int(m_pages.size());
         const PageSetup &p = m_t->page;
         m_y = p.top;
+        m_across = nullptr;
         double bottom = p.height - p.bottom;
         m_bodyOnPage = false;
         m_dataOnPage = false;
@@ -420,26 +421,51 @@ private:
 
     // Evaluates a band and places it on the current page, moving to a new page first when
     // it does not fit (together with `keepWith` mm of what must follow it).
+    // A data band of several columns places its rows side by side, across then down: a row
+    // goes into the next column of the line the band's last row opened, at that line's top,
+    // while the line has a column left and the row fits under its top; any other band ends
+    // the line (m_y stays at the foot of its tallest row).
     void placeNow(const Band &b, EvalContext &ctx, bool body, double keepWith = 0, const QString &ds = {}, int row = -1)
     {
+        const bool across = body && isDataBand(b.type) && b.columns > 1 && !b.startNewPage;
+        if (m_across != &b || !across)
+            m_across = nullptr;
         QVector<LaidItem> items;
         QVector<int> readsPage;
         const double h = buildItems(b, ctx, items, &readsPage);
-        if (body) {
+        if (m_across && m_acrossTop + h + keepWith > m_limit + kEps)
+            newPage(); // the line's next column has no room for the row: a new page (and line)
+        else if (body && !m_across) {
             if (b.startNewPage && m_bodyOnPage)
                 newPage();
             else if (m_y + h + keepWith > m_limit + kEps && m_bodyOnPage)
                 newPage();
         }
+        double x = m_t->page.left, y = m_y;
+        if (across) {
+            if (!m_across) {
+                m_across = &b;
+                m_acrossColumn = 0;
+                m_acrossTop = m_y;
+            }
+            x += m_acrossColumn * (bandColumnWidth(*m_t, b) + b.columnGap);
+            y = m_acrossTop;
+        }
         LaidPage &page = m_pages.last();
         const int first = int(page.items.size());
         for (LaidItem &i : items) {
-            i.rect.translate(m_t->page.left, m_y);
+            i.rect.translate(x, y);
             page.items.append(std::move(i));
         }
         for (int k : readsPage)
             m_deferred.append({int(m_pages.size()) - 1, first + k, ctx});
-        m_y += h;
+        if (across) {
+            m_y = std::max(m_y, y + h);
+            if (++m_acrossColumn == b.columns)
+                m_across = nullptr;
+        } else {
+            m_y += h;
+        }
         if (body)
             m_bodyOnPage = true;
         if (!ds.isEmpty()) {
@@ -652,6 +678,9 @@ private:
     QVector<PageInfo> m_info;
     QVector<Deferred> m_deferred;
     double m_y = 0, m_limit = 0;
+    const Band *m_across = nullptr;        // the band of columns whose line is open, with a column left
+    int m_acrossColumn = 0;                // the line's next column
+    double m_acrossTop = 0;                // the line's top
     QVector<double> m_columnFooterHeights; // what the page keeps for each column footer
     bool m_bodyOnPage = false, m_dataOnPage = false, m_dataPhase = false, m_columnFooterPlaced = false;
 };
@@ -751,7 +780,7 @@ std::optional<qsizetype> mostRowsShown(const ReportTemplate &t, const QString &d
         // Every row after the first of a band that starts a new page opens a page of its
         // own. A band's height only grows (stretched text, expanded auto columns); the
         // band that opens a page goes there whether or not it fits.
-        const double perPage = b.startNewPage ? 1 : 1 + std::floor(body / b.height);
+        const double perPage = b.startNewPage ? 1 : (1 + std::floor(body / b.height)) * std::max(1, b.columns);
         const double rows = std::min(perPage * maxPages, double(std::numeric_limits<qsizetype>::max() / 2));
         most = std::min(most.value_or(std::numeric_limits<qsizetype>::max()), qsizetype(rows));
     }

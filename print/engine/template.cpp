@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cmath>
 
 namespace vendrel::report {
@@ -44,6 +45,7 @@ constexpr int kMaxCopies = 999;
 // template and is not read whole into memory, nor written, since it could not be read.
 constexpr qint64 kMaxFile = 64 << 20;
 constexpr int kMaxAutoColumns = 50;
+constexpr int kMaxBandColumns = 20;
 
 // A reader that remembers the first problem and names where it was.
 class Reader {
@@ -353,6 +355,13 @@ std::optional<ObjectType> objectTypeFromName(const QString &s)
 
 bool isDataBand(BandType t) { return t == BandType::MasterData || t == BandType::DetailData; }
 
+double bandColumnWidth(const ReportTemplate &t, const Band &b)
+{
+    const double body = t.page.width - t.page.left - t.page.right;
+    const int n = isDataBand(b.type) ? std::max(1, b.columns) : 1;
+    return (body - b.columnGap * (n - 1)) / n;
+}
+
 ReportObject *ReportTemplate::findObject(const QString &name)
 {
     for (Band &b : bands)
@@ -449,6 +458,12 @@ std::optional<ReportTemplate> parseTemplate(const QByteArray &json, QString *err
         band.printOnFirstPage = r.flag(b, "printOnFirstPage", true, where);
         band.autoLayout = r.text(b, "autoLayout", {}, where);
         band.autoColumns = r.integer(b, "autoColumns", 2, 1, kMaxAutoColumns, where);
+        band.columns = r.integer(b, "columns", 1, 1, kMaxBandColumns, where);
+        band.columnGap = r.length(b, "columnGap", 0, 0, kMaxPaper, where);
+        if (band.columns > 1 && !isDataBand(band.type))
+            r.fail(where, QStringLiteral("只有数据带区可以分栏"));
+        else if (band.columns > 1 && bandColumnWidth(t, band) <= 0)
+            r.fail(where, QStringLiteral("分栏间距太大，页面放不下%1栏").arg(band.columns));
         for (const QJsonValue &v : r.array(b, "autoExclude", where)) {
             if (!v.isString())
                 r.fail(where, QStringLiteral("“autoExclude”应为文字的JSON数组"));
@@ -561,6 +576,10 @@ QByteArray serializeTemplate(const ReportTemplate &t)
             o.insert(QStringLiteral("startNewPage"), true);
         if (!b.printOnFirstPage)
             o.insert(QStringLiteral("printOnFirstPage"), false);
+        if (b.columns != 1)
+            o.insert(QStringLiteral("columns"), b.columns);
+        if (b.columnGap != 0)
+            o.insert(QStringLiteral("columnGap"), mm(b.columnGap));
         if (!b.autoLayout.isEmpty()) {
             o.insert(QStringLiteral("autoLayout"), b.autoLayout);
             if (b.autoColumns != 2)

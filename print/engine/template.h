@@ -100,6 +100,12 @@ struct Band {
     QString condition;   // GroupHeader: the expression whose value change starts a group
     bool startNewPage = false; // start a new page before this band (not on the first band of a page)
     bool printOnFirstPage = true; // PageHeader, PageFooter
+    // MasterData, DetailData: rows side by side in `columns` columns of the page's width,
+    // `columnGap` mm apart, filled across then down (labels two or more across a sheet).
+    // The band's objects are placed in the first column; a row of columns is as tall as
+    // its tallest band, and any other band ends it.
+    int columns = 1;
+    double columnGap = 0; // mm
 
     // Generated columns, for data sets whose fields are not known when the template is
     // written: "table" lays the fields out as cells of one row (the ColumnHeader before it
@@ -168,5 +174,8 @@ std::optional<BandType> bandTypeFromName(const QString &s);
 QString objectTypeName(ObjectType t);
 std::optional<ObjectType> objectTypeFromName(const QString &s);
 bool isDataBand(BandType t);
+// The width of one of a band's columns (mm): the page's width inside its margins, less the
+// gaps, shared by the columns; the whole width for a band of one column.
+double bandColumnWidth(const ReportTemplate &t, const Band &b);
 
 } // namespace vendrel::report

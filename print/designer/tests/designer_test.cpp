@@ -39,7 +39,8 @@ TEST(Designer, SavesAndReloadsATemplateUnchanged)
 {
     QTemporaryDir dir;
     for (const QString &source : {QStringLiteral(VENDREL_TEMPLATES_DIR "/ss_sale_out.json"),
-                                  QStringLiteral(VENDREL_TEMPLATES_DIR "/express_00.json")}) {
+                                  QStringLiteral(VENDREL_TEMPLATES_DIR "/express_00.json"),
+                                  QStringLiteral(VENDREL_TEMPLATES_DIR "/aa_goods_label.json")}) {
         const QString path = dir.filePath(QStringLiteral("t.json"));
         QFile::remove(path);
         ASSERT_TRUE(QFile::copy(source, path));
@@ -266,6 +267,8 @@ TEST(Designer, APropertyLeftAsItWasShownChangesNothing)
     ASSERT_EQ(t.bands[master].type, BandType::MasterData);
     t.print.copies = 200;
     t.bands[master].autoColumns = 20;
+    t.bands[master].columns = 2;
+    t.bands[master].columnGap = 3.25;
     ReportObject &code = t.bands[header].objects[0];
     ASSERT_EQ(code.type, ObjectType::Text);
     code.font.size = 120;
@@ -304,6 +307,17 @@ TEST(Designer, APropertyLeftAsItWasShownChangesNothing)
     Q_EMIT copies->editingFinished();
     EXPECT_EQ(d.reportTemplate().print.copies, 300);
     EXPECT_TRUE(d.isModified());
+
+    // The band's columns (the only box showing 2).
+    d.select(master, -1);
+    QSpinBox *columns = nullptr;
+    for (QSpinBox *b : panel->findChildren<QSpinBox *>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->value() == 2)
+            columns = b;
+    ASSERT_TRUE(columns);
+    columns->setValue(3);
+    Q_EMIT columns->editingFinished();
+    EXPECT_EQ(d.reportTemplate().bands[master].columns, 3);
 }
 
 // The preview shows the print date and time of the clock the designer was handed (the

@@ -123,6 +123,11 @@ TEST(Layout, TheRowsThePagesCanShowBoundAMasterDataSet)
     flat.bands[3].height = 0;
     ReportTemplate pagePerRow = bill; // a batch of dispatch slips, or labels
     pagePerRow.bands[3].startNewPage = true;
+    ReportTemplate twoAcross = bill; // labels two across
+    twoAcross.bands[3].columns = 2;
+    twoAcross.bands[3].columnGap = 4;
+    for (ReportObject &o : twoAcross.bands[3].objects)
+        o.rect = QRectF(o.rect.x() / 2, 0, o.rect.width() / 2 - 2, o.rect.height());
     ReportTemplate detailRows = bill; // the bill's rows as the lines of a master row of no height
     Band master;
     master.type = BandType::MasterData;
@@ -143,6 +148,7 @@ TEST(Layout, TheRowsThePagesCanShowBoundAMasterDataSet)
         {"the band of fewer rows a page", twoMasters, dataSetName(2), 2, 48},
         {"a band taller than the page", tall, dataSetName(2), 2, 2},
         {"a band that starts a page for each row", pagePerRow, dataSetName(2), 3, 3},
+        {"a band of two columns", twoAcross, dataSetName(2), 2, 188},
         {"the header, read by the page header", bill, dataSetName(1), 2, std::nullopt},
         {"a band of no height", flat, dataSetName(2), 2, std::nullopt},
         {"a detail band under its master row", detailRows, dataSetName(2), 2, 94},
@@ -713,5 +719,88 @@ TEST(Layout, PicturesDecodedBeyondWhatAReportMayHoldAreAnError)
             for (const LaidItem &i : page.items)
                 shown += i.image.size() == QSize(5000, 5000);
         EXPECT_EQ(shown, 6);
+    }
+}
+
+// Labels two or three across a sheet: a data band of columns fills each line across, then
+// the next line under the line's tallest row, then the next page; a group's header or
+// footer and the summary end the line and stand under it, full width.
+TEST(Layout, ABandOfColumnsFillsItsLinesAcrossThenDown)
+{
+    ReportTemplate t;
+    t.page.height = 100; // a body of 80 mm
+    Band gh;
+    gh.type = BandType::GroupHeader;
+    gh.height = 5;
+    gh.condition = QStringLiteral("<frxDBDataset1.\"kind\">");
+    gh.objects << test::text(QStringLiteral("G"), 0, 0, 190, 5, QStringLiteral("类别[frxDBDataset1.\"kind\"]"));
+    Band md;
+    md.type = BandType::MasterData;
+    md.dataSet = dataSetName(1);
+    md.height = 20;
+    md.columns = 3;
+    md.columnGap = 5; // columns of 60 mm, 65 mm apart
+    ReportObject label = test::text(QStringLiteral("L"), 0, 0, 60, 20, QStringLiteral("[frxDBDataset1.\"v\"]"));
+    label.stretch = Stretch::Grow;
+    md.objects << label;
+    Band sum;
+    sum.type = BandType::Summary;
+    sum.height = 5;
+    sum.objects << test::text(QStringLiteral("S"), 0, 0, 190, 5, QStringLiteral("共[COUNT(MasterData1)]张"));
+    md.name = QStringLiteral("MasterData1");
+    t.bands << gh << md << sum;
+    ReportData d;
+    RowPacket p;
+    p.fields = {{QStringLiteral("kind"), FieldType::String, 0}, {QStringLiteral("v"), FieldType::String, 0}};
+    // Group 甲: 11 labels (the fourth of six lines, taller than its band); group 乙: 2.
+    for (int i = 1; i <= 11; ++i)
+        p.rows.append({QStringLiteral("甲"), i == 4 ? QStringLiteral("4\n\n\n\n\n") : QString::number(i)});
+    p.rows.append({QStringLiteral("乙"), QStringLiteral("12")});
+    p.rows.append({QStringLiteral("乙"), QStringLiteral("13")});
+    d.set(dataSetName(1), p);
+    const LaidReport r = lay(t, d);
+
+    struct Place {
+        QString what;
+        int page;
+        double x, y;
+    };
+    QVector<Place> placed;
+    for (int pg = 0; pg < r.pages.size(); ++pg)
+        for (const LaidItem &i : r.pages[pg].items)
+            placed.append({i.lines.value(0), pg + 1, i.rect.x(), i.rect.y()});
+    double tallRow = 0; // the foot of the line the tall label 4 opened
+    for (const LaidItem &i : r.pages[0].items)
+        if (i.lines.value(0) == QLatin1String("4"))
+            tallRow = i.rect.bottom();
+    ASSERT_GT(tallRow, 35 + 20 + 1);
+    ASSERT_LT(tallRow, 90 - 20);
+    const QVector<Place> expected = {
+        {QStringLiteral("类别甲"), 1, 10, 10},
+        {QStringLiteral("1"), 1, 10, 15},
+        {QStringLiteral("2"), 1, 75, 15},
+        {QStringLiteral("3"), 1, 140, 15},
+        {QStringLiteral("4"), 1, 10, 35},
+        {QStringLiteral("5"), 1, 75, 35},
+        {QStringLiteral("6"), 1, 140, 35},
+        // The next line under the tall label, where it still fits on the page; then a page.
+        {QStringLiteral("7"), 1, 10, tallRow},
+        {QStringLiteral("8"), 1, 75, tallRow},
+        {QStringLiteral("9"), 1, 140, tallRow},
+        {QStringLiteral("10"), 2, 10, 10},
+        {QStringLiteral("11"), 2, 75, 10},
+        // The group's header ends the line of two; its rows open a line of their own.
+        {QStringLiteral("类别乙"), 2, 10, 30},
+        {QStringLiteral("12"), 2, 10, 35},
+        {QStringLiteral("13"), 2, 75, 35},
+        {QStringLiteral("共13张"), 2, 10, 55},
+    };
+    ASSERT_EQ(placed.size(), expected.size());
+    for (int k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(expected[k].what.toStdString());
+        EXPECT_EQ(placed[k].what, expected[k].what);
+        EXPECT_EQ(placed[k].page, expected[k].page);
+        EXPECT_NEAR(placed[k].x, expected[k].x, 0.001);
+        EXPECT_NEAR(placed[k].y, expected[k].y, 0.001);
     }
 }

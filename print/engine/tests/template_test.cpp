@@ -22,6 +22,8 @@ TEST(Template, SavesAndReadsBackUnchanged)
     t.page.offsetX = 1.25;
     t.print.copies = 2;
     t.bands[3].objects[0].font.italic = true;
+    t.bands[3].columns = 2;
+    t.bands[3].columnGap = 3.5;
     const QByteArray json = serializeTemplate(t);
     QString err;
     auto back = parseTemplate(json, &err);
@@ -211,6 +213,13 @@ TEST(Template, RefusesDamagedVersionsAndSizesWithAMessage)
         {R"("version":1,"bands":[{"type":"summary","height":1e9}])", "“height”为1e+09毫米"},
         {R"("version":1,"bands":[{"type":"summary","height":-3}])", "“height”为-3毫米"},
         {R"("version":1,"bands":[{"type":"summary","autoColumns":1e12}])", "“autoColumns”"},
+        {R"("version":1,"bands":[{"type":"summary","columns":2}])", "只有数据带区可以分栏"},
+        {R"("version":1,"bands":[{"type":"masterData","dataSet":"frxDBDataset1","columns":0}])", "“columns”"},
+        {R"("version":1,"bands":[{"type":"masterData","dataSet":"frxDBDataset1","columns":21}])", "“columns”"},
+        {R"("version":1,"bands":[{"type":"masterData","dataSet":"frxDBDataset1","columns":2.5}])", "“columns”"},
+        {R"("version":1,"bands":[{"type":"masterData","dataSet":"frxDBDataset1","columnGap":-1}])", "“columnGap”"},
+        {R"("version":1,"bands":[{"type":"masterData","dataSet":"frxDBDataset1","columns":3,"columnGap":95}])",
+         "页面放不下3栏"},
         {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","w":1e12}]}])", "“w”为1e+12毫米"},
         {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","x":-1e6}]}])", "“x”"},
         {R"("version":1,"bands":[{"type":"summary","objects":[{"type":"text","font":{"size":1e7}}]}])", "字号"},

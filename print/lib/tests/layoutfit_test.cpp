@@ -241,3 +241,43 @@ TEST(DeliveredLayouts, WidestCodesAndAmountsPrintAtFullSize)
             }
     }
 }
+
+// The goods labels print two across the sheet, filled across then down: each label's box
+// holds its texts and its bar code, and no label reaches into its neighbour's column.
+TEST(DeliveredLayouts, GoodsLabelsPrintTwoAcrossTheSheet)
+{
+    constexpr int kLabels = 31;
+    const auto d =
+        std::find_if(deliveredDefinitions().begin(), deliveredDefinitions().end(),
+                     [](const PrintDefinition &p) { return p.printFile == QLatin1String("aa_goods_label.json"); });
+    ASSERT_NE(d, deliveredDefinitions().end());
+    QString err;
+    const auto laid = layDelivered(*d, *test::billLayoutData(d->flag2, kLabels), &err);
+    ASSERT_TRUE(laid) << err.toStdString();
+    ASSERT_EQ(laid->pages.size(), 3) << "six lines of two under the title, then seven a page";
+    int label = 0;
+    for (int p = 0; p < laid->pages.size(); ++p) {
+        int onPage = 0;
+        QVector<QRectF> boxes;
+        for (const report::LaidItem &i : laid->pages[p].items)
+            if (i.object->name == QLatin1String("LabelBox"))
+                boxes << i.rect;
+        for (const report::LaidItem &i : laid->pages[p].items) {
+            if (i.object->name == QLatin1String("GoodsName")) {
+                ++label;
+                SCOPED_TRACE(label);
+                EXPECT_EQ(i.lines.join(QString()), QStringLiteral("商品%1").arg(label));
+                const QRectF box = boxes.value(onPage);
+                EXPECT_NEAR(box.left(), onPage % 2 ? 107 : 10, 0.01) << "across, then down";
+                EXPECT_NEAR(box.top(), (p == 0 ? 26 : 10) + onPage / 2 * 37, 0.01);
+                ++onPage;
+            }
+            if (i.object->type == report::ObjectType::Box || i.object->name == QLatin1String("Title") ||
+                i.object->name == QLatin1String("Myinfo") || i.object->name == QLatin1String("PageNo"))
+                continue;
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QRectF &b) { return b.contains(i.rect); }))
+                << "page " << p + 1 << ": " << describe(i).toStdString() << " outside its label";
+        }
+    }
+    EXPECT_EQ(label, kLabels);
+}
