@@ -103,7 +103,8 @@ struct Band {
     // MasterData, DetailData: rows side by side in `columns` columns of the page's width,
     // `columnGap` mm apart, filled across then down (labels two or more across a sheet).
     // The band's objects are placed in the first column; a row of columns is as tall as
-    // its tallest band, and any other band ends it.
+    // its tallest band, and any other band ends it. A band that starts a new page prints
+    // one across.
     int columns = 1;
     double columnGap = 0; // mm
 
