@@ -30,6 +30,11 @@ inline constexpr int kWorkEditElement = 8;
 // "line:version" joined by ','.
 inline constexpr int kLineVersionsElement = 3;
 
+// A row of a table that keeps versions of its rows (the engineering orders' serial rows)
+// changed alone: AA_Update1's [11] carries the version of the row as its editor read it,
+// and the answer's [1] holds the row's version after the call.
+inline constexpr int kRowChangeElement = 11;
+
 inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被修改，请刷新后重试！");
 
 } // namespace vendrel::billversion

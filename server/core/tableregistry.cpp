@@ -3,6 +3,8 @@
 // server/core/tableregistry.h).
 #include "server/core/tableregistry.h"
 
+#include "common/billversion.h"
+
 #include "common/datetext.h"
 #include "common/serialtext.h"
 #include "common/text.h"
@@ -494,6 +496,7 @@ void refuseServerColumns(const gate::Gate &g, const Rule &r, const QStringList &
     const QString key = keyColumn(g, r.table);
     for (const QString &n : names)
         if (n.compare(key, Qt::CaseInsensitive) == 0 || contains(r.serverColumns, n) ||
+            (r.version && n.compare(QLatin1String(billversion::kColumn), Qt::CaseInsensitive) == 0) ||
             (!r.writable.isEmpty() && !contains(r.writable, n) && !contains(r.stamps, n) && !contains(r.dropped, n) &&
              !contains(insertStamps(r.table), n)))
             refuse(

@@ -4,11 +4,13 @@
 // procedures, which pass them through the fragment gate.
 #include "data_common.h"
 
+#include "common/billversion.h"
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/refusals.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/bill_versions.h"
 #include "server/queries/report_figures.h"
 
 using namespace vendrel;
@@ -198,6 +200,10 @@ VENDREL_METHOD(AA_Insert1)
 // A batch of marked rows changed alike adds [10] their keys ("5,8,13"), with [2] and
 // [4] empty and [5] 0: one transaction, each row's duplicate test with itself as the
 // own row; any refusal writes none of them.
+// A change of one row of a table that keeps versions of its rows may add [11] the version
+// of the row its writer read (common/billversion.h; [10] empty): a row written since is
+// refused with "单据已被修改，请刷新后重试！", nothing written; result [1] holds the row's
+// version after the call.
 VENDREL_METHOD(AA_Update1)
 {
     const Request r = c.request(0);
@@ -217,12 +223,19 @@ VENDREL_METHOD(AA_Update1)
         text = r.text(9);
     }
     Result res(1);
+    std::optional<qint64> read;
+    if (!bills::versionOf(r.elements(), billversion::kRowChangeElement, &read))
+        return refuse(c, res, 1, 10003, QStringLiteral("row version refused"), kSaveFailed, QString());
+    QVariant version;
     const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
                                    const tables::LoneChangeScope lone;
                                    ProcArgs args = updateArgs(e[0], e[1], kValueBytes, e[2], e[3], e[4]);
                                    if (batch)
                                        args.text(QStringLiteral("@strKeys"), r.text(10), 0);
-                                   tx.run(QStringLiteral("aa_update1"), args);
+                                   if (read)
+                                       args.text(QStringLiteral("@strVersion"), QString::number(*read), 0);
+                                   version =
+                                       tx.run(QStringLiteral("aa_update1"), args).output(QStringLiteral("@iVersion"));
                                    if (logged)
                                        tx.runUnchecked(QStringLiteral("xt_insertlog"),
                                                        ProcArgs()
@@ -232,6 +245,8 @@ VENDREL_METHOD(AA_Update1)
                                                            .text(QStringLiteral("@strContent"), text, 200));
                                }));
     res.set(0, c.message);
+    if (st == S_OK_ && version.isValid() && !version.isNull())
+        res.set(1, version.toLongLong());
     c.answer(1, res);
     return st;
 }

@@ -105,6 +105,95 @@ void raiseOnEveryUpdate(db::Connection &db, const VersionedHeader &h)
                 .arg(table, column, key));
 }
 
+const VersionedHeader &versionedSerialRow()
+{
+    static const VersionedHeader row{-1, -1, "ep_engineeringsn", "engineeringsnid"};
+    return row;
+}
+
+const QList<VersionedHeader> &changeRaised()
+{
+    static const QList<VersionedHeader> records = QList<VersionedHeader>(updateRaised())
+                                                  << versionedDispatchLine() << versionedSerialRow();
+    return records;
+}
+
+QStringList unseenColumns(const VersionedHeader &h)
+{
+    QStringList out{QString::fromLatin1(billversion::kColumn)};
+    const QString table = QString::fromLatin1(h.table);
+    if (table == QLatin1String("aa_workdetail"))
+        out << QStringLiteral("printqty");
+    else if (table == QLatin1String("ex_express"))
+        out << QStringLiteral("printqty1");
+    return out;
+}
+
+namespace {
+
+QString triggerName(const VersionedHeader &h)
+{
+    return QString::fromLatin1(h.table) + QLatin1Char('_') + QString::fromLatin1(billversion::kColumn);
+}
+
+// The term of one column in the SQLite trigger's condition, as unwatchedColumns finds it.
+QString changedTerm(const QString &column)
+{
+    return QStringLiteral("new.\"%1\" is not old.\"%1\"").arg(column.toLower());
+}
+
+} // namespace
+
+void raiseOnChange(db::Connection &db, const VersionedHeader &h)
+{
+    const QString table = QString::fromLatin1(h.table), key = QString::fromLatin1(h.key);
+    const QString column = QString::fromLatin1(billversion::kColumn), name = triggerName(h);
+    const QStringList unseen = unseenColumns(h);
+    if (db.dialect().isPostgres()) {
+        // The row as jsonb without the columns named to the trigger: numbers compare by
+        // value, a null as null, and a column added later is compared with the rest.
+        db.exec(QStringLiteral(
+                    "create or replace function aa_raisebillversion() returns trigger language plpgsql as $f$ "
+                    "declare n jsonb; o jsonb; i integer; begin if new.%1 = old.%1 then n := to_jsonb(new); "
+                    "o := to_jsonb(old); for i in 0 .. tg_nargs - 1 loop n := n - tg_argv[i]; o := o - tg_argv[i]; "
+                    "end loop; if n is distinct from o then new.%1 := old.%1 + 1; end if; end if; return new; end $f$")
+                    .arg(column));
+        QStringList args;
+        for (const QString &c : unseen)
+            args << QLatin1Char('\'') + c + QLatin1Char('\'');
+        db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(name, table));
+        db.exec(QStringLiteral("create trigger %1 before update on %2 for each row execute function "
+                               "aa_raisebillversion(%3)")
+                    .arg(name, table, args.join(QStringLiteral(", "))));
+        return;
+    }
+    QStringList terms;
+    for (const QString &c : db.columns(table))
+        if (!unseen.contains(c, Qt::CaseInsensitive))
+            terms << changedTerm(c);
+    db.exec(QStringLiteral("drop trigger if exists %1").arg(name));
+    // The trigger's own update sets the version, so it does not run again.
+    db.exec(QStringLiteral("create trigger %1 after update on %2 for each row when new.%3 = old.%3 and (%4) begin "
+                           "update %2 set %3 = old.%3 + 1 where %5 = new.%5; end")
+                .arg(name, table, column, terms.join(QStringLiteral(" or ")), key));
+}
+
+QStringList unwatchedColumns(db::Connection &db, const VersionedHeader &h)
+{
+    if (db.dialect().isPostgres())
+        return {};
+    const QString sql =
+        db.scalar(QStringLiteral("select sql from sqlite_master where type = 'trigger' and name = ?"), {triggerName(h)})
+            .toString()
+            .toLower();
+    const QStringList unseen = unseenColumns(h);
+    QStringList out;
+    for (const QString &c : db.columns(QString::fromLatin1(h.table)))
+        if (!unseen.contains(c, Qt::CaseInsensitive) && !sql.contains(changedTerm(c)))
+            out << c.toLower();
+    return out;
+}
+
 bool versionOf(const QStringList &request, int element, std::optional<qint64> *version)
 {
     version->reset();

@@ -57,8 +57,30 @@ const VersionedHeader &versionedDispatchLine();
 // step adds the column.
 const QList<VersionedHeader> &updateRaised();
 // Makes every update of a row of h's table raise its version once, unless the update
-// sets the version itself (the schema step of the orders' versions).
+// sets the version itself (the schema steps of the orders' and lines' versions, whose
+// triggers raiseOnChange makes anew).
 void raiseOnEveryUpdate(db::Connection &db, const VersionedHeader &h);
+
+// The serial-number rows of the engineering orders' goods (ep_engineeringsn), whose
+// version every change of a row raises; the serial editor's change through AA_Update1
+// sends the version it read (schema step 1519).
+const VersionedHeader &versionedSerialRow();
+// Every record whose version the database raises when its row changes: updateRaised(),
+// the commission lines and the serial rows.
+const QList<VersionedHeader> &changeRaised();
+// The columns of h's table whose change no editor shows: the version itself and the print
+// counts (a print raises its record's count, and an editor open on it saves over it).
+QStringList unseenColumns(const VersionedHeader &h);
+// Makes an update of a row of h's table raise its version once when it changes a column
+// other than unseenColumns(h) (IS DISTINCT FROM: a rewrite of the same values and a print
+// count raise nothing), unless the update sets the version itself; replaces the trigger
+// h's table had. PostgreSQL compares the whole row but those columns; SQLite compares the
+// columns the table has when it is called, so that a schema step that adds a column to
+// one of these tables calls it again (unwatchedColumns tells one it forgot).
+void raiseOnChange(db::Connection &db, const VersionedHeader &h);
+// The columns of h's table that a change of would raise no version although it should
+// (none where raiseOnChange's trigger compares them all).
+QStringList unwatchedColumns(db::Connection &db, const VersionedHeader &h);
 
 // Raises the bill's version by one; with `read`, only while the bill holds that version.
 // False when it holds another (written since the caller read it) or the bill is gone.

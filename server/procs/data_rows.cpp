@@ -10,6 +10,7 @@
 // other tables only as far as the lists open to a non-administrator show them
 // (tables::conditionReach): a table closed to him refuses the call ("您没有此项权限，
 // 请联系管理员！", nothing written, no log line).
+#include "common/billversion.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
@@ -247,6 +248,10 @@ int insertOne(ProcCall &p)
 // assigns are filed as kept (tables::keepSerials). The condition must bound the rows
 // (neither empty nor true whatever the row); lifted columns (the member-portal login)
 // may be assigned, never named in the conditions.
+// With @strVersion (a table that keeps a version of its rows, Rule::version), the
+// change is of the one row its own-row condition names, refused with
+// billversion::kBillChangedMeanwhile when that row holds another version; @iVersion
+// answers the row's version once written.
 // A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
 // alike, each row's duplicate test made with itself as the own row. An update whose
 // condition is the own-row condition must find its row (else "该记录不存在，请刷新后
@@ -304,6 +309,39 @@ int updateRows(ProcCall &p)
         batch ? keysCondition(key, batchRows)
               : rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition", *reach));
     tables::checkLoneChange(p, rule, given.names, where);
+    // A change that names the version its writer read (Rule::version) is of one row, by
+    // its own-row condition, and finds the row still holding that version, under the
+    // row's lock for the rest of the write; the statement that takes the lock sets the
+    // version to itself and so raises nothing.
+    const QString own = p.text(QStringLiteral("@strCheckid")).simplified();
+    QVariant versioned;
+    if (p.has(QStringLiteral("@strVersion"))) {
+        const QString column = QString::fromLatin1(billversion::kColumn);
+        if (!rule.version)
+            throw FragmentRefused(QStringLiteral("version refused: the table keeps none"));
+        if (batch || own.isEmpty() || own != p.text(QStringLiteral("@strCondition")).simplified())
+            throw FragmentRefused(QStringLiteral("version refused: not the change of one row by its own condition"));
+        const QVariantList rows = tables::selectedKeys(p.db, table, key, where);
+        if (rows.isEmpty())
+            return p.refuse(rule.goneRefusal.isEmpty() ? kRecordGone : rule.goneRefusal);
+        if (rows.size() > 1)
+            throw FragmentRefused(QStringLiteral("version refused: the condition selects several rows"));
+        if (p.db.exec(QStringLiteral("update %1 set %2 = %2 where %3 = ? and %2 = ?")
+                          .arg(p.db.dialect().quoteIdent(table), column, p.db.dialect().quoteIdent(key)),
+                      {rows.first(), p.text(QStringLiteral("@strVersion")).toLongLong()}) == 0)
+            return p.refuse(billversion::kBillChangedMeanwhile);
+        versioned = rows.first();
+    }
+    // The version the row holds once written, for the writer's next change.
+    const auto answerVersion = [&] {
+        if (versioned.isValid())
+            p.out(QStringLiteral("@iVersion"),
+                  p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?")
+                                  .arg(QString::fromLatin1(billversion::kColumn), p.db.dialect().quoteIdent(table),
+                                       p.db.dialect().quoteIdent(key)),
+                              {versioned}));
+        return 0;
+    };
     const QString &duplicate = kDuplicateRecord;
     if (batch ? batchDuplicateFound(p.db, *g, table, key, *reach, p.text(QStringLiteral("@strCheckFld")), batchRows)
               : duplicateFound(p.db, *g, table, *reach, p.text(QStringLiteral("@strCheckFld")),
@@ -318,7 +356,7 @@ int updateRows(ProcCall &p)
         !why.isEmpty())
         return p.refuse(why);
     if (set.isEmpty())
-        return 0; // nothing the client may write was in the list
+        return answerVersion(); // nothing the client may write was in the list
     if (const QString why = tables::requiredRefusal(p, *setGate, rule, tables::Op::Change, set, where); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, where, kCodeTaken); !why.isEmpty())
@@ -334,7 +372,6 @@ int updateRows(ProcCall &p)
     // An editor's save of its own row (the update condition is the own-row condition)
     // that finds no row: the record was deleted meanwhile, or is outside the operator's
     // scope. Saying "saved" would lose the user's change without a word.
-    const QString own = p.text(QStringLiteral("@strCheckid")).simplified();
     if (changed == 0 && !rule.goneRefusal.isEmpty())
         return p.refuse(rule.goneRefusal);
     if (changed == 0 && !batch && !own.isEmpty() && own == p.text(QStringLiteral("@strCondition")).simplified())
@@ -349,7 +386,7 @@ int updateRows(ProcCall &p)
     if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Change, key, given.names, keys);
         !why.isEmpty())
         return p.refuse(why);
-    return 0;
+    return answerVersion();
 }
 } // namespace
 

@@ -454,7 +454,7 @@ const Registrar reg({
     // The serial numbers of engineering goods lines (conditions name the columns without
     // an alias), inside the scope of their orders.
     {.number = 201,
-     .select = "a.engineeringsnid, a.engineeringid, a.engineeringdetailid, a.sn1, a.sn2",
+     .select = "a.engineeringsnid, a.engineeringid, a.engineeringdetailid, a.sn1, a.sn2, a.billversion",
      .from = "ep_engineeringsn a",
      .scopes = {{ScopeKind::OwnBusiness, "exists (select 1 from ep_engineering e where e.engineeringid = "
                                          "a.engineeringid and e.salesmanid = {op})"},
@@ -464,7 +464,7 @@ const Registrar reg({
      .aliases = {{"a", "ep_engineeringsn"}},
      .orderBy = "a.engineeringsnid",
      .paged = false,
-     .columns = {"engineeringsnid", "engineeringid", "engineeringdetailid", "sn1", "sn2"}},
+     .columns = {"engineeringsnid", "engineeringid", "engineeringdetailid", "sn1", "sn2", "billversion"}},
     // The engineering orders in construction to dispatch, one row per order (e the order,
     // h its maker, i its salesman, j its department, c its customer, g its progress):
     // the goods of its first line, the quantity of all its lines; the order's scope.

@@ -45,3 +45,23 @@ VENDREL_SCHEMA_STEP(acc_1517_dispatch_line_versions, AccountSet, "1517-dispatch-
                 .arg(QString::fromLatin1(h.table), QString::fromLatin1(vendrel::billversion::kColumn)));
     vendrel::server::bills::raiseOnEveryUpdate(db, h);
 }
+
+// The version of the engineering orders' serial-number rows: 0 for every row on file,
+// raised when a row's numbers change (the serial editor sends the version it read).
+VENDREL_SCHEMA_STEP(acc_1519_engineering_serial_versions, AccountSet, "1519-engineering-serial-versions")
+{
+    const vendrel::server::bills::VersionedHeader &h = vendrel::server::bills::versionedSerialRow();
+    db.exec(QStringLiteral("alter table %1 add column %2 integer not null default 0")
+                .arg(QString::fromLatin1(h.table), QString::fromLatin1(vendrel::billversion::kColumn)));
+    vendrel::server::bills::raiseOnChange(db, h);
+}
+
+// The records whose rows raise their version raise it only when a column an editor shows
+// changed: a print count, or a write of the values the row holds, raises none, so that an
+// editor open on the record saves over them. A later step that adds a column to one of
+// these tables calls raiseOnChange for it again.
+VENDREL_SCHEMA_STEP(acc_1520_versions_raised_by_changes, AccountSet, "1520-versions-raised-by-changes")
+{
+    for (const vendrel::server::bills::VersionedHeader &h : vendrel::server::bills::changeRaised())
+        vendrel::server::bills::raiseOnChange(db, h);
+}

@@ -14,6 +14,9 @@
 //   width aside, also against a row on file in full width; the unique index on the
 //   column as stored stays beside it. 序列号2 is at most 100 bytes.
 // - A line holds at most its quantity of serial rows, checked at every insert.
+// - A row keeps a version (billversion, schema step 1519), raised when its numbers
+//   change: the serial editor sends the version it read with its change, and a row
+//   changed since by another clerk is refused, nothing written.
 // - The line's sn1 and sn2 keep its serial numbers joined by "," (in the order they
 //   were added), written in the same transaction as the rows; aa_getengineeringsn(0|1,
 //   line) reads them for the searches on both databases.
@@ -186,6 +189,7 @@ const tables::Registrar serialRules({
      .add = {"3000110"},
      .change = {"3000111"},
      .remove = {"3000112"},
+     .version = true,
      .fixedColumns = {"engineeringid", "engineeringdetailid"},
      .unique = {{"sn1"}},
      .checkBefore = beforeWrite,

@@ -4,6 +4,7 @@
 // subsidies recomputed by the server, the price restriction, state rules of change,
 // confirm, taking back and delete, the receivable with its prepayment, the data scope
 // in every step, and the progress log.
+#include "common/billversion.h"
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
@@ -1774,6 +1775,107 @@ TEST_P(EngineeringTest, SerialNumbersKeepToTheirLineOrderAndCount)
               S_OK_);
     EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringdetailid = ?", {line}), 0);
     EXPECT_EQ(lineText(line, "sn1"), QString());
+}
+
+// Two clerks on one serial row: the editor's change carries the version of the row it
+// read (AA_Update1 [11]); a row whose numbers were changed since is refused with nothing
+// written and no log line, and taken with the version read again, the answer holding the
+// row's version for the editor's next change. A change of the values the row holds raises
+// none. The version is the server's: no change names it, and it is sent only with the
+// change of one row by its own condition.
+TEST_P(EngineeringTest, ASerialRowsChangeOverAChangeMadeSinceItWasReadIsRefused)
+{
+    const qint64 id = saved(header(), {row()}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const qint64 line =
+        acc().scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {id}).toLongLong();
+    ASSERT_EQ(simple(AA_Insert1,
+                     {"ep_engineeringsn", "sn1,sn2,engineeringdetailid,engineeringid",
+                      QStringLiteral("'A1','B1',%1,%2").arg(line).arg(id), "sn1='A1'", "序列号1", "engineeringsnid"})
+                  .status,
+              S_OK_);
+    const qint64 sn = acc().scalar("select engineeringsnid from ep_engineeringsn where sn1 = 'A1'").toLongLong();
+    const QString self = QStringLiteral("engineeringsnid=%1").arg(sn);
+    const auto change = [&](const QString &set, const QString &read, const QString &where = QString()) {
+        const QString sn1 = set.startsWith(QLatin1String("sn1")) ? set.section(QLatin1Char(','), 0, 0) : QString();
+        return simple(AA_Update1, {"ep_engineeringsn", set, self, sn1.isEmpty() ? "engineeringsnid<0" : sn1,
+                                   where.isEmpty() ? self : where, "0", "", "", "", "", "", read});
+    };
+    const auto version = [&] {
+        return acc().scalar("select billversion from ep_engineeringsn where engineeringsnid = ?", {sn}).toLongLong();
+    };
+    const auto numbers = [&] {
+        const RowPacket r = acc().query("select sn1, sn2 from ep_engineeringsn where engineeringsnid = ?", {sn});
+        return r.rows.value(0).value(0).toString() + QLatin1Char('/') + r.rows.value(0).value(1).toString();
+    };
+    const auto lineText = [&] {
+        return acc().scalar("select sn1 from ep_engineeringdetail where engineeringdetailid = ?", {line}).toString();
+    };
+    const int lines = logLines();
+    const qint64 read = version();
+    // The other clerk's change, from a form without versions.
+    ASSERT_EQ(change("sn1='A2'", QString()).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 written = version();
+    EXPECT_GT(written, read);
+
+    for (const char *set : {"sn1='A3'", "sn2='B3'"}) {
+        SCOPED_TRACE(set);
+        const Answer stale = change(QString::fromLatin1(set), QString::number(read));
+        EXPECT_EQ(stale.status, E_FAIL_);
+        EXPECT_EQ(stale.result.value(0), billversion::kBillChangedMeanwhile);
+        EXPECT_EQ(numbers(), QStringLiteral("A2/B1")) << "nothing written";
+        EXPECT_EQ(lineText(), QStringLiteral("A2"));
+        EXPECT_EQ(version(), written);
+    }
+    EXPECT_EQ(logLines(), lines) << "a stale change writes no error-log line";
+
+    Answer fresh = change("sn1='A3'", QString::number(written));
+    ASSERT_EQ(fresh.status, S_OK_) << fresh.result.value(0).toStdString();
+    EXPECT_EQ(numbers(), QStringLiteral("A3/B1"));
+    EXPECT_EQ(lineText(), QStringLiteral("A3"));
+    EXPECT_GT(version(), written);
+    EXPECT_EQ(fresh.result.value(1).toLongLong(), version()) << "the answer holds the row's version";
+    const qint64 saved = version();
+    fresh = change("sn2='B1'", fresh.result.value(1));
+    ASSERT_EQ(fresh.status, S_OK_) << fresh.result.value(0).toStdString();
+    EXPECT_EQ(version(), saved) << "the values the row holds raise nothing";
+    EXPECT_EQ(fresh.result.value(1).toLongLong(), saved);
+    fresh = change("sn2='B4'", fresh.result.value(1));
+    ASSERT_EQ(fresh.status, S_OK_) << fresh.result.value(0).toStdString();
+    EXPECT_EQ(numbers(), QStringLiteral("A3/B4"));
+
+    const qint64 now = version();
+    const struct {
+        const char *why;
+        QString set, read, where;
+    } refused[] = {
+        {"the version in the change", "billversion=0", "", ""},
+        {"the version beside a number", "sn2='X',billversion=99", QString::number(now), ""},
+        {"a version that is no whole number", "sn2='X'", "x", ""},
+        {"a version below 0", "sn2='X'", "-1", ""},
+        {"a version with another condition", "sn2='X'", QString::number(now),
+         QStringLiteral("engineeringdetailid=%1").arg(line)},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(change(c.set, c.read, c.where).status, E_FAIL_);
+    }
+    EXPECT_EQ(numbers(), QStringLiteral("A3/B4"));
+    EXPECT_EQ(version(), now);
+    // A table that keeps no version refuses one.
+    const qint64 type = acc().insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const QString typeRow = QStringLiteral("worktypeid=%1").arg(type);
+    EXPECT_EQ(simple(AA_Update1,
+                     {"aa_worktype", "name='安装'", typeRow, "name='安装'", typeRow, "0", "", "", "", "", "", "0"})
+                  .status,
+              E_FAIL_);
+    EXPECT_EQ(acc().scalar("select name from aa_worktype where worktypeid = ?", {type}).toString(),
+              QStringLiteral("上门"));
+    // A row gone meanwhile is refused as gone.
+    acc().exec("delete from ep_engineeringsn where engineeringsnid = ?", {sn});
+    const Answer gone = change("sn2='B5'", QString::number(now));
+    EXPECT_EQ(gone.status, E_FAIL_);
+    EXPECT_EQ(gone.result.value(0), QStringLiteral("该记录不存在，请刷新后重试！"));
 }
 
 // The serial numbers of an order are written by the clerks whose scope holds the order:

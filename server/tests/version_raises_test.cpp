@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The versions the database raises when a record's row changes (the service, work and
+// delivery orders, the commission lines, the engineering orders' serial rows), on both
+// backends: a change of what an editor shows raises the version once; a print count, a
+// write of the values the row holds and a write of the version to itself raise nothing,
+// so that an editor open on the record saves over them. Every column of those tables is
+// one the trigger compares: a schema step that adds one makes the trigger anew.
+#include "common/billversion.h"
+#include "server/core/testing/methodtest.h"
+#include "server/procs/bill_versions.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+
+namespace {
+
+class VersionRaisesTest : public MethodTest {
+protected:
+    qint64 version(const char *table, const char *key, qint64 id)
+    {
+        return acc()
+            .scalar(
+                QStringLiteral("select billversion from %1 where %2 = ?").arg(QLatin1String(table), QLatin1String(key)),
+                {id})
+            .toLongLong();
+    }
+    void update(const char *table, const char *key, qint64 id, const QString &set)
+    {
+        acc().exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(QLatin1String(table), set, QLatin1String(key)),
+                   {id});
+    }
+};
+
+TEST_P(VersionRaisesTest, APrintOrARewriteOfTheSameValuesRaisesNoVersionAndAChangeDoes)
+{
+    const struct {
+        const char *table, *key;
+        const char *insert;   // a row holding linkman/remark/sn2 '甲' or amount 50
+        const char *print;    // its print count's statement, or null
+        const char *rewrites; // the values it holds written again, ';' between statements
+        const char *change;   // a change an editor shows
+    } cases[] = {
+        {"is_install", "installid", "insert into is_install (billcode, linkman) values ('AZ1', '甲')", nullptr,
+         "linkman = '甲';linkman = linkman, billcode = 'AZ1'", "linkman = '乙'"},
+        {"rp_repair", "repairid", "insert into rp_repair (billcode, billstate, linkman) values ('WX1', 2, '甲')",
+         nullptr, "linkman = '甲', billstate = 2", "billstate = 3"},
+        {"ep_engineering", "engineeringid", "insert into ep_engineering (billcode, linkman) values ('GC1', '甲')",
+         nullptr, "linkman = '甲'", "linkman = null"},
+        {"aa_workdetail", "workdetailid",
+         "insert into aa_workdetail (billtype, billstate, referbillid, remark) values (1, 1, 1, '甲')",
+         "printqty = printqty + 1", "remark = '甲';printqty = printqty + 1, remark = '甲'", "remark = '乙'"},
+        {"ex_express", "expressid", "insert into ex_express (billcode, linkman) values ('PS1', '甲')",
+         "printqty1 = printqty1 + 1", "linkman = '甲';printqty1 = printqty1 + 1, linkman = '甲'", "linkman = '甲乙'"},
+        {"aa_dispatchdetail", "dispatchdetailid",
+         "insert into aa_dispatchdetail (billtype, referbilltype, referbillid, amount, remark) values (0, 1, 1, 50, "
+         "'甲')",
+         nullptr, "amount = amount, remark = '甲'", "amount = 60"},
+        {"ep_engineeringsn", "engineeringsnid",
+         "insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1, sn2) values (1, 1, 'A1', '甲')",
+         nullptr, "sn2 = '甲', sn1 = 'A1'", "sn2 = null"},
+    };
+    QStringList covered;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        covered << QString::fromLatin1(c.table);
+        const qint64 id = acc().insert(QString::fromUtf8(c.insert), {}, QString::fromLatin1(c.key));
+        const qint64 read = version(c.table, c.key, id);
+        if (c.print) {
+            update(c.table, c.key, id, QString::fromLatin1(c.print));
+            EXPECT_EQ(version(c.table, c.key, id), read) << "a print count";
+        }
+        for (const QString &set : QString::fromUtf8(c.rewrites).split(QLatin1Char(';'))) {
+            update(c.table, c.key, id, set);
+            EXPECT_EQ(version(c.table, c.key, id), read) << set.toStdString();
+        }
+        update(c.table, c.key, id, QStringLiteral("billversion = billversion"));
+        EXPECT_EQ(version(c.table, c.key, id), read) << "the version written to itself";
+
+        update(c.table, c.key, id, QString::fromUtf8(c.change));
+        EXPECT_EQ(version(c.table, c.key, id), read + 1) << "a change raises it once";
+        // A print beside a change back raises it once.
+        if (c.print) {
+            update(c.table, c.key, id,
+                   QString::fromLatin1(c.print) + QStringLiteral(", ") +
+                       QString::fromUtf8(c.rewrites).section(QLatin1Char(';'), 0, 0));
+            EXPECT_EQ(version(c.table, c.key, id), read + 2);
+        }
+        // The version set by its writer (a bill method's raise) is not raised again.
+        update(c.table, c.key, id,
+               QStringLiteral("billversion = billversion + 1, ") +
+                   QString::fromUtf8(c.rewrites).section(QLatin1Char(';'), 0, 0));
+        EXPECT_EQ(version(c.table, c.key, id), read + (c.print ? 3 : 2));
+    }
+    QStringList raised;
+    for (const bills::VersionedHeader &h : bills::changeRaised())
+        raised << QString::fromLatin1(h.table);
+    EXPECT_EQ(covered, raised) << "every record whose row raises its version has its case";
+}
+
+// Every column of a table whose row raises its version is compared by its trigger. A
+// column added after the trigger was made is compared once raiseOnChange is run again, as
+// the step that adds it must do; until then SQLite's trigger does not see it.
+TEST_P(VersionRaisesTest, EveryColumnOfTheTablesIsOneTheTriggerCompares)
+{
+    for (const bills::VersionedHeader &h : bills::changeRaised()) {
+        SCOPED_TRACE(h.table);
+        EXPECT_EQ(bills::unwatchedColumns(acc(), h), QStringList())
+            << "a schema step added these columns without making the trigger anew (bills::raiseOnChange)";
+    }
+    const bills::VersionedHeader &h = bills::versionedSerialRow();
+    acc().exec("alter table ep_engineeringsn add column checkedby varchar(20)");
+    const qint64 id = acc().insert("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1) values "
+                                   "(1, 1, 'A1')",
+                                   {}, "engineeringsnid");
+    const bool sqlite = GetParam() == db::Backend::SQLite;
+    EXPECT_EQ(bills::unwatchedColumns(acc(), h), sqlite ? QStringList{"checkedby"} : QStringList());
+    update("ep_engineeringsn", "engineeringsnid", id, "checkedby = '甲'");
+    EXPECT_EQ(version("ep_engineeringsn", "engineeringsnid", id), sqlite ? 0 : 1);
+    bills::raiseOnChange(acc(), h);
+    EXPECT_EQ(bills::unwatchedColumns(acc(), h), QStringList());
+    update("ep_engineeringsn", "engineeringsnid", id, "checkedby = '乙'");
+    EXPECT_EQ(version("ep_engineeringsn", "engineeringsnid", id), sqlite ? 1 : 2);
+    update("ep_engineeringsn", "engineeringsnid", id, "checkedby = '乙'");
+    EXPECT_EQ(version("ep_engineeringsn", "engineeringsnid", id), sqlite ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, VersionRaisesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
