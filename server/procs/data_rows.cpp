@@ -236,6 +236,14 @@ int insertOne(ProcCall &p)
     if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Add, key, row.names, {id});
         !why.isEmpty())
         return p.refuse(why);
+    // A new row of a table that keeps versions starts at 0, whatever the server's own
+    // writes of it after the insert raised (its numbers kept in one width): the version
+    // its writer holds. Setting the version, the statement raises none.
+    if (rule.version)
+        p.db.exec(QStringLiteral("update %1 set %2 = 0 where %3 = ? and %2 <> 0")
+                      .arg(p.db.dialect().quoteIdent(table), QString::fromLatin1(billversion::kColumn),
+                           p.db.dialect().quoteIdent(key)),
+                  {id});
     p.out(QStringLiteral("@iTbid"), id);
     return 0;
 }

@@ -1789,12 +1789,15 @@ TEST_P(EngineeringTest, ASerialRowsChangeOverAChangeMadeSinceItWasReadIsRefused)
     ASSERT_EQ(step(id, 6).status, S_OK_);
     const qint64 line =
         acc().scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {id}).toLongLong();
-    ASSERT_EQ(simple(AA_Insert1,
-                     {"ep_engineeringsn", "sn1,sn2,engineeringdetailid,engineeringid",
-                      QStringLiteral("'A1','B1',%1,%2").arg(line).arg(id), "sn1='A1'", "序列号1", "engineeringsnid"})
+    ASSERT_EQ(simple(AA_Insert1, {"ep_engineeringsn", "sn1,sn2,engineeringdetailid,engineeringid",
+                                  QStringLiteral("'Ａ１','B1',%1,%2").arg(line).arg(id), "sn1='Ａ１'", "序列号1",
+                                  "engineeringsnid"})
                   .status,
               S_OK_);
     const qint64 sn = acc().scalar("select engineeringsnid from ep_engineeringsn where sn1 = 'A1'").toLongLong();
+    ASSERT_GT(sn, 0) << "filed in one width";
+    EXPECT_EQ(acc().scalar("select billversion from ep_engineeringsn where engineeringsnid = ?", {sn}).toLongLong(), 0)
+        << "a new row starts at 0, the version its editor holds";
     const QString self = QStringLiteral("engineeringsnid=%1").arg(sn);
     const auto change = [&](const QString &set, const QString &read, const QString &where = QString()) {
         const QString sn1 = set.startsWith(QLatin1String("sn1")) ? set.section(QLatin1Char(','), 0, 0) : QString();

@@ -1110,6 +1110,52 @@ TEST_P(DeliveryForms, TheDispatchDeskOpensTheEditor)
     EXPECT_EQ(desk->rows().fieldValue(u"linkman").toString(), "丙") << "the desk read the order again";
 }
 
+// An editor open on an order while the dispatch desk prints its note (another clerk's
+// desk, or the same clerk's once the editor is left open) or a writer puts the values the
+// order holds back: neither changes anything the editor shows, and its save is taken, not
+// refused as a save over a change made since.
+TEST_P(DeliveryForms, AnEditorsSaveAfterTheNoteWasPrintedIsTaken)
+{
+    auto f = registration();
+    f->setChosen("customerid", customer, "王五");
+    f->setValue("linkman", "王");
+    pickGoods(*f, mainStore, "主仓");
+    trigger(f.get(), "save");
+    ASSERT_EQ(h.last(), frames::kBillSaved);
+    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const auto linkman = [&] {
+        return server->scalar("select linkman from ex_express where expressid = ?", {id}).toString();
+    };
+    auto e = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    ASSERT_TRUE(e);
+    auto desk = open<frames::PagedList>("TForm_EX_Control");
+    ASSERT_TRUE(desk);
+    QApplication::processEvents();
+    ASSERT_TRUE(desk->rows().locate(u"expressid", id));
+    {
+        steptest::PrintFolder printer(session.get(), 6, 700);
+        frametest::press(desk.get(), "SpeedButton1");
+        EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+    }
+    ASSERT_EQ(count("select printqty1 from ex_express where expressid = ?", {id}), 1) << "the print counted";
+    e->setValue("linkman", "丙");
+    h.clear();
+    trigger(e.get(), "save");
+    EXPECT_FALSE(h.texts().contains(billversion::kBillChangedMeanwhile)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(e->property("Saved").toInt(), 1);
+    EXPECT_EQ(linkman(), "丙");
+
+    auto again = open<frames::BillForm>("TForm_EX_BillEdit", {{"ExpressId", id}});
+    ASSERT_TRUE(again);
+    server->exec("update ex_express set linkman = '丙', printqty1 = printqty1 + 1 where expressid = ?", {id});
+    again->setValue("linkman", "丁");
+    h.clear();
+    trigger(again.get(), "save");
+    EXPECT_FALSE(h.texts().contains(billversion::kBillChangedMeanwhile)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(again->property("Saved").toInt(), 1);
+    EXPECT_EQ(linkman(), "丁");
+}
+
 VENDREL_LIVE_BACKENDS(DeliveryForms);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "common/billversion.h"
 #include "common/serialtext.h"
 #include "platform/net/socketconnection.h"
 
@@ -119,6 +120,14 @@ void loadRows(RowSet &rows, int query, const QString &condition)
     rows.disableControls();
     OpenQuery(rows, queryRequest(0, 0, query, 1, condition));
     rows.enableControls();
+}
+
+// The serial rows of one goods line (query 201), as the line's window lists them.
+void loadLineRows(RowSet &rows, const QVariant &order, const QVariant &line)
+{
+    loadRows(rows, 201,
+             QStringLiteral(" engineeringid=") + order.toString() + QStringLiteral(" and engineeringdetailid=") +
+                 line.toString());
 }
 
 // ---------------------------------------------------------------- one row
@@ -246,7 +255,12 @@ private:
                 return true;
             saved = c.saved;
             const QString self = QStringLiteral("engineeringsnid=") + QString::number(id);
-            QVariant in = requestOf({kTable, c.set, self, c.duplicate, self, QStringLiteral("0")});
+            // The row's version as read: a row another clerk changed since is refused.
+            const QVariant read = m_rows->fieldValue(QString::fromLatin1(billversion::kColumn));
+            QStringList request{kTable, c.set, self, c.duplicate, self, QStringLiteral("0")};
+            if (read.isValid() && !read.isNull())
+                request << QString() << QString() << QString() << QString() << QString() << read.toString();
+            QVariant in = requestArray(request);
             a = frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
         } else {
             const SerialInsert n = serialInsert(sn1, sn2);
@@ -259,15 +273,31 @@ private:
             id = a.number(1);
         }
         ClearBatch();
-        if (!a.ok)
-            return refuse(frames::writeFailureText(a, kSaveFailed), m_sn1);
-        mirror(edit, id, saved.sn1, saved.sn2);
+        if (!a.ok) {
+            refuse(frames::writeFailureText(a, kSaveFailed), m_sn1);
+            if (edit && !a.raised && a.message == billversion::kBillChangedMeanwhile)
+                readAgain(id);
+            return false;
+        }
+        mirror(edit, id, saved.sn1, saved.sn2, edit ? a.text(1) : QStringLiteral("0"));
         fill(edit ? Fill::Saved : Fill::Empty);
         return true;
     }
 
-    // The shared rows show the saved row at once, its numbers as filed.
-    void mirror(bool edit, qint64 id, const QString &sn1, const QString &sn2)
+    // A row changed since it was read: the line's rows read again, the boxes showing the
+    // row as it is now (the clerk's numbers were typed over the row as it was).
+    void readAgain(qint64 id)
+    {
+        if (!m_rows)
+            return;
+        loadLineRows(*m_rows, property("EngineeringId"), property("EngineeringDetailId"));
+        if (m_rows->locate(u"engineeringsnid", id))
+            fill(Fill::Edit);
+    }
+
+    // The shared rows show the saved row at once, its numbers as filed and its version
+    // as the server answered it (none: as it was).
+    void mirror(bool edit, qint64 id, const QString &sn1, const QString &sn2, const QString &version)
     {
         if (!m_rows)
             return;
@@ -279,6 +309,8 @@ private:
         m_rows->setValue(r, u"engineeringsnid", id);
         m_rows->setValue(r, u"sn1", sn1);
         m_rows->setValue(r, u"sn2", sn2);
+        if (!version.isEmpty() && m_rows->fieldIndex(QString::fromLatin1(billversion::kColumn)) >= 0)
+            m_rows->setValue(r, QString::fromLatin1(billversion::kColumn), version.toLongLong());
         m_rows->acceptChanges();
         if (edit)
             m_rows->setCurrentRow(r);
@@ -358,12 +390,7 @@ protected:
 private:
     bool empty() const { return !m_rows->isActive() || m_rows->isEmpty() || m_rows->currentRow() < 0; }
 
-    void load()
-    {
-        loadRows(*m_rows, 201,
-                 QStringLiteral(" engineeringid=") + property("EngineeringId").toString() +
-                     QStringLiteral(" and engineeringdetailid=") + property("EngineeringDetailId").toString());
-    }
+    void load() { loadLineRows(*m_rows, property("EngineeringId"), property("EngineeringDetailId")); }
 
     void edit(int mode)
     {

@@ -2486,6 +2486,62 @@ TEST_P(ConstructionDeskTest, SavedSerialNumbersShowAsFiled)
         QStringLiteral("A002"));
 }
 
+// 添加序列号 on a number another clerk changed since the line's rows were read: the save is
+// refused with nothing written, the editor shows the number as it is now, and typed again
+// over it the change is saved.
+TEST_P(ConstructionDeskTest, ANumberChangedByAnotherClerkSinceItWasReadIsRefusedAndReadAgain)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    const qint64 line =
+        server
+            ->scalar(
+                QStringLiteral("select engineeringdetailid from ep_engineeringdetail where engineeringid = %1").arg(id))
+            .toLongLong();
+    server->exec(QStringLiteral("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1, sn2) values "
+                                "(%1, %2, 'S1', 'T1')")
+                     .arg(id)
+                     .arg(line));
+    const auto sn1 = [&] {
+        return server->scalar(QStringLiteral("select sn1 from ep_engineeringsn where engineeringid = %1").arg(id))
+            .toString();
+    };
+    auto d = desk();
+    ASSERT_TRUE(d);
+    QStringList refused, shownAfter;
+    bool openAfterRefusal = false;
+    h.drivers.push_back([&](QDialog *list) {
+        trigger(list, QStringLiteral("N5"));
+        return int(QDialog::Accepted);
+    });
+    h.drivers.push_back([&](QDialog *lineWindow) {
+        h.drivers.push_back([&](QDialog *e) {
+            auto *box = e->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            EXPECT_EQ(box->text(), QStringLiteral("S1"));
+            server->exec(QStringLiteral("update ep_engineeringsn set sn1 = 'S2' where engineeringid = %1").arg(id));
+            box->setText(QStringLiteral("S3"));
+            h.clear();
+            frametest::press(e, QStringLiteral("BitBtn2")); // 保存退出
+            refused = h.texts();
+            openAfterRefusal = e->isVisible();
+            shownAfter << box->text() << e->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+            box->setText(QStringLiteral("S4"));
+            h.clear();
+            frametest::press(e, QStringLiteral("BitBtn2"));
+            return int(QDialog::Accepted);
+        });
+        trigger(lineWindow, QStringLiteral("N2"));
+        frametest::press(lineWindow, QStringLiteral("SpeedButton4"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N4"));
+    EXPECT_EQ(refused, QStringList{vendrel::billversion::kBillChangedMeanwhile});
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(shownAfter, (QStringList{QStringLiteral("S2"), QStringLiteral("T1")}))
+        << "the editor shows the number as the other clerk left it";
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(sn1(), QStringLiteral("S4"));
+}
+
 // 全部删除 takes every number of the line, also while the current row is one added just
 // now in 添加序列号; 删除 takes the current one. The line's numbers on the order follow.
 TEST_P(ConstructionDeskTest, DeletingTheLinesSerialNumbersTakesThoseAddedJustNow)
