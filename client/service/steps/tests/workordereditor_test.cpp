@@ -146,6 +146,36 @@ TEST_P(WorkOrderEditor, ASaveOverAnotherEditorsChangeIsRefusedAndTheWorkOrderRea
     EXPECT_EQ(technicians(), 2);
 }
 
+// The desk prints the work order's slip while an editor is open on it (another clerk's
+// desk): the print counts on the work order and changes nothing the editor shows, and
+// neither does a writer that puts the values the work order holds back; the editor's save
+// is taken, not refused as a save over a change made since.
+TEST_P(WorkOrderEditor, ASaveAfterTheSlipWasPrintedIsTaken)
+{
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    const QString own = QStringLiteral("workdetailid=%1").arg(w);
+    const WriteAnswer printed = callServer([&](AppSrvDisp &disp, QVariant &result) {
+        QVariant in =
+            requestOf({QStringLiteral("aa_workdetail"), QStringLiteral("printqty=printqty+1"),
+                       QStringLiteral("workdetailid<0"), QStringLiteral("workdetailid<0"), own, QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+    ASSERT_TRUE(printed.ok) << printed.message.toStdString();
+    EXPECT_EQ(work(w, "printqty").toInt(), 1);
+    server->exec("update aa_workdetail set remark = remark, billtype = 1 where workdetailid = ?", {w});
+    type(d.get(), "Edit2", "先打电话");
+    h.clear();
+    press(d.get(), "BitBtn1");
+    EXPECT_FALSE(h.texts().contains(vendrel::billversion::kBillChangedMeanwhile)) << h.texts().join("|").toStdString();
+    EXPECT_TRUE(d->property("Changed").toBool()) << h.texts().join("|").toStdString();
+    EXPECT_EQ(work(w, "remark").toString(), "先打电话");
+}
+
 // A caller that names no contract means none; the customer's discount applies to an
 // add under the order's default flag.
 TEST_P(WorkOrderEditor, AddsTakeTheWorkOrdersDefaults)
