@@ -8,7 +8,7 @@
 //
 // The service orders (versionedOrders: repair, installation, engineering), their work
 // orders and the delivery orders keep a version too: the service methods, the desks' steps and the engine write them in
-// many places, so the database raises it with every update of the record's row, whoever writes it (updateRaised); the
+// many places, so the database raises it with every change of the record's row, whoever writes it (updateRaised); the
 // editor's save sends the version it read and is refused like a stale bill's.
 //
 //   if (const bills::VersionedHeader *h = bills::versionedHeader(family, kind))
@@ -42,17 +42,17 @@ const VersionedHeader *versionedHeader(int family, int kind);
 bool versionOf(const QStringList &request, int element, std::optional<qint64> *version);
 
 // The service orders, by the order kind of the service methods (0 installation, 1
-// repair, 2 engineering; family -1): every update of one raises its version.
+// repair, 2 engineering; family -1): every change of one raises its version.
 const QList<VersionedHeader> &versionedOrders();
 const VersionedHeader *versionedOrder(int kind);
 // The work orders (aa_workdetail), whose version DP_EditBill1 raises with every call on
-// one (its header, its lines) and every update of its row raises too.
+// one (its header, its lines) and every change of its row raises too.
 const VersionedHeader &versionedWorkOrder();
-// The commission and reward lines (aa_dispatchdetail), whose version every update of
+// The commission and reward lines (aa_dispatchdetail), whose version every change of
 // their row raises; DP_EditBill2 raises the version of each line it changes or deletes
 // that its caller read (schema step 1517).
 const VersionedHeader &versionedDispatchLine();
-// The records whose version every update of their row raises: the orders above, the
+// The records whose version every change of their row raises: the orders above, the
 // work orders and the delivery orders (a bill of versionedHeaders too). Their schema
 // step adds the column.
 const QList<VersionedHeader> &updateRaised();

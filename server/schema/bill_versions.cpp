@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The version column of the bill headers that keep one (server/procs/bill_versions.h):
 // 0 for every bill on file, raised by each write of the bill through the bill methods;
-// and of the service, work and delivery orders, raised by every update of the order.
+// and of the service, work and delivery orders, raised by every change of the order.
 #include "server/procs/bill_versions.h"
 #include "common/billversion.h"
 #include "server/core/schema.h"
@@ -22,7 +22,7 @@ VENDREL_SCHEMA_STEP(acc_1509_bill_versions, AccountSet, "1509-bill-versions")
 }
 
 // The version of the service, work and delivery orders: 0 for every order on file,
-// raised by every update of the order's row (server/procs/bill_versions.h).
+// raised by every change of the order's row (server/procs/bill_versions.h).
 VENDREL_SCHEMA_STEP(acc_1513_service_order_versions, AccountSet, "1513-service-order-versions")
 {
     const QString column = QString::fromLatin1(vendrel::billversion::kColumn);
@@ -36,7 +36,7 @@ VENDREL_SCHEMA_STEP(acc_1513_service_order_versions, AccountSet, "1513-service-o
 }
 
 // The version of the commission and reward lines: 0 for every line on file, raised by
-// every update of the line's row (the clerks' changes, the commissions computed again,
+// every change of the line's row (the clerks' changes, the commissions computed again,
 // the attendance's days).
 VENDREL_SCHEMA_STEP(acc_1517_dispatch_line_versions, AccountSet, "1517-dispatch-line-versions")
 {
