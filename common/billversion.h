@@ -34,6 +34,8 @@ inline constexpr int kLineVersionsElement = 3;
 // changed alone: AA_Update1's [11] carries the version of the row as its editor read it,
 // and the answer's [1] holds the row's version after the call.
 inline constexpr int kRowChangeElement = 11;
+// Its delete: AA_Delete1's [2] carries the version of the one row the condition names.
+inline constexpr int kRowDeleteElement = 2;
 
 inline const QString kBillChangedMeanwhile = QStringLiteral("单据已被修改，请刷新后重试！");
 

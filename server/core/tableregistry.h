@@ -88,8 +88,9 @@ struct Rule {
     QStringList serverColumns{};
     // The table keeps a version of each row (billversion, common/billversion.h), raised by
     // the database when a row's values change and named by no client: a change of one row
-    // by its own-row condition (AA_Update1) may send the version its writer read, and a
-    // row written since is refused with billversion::kBillChangedMeanwhile, nothing written.
+    // by its own-row condition (AA_Update1) or the delete of one row (AA_Delete1) may send
+    // the version its writer read, and a row written since is refused with
+    // billversion::kBillChangedMeanwhile, nothing written. A new row starts at 0.
     bool version = false;
     // When not empty, the only columns a client writes (a list that changes two
     // columns of a row the server keeps otherwise).

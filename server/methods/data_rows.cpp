@@ -252,16 +252,25 @@ VENDREL_METHOD(AA_Update1)
 }
 
 // AA_Delete1: [0] table, [1] condition of the rows to delete. The picture files of
-// deleted goods and staff go once the deletion committed.
+// deleted goods and staff go once the deletion committed. The delete of one row of a
+// table that keeps versions of its rows may add [2] the version of the row its writer
+// read (common/billversion.h): a row written since is refused with "单据已被修改，请刷新
+// 后重试！", nothing deleted.
 VENDREL_METHOD(AA_Delete1)
 {
     const Request r = c.request(0);
     const QString table = r.text(0), condition = r.text(1);
     Result res(1);
+    std::optional<qint64> read;
+    if (!bills::versionOf(r.elements(), billversion::kRowDeleteElement, &read))
+        return refuse(c, res, 1, 10004, QStringLiteral("row version refused"), QStringLiteral("删除失败！"), QString());
     storage::FileChanges files(c.app);
     const qint32 st =
         runWrite(c, WriteSpec{10004, QStringLiteral("删除失败！"), QString()}, ruled(c, [&](WriteTx &tx) {
-                     const ProcResult out = tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, condition));
+                     ProcArgs args = deleteArgs(table, condition);
+                     if (read)
+                         args.text(QStringLiteral("@strVersion"), QString::number(*read), 0);
+                     const ProcResult out = tx.run(QStringLiteral("aa_delete1"), args);
                      storage::removePictureFiles(c.app, c.session, tx.db(),
                                                  out.output(QStringLiteral("@strPics")).toString(), files);
                  }));

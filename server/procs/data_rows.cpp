@@ -172,6 +172,32 @@ int answeringOperatorsFaults(ProcCall &p, int (*write)(ProcCall &))
     }
 }
 
+// The version a change or delete of one row names (@strVersion; Rule::version): the
+// write's condition selects that one row, and it still holds that version, under the
+// row's lock for the rest of the write; the statement that takes the lock sets the
+// version to itself and so raises nothing. Answers the row's key, or the refusal.
+struct VersionHeld {
+    QVariant row;
+    QString refusal;
+};
+VersionHeld holdVersion(ProcCall &p, const tables::Rule &rule, const QString &table, const QString &key,
+                        const gate::Fragment &where)
+{
+    const QString column = QString::fromLatin1(billversion::kColumn);
+    if (!rule.version)
+        throw FragmentRefused(QStringLiteral("version refused: the table keeps none"));
+    const QVariantList rows = tables::selectedKeys(p.db, table, key, where);
+    if (rows.isEmpty())
+        return {{}, rule.goneRefusal.isEmpty() ? kRecordGone : rule.goneRefusal};
+    if (rows.size() > 1)
+        throw FragmentRefused(QStringLiteral("version refused: the condition selects several rows"));
+    if (p.db.exec(QStringLiteral("update %1 set %2 = %2 where %3 = ? and %2 = ?")
+                      .arg(p.db.dialect().quoteIdent(table), column, p.db.dialect().quoteIdent(key)),
+                  {rows.first(), p.text(QStringLiteral("@strVersion")).toLongLong()}) == 0)
+        return {{}, billversion::kBillChangedMeanwhile};
+    return {rows.first(), {}};
+}
+
 int insertOne(ProcCall &p);
 int updateRows(ProcCall &p);
 int insertNode(ProcCall &p);
@@ -317,28 +343,17 @@ int updateRows(ProcCall &p)
         batch ? keysCondition(key, batchRows)
               : rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition", *reach));
     tables::checkLoneChange(p, rule, given.names, where);
-    // A change that names the version its writer read (Rule::version) is of one row, by
-    // its own-row condition, and finds the row still holding that version, under the
-    // row's lock for the rest of the write; the statement that takes the lock sets the
-    // version to itself and so raises nothing.
+    // A change that names the version its writer read is of one row, by its own-row
+    // condition (holdVersion).
     const QString own = p.text(QStringLiteral("@strCheckid")).simplified();
     QVariant versioned;
     if (p.has(QStringLiteral("@strVersion"))) {
-        const QString column = QString::fromLatin1(billversion::kColumn);
-        if (!rule.version)
-            throw FragmentRefused(QStringLiteral("version refused: the table keeps none"));
         if (batch || own.isEmpty() || own != p.text(QStringLiteral("@strCondition")).simplified())
             throw FragmentRefused(QStringLiteral("version refused: not the change of one row by its own condition"));
-        const QVariantList rows = tables::selectedKeys(p.db, table, key, where);
-        if (rows.isEmpty())
-            return p.refuse(rule.goneRefusal.isEmpty() ? kRecordGone : rule.goneRefusal);
-        if (rows.size() > 1)
-            throw FragmentRefused(QStringLiteral("version refused: the condition selects several rows"));
-        if (p.db.exec(QStringLiteral("update %1 set %2 = %2 where %3 = ? and %2 = ?")
-                          .arg(p.db.dialect().quoteIdent(table), column, p.db.dialect().quoteIdent(key)),
-                      {rows.first(), p.text(QStringLiteral("@strVersion")).toLongLong()}) == 0)
-            return p.refuse(billversion::kBillChangedMeanwhile);
-        versioned = rows.first();
+        const VersionHeld held = holdVersion(p, rule, table, key, where);
+        if (!held.refusal.isEmpty())
+            return p.refuse(held.refusal);
+        versioned = held.row;
     }
     // The version the row holds once written, for the writer's next change.
     const auto answerVersion = [&] {
@@ -402,6 +417,9 @@ int updateRows(ProcCall &p)
 // condition must bound the rows, unless the table may be emptied as a whole (the
 // catalogue lists' 全部删除); system rows are never deleted, and when a selected row
 // is still named by another table (the registry's references) nothing is deleted.
+// With @strVersion (a table that keeps versions of its rows) the condition selects one
+// row, refused with billversion::kBillChangedMeanwhile when it holds another version and
+// as gone when it is gone.
 VENDREL_PROCEDURE(aa_delete1) { return answeringOperatorsFaults(p, deleteRows); }
 
 namespace {
@@ -419,6 +437,10 @@ int deleteRows(ProcCall &p)
         p, rule, tables::Op::Delete,
         rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition", *reach));
     const QString key = tables::keyColumn(*g, table);
+    // A delete that names the version its writer read is of one row (holdVersion).
+    if (p.has(QStringLiteral("@strVersion")))
+        if (const VersionHeld held = holdVersion(p, rule, table, key, where); !held.refusal.isEmpty())
+            return p.refuse(held.refusal);
     const bool checked = rule.checkBefore || !tables::Registry::instance().references(rule.table).isEmpty();
     const QVariantList keys = checked ? tables::selectedKeys(p.db, table, key, where) : QVariantList();
     if (const QString why = tables::runCheck(p, rule, rule.checkBefore, tables::Op::Delete, key, {}, keys);

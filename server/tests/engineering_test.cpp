@@ -1874,11 +1874,33 @@ TEST_P(EngineeringTest, ASerialRowsChangeOverAChangeMadeSinceItWasReadIsRefused)
               E_FAIL_);
     EXPECT_EQ(acc().scalar("select name from aa_worktype where worktypeid = ?", {type}).toString(),
               QStringLiteral("上门"));
+    // The delete of the row carries the version too ([2]): the row changed since stays.
+    const auto remove = [&](const QString &read, const QString &where = QString()) {
+        return simple(AA_Delete1, {"ep_engineeringsn", where.isEmpty() ? self : where, read});
+    };
+    ASSERT_EQ(change("sn2='B5'", QString()).status, S_OK_);
+    const int before = logLines();
+    const Answer staleDelete = remove(QString::number(now));
+    EXPECT_EQ(staleDelete.status, E_FAIL_);
+    EXPECT_EQ(staleDelete.result.value(0), billversion::kBillChangedMeanwhile);
+    EXPECT_EQ(numbers(), QStringLiteral("A3/B5")) << "the row changed since stays";
+    EXPECT_EQ(logLines(), before) << "a stale delete writes no error-log line";
+    acc().exec("insert into ep_engineeringsn (engineeringid, engineeringdetailid, sn1) values (?, ?, 'Z9')",
+               {id, line});
+    EXPECT_EQ(remove(QString::number(version()), QStringLiteral("engineeringdetailid=%1").arg(line)).status, E_FAIL_)
+        << "a version names one row, not the line's two";
+    EXPECT_EQ(remove("x").status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringsnid = ?", {sn}), 1);
+    EXPECT_EQ(logLines(), before + 2) << "a malformed call writes its log line";
+    const Answer deleted = remove(QString::number(version()));
+    ASSERT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringsnid = ?", {sn}), 0);
+    EXPECT_EQ(lineText(), QStringLiteral("Z9"));
     // A row gone meanwhile is refused as gone.
-    acc().exec("delete from ep_engineeringsn where engineeringsnid = ?", {sn});
-    const Answer gone = change("sn2='B5'", QString::number(now));
-    EXPECT_EQ(gone.status, E_FAIL_);
-    EXPECT_EQ(gone.result.value(0), QStringLiteral("该记录不存在，请刷新后重试！"));
+    for (const Answer &gone : {change("sn2='B6'", QString::number(now)), remove(QString::number(now))}) {
+        EXPECT_EQ(gone.status, E_FAIL_);
+        EXPECT_EQ(gone.result.value(0), QStringLiteral("该记录不存在，请刷新后重试！"));
+    }
 }
 
 // The serial numbers of an order are written by the clerks whose scope holds the order:

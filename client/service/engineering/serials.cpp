@@ -416,12 +416,20 @@ private:
             all ? QStringLiteral("engineeringdetailid=") + property("EngineeringDetailId").toString() +
                       QStringLiteral(" and engineeringid=") + property("EngineeringId").toString()
                 : QStringLiteral("engineeringsnid=") + m_rows->fieldValue(u"engineeringsnid").toString();
-        QVariant in = requestOf({kTable, which});
+        // One row goes as it was read: one another clerk changed since is kept.
+        const QVariant read = all ? QVariant() : m_rows->fieldValue(QString::fromLatin1(billversion::kColumn));
+        QStringList request{kTable, which};
+        if (read.isValid() && !read.isNull())
+            request << read.toString();
+        QVariant in = requestArray(request);
         const frames::WriteAnswer a =
             frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Delete1(in, res); });
         ClearBatch();
-        if (!frames::reportWrite(this, a, kDeleteFailed))
+        if (!frames::reportWrite(this, a, kDeleteFailed)) {
+            if (!a.raised && a.message == billversion::kBillChangedMeanwhile)
+                load();
             return;
+        }
         m_rows->disableControls();
         if (all) {
             while (!m_rows->isEmpty())

@@ -5,7 +5,10 @@
 // AA_Update1 and AA_Delete1 on ep_engineeringsn. The decisions of the row editor,
 // without widgets: its checks and the change of an edited row. The server judges
 // every write again (the order in construction, 序列号1 unique over the table, at most
-// the line's quantity).
+// the line's quantity). The row editor's change and the line window's 删除 of one row
+// carry the version of the row as the line's window read it: a row another clerk changed
+// since is refused with nothing written, and the rows are read again (the editor showing
+// the row as it is now).
 #pragma once
 
 #include <QString>

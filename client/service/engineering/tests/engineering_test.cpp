@@ -2507,7 +2507,8 @@ TEST_P(ConstructionDeskTest, ANumberChangedByAnotherClerkSinceItWasReadIsRefused
     };
     auto d = desk();
     ASSERT_TRUE(d);
-    QStringList refused, shownAfter;
+    QStringList refused, shownAfter, deleteRefused, rowsAfter;
+    QString saved;
     bool openAfterRefusal = false;
     h.drivers.push_back([&](QDialog *list) {
         trigger(list, QStringLiteral("N5"));
@@ -2530,6 +2531,17 @@ TEST_P(ConstructionDeskTest, ANumberChangedByAnotherClerkSinceItWasReadIsRefused
             return int(QDialog::Accepted);
         });
         trigger(lineWindow, QStringLiteral("N2"));
+        saved = sn1();
+        // 删除 of the row another clerk changed since: kept, and the rows read again.
+        RowSet &rows = *lineWindow->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+        server->exec(QStringLiteral("update ep_engineeringsn set sn1 = 'S5' where engineeringid = %1").arg(id));
+        h.clear();
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(lineWindow, QStringLiteral("N3"));
+        deleteRefused = h.texts();
+        rowsAfter = frametest::column(rows, QStringLiteral("sn1"));
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(lineWindow, QStringLiteral("N3"));
         frametest::press(lineWindow, QStringLiteral("SpeedButton4"));
         return int(QDialog::Accepted);
     });
@@ -2538,8 +2550,12 @@ TEST_P(ConstructionDeskTest, ANumberChangedByAnotherClerkSinceItWasReadIsRefused
     EXPECT_TRUE(openAfterRefusal);
     EXPECT_EQ(shownAfter, (QStringList{QStringLiteral("S2"), QStringLiteral("T1")}))
         << "the editor shows the number as the other clerk left it";
-    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
-    EXPECT_EQ(sn1(), QStringLiteral("S4"));
+    EXPECT_EQ(saved, QStringLiteral("S4"));
+    EXPECT_EQ(deleteRefused,
+              (QStringList{QStringLiteral("是否确定删除数据？"), vendrel::billversion::kBillChangedMeanwhile}));
+    EXPECT_EQ(rowsAfter, QStringList{QStringLiteral("S5")}) << "the line's rows read again";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineeringsn where engineeringid = %1").arg(id)), 0)
+        << "deleted once read again";
 }
 
 // 全部删除 takes every number of the line, also while the current row is one added just
