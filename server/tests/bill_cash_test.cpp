@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <functional>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,11 @@ protected:
     Answer offsetPair(qint64 company, qint64 through, const QString &amount, const QStringList &receiptRows,
                       const QStringList &paymentRows, int audit)
     {
+        return offsetPair(fx->session(), company, through, amount, receiptRows, paymentRows, audit);
+    }
+    Answer offsetPair(Session &s, qint64 company, qint64 through, const QString &amount, const QStringList &receiptRows,
+                      const QStringList &paymentRows, int audit)
+    {
         const QString rc = QStringLiteral(
             "billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,hedgingflag");
         const QString pc = QStringLiteral(
@@ -82,7 +88,7 @@ protected:
         const QString rv = QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(company).arg(through);
         const QString pv = QStringLiteral("1,3,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(company).arg(through);
         const QStringList detail = receiptRows + paymentRows;
-        return call(AC_EditBill,
+        return call(s, AC_EditBill,
                     {texts({"0", "cashid", rc, rv, pc, pv, QString::number(receiptRows.size() / 5),
                             QString::number(paymentRows.size() / 5), "12", QString::number(audit), ""}),
                      texts(QStringList(detail) << QString()), QVariant()},
@@ -91,14 +97,55 @@ protected:
     // A transfer of the amount from one account to another, saved by AC_EditBill.
     Answer transferPair(const QString &amount, qint64 from, qint64 to, int audit)
     {
+        return transferPair(fx->session(), amount, from, to, audit);
+    }
+    Answer transferPair(Session &s, const QString &amount, qint64 from, qint64 to, int audit)
+    {
         const QString tc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid");
         const QString tp = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid");
         const QString rv = QStringLiteral("0,6,'2013-11-20',%1,%1,12,%2").arg(amount).arg(to);
         const QString pv = QStringLiteral("1,7,'2013-11-20',%1,%1,12,%2").arg(amount).arg(from);
-        return call(AC_EditBill,
+        return call(s, AC_EditBill,
                     {texts({"1", "cashid", tc, rv, tp, pv, "0", "0", "12", QString::number(audit), ""}),
                      texts({QString()}), QVariant()},
                     2);
+    }
+    // Clerks at once: each makes its calls in turn on a session of its own, on a thread
+    // of its own, the clerks starting together; answers[clerk] are its answers in order.
+    std::vector<std::vector<Answer>> atOnce(int clerks, int calls,
+                                            const std::function<Answer(Session &, int clerk)> &step)
+    {
+        std::vector<std::unique_ptr<Session>> sessions;
+        for (int i = 0; i < clerks; ++i)
+            sessions.push_back(fx->newSession());
+        std::vector<std::vector<Answer>> answers(clerks);
+        std::latch start(clerks);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clerks; ++i)
+            threads.emplace_back([&, i] {
+                // A connection belongs to the thread that opened it.
+                Session &s = *sessions[i];
+                s.openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+                server::bindOperator(s, 1, QStringLiteral("管理员"), true, QString());
+                start.arrive_and_wait();
+                for (int k = 0; k < calls; ++k)
+                    answers[i].push_back(step(s, i));
+                sessions[i].reset();
+            });
+        for (auto &t : threads)
+            t.join();
+        return answers;
+    }
+    // A receipt of the amount over one item of the partner, saved and audited at once.
+    Answer receipt(Session &s, qint64 company, qint64 through, qint64 item, const QString &amount)
+    {
+        const QString cols =
+            QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+        const QString vals = QStringLiteral("0,0,'2024-06-01',%1,%1,12,%2,%3").arg(amount).arg(company).arg(through);
+        return call(s, AA_EditBill,
+                    {texts(cashHeader(0, 1, 0, cols, vals, 1, 1)), texts(cashRow(item, amount) << QString()),
+                     texts({QString()}), texts({QString()}), QVariant()},
+                    4);
     }
 };
 
@@ -1931,6 +1978,106 @@ TEST_P(BillCashTest, AStepOnOneBillOfAPairRaisesTheVersionOfTheOther)
     ASSERT_EQ(unaudit(version(payment)).status, S_OK_);
     EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1"), 0);
     EXPECT_GT(version(receipt), receiptRead) << "the receipt un-audited with its payment";
+}
+
+// Clerks settling one receivable at once, two by receipts and one by offsettings against
+// a payable, while a fourth transfers money off the receipts' account: the item is
+// settled to its amount and no further, each settlement beyond it is refused as such
+// with nothing of its bills left, and the accounts hold what the audited bills moved.
+TEST_P(BillCashTest, ClerksSettlingOneItemAtOnceNeverSettleItBeyondItsAmount)
+{
+    const qint64 c = partner();
+    const qint64 receivable = openItem(c, 0, 10), payable = openItem(c, 1, 100);
+    const qint64 cash = account(), bank = account("银行");
+    constexpr int kCalls = 6; // 18 settlements of 1 over an item of 10
+    const int lines = logLines();
+    const auto answers = atOnce(4, kCalls, [&](Session &s, int clerk) {
+        if (clerk < 2)
+            return receipt(s, c, cash, receivable, QStringLiteral("1"));
+        if (clerk == 2)
+            return offsetPair(s, c, cash, QStringLiteral("1"), cashRow(receivable, "1"), cashRow(payable, "1"), 1);
+        return transferPair(s, QStringLiteral("1"), cash, bank, 1);
+    });
+    int receipts = 0, offsets = 0, transfers = 0;
+    for (int clerk = 0; clerk < 4; ++clerk)
+        for (const Answer &a : answers[clerk]) {
+            if (a.status == S_OK_) {
+                ++(clerk < 2 ? receipts : clerk == 2 ? offsets : transfers);
+                continue;
+            }
+            EXPECT_LT(clerk, 3) << "a transfer settles nothing: " << a.result.value(0).toStdString();
+            EXPECT_EQ(a.result.value(0), QStringLiteral("本次结算金额超过未结金额！"));
+        }
+    EXPECT_EQ(receipts + offsets, 10);
+    EXPECT_EQ(transfers, kCalls);
+    EXPECT_DOUBLE_EQ(settled(receivable), 10);
+    EXPECT_DOUBLE_EQ(settled(payable), offsets);
+    EXPECT_DOUBLE_EQ(figure("ar", c), 0);
+    EXPECT_DOUBLE_EQ(figure("ap", c), 100 - offsets);
+    EXPECT_DOUBLE_EQ(money(cash), receipts - transfers);
+    EXPECT_DOUBLE_EQ(money(bank), transfers);
+    EXPECT_EQ(count("select count(*) from ac_cash"), receipts + 2 * offsets + 2 * transfers);
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate <> 1"), 0);
+    EXPECT_EQ(logLines(), lines) << "refusals write no log line";
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// The steps that end an item's being open, each by another clerk at once: the un-audit
+// of its source (a rebate bill), two receipts of the whole item and its write-off as a
+// bad debt. Whichever comes first is done and every other is refused, so that no item is
+// paid twice, paid after its write-off, written off once paid, or gone while settled.
+TEST_P(BillCashTest, AnUnauditAPaymentAndAWriteOffOfOneItemAtOnceLetOnlyTheFirstPass)
+{
+    const qint64 c = partner(), cash = account();
+    const QString cols = QStringLiteral("billtype,billdate,totalamount,payamount,opid,companyid");
+    const QString vals = QStringLiteral("4,'2024-06-01',50,0,12,%1").arg(c);
+    const int lines = logLines();
+    int passed[4] = {};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const Answer made = save({"3", "2", "1", "0", "cashid", cols, vals, "0", "0", "0", "12", "1", ""});
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << dump().toStdString();
+        const QString rebate = made.result[2];
+        const qint64 item = count("select counteractid from ac_counteract where billtype = 0 and chargetype = 17 "
+                                  "and referbillid = ?",
+                                  {rebate});
+        ASSERT_GT(item, 0);
+        const auto answers = atOnce(4, 1, [&](Session &s, int clerk) {
+            switch (clerk) {
+            case 0:
+                return call(s, AA_NoPassDelBill, {texts({"3", "0", "2", rebate, "12"}), QVariant()});
+            case 3:
+                return call(s, AA_BaddebtAnnul, {texts({"0", "0", QString::number(item)}), QVariant()});
+            default:
+                return receipt(s, c, cash, item, QStringLiteral("50"));
+            }
+        });
+        int first = -1;
+        for (int clerk = 0; clerk < 4; ++clerk) {
+            const Answer &a = answers[clerk].front();
+            if (a.status == S_OK_) {
+                EXPECT_EQ(first, -1) << "clerks " << first << " and " << clerk << " both passed";
+                first = clerk;
+            } else {
+                EXPECT_FALSE(a.result.value(0).isEmpty()) << "clerk " << clerk;
+            }
+        }
+        ASSERT_NE(first, -1) << "the first step is done";
+        ++passed[first];
+        const RowPacket left =
+            fx->account().query("select referamount, baddebt from ac_counteract where counteractid = ?", {item});
+        EXPECT_EQ(left.rows.isEmpty(), first == 0) << "the item goes with its source's un-audit alone";
+        if (!left.rows.isEmpty()) {
+            EXPECT_EQ(Decimal::fromVariant(left.rows[0].value(0)), Decimal::fromInt(first == 3 ? 0 : 50));
+            EXPECT_EQ(left.rows[0].value(1).toInt(), first == 3 ? 1 : 0);
+        }
+        EXPECT_EQ(count("select billstate from ac_rebate where rebateid = ?", {rebate}), first == 0 ? 0 : 1);
+        EXPECT_EQ(unexplained(), QStringList());
+    }
+    EXPECT_DOUBLE_EQ(money(cash), 50 * (passed[1] + passed[2]));
+    EXPECT_DOUBLE_EQ(figure("ar", c), 0);
+    EXPECT_EQ(count("select count(*) from ac_cash"), passed[1] + passed[2]);
+    EXPECT_EQ(logLines(), lines) << "refusals write no log line: " << fx->errorLogLines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
